@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Money and signed numbers as the console shows them: an em dash for a value that cannot be
+// shown, the minus sign U+2212 chosen from the value before rounding, a full stop as decimal
+// separator under every locale and no digit grouping.
+namespace ConsoleFormatters {
+
+// "$1234.50", "+$1234.50" (signed and positive), "−$0.75".
+QString currency(std::optional<double> value, int decimals, bool isSigned);
+// "+0.123", "−2.5", "0.00".
+QString signedNumber(std::optional<double> value, int decimals);
+
+} // namespace ConsoleFormatters

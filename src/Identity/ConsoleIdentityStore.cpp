@@ -1,0 +1,270 @@
+#include "Identity/ConsoleIdentityStore.h"
+
+#include "Architecture/ConsoleQuantError.h"
+#include "Architecture/LiveConsoleQuantTransport.h"
+#include "Platform/ConsoleSecretStorage.h"
+#include "Platform/HttpTransport.h"
+#include "Platform/JsonCodec.h"
+
+#include <QPointer>
+#include <QUuid>
+#include <chrono>
+
+namespace {
+
+constexpr std::chrono::seconds accountTimeout{20};
+
+QString errorMessageOf(const QByteArray& body)
+{
+    try {
+        const Json::Reader document = Json::Reader::parse(body);
+        if (document.isObject()) {
+            if (const auto member = document.optionalAt(QStringLiteral("error")); member && member->value().isString())
+                return member->toString();
+        }
+    } catch (const ConsoleError&) {
+    }
+    return QStringLiteral("Account request failed.");
+}
+
+std::optional<QString> nonEmpty(const std::optional<QString>& text)
+{
+    if (text && !text->isEmpty())
+        return text;
+    return std::nullopt;
+}
+
+} // namespace
+
+ConsoleIdentityStore::ConsoleIdentityStore(const QString& baseUrlText,
+                                           std::shared_ptr<ConsoleSecretStorage> secrets,
+                                           HttpTransport& transport, QObject* parent)
+    : QObject(parent),
+      m_baseURL(LiveConsoleQuantTransport::isAllowedBaseURL(baseUrlText)
+                    ? QUrl(baseUrlText)
+                    : LiveConsoleQuantTransport::productionOrigin()),
+      m_secrets(std::move(secrets)),
+      m_transport(transport)
+{
+    ensureClientId();
+}
+
+ConsoleIdentityStore::~ConsoleIdentityStore() = default;
+
+void ConsoleIdentityStore::ensureClientId()
+{
+    if (m_secrets->string(clientIdKey))
+        return;
+    const QString id = QStringLiteral("mac_")
+        + QUuid::createUuid().toString(QUuid::Id128).toLower();
+    m_secrets->setString(id, clientIdKey);
+}
+
+bool ConsoleIdentityStore::secretsArePersistent() const
+{
+    return m_secrets->isPersistent();
+}
+
+std::optional<QString> ConsoleIdentityStore::currentPassKey() const
+{
+    if (m_session && m_session->passKey)
+        return m_session->passKey;
+    return m_secrets->string(recoveryKeyKey);
+}
+
+AuthHeaders ConsoleIdentityStore::authHeaders() const
+{
+    AuthHeaders headers;
+    if (const auto clientId = m_secrets->string(clientIdKey))
+        headers.insert(QStringLiteral("X-Modeler-Session"), *clientId);
+    if (const auto token = m_secrets->string(sessionTokenKey))
+        headers.insert(QStringLiteral("X-Yarvo-Auth-Session"), *token);
+    if (const auto passKey = m_secrets->string(recoveryKeyKey))
+        headers.insert(QStringLiteral("X-Modeler-Pass-Key"), *passKey);
+    return headers;
+}
+
+QCoro::Task<QByteArray> ConsoleIdentityStore::sendRequest(QString path, QByteArray method,
+                                                          std::optional<QJsonObject> body)
+{
+    const QUrl url = m_baseURL.resolved(QUrl(path));
+    if (!url.isValid() || url.isRelative())
+        throw ConsoleQuantError::invalidEndpoint(QStringLiteral("Invalid account URL."));
+
+    HttpRequest request;
+    request.method = method;
+    request.url = url;
+    request.timeout = accountTimeout;
+    request.headers.append({QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")});
+    const AuthHeaders identity = authHeaders();
+    for (auto it = identity.begin(); it != identity.end(); ++it)
+        request.headers.append({it.key().toUtf8(), it.value().toUtf8()});
+    if (body) {
+        request.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+        request.body = Json::writeCompact(*body);
+    }
+
+    const HttpResponse response = co_await m_transport.send(std::move(request));
+    if (response.transportError)
+        throw TransportError(*response.transportError);
+    if (response.statusCode >= 200 && response.statusCode <= 299)
+        co_return response.body;
+    throw ConsoleQuantError::httpError(response.statusCode, errorMessageOf(response.body));
+}
+
+QCoro::Task<ConsoleIdentitySnapshot> ConsoleIdentityStore::performSessionRequest(
+    QString path, QByteArray method, std::optional<QJsonObject> body)
+{
+    const QByteArray reply = co_await sendRequest(std::move(path), std::move(method), std::move(body));
+    try {
+        co_return ConsoleIdentitySnapshot::fromJson(Json::Reader::parse(reply));
+    } catch (const Json::DecodeError& error) {
+        throw ConsoleQuantError::decodingError(error.description());
+    }
+}
+
+QCoro::Task<> ConsoleIdentityStore::fetchSession()
+{
+    QPointer<ConsoleIdentityStore> self(this);
+    std::optional<ConsoleIdentitySnapshot> snapshot;
+    try {
+        snapshot = co_await performSessionRequest(QStringLiteral("/api/auth/session"), "GET", std::nullopt);
+    } catch (const ConsoleError&) {
+        co_return; // offline or a bad reply: the last published session stays
+    }
+    if (!self)
+        co_return;
+    setSession(snapshot);
+    if (const auto passKey = nonEmpty(snapshot->passKey))
+        m_secrets->setString(passKey, recoveryKeyKey);
+}
+
+QCoro::Task<> ConsoleIdentityStore::refreshAll()
+{
+    QPointer<ConsoleIdentityStore> self(this);
+    setLoading(true);
+    co_await fetchSession();
+    if (self)
+        setLoading(false);
+}
+
+void ConsoleIdentityStore::applyAuthenticatedSnapshot(const ConsoleIdentitySnapshot& snapshot)
+{
+    setSession(snapshot);
+    if (const auto token = nonEmpty(snapshot.sessionToken))
+        m_secrets->setString(token, sessionTokenKey);
+    if (const auto passKey = nonEmpty(snapshot.passKey))
+        m_secrets->setString(passKey, recoveryKeyKey);
+}
+
+QCoro::Task<> ConsoleIdentityStore::recoverWithPassKey(QString typedKey)
+{
+    const QString key = typedKey.trimmed();
+    if (key.isEmpty())
+        co_return;
+    QPointer<ConsoleIdentityStore> self(this);
+    setLoading(true);
+    setErrorBanner(std::nullopt);
+    setStatusBanner(std::nullopt);
+    const QJsonObject body{{QStringLiteral("pass_key"), key}, {QStringLiteral("platform"), QStringLiteral("macos")}};
+    std::optional<ConsoleIdentitySnapshot> snapshot;
+    std::optional<QString> failure;
+    try {
+        snapshot = co_await performSessionRequest(QStringLiteral("/api/auth/passkey/session"), "POST", body);
+    } catch (const ConsoleError& error) {
+        failure = error.description();
+    }
+    if (!self)
+        co_return;
+    if (snapshot) {
+        applyAuthenticatedSnapshot(*snapshot);
+        setStatusBanner(QStringLiteral("Account restored and synchronized across Yarvo Console."));
+    } else {
+        setErrorBanner(failure);
+    }
+    setLoading(false);
+}
+
+QCoro::Task<> ConsoleIdentityStore::signOut()
+{
+    QPointer<ConsoleIdentityStore> self(this);
+    setLoading(true);
+    setErrorBanner(std::nullopt);
+    try {
+        co_await sendRequest(QStringLiteral("/api/auth/signout"), "POST", QJsonObject());
+    } catch (const ConsoleError&) {
+        // Signing out must work offline too: the local secrets go whatever the service said.
+    }
+    if (!self)
+        co_return;
+    m_secrets->setString(std::nullopt, sessionTokenKey);
+    m_secrets->setString(std::nullopt, recoveryKeyKey);
+    setSession(std::nullopt);
+    setStatusBanner(QStringLiteral("Signed out of Yarvo Console."));
+    co_await fetchSession();
+    if (self)
+        setLoading(false);
+}
+
+QCoro::Task<> ConsoleIdentityStore::deleteAccount()
+{
+    QPointer<ConsoleIdentityStore> self(this);
+    setLoading(true);
+    setErrorBanner(std::nullopt);
+    const QJsonObject body{{QStringLiteral("confirm_deletion"), true}};
+    std::optional<QString> failure;
+    try {
+        co_await sendRequest(QStringLiteral("/api/auth/account/delete"), "POST", body);
+    } catch (const ConsoleError& error) {
+        failure = error.description();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setErrorBanner(failure);
+    } else {
+        m_secrets->setString(std::nullopt, sessionTokenKey);
+        m_secrets->setString(std::nullopt, recoveryKeyKey);
+        setSession(std::nullopt);
+        setStatusBanner(QStringLiteral("Your Yarvo account has been deleted."));
+    }
+    setLoading(false);
+}
+
+void ConsoleIdentityStore::clearBanners()
+{
+    setStatusBanner(std::nullopt);
+    setErrorBanner(std::nullopt);
+}
+
+void ConsoleIdentityStore::setSession(const std::optional<ConsoleIdentitySnapshot>& session)
+{
+    if (m_session == session)
+        return;
+    m_session = session;
+    emit sessionChanged();
+}
+
+void ConsoleIdentityStore::setLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void ConsoleIdentityStore::setStatusBanner(const std::optional<QString>& text)
+{
+    if (m_statusBanner == text)
+        return;
+    m_statusBanner = text;
+    emit statusBannerChanged();
+}
+
+void ConsoleIdentityStore::setErrorBanner(const std::optional<QString>& text)
+{
+    if (m_errorBanner == text)
+        return;
+    m_errorBanner = text;
+    emit errorBannerChanged();
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Identity/ConsoleIdentityModels.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+#include <QCoroTask>
+
+class ConsoleSecretStorage;
+class HttpTransport;
+
+using AuthHeaders = QHash<QString, QString>;
+
+// The one object that knows who is signed in: it publishes the account session, runs every
+// request to the account endpoints, keeps the session secrets in the secret storage and builds
+// the identity headers that its own requests and every laboratory client send.
+class ConsoleIdentityStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    static inline const QString clientIdKey = QStringLiteral("modeler_client_session");
+    static inline const QString sessionTokenKey = QStringLiteral("auth_session_token");
+    static inline const QString recoveryKeyKey = QStringLiteral("recovery_pass_key");
+
+    // A base URL the allow-check refuses is replaced by the production origin.
+    ConsoleIdentityStore(const QString& baseUrlText, std::shared_ptr<ConsoleSecretStorage> secrets,
+                         HttpTransport& transport, QObject* parent = nullptr);
+    ~ConsoleIdentityStore() override;
+
+    const std::optional<ConsoleIdentitySnapshot>& session() const { return m_session; }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString>& statusBanner() const { return m_statusBanner; }
+    const std::optional<QString>& errorBanner() const { return m_errorBanner; }
+    const QUrl& baseURL() const { return m_baseURL; }
+
+    // False when no system secret store answered: the session lasts only until the console quits.
+    bool secretsArePersistent() const;
+
+    // The session's recovery key when a session carries one, else the stored one.
+    std::optional<QString> currentPassKey() const;
+
+    // Read afresh from the secret storage on every call; any thread.
+    AuthHeaders authHeaders() const;
+
+    // Session refresh: failures of every kind are silent and change nothing.
+    QCoro::Task<> fetchSession();
+    QCoro::Task<> refreshAll();
+
+    QCoro::Task<> recoverWithPassKey(QString typedKey);
+    QCoro::Task<> signOut();
+    QCoro::Task<> deleteAccount();
+
+    void clearBanners();
+
+signals:
+    void sessionChanged();
+    void isLoadingChanged();
+    void statusBannerChanged();
+    void errorBannerChanged();
+
+protected:
+    // Resolves the absolute path against the base URL and sends it with the identity headers.
+    // Throws ConsoleQuantError, TransportError or Json::EncodeError.
+    QCoro::Task<QByteArray> sendRequest(QString path, QByteArray method, std::optional<QJsonObject> body);
+    QCoro::Task<ConsoleIdentitySnapshot> performSessionRequest(QString path, QByteArray method,
+                                                               std::optional<QJsonObject> body);
+    void applyAuthenticatedSnapshot(const ConsoleIdentitySnapshot& snapshot);
+
+    void setSession(const std::optional<ConsoleIdentitySnapshot>& session);
+    void setLoading(bool loading);
+    void setStatusBanner(const std::optional<QString>& text);
+    void setErrorBanner(const std::optional<QString>& text);
+
+    ConsoleSecretStorage& secrets() const { return *m_secrets; }
+
+private:
+    void ensureClientId();
+
+    std::optional<ConsoleIdentitySnapshot> m_session;
+    bool m_isLoading = false;
+    std::optional<QString> m_statusBanner;
+    std::optional<QString> m_errorBanner;
+    QUrl m_baseURL;
+    std::shared_ptr<ConsoleSecretStorage> m_secrets;
+    HttpTransport& m_transport;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDateTime>
+#include <QStringView>
+#include <optional>
+
+// Strict internet date-times (RFC 3339): "2025-03-14T09:26:53Z" or with an offset "+02:00".
+// Qt's own ISO reader also takes bare dates, missing zones and other shapes, which stored
+// files and replies must not be allowed to use.
+namespace Iso8601 {
+
+enum class FractionalSeconds { Rejected, Allowed };
+
+std::optional<QDateTime> parse(QStringView text,
+                               FractionalSeconds fractions = FractionalSeconds::Rejected);
+
+// Whole seconds in UTC with the suffix "Z".
+QString format(const QDateTime& instant);
+
+} // namespace Iso8601

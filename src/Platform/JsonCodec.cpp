@@ -1,0 +1,246 @@
+#include "Platform/JsonCodec.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <cmath>
+
+namespace Json {
+
+namespace {
+
+const char* typeName(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+        return "null";
+    case QJsonValue::Bool:
+        return "a Boolean";
+    case QJsonValue::Double:
+        return "a number";
+    case QJsonValue::String:
+        return "text";
+    case QJsonValue::Array:
+        return "an array";
+    case QJsonValue::Object:
+        return "an object";
+    case QJsonValue::Undefined:
+        break;
+    }
+    return "nothing";
+}
+
+void requireFinite(const QJsonValue& value, const QString& path)
+{
+    if (value.isDouble() && !std::isfinite(value.toDouble()))
+        throw EncodeError(QStringLiteral("The number at %1 is not finite and cannot be written as JSON.")
+                              .arg(path.isEmpty() ? QStringLiteral("the top level") : path));
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i)
+            requireFinite(array.at(i), QStringLiteral("%1[%2]").arg(path).arg(i));
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            requireFinite(it.value(), path.isEmpty() ? it.key() : path + u'.' + it.key());
+    }
+}
+
+QByteArray write(const QJsonValue& document, QJsonDocument::JsonFormat format)
+{
+    requireFinite(document, QString());
+    if (document.isObject())
+        return QJsonDocument(document.toObject()).toJson(format);
+    if (document.isArray())
+        return QJsonDocument(document.toArray()).toJson(format);
+    throw EncodeError(QStringLiteral("Only an object or an array can be written as a JSON document."));
+}
+
+} // namespace
+
+Reader::Reader(QJsonValue value, QString path) : m_value(std::move(value)), m_path(std::move(path)) {}
+
+Reader Reader::parse(const QByteArray& bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw DecodeError(QStringLiteral("The data is not valid JSON (%1 at offset %2).")
+                              .arg(error.errorString())
+                              .arg(error.offset));
+    if (document.isObject())
+        return Reader(document.object(), QString());
+    return Reader(document.array(), QString());
+}
+
+bool Reader::contains(const QString& key) const
+{
+    return m_value.isObject() && m_value.toObject().contains(key);
+}
+
+void Reader::fail(const QString& problem) const
+{
+    throw DecodeError(QStringLiteral("%1 (at %2).").arg(problem, path()));
+}
+
+void Reader::typeMismatch(const char* expected) const
+{
+    if (isNull())
+        fail(QStringLiteral("Expected %1 but found null").arg(QLatin1String(expected)));
+    fail(QStringLiteral("Expected %1 but found %2")
+             .arg(QLatin1String(expected), QLatin1String(typeName(m_value))));
+}
+
+QString Reader::childPath(const QString& key) const
+{
+    return m_path.isEmpty() ? key : m_path + u'.' + key;
+}
+
+QString Reader::toString() const
+{
+    if (!m_value.isString())
+        typeMismatch("text");
+    return m_value.toString();
+}
+
+double Reader::toDouble() const
+{
+    if (!m_value.isDouble())
+        typeMismatch("a number");
+    return m_value.toDouble();
+}
+
+bool Reader::toBool() const
+{
+    if (!m_value.isBool())
+        typeMismatch("a Boolean");
+    return m_value.toBool();
+}
+
+QJsonObject Reader::toObject() const
+{
+    if (!m_value.isObject())
+        typeMismatch("an object");
+    return m_value.toObject();
+}
+
+QList<Reader> Reader::toArray() const
+{
+    if (!m_value.isArray())
+        typeMismatch("an array");
+    const QJsonArray array = m_value.toArray();
+    QList<Reader> elements;
+    elements.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i)
+        elements.append(Reader(array.at(i), QStringLiteral("%1[%2]").arg(m_path).arg(i)));
+    return elements;
+}
+
+QStringList Reader::toStringList() const
+{
+    QStringList texts;
+    for (const Reader& element : toArray())
+        texts.append(element.toString());
+    return texts;
+}
+
+Reader Reader::at(const QString& key) const
+{
+    if (!m_value.isObject())
+        typeMismatch("an object");
+    const QJsonObject object = m_value.toObject();
+    const auto it = object.constFind(key);
+    if (it == object.constEnd())
+        fail(QStringLiteral("Missing key \"%1\"").arg(key));
+    return Reader(it.value(), childPath(key));
+}
+
+std::optional<Reader> Reader::optionalAt(const QString& key) const
+{
+    if (!m_value.isObject())
+        typeMismatch("an object");
+    const QJsonObject object = m_value.toObject();
+    const auto it = object.constFind(key);
+    if (it == object.constEnd() || it.value().isNull())
+        return std::nullopt;
+    return Reader(it.value(), childPath(key));
+}
+
+std::optional<QString> Reader::optionalString(const QString& key) const
+{
+    if (const auto member = optionalAt(key))
+        return member->toString();
+    return std::nullopt;
+}
+
+std::optional<double> Reader::optionalNumber(const QString& key) const
+{
+    if (const auto member = optionalAt(key))
+        return member->toDouble();
+    return std::nullopt;
+}
+
+std::optional<bool> Reader::optionalBoolean(const QString& key) const
+{
+    if (const auto member = optionalAt(key))
+        return member->toBool();
+    return std::nullopt;
+}
+
+std::optional<double> Reader::optionalFiniteNumber(const QString& key) const
+{
+    const auto number = optionalNumber(key);
+    if (number && !std::isfinite(*number))
+        return std::nullopt;
+    return number;
+}
+
+ObjectBuilder& ObjectBuilder::set(const QString& key, const QString& value)
+{
+    m_object.insert(key, value);
+    return *this;
+}
+
+ObjectBuilder& ObjectBuilder::set(const QString& key, double value)
+{
+    if (!std::isfinite(value))
+        throw EncodeError(QStringLiteral("The value of \"%1\" is not finite and cannot be written as JSON.").arg(key));
+    m_object.insert(key, value);
+    return *this;
+}
+
+ObjectBuilder& ObjectBuilder::set(const QString& key, int value)
+{
+    m_object.insert(key, value);
+    return *this;
+}
+
+ObjectBuilder& ObjectBuilder::set(const QString& key, qint64 value)
+{
+    m_object.insert(key, value);
+    return *this;
+}
+
+ObjectBuilder& ObjectBuilder::set(const QString& key, bool value)
+{
+    m_object.insert(key, value);
+    return *this;
+}
+
+ObjectBuilder& ObjectBuilder::set(const QString& key, const QJsonValue& value)
+{
+    requireFinite(value, key);
+    m_object.insert(key, value);
+    return *this;
+}
+
+QByteArray writePretty(const QJsonValue& document)
+{
+    return write(document, QJsonDocument::Indented);
+}
+
+QByteArray writeCompact(const QJsonValue& document)
+{
+    return write(document, QJsonDocument::Compact);
+}
+
+} // namespace Json

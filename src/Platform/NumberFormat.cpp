@@ -1,0 +1,181 @@
+#include "Platform/NumberFormat.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace NumberFormat {
+
+namespace {
+
+QString nonFiniteText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+}
+
+QString toCharsText(double value, std::chars_format format, int precision)
+{
+    // 308 integer digits plus up to 17 requested decimals fit comfortably.
+    std::array<char, 400> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, format,
+                                      precision);
+    if (result.ec != std::errc())
+        return nonFiniteText(value);
+    return QString::fromLatin1(buffer.data(), int(result.ptr - buffer.data()));
+}
+
+struct Conversion
+{
+    bool plus = false;
+    bool space = false;
+    bool zeroPad = false;
+    int width = 0;
+    int precision = -1;
+    QChar type;
+};
+
+QString formatOne(const Conversion& spec, double value)
+{
+    // printf's %d takes an integer; the nearest one stands in for the double here.
+    const double shown = spec.type == u'd' && std::isfinite(value) ? std::nearbyint(value) : value;
+    const bool negative = std::signbit(shown) && !std::isnan(shown) && !(spec.type == u'd' && shown == 0);
+    const double magnitude = std::fabs(shown);
+    QString body;
+    if (!std::isfinite(magnitude))
+        body = nonFiniteText(magnitude);
+    else if (spec.type == u'f')
+        body = toCharsText(magnitude, std::chars_format::fixed, spec.precision < 0 ? 6 : spec.precision);
+    else if (spec.type == u'e')
+        body = toCharsText(magnitude, std::chars_format::scientific, spec.precision < 0 ? 6 : spec.precision);
+    else if (spec.type == u'd')
+        body = toCharsText(magnitude, std::chars_format::fixed, 0);
+    else // 'g': printf's general form, trailing zeros removed
+        body = toCharsText(magnitude, std::chars_format::general, spec.precision < 0 ? 6 : std::max(spec.precision, 1));
+
+    QString sign;
+    if (negative)
+        sign = QStringLiteral("-");
+    else if (spec.plus)
+        sign = QStringLiteral("+");
+    else if (spec.space)
+        sign = QStringLiteral(" ");
+    const qsizetype padding = spec.width - (sign.size() + body.size());
+    if (padding > 0) {
+        if (spec.zeroPad)
+            body.prepend(QString(padding, u'0'));
+        else
+            sign.prepend(QString(padding, u' '));
+    }
+    return sign + body;
+}
+
+} // namespace
+
+QString fixed(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return nonFiniteText(value);
+    return toCharsText(value, std::chars_format::fixed, std::max(decimals, 0));
+}
+
+QString shortest(double value)
+{
+    if (!std::isfinite(value))
+        return nonFiniteText(value);
+    std::array<char, 64> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return QString::fromLatin1(buffer.data(), int(result.ptr - buffer.data()));
+}
+
+QString printfFormat(QStringView format, double value)
+{
+    QString out;
+    qsizetype i = 0;
+    while (i < format.size()) {
+        const QChar c = format[i];
+        if (c != u'%') {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (i + 1 < format.size() && format[i + 1] == u'%') {
+            out += u'%';
+            i += 2;
+            continue;
+        }
+        Conversion spec;
+        qsizetype j = i + 1;
+        for (; j < format.size(); ++j) {
+            if (format[j] == u'+')
+                spec.plus = true;
+            else if (format[j] == u' ')
+                spec.space = true;
+            else if (format[j] == u'0')
+                spec.zeroPad = true;
+            else
+                break;
+        }
+        while (j < format.size() && format[j].isDigit())
+            spec.width = spec.width * 10 + format[j++].digitValue();
+        if (j < format.size() && format[j] == u'.') {
+            spec.precision = 0;
+            ++j;
+            while (j < format.size() && format[j].isDigit())
+                spec.precision = spec.precision * 10 + format[j++].digitValue();
+        }
+        if (j < format.size() && QStringView(u"fegd").contains(format[j])) {
+            spec.type = format[j];
+            out += formatOne(spec, value);
+            i = j + 1;
+        } else { // not a conversion we know: keep the text as written
+            out += format.mid(i, j - i);
+            i = j;
+        }
+    }
+    return out;
+}
+
+std::optional<double> parseStrict(QStringView text)
+{
+    const QString trimmed = text.trimmed().toString();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    std::string ascii;
+    ascii.reserve(size_t(trimmed.size()));
+    for (QChar c : trimmed) {
+        const char16_t u = c.unicode();
+        const bool allowed = (u >= u'0' && u <= u'9') || u == u'.' || u == u'-' || u == u'+'
+            || u == u'e' || u == u'E';
+        if (!allowed)
+            return std::nullopt; // letters of "nan"/"inf", separators, junk
+        ascii.push_back(char(u));
+    }
+    size_t start = 0;
+    if (ascii[0] == '+') {
+        start = 1;
+        if (ascii.size() == 1 || ascii[1] == '-' || ascii[1] == '+')
+            return std::nullopt;
+    }
+    double value = 0;
+    const char* first = ascii.data() + start;
+    const char* last = ascii.data() + ascii.size();
+    const auto result = std::from_chars(first, last, value, std::chars_format::general);
+    if (result.ec != std::errc() || result.ptr != last || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<long long> toIntegerInRange(double value, long long minimum, long long maximum)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    // Beyond 2^63 the comparison with a rounded bound is not exact, so refuse those first.
+    if (std::fabs(value) >= 9.2e18 || value < double(minimum) || value > double(maximum))
+        return std::nullopt;
+    return static_cast<long long>(value);
+}
+
+} // namespace NumberFormat

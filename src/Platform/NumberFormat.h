@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+// Locale-free number texts. Qt's own formatting rounds ties away from zero ("0.13" for 0.125);
+// the console's texts follow C printf, which rounds the exact binary value half to even.
+namespace NumberFormat {
+
+// printf("%.<decimals>f"): fixed point, '.' as separator, no grouping. Non-finite values give
+// "nan", "inf" or "-inf" as printf does; callers that show them to users check first.
+QString fixed(double value, int decimals);
+
+// The shortest text that reads back as the same double ("0.1", "1e+21").
+QString shortest(double value);
+
+// A printf-style template with one number: %[+][ ][0][width][.precision](f|e|g|d) and %% for a
+// percent sign, e.g. "%.2f", "$%.0f", "%+.1f%%". Anything else is copied as it stands.
+QString printfFormat(QStringView format, double value);
+
+// Strict reading of a user-typed or stored decimal number: optional surrounding white space, an
+// optional sign, digits with at most one '.', an optional exponent. "nan", "inf", "1,5",
+// "12abc" and the empty text read as absent, as do values that overflow a double.
+std::optional<double> parseStrict(QStringView text);
+
+// A double converted to an integer only when it is finite, integral-valued or not, and inside
+// [minimum, maximum]; anything else reads as absent. Guards every double-to-integer conversion.
+std::optional<long long> toIntegerInRange(double value, long long minimum, long long maximum);
+
+} // namespace NumberFormat
