@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Architecture/AuthHeaderProvider.h"
 #include "Identity/ConsoleIdentityModels.h"
 
 #include <QByteArray>
@@ -14,8 +15,6 @@
 
 class ConsoleSecretStorage;
 class HttpTransport;
-
-using AuthHeaders = QHash<QString, QString>;
 
 // The one object that knows who is signed in: it publishes the account session, runs every
 // request to the account endpoints, keeps the session secrets in the secret storage and builds
