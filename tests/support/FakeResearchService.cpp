@@ -56,7 +56,7 @@ FakeResearchService::Reply FakeResearchService::Reply::json(int status, const QJ
     Reply reply;
     reply.status = status;
     reply.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    reply.headers.append({"Content-Type", "application/json"});
+    reply.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
     return reply;
 }
 
@@ -66,7 +66,7 @@ FakeResearchService::Reply FakeResearchService::Reply::text(int status, const QB
     Reply reply;
     reply.status = status;
     reply.body = body;
-    reply.headers.append({"Content-Type", contentType});
+    reply.headers.append({QByteArrayLiteral("Content-Type"), contentType});
     return reply;
 }
 
