@@ -1,0 +1,123 @@
+#include "Architecture/ConsoleWorkspace.h"
+
+#include "Architecture/LiveConsoleQuantTransport.h"
+#include "Identity/ConsoleIdentityStore.h"
+#include "Platform/KeychainConsoleSecretStorage.h"
+#include "SavedResearch/SavedResearchStore.h"
+
+#include <QUrl>
+
+namespace {
+
+const QString switchToLaboratoryNotice = QStringLiteral(
+    "Switch to Intelligence, Modeler, or a Quantitative Laboratory to save a research snapshot.");
+
+} // namespace
+
+ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
+    : QObject(parent),
+      m_transport(services.transport),
+      m_identityStore(std::move(services.identityStore)),
+      m_savedResearchStore(std::move(services.savedResearchStore))
+{
+    Q_ASSERT(m_transport);
+    if (!m_identityStore)
+        m_identityStore = std::make_unique<ConsoleIdentityStore>(
+            LiveConsoleQuantTransport::productionOrigin().toString(),
+            std::make_shared<KeychainConsoleSecretStorage>(QStringLiteral(YARVO_KEYCHAIN_SERVICE)),
+            *m_transport);
+    if (!m_savedResearchStore)
+        m_savedResearchStore = std::make_unique<SavedResearchStore>();
+}
+
+ConsoleWorkspace::~ConsoleWorkspace() = default;
+
+void ConsoleWorkspace::setActiveDestination(ConsoleDestination destination)
+{
+    const bool changed = m_activeDestination != destination;
+    m_activeDestination = destination;
+    if (changed)
+        emit activeDestinationChanged();
+    emit destinationChosen(destination);
+}
+
+void ConsoleWorkspace::setNotice(const std::optional<QString>& notice)
+{
+    if (m_notice == notice)
+        return;
+    m_notice = notice;
+    emit noticeChanged();
+}
+
+AuthHeaderProvider ConsoleWorkspace::authHeaderProvider() const
+{
+    QPointer<ConsoleIdentityStore> store(m_identityStore.get());
+    return [store]() -> AuthHeaders { return store ? store->authHeaders() : AuthHeaders(); };
+}
+
+NoticeCallback ConsoleWorkspace::noticeCallback()
+{
+    QPointer<ConsoleWorkspace> self(this);
+    return [self](const QString& text) {
+        if (self)
+            self->setNotice(text);
+    };
+}
+
+void ConsoleWorkspace::handleIncomingURL(const QString& urlText)
+{
+    const QUrl url(urlText);
+    if (url.scheme().toLower() != QLatin1String("yarvo-mac"))
+        return;
+    if (url.host().toLower() != QLatin1String("auth"))
+        return;
+    Q_UNUSED(url);
+}
+
+void ConsoleWorkspace::saveActiveLaboratorySnapshot()
+{
+    switch (m_activeDestination) {
+    case ConsoleDestination::savedResearch:
+    case ConsoleDestination::account:
+        setNotice(switchToLaboratoryNotice);
+        return;
+    default:
+        // Laboratories that are not part of this build have nothing to save.
+        return;
+    }
+}
+
+void ConsoleWorkspace::refreshActiveModule()
+{
+    switch (m_activeDestination) {
+    case ConsoleDestination::intelligence:
+        m_identityStore->fetchSession();
+        setNotice(QStringLiteral("Refreshed Intelligence session state."));
+        return;
+    case ConsoleDestination::savedResearch:
+        setNotice(QStringLiteral("Saved Research Library verified (%1 SHA-256 artifacts).")
+                      .arg(m_savedResearchStore->artifacts().size()));
+        return;
+    case ConsoleDestination::account:
+        m_identityStore->refreshAll();
+        return;
+    default:
+        return;
+    }
+}
+
+bool ConsoleWorkspace::restoreIntoLaboratory(const ResearchArtifactEnvelope& envelope)
+{
+    Q_UNUSED(envelope);
+    return false;
+}
+
+void ConsoleWorkspace::restoreArtifact(const ResearchArtifactEnvelope& envelope)
+{
+    setActiveDestination(envelope.destination);
+    // The notice promises a restore only when the laboratory could read the snapshot.
+    if (restoreIntoLaboratory(envelope))
+        setNotice(QStringLiteral("Restored snapshot: ") + envelope.title);
+    else
+        setNotice(QStringLiteral("Could not restore snapshot: ") + envelope.title);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Architecture/AuthHeaderProvider.h"
+#include "Architecture/ConsoleDestination.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <optional>
+
+class ConsoleIdentityStore;
+class HttpTransport;
+class SavedResearchStore;
+struct ResearchArtifactEnvelope;
+
+// The console's composition root and its one piece of application-wide state: it builds and
+// owns every store and laboratory view model, hands every laboratory the same authentication
+// headers, and carries the global actions of the menus, the toolbar and the screens.
+class ConsoleWorkspace : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Services
+    {
+        // Shared by every client; outlives the root.
+        HttpTransport* transport = nullptr;
+        // Built by the root when absent (production origin, Secret Service storage; default
+        // library location).
+        std::unique_ptr<ConsoleIdentityStore> identityStore;
+        std::unique_ptr<SavedResearchStore> savedResearchStore;
+    };
+
+    explicit ConsoleWorkspace(Services services, QObject* parent = nullptr);
+    ~ConsoleWorkspace() override;
+
+    ConsoleDestination activeDestination() const { return m_activeDestination; }
+    void setActiveDestination(ConsoleDestination destination);
+
+    const std::optional<QString>& notice() const { return m_notice; }
+    void setNotice(const std::optional<QString>& notice);
+
+    ConsoleIdentityStore& identityStore() const { return *m_identityStore; }
+    SavedResearchStore& savedResearchStore() const { return *m_savedResearchStore; }
+
+    // Holds the identity store weakly: empty headers once it is gone.
+    AuthHeaderProvider authHeaderProvider() const;
+    // Sets the root's notice while the root exists.
+    NoticeCallback noticeCallback();
+
+    void handleIncomingURL(const QString& urlText);
+    void saveActiveLaboratorySnapshot();
+    void refreshActiveModule();
+    void restoreArtifact(const ResearchArtifactEnvelope& envelope);
+
+signals:
+    void activeDestinationChanged();
+    // Emitted on every assignment, also of the same destination, so a screen can be rebuilt.
+    void destinationChosen(ConsoleDestination destination);
+    void noticeChanged();
+
+private:
+    // Which laboratory restores this destination's snapshots; false when none could read it.
+    bool restoreIntoLaboratory(const ResearchArtifactEnvelope& envelope);
+
+    ConsoleDestination m_activeDestination = ConsoleDestination::intelligence;
+    std::optional<QString> m_notice;
+    HttpTransport* m_transport;
+    std::unique_ptr<ConsoleIdentityStore> m_identityStore;
+    std::unique_ptr<SavedResearchStore> m_savedResearchStore;
+};
