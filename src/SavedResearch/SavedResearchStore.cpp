@@ -177,8 +177,10 @@ QString SavedResearchStore::suggestedExportFileName(const ResearchArtifactEnvelo
 {
     // The laboratory id comes from files the user imported, so only letters, digits and "-"
     // survive into a file name the panel proposes.
+    QString hyphenated = envelope.laboratoryId;
+    hyphenated.replace(u'_', u'-');
     QString laboratory;
-    for (QChar c : QString(envelope.laboratoryId).replace(u'_', u'-'))
+    for (QChar c : std::as_const(hyphenated))
         if ((c.isLetterOrNumber() && c.unicode() < 128) || c == u'-')
             laboratory += c;
     QString digestStart;
