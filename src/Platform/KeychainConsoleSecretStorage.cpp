@@ -99,7 +99,9 @@ void KeychainConsoleSecretStorage::setString(const std::optional<QString>& value
         return;
     QKeychain::WritePasswordJob write(m_service);
     prepare(write, key);
-    write.setBinaryData(value->toUtf8());
+    // Text data: the item holds the value's UTF-8 bytes as they are. (Binary data would be
+    // stored base64-encoded; reading still understands items written that way.)
+    write.setTextData(*value);
     if (runJob(write, m_answerTimeout) == JobOutcome::ServiceUnavailable) {
         switchToMemory();
         m_memory.setString(value, key);
