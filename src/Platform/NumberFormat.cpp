@@ -65,7 +65,7 @@ QString formatOne(const Conversion& spec, double value)
         sign = QStringLiteral(" ");
     const qsizetype padding = spec.width - (sign.size() + body.size());
     if (padding > 0) {
-        if (spec.zeroPad)
+        if (spec.zeroPad && std::isfinite(magnitude)) // printf pads "inf" and "nan" with blanks
             body.prepend(QString(padding, u'0'));
         else
             sign.prepend(QString(padding, u' '));

@@ -96,6 +96,7 @@ void tst_NumberFormat::printfFormat_data()
     QTest::newRow("integer rounds to nearest") << QStringLiteral("%d days") << 2.6 << QStringLiteral("3 days");
     QTest::newRow("not a number") << QStringLiteral("%.2f") << notANumber << QStringLiteral("nan");
     QTest::newRow("negative infinity") << QStringLiteral("%.2f") << -infinity << QStringLiteral("-inf");
+    QTest::newRow("zero flag does not pad infinity") << QStringLiteral("%06.1f") << -infinity << QStringLiteral("  -inf");
     QTest::newRow("only a percent sign") << QStringLiteral("100%%") << 1.0 << QStringLiteral("100%");
     QTest::newRow("unknown conversion kept") << QStringLiteral("%s!") << 1.0 << QStringLiteral("%s!");
     QTest::newRow("lone percent at the end kept") << QStringLiteral("5%") << 1.0 << QStringLiteral("5%");
