@@ -245,22 +245,29 @@ void tst_ConsoleIdentityStore::sessionFetchFailuresAreSilent()
 {
     QFETCH(FakeResearchService::Reply, reply);
     QFETCH(bool, serverGone);
-    signIn();
-    m_service->routeSequence("GET", sessionPath,
-                             {FakeResearchService::Reply::json(sessionJson(true, QStringLiteral("yrv_pass_live"))), reply});
+    // A restore publishes a session and a status; a refused deletion adds an error banner.
+    m_service->route("POST", recoveryPath,
+                     FakeResearchService::Reply::json(sessionJson(true, QStringLiteral("yrv_pass_live"), QStringLiteral("tok_live"))));
+    m_service->route("POST", deletePath,
+                     FakeResearchService::Reply::json(409, {{QStringLiteral("error"), QStringLiteral("Not now.")}}));
+    m_service->route("GET", sessionPath, reply);
     const auto store = makeStore(m_service->baseUrl());
-    await(store->fetchSession());
-    QVERIFY(store->session());
-    const ConsoleIdentitySnapshot published = *store->session();
+    await(store->recoverWithPassKey(QStringLiteral("yrv_pass_live")));
+    await(store->deleteAccount());
+    QVERIFY(store->session() && store->statusBanner() && store->errorBanner());
+    const auto session = store->session();
+    const auto status = store->statusBanner();
+    const auto error = store->errorBanner();
     const AuthHeaders secretsBefore = store->authHeaders();
+    QCOMPARE(secretsBefore.size(), 3);
 
     if (serverGone)
         m_service.reset();
     StoreObserver observer(*store);
     await(store->fetchSession());
-    QCOMPARE(store->session(), std::optional<ConsoleIdentitySnapshot>(published));
-    QCOMPARE(store->statusBanner(), std::optional<QString>());
-    QCOMPARE(store->errorBanner(), std::optional<QString>());
+    QCOMPARE(store->session(), session);
+    QCOMPARE(store->statusBanner(), status);
+    QCOMPARE(store->errorBanner(), error);
     QVERIFY(!store->isLoading());
     QCOMPARE(observer.total(), 0);
     QCOMPARE(store->authHeaders(), secretsBefore);
