@@ -91,6 +91,8 @@ private slots:
     void recoveryKeyIsTrimmed();
     void recoveryKeyOfOnlyWhiteSpaceSendsNothing();
     void recoveryFailureKeepsEverything();
+    void storeGoneBeforeTheAnswer_data();
+    void storeGoneBeforeTheAnswer();
 
 private:
     std::unique_ptr<ConsoleIdentityStore> makeStore(const QString& baseUrl);
@@ -505,6 +507,36 @@ void tst_ConsoleIdentityStore::recoveryFailureKeepsEverything()
     QVERIFY(store->errorBanner());
     QVERIFY2(store->errorBanner()->startsWith(QStringLiteral("Could not decode server response: ")), qPrintable(*store->errorBanner()));
     QCOMPARE(m_secrets->string(tokenKey), std::optional<QString>());
+}
+
+void tst_ConsoleIdentityStore::storeGoneBeforeTheAnswer_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("session refresh") << QStringLiteral("fetchSession");
+    QTest::newRow("full refresh") << QStringLiteral("refreshAll");
+    QTest::newRow("sign-out") << QStringLiteral("signOut");
+    QTest::newRow("deletion") << QStringLiteral("deleteAccount");
+    QTest::newRow("recovery") << QStringLiteral("recoverWithPassKey");
+}
+
+// The answer arrives after the store was destroyed: the operation ends without touching it.
+void tst_ConsoleIdentityStore::storeGoneBeforeTheAnswer()
+{
+    QFETCH(QString, operation);
+    FakeResearchService::Reply slowSession = FakeResearchService::Reply::json(sessionJson(true, QStringLiteral("k"), QStringLiteral("t")));
+    slowSession.delay = std::chrono::milliseconds(100);
+    for (const QString& path : {sessionPath, signOutPath, deletePath, recoveryPath})
+        m_service->route(path == sessionPath ? "GET" : "POST", path, slowSession);
+
+    auto store = makeStore(m_service->baseUrl());
+    QCoro::Task<> task = operation == QLatin1String("fetchSession") ? store->fetchSession()
+        : operation == QLatin1String("refreshAll")                  ? store->refreshAll()
+        : operation == QLatin1String("signOut")                     ? store->signOut()
+        : operation == QLatin1String("deleteAccount")               ? store->deleteAccount()
+                                                                    : store->recoverWithPassKey(QStringLiteral("k"));
+    store.reset();
+    await(std::move(task));
+    QCOMPARE(m_service->requests().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_ConsoleIdentityStore)
