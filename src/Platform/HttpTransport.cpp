@@ -36,6 +36,16 @@ QString describeFailure(const QNetworkReply& reply)
     }
 }
 
+// Failures of the connection itself (codes below the proxy range) and a broken HTTP stream. They
+// can come after the status line, e.g. the connection closes or stalls inside the body: the
+// answer is then incomplete and must not pass for what the server said. Errors that Qt derives
+// from the HTTP status (4xx, 5xx) are not among them; those answers are values.
+bool isTransportFailure(QNetworkReply::NetworkError error)
+{
+    return (error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError)
+        || error == QNetworkReply::ProtocolFailure;
+}
+
 } // namespace
 
 QByteArray HttpResponse::header(QByteArrayView name) const
@@ -71,9 +81,7 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
 
     HttpResponse response;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool refusedRedirect = reply->error() == QNetworkReply::InsecureRedirectError
-        || reply->error() == QNetworkReply::TooManyRedirectsError;
-    if (!status.isValid() || refusedRedirect) {
+    if (!status.isValid() || isTransportFailure(reply->error())) {
         response.transportError = describeFailure(*reply);
         co_return response;
     }

@@ -37,7 +37,7 @@ void requireFinite(const QJsonValue& value, const QString& path)
     if (value.isArray()) {
         const QJsonArray array = value.toArray();
         for (qsizetype i = 0; i < array.size(); ++i)
-            requireFinite(array.at(i), QStringLiteral("%1[%2]").arg(path).arg(i));
+            requireFinite(array.at(i), QStringLiteral("%1[%2]").arg(path, QString::number(i)));
     } else if (value.isObject()) {
         const QJsonObject object = value.toObject();
         for (auto it = object.begin(); it != object.end(); ++it)
@@ -131,7 +131,7 @@ QList<Reader> Reader::toArray() const
     QList<Reader> elements;
     elements.reserve(array.size());
     for (qsizetype i = 0; i < array.size(); ++i)
-        elements.append(Reader(array.at(i), QStringLiteral("%1[%2]").arg(m_path).arg(i)));
+        elements.append(Reader(array.at(i), QStringLiteral("%1[%2]").arg(m_path, QString::number(i))));
     return elements;
 }
 

@@ -71,7 +71,8 @@ public:
     std::optional<double> optionalNumber(const QString& key) const;
     std::optional<bool> optionalBoolean(const QString& key) const;
 
-    // A number that must be finite; NaN cannot come from JSON text, but 1e400 reads as inf.
+    // A number that must be finite. Parsed text never holds NaN or infinity (Qt refuses a document
+    // with 1e400), but a value built in code can.
     std::optional<double> optionalFiniteNumber(const QString& key) const;
 
     [[noreturn]] void fail(const QString& problem) const;

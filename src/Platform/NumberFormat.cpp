@@ -18,13 +18,14 @@ QString nonFiniteText(double value)
 
 QString toCharsText(double value, std::chars_format format, int precision)
 {
-    // 308 integer digits plus up to 17 requested decimals fit comfortably.
-    std::array<char, 400> buffer{};
+    // A sign, 309 integer digits, the point and every requested decimal: the widest text any
+    // finite double can give, so the conversion never runs out of room.
+    std::string buffer(size_t(precision) + 320, '\0');
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, format,
                                       precision);
     if (result.ec != std::errc())
         return nonFiniteText(value);
-    return QString::fromLatin1(buffer.data(), int(result.ptr - buffer.data()));
+    return QString::fromLatin1(buffer.data(), qsizetype(result.ptr - buffer.data()));
 }
 
 struct Conversion
@@ -64,7 +65,7 @@ QString formatOne(const Conversion& spec, double value)
         sign = QStringLiteral(" ");
     const qsizetype padding = spec.width - (sign.size() + body.size());
     if (padding > 0) {
-        if (spec.zeroPad)
+        if (spec.zeroPad && std::isfinite(magnitude)) // printf pads "inf" and "nan" with blanks
             body.prepend(QString(padding, u'0'));
         else
             sign.prepend(QString(padding, u' '));

@@ -158,18 +158,29 @@ void SavedResearchStore::remove(const ResearchArtifactEnvelope& envelope)
     persistToDisk();
 }
 
-ResearchArtifactEnvelope SavedResearchStore::importJSONData(const QByteArray& bytes)
+ResearchArtifactEnvelope SavedResearchStore::decodeVerifiedEnvelope(const QByteArray& bytes)
 {
     const Json::Reader document = Json::Reader::parse(bytes);
     ResearchArtifactEnvelope envelope = ResearchArtifactEnvelope::fromJson(document);
     if (!envelope.digestMatches())
         throw ConsoleQuantError::decodingError(
             QStringLiteral("Artifact SHA-256 digest mismatch; file may have been altered."));
+    return envelope;
+}
+
+bool SavedResearchStore::replaceAtFront(const ResearchArtifactEnvelope& envelope)
+{
     const QUuid id = envelope.id;
     m_artifacts.removeIf([&](const ResearchArtifactEnvelope& item) { return item.id == id; });
     m_artifacts.prepend(envelope);
     emit artifactsChanged();
-    persistToDisk();
+    return persistToDisk();
+}
+
+ResearchArtifactEnvelope SavedResearchStore::importJSONData(const QByteArray& bytes)
+{
+    ResearchArtifactEnvelope envelope = decodeVerifiedEnvelope(bytes);
+    replaceAtFront(envelope);
     return envelope;
 }
 
@@ -177,8 +188,10 @@ QString SavedResearchStore::suggestedExportFileName(const ResearchArtifactEnvelo
 {
     // The laboratory id comes from files the user imported, so only letters, digits and "-"
     // survive into a file name the panel proposes.
+    QString hyphenated = envelope.laboratoryId;
+    hyphenated.replace(u'_', u'-');
     QString laboratory;
-    for (QChar c : QString(envelope.laboratoryId).replace(u'_', u'-'))
+    for (QChar c : std::as_const(hyphenated))
         if ((c.isLetterOrNumber() && c.unicode() < 128) || c == u'-')
             laboratory += c;
     QString digestStart;
@@ -223,8 +236,10 @@ std::optional<ResearchArtifactEnvelope> SavedResearchStore::importWithOpenPanel(
         QFile file(*path);
         if (!file.open(QIODevice::ReadOnly))
             throw ConsoleError(file.errorString());
-        ResearchArtifactEnvelope envelope = importJSONData(file.readAll());
-        setLastError(std::nullopt);
+        ResearchArtifactEnvelope envelope = decodeVerifiedEnvelope(file.readAll());
+        // An import that did not reach the library file keeps the save error in view.
+        if (replaceAtFront(envelope))
+            setLastError(std::nullopt);
         return envelope;
     } catch (const ConsoleError& error) {
         setLastError(QStringLiteral("Import failed: ") + error.description());

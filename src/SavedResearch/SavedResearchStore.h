@@ -56,6 +56,9 @@ signals:
 
 private:
     void load();
+    static ResearchArtifactEnvelope decodeVerifiedEnvelope(const QByteArray& bytes);
+    // Removes every envelope with the same id, inserts this one first and writes the file.
+    bool replaceAtFront(const ResearchArtifactEnvelope& envelope);
     void setLastError(const std::optional<QString>& error);
     bool setUnreadableFileAside();
     static QString defaultDirectory();

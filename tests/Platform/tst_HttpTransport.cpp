@@ -1,0 +1,246 @@
+#include "Platform/HttpTransport.h"
+#include "support/FakeResearchService.h"
+#include "support/TestCoroutines.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+namespace {
+
+HttpRequest get(const QString& url)
+{
+    HttpRequest request;
+    request.url = QUrl(url);
+    request.timeout = std::chrono::seconds(10);
+    return request;
+}
+
+FakeResearchService::Reply redirectTo(const QString& location)
+{
+    FakeResearchService::Reply reply;
+    reply.status = 302;
+    reply.headers.append({QByteArrayLiteral("Location"), location.toUtf8()});
+    return reply;
+}
+
+} // namespace
+
+class tst_HttpTransport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void statusHeadersAndBodyComeBack();
+    void requestArrivesAsSent();
+    void errorStatusIsAValue_data();
+    void errorStatusIsAValue();
+    void failuresWithoutAnAnswerAreValues_data();
+    void failuresWithoutAnAnswerAreValues();
+    void answerCutShortIsAFailure_data();
+    void answerCutShortIsAFailure();
+    void crossOriginRedirectIsNotFollowed();
+    void sameOriginRedirectIsFollowed();
+    void repliesAreNeverCached();
+
+private:
+    std::unique_ptr<FakeResearchService> m_service;
+    std::unique_ptr<HttpTransport> m_http;
+};
+
+void tst_HttpTransport::init()
+{
+    m_service = std::make_unique<FakeResearchService>();
+    QVERIFY(m_service->start());
+    m_http = std::make_unique<HttpTransport>();
+}
+
+void tst_HttpTransport::statusHeadersAndBodyComeBack()
+{
+    FakeResearchService::Reply reply = FakeResearchService::Reply::text(201, "created it", "text/plain");
+    reply.headers.append({QByteArrayLiteral("X-Research-Run"), QByteArrayLiteral("run-42")});
+    m_service->route("GET", QStringLiteral("/api/thing"), reply);
+
+    const HttpResponse response = await(m_http->send(get(m_service->baseUrl() + QStringLiteral("/api/thing?x=1"))));
+    QVERIFY2(response.hasHttpStatus(), qPrintable(response.transportError.value_or(QString())));
+    QCOMPARE(response.statusCode, 201);
+    QVERIFY(response.isSuccess());
+    QCOMPARE(response.body, QByteArray("created it"));
+    QCOMPARE(response.header("x-research-run"), QByteArray("run-42"));
+    QCOMPARE(response.header("Content-Type"), QByteArray("text/plain"));
+    QCOMPARE(response.header("X-Absent"), QByteArray());
+}
+
+void tst_HttpTransport::requestArrivesAsSent()
+{
+    m_service->route("POST", QStringLiteral("/api/echo"), FakeResearchService::Reply::json({}));
+    HttpRequest request = get(m_service->baseUrl() + QStringLiteral("/api/echo?symbol=SPY"));
+    request.method = "POST";
+    request.headers = {{QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")},
+                       {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
+                       {QByteArrayLiteral("X-Modeler-Session"), QByteArrayLiteral("mac_0123")}};
+    request.body = QByteArrayLiteral("{\"spot\":512.25}");
+
+    const HttpResponse response = await(m_http->send(request));
+    QCOMPARE(response.statusCode, 200);
+    QCOMPARE(m_service->requests().size(), 1);
+    const FakeResearchService::Request& received = m_service->requests().first();
+    QCOMPARE(received.method, QByteArray("POST"));
+    QCOMPARE(received.path, QStringLiteral("/api/echo"));
+    QCOMPARE(received.query.queryItemValue(QStringLiteral("symbol")), QStringLiteral("SPY"));
+    QCOMPARE(received.header("Accept"), QByteArray("application/json"));
+    QCOMPARE(received.header("X-Modeler-Session"), QByteArray("mac_0123"));
+    QCOMPARE(received.body, QByteArray("{\"spot\":512.25}"));
+}
+
+void tst_HttpTransport::errorStatusIsAValue_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("server error with HTML") << 500 << QByteArray("<html><body>Oops</body></html>");
+    QTest::newRow("unauthorized JSON") << 401 << QByteArray("{\"error\":\"Sign in again.\"}");
+    QTest::newRow("not found") << 404 << QByteArray("{\"error\":\"No route\"}");
+    QTest::newRow("conflict") << 409 << QByteArray("{}");
+    QTest::newRow("bad request") << 400 << QByteArray("{\"error\":\"strike must be positive\"}");
+    QTest::newRow("service unavailable, empty body") << 503 << QByteArray();
+    QTest::newRow("unusual server status") << 599 << QByteArray("busy");
+}
+
+void tst_HttpTransport::errorStatusIsAValue()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    m_service->route("GET", QStringLiteral("/api/fails"), FakeResearchService::Reply::text(status, body));
+
+    const HttpResponse response = await(m_http->send(get(m_service->baseUrl() + QStringLiteral("/api/fails"))));
+    QVERIFY2(response.hasHttpStatus(), qPrintable(response.transportError.value_or(QString())));
+    QCOMPARE(response.statusCode, status);
+    QVERIFY(!response.isSuccess());
+    QCOMPARE(response.body, body);
+}
+
+void tst_HttpTransport::failuresWithoutAnAnswerAreValues_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("connection refused") << QStringLiteral("refused") << QStringLiteral("Could not connect to the server.");
+    QTest::newRow("answer later than the time-out") << QStringLiteral("slow") << QStringLiteral("The request timed out.");
+    QTest::newRow("connection dropped") << QStringLiteral("dropped") << QStringLiteral("The network connection was lost.");
+}
+
+void tst_HttpTransport::failuresWithoutAnAnswerAreValues()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, expected);
+
+    HttpRequest request = get(m_service->baseUrl() + QStringLiteral("/api/slow"));
+    if (situation == QLatin1String("refused")) {
+        // A port that was just in use and is closed now.
+        FakeResearchService closed;
+        QVERIFY(closed.start());
+        request.url = QUrl(closed.baseUrl() + QStringLiteral("/api/slow"));
+    }
+    FakeResearchService::Reply reply = FakeResearchService::Reply::json({});
+    if (situation == QLatin1String("slow")) {
+        reply.delay = std::chrono::seconds(5);
+        request.timeout = std::chrono::milliseconds(200);
+    }
+    reply.dropConnection = situation == QLatin1String("dropped");
+    m_service->route("GET", QStringLiteral("/api/slow"), reply);
+
+    const HttpResponse response = await(m_http->send(request));
+    QVERIFY2(!response.hasHttpStatus(), qPrintable(QStringLiteral("got HTTP %1").arg(response.statusCode)));
+    QCOMPARE(response.statusCode, 0);
+    QCOMPARE(response.transportError, std::optional<QString>(expected));
+}
+
+// The fake service always sends whole answers, so a raw server announces a body and sends only
+// its start: the connection closes, or stalls past the time-out.
+void tst_HttpTransport::answerCutShortIsAFailure_data()
+{
+    QTest::addColumn<bool>("closeEarly");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("connection closed in the body") << true << QStringLiteral("The network connection was lost.");
+    QTest::newRow("body stalls past the time-out") << false << QStringLiteral("The request timed out.");
+}
+
+void tst_HttpTransport::answerCutShortIsAFailure()
+{
+    QFETCH(bool, closeEarly);
+    QFETCH(QString, expected);
+
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    connect(&server, &QTcpServer::newConnection, &server, [&server, closeEarly] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [socket, closeEarly] {
+            socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"authenticated\": tr");
+            socket->flush();
+            if (closeEarly)
+                socket->disconnectFromHost();
+        });
+    });
+
+    HttpRequest request = get(QStringLiteral("http://127.0.0.1:%1/api/auth/session").arg(server.serverPort()));
+    request.timeout = std::chrono::milliseconds(300);
+    const HttpResponse response = await(m_http->send(request));
+    QVERIFY2(!response.isSuccess(), qPrintable(QStringLiteral("a cut answer read as HTTP %1 with body \"%2\"")
+                                                   .arg(response.statusCode).arg(QString::fromUtf8(response.body))));
+    QCOMPARE(response.transportError, std::optional<QString>(expected));
+}
+
+void tst_HttpTransport::crossOriginRedirectIsNotFollowed()
+{
+    FakeResearchService elsewhere;
+    QVERIFY(elsewhere.start());
+    elsewhere.route("GET", QStringLiteral("/landing"), FakeResearchService::Reply::json({}));
+    m_service->route("GET", QStringLiteral("/api/moved"), redirectTo(elsewhere.baseUrl() + QStringLiteral("/landing")));
+
+    HttpRequest request = get(m_service->baseUrl() + QStringLiteral("/api/moved"));
+    request.headers = {{QByteArrayLiteral("X-Yarvo-Auth-Session"), QByteArrayLiteral("token-secret")}};
+    const HttpResponse response = await(m_http->send(request));
+
+    QCOMPARE(m_service->requestCount(QStringLiteral("/api/moved")), 1);
+    QVERIFY2(elsewhere.requests().isEmpty(), "the other origin must never see the request or its headers");
+    QVERIFY2(!response.isSuccess(), "a refused redirect is not a success");
+    QCOMPARE(response.transportError,
+             std::optional<QString>(QStringLiteral("The server redirected the request to another origin, which is not followed.")));
+}
+
+void tst_HttpTransport::sameOriginRedirectIsFollowed()
+{
+    m_service->route("GET", QStringLiteral("/api/old"), redirectTo(QStringLiteral("/api/new")));
+    m_service->route("GET", QStringLiteral("/api/new"), FakeResearchService::Reply::text(200, "arrived"));
+
+    HttpRequest request = get(m_service->baseUrl() + QStringLiteral("/api/old"));
+    request.headers = {{QByteArrayLiteral("X-Modeler-Session"), QByteArrayLiteral("mac_0123")}};
+    const HttpResponse response = await(m_http->send(request));
+
+    QCOMPARE(response.statusCode, 200);
+    QCOMPARE(response.body, QByteArray("arrived"));
+    QCOMPARE(m_service->requestCount(QStringLiteral("/api/new")), 1);
+    QCOMPARE(m_service->requests(QStringLiteral("/api/new")).first().header("X-Modeler-Session"), QByteArray("mac_0123"));
+}
+
+void tst_HttpTransport::repliesAreNeverCached()
+{
+    FakeResearchService::Reply cacheable = FakeResearchService::Reply::text(200, "fresh");
+    cacheable.headers.append({QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("public, max-age=3600")});
+    cacheable.headers.append({QByteArrayLiteral("Last-Modified"), QByteArrayLiteral("Fri, 14 Mar 2025 09:26:53 GMT")});
+    m_service->route("GET", QStringLiteral("/api/session"), cacheable);
+
+    const QString url = m_service->baseUrl() + QStringLiteral("/api/session");
+    QCOMPARE(await(m_http->send(get(url))).body, QByteArray("fresh"));
+    QCOMPARE(await(m_http->send(get(url))).body, QByteArray("fresh"));
+    QCOMPARE(m_service->requestCount(QStringLiteral("/api/session")), 2);
+    QVERIFY(!m_service->requests().last().hasHeader("If-Modified-Since"));
+}
+
+QTEST_GUILESS_MAIN(tst_HttpTransport)
+#include "tst_HttpTransport.moc"

@@ -1,0 +1,123 @@
+#include "Platform/JsonCodec.h"
+
+#include <QtTest>
+
+#include <limits>
+
+class tst_JsonCodec : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readFailuresNameTheKeyPath_data();
+    void readFailuresNameTheKeyPath();
+    void nullAndMissingOptionals();
+    void documentsThatAreNotJson_data();
+    void documentsThatAreNotJson();
+    void writingRefusesNonFiniteNumbers_data();
+    void writingRefusesNonFiniteNumbers();
+    void prettyTextIsIndentedWithSortedKeys();
+};
+
+void tst_JsonCodec::readFailuresNameTheKeyPath_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("missing nested key")
+        << QByteArray(R"({"session": {"identities": [{"email": "a@b.c"}]}})")
+        << QStringLiteral("Missing key \"provider\" (at session.identities[0]).");
+    QTest::newRow("wrong type in an array")
+        << QByteArray(R"({"watchlist": ["SPY", 7]})")
+        << QStringLiteral("Expected text but found a number (at watchlist[1]).");
+    QTest::newRow("null where text is required")
+        << QByteArray(R"({"watchlist": [null]})") << QStringLiteral("Expected text but found null (at watchlist[0]).");
+    QTest::newRow("placeholder characters in a key")
+        << QByteArray(R"({"legs%1": [true]})") << QStringLiteral("Expected text but found a Boolean (at legs%1[0]).");
+}
+
+void tst_JsonCodec::readFailuresNameTheKeyPath()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, expected);
+    const Json::Reader root = Json::Reader::parse(document);
+    try {
+        const Json::Reader container = root.contains(QStringLiteral("session")) ? root.at(QStringLiteral("session")) : root;
+        const QString arrayKey = container.value().toObject().keys().first();
+        for (const Json::Reader& element : container.array(arrayKey)) {
+            if (element.isObject())
+                element.string(QStringLiteral("provider"));
+            else
+                element.toString();
+        }
+        QFAIL("the document must not read");
+    } catch (const Json::DecodeError& error) {
+        QCOMPARE(error.description(), expected);
+    }
+}
+
+void tst_JsonCodec::nullAndMissingOptionals()
+{
+    const Json::Reader root = Json::Reader::parse(R"({"a": null, "b": "x", "c": 5})");
+    QCOMPARE(root.optionalString(QStringLiteral("a")), std::optional<QString>());
+    QCOMPARE(root.optionalString(QStringLiteral("missing")), std::optional<QString>());
+    QCOMPARE(root.optionalString(QStringLiteral("b")), std::optional<QString>(QStringLiteral("x")));
+    QVERIFY_THROWS_EXCEPTION(Json::DecodeError, root.optionalString(QStringLiteral("c")));
+    QVERIFY_THROWS_EXCEPTION(Json::DecodeError, root.string(QStringLiteral("a")));
+    QCOMPARE(Json::Reader(QJsonObject{{QStringLiteral("spot"), std::numeric_limits<double>::infinity()}}, QString())
+                 .optionalFiniteNumber(QStringLiteral("spot")),
+             std::optional<double>());
+}
+
+void tst_JsonCodec::documentsThatAreNotJson_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("a bare number") << QByteArray("5");
+    QTest::newRow("a bare text") << QByteArray("\"text\"");
+    QTest::newRow("truncated") << QByteArray(R"({"authenticated": tr)");
+    QTest::newRow("garbage after the document") << QByteArray("{} {}");
+    QTest::newRow("HTML") << QByteArray("<html></html>");
+    QTest::newRow("number beyond a double") << QByteArray(R"({"spot": 1e400})");
+}
+
+void tst_JsonCodec::documentsThatAreNotJson()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY_THROWS_EXCEPTION(Json::DecodeError, Json::Reader::parse(bytes));
+}
+
+void tst_JsonCodec::writingRefusesNonFiniteNumbers_data()
+{
+    QTest::addColumn<double>("number");
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity();
+}
+
+void tst_JsonCodec::writingRefusesNonFiniteNumbers()
+{
+    QFETCH(double, number);
+    QVERIFY_THROWS_EXCEPTION(Json::EncodeError, Json::ObjectBuilder().set(QStringLiteral("spot"), number));
+    const QJsonObject nested{{QStringLiteral("legs"), QJsonArray{QJsonObject{{QStringLiteral("strike"), number}}}}};
+    try {
+        Json::writePretty(nested);
+        QFAIL("a non-finite number must not be written");
+    } catch (const Json::EncodeError& error) {
+        QVERIFY2(error.description().contains(QStringLiteral("legs[0].strike")), qPrintable(error.description()));
+    }
+    QVERIFY_THROWS_EXCEPTION(Json::EncodeError, Json::writeCompact(QJsonArray{number}));
+}
+
+void tst_JsonCodec::prettyTextIsIndentedWithSortedKeys()
+{
+    const QJsonObject object = Json::ObjectBuilder()
+                                   .set(QStringLiteral("zeta"), 1)
+                                   .set(QStringLiteral("alpha"), QStringLiteral("a"))
+                                   .setOptional(QStringLiteral("absent"), std::optional<QString>())
+                                   .set(QStringLiteral("mid"), true);
+    QCOMPARE(Json::writePretty(object), QByteArray("{\n    \"alpha\": \"a\",\n    \"mid\": true,\n    \"zeta\": 1\n}\n"));
+    QCOMPARE(Json::writeCompact(object), QByteArray(R"({"alpha":"a","mid":true,"zeta":1})"));
+}
+
+QTEST_GUILESS_MAIN(tst_JsonCodec)
+#include "tst_JsonCodec.moc"

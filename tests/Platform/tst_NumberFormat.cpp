@@ -1,0 +1,188 @@
+#include "Platform/NumberFormat.h"
+
+#include <QtTest>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+QString cPrintf(double value, int decimals)
+{
+    std::vector<char> buffer(512 + size_t(decimals));
+    std::snprintf(buffer.data(), buffer.size(), "%.*f", decimals, value);
+    return QString::fromLatin1(buffer.data());
+}
+
+} // namespace
+
+class tst_NumberFormat : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void fixedAgreesWithCPrintf_data();
+    void fixedAgreesWithCPrintf();
+    void printfFormat_data();
+    void printfFormat();
+    void parseStrict_data();
+    void parseStrict();
+    void toIntegerInRange_data();
+    void toIntegerInRange();
+};
+
+void tst_NumberFormat::initTestCase()
+{
+    // The oracle is the C library's printf with its '.' separator.
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+// The C library's printf is the reference: both round the exact binary value, ties to even.
+void tst_NumberFormat::fixedAgreesWithCPrintf_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+
+    QTest::newRow("tie 0.125 at two decimals") << 0.125 << 2;
+    QTest::newRow("2.675 just below the tie") << 2.675 << 2;
+    QTest::newRow("tie 2.5 at no decimals") << 2.5 << 0;
+    QTest::newRow("tie 3.5 at no decimals") << 3.5 << 0;
+    QTest::newRow("negative zero") << -0.0 << 2;
+    QTest::newRow("tiny negative") << -0.001 << 2;
+    QTest::newRow("one third at seventeen decimals") << 1.0 / 3.0 << 17;
+    QTest::newRow("smallest subnormal") << 4.9406564584124654e-324 << 20;
+    QTest::newRow("largest double") << std::numeric_limits<double>::max() << 2;
+    QTest::newRow("largest double with many decimals") << std::numeric_limits<double>::max() << 120;
+    QTest::newRow("1e308 with a hundred decimals") << 1e308 << 100;
+    QTest::newRow("negative large") << -123456789012345.678 << 3;
+}
+
+void tst_NumberFormat::fixedAgreesWithCPrintf()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QCOMPARE(NumberFormat::fixed(value, decimals), cPrintf(value, decimals));
+}
+
+void tst_NumberFormat::printfFormat_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("expected");
+
+    // Expected texts are C printf's for the same template (checked with Python's "%" operator).
+    QTest::newRow("two decimals tie") << QStringLiteral("%.2f") << 0.125 << QStringLiteral("0.12");
+    QTest::newRow("text around, no decimals") << QStringLiteral("$%.0f") << 2.5 << QStringLiteral("$2");
+    QTest::newRow("plus flag and percent sign") << QStringLiteral("%+.1f%%") << 12.34 << QStringLiteral("+12.3%");
+    QTest::newRow("plus flag on a small negative") << QStringLiteral("%+.1f%%") << -0.04 << QStringLiteral("-0.0%");
+    QTest::newRow("width pads with blanks") << QStringLiteral("%5.1f") << 3.14159 << QStringLiteral("  3.1");
+    QTest::newRow("zero padding after the sign") << QStringLiteral("%05.1f") << -3.14159 << QStringLiteral("-03.1");
+    QTest::newRow("space flag") << QStringLiteral("% .2f") << 1.0 << QStringLiteral(" 1.00");
+    QTest::newRow("default precision") << QStringLiteral("%f") << 1.5 << QStringLiteral("1.500000");
+    QTest::newRow("scientific") << QStringLiteral("%e") << 12345.678 << QStringLiteral("1.234568e+04");
+    QTest::newRow("scientific no decimals") << QStringLiteral("%.0e") << 15000.0 << QStringLiteral("2e+04");
+    QTest::newRow("general small") << QStringLiteral("%.3g") << 0.00012345 << QStringLiteral("0.000123");
+    QTest::newRow("general exponent") << QStringLiteral("%g") << 1e-5 << QStringLiteral("1e-05");
+    QTest::newRow("general large") << QStringLiteral("%g") << 1e6 << QStringLiteral("1e+06");
+    QTest::newRow("general plain") << QStringLiteral("%g") << 100000.0 << QStringLiteral("100000");
+    QTest::newRow("integer rounds to nearest") << QStringLiteral("%d days") << 2.6 << QStringLiteral("3 days");
+    QTest::newRow("not a number") << QStringLiteral("%.2f") << notANumber << QStringLiteral("nan");
+    QTest::newRow("negative infinity") << QStringLiteral("%.2f") << -infinity << QStringLiteral("-inf");
+    QTest::newRow("zero flag does not pad infinity") << QStringLiteral("%06.1f") << -infinity << QStringLiteral("  -inf");
+    QTest::newRow("only a percent sign") << QStringLiteral("100%%") << 1.0 << QStringLiteral("100%");
+    QTest::newRow("unknown conversion kept") << QStringLiteral("%s!") << 1.0 << QStringLiteral("%s!");
+    QTest::newRow("lone percent at the end kept") << QStringLiteral("5%") << 1.0 << QStringLiteral("5%");
+}
+
+void tst_NumberFormat::printfFormat()
+{
+    QFETCH(QString, format);
+    QFETCH(double, value);
+    QFETCH(QString, expected);
+    QCOMPARE(NumberFormat::printfFormat(format, value), expected);
+}
+
+void tst_NumberFormat::parseStrict_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<double>>("expected");
+
+    const std::optional<double> absent;
+    QTest::newRow("plain decimal") << QStringLiteral("3.5") << std::optional<double>(3.5);
+    QTest::newRow("surrounding blanks") << QStringLiteral(" 3.5 ") << std::optional<double>(3.5);
+    QTest::newRow("tab and line break") << QStringLiteral("\t3.5\n") << std::optional<double>(3.5);
+    QTest::newRow("leading plus") << QStringLiteral("+2") << std::optional<double>(2.0);
+    QTest::newRow("leading minus") << QStringLiteral("-2.25") << std::optional<double>(-2.25);
+    QTest::newRow("exponent") << QStringLiteral("1e3") << std::optional<double>(1000.0);
+    QTest::newRow("negative exponent") << QStringLiteral("25E-2") << std::optional<double>(0.25);
+    QTest::newRow("no integer digits") << QStringLiteral(".5") << std::optional<double>(0.5);
+    QTest::newRow("nan") << QStringLiteral("nan") << absent;
+    QTest::newRow("NaN") << QStringLiteral("NaN") << absent;
+    QTest::newRow("inf") << QStringLiteral("inf") << absent;
+    QTest::newRow("negative infinity word") << QStringLiteral("-infinity") << absent;
+    QTest::newRow("comma decimal") << QStringLiteral("1,5") << absent;
+    QTest::newRow("grouping") << QStringLiteral("1,234.5") << absent;
+    QTest::newRow("trailing junk") << QStringLiteral("12abc") << absent;
+    QTest::newRow("two points") << QStringLiteral("1.2.3") << absent;
+    QTest::newRow("hexadecimal") << QStringLiteral("0x10") << absent;
+    QTest::newRow("dangling exponent") << QStringLiteral("1e") << absent;
+    QTest::newRow("sign alone") << QStringLiteral("+") << absent;
+    QTest::newRow("two signs") << QStringLiteral("+-2") << absent;
+    QTest::newRow("double minus") << QStringLiteral("--2") << absent;
+    QTest::newRow("blank inside") << QStringLiteral("1 000") << absent;
+    QTest::newRow("empty") << QString() << absent;
+    QTest::newRow("only blanks") << QStringLiteral("   ") << absent;
+    QTest::newRow("overflows a double") << QStringLiteral("1e400") << absent;
+    QTest::newRow("negative overflow") << QStringLiteral("-1e400") << absent;
+    QTest::newRow("Arabic-Indic digits") << QStringLiteral("\u0663") << absent;
+    QTest::newRow("minus sign U+2212") << QStringLiteral("\u22122") << absent;
+}
+
+void tst_NumberFormat::parseStrict()
+{
+    QFETCH(QString, text);
+    QFETCH(std::optional<double>, expected);
+    QCOMPARE(NumberFormat::parseStrict(text), expected);
+}
+
+void tst_NumberFormat::toIntegerInRange_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<qlonglong>("minimum");
+    QTest::addColumn<qlonglong>("maximum");
+    QTest::addColumn<std::optional<long long>>("expected");
+
+    const std::optional<long long> absent;
+    QTest::newRow("integral inside") << 30.0 << 0LL << 3650LL << std::optional<long long>(30);
+    QTest::newRow("fraction truncates toward zero") << 2.9 << 0LL << 10LL << std::optional<long long>(2);
+    QTest::newRow("negative fraction") << -2.9 << -10LL << 10LL << std::optional<long long>(-2);
+    QTest::newRow("on the bounds") << 10.0 << 0LL << 10LL << std::optional<long long>(10);
+    QTest::newRow("above the range") << 11.0 << 0LL << 10LL << absent;
+    QTest::newRow("below the range") << -1.0 << 0LL << 10LL << absent;
+    QTest::newRow("not a number") << notANumber << 0LL << 10LL << absent;
+    QTest::newRow("infinity") << infinity << 0LL << std::numeric_limits<long long>::max() << absent;
+    QTest::newRow("1e30 with the widest range")
+        << 1e30 << std::numeric_limits<long long>::min() << std::numeric_limits<long long>::max() << absent;
+    QTest::newRow("-1e30 with the widest range")
+        << -1e30 << std::numeric_limits<long long>::min() << std::numeric_limits<long long>::max() << absent;
+}
+
+void tst_NumberFormat::toIntegerInRange()
+{
+    QFETCH(double, value);
+    QFETCH(qlonglong, minimum);
+    QFETCH(qlonglong, maximum);
+    QFETCH(std::optional<long long>, expected);
+    QCOMPARE(NumberFormat::toIntegerInRange(value, minimum, maximum), expected);
+}
+
+QTEST_GUILESS_MAIN(tst_NumberFormat)
+#include "tst_NumberFormat.moc"

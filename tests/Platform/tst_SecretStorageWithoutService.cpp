@@ -1,0 +1,89 @@
+#include "Identity/ConsoleIdentityStore.h"
+#include "Platform/HttpTransport.h"
+#include "Platform/KeychainConsoleSecretStorage.h"
+#include "support/FakeResearchService.h"
+#include "support/TestCoroutines.h"
+
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Runs with a session bus address that leads nowhere, as on a machine without a Secret Service:
+// the storage keeps secrets in memory for the run, says so, and never writes them to a file.
+class tst_SecretStorageWithoutService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void fallsBackToMemoryForThisRun();
+    void identityStoreReportsSecretsAreNotKept();
+
+private:
+    QTemporaryDir m_home;
+};
+
+void tst_SecretStorageWithoutService::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray("unix:path=/nonexistent"));
+    // Every place a plain-text fallback could write to lies in this empty folder.
+    qputenv("HOME", m_home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toLocal8Bit());
+}
+
+void tst_SecretStorageWithoutService::cleanupTestCase()
+{
+    QStringList written;
+    QDirIterator files(m_home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        written.append(files.next());
+    QVERIFY2(written.isEmpty(), qPrintable(QStringLiteral("secrets reached files: ") + written.join(u", ")));
+}
+
+void tst_SecretStorageWithoutService::fallsBackToMemoryForThisRun()
+{
+    KeychainConsoleSecretStorage storage(QStringLiteral("com.yarvo.console.tests.nobus"));
+    QCOMPARE(storage.string(QStringLiteral("auth_session_token")), std::optional<QString>());
+    QVERIFY(!storage.isPersistent());
+
+    storage.setString(QStringLiteral("tok_memory"), QStringLiteral("auth_session_token"));
+    storage.setString(QStringLiteral("a longer replacement"), QStringLiteral("recovery_pass_key"));
+    QCOMPARE(storage.string(QStringLiteral("auth_session_token")), std::optional<QString>(QStringLiteral("tok_memory")));
+    QCOMPARE(storage.string(QStringLiteral("recovery_pass_key")),
+             std::optional<QString>(QStringLiteral("a longer replacement")));
+
+    storage.setString(QString(), QStringLiteral("auth_session_token"));
+    QCOMPARE(storage.string(QStringLiteral("auth_session_token")), std::optional<QString>());
+    QVERIFY(!storage.isPersistent());
+}
+
+void tst_SecretStorageWithoutService::identityStoreReportsSecretsAreNotKept()
+{
+    FakeResearchService service;
+    QVERIFY(service.start());
+    service.route("GET", QStringLiteral("/api/auth/session"),
+                  FakeResearchService::Reply::json({{QStringLiteral("authenticated"), false},
+                                                    {QStringLiteral("email_is_private_relay"), false},
+                                                    {QStringLiteral("identities"), QJsonArray()},
+                                                    {QStringLiteral("watchlist"), QJsonArray()}}));
+    HttpTransport http;
+    ConsoleIdentityStore store(service.baseUrl(),
+                               std::make_shared<KeychainConsoleSecretStorage>(QStringLiteral("com.yarvo.console.tests.nobus")),
+                               http);
+    QVERIFY(!store.secretsArePersistent());
+
+    // The session still works for this run: the client id made in memory is sent.
+    const QString clientId = store.authHeaders().value(QStringLiteral("X-Modeler-Session"));
+    QVERIFY2(clientId.startsWith(QStringLiteral("mac_")), qPrintable(clientId));
+    await(store.fetchSession());
+    QVERIFY(store.session());
+    QCOMPARE(service.requests().first().header("X-Modeler-Session"), clientId.toUtf8());
+}
+
+QTEST_GUILESS_MAIN(tst_SecretStorageWithoutService)
+#include "tst_SecretStorageWithoutService.moc"

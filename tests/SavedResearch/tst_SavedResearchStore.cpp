@@ -1,0 +1,486 @@
+#include "Architecture/ConsoleQuantError.h"
+#include "Platform/JsonCodec.h"
+#include "SavedResearch/SavedResearchStore.h"
+#include "support/ScriptedFilePanelPresenter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString digestMismatch = QStringLiteral(
+    "Could not decode server response: Artifact SHA-256 digest mismatch; file may have been altered.");
+
+ResearchArtifactEnvelope snapshot(const QString& title,
+                                  const QString& laboratory = QStringLiteral("derivatives_modeler"),
+                                  ConsoleDestination destination = ConsoleDestination::modeler)
+{
+    return ResearchArtifactEnvelope::make(laboratory, destination, title, QStringLiteral("subtitle"),
+                                          QStringLiteral("{\n    \"title\": \"%1\"\n}\n").arg(title),
+                                          QStringLiteral("{}"), {{QStringLiteral("Metric"), title}});
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray libraryText(const QList<ResearchArtifactEnvelope>& envelopes)
+{
+    QJsonArray array;
+    for (const ResearchArtifactEnvelope& envelope : envelopes)
+        array.append(envelope.toJson());
+    return Json::writePretty(array);
+}
+
+QStringList titles(const SavedResearchStore& store)
+{
+    QStringList result;
+    for (const ResearchArtifactEnvelope& envelope : store.artifacts())
+        result.append(envelope.title);
+    return result;
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+class tst_SavedResearchStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void firstStartIsEmptyAndCreatesNothing();
+    void roundTripThroughTheFile();
+    void emptyArrayLoads();
+    void sameIdTwiceLoadsBothAndDeleteRemovesBoth();
+    void deletingAnUnknownEnvelopeRewritesTheFileUnchanged();
+    void unreadableLibrary_data();
+    void unreadableLibrary();
+    void unreadableLibraryIsKeptWhenNothingIsSaved();
+    void saveFailsWhenTheFolderCannotBeCreated();
+    void successfulSaveDoesNotClearTheErrorButExportDoes();
+
+    void importVerifiesTheDigest();
+    void importRefusesWhatIsNotOneEnvelope_data();
+    void importRefusesWhatIsNotOneEnvelope();
+    void importReplacesTheSameIdAndMovesItToTheFront();
+    void importThatCannotBeSavedSaysSo();
+    void cancelledPanelsChangeNothing();
+
+    void exportWritesIndentedSortedJson();
+    void suggestedFileNames_data();
+    void suggestedFileNames();
+    void exportFailureIsReported();
+
+    void defaultLocationFollowsXdgDataHome();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString folder() const { return m_dir->filePath(QStringLiteral("YarvoConsole/SavedResearch")); }
+    QString libraryPath() const { return folder() + QStringLiteral("/library.json"); }
+};
+
+void tst_SavedResearchStore::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void tst_SavedResearchStore::firstStartIsEmptyAndCreatesNothing()
+{
+    SavedResearchStore store(folder());
+    QVERIFY(store.artifacts().isEmpty());
+    QCOMPARE(store.lastError(), std::optional<QString>());
+    QCOMPARE(store.storageURL(), libraryPath());
+    QVERIFY2(!QDir(folder()).exists(), "the folder comes into being with the first write");
+}
+
+void tst_SavedResearchStore::roundTripThroughTheFile()
+{
+    const ResearchArtifactEnvelope older = snapshot(QStringLiteral("older"));
+    const ResearchArtifactEnvelope newer = snapshot(QStringLiteral("newer"), QStringLiteral("nimbo_forecast"),
+                                                    ConsoleDestination::nimboForecast);
+    {
+        SavedResearchStore store(folder());
+        QSignalSpy changes(&store, &SavedResearchStore::artifactsChanged);
+        QVERIFY(store.saveNewArtifact(older));
+        QVERIFY(store.saveNewArtifact(newer));
+        QCOMPARE(changes.count(), 2);
+        QVERIFY(QFile::exists(libraryPath()));
+        QCOMPARE(readAll(libraryPath()), libraryText({newer, older}));
+    }
+    SavedResearchStore reopened(folder());
+    QCOMPARE(reopened.artifacts(), (QList<ResearchArtifactEnvelope>{newer, older}));
+    QCOMPARE(reopened.lastError(), std::optional<QString>());
+    QCOMPARE(filesIn(folder()), QStringList{QStringLiteral("library.json")});
+}
+
+void tst_SavedResearchStore::emptyArrayLoads()
+{
+    QVERIFY(QDir().mkpath(folder()));
+    QVERIFY(writeFile(libraryPath(), "[]"));
+    SavedResearchStore store(folder());
+    QVERIFY(store.artifacts().isEmpty());
+    QCOMPARE(store.lastError(), std::optional<QString>());
+}
+
+void tst_SavedResearchStore::sameIdTwiceLoadsBothAndDeleteRemovesBoth()
+{
+    const ResearchArtifactEnvelope first = snapshot(QStringLiteral("first"));
+    ResearchArtifactEnvelope twin = snapshot(QStringLiteral("twin"));
+    twin.id = first.id;
+    const ResearchArtifactEnvelope other = snapshot(QStringLiteral("other"));
+    QVERIFY(QDir().mkpath(folder()));
+    QVERIFY(writeFile(libraryPath(), libraryText({first, other, twin})));
+
+    SavedResearchStore store(folder());
+    QCOMPARE(titles(store), (QStringList{QStringLiteral("first"), QStringLiteral("other"), QStringLiteral("twin")}));
+    store.remove(twin);
+    QCOMPARE(titles(store), QStringList{QStringLiteral("other")});
+    QCOMPARE(readAll(libraryPath()), libraryText({other}));
+}
+
+void tst_SavedResearchStore::deletingAnUnknownEnvelopeRewritesTheFileUnchanged()
+{
+    SavedResearchStore store(folder());
+    QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("kept"))));
+    const QByteArray before = readAll(libraryPath());
+    QVERIFY(QFile::remove(libraryPath()));
+    QSignalSpy changes(&store, &SavedResearchStore::artifactsChanged);
+    store.remove(snapshot(QStringLiteral("stranger")));
+    QCOMPARE(readAll(libraryPath()), before);
+    QCOMPARE(changes.count(), 0);
+}
+
+void tst_SavedResearchStore::unreadableLibrary_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+
+    QJsonObject badDestination = snapshot(QStringLiteral("bad")).toJson();
+    badDestination.insert(QStringLiteral("destination"), QStringLiteral("vault"));
+    QTest::newRow("not JSON") << QByteArray("{\"half\": [1, 2");
+    QTest::newRow("one object, not an array") << Json::writePretty(snapshot(QStringLiteral("single")).toJson());
+    QTest::newRow("one bad envelope among good ones")
+        << Json::writePretty(QJsonArray{snapshot(QStringLiteral("good")).toJson(), badDestination});
+    QTest::newRow("empty file") << QByteArray();
+}
+
+void tst_SavedResearchStore::unreadableLibrary()
+{
+    QFETCH(QByteArray, contents);
+    QVERIFY(QDir().mkpath(folder()));
+    QVERIFY(writeFile(libraryPath(), contents));
+
+    SavedResearchStore store(folder());
+    QVERIFY(store.artifacts().isEmpty());
+    QCOMPARE(store.lastError(), std::optional<QString>(QStringLiteral("Could not load saved research library.")));
+
+    const ResearchArtifactEnvelope fresh = snapshot(QStringLiteral("fresh"));
+    QVERIFY(store.saveNewArtifact(fresh));
+    const QStringList files = filesIn(folder());
+    QCOMPARE(files.size(), 2);
+    const QString aside = files.at(0) == QLatin1String("library.json") ? files.at(1) : files.at(0);
+    static const QRegularExpression stamp(QStringLiteral("^library\\.json\\.unreadable-\\d{8}T\\d{6}Z$"));
+    QVERIFY2(stamp.match(aside).hasMatch(), qPrintable(aside));
+    QCOMPARE(readAll(QDir(folder()).filePath(aside)), contents);
+    QCOMPARE(readAll(libraryPath()), libraryText({fresh}));
+    QVERIFY(store.lastError());
+    QVERIFY2(store.lastError()->contains(aside), qPrintable(*store.lastError()));
+
+    // Later writes leave the kept file alone.
+    QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("later"))));
+    QCOMPARE(filesIn(folder()).size(), 2);
+    QCOMPARE(readAll(QDir(folder()).filePath(aside)), contents);
+}
+
+void tst_SavedResearchStore::unreadableLibraryIsKeptWhenNothingIsSaved()
+{
+    QVERIFY(QDir().mkpath(folder()));
+    QVERIFY(writeFile(libraryPath(), "not json"));
+    {
+        SavedResearchStore store(folder());
+        QVERIFY(store.lastError());
+    }
+    QCOMPARE(readAll(libraryPath()), QByteArray("not json"));
+    QCOMPARE(filesIn(folder()), QStringList{QStringLiteral("library.json")});
+}
+
+void tst_SavedResearchStore::saveFailsWhenTheFolderCannotBeCreated()
+{
+    const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
+    QVERIFY(writeFile(blocker, "a regular file where a folder should be"));
+    SavedResearchStore store(blocker + QStringLiteral("/SavedResearch"));
+    QSignalSpy errors(&store, &SavedResearchStore::lastErrorChanged);
+
+    QVERIFY(!store.saveNewArtifact(snapshot(QStringLiteral("unsaved"))));
+    QVERIFY(store.lastError());
+    QVERIFY2(store.lastError()->startsWith(QStringLiteral("Could not save research library: ")), qPrintable(*store.lastError()));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(titles(store), QStringList{QStringLiteral("unsaved")});
+    QVERIFY(!store.persistToDisk());
+    QCOMPARE(readAll(blocker), QByteArray("a regular file where a folder should be"));
+}
+
+void tst_SavedResearchStore::successfulSaveDoesNotClearTheErrorButExportDoes()
+{
+    const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
+    QVERIFY(writeFile(blocker, "x"));
+    SavedResearchStore store(blocker + QStringLiteral("/SavedResearch"));
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+    store.setFilePanelPresenter(panels);
+
+    QVERIFY(!store.saveNewArtifact(snapshot(QStringLiteral("first"))));
+    const auto failure = store.lastError();
+    QVERIFY(failure);
+
+    QVERIFY(QFile::remove(blocker));
+    QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("second"))));
+    QCOMPARE(store.lastError(), failure);
+
+    panels->saveAnswer = m_dir->filePath(QStringLiteral("export.json"));
+    store.exportWithSavePanel(store.artifacts().first());
+    QCOMPARE(store.lastError(), std::optional<QString>());
+}
+
+void tst_SavedResearchStore::importVerifiesTheDigest()
+{
+    SavedResearchStore store(folder());
+    QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("kept"))));
+    const QByteArray libraryBefore = readAll(libraryPath());
+
+    ResearchArtifactEnvelope altered = snapshot(QStringLiteral("altered"));
+    altered.contentSHA256 = altered.contentSHA256.toUpper();
+    const QString file = m_dir->filePath(QStringLiteral("altered.json"));
+    QVERIFY(writeFile(file, SavedResearchStore::encodeEnvelope(altered)));
+
+    try {
+        store.importJSONData(SavedResearchStore::encodeEnvelope(altered));
+        QFAIL("an upper-case digest must not match");
+    } catch (const ConsoleQuantError& error) {
+        QCOMPARE(error.kind(), ConsoleQuantError::Kind::decodingError);
+        QCOMPARE(error.description(), digestMismatch);
+    }
+
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+    panels->openAnswer = file;
+    store.setFilePanelPresenter(panels);
+    QCOMPARE(store.importWithOpenPanel(), std::optional<ResearchArtifactEnvelope>());
+    QCOMPARE(store.lastError(), std::optional<QString>(QStringLiteral("Import failed: ") + digestMismatch));
+    QCOMPARE(titles(store), QStringList{QStringLiteral("kept")});
+    QCOMPARE(readAll(libraryPath()), libraryBefore);
+
+    // The correct digest imports, and the success clears the error.
+    ResearchArtifactEnvelope intact = altered;
+    intact.contentSHA256 = intact.contentSHA256.toLower();
+    QVERIFY(writeFile(file, SavedResearchStore::encodeEnvelope(intact)));
+    QCOMPARE(store.importWithOpenPanel(), std::optional<ResearchArtifactEnvelope>(intact));
+    QCOMPARE(store.lastError(), std::optional<QString>());
+    QCOMPARE(titles(store), (QStringList{QStringLiteral("altered"), QStringLiteral("kept")}));
+    QCOMPARE(readAll(libraryPath()), libraryText(store.artifacts()));
+}
+
+void tst_SavedResearchStore::importRefusesWhatIsNotOneEnvelope_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("fileExists");
+
+    const ResearchArtifactEnvelope valid = snapshot(QStringLiteral("valid"));
+    QJsonObject withoutNotes = valid.toJson();
+    withoutNotes.remove(QStringLiteral("notes"));
+    QTest::newRow("a library file (an array)") << libraryText({valid}) << true;
+    QTest::newRow("an envelope without notes") << Json::writePretty(withoutNotes) << true;
+    QTest::newRow("not JSON") << QByteArray("yarvo") << true;
+    QTest::newRow("empty file") << QByteArray() << true;
+    QTest::newRow("file that cannot be read") << QByteArray() << false;
+}
+
+void tst_SavedResearchStore::importRefusesWhatIsNotOneEnvelope()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, fileExists);
+    SavedResearchStore store(folder());
+    QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("kept"))));
+    const QByteArray libraryBefore = readAll(libraryPath());
+    const QString file = m_dir->filePath(QStringLiteral("import.json"));
+    if (fileExists)
+        QVERIFY(writeFile(file, contents));
+
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+    panels->openAnswer = file;
+    store.setFilePanelPresenter(panels);
+    QSignalSpy changes(&store, &SavedResearchStore::artifactsChanged);
+    QCOMPARE(store.importWithOpenPanel(), std::optional<ResearchArtifactEnvelope>());
+    QVERIFY(store.lastError());
+    QVERIFY2(store.lastError()->startsWith(QStringLiteral("Import failed: ")), qPrintable(*store.lastError()));
+    QVERIFY2(store.lastError()->size() > QStringLiteral("Import failed: ").size(), "the reason follows");
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(titles(store), QStringList{QStringLiteral("kept")});
+    QCOMPARE(readAll(libraryPath()), libraryBefore);
+}
+
+void tst_SavedResearchStore::importReplacesTheSameIdAndMovesItToTheFront()
+{
+    SavedResearchStore store(folder());
+    const ResearchArtifactEnvelope original = snapshot(QStringLiteral("original"));
+    QVERIFY(store.saveNewArtifact(original));
+    QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("newest"))));
+
+    ResearchArtifactEnvelope edited = original;
+    edited.title = QStringLiteral("edited elsewhere");
+    const ResearchArtifactEnvelope imported = store.importJSONData(SavedResearchStore::encodeEnvelope(edited));
+    QCOMPARE(imported, edited);
+    QCOMPARE(titles(store), (QStringList{QStringLiteral("edited elsewhere"), QStringLiteral("newest")}));
+    QCOMPARE(readAll(libraryPath()), libraryText(store.artifacts()));
+}
+
+void tst_SavedResearchStore::importThatCannotBeSavedSaysSo()
+{
+    const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
+    QVERIFY(writeFile(blocker, "x"));
+    SavedResearchStore store(blocker + QStringLiteral("/SavedResearch"));
+    const QString file = m_dir->filePath(QStringLiteral("import.json"));
+    QVERIFY(writeFile(file, SavedResearchStore::encodeEnvelope(snapshot(QStringLiteral("imported")))));
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+    panels->openAnswer = file;
+    store.setFilePanelPresenter(panels);
+
+    QVERIFY(store.importWithOpenPanel());
+    QCOMPARE(titles(store), QStringList{QStringLiteral("imported")});
+    QVERIFY2(store.lastError() && store.lastError()->startsWith(QStringLiteral("Could not save research library: ")),
+             "an import that was not written to the library file must not look saved");
+}
+
+void tst_SavedResearchStore::cancelledPanelsChangeNothing()
+{
+    SavedResearchStore store(folder());
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+    store.setFilePanelPresenter(panels);
+    QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("kept"))));
+    const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
+    QVERIFY(writeFile(blocker, "x"));
+    panels->saveAnswer = blocker + QStringLiteral("/out.json");
+    store.exportWithSavePanel(store.artifacts().first());
+    const auto failure = store.lastError();
+    QVERIFY(failure);
+
+    panels->saveAnswer.reset();
+    panels->openAnswer.reset();
+    store.exportWithSavePanel(store.artifacts().first());
+    QCOMPARE(store.importWithOpenPanel(), std::optional<ResearchArtifactEnvelope>());
+    QCOMPARE(panels->openRequests, 1);
+    QCOMPARE(store.lastError(), failure);
+    QCOMPARE(titles(store), QStringList{QStringLiteral("kept")});
+    QCOMPARE(filesIn(m_dir->path()), QStringList{QStringLiteral("blocker")});
+}
+
+void tst_SavedResearchStore::exportWritesIndentedSortedJson()
+{
+    SavedResearchStore store(folder());
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+    store.setFilePanelPresenter(panels);
+    ResearchArtifactEnvelope envelope = snapshot(QStringLiteral("exported"));
+    QVERIFY(store.saveNewArtifact(envelope));
+    const QString target = m_dir->filePath(QStringLiteral("chosen.json"));
+    panels->saveAnswer = target;
+
+    store.exportWithSavePanel(envelope);
+    const QByteArray written = readAll(target);
+    QCOMPARE(written, Json::writePretty(envelope.toJson()));
+    QVERIFY2(written.startsWith("{\n    \"content_sha256\": "), written.left(60).constData());
+    qsizetype previous = -1;
+    for (const char* key : {"content_sha256", "created_at", "destination", "id", "laboratory_id", "notes",
+                            "parameters_json", "response_json", "schema_version", "subtitle", "summary_metrics",
+                            "title"}) {
+        const qsizetype at = written.indexOf(QByteArray("\n    \"") + key + "\": ");
+        QVERIFY2(at > previous, key);
+        previous = at;
+    }
+    QCOMPARE(store.lastError(), std::optional<QString>());
+
+    // The exported file imports back unchanged.
+    SavedResearchStore other(m_dir->filePath(QStringLiteral("other")));
+    QCOMPARE(other.importJSONData(written), envelope);
+}
+
+void tst_SavedResearchStore::suggestedFileNames_data()
+{
+    QTest::addColumn<QString>("laboratory");
+    QTest::addColumn<QString>("digest");
+    QTest::addColumn<QString>("expected");
+
+    const QString digest = QStringLiteral("3fa9c2d1") + QString(56, u'0');
+    QTest::newRow("modeler") << QStringLiteral("derivatives_modeler") << digest
+                             << QStringLiteral("yarvo-derivatives-modeler-3fa9c2d1.json");
+    QTest::newRow("comparative valuation") << QStringLiteral("comparative_valuation") << digest
+                                           << QStringLiteral("yarvo-comparative-valuation-3fa9c2d1.json");
+    QTest::newRow("short digest is used whole") << QStringLiteral("nimbo_forecast") << QStringLiteral("ab12")
+                                                << QStringLiteral("yarvo-nimbo-forecast-ab12.json");
+    QTest::newRow("path in an imported laboratory id") << QStringLiteral("../../x_y") << digest
+                                                       << QStringLiteral("yarvo-x-y-3fa9c2d1.json");
+    QTest::newRow("absolute path and backslashes") << QStringLiteral("/etc\\passwd") << digest
+                                                   << QStringLiteral("yarvo-etcpasswd-3fa9c2d1.json");
+    QTest::newRow("non-ASCII letters dropped") << QStringLiteral("caf\u00E9_lab") << digest
+                                               << QStringLiteral("yarvo-caf-lab-3fa9c2d1.json");
+}
+
+void tst_SavedResearchStore::suggestedFileNames()
+{
+    QFETCH(QString, laboratory);
+    QFETCH(QString, digest);
+    QFETCH(QString, expected);
+    ResearchArtifactEnvelope envelope = snapshot(QStringLiteral("named"), laboratory);
+    envelope.contentSHA256 = digest;
+
+    SavedResearchStore store(folder());
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+    store.setFilePanelPresenter(panels);
+    store.exportWithSavePanel(envelope);
+    QCOMPARE(panels->suggestedNames, QStringList{expected});
+}
+
+void tst_SavedResearchStore::exportFailureIsReported()
+{
+    SavedResearchStore store(folder());
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+    store.setFilePanelPresenter(panels);
+    panels->saveAnswer = m_dir->filePath(QStringLiteral("missing/folder/out.json"));
+    store.exportWithSavePanel(snapshot(QStringLiteral("lost")));
+    QVERIFY(store.lastError());
+    QVERIFY2(store.lastError()->startsWith(QStringLiteral("Export failed: ")), qPrintable(*store.lastError()));
+    QVERIFY(!QFile::exists(*panels->saveAnswer));
+}
+
+void tst_SavedResearchStore::defaultLocationFollowsXdgDataHome()
+{
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", saved); });
+    qputenv("XDG_DATA_HOME", m_dir->path().toLocal8Bit());
+
+    SavedResearchStore store;
+    QCOMPARE(store.storageURL(), m_dir->filePath(QStringLiteral("YarvoConsole/SavedResearch/library.json")));
+    QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("default place"))));
+    QVERIFY(QFile::exists(libraryPath()));
+}
+
+QTEST_GUILESS_MAIN(tst_SavedResearchStore)
+#include "tst_SavedResearchStore.moc"
