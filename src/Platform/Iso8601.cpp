@@ -27,7 +27,7 @@ bool isAt(QStringView text, qsizetype position, char16_t expected)
 
 } // namespace
 
-std::optional<QDateTime> parse(QStringView text, FractionalSeconds fractions)
+std::optional<QDateTime> parse(QStringView text, FractionalSeconds fractions, Zone zone)
 {
     // YYYY-MM-DDTHH:MM:SS
     const int year = digits(text, 0, 4);
@@ -68,7 +68,7 @@ std::optional<QDateTime> parse(QStringView text, FractionalSeconds fractions)
     int offsetSeconds = 0;
     if (isAt(text, position, u'Z')) {
         ++position;
-    } else if (isAt(text, position, u'+') || isAt(text, position, u'-')) {
+    } else if (zone == Zone::AnyOffset && (isAt(text, position, u'+') || isAt(text, position, u'-'))) {
         const int sign = text[position] == u'-' ? -1 : 1;
         const int offsetHours = digits(text, position + 1, 2);
         const int offsetMinutes = digits(text, position + 4, 2);

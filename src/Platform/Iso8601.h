@@ -10,9 +10,11 @@
 namespace Iso8601 {
 
 enum class FractionalSeconds { Rejected, Allowed };
+enum class Zone { UtcOnly, AnyOffset };
 
 std::optional<QDateTime> parse(QStringView text,
-                               FractionalSeconds fractions = FractionalSeconds::Rejected);
+                               FractionalSeconds fractions = FractionalSeconds::Rejected,
+                               Zone zone = Zone::AnyOffset);
 
 // Whole seconds in UTC with the suffix "Z".
 QString format(const QDateTime& instant);

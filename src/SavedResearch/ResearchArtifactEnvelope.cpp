@@ -102,7 +102,9 @@ ResearchArtifactEnvelope ResearchArtifactEnvelope::fromJson(const Json::Reader& 
     envelope.notes = object.string(QStringLiteral("notes"));
 
     const Json::Reader createdValue = object.at(QStringLiteral("created_at"));
-    const auto createdAt = Iso8601::parse(createdValue.toString());
+    // The vault writes whole seconds in UTC and reads back exactly that form.
+    const auto createdAt = Iso8601::parse(createdValue.toString(), Iso8601::FractionalSeconds::Rejected,
+                                          Iso8601::Zone::UtcOnly);
     if (!createdAt)
         createdValue.fail(QStringLiteral("\"%1\" is not a date like 2025-03-14T09:26:53Z").arg(createdValue.toString()));
     envelope.createdAt = *createdAt;

@@ -85,6 +85,8 @@ void tst_ResearchArtifactEnvelope::unreadableEnvelopes_data()
     QTest::newRow("fractional seconds")
         << QStringLiteral("created_at") << QJsonValue(QStringLiteral("2025-03-14T09:26:53.250Z"));
     QTest::newRow("date without zone") << QStringLiteral("created_at") << QJsonValue(QStringLiteral("2025-03-14T09:26:53"));
+    QTest::newRow("date with an offset instead of Z")
+        << QStringLiteral("created_at") << QJsonValue(QStringLiteral("2025-03-14T10:26:53+01:00"));
     QTest::newRow("bare date") << QStringLiteral("created_at") << QJsonValue(QStringLiteral("2025-03-14"));
     QTest::newRow("date as a number") << QStringLiteral("created_at") << QJsonValue(763637213.0);
     QTest::newRow("id not a UUID") << QStringLiteral("id") << QJsonValue(QStringLiteral("not-a-uuid"));

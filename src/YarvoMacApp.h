@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+class ConsoleWorkspace;
+class DialogFilePanelPresenter;
+class HttpTransport;
+class QMainWindow;
+class QMenuBar;
+
+// The application: owns the shared HTTP transport and the composition root for the life of the
+// process, declares the one window "Yarvo Console" and the menu commands. Every command only
+// calls into the root.
+class YarvoMacApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit YarvoMacApp(QObject* parent = nullptr);
+    ~YarvoMacApp() override;
+
+    ConsoleWorkspace& workspace() const { return *m_workspace; }
+    QMainWindow& window() const { return *m_window; }
+
+    void show();
+    // Every external URL reaches the root, which decides whether to act on it.
+    void openURL(const QString& urlText);
+
+private:
+    void buildWindow();
+    void buildMenus(QMenuBar& menuBar);
+
+    std::unique_ptr<HttpTransport> m_transport;
+    std::shared_ptr<DialogFilePanelPresenter> m_filePanels;
+    std::unique_ptr<ConsoleWorkspace> m_workspace;
+    std::unique_ptr<QMainWindow> m_window;
+};
