@@ -49,7 +49,7 @@ const QHash<QString, QString>& symbolTable()
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("emblem-warning")},
         {QStringLiteral("function"), QStringLiteral("insert-math-expression")},
         {QStringLiteral("globe"), QStringLiteral("globe")},
-        {QStringLiteral("info.circle.fill"), QStringLiteral("help-about")},
+        {QStringLiteral("info.circle.fill"), QStringLiteral("emblem-information")},
         {QStringLiteral("largecircle.fill.circle"), QStringLiteral("draw-donut")},
         {QStringLiteral("minus.circle"), QStringLiteral("vcs-removed")},
         {QStringLiteral("minus.magnifyingglass"), QStringLiteral("zoom-out")},
@@ -73,6 +73,8 @@ const QHash<QString, QString>& symbolTable()
     return table;
 }
 
+const auto followerObjectName = QStringLiteral("consoleIconThemeFollower");
+
 QString themeNameFor(ConsoleAppearance appearance)
 {
     return appearance == ConsoleAppearance::dark ? QStringLiteral("breeze-dark")
@@ -84,14 +86,21 @@ QString themeNameFor(ConsoleAppearance appearance)
 class IconThemeFollower : public QObject
 {
 public:
-    using QObject::QObject;
+    explicit IconThemeFollower(QObject* application)
+        : QObject(application)
+    {
+        setObjectName(followerObjectName);
+        application->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == QCoreApplication::instance()
-            && event->type() == QEvent::ApplicationPaletteChange)
-            QIcon::setThemeName(themeNameFor(currentConsoleAppearance()));
+        if (watched == parent() && event->type() == QEvent::ApplicationPaletteChange) {
+            const QString themeName = themeNameFor(currentConsoleAppearance());
+            if (QIcon::themeName() != themeName)
+                QIcon::setThemeName(themeName);
+        }
         return QObject::eventFilter(watched, event);
     }
 };
@@ -154,8 +163,10 @@ void installIconTheme()
     QIcon::setThemeName(themeNameFor(currentConsoleAppearance()));
 
     QCoreApplication* application = QCoreApplication::instance();
-    if (application != nullptr && application->findChild<IconThemeFollower*>() == nullptr)
-        application->installEventFilter(new IconThemeFollower(application));
+    if (application != nullptr
+        && application->findChild<QObject*>(followerObjectName, Qt::FindDirectChildrenOnly)
+               == nullptr)
+        new IconThemeFollower(application);
 }
 
 QString themeIconName(const QString& symbolName)
