@@ -7,18 +7,19 @@ namespace {
 
 QColor lightThread(ConsoleAppearance appearance)
 {
-    return QColor::fromRgbF(1.0f, 1.0f, 1.0f, appearance == ConsoleAppearance::dark ? 0.022f : 0.028f);
+    return QColor::fromRgbF(1.0f, 1.0f, 1.0f,
+                            appearance == ConsoleAppearance::dark ? 0.022f : 0.028f);
 }
 
 QColor darkThread(ConsoleAppearance appearance)
 {
-    return QColor::fromRgbF(0.0f, 0.0f, 0.0f, appearance == ConsoleAppearance::dark ? 0.032f : 0.022f);
+    return QColor::fromRgbF(0.0f, 0.0f, 0.0f,
+                            appearance == ConsoleAppearance::dark ? 0.032f : 0.022f);
 }
 
 } // namespace
 
-AramidWeaveBackdrop::AramidWeaveBackdrop(QWidget* parent)
-    : QWidget(parent)
+AramidWeaveBackdrop::AramidWeaveBackdrop(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);

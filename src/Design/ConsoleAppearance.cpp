@@ -31,6 +31,6 @@ ConsoleAppearance currentConsoleAppearance()
 
 bool isPaletteChangeEvent(const QEvent* event)
 {
-    return event->type() == QEvent::PaletteChange
-           || event->type() == QEvent::ApplicationPaletteChange;
+    return event->type() == QEvent::PaletteChange ||
+           event->type() == QEvent::ApplicationPaletteChange;
 }

@@ -33,8 +33,7 @@ ConsoleBadge::ConsoleBadge(QWidget* parent)
 }
 
 ConsoleBadge::ConsoleBadge(const QString& text, const ConsoleColor& tint, QWidget* parent)
-    : QWidget(parent)
-    , m_tint(tint)
+    : QWidget(parent), m_tint(tint)
 {
     setFont(ConsoleFont::kicker());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -95,8 +94,8 @@ void ConsoleBadge::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(tint);
     const qreal centreY = bounds.center().y();
-    painter.drawEllipse(QRectF(horizontalInset, centreY - dotDiameter / 2.0, dotDiameter,
-                               dotDiameter));
+    painter.drawEllipse(
+        QRectF(horizontalInset, centreY - dotDiameter / 2.0, dotDiameter, dotDiameter));
 
     const qreal textLeft = horizontalInset + dotDiameter + dotToText;
     painter.setPen(ConsoleTheme::primaryInk().resolved());

@@ -22,11 +22,12 @@ constexpr qreal washOpacity = 0.1;
 
 ConsoleBannerBar::ConsoleBannerBar(const QString& symbolName, const ConsoleColor& tint,
                                    const QString& text, QWidget* parent)
-    : QWidget(parent)
-    , m_tint(tint)
-    , m_symbol(new ConsoleSymbolView(symbolName, tint, symbolPoints, this))
-    , m_text(new ConsoleTextLabel(text, ConsoleFont::secondary(), ConsoleTheme::primaryInk(), this))
-    , m_dismissButton(new ConsoleBorderlessButton(QStringLiteral("Dismiss"), ConsoleFont::secondary(), this))
+    : QWidget(parent), m_tint(tint),
+      m_symbol(new ConsoleSymbolView(symbolName, tint, symbolPoints, this)),
+      m_text(
+          new ConsoleTextLabel(text, ConsoleFont::secondary(), ConsoleTheme::primaryInk(), this)),
+      m_dismissButton(
+          new ConsoleBorderlessButton(QStringLiteral("Dismiss"), ConsoleFont::secondary(), this))
 {
     m_symbol->setObjectName(QStringLiteral("bannerSymbol"));
     m_text->setObjectName(QStringLiteral("bannerText"));

@@ -20,8 +20,7 @@ constexpr qreal focusRadius = 4.0;
 
 ConsoleBorderlessButton::ConsoleBorderlessButton(const QString& title, const QFont& font,
                                                  QWidget* parent)
-    : QAbstractButton(parent)
-    , m_color(ConsoleTheme::electricBlue())
+    : QAbstractButton(parent), m_color(ConsoleTheme::electricBlue())
 {
     setFont(font);
     setFocusPolicy(Qt::TabFocus);
@@ -75,8 +74,7 @@ void ConsoleBorderlessButton::paintEvent(QPaintEvent*)
                                              ConsoleTheme::strongHairline().resolved());
     if (isDown())
         painter.setOpacity(pressedOpacity);
-    const QColor ink = isEnabled() ? m_color.resolved()
-                                   : ConsoleTheme::tertiaryInk().resolved();
+    const QColor ink = isEnabled() ? m_color.resolved() : ConsoleTheme::tertiaryInk().resolved();
     painter.setPen(ink);
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, m_title);

@@ -14,15 +14,9 @@ QColor scaledOpacity(QColor color, qreal opacity)
 
 } // namespace
 
-ConsoleColor::ConsoleColor(const QColor& fixed)
-    : m_dark(fixed)
-    , m_light(fixed)
-{
-}
+ConsoleColor::ConsoleColor(const QColor& fixed) : m_dark(fixed), m_light(fixed) {}
 
-ConsoleColor::ConsoleColor(const QColor& dark, const QColor& light)
-    : m_dark(dark)
-    , m_light(light)
+ConsoleColor::ConsoleColor(const QColor& dark, const QColor& light) : m_dark(dark), m_light(light)
 {
 }
 

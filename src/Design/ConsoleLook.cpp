@@ -39,8 +39,8 @@ QPalette palette(ConsoleAppearance appearance)
 
     // Derives the bevel shades (light, mid, dark, shadow) from the control and window colours.
     QPalette result(control, window);
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text,
-                                           QPalette::ButtonText, QPalette::ToolTipText})
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText})
         setBothActiveAndInactive(result, role, text);
     setBothActiveAndInactive(result, QPalette::Base, control);
     setBothActiveAndInactive(result, QPalette::AlternateBase, in(ConsoleTheme::surfaceRecessed()));

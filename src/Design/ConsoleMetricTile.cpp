@@ -29,10 +29,11 @@ ConsoleMetricTile::ConsoleMetricTile(QWidget* parent)
 ConsoleMetricTile::ConsoleMetricTile(const QString& label, const QString& value,
                                      const QString& detail, const ConsoleColor& tint,
                                      QWidget* parent)
-    : QWidget(parent)
-    , m_label(new ConsoleTextLabel(label, ConsoleFont::kicker(), ConsoleTheme::secondaryInk(), this))
-    , m_value(new ConsoleTextLabel(value, ConsoleFont::metricHero(), tint, this))
-    , m_detail(new ConsoleTextLabel(QString(), ConsoleFont::caption(), ConsoleTheme::tertiaryInk(), this))
+    : QWidget(parent), m_label(new ConsoleTextLabel(label, ConsoleFont::kicker(),
+                                                    ConsoleTheme::secondaryInk(), this)),
+      m_value(new ConsoleTextLabel(value, ConsoleFont::metricHero(), tint, this)),
+      m_detail(new ConsoleTextLabel(QString(), ConsoleFont::caption(), ConsoleTheme::tertiaryInk(),
+                                    this))
 {
     m_label->setObjectName(QStringLiteral("metricLabel"));
     m_label->setMaximumLineCount(1);

@@ -19,12 +19,12 @@ constexpr int minimumGap = 12 + spacing;
 } // namespace
 
 ConsoleModuleControlBar::ConsoleModuleControlBar(QWidget* parent)
-    : QWidget(parent)
-    , m_row(new QHBoxLayout(this))
+    : QWidget(parent), m_row(new QHBoxLayout(this))
 {
     m_row->setContentsMargins(horizontalInset, verticalInset, horizontalInset, verticalInset);
     m_row->setSpacing(spacing);
-    m_row->addSpacerItem(new QSpacerItem(minimumGap, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_row->addSpacerItem(
+        new QSpacerItem(minimumGap, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 

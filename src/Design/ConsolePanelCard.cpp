@@ -34,11 +34,10 @@ ConsolePanelCard::ConsolePanelCard(QWidget* parent)
 ConsolePanelCard::ConsolePanelCard(const QString& title, const QString& eyebrow,
                                    const QString& trailingBadge, const ConsoleColor& badgeTint,
                                    QWidget* parent)
-    : QWidget(parent)
-    , m_eyebrow(new ConsoleEyebrow(QString(), ConsoleTheme::secondaryInk(), this))
-    , m_title(new ConsoleTextLabel(title, ConsoleFont::panelTitle(), ConsoleTheme::primaryInk(), this))
-    , m_badge(new ConsoleBadge(QString(), badgeTint, this))
-    , m_content(new QWidget(this))
+    : QWidget(parent), m_eyebrow(new ConsoleEyebrow(QString(), ConsoleTheme::secondaryInk(), this)),
+      m_title(
+          new ConsoleTextLabel(title, ConsoleFont::panelTitle(), ConsoleTheme::primaryInk(), this)),
+      m_badge(new ConsoleBadge(QString(), badgeTint, this)), m_content(new QWidget(this))
 {
     m_eyebrow->setObjectName(QStringLiteral("panelEyebrow"));
     m_title->setObjectName(QStringLiteral("panelTitle"));

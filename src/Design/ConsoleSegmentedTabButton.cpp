@@ -27,9 +27,7 @@ constexpr qreal pressedOpacity = 0.7;
 
 ConsoleSegmentedTabButton::ConsoleSegmentedTabButton(const QString& title,
                                                      const QString& symbolName, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_title(title)
-    , m_symbolName(symbolName)
+    : QAbstractButton(parent), m_title(title), m_symbolName(symbolName)
 {
     setAccessibleName(title);
     setCheckable(true);

@@ -17,8 +17,7 @@ constexpr qreal cornerRadius = 8.0;
 } // namespace
 
 ConsoleSegmentedTabStrip::ConsoleSegmentedTabStrip(QWidget* parent)
-    : QWidget(parent)
-    , m_row(new QHBoxLayout(this))
+    : QWidget(parent), m_row(new QHBoxLayout(this))
 {
     m_row->setContentsMargins(inset, inset, inset, inset);
     m_row->setSpacing(spacing);

@@ -86,8 +86,7 @@ QString themeNameFor(ConsoleAppearance appearance)
 class IconThemeFollower : public QObject
 {
 public:
-    explicit IconThemeFollower(QObject* application)
-        : QObject(application)
+    explicit IconThemeFollower(QObject* application) : QObject(application)
     {
         setObjectName(followerObjectName);
         application->installEventFilter(this);
@@ -163,9 +162,8 @@ void installIconTheme()
     QIcon::setThemeName(themeNameFor(currentConsoleAppearance()));
 
     QCoreApplication* application = QCoreApplication::instance();
-    if (application != nullptr
-        && application->findChild<QObject*>(followerObjectName, Qt::FindDirectChildrenOnly)
-               == nullptr)
+    if (application != nullptr &&
+        application->findChild<QObject*>(followerObjectName, Qt::FindDirectChildrenOnly) == nullptr)
         new IconThemeFollower(application);
 }
 

@@ -7,10 +7,7 @@
 
 ConsoleSymbolView::ConsoleSymbolView(const QString& symbolName, const ConsoleColor& tint,
                                      qreal points, QWidget* parent)
-    : QWidget(parent)
-    , m_symbolName(symbolName)
-    , m_tint(tint)
-    , m_points(points)
+    : QWidget(parent), m_symbolName(symbolName), m_tint(tint), m_points(points)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

@@ -33,8 +33,7 @@ QFont scaledFont(const QFont& font, qreal scale)
 
 } // namespace
 
-ConsoleTextLabel::ConsoleTextLabel(QWidget* parent)
-    : QWidget(parent)
+ConsoleTextLabel::ConsoleTextLabel(QWidget* parent) : QWidget(parent)
 {
     setMaximumLineCount(0);
 }
@@ -100,8 +99,8 @@ QSize ConsoleTextLabel::sizeHint() const
     const int natural = static_cast<int>(std::ceil(naturalWidth()));
     if (m_maximumLineCount == 1)
         return {natural, lineHeight()};
-    const int preferred = std::min(
-        natural, fontMetrics().averageCharWidth() * preferredCharactersPerLine);
+    const int preferred =
+        std::min(natural, fontMetrics().averageCharWidth() * preferredCharactersPerLine);
     return {preferred, heightForWidth(preferred)};
 }
 

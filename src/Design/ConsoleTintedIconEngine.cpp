@@ -7,8 +7,7 @@
 
 ConsoleTintedIconEngine::ConsoleTintedIconEngine(const QString& symbolName,
                                                  const ConsoleColor& tint)
-    : m_symbolName(symbolName)
-    , m_tint(tint)
+    : m_symbolName(symbolName), m_tint(tint)
 {
 }
 

@@ -113,7 +113,8 @@ void tst_ConsoleKit::tabsCanBeReplacedFromTheirOwnClick()
     ConsoleSegmentedTabStrip strip(modelerTabs(), QStringLiteral("scenario"));
     strip.show();
     QVERIFY(QTest::qWaitForWindowExposed(&strip));
-    const QList<ConsoleSegmentedTab> perspectives = {{"time", "Time", ""}, {"volatility", "Volatility", ""}};
+    const QList<ConsoleSegmentedTab> perspectives = {{"time", "Time", ""},
+                                                     {"volatility", "Volatility", ""}};
     connect(&strip, &ConsoleSegmentedTabStrip::tabActivated, &strip,
             [&strip, &perspectives] { strip.setTabs(perspectives); });
 
@@ -178,10 +179,14 @@ void tst_ConsoleKit::panelCardShowsOnlyPresentHeaderParts_data()
     QTest::addColumn<QString>("eyebrow");
     QTest::addColumn<QString>("badge");
 
-    QTest::newRow("title only") << "" << "";
-    QTest::newRow("eyebrow and badge") << "Contract Inputs" << "Live BSM";
-    QTest::newRow("badge without eyebrow") << "" << "Live BSM";
-    QTest::newRow("eyebrow without badge") << "Contract Inputs" << "";
+    QTest::newRow("title only") << ""
+                                << "";
+    QTest::newRow("eyebrow and badge") << "Contract Inputs"
+                                       << "Live BSM";
+    QTest::newRow("badge without eyebrow") << ""
+                                           << "Live BSM";
+    QTest::newRow("eyebrow without badge") << "Contract Inputs"
+                                           << "";
 }
 
 void tst_ConsoleKit::panelCardShowsOnlyPresentHeaderParts()
@@ -189,7 +194,8 @@ void tst_ConsoleKit::panelCardShowsOnlyPresentHeaderParts()
     QFETCH(QString, eyebrow);
     QFETCH(QString, badge);
 
-    ConsolePanelCard card(QStringLiteral("Scenario Setup"), eyebrow, badge, ConsoleTheme::emerald());
+    ConsolePanelCard card(QStringLiteral("Scenario Setup"), eyebrow, badge,
+                          ConsoleTheme::emerald());
     card.resize(480, 200);
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));

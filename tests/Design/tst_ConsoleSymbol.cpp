@@ -59,20 +59,52 @@ void tst_ConsoleSymbol::screenSymbolResolvesToAThemeIcon_data()
     QTest::addColumn<QString>("symbol");
 
     // Every symbol name the console's screens, rail, toolbar and banners draw.
-    const QStringList used = {
-        "archivebox", "arrow.clockwise", "arrow.left.arrow.right.square",
-        "arrow.triangle.2.circlepath", "arrow.up.and.down.text.horizontal", "arrow.up.circle.fill",
-        "bookmark", "books.vertical", "bubble.left.and.text.bubble.right",
-        "chart.bar.doc.horizontal", "chart.bar.xaxis", "chart.line.uptrend.xyaxis",
-        "chart.xyaxis.line", "checkmark.circle.fill", "checkmark.shield", "chevron.right",
-        "circle", "cube.transparent", "cube.transparent.fill", "doc.badge.gearshape",
-        "doc.text.magnifyingglass", "exclamationmark.octagon.fill", "exclamationmark.shield.fill",
-        "exclamationmark.triangle.fill", "function", "globe", "info.circle.fill",
-        "largecircle.fill.circle", "minus.circle", "minus.magnifyingglass", "person.crop.circle",
-        "play.fill", "plus.bubble", "plus.circle", "plus.magnifyingglass", "scale.3d",
-        "shield.lefthalf.filled", "slider.horizontal.3", "sparkles.rectangle.stack",
-        "square.and.arrow.down", "square.and.arrow.up", "square.stack.3d.up", "trash", "tray",
-        "waveform.path.ecg", "waveform.path.ecg.rectangle"};
+    const QStringList used = {"archivebox",
+                              "arrow.clockwise",
+                              "arrow.left.arrow.right.square",
+                              "arrow.triangle.2.circlepath",
+                              "arrow.up.and.down.text.horizontal",
+                              "arrow.up.circle.fill",
+                              "bookmark",
+                              "books.vertical",
+                              "bubble.left.and.text.bubble.right",
+                              "chart.bar.doc.horizontal",
+                              "chart.bar.xaxis",
+                              "chart.line.uptrend.xyaxis",
+                              "chart.xyaxis.line",
+                              "checkmark.circle.fill",
+                              "checkmark.shield",
+                              "chevron.right",
+                              "circle",
+                              "cube.transparent",
+                              "cube.transparent.fill",
+                              "doc.badge.gearshape",
+                              "doc.text.magnifyingglass",
+                              "exclamationmark.octagon.fill",
+                              "exclamationmark.shield.fill",
+                              "exclamationmark.triangle.fill",
+                              "function",
+                              "globe",
+                              "info.circle.fill",
+                              "largecircle.fill.circle",
+                              "minus.circle",
+                              "minus.magnifyingglass",
+                              "person.crop.circle",
+                              "play.fill",
+                              "plus.bubble",
+                              "plus.circle",
+                              "plus.magnifyingglass",
+                              "scale.3d",
+                              "shield.lefthalf.filled",
+                              "slider.horizontal.3",
+                              "sparkles.rectangle.stack",
+                              "square.and.arrow.down",
+                              "square.and.arrow.up",
+                              "square.stack.3d.up",
+                              "trash",
+                              "tray",
+                              "waveform.path.ecg",
+                              "waveform.path.ecg.rectangle"};
     for (const QString& symbol : used)
         QTest::newRow(qPrintable(symbol)) << symbol;
 }
@@ -89,8 +121,8 @@ void tst_ConsoleSymbol::screenSymbolResolvesToAThemeIcon()
                  qPrintable(QStringLiteral("%1 has no icon %2").arg(theme, themeName)));
     }
 
-    const QPixmap tinted = ConsoleSymbol::tintedPixmap(
-        symbol, QSize(16, 16), ConsoleTheme::electricBlue().resolved());
+    const QPixmap tinted =
+        ConsoleSymbol::tintedPixmap(symbol, QSize(16, 16), ConsoleTheme::electricBlue().resolved());
     QVERIFY2(!tinted.isNull(), "the tinted symbol is empty");
     QVERIFY2(!isFullyTransparent(tinted.toImage()), "the tinted symbol draws nothing");
     QVERIFY(!ConsoleSymbol::tintedIcon(symbol, ConsoleTheme::crimson()).isNull());

@@ -194,8 +194,10 @@ void tst_ConsoleTheme::opacityScalesBothAppearances()
     // A banner wash: crimson at 0.1 in both appearances; the dark hairline's own 0.16
     // opacity is scaled, not replaced.
     const ConsoleColor wash = ConsoleTheme::crimson().withOpacity(0.1);
-    QVERIFY2(closeTo(wash.dark().alphaF(), 0.1f), qPrintable(QString::number(wash.dark().alphaF())));
-    QVERIFY2(closeTo(wash.light().alphaF(), 0.1f), qPrintable(QString::number(wash.light().alphaF())));
+    QVERIFY2(closeTo(wash.dark().alphaF(), 0.1f),
+             qPrintable(QString::number(wash.dark().alphaF())));
+    QVERIFY2(closeTo(wash.light().alphaF(), 0.1f),
+             qPrintable(QString::number(wash.light().alphaF())));
     QCOMPARE(wash.dark().rgb(), ConsoleTheme::crimson().dark().rgb());
 
     const ConsoleColor faintHairline = ConsoleTheme::hairline().withOpacity(0.5);
@@ -246,13 +248,18 @@ void tst_ConsoleTheme::fontRoleUsesAnInstalledFamilyAtItsSize_data()
     QTest::addColumn<int>("weight");
     QTest::addColumn<bool>("monospaced");
 
-    QTest::newRow("windowTitle") << ConsoleFont::windowTitle() << 18.0 << int(QFont::DemiBold) << false;
-    QTest::newRow("sectionTitle, a half size") << ConsoleFont::sectionTitle() << 13.5 << int(QFont::DemiBold) << false;
+    QTest::newRow("windowTitle") << ConsoleFont::windowTitle() << 18.0 << int(QFont::DemiBold)
+                                 << false;
+    QTest::newRow("sectionTitle, a half size")
+        << ConsoleFont::sectionTitle() << 13.5 << int(QFont::DemiBold) << false;
     QTest::newRow("kicker") << ConsoleFont::kicker() << 11.5 << int(QFont::Medium) << false;
     QTest::newRow("body") << ConsoleFont::body() << 13.5 << int(QFont::Normal) << false;
-    QTest::newRow("metricHero") << ConsoleFont::metricHero() << 21.0 << int(QFont::DemiBold) << true;
-    QTest::newRow("numericReadout") << ConsoleFont::numericReadout() << 12.5 << int(QFont::Medium) << true;
-    QTest::newRow("technicalID") << ConsoleFont::technicalID() << 11.5 << int(QFont::Medium) << true;
+    QTest::newRow("metricHero") << ConsoleFont::metricHero() << 21.0 << int(QFont::DemiBold)
+                                << true;
+    QTest::newRow("numericReadout")
+        << ConsoleFont::numericReadout() << 12.5 << int(QFont::Medium) << true;
+    QTest::newRow("technicalID") << ConsoleFont::technicalID() << 11.5 << int(QFont::Medium)
+                                 << true;
 }
 
 void tst_ConsoleTheme::fontRoleUsesAnInstalledFamilyAtItsSize()
@@ -271,9 +278,10 @@ void tst_ConsoleTheme::fontRoleUsesAnInstalledFamilyAtItsSize()
     QCOMPARE(resolved.fixedPitch(), monospaced);
     QCOMPARE(font.weight(), QFont::Weight(weight));
     // One point of the console's layout is one device-independent pixel.
-    QVERIFY2(qAbs(layoutPointsOf(font) - points) < 1e-6,
-             qPrintable(QStringLiteral("%1 layout points, expected %2")
-                            .arg(layoutPointsOf(font)).arg(points)));
+    QVERIFY2(
+        qAbs(layoutPointsOf(font) - points) < 1e-6,
+        qPrintable(
+            QStringLiteral("%1 layout points, expected %2").arg(layoutPointsOf(font)).arg(points)));
 }
 
 QTEST_MAIN(tst_ConsoleTheme)
