@@ -50,4 +50,11 @@ void paintTopBevel(QPainter& painter, const QRectF& rect, qreal inset)
     painter.fillRect(band, ConsoleTheme::machinedBevel().resolved());
 }
 
+void paintRaisedPlate(QPainter& painter, const QRectF& rect, qreal radius, qreal bevelInset)
+{
+    fillCard(painter, rect, radius, ConsoleTheme::surfacePrimary().resolved());
+    strokeCardBorder(painter, rect, radius, ConsoleTheme::hairline().resolved());
+    paintTopBevel(painter, rect, bevelInset);
+}
+
 } // namespace ConsoleCardPainter

@@ -23,4 +23,8 @@ void strokeCardBorder(QPainter& painter, const QRectF& rect, qreal radius, const
 // left and the right.
 void paintTopBevel(QPainter& painter, const QRectF& rect, qreal inset);
 
+// The raised plate of tiles and panels: the primary surface, a hairline border and the top
+// bevel, all resolved for the current appearance.
+void paintRaisedPlate(QPainter& painter, const QRectF& rect, qreal radius, qreal bevelInset);
+
 } // namespace ConsoleCardPainter

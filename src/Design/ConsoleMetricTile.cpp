@@ -106,10 +106,5 @@ bool ConsoleMetricTile::event(QEvent* event)
 void ConsoleMetricTile::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QRectF bounds = rect();
-    ConsoleCardPainter::fillCard(painter, bounds, cornerRadius,
-                                 ConsoleTheme::surfacePrimary().resolved());
-    ConsoleCardPainter::strokeCardBorder(painter, bounds, cornerRadius,
-                                         ConsoleTheme::hairline().resolved());
-    ConsoleCardPainter::paintTopBevel(painter, bounds, bevelInset);
+    ConsoleCardPainter::paintRaisedPlate(painter, rect(), cornerRadius, bevelInset);
 }

@@ -120,10 +120,5 @@ bool ConsolePanelCard::event(QEvent* event)
 void ConsolePanelCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QRectF bounds = rect();
-    ConsoleCardPainter::fillCard(painter, bounds, cornerRadius,
-                                 ConsoleTheme::surfacePrimary().resolved());
-    ConsoleCardPainter::strokeCardBorder(painter, bounds, cornerRadius,
-                                         ConsoleTheme::hairline().resolved());
-    ConsoleCardPainter::paintTopBevel(painter, bounds, bevelInset);
+    ConsoleCardPainter::paintRaisedPlate(painter, rect(), cornerRadius, bevelInset);
 }
