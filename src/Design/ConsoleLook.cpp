@@ -5,6 +5,8 @@
 #include "Design/ConsoleTheme.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QTimer>
 
 namespace {
 
@@ -17,6 +19,42 @@ void setBothActiveAndInactive(QPalette& palette, QPalette::ColorRole role, const
     palette.setColor(QPalette::Inactive, role, color);
 }
 
+const auto followerObjectName = QStringLiteral("consoleDesktopThemeFollower");
+
+// The console palette is set explicitly, so Qt no longer passes the desktop's palette on when
+// the desktop switches between light and dark. On a theme change this drops the console
+// palette for a moment to read the desktop's appearance, then sets the console palette for it.
+class DesktopThemeFollower : public QObject
+{
+public:
+    explicit DesktopThemeFollower(QObject* application) : QObject(application)
+    {
+        setObjectName(followerObjectName);
+        application->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Every window is told of a theme change; one re-read serves them all.
+        if (event->type() == QEvent::ThemeChange && !m_pending) {
+            m_pending = true;
+            QTimer::singleShot(0, this, &DesktopThemeFollower::followDesktop);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void followDesktop()
+    {
+        m_pending = false;
+        QApplication::setPalette(QPalette());
+        QApplication::setPalette(ConsoleLook::palette(currentConsoleAppearance()));
+    }
+
+    bool m_pending = false;
+};
+
 } // namespace
 
 namespace ConsoleLook {
@@ -26,6 +64,10 @@ void install()
     QApplication::setFont(ConsoleFont::system(applicationFontPoints));
     QApplication::setPalette(palette(currentConsoleAppearance()));
     ConsoleSymbol::installIconTheme();
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application != nullptr &&
+        application->findChild<QObject*>(followerObjectName, Qt::FindDirectChildrenOnly) == nullptr)
+        new DesktopThemeFollower(application);
 }
 
 QPalette palette(ConsoleAppearance appearance)

@@ -9,7 +9,8 @@
 // controls sit well on the console's surfaces), and the symbol icon theme.
 namespace ConsoleLook {
 
-// Call once, right after the QApplication is constructed.
+// Call once, right after the QApplication is constructed. The palette follows later switches
+// of the desktop between light and dark.
 void install();
 
 // The application palette of the console for one appearance; it reads as that appearance

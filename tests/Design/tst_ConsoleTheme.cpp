@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWidget>
 
 #include <functional>
 
@@ -93,6 +94,7 @@ private slots:
     void consolePaletteReadsAsItsOwnAppearance();
     void fontRoleUsesAnInstalledFamilyAtItsSize_data();
     void fontRoleUsesAnInstalledFamilyAtItsSize();
+    void desktopThemeChangeRederivesTheConsolePalette();
 };
 
 void tst_ConsoleTheme::cleanup()
@@ -282,6 +284,24 @@ void tst_ConsoleTheme::fontRoleUsesAnInstalledFamilyAtItsSize()
         qAbs(layoutPointsOf(font) - points) < 1e-6,
         qPrintable(
             QStringLiteral("%1 layout points, expected %2").arg(layoutPointsOf(font)).arg(points)));
+}
+
+void tst_ConsoleTheme::desktopThemeChangeRederivesTheConsolePalette()
+{
+    ConsoleLook::install();
+    // As if the console had started on a dark desktop that has since switched to light (the
+    // offscreen desktop is light).
+    QApplication::setPalette(ConsoleLook::palette(ConsoleAppearance::dark));
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QEvent themeChange(QEvent::ThemeChange);
+    QCoreApplication::sendEvent(window.windowHandle(), &themeChange);
+
+    QTRY_COMPARE(consoleAppearanceOf(QApplication::palette()), ConsoleAppearance::light);
+    QCOMPARE(QApplication::palette().color(QPalette::Window),
+             ConsoleTheme::canvasBackground().light());
 }
 
 QTEST_MAIN(tst_ConsoleTheme)
