@@ -43,7 +43,11 @@ ConsoleBannerBar::ConsoleBannerBar(const QString& symbolName, const ConsoleColor
     row->addStretch(1);
     row->addWidget(m_dismissButton, 0, Qt::AlignVCenter);
 
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Not fixed in height: a long text wraps, and the banner must take the height the wrapped
+    // text needs at its width.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 QString ConsoleBannerBar::symbolName() const

@@ -3,7 +3,6 @@
 #include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleTheme.h"
 
-#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -20,11 +19,9 @@ constexpr qreal focusRadius = 4.0;
 
 ConsoleBorderlessButton::ConsoleBorderlessButton(const QString& title, const QFont& font,
                                                  QWidget* parent)
-    : QAbstractButton(parent), m_color(ConsoleTheme::electricBlue())
+    : ConsolePlainButton(parent), m_color(ConsoleTheme::electricBlue())
 {
     setFont(font);
-    setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setTitle(title);
 }
 
@@ -59,17 +56,10 @@ QSize ConsoleBorderlessButton::minimumSizeHint() const
     return sizeHint();
 }
 
-bool ConsoleBorderlessButton::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QAbstractButton::event(event);
-}
-
 void ConsoleBorderlessButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (hasFocus())
+    if (showsKeyboardFocus())
         ConsoleCardPainter::strokeCardBorder(painter, rect(), focusRadius,
                                              ConsoleTheme::strongHairline().resolved());
     if (isDown())

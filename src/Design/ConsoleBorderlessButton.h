@@ -2,11 +2,11 @@
 
 #include "Design/ConsoleColor.h"
 
-#include <QAbstractButton>
+#include "Design/ConsolePlainButton.h"
 
 // A text button without bezel or border: its title in a font and the accent colour, dimmed
 // while pressed.
-class ConsoleBorderlessButton : public QAbstractButton
+class ConsoleBorderlessButton : public ConsolePlainButton
 {
     Q_OBJECT
 
@@ -23,7 +23,6 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

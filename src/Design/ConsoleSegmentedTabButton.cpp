@@ -5,7 +5,6 @@
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
 
-#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -27,12 +26,10 @@ constexpr qreal pressedOpacity = 0.7;
 
 ConsoleSegmentedTabButton::ConsoleSegmentedTabButton(const QString& title,
                                                      const QString& symbolName, QWidget* parent)
-    : QAbstractButton(parent), m_title(title), m_symbolName(symbolName)
+    : ConsolePlainButton(parent), m_title(title), m_symbolName(symbolName)
 {
     setAccessibleName(title);
     setCheckable(true);
-    setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void ConsoleSegmentedTabButton::setSelected(bool selected)
@@ -63,13 +60,6 @@ QSize ConsoleSegmentedTabButton::minimumSizeHint() const
     return sizeHint();
 }
 
-bool ConsoleSegmentedTabButton::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QAbstractButton::event(event);
-}
-
 void ConsoleSegmentedTabButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -79,7 +69,7 @@ void ConsoleSegmentedTabButton::paintEvent(QPaintEvent*)
                                      ConsoleTheme::surfaceElevated().resolved());
         ConsoleCardPainter::strokeCardBorder(painter, bounds, cornerRadius,
                                              ConsoleTheme::strongHairline().resolved());
-    } else if (hasFocus()) {
+    } else if (showsKeyboardFocus()) {
         ConsoleCardPainter::strokeCardBorder(painter, bounds, cornerRadius,
                                              ConsoleTheme::hairline().resolved());
     }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "Design/ConsolePlainButton.h"
 
 // One tab of a ConsoleSegmentedTabStrip: an optional symbol and a title, on an elevated plate
 // with a strong hairline while selected and bare otherwise. The strip decides the selection;
 // a click never unchecks the button by itself.
-class ConsoleSegmentedTabButton : public QAbstractButton
+class ConsoleSegmentedTabButton : public ConsolePlainButton
 {
     Q_OBJECT
 
@@ -23,7 +23,6 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void nextCheckState() override;
 

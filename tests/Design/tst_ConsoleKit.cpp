@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -49,6 +50,7 @@ private slots:
     void dismissControlCallsTheAction();
     void bannerWithoutActionHasNoDismissControl();
     void dismissActionMayDeleteTheBanner();
+    void longBannerTextWrapsInsideTheBanner();
 
     void panelCardShowsOnlyPresentHeaderParts_data();
     void panelCardShowsOnlyPresentHeaderParts();
@@ -172,6 +174,33 @@ void tst_ConsoleKit::dismissActionMayDeleteTheBanner()
                       Qt::LeftButton);
 
     QVERIFY(guard.isNull());
+}
+
+void tst_ConsoleKit::longBannerTextWrapsInsideTheBanner()
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    const QString serviceError = QStringLiteral(
+        "The research service answered HTTP 502 with a body that could not be read as JSON; "
+        "the laboratory keeps its previous analysis until a new request succeeds.");
+    auto* banner = new ConsoleBannerBar(QStringLiteral("exclamationmark.triangle.fill"),
+                                        ConsoleTheme::crimson(), serviceError);
+    banner->setDismissAction([] {});
+    column->addWidget(banner);
+    column->addStretch();
+    window.resize(360, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    auto* text = banner->findChild<ConsoleTextLabel*>(QStringLiteral("bannerText"));
+    const int needed = text->heightForWidth(text->width());
+    QVERIFY2(needed > 2 * text->minimumSizeHint().height(), "the text did not wrap at 360 points");
+    QVERIFY2(text->height() >= needed,
+             qPrintable(QStringLiteral("the text is cut: %1 of %2 points shown")
+                            .arg(text->height())
+                            .arg(needed)));
+    QVERIFY(banner->rect().contains(text->geometry()));
 }
 
 void tst_ConsoleKit::panelCardShowsOnlyPresentHeaderParts_data()
