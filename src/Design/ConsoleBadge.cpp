@@ -1,0 +1,105 @@
+#include "Design/ConsoleBadge.h"
+
+#include "Design/ConsoleCardPainter.h"
+#include "Design/ConsoleFont.h"
+#include "Design/ConsoleTheme.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr qreal horizontalInset = 9.0;
+constexpr qreal verticalInset = 4.0;
+constexpr qreal dotDiameter = 6.0;
+constexpr qreal dotToText = 6.0;
+constexpr qreal cornerRadius = 5.0;
+constexpr qreal borderOpacity = 0.32;
+
+QString oneLine(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+} // namespace
+
+ConsoleBadge::ConsoleBadge(QWidget* parent)
+    : ConsoleBadge(QString(), ConsoleTheme::electricBlue(), parent)
+{
+}
+
+ConsoleBadge::ConsoleBadge(const QString& text, const ConsoleColor& tint, QWidget* parent)
+    : QWidget(parent), m_tint(tint)
+{
+    setFont(ConsoleFont::kicker());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setText(text);
+}
+
+void ConsoleBadge::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    if (accessibleName().isEmpty() || accessibleName() == m_text)
+        setAccessibleName(text);
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+void ConsoleBadge::setTint(const ConsoleColor& tint)
+{
+    if (tint == m_tint)
+        return;
+    m_tint = tint;
+    update();
+}
+
+QSize ConsoleBadge::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    const qreal textWidth = metrics.horizontalAdvance(oneLine(m_text));
+    const qreal contentHeight = std::max(metrics.height(), dotDiameter);
+    return {static_cast<int>(std::ceil(2 * horizontalInset + dotDiameter + dotToText + textWidth)),
+            static_cast<int>(std::ceil(2 * verticalInset + contentHeight))};
+}
+
+QSize ConsoleBadge::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+bool ConsoleBadge::event(QEvent* event)
+{
+    if (isPaletteChangeEvent(event))
+        update();
+    return QWidget::event(event);
+}
+
+void ConsoleBadge::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRectF bounds = rect();
+    const QColor tint = m_tint.resolved();
+    ConsoleCardPainter::fillCard(painter, bounds, cornerRadius,
+                                 ConsoleTheme::surfaceElevated().resolved());
+    ConsoleCardPainter::strokeCardBorder(painter, bounds, cornerRadius,
+                                         m_tint.withOpacity(borderOpacity).resolved());
+
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint);
+    const qreal centreY = bounds.center().y();
+    painter.drawEllipse(
+        QRectF(horizontalInset, centreY - dotDiameter / 2.0, dotDiameter, dotDiameter));
+
+    const qreal textLeft = horizontalInset + dotDiameter + dotToText;
+    painter.setPen(ConsoleTheme::primaryInk().resolved());
+    painter.setFont(font());
+    painter.drawText(QRectF(textLeft, 0.0, bounds.width() - textLeft, bounds.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, oneLine(m_text));
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Design/ConsoleColor.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class ConsoleBorderlessButton;
+class ConsoleSymbolView;
+class ConsoleTextLabel;
+
+// A full-width message bar for errors, status and notices: a tinted symbol, the text, and a
+// "Dismiss" button at the trailing end when a dismiss action is given, on a wash of the tint.
+// The banner never hides itself; its owner removes it, typically in the dismiss action.
+class ConsoleBannerBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ConsoleBannerBar(const QString& symbolName, const ConsoleColor& tint, const QString& text,
+                     QWidget* parent = nullptr);
+
+    QString symbolName() const;
+    void setSymbolName(const QString& symbolName);
+
+    ConsoleColor tint() const { return m_tint; }
+    void setTint(const ConsoleColor& tint);
+
+    QString text() const;
+    void setText(const QString& text);
+
+    // An empty action removes the dismiss button.
+    void setDismissAction(std::function<void()> action);
+    bool hasDismissAction() const { return static_cast<bool>(m_dismissAction); }
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void onDismissClicked();
+
+    ConsoleColor m_tint;
+    ConsoleSymbolView* m_symbol;
+    ConsoleTextLabel* m_text;
+    ConsoleBorderlessButton* m_dismissButton;
+    std::function<void()> m_dismissAction;
+};

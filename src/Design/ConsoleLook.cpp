@@ -1,0 +1,102 @@
+#include "Design/ConsoleLook.h"
+
+#include "Design/ConsoleFont.h"
+#include "Design/ConsoleSymbol.h"
+#include "Design/ConsoleTheme.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+
+namespace {
+
+// The size of the platform's standard control text.
+constexpr qreal applicationFontPoints = 13.0;
+
+void setBothActiveAndInactive(QPalette& palette, QPalette::ColorRole role, const QColor& color)
+{
+    palette.setColor(QPalette::Active, role, color);
+    palette.setColor(QPalette::Inactive, role, color);
+}
+
+const auto followerObjectName = QStringLiteral("consoleDesktopThemeFollower");
+
+// The console palette is set explicitly, so Qt no longer passes the desktop's palette on when
+// the desktop switches between light and dark. On a theme change this drops the console
+// palette for a moment to read the desktop's appearance, then sets the console palette for it.
+class DesktopThemeFollower : public QObject
+{
+public:
+    explicit DesktopThemeFollower(QObject* application) : QObject(application)
+    {
+        setObjectName(followerObjectName);
+        application->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Every window is told of a theme change; one re-read serves them all.
+        if (event->type() == QEvent::ThemeChange && !m_pending) {
+            m_pending = true;
+            QTimer::singleShot(0, this, &DesktopThemeFollower::followDesktop);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void followDesktop()
+    {
+        m_pending = false;
+        QApplication::setPalette(QPalette());
+        QApplication::setPalette(ConsoleLook::palette(currentConsoleAppearance()));
+    }
+
+    bool m_pending = false;
+};
+
+} // namespace
+
+namespace ConsoleLook {
+
+void install()
+{
+    QApplication::setFont(ConsoleFont::system(applicationFontPoints));
+    QApplication::setPalette(palette(currentConsoleAppearance()));
+    ConsoleSymbol::installIconTheme();
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application != nullptr &&
+        application->findChild<QObject*>(followerObjectName, Qt::FindDirectChildrenOnly) == nullptr)
+        new DesktopThemeFollower(application);
+}
+
+QPalette palette(ConsoleAppearance appearance)
+{
+    const auto in = [appearance](const ConsoleColor& color) { return color.in(appearance); };
+    const QColor text = in(ConsoleTheme::primaryInk());
+    const QColor fadedText = in(ConsoleTheme::tertiaryInk());
+    const QColor window = in(ConsoleTheme::canvasBackground());
+    const QColor control = in(ConsoleTheme::surfaceElevated());
+    const QColor accent = in(ConsoleTheme::electricBlue());
+
+    // Derives the bevel shades (light, mid, dark, shadow) from the control and window colours.
+    QPalette result(control, window);
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText})
+        setBothActiveAndInactive(result, role, text);
+    setBothActiveAndInactive(result, QPalette::Base, control);
+    setBothActiveAndInactive(result, QPalette::AlternateBase, in(ConsoleTheme::surfaceRecessed()));
+    setBothActiveAndInactive(result, QPalette::ToolTipBase, control);
+    setBothActiveAndInactive(result, QPalette::PlaceholderText, fadedText);
+    setBothActiveAndInactive(result, QPalette::Highlight, accent);
+    setBothActiveAndInactive(result, QPalette::HighlightedText,
+                             appearance == ConsoleAppearance::dark ? window : Qt::white);
+    setBothActiveAndInactive(result, QPalette::Link, accent);
+    setBothActiveAndInactive(result, QPalette::LinkVisited, in(ConsoleTheme::violetSoft()));
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText})
+        result.setColor(QPalette::Disabled, role, fadedText);
+    return result;
+}
+
+} // namespace ConsoleLook

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Design/ConsoleAppearance.h"
+
+#include <QPalette>
+
+// The console's look applied to the whole application at start: the system font, a palette
+// built from the console's colours for the appearance the desktop asked for (so standard
+// controls sit well on the console's surfaces), and the symbol icon theme.
+namespace ConsoleLook {
+
+// Call once, right after the QApplication is constructed. The palette follows later switches
+// of the desktop between light and dark.
+void install();
+
+// The application palette of the console for one appearance; it reads as that appearance
+// again (its window colour is darker than its text colour exactly when `appearance` is dark).
+QPalette palette(ConsoleAppearance appearance);
+
+} // namespace ConsoleLook

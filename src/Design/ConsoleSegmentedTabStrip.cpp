@@ -1,0 +1,103 @@
+#include "Design/ConsoleSegmentedTabStrip.h"
+
+#include "Design/ConsoleCardPainter.h"
+#include "Design/ConsoleSegmentedTabButton.h"
+#include "Design/ConsoleTheme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace {
+
+constexpr int inset = 3;
+constexpr int spacing = 4;
+constexpr qreal cornerRadius = 8.0;
+
+} // namespace
+
+ConsoleSegmentedTabStrip::ConsoleSegmentedTabStrip(QWidget* parent)
+    : QWidget(parent), m_row(new QHBoxLayout(this))
+{
+    m_row->setContentsMargins(inset, inset, inset, inset);
+    m_row->setSpacing(spacing);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+ConsoleSegmentedTabStrip::ConsoleSegmentedTabStrip(const QList<ConsoleSegmentedTab>& tabs,
+                                                   const QString& selection, QWidget* parent)
+    : ConsoleSegmentedTabStrip(parent)
+{
+    m_selection = selection;
+    setTabs(tabs);
+}
+
+void ConsoleSegmentedTabStrip::setTabs(const QList<ConsoleSegmentedTab>& tabs)
+{
+    // A screen may replace the tabs from within a tab's click, so the old buttons leave the
+    // row at once but are deleted only when control is back in the event loop.
+    for (ConsoleSegmentedTabButton* button : std::as_const(m_buttons)) {
+        m_row->removeWidget(button);
+        button->hide();
+        button->setObjectName(QString());
+        button->deleteLater();
+    }
+    m_buttons.clear();
+    m_tabs = tabs;
+    for (const ConsoleSegmentedTab& tab : tabs) {
+        auto* button = new ConsoleSegmentedTabButton(tab.title, tab.systemImage, this);
+        button->setObjectName(tab.id);
+        const QString id = tab.id;
+        connect(button, &QAbstractButton::clicked, this, [this, id] { onTabClicked(id); });
+        m_row->addWidget(button, 0, Qt::AlignVCenter);
+        m_buttons.append(button);
+    }
+    showSelection();
+}
+
+void ConsoleSegmentedTabStrip::setSelection(const QString& id)
+{
+    if (id == m_selection)
+        return;
+    m_selection = id;
+    showSelection();
+    emit selectionChanged(id);
+}
+
+ConsoleSegmentedTabButton* ConsoleSegmentedTabStrip::buttonFor(const QString& id) const
+{
+    for (qsizetype index = 0; index < m_tabs.size(); ++index) {
+        if (m_tabs.at(index).id == id)
+            return m_buttons.at(index);
+    }
+    return nullptr;
+}
+
+bool ConsoleSegmentedTabStrip::event(QEvent* event)
+{
+    if (isPaletteChangeEvent(event))
+        update();
+    return QWidget::event(event);
+}
+
+void ConsoleSegmentedTabStrip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRectF bounds = rect();
+    ConsoleCardPainter::fillCard(painter, bounds, cornerRadius,
+                                 ConsoleTheme::surfaceRecessed().resolved());
+    ConsoleCardPainter::strokeCardBorder(painter, bounds, cornerRadius,
+                                         ConsoleTheme::hairline().resolved());
+}
+
+void ConsoleSegmentedTabStrip::onTabClicked(const QString& id)
+{
+    setSelection(id);
+    emit tabActivated(id);
+}
+
+void ConsoleSegmentedTabStrip::showSelection()
+{
+    for (qsizetype index = 0; index < m_tabs.size(); ++index)
+        m_buttons.at(index)->setSelected(m_tabs.at(index).id == m_selection);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class ConsoleSegmentedTabButton;
+class QHBoxLayout;
+
+// One tab of a strip: its identity (a screen's section enumeration as text), its title and
+// an optional symbol name.
+struct ConsoleSegmentedTab
+{
+    QString id;
+    QString title;
+    QString systemImage;
+};
+
+// A row of exclusive tabs on a recessed plate; it takes the width of its tabs. The selection
+// is two-way: setSelection() is the program's side and never emits tabActivated; a click is
+// the user's side and emits tabActivated, also when the clicked tab is already selected.
+// Each tab's button carries the tab's id as its objectName.
+class ConsoleSegmentedTabStrip : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ConsoleSegmentedTabStrip(QWidget* parent = nullptr);
+    ConsoleSegmentedTabStrip(const QList<ConsoleSegmentedTab>& tabs, const QString& selection,
+                             QWidget* parent = nullptr);
+
+    QList<ConsoleSegmentedTab> tabs() const { return m_tabs; }
+    void setTabs(const QList<ConsoleSegmentedTab>& tabs);
+
+    // The id of the selected tab. A selection that names no tab shows no tab selected.
+    QString selection() const { return m_selection; }
+    void setSelection(const QString& id);
+
+    ConsoleSegmentedTabButton* buttonFor(const QString& id) const;
+
+signals:
+    // The user clicked the tab `id` (the selection is already `id` when this arrives).
+    void tabActivated(const QString& id);
+    // The selection changed, by the user or by setSelection().
+    void selectionChanged(const QString& id);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void onTabClicked(const QString& id);
+    void showSelection();
+
+    QList<ConsoleSegmentedTab> m_tabs;
+    QList<ConsoleSegmentedTabButton*> m_buttons;
+    QString m_selection;
+    QHBoxLayout* m_row;
+};

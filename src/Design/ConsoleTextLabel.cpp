@@ -1,0 +1,239 @@
+#include "Design/ConsoleTextLabel.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A wrapped label asks for no more than this many average characters per line, so that a
+// long paragraph does not widen the window that holds it.
+constexpr int preferredCharactersPerLine = 72;
+
+QString oneLine(const QString& text)
+{
+    QString line = text;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line;
+}
+
+QFont scaledFont(const QFont& font, qreal scale)
+{
+    QFont scaled = font;
+    if (font.pointSizeF() > 0.0)
+        scaled.setPointSizeF(font.pointSizeF() * scale);
+    else
+        scaled.setPixelSize(std::max(1, static_cast<int>(std::floor(font.pixelSize() * scale))));
+    return scaled;
+}
+
+} // namespace
+
+ConsoleTextLabel::ConsoleTextLabel(QWidget* parent) : QWidget(parent)
+{
+    setMaximumLineCount(0);
+}
+
+ConsoleTextLabel::ConsoleTextLabel(const QString& text, const QFont& font,
+                                   const ConsoleColor& color, QWidget* parent)
+    : ConsoleTextLabel(parent)
+{
+    setFont(font);
+    setColor(color);
+    setText(text);
+}
+
+void ConsoleTextLabel::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    // The visible text is the accessible name unless a screen chose another one.
+    if (accessibleName().isEmpty() || accessibleName() == m_text)
+        setAccessibleName(text);
+    m_text = text;
+    textGeometryChanged();
+}
+
+void ConsoleTextLabel::setColor(const ConsoleColor& color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+}
+
+void ConsoleTextLabel::setMaximumLineCount(int count)
+{
+    m_maximumLineCount = std::max(0, count);
+    QSizePolicy policy(QSizePolicy::Preferred,
+                       m_maximumLineCount == 1 ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+    policy.setHeightForWidth(m_maximumLineCount != 1);
+    setSizePolicy(policy);
+    textGeometryChanged();
+}
+
+void ConsoleTextLabel::setMinimumScaleFactor(qreal factor)
+{
+    m_minimumScaleFactor = std::isfinite(factor) ? std::clamp(factor, 0.1, 1.0) : 1.0;
+    update();
+}
+
+void ConsoleTextLabel::setAllowsTruncation(bool allows)
+{
+    m_allowsTruncation = allows;
+    textGeometryChanged();
+}
+
+void ConsoleTextLabel::setAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    update();
+}
+
+QSize ConsoleTextLabel::sizeHint() const
+{
+    const int natural = static_cast<int>(std::ceil(naturalWidth()));
+    if (m_maximumLineCount == 1)
+        return {natural, lineHeight()};
+    const int preferred =
+        std::min(natural, fontMetrics().averageCharWidth() * preferredCharactersPerLine);
+    return {preferred, heightForWidth(preferred)};
+}
+
+QSize ConsoleTextLabel::minimumSizeHint() const
+{
+    if (!m_allowsTruncation && m_maximumLineCount == 1)
+        return sizeHint();
+    const int ellipsis =
+        static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(QChar(0x2026))));
+    return {std::min(ellipsis, sizeHint().width()), lineHeight()};
+}
+
+bool ConsoleTextLabel::hasHeightForWidth() const
+{
+    return m_maximumLineCount != 1;
+}
+
+int ConsoleTextLabel::heightForWidth(int width) const
+{
+    const qsizetype lines = std::max<qsizetype>(1, layoutLines(width).size());
+    const QFontMetricsF metrics(font());
+    return static_cast<int>(std::ceil(metrics.height() + (lines - 1) * metrics.lineSpacing()));
+}
+
+bool ConsoleTextLabel::event(QEvent* event)
+{
+    if (isPaletteChangeEvent(event))
+        update();
+    else if (event->type() == QEvent::FontChange)
+        textGeometryChanged();
+    return QWidget::event(event);
+}
+
+void ConsoleTextLabel::paintEvent(QPaintEvent*)
+{
+    const QList<Line> lines = layoutLines(width());
+    if (lines.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setPen(m_color.resolved());
+    const QFontMetricsF metrics(font());
+    const qreal blockHeight = metrics.height() + (lines.size() - 1) * metrics.lineSpacing();
+    qreal top = 0.0;
+    if (m_alignment & Qt::AlignVCenter)
+        top = (height() - blockHeight) / 2.0;
+    else if (m_alignment & Qt::AlignBottom)
+        top = height() - blockHeight;
+    const Qt::Alignment horizontal = m_alignment & Qt::AlignHorizontal_Mask;
+    for (const Line& line : lines) {
+        painter.setFont(line.font);
+        const QRectF lineRect(0.0, top, width(), metrics.height());
+        painter.drawText(lineRect, int(horizontal | Qt::AlignVCenter), line.text);
+        top += metrics.lineSpacing();
+    }
+}
+
+QList<ConsoleTextLabel::Line> ConsoleTextLabel::layoutLines(qreal width) const
+{
+    if (m_text.isEmpty())
+        return {};
+    if (m_maximumLineCount == 1)
+        return {fittedSingleLine(width)};
+
+    QString text = m_text;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QList<Line> lines;
+    const qreal lineWidth = std::max<qreal>(width, 1.0);
+    for (QTextLine textLine = layout.createLine(); textLine.isValid();
+         textLine = layout.createLine()) {
+        textLine.setLineWidth(lineWidth);
+        const bool lastAllowed = m_maximumLineCount > 0 && lines.size() + 1 == m_maximumLineCount;
+        const qsizetype end = textLine.textStart() + textLine.textLength();
+        if (lastAllowed && end < text.size()) {
+            // The rest of the text does not fit: end the last allowed line with an ellipsis.
+            QString rest = text.mid(textLine.textStart());
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            const QFontMetricsF metrics(font());
+            lines.append({metrics.elidedText(rest, Qt::ElideRight, lineWidth), font()});
+            break;
+        }
+        QString lineText = text.mid(textLine.textStart(), textLine.textLength());
+        lineText.remove(QChar::LineSeparator);
+        lines.append({lineText, font()});
+    }
+    layout.endLayout();
+    return lines;
+}
+
+ConsoleTextLabel::Line ConsoleTextLabel::fittedSingleLine(qreal width) const
+{
+    const QString text = oneLine(m_text);
+    QFont fitted = font();
+    qreal advance = QFontMetricsF(fitted).horizontalAdvance(text);
+    if (advance <= width)
+        return {text, fitted};
+    // Shrink towards the minimum scale; glyph advances do not scale exactly linearly, so
+    // step down until the text fits or the minimum is reached.
+    qreal scale = std::max(m_minimumScaleFactor, width / advance);
+    while (m_minimumScaleFactor < 1.0) {
+        fitted = scaledFont(font(), scale);
+        advance = QFontMetricsF(fitted).horizontalAdvance(text);
+        if (advance <= width || scale <= m_minimumScaleFactor)
+            break;
+        scale = std::max(m_minimumScaleFactor, scale * 0.98);
+    }
+    if (advance <= width)
+        return {text, fitted};
+    return {QFontMetricsF(fitted).elidedText(text, Qt::ElideRight, width), fitted};
+}
+
+qreal ConsoleTextLabel::naturalWidth() const
+{
+    const QFontMetricsF metrics(font());
+    if (m_maximumLineCount == 1)
+        return metrics.horizontalAdvance(oneLine(m_text));
+    qreal widest = 0.0;
+    for (const QString& paragraph : m_text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(paragraph));
+    return widest;
+}
+
+int ConsoleTextLabel::lineHeight() const
+{
+    return static_cast<int>(std::ceil(QFontMetricsF(font()).height()));
+}
+
+void ConsoleTextLabel::textGeometryChanged()
+{
+    updateGeometry();
+    update();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Design/ConsoleColor.h"
+
+#include <QWidget>
+
+// Plain text in one font and an adaptive colour, drawn within a line limit: wrapped over any
+// number of lines, or at most N lines with the last one ended by "…", or one line that may
+// first shrink its font down to a minimum scale before it is truncated. Text is never read as
+// markup, so text from a server or a file shows exactly as it came.
+class ConsoleTextLabel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ConsoleTextLabel(QWidget* parent = nullptr);
+    ConsoleTextLabel(const QString& text, const QFont& font, const ConsoleColor& color,
+                     QWidget* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+
+    ConsoleColor color() const { return m_color; }
+    void setColor(const ConsoleColor& color);
+
+    // 0 wraps over as many lines as the text needs; 1 keeps it on one line.
+    int maximumLineCount() const { return m_maximumLineCount; }
+    void setMaximumLineCount(int count);
+
+    // One-line text narrower than its room first shrinks down to this share of its font size
+    // (1 never shrinks), and only then is truncated.
+    qreal minimumScaleFactor() const { return m_minimumScaleFactor; }
+    void setMinimumScaleFactor(qreal factor);
+
+    // Whether a layout may make the label narrower than its text (truncating it); when not,
+    // a one-line label always takes its full width.
+    bool allowsTruncation() const { return m_allowsTruncation; }
+    void setAllowsTruncation(bool allows);
+
+    Qt::Alignment alignment() const { return m_alignment; }
+    void setAlignment(Qt::Alignment alignment);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Line
+    {
+        QString text;
+        QFont font;
+    };
+
+    QList<Line> layoutLines(qreal width) const;
+    Line fittedSingleLine(qreal width) const;
+    qreal naturalWidth() const;
+    int lineHeight() const;
+    void textGeometryChanged();
+
+    QString m_text;
+    ConsoleColor m_color;
+    int m_maximumLineCount = 0;
+    qreal m_minimumScaleFactor = 1.0;
+    bool m_allowsTruncation = true;
+    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+};

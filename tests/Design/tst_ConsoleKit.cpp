@@ -1,0 +1,320 @@
+#include "Design/AramidWeaveBackdrop.h"
+#include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleMetricTile.h"
+#include "Design/ConsolePanelCard.h"
+#include "Design/ConsoleSegmentedTabButton.h"
+#include "Design/ConsoleSegmentedTabStrip.h"
+#include "Design/ConsoleTextLabel.h"
+#include "Design/ConsoleTheme.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+QList<ConsoleSegmentedTab> modelerTabs()
+{
+    return {{"scenario", "Scenario & Inputs", "slider.horizontal.3"},
+            {"surface", "3D Surface & Payoff", "cube.transparent"},
+            {"compare", "Compare & Greeks", "arrow.left.arrow.right.square"}};
+}
+
+QAbstractButton* tabButton(const QWidget& strip, const QString& id)
+{
+    return strip.findChild<QAbstractButton*>(id);
+}
+
+QList<qreal> startsOf(const QList<AramidWeaveBackdrop::Line>& lines, int parity)
+{
+    QList<qreal> starts;
+    for (qsizetype index = parity; index < lines.size(); index += 2)
+        starts.append(lines.at(index).line.y1());
+    return starts;
+}
+
+} // namespace
+
+class tst_ConsoleKit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void clickingATabActivatesIt_data();
+    void clickingATabActivatesIt();
+    void programmaticSelectionIsNotAnActivation();
+    void tabsCanBeReplacedFromTheirOwnClick();
+
+    void dismissControlCallsTheAction();
+    void bannerWithoutActionHasNoDismissControl();
+    void dismissActionMayDeleteTheBanner();
+    void longBannerTextWrapsInsideTheBanner();
+
+    void panelCardShowsOnlyPresentHeaderParts_data();
+    void panelCardShowsOnlyPresentHeaderParts();
+    void metricTileShowsDetailOnlyWhenPresent();
+    void textLabelNeverReadsMarkup();
+
+    void backdropThreadsStartEveryTenPoints_data();
+    void backdropThreadsStartEveryTenPoints();
+    void backdropThreadFallsAQuarterOfTheWidth();
+};
+
+void tst_ConsoleKit::clickingATabActivatesIt_data()
+{
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<int>("selectionChanges");
+
+    QTest::newRow("another tab") << "compare" << 1;
+    QTest::newRow("the selected tab again") << "surface" << 0;
+}
+
+void tst_ConsoleKit::clickingATabActivatesIt()
+{
+    QFETCH(QString, clicked);
+    QFETCH(int, selectionChanges);
+
+    ConsoleSegmentedTabStrip strip(modelerTabs(), QStringLiteral("surface"));
+    strip.setObjectName(QStringLiteral("modelerSubTabPicker"));
+    strip.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&strip));
+    QSignalSpy activated(&strip, &ConsoleSegmentedTabStrip::tabActivated);
+    QSignalSpy changed(&strip, &ConsoleSegmentedTabStrip::selectionChanged);
+
+    QAbstractButton* button = tabButton(strip, clicked);
+    QVERIFY2(button != nullptr, qPrintable(QStringLiteral("no tab button named %1").arg(clicked)));
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    QCOMPARE(activated.count(), 1);
+    QCOMPARE(activated.first().first().toString(), clicked);
+    QCOMPARE(changed.count(), selectionChanges);
+    QCOMPARE(strip.selection(), clicked);
+    QVERIFY(strip.buttonFor(clicked)->isSelected());
+    QCOMPARE(button->accessibleName(), strip.buttonFor(clicked)->title());
+}
+
+void tst_ConsoleKit::programmaticSelectionIsNotAnActivation()
+{
+    ConsoleSegmentedTabStrip strip(modelerTabs(), QStringLiteral("scenario"));
+    QSignalSpy activated(&strip, &ConsoleSegmentedTabStrip::tabActivated);
+    QSignalSpy changed(&strip, &ConsoleSegmentedTabStrip::selectionChanged);
+
+    strip.setSelection(QStringLiteral("compare"));
+    strip.setSelection(QStringLiteral("compare"));
+
+    QCOMPARE(activated.count(), 0);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(strip.buttonFor(QStringLiteral("compare"))->isSelected());
+    QVERIFY(!strip.buttonFor(QStringLiteral("scenario"))->isSelected());
+}
+
+void tst_ConsoleKit::tabsCanBeReplacedFromTheirOwnClick()
+{
+    ConsoleSegmentedTabStrip strip(modelerTabs(), QStringLiteral("scenario"));
+    strip.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&strip));
+    const QList<ConsoleSegmentedTab> perspectives = {{"time", "Time", ""},
+                                                     {"volatility", "Volatility", ""}};
+    connect(&strip, &ConsoleSegmentedTabStrip::tabActivated, &strip,
+            [&strip, &perspectives] { strip.setTabs(perspectives); });
+
+    QTest::mouseClick(tabButton(strip, QStringLiteral("compare")), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QVERIFY(tabButton(strip, QStringLiteral("compare")) == nullptr);
+    QVERIFY(tabButton(strip, QStringLiteral("volatility")) != nullptr);
+    QCOMPARE(strip.findChildren<ConsoleSegmentedTabButton*>().size(), perspectives.size());
+}
+
+void tst_ConsoleKit::dismissControlCallsTheAction()
+{
+    ConsoleBannerBar banner(QStringLiteral("info.circle.fill"), ConsoleTheme::signalCyan(),
+                            QStringLiteral("Saved Intelligence snapshot."));
+    int dismissals = 0;
+    banner.setDismissAction([&dismissals] { ++dismissals; });
+    banner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&banner));
+
+    auto* dismiss = banner.findChild<QAbstractButton*>(QStringLiteral("bannerDismissButton"));
+    QVERIFY(dismiss != nullptr);
+    QVERIFY(dismiss->isVisible());
+    QCOMPARE(dismiss->accessibleName(), QStringLiteral("Dismiss"));
+    QTest::mouseClick(dismiss, Qt::LeftButton);
+
+    QCOMPARE(dismissals, 1);
+    QVERIFY2(banner.isVisible(), "the banner hid itself; only its owner removes it");
+}
+
+void tst_ConsoleKit::bannerWithoutActionHasNoDismissControl()
+{
+    ConsoleBannerBar banner(QStringLiteral("checkmark.circle.fill"), ConsoleTheme::emerald(),
+                            QStringLiteral("Rendered."));
+    banner.setDismissAction([] {});
+    banner.setDismissAction({});
+    banner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&banner));
+
+    auto* dismiss = banner.findChild<QAbstractButton*>(QStringLiteral("bannerDismissButton"));
+    QVERIFY(dismiss == nullptr || !dismiss->isVisible());
+    QVERIFY(!banner.hasDismissAction());
+}
+
+void tst_ConsoleKit::dismissActionMayDeleteTheBanner()
+{
+    auto* banner = new ConsoleBannerBar(QStringLiteral("exclamationmark.triangle.fill"),
+                                        ConsoleTheme::crimson(), QStringLiteral("Failed."));
+    QPointer<ConsoleBannerBar> guard(banner);
+    banner->setDismissAction([banner] { delete banner; });
+    banner->show();
+    QVERIFY(QTest::qWaitForWindowExposed(banner));
+
+    QTest::mouseClick(banner->findChild<QAbstractButton*>(QStringLiteral("bannerDismissButton")),
+                      Qt::LeftButton);
+
+    QVERIFY(guard.isNull());
+}
+
+void tst_ConsoleKit::longBannerTextWrapsInsideTheBanner()
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    const QString serviceError = QStringLiteral(
+        "The research service answered HTTP 502 with a body that could not be read as JSON; "
+        "the laboratory keeps its previous analysis until a new request succeeds.");
+    auto* banner = new ConsoleBannerBar(QStringLiteral("exclamationmark.triangle.fill"),
+                                        ConsoleTheme::crimson(), serviceError);
+    banner->setDismissAction([] {});
+    column->addWidget(banner);
+    column->addStretch();
+    window.resize(360, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    auto* text = banner->findChild<ConsoleTextLabel*>(QStringLiteral("bannerText"));
+    const int needed = text->heightForWidth(text->width());
+    QVERIFY2(needed > 2 * text->minimumSizeHint().height(), "the text did not wrap at 360 points");
+    QVERIFY2(text->height() >= needed,
+             qPrintable(QStringLiteral("the text is cut: %1 of %2 points shown")
+                            .arg(text->height())
+                            .arg(needed)));
+    QVERIFY(banner->rect().contains(text->geometry()));
+}
+
+void tst_ConsoleKit::panelCardShowsOnlyPresentHeaderParts_data()
+{
+    QTest::addColumn<QString>("eyebrow");
+    QTest::addColumn<QString>("badge");
+
+    QTest::newRow("title only") << ""
+                                << "";
+    QTest::newRow("eyebrow and badge") << "Contract Inputs"
+                                       << "Live BSM";
+    QTest::newRow("badge without eyebrow") << ""
+                                           << "Live BSM";
+    QTest::newRow("eyebrow without badge") << "Contract Inputs"
+                                           << "";
+}
+
+void tst_ConsoleKit::panelCardShowsOnlyPresentHeaderParts()
+{
+    QFETCH(QString, eyebrow);
+    QFETCH(QString, badge);
+
+    ConsolePanelCard card(QStringLiteral("Scenario Setup"), eyebrow, badge,
+                          ConsoleTheme::emerald());
+    card.resize(480, 200);
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+
+    auto* eyebrowLabel = card.findChild<QWidget*>(QStringLiteral("panelEyebrow"));
+    auto* badgeView = card.findChild<QWidget*>(QStringLiteral("panelBadge"));
+    auto* title = card.findChild<ConsoleTextLabel*>(QStringLiteral("panelTitle"));
+    QCOMPARE(eyebrowLabel->isVisible(), !eyebrow.isEmpty());
+    QCOMPARE(badgeView->isVisible(), !badge.isEmpty());
+    QCOMPARE(title->text(), QStringLiteral("Scenario Setup"));
+    if (eyebrow.isEmpty() && badge.isEmpty()) {
+        // No eyebrow leaves no gap: the title starts at the card's 18-point inset.
+        QCOMPARE(title->geometry().top(), 18);
+    }
+    if (!eyebrow.isEmpty())
+        QVERIFY(eyebrowLabel->geometry().bottom() < title->geometry().top());
+}
+
+void tst_ConsoleKit::metricTileShowsDetailOnlyWhenPresent()
+{
+    ConsoleMetricTile tile(QStringLiteral("Max Loss"), QStringLiteral("−$412.50"), QString(),
+                           ConsoleTheme::crimson());
+    tile.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tile));
+    auto* detail = tile.findChild<QWidget*>(QStringLiteral("metricDetail"));
+    QVERIFY(!detail->isVisible());
+
+    tile.setDetail(QStringLiteral("Debit per contract"));
+    QVERIFY(detail->isVisible());
+
+    tile.setDetail(QString());
+    QVERIFY(!detail->isVisible());
+}
+
+void tst_ConsoleKit::textLabelNeverReadsMarkup()
+{
+    // A server's error text must show as written, tags and entities included.
+    const QString serverText = QStringLiteral("<b>bold</b> &amp; <a href='x'>link</a>");
+    ConsoleBannerBar banner(QStringLiteral("exclamationmark.triangle.fill"),
+                            ConsoleTheme::crimson(), serverText);
+    auto* text = banner.findChild<ConsoleTextLabel*>(QStringLiteral("bannerText"));
+
+    QCOMPARE(text->text(), serverText);
+    QCOMPARE(text->accessibleName(), serverText);
+    const QFontMetricsF metrics(text->font());
+    QVERIFY2(text->sizeHint().width() >= qFloor(metrics.horizontalAdvance(serverText)),
+             "the label measures less than the literal text, as if it had read markup");
+}
+
+void tst_ConsoleKit::backdropThreadsStartEveryTenPoints_data()
+{
+    QTest::addColumn<qreal>("height");
+    QTest::addColumn<QList<qreal>>("lightStarts");
+    QTest::addColumn<QList<qreal>>("darkStarts");
+
+    QTest::newRow("canvas 40 high")
+        << 40.0 << QList<qreal>{-10, 0, 10, 20, 30, 40} << QList<qreal>{-5, 5, 15, 25, 35, 45};
+    QTest::newRow("canvas with no height") << 0.0 << QList<qreal>{-10, 0} << QList<qreal>{-5, 5};
+    QTest::newRow("height just below the first start")
+        << -19.0 << QList<qreal>{-10} << QList<qreal>{-5};
+    QTest::newRow("height that leaves nothing to draw")
+        << -20.0 << QList<qreal>{} << QList<qreal>{};
+}
+
+void tst_ConsoleKit::backdropThreadsStartEveryTenPoints()
+{
+    QFETCH(qreal, height);
+    QFETCH(QList<qreal>, lightStarts);
+    QFETCH(QList<qreal>, darkStarts);
+
+    const auto lines = AramidWeaveBackdrop::lines(QSizeF(258, height), ConsoleAppearance::dark);
+
+    QCOMPARE(startsOf(lines, 0), lightStarts);
+    QCOMPARE(startsOf(lines, 1), darkStarts);
+}
+
+void tst_ConsoleKit::backdropThreadFallsAQuarterOfTheWidth()
+{
+    const auto lines = AramidWeaveBackdrop::lines(QSizeF(100, 40), ConsoleAppearance::light);
+
+    QVERIFY(!lines.isEmpty());
+    for (const AramidWeaveBackdrop::Line& thread : lines) {
+        QCOMPARE(thread.line.x1(), 0.0);
+        QCOMPARE(thread.line.x2(), 100.0);
+        QCOMPARE(thread.line.y2() - thread.line.y1(), 25.0);
+    }
+    // Light threads are white, dark ones black, at the light scheme's opacities.
+    QCOMPARE(lines.at(0).color, QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.028f));
+    QCOMPARE(lines.at(1).color, QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.022f));
+}
+
+QTEST_MAIN(tst_ConsoleKit)
+#include "tst_ConsoleKit.moc"
