@@ -21,6 +21,7 @@ constexpr double rowGap = 4;    // between wrapped legend rows
 constexpr double pixelsPerXTick = 90;
 constexpr double pixelsPerYTick = 45;
 constexpr double categoryLabelShare = 0.35; // of the chart's width, for y category labels
+constexpr double labelSpacing = 12;         // least room between neighbouring x labels
 
 struct AxisPlan
 {
@@ -31,8 +32,12 @@ struct AxisPlan
     ContinuousScale::Kind kind = ContinuousScale::Kind::Linear;
 };
 
-AxisPlan planAxis(const ChartAxis& axis, const ChartDomain::AxisData& data, double length,
-                  double pixelsPerTick)
+int tickCount(double length, double pixelsPerTick)
+{
+    return std::max(2, int(length / pixelsPerTick));
+}
+
+AxisPlan planAxis(const ChartAxis& axis, const ChartDomain::AxisData& data, int count)
 {
     AxisPlan plan;
     plan.categorical = ChartDomain::isCategorical(axis, data);
@@ -40,7 +45,6 @@ AxisPlan planAxis(const ChartAxis& axis, const ChartDomain::AxisData& data, doub
         plan.categories = ChartDomain::categories(axis, data);
         return plan;
     }
-    const int count = std::max(2, int(length / pixelsPerTick));
     plan.ticks = ChartDomain::ticks(axis, data, count);
     plan.format = ChartDomain::automaticFormat(axis, plan.ticks);
     plan.kind = axis.scaleKind == ChartAxis::ScaleKind::Logarithmic
@@ -62,6 +66,25 @@ QStringList numericLabels(const ChartAxis& axis, const AxisPlan& plan)
     for (double value : plan.ticks.values)
         labels.append(axis.showsLabels ? axis.labelFor(value, plan.format) : QString());
     return labels;
+}
+
+// Where even the fewest ticks leave labels overlapping (long labels on a narrow chart), a label
+// that would run into the one before it is left blank; its tick and grid line stay.
+void dropCrowdedLabels(QStringList& labels, const AxisPlan& plan, const AxisScale& scale,
+                       const QFontMetricsF& metrics)
+{
+    std::optional<double> lastRight;
+    for (qsizetype i = 0; i < labels.size() && i < plan.ticks.values.size(); ++i) {
+        const auto pixel = scale.map(plan.ticks.values[i]);
+        if (!pixel || labels[i].isEmpty())
+            continue;
+        const double half = metrics.horizontalAdvance(labels[i]) / 2;
+        if (lastRight && *pixel - half < *lastRight + labelSpacing) {
+            labels[i].clear();
+            continue;
+        }
+        lastRight = *pixel + half;
+    }
 }
 
 double widest(const QStringList& texts, const QFontMetricsF& metrics)
@@ -182,8 +205,8 @@ ChartGeometry resolve(const Chart& chart, QSizeF size, const ChartStyle& style)
     const double plotHeight = std::max(bottom - top, 1.0);
 
     // The y axis: its labels decide how much width it takes.
-    const AxisPlan yPlan =
-        planAxis(yAxis, ChartDomain::collect(chart, Qt::Vertical), plotHeight, pixelsPerYTick);
+    const AxisPlan yPlan = planAxis(yAxis, ChartDomain::collect(chart, Qt::Vertical),
+                                    tickCount(plotHeight, pixelsPerYTick));
     const QStringList yNumeric = numericLabels(yAxis, yPlan);
     const double categoryLabelWidth = bounds.width() * categoryLabelShare;
     double yLabelWidth = 0;
@@ -208,16 +231,17 @@ ChartGeometry resolve(const Chart& chart, QSizeF size, const ChartStyle& style)
 
     // The x axis: fewer ticks until their labels fit side by side.
     const ChartDomain::AxisData xData = ChartDomain::collect(chart, Qt::Horizontal);
-    double pixelsPerTick = pixelsPerXTick;
+    int xCount = tickCount(right - left, pixelsPerXTick);
     AxisPlan xPlan;
     QStringList xNumeric;
-    for (int attempt = 0; attempt < 6; ++attempt) {
-        xPlan = planAxis(xAxis, xData, std::max(right - left, 1.0), pixelsPerTick);
+    for (;;) {
+        xPlan = planAxis(xAxis, xData, xCount);
         xNumeric = numericLabels(xAxis, xPlan);
-        const double needed = (widest(xNumeric, labelMetrics) + 12) * xNumeric.size();
-        if (xPlan.categorical || !xAxis.tickValues.isEmpty() || needed <= right - left)
+        const double needed = (widest(xNumeric, labelMetrics) + labelSpacing) * xNumeric.size();
+        if (xPlan.categorical || !xAxis.tickValues.isEmpty() || needed <= right - left ||
+            xCount == 1)
             break;
-        pixelsPerTick *= 1.5;
+        xCount = std::max(1, xCount * 2 / 3);
     }
     // Labels centred on the first and last tick may stick out of the plot; keep them inside.
     if (xLabels && !xPlan.categorical && !xNumeric.isEmpty()) {
@@ -230,6 +254,7 @@ ChartGeometry resolve(const Chart& chart, QSizeF size, const ChartStyle& style)
             left += bounds.left() - (*first - firstHalf);
         if (last && *last + lastHalf > bounds.right())
             right -= (*last + lastHalf) - bounds.right();
+        dropCrowdedLabels(xNumeric, xPlan, makeScale(xPlan, left, right), labelMetrics);
     }
 
     geometry.plot =

@@ -110,9 +110,11 @@ TickChoice linear(double low, double high, int approximateCount)
     Increment inc = increment(low, high, count);
     // Widening the domain can change the step; a few rounds settle it.
     for (int round = 0; round < 10; ++round) {
+        // The tolerance keeps a bound that is already a whole step (0.3 / 0.1 gives
+        // 2.9999999999999996) from being widened by one more.
         const double step = inc.step();
-        double niceLow = std::floor(low / step) * step;
-        double niceHigh = std::ceil(high / step) * step;
+        double niceLow = tickValue(std::floor(low / step + 1e-9), inc.mantissa, inc.exponent);
+        double niceHigh = tickValue(std::ceil(high / step - 1e-9), inc.mantissa, inc.exponent);
         if (!std::isfinite(niceLow))
             niceLow = low;
         if (!std::isfinite(niceHigh))
