@@ -61,8 +61,10 @@ QColor Chart::seriesColor(const QString& series, const ChartStyle& style) const
 
 PointSymbol Chart::seriesSymbol(const QString& series) const
 {
+    if (!symbolsBySeries)
+        return PointSymbol::Circle;
     const qsizetype index = seriesOrder().indexOf(series);
-    if (!symbolsBySeries || index < 0)
+    if (index < 0)
         return PointSymbol::Circle;
     return symbolCycle[size_t(index) % symbolCycle.size()];
 }
