@@ -44,7 +44,8 @@ void ChartView::clearChartStyle()
 
 ChartGeometry ChartView::chartGeometry() const
 {
-    if (!m_geometry)
+    // Keyed by size: a hidden widget is resized without a resize event until it is shown.
+    if (!m_geometry || m_geometry->bounds.size() != QSizeF(size()))
         m_geometry = ChartLayout::resolve(m_chart, QSizeF(size()), chartStyle());
     return *m_geometry;
 }
@@ -95,12 +96,6 @@ void ChartView::changeEvent(QEvent* event)
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
         invalidateGeometry();
     QWidget::changeEvent(event);
-}
-
-void ChartView::resizeEvent(QResizeEvent* event)
-{
-    m_geometry.reset();
-    QWidget::resizeEvent(event);
 }
 
 void ChartView::invalidateGeometry()

@@ -48,7 +48,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void invalidateGeometry();
@@ -56,6 +55,6 @@ private:
     Chart m_chart;
     std::optional<ChartHoverOverlay> m_overlay;
     std::optional<ChartStyle> m_style;
-    mutable std::optional<ChartGeometry> m_geometry; // for the current size and style
+    mutable std::optional<ChartGeometry> m_geometry; // for its bounds' size and the style
     bool m_pressed = false;
 };
