@@ -14,8 +14,10 @@ namespace ChartPainter {
 
 namespace {
 
-// Marks are clipped to the plot, with room for half of a thick line lying on the plot's edge.
-constexpr double clipAllowance = 1.5;
+// Marks are clipped to the plot with a little room beyond its edges, so that a thick line or a
+// point symbol on the domain's edge shows whole; data far outside a fixed domain stays inside.
+// The room stays below the gap between the plot and its tick labels.
+constexpr double clipAllowance = 5;
 
 } // namespace
 
