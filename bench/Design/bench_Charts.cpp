@@ -1,0 +1,125 @@
+#include "DerivativesModeler/NativeSurface3DGeometry.h"
+#include "Design/charts/Chart.h"
+#include "Design/charts/ChartLayout.h"
+#include "Design/charts/ChartPainter.h"
+#include "Design/charts/ChartStyle.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+#include <benchmark/benchmark.h>
+#include <cmath>
+
+namespace {
+
+// A payoff-like chart of `count` samples: a band, a line through its middle, a point on every
+// sample, a zero rule and a dashed spot rule with a price tag.
+Chart sampleChart(int count)
+{
+    Chart chart;
+    AreaMark band;
+    band.fill = QColor(47, 124, 246, 40);
+    LineMark middle;
+    middle.series = QStringLiteral("Today");
+    middle.stroke = ChartStroke::solid(QColor(47, 124, 246), 1.8);
+    for (int i = 0; i < count; ++i) {
+        const double x = 100 + 80.0 * i / (count - 1);
+        const double y = 400 * std::tanh((x - 140) / 12);
+        band.points.append({x, y - 60, y + 60});
+        middle.points.append({x, y});
+    }
+    chart.add(band).add(middle);
+    for (const ChartPoint& point : std::as_const(middle.points)) {
+        PointMark mark;
+        mark.at = point;
+        mark.color = QColor(31, 169, 113);
+        mark.symbolSize = 16;
+        chart.add(mark);
+    }
+    chart.add(RuleMark::horizontal(0.0, ChartStroke::dashed(Qt::gray, 1, 4, 4)));
+    RuleMark spot = RuleMark::vertical(142.0, ChartStroke::dashed(QColor(34, 184, 207), 1.2, 3, 3));
+    ChartAnnotation tag;
+    tag.text = QStringLiteral("Spot $142.00");
+    tag.alignment = ChartAnnotation::Alignment::Leading;
+    tag.background = Qt::white;
+    tag.cornerRadius = 4;
+    tag.padding = QMarginsF(6, 2, 6, 2);
+    spot.annotations.append(tag);
+    chart.add(spot);
+    chart.xAxis.title = QStringLiteral("Underlying Price ($)");
+    chart.yAxis.title = QStringLiteral("Theoretical P&L ($/share)");
+    return chart;
+}
+
+void BM_LayoutChart(benchmark::State& state)
+{
+    const Chart chart = sampleChart(int(state.range(0)));
+    const ChartStyle style = ChartStyle::fromPalette(QApplication::palette(), QApplication::font());
+    for (auto _ : state) {
+        ChartGeometry geometry = ChartLayout::resolve(chart, QSizeF(1440, 920), style);
+        benchmark::DoNotOptimize(geometry);
+    }
+}
+BENCHMARK(BM_LayoutChart)->Arg(300);
+
+void BM_PaintChart1440x920(benchmark::State& state)
+{
+    const Chart chart = sampleChart(int(state.range(0)));
+    const ChartStyle style = ChartStyle::fromPalette(QApplication::palette(), QApplication::font());
+    QImage image(1440, 920, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        const ChartGeometry geometry = ChartLayout::resolve(chart, QSizeF(image.size()), style);
+        ChartPainter::paint(painter, chart, geometry, style);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PaintChart1440x920)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// The modeler's 28 × 20 surface: normalise, project, build and depth-sort the 513 cells, as one
+// frame of a drag redraws them.
+void BM_SurfaceProjectionAndDepthSort(benchmark::State& state)
+{
+    QList<double> xs;
+    QList<double> ys;
+    QList<QList<double>> z;
+    for (int i = 0; i < 28; ++i)
+        xs.append(117.85 + i * (172.15 - 117.85) / 27);
+    for (int j = 0; j < 20; ++j) {
+        ys.append(45.0 * j / 19);
+        QList<double> row;
+        for (double x : std::as_const(xs))
+            row.append(5 * std::tanh((x - 145) / (3 + ys.last() / 5)) - 0.7);
+        z.append(row);
+    }
+    NativeSurface3DGeometry::SceneOptions options;
+    options.clampedColumn = 14;
+    options.clampedRow = 10;
+    double azimuth = -0.65;
+    for (auto _ : state) {
+        azimuth += 0.008; // every frame of a drag turns the camera
+        const NativeSurface3DGeometry::Scene scene = NativeSurface3DGeometry::buildScene(
+            xs, ys, z, QSizeF(1100, 440), {azimuth, 0.44, 1.0}, options);
+        benchmark::DoNotOptimize(scene.quads.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 27 * 19);
+}
+BENCHMARK(BM_SurfaceProjectionAndDepthSort);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Painting needs a GUI application; benchmarks run without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

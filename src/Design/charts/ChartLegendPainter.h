@@ -1,0 +1,16 @@
+#pragma once
+
+#include "Design/charts/ChartGeometry.h"
+
+class QPainter;
+struct ChartStyle;
+
+namespace ChartLegendPainter {
+
+// One swatch in its box: a symbol, a rounded square, or a short line in the entry's dash.
+void paintSwatch(QPainter& painter, const QRectF& box, const ChartLegendEntry& entry);
+// Swatches and labels where ChartLayout placed them.
+void paint(QPainter& painter, const QList<LegendItemPlacement>& placements,
+           const ChartStyle& style);
+
+} // namespace ChartLegendPainter

@@ -1,0 +1,45 @@
+#include "Design/charts/ChartPainter.h"
+
+#include "Design/charts/Chart.h"
+#include "Design/charts/ChartAxisPainter.h"
+#include "Design/charts/ChartGeometry.h"
+#include "Design/charts/ChartHoverOverlay.h"
+#include "Design/charts/ChartLegendPainter.h"
+#include "Design/charts/ChartMarkPainter.h"
+#include "Design/charts/ChartOverlayPainter.h"
+
+#include <QPainter>
+
+namespace ChartPainter {
+
+namespace {
+
+// Marks are clipped to the plot with a little room beyond its edges, so that a thick line or a
+// point symbol on the domain's edge shows whole; data far outside a fixed domain stays inside.
+// The room stays below the gap between the plot and its tick labels.
+constexpr double clipAllowance = 5;
+
+} // namespace
+
+void paint(QPainter& painter, const Chart& chart, const ChartGeometry& geometry,
+           const ChartStyle& style, const ChartHoverOverlay* overlay)
+{
+    ChartAxisPainter::paintGrid(painter, chart, geometry, style);
+
+    painter.save();
+    painter.setClipRect(
+        geometry.plot.adjusted(-clipAllowance, -clipAllowance, clipAllowance, clipAllowance),
+        Qt::IntersectClip);
+    for (const ChartMark& mark : chart.marks)
+        ChartMarkPainter::paintMark(painter, mark, chart, geometry, style);
+    painter.restore();
+
+    ChartAxisPainter::paintAxes(painter, chart, geometry, style);
+    for (const ChartMark& mark : chart.marks)
+        ChartMarkPainter::paintAnnotations(painter, mark, chart, geometry, style);
+    ChartLegendPainter::paint(painter, geometry.legend, style);
+    if (overlay)
+        ChartOverlayPainter::paint(painter, *overlay, geometry, style);
+}
+
+} // namespace ChartPainter

@@ -1,0 +1,452 @@
+#include "Design/charts/Chart.h"
+#include "Design/charts/ChartAnnotation.h"
+#include "Design/charts/ChartGeometry.h"
+#include "Design/charts/ChartMarkGeometry.h"
+#include "Design/charts/ChartStroke.h"
+#include "Design/charts/ChartStyle.h"
+
+#include <QPalette>
+#include <QTest>
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+// A 400 × 200 plot at the origin. Numbers: x 0..100 over the width, y 0..100 upwards.
+// Categories: x bands of 200 for "A", "B"; y bands of 100 for "r1", "r2" from the top down.
+ChartGeometry plotGeometry(bool categoricalX, bool categoricalY)
+{
+    ChartGeometry geometry;
+    geometry.bounds = QRectF(0, 0, 400, 200);
+    geometry.plot = geometry.bounds;
+    if (categoricalX)
+        geometry.x = CategoricalScale({u"A"_s, u"B"_s}, 0, 400);
+    else
+        geometry.x = ContinuousScale(ContinuousScale::Kind::Linear, 0, 100, 0, 400);
+    if (categoricalY)
+        geometry.y = CategoricalScale({u"r1"_s, u"r2"_s}, 0, 200);
+    else
+        geometry.y = ContinuousScale(ContinuousScale::Kind::Linear, 0, 100, 200, 0);
+    return geometry;
+}
+
+BarMark bar(const QString& category, double start, double end, double ratio)
+{
+    BarMark mark;
+    mark.category = category;
+    mark.start = start;
+    mark.end = end;
+    mark.widthRatio = ratio;
+    return mark;
+}
+
+ChartStyle style()
+{
+    ChartStyle s = ChartStyle::fromPalette(QPalette(), QFont());
+    s.seriesPalette = {Qt::red, Qt::green, Qt::blue};
+    return s;
+}
+
+} // namespace
+
+class tst_ChartMarks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void barRects_data();
+    void barRects();
+    void dodgedBarsShareTheBand();
+    void rectangles_data();
+    void rectangles();
+    void rules_data();
+    void rules();
+    void lineSkipsWhatCannotBePlaced();
+    void areaOutlineRunsUpperThenLower();
+    void pointBoxFromSymbolArea();
+    void annotationAnchors();
+    void annotationPlacement_data();
+    void annotationPlacement();
+    void strokePen_data();
+    void strokePen();
+    void seriesColoursAndLegend();
+    void legendFollowsExplicitColours();
+    void symbolsBySeries();
+    void axisLabels_data();
+    void axisLabels();
+};
+
+void tst_ChartMarks::barRects_data()
+{
+    QTest::addColumn<BarMark>("mark");
+    QTest::addColumn<bool>("categoricalX");
+    QTest::addColumn<std::optional<QRectF>>("rect");
+
+    // Band of "A" is x 0..200; a ratio of 0.5 leaves a 100-wide bar centred on 100.
+    // y(20) = 160 and y(80) = 40.
+    QTest::newRow("bar from zero")
+        << bar(u"A"_s, 0, 80, 0.5) << true << std::optional(QRectF(50, 40, 100, 160));
+    QTest::newRow("floating bar") << bar(u"B"_s, 20, 80, 0.5) << true
+                                  << std::optional(QRectF(250, 40, 100, 120));
+    QTest::newRow("falling bar is normalised")
+        << bar(u"B"_s, 80, 20, 0.56) << true << std::optional(QRectF(244, 40, 112, 120));
+    QTest::newRow("zero-height bar keeps its place")
+        << bar(u"A"_s, 30, 30, 1.0) << true << std::optional(QRectF(0, 140, 200, 0));
+    QTest::newRow("unknown category") << bar(u"Z"_s, 0, 10, 0.5) << true << std::optional<QRectF>();
+    QTest::newRow("no categorical axis to stand on")
+        << bar(u"A"_s, 0, 10, 0.5) << false << std::optional<QRectF>();
+
+    // Horizontal bars stand on y bands of 100 from the top: "r2" is y 100..200.
+    BarMark horizontal = bar(u"r2"_s, 0, 50, 0.6);
+    horizontal.orientation = Qt::Horizontal;
+    QTest::newRow("horizontal bar")
+        << horizontal << false << std::optional(QRectF(0, 120, 200, 60));
+    horizontal.end = -10;
+    QTest::newRow("horizontal bar left of zero")
+        << horizontal << false << std::optional(QRectF(-40, 120, 40, 60));
+}
+
+void tst_ChartMarks::barRects()
+{
+    QFETCH(BarMark, mark);
+    QFETCH(bool, categoricalX);
+    QFETCH(std::optional<QRectF>, rect);
+
+    // Horizontal bars stand on the y categories.
+    const ChartGeometry geometry = plotGeometry(categoricalX, mark.orientation == Qt::Horizontal);
+    Chart chart;
+    chart.add(mark);
+    QCOMPARE(ChartMarkGeometry::barRect(mark, chart, geometry), rect);
+}
+
+void tst_ChartMarks::dodgedBarsShareTheBand()
+{
+    // Three series split the 200-wide band into slots of 66.67, whether or not each band has a
+    // bar of every series.
+    Chart chart;
+    const QStringList series{u"Nominal Target"_s, u"Uncalibrated"_s, u"OOS Causal Log-CQR"_s};
+    for (const QString& name : series) {
+        BarMark mark = bar(u"A"_s, 0, 50, 1.0);
+        mark.series = name;
+        mark.dodgeBySeries = true;
+        chart.add(mark);
+    }
+    BarMark lone = bar(u"B"_s, 0, 90, 1.0);
+    lone.series = series[2];
+    lone.dodgeBySeries = true;
+    chart.add(lone);
+
+    QCOMPARE(chart.dodgeSlots(), series);
+    const ChartGeometry geometry = plotGeometry(true, false);
+    const auto middle =
+        ChartMarkGeometry::barRect(std::get<BarMark>(chart.marks[1]), chart, geometry);
+    QVERIFY(middle);
+    QVERIFY(std::fabs(middle->left() - 200.0 / 3) < 1e-9 &&
+            std::fabs(middle->width() - 200.0 / 3) < 1e-9);
+    const auto last = ChartMarkGeometry::barRect(lone, chart, geometry);
+    QVERIFY(std::fabs(last->left() - (200 + 400.0 / 3)) < 1e-9);
+    QVERIFY(std::fabs(last->right() - 400) < 1e-9);
+}
+
+void tst_ChartMarks::rectangles_data()
+{
+    QTest::addColumn<RectangleMark>("mark");
+    QTest::addColumn<bool>("categoricalX");
+    QTest::addColumn<std::optional<QRectF>>("rect");
+
+    RectangleMark band;
+    band.xStart = 25.0;
+    band.xEnd = 50.0;
+    QTest::newRow("band over the whole height")
+        << band << false << std::optional(QRectF(100, 0, 100, 200));
+    RectangleMark cell = band;
+    cell.yStart = 10.0;
+    cell.yEnd = 60.0;
+    QTest::newRow("cell between values")
+        << cell << false << std::optional(QRectF(100, 80, 100, 100));
+    RectangleMark column;
+    column.xStart = u"B"_s;
+    column.xEnd = u"B"_s;
+    QTest::newRow("category covers its band")
+        << column << true << std::optional(QRectF(200, 0, 200, 200));
+    RectangleMark mismatched;
+    mismatched.xStart = u"B"_s;
+    QTest::newRow("category on a numeric axis") << mismatched << false << std::optional<QRectF>();
+    RectangleMark reversed;
+    reversed.xStart = 50.0;
+    reversed.xEnd = 25.0;
+    QTest::newRow("bounds in either order")
+        << reversed << false << std::optional(QRectF(100, 0, 100, 200));
+}
+
+void tst_ChartMarks::rectangles()
+{
+    QFETCH(RectangleMark, mark);
+    QFETCH(bool, categoricalX);
+    QFETCH(std::optional<QRectF>, rect);
+    QCOMPARE(ChartMarkGeometry::rectangleRect(mark, plotGeometry(categoricalX, false)), rect);
+}
+
+void tst_ChartMarks::rules_data()
+{
+    QTest::addColumn<RuleMark>("mark");
+    QTest::addColumn<bool>("categoricalY");
+    QTest::addColumn<std::optional<QLineF>>("line");
+
+    const ChartStroke stroke = ChartStroke::solid(Qt::black, 1);
+    QTest::newRow("zero rule across the width")
+        << RuleMark::horizontal(0.0, stroke) << false << std::optional(QLineF(0, 200, 400, 200));
+    QTest::newRow("spot rule over the height")
+        << RuleMark::vertical(25.0, stroke) << false << std::optional(QLineF(100, 200, 100, 0));
+    RuleMark whisker = RuleMark::horizontal(u"r1"_s, stroke);
+    whisker.from = 10.0;
+    whisker.to = 30.0;
+    QTest::newRow("whisker on a category row")
+        << whisker << true << std::optional(QLineF(40, 50, 120, 50));
+    QTest::newRow("unknown category row")
+        << RuleMark::horizontal(u"r9"_s, stroke) << true << std::optional<QLineF>();
+    QTest::newRow("non-finite position")
+        << RuleMark::vertical(notANumber, stroke) << false << std::optional<QLineF>();
+}
+
+void tst_ChartMarks::rules()
+{
+    QFETCH(RuleMark, mark);
+    QFETCH(bool, categoricalY);
+    QFETCH(std::optional<QLineF>, line);
+    QCOMPARE(ChartMarkGeometry::ruleLine(mark, plotGeometry(false, categoricalY)), line);
+}
+
+void tst_ChartMarks::lineSkipsWhatCannotBePlaced()
+{
+    // A missing value joins its neighbours: the line runs straight from the first to the third.
+    LineMark line;
+    line.points = {{0.0, 0.0}, {50.0, notANumber}, {100.0, 100.0}, {u"A"_s, 10.0}};
+    const QList<QPointF> points = ChartMarkGeometry::polyline(line, plotGeometry(false, false));
+    QCOMPARE(points, (QList<QPointF>{{0, 200}, {400, 0}}));
+}
+
+void tst_ChartMarks::areaOutlineRunsUpperThenLower()
+{
+    AreaMark area;
+    area.points = {{0.0, 10.0, 20.0}, {50.0, 30.0, 60.0}, {100.0, notANumber, 90.0}};
+    const QList<QPointF> outline = ChartMarkGeometry::areaOutline(area, plotGeometry(false, false));
+    // The third point lacks its low end and is left out of both edges.
+    QCOMPARE(outline, (QList<QPointF>{{0, 160}, {200, 80}, {200, 140}, {0, 180}}));
+}
+
+void tst_ChartMarks::pointBoxFromSymbolArea()
+{
+    PointMark point;
+    point.at = {50.0, 50.0};
+    point.symbolSize = 64; // square points: an 8-point symbol
+    QCOMPARE(ChartMarkGeometry::pointBox(point, plotGeometry(false, false)),
+             std::optional(QRectF(196, 96, 8, 8)));
+    QCOMPARE(ChartMarkGeometry::symbolSide(95), std::sqrt(95.0));
+    QCOMPARE(ChartMarkGeometry::symbolSide(-1), 0.0);
+}
+
+void tst_ChartMarks::annotationAnchors()
+{
+    const ChartGeometry geometry = plotGeometry(false, false);
+    Chart chart;
+    RuleMark spot = RuleMark::vertical(25.0, ChartStroke::solid(Qt::cyan, 1));
+    QCOMPARE(ChartMarkGeometry::annotationAnchor(spot, chart, geometry),
+             std::optional(QRectF(100, 0, 0, 200)));
+    QVERIFY(!ChartMarkGeometry::annotationAnchor(LineMark{}, chart, geometry));
+}
+
+void tst_ChartMarks::annotationPlacement_data()
+{
+    using Position = ChartAnnotation::Position;
+    using Alignment = ChartAnnotation::Alignment;
+    QTest::addColumn<QRectF>("anchor");
+    QTest::addColumn<Position>("position");
+    QTest::addColumn<Alignment>("alignment");
+    QTest::addColumn<QPointF>("topLeft");
+
+    // A 30 × 10 box 4 points from an anchor at (100, 50) sized 40 × 20.
+    const QRectF anchor(100, 50, 40, 20);
+    QTest::newRow("above, centred")
+        << anchor << Position::Top << Alignment::Center << QPointF(105, 36);
+    QTest::newRow("above, leading")
+        << anchor << Position::Top << Alignment::Leading << QPointF(100, 36);
+    QTest::newRow("above, trailing")
+        << anchor << Position::Top << Alignment::Trailing << QPointF(110, 36);
+    QTest::newRow("below a falling bar")
+        << anchor << Position::Bottom << Alignment::Center << QPointF(105, 74);
+    QTest::newRow("after a bar's end")
+        << anchor << Position::Trailing << Alignment::Center << QPointF(144, 55);
+    QTest::newRow("before, top-aligned")
+        << anchor << Position::Leading << Alignment::Leading << QPointF(66, 50);
+    QTest::newRow("on the mark") << anchor << Position::Overlay << Alignment::Center
+                                 << QPointF(105, 55);
+    // A vertical rule has no width: the tag starts at the rule and sits above the plot.
+    QTest::newRow("price tag on a rule")
+        << QRectF(200, 10, 0, 200) << Position::Top << Alignment::Leading << QPointF(200, -4);
+}
+
+void tst_ChartMarks::annotationPlacement()
+{
+    QFETCH(QRectF, anchor);
+    QFETCH(ChartAnnotation::Position, position);
+    QFETCH(ChartAnnotation::Alignment, alignment);
+    QFETCH(QPointF, topLeft);
+
+    const QRectF placed = placeAnnotation(anchor, QSizeF(30, 10), position, alignment, 4);
+    QCOMPARE(placed.topLeft(), topLeft);
+    QCOMPARE(placed.size(), QSizeF(30, 10));
+}
+
+void tst_ChartMarks::strokePen_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<QList<double>>("dash");
+    QTest::addColumn<QList<qreal>>("pattern");
+
+    // QPen counts dashes in pen widths: points divided by the width.
+    QTest::newRow("4 on 4 at width 1") << 1.0 << QList<double>{4, 4} << QList<qreal>{4, 4};
+    QTest::newRow("3 on 3 at width 1.2") << 1.2 << QList<double>{3, 3} << QList<qreal>{2.5, 2.5};
+    QTest::newRow("4 on 3 at width 1.6") << 1.6 << QList<double>{4, 3} << QList<qreal>{2.5, 1.875};
+    QTest::newRow("thin pen stretches the units")
+        << 0.5 << QList<double>{2, 3} << QList<qreal>{4, 6};
+    QTest::newRow("hairline counts in points") << 0.0 << QList<double>{2, 3} << QList<qreal>{2, 3};
+    QTest::newRow("odd list repeats") << 2.0 << QList<double>{4} << QList<qreal>{2, 2};
+}
+
+void tst_ChartMarks::strokePen()
+{
+    QFETCH(double, width);
+    QFETCH(QList<double>, dash);
+    QFETCH(QList<qreal>, pattern);
+
+    ChartStroke stroke = ChartStroke::solid(Qt::blue, width);
+    stroke.dash = dash;
+    const QPen pen = stroke.pen();
+    QCOMPARE(pen.style(), Qt::CustomDashLine);
+    QCOMPARE(pen.dashPattern().size(), pattern.size());
+    for (qsizetype i = 0; i < pattern.size(); ++i)
+        QVERIFY2(std::fabs(pen.dashPattern()[i] - pattern[i]) < 1e-9,
+                 qPrintable(QString::number(pen.dashPattern()[i])));
+    QCOMPARE(pen.capStyle(), Qt::FlatCap);
+    QCOMPARE(pen.joinStyle(), Qt::MiterJoin);
+    QCOMPARE(pen.miterLimit(), 10.0);
+    QCOMPARE(pen.widthF(), width);
+
+    QCOMPARE(ChartStroke::solid(Qt::blue, 2).pen().style(), Qt::SolidLine);
+    // A stroke without a colour takes the series colour it is given.
+    QCOMPARE(ChartStroke{}.pen(Qt::green).color(), QColor(Qt::green));
+}
+
+void tst_ChartMarks::seriesColoursAndLegend()
+{
+    Chart chart;
+    chart.seriesColors = {{u"Today (30d)"_s, Qt::cyan}, {u"Expiration (0d)"_s, Qt::magenta}};
+    LineMark expiration;
+    expiration.series = u"Expiration (0d)"_s;
+    LineMark mid;
+    mid.series = u"Mid (15d)"_s;
+    mid.stroke.dash = {5, 3};
+    LineMark spare;
+    spare.series = u"Spare"_s;
+    chart.add(RuleMark::horizontal(0.0, ChartStroke::solid(Qt::gray, 1)));
+    chart.add(expiration).add(mid).add(spare);
+
+    const ChartStyle s = style();
+    QCOMPARE(chart.seriesOrder(),
+             (QStringList{u"Today (30d)"_s, u"Expiration (0d)"_s, u"Mid (15d)"_s, u"Spare"_s}));
+    QCOMPARE(chart.seriesColor(u"Expiration (0d)"_s, s), QColor(Qt::magenta));
+    // The palette goes to the series the scale leaves out, in their order.
+    QCOMPARE(chart.seriesColor(u"Mid (15d)"_s, s), QColor(Qt::red));
+    QCOMPARE(chart.seriesColor(u"Spare"_s, s), QColor(Qt::green));
+
+    const QList<ChartLegendEntry> entries = chart.legendEntries(s);
+    QStringList labels;
+    for (const ChartLegendEntry& entry : entries)
+        labels.append(entry.label);
+    QCOMPARE(labels, chart.seriesOrder());
+    QCOMPARE(entries[2].swatch, ChartLegendEntry::Swatch::Line);
+    QCOMPARE(entries[2].dash, (QList<double>{5, 3}));
+    QVERIFY(chart.showsLegend(s));
+    chart.legend.visibility = ChartLegend::Visibility::Hidden;
+    QVERIFY(!chart.showsLegend(s));
+}
+
+void tst_ChartMarks::legendFollowsExplicitColours()
+{
+    // Marks with a colour of their own stay out of the automatic legend; a chart of only such
+    // marks shows none.
+    Chart chart;
+    LineMark active;
+    active.series = u"Active Expected"_s;
+    active.stroke = ChartStroke::solid(Qt::blue, 2.5);
+    chart.add(active);
+    const ChartStyle s = style();
+    QVERIFY(chart.legendEntries(s).isEmpty());
+    QVERIFY(!chart.showsLegend(s));
+
+    chart.legend.entries = {
+        {u"Expected Cumulative"_s, Qt::blue, ChartLegendEntry::Swatch::Square, {}}};
+    QCOMPARE(chart.legendEntries(s).size(), 1);
+    QVERIFY(chart.showsLegend(s));
+
+    BarMark coverage = bar(u"Nominal 50%"_s, 0, 50, 0.6);
+    coverage.series = u"Uncalibrated"_s;
+    Chart bars;
+    bars.add(coverage);
+    QCOMPARE(bars.legendEntries(s).value(0).swatch, ChartLegendEntry::Swatch::Square);
+}
+
+void tst_ChartMarks::symbolsBySeries()
+{
+    Chart chart;
+    for (const QString& name :
+         {u"Modeled Value"_s, u"Observed Midpoint"_s, u"Observed Natural"_s}) {
+        PointMark point;
+        point.series = name;
+        chart.add(point);
+    }
+    QCOMPARE(chart.seriesSymbol(u"Observed Natural"_s), PointSymbol::Circle);
+    chart.symbolsBySeries = true;
+    QCOMPARE(chart.seriesSymbol(u"Modeled Value"_s), PointSymbol::Circle);
+    QCOMPARE(chart.seriesSymbol(u"Observed Midpoint"_s), PointSymbol::Square);
+    QCOMPARE(chart.seriesSymbol(u"Observed Natural"_s), PointSymbol::Triangle);
+    QCOMPARE(chart.legendEntries(style()).value(2).swatch, ChartLegendEntry::Swatch::Triangle);
+}
+
+void tst_ChartMarks::axisLabels_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("useFormatter");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("label");
+
+    QTest::newRow("percent template") << u"%.0f%%"_s << false << 18.0 << u"18%"_s;
+    QTest::newRow("session template") << u"%.0fd"_s << false << 21.0 << u"21d"_s;
+    // printf rounds the binary value of 0.125 half to even; Qt's own formatting gives 0.13.
+    QTest::newRow("printf rounding") << u"%.2f"_s << false << 0.125 << u"0.12"_s;
+    QTest::newRow("automatic template") << QString() << false << 2.5 << u"2.50"_s;
+    QTest::newRow("negative zero reads as zero") << u"%.1f"_s << false << -0.0 << u"0.0"_s;
+    QTest::newRow("formatter wins") << u"%.1f"_s << true << 7.0 << u"<7>"_s;
+}
+
+void tst_ChartMarks::axisLabels()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, useFormatter);
+    QFETCH(double, value);
+    QFETCH(QString, label);
+
+    ChartAxis axis;
+    axis.labelFormat = format;
+    if (useFormatter)
+        axis.labelFormatter = [](double v) { return u"<"_s + QString::number(int(v)) + u">"_s; };
+    QCOMPARE(axis.labelFor(value, u"%.2f"_s), label);
+}
+
+QTEST_MAIN(tst_ChartMarks)
+#include "tst_ChartMarks.moc"
