@@ -4,6 +4,7 @@
 #include "Architecture/ConsoleWorkspace.h"
 #include "Architecture/DestinationPresentation.h"
 #include "Architecture/LiveConsoleQuantTransport.h"
+#include "Identity/ConsoleIdentityStore.h"
 #include "Platform/DialogFilePanelPresenter.h"
 #include "Platform/HttpTransport.h"
 #include "SavedResearch/SavedResearchStore.h"

@@ -1,7 +1,48 @@
+#include "Design/ConsoleLook.h"
+#include "Platform/SingleInstanceChannel.h"
+#include "YarvoMacApp.h"
+
 #include <QApplication>
+#include <QMainWindow>
+#include <QTimer>
+
+namespace {
+
+// The URLs a launch was given: the desktop opens yarvo-mac:// callbacks as an argument.
+QStringList urlArguments(const QStringList& arguments)
+{
+    QStringList urls;
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (arguments.at(i).contains(QStringLiteral("://")))
+            urls.append(arguments.at(i));
+    return urls;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Yarvo Console"));
+    QApplication::setDesktopFileName(QStringLiteral("yarvo-console"));
+
+    const QStringList urls = urlArguments(QApplication::arguments());
+    SingleInstanceChannel channel(SingleInstanceChannel::defaultServerName());
+    if (channel.forwardToRunningInstance(urls))
+        return 0;
+    channel.listen();
+
+    ConsoleLook::install();
+    YarvoMacApp console;
+    QObject::connect(&channel, &SingleInstanceChannel::urlReceived, &console, &YarvoMacApp::openURL);
+    QObject::connect(&channel, &SingleInstanceChannel::activationRequested, &console, [&console] {
+        console.window().raise();
+        console.window().activateWindow();
+    });
+    console.show();
+    QTimer::singleShot(0, &console, [&console, urls] {
+        for (const QString& url : urls)
+            console.openURL(url);
+    });
+    return QApplication::exec();
 }

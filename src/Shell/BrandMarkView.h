@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QSvgRenderer>
+#include <QWidget>
+
+// The brand mark, slightly enlarged inside a circle with a fine border.
+class BrandMarkView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit BrandMarkView(QWidget* parent = nullptr);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QSvgRenderer m_renderer;
+};

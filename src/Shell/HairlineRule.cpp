@@ -1,0 +1,15 @@
+#include "Shell/HairlineRule.h"
+
+#include "Design/ConsoleTheme.h"
+
+HairlineRule::HairlineRule(Qt::Orientation orientation, QWidget* parent)
+    : SurfaceFill(ConsoleTheme::hairline(), parent)
+{
+    if (orientation == Qt::Horizontal) {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        setFixedWidth(1);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
+}

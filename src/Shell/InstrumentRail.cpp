@@ -1,0 +1,149 @@
+#include "Shell/InstrumentRail.h"
+
+#include "Architecture/ConsoleWorkspace.h"
+#include "Design/AramidWeaveBackdrop.h"
+#include "Design/ConsoleAppearance.h"
+#include "Design/ConsoleFont.h"
+#include "Design/ConsoleTextLabel.h"
+#include "Design/ConsoleTheme.h"
+#include "Identity/ConsoleIdentityStore.h"
+#include "SavedResearch/SavedResearchStore.h"
+#include "Shell/AccountStatusPlate.h"
+#include "Shell/BrandHeader.h"
+#include "Shell/HairlineRule.h"
+#include "Shell/RailItemButton.h"
+
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+InstrumentRail::InstrumentRail(ConsoleWorkspace& workspace, QWidget* parent)
+    : QWidget(parent), m_workspace(workspace), m_backdrop(new AramidWeaveBackdrop(this))
+{
+    setObjectName(QStringLiteral("instrumentRail"));
+    setFixedWidth(railWidth);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new BrandHeader(this));
+    column->addWidget(new HairlineRule(Qt::Horizontal, this));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("railSections"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // scrolls by wheel, no indicator
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->setWidget(buildSections());
+    column->addWidget(scroll, 1);
+    column->addSpacing(8);
+
+    column->addWidget(new HairlineRule(Qt::Horizontal, this));
+    auto* plateHolder = new QVBoxLayout;
+    plateHolder->setContentsMargins(12, 12, 12, 12);
+    m_accountPlate = new AccountStatusPlate(this);
+    plateHolder->addWidget(m_accountPlate);
+    column->addLayout(plateHolder);
+
+    m_backdrop->lower();
+
+    connect(m_accountPlate, &QAbstractButton::clicked, this,
+            [this] { m_workspace.setActiveDestination(ConsoleDestination::account); });
+    connect(&m_workspace, &ConsoleWorkspace::activeDestinationChanged, this, &InstrumentRail::showActiveDestination);
+    connect(&m_workspace.savedResearchStore(), &SavedResearchStore::artifactsChanged, this,
+            &InstrumentRail::showLibraryCount);
+    connect(&m_workspace.identityStore(), &ConsoleIdentityStore::sessionChanged, this, &InstrumentRail::showSession);
+    showActiveDestination();
+    showLibraryCount();
+    showSession();
+}
+
+QWidget* InstrumentRail::buildSections()
+{
+    auto* sections = new QWidget;
+    sections->setAutoFillBackground(false);
+    auto* stack = new QVBoxLayout(sections);
+    stack->setContentsMargins(10, 14, 10, 14);
+    stack->setSpacing(18);
+    stack->addWidget(buildSection(QStringLiteral("Workbenches"),
+                                  {ConsoleDestination::intelligence, ConsoleDestination::modeler}));
+    stack->addWidget(buildSection(QStringLiteral("Quantitative Labs"),
+                                  {ConsoleDestination::comparativeValuation, ConsoleDestination::nimboForecast,
+                                   ConsoleDestination::positionAttribution}));
+    stack->addWidget(buildSection(QStringLiteral("Vault & Identity"),
+                                  {ConsoleDestination::savedResearch, ConsoleDestination::account}));
+    stack->addStretch(1);
+    return sections;
+}
+
+QWidget* InstrumentRail::buildSection(const QString& caption, const QList<ConsoleDestination>& destinations)
+{
+    auto* section = new QWidget;
+    auto* stack = new QVBoxLayout(section);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(4);
+    auto* captionRow = new QVBoxLayout;
+    captionRow->setContentsMargins(8, 0, 8, 2);
+    captionRow->addWidget(new ConsoleTextLabel(caption, ConsoleFont::system(11, QFont::DemiBold),
+                                               ConsoleTheme::tertiaryInk(), section));
+    stack->addLayout(captionRow);
+    for (ConsoleDestination destination : destinations) {
+        auto* item = new RailItemButton(destination, section);
+        connect(item, &QAbstractButton::clicked, this,
+                [this, destination] { m_workspace.setActiveDestination(destination); });
+        m_items.append(item);
+        stack->addWidget(item);
+    }
+    return section;
+}
+
+RailItemButton* InstrumentRail::item(ConsoleDestination destination) const
+{
+    for (RailItemButton* item : m_items)
+        if (item->destination() == destination)
+            return item;
+    return nullptr;
+}
+
+void InstrumentRail::showActiveDestination()
+{
+    for (RailItemButton* item : m_items)
+        item->setSelected(item->destination() == m_workspace.activeDestination());
+}
+
+void InstrumentRail::showLibraryCount()
+{
+    if (RailItemButton* vault = item(ConsoleDestination::savedResearch))
+        vault->setCountBadge(int(m_workspace.savedResearchStore().artifacts().size()));
+}
+
+void InstrumentRail::showSession()
+{
+    const auto& session = m_workspace.identityStore().session();
+    const bool signedIn = session && session->authenticated;
+    QString name;
+    if (signedIn)
+        name = session->displayName.value_or(session->email.value_or(QString()));
+    m_accountPlate->setSignedIn(signedIn, name);
+}
+
+bool InstrumentRail::event(QEvent* event)
+{
+    if (isPaletteChangeEvent(event))
+        update();
+    return QWidget::event(event);
+}
+
+void InstrumentRail::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), ConsoleTheme::railBackground().resolved());
+}
+
+void InstrumentRail::resizeEvent(QResizeEvent* event)
+{
+    m_backdrop->setGeometry(rect());
+    QWidget::resizeEvent(event);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Architecture/ConsoleDestination.h"
+
+#include <QList>
+#include <QWidget>
+
+class AccountStatusPlate;
+class AramidWeaveBackdrop;
+class ConsoleWorkspace;
+class RailItemButton;
+
+// The fixed-width rail on the left of the window: the brand header, the seven destinations in
+// three captioned groups (scrolling when the window is short), and the account plate. It keeps
+// no state: it shows the root's active destination, the library's count and the session.
+class InstrumentRail : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int railWidth = 258;
+
+    explicit InstrumentRail(ConsoleWorkspace& workspace, QWidget* parent = nullptr);
+
+    RailItemButton* item(ConsoleDestination destination) const;
+    AccountStatusPlate* accountPlate() const { return m_accountPlate; }
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* buildSections();
+    QWidget* buildSection(const QString& caption, const QList<ConsoleDestination>& destinations);
+    void showActiveDestination();
+    void showLibraryCount();
+    void showSession();
+
+    ConsoleWorkspace& m_workspace;
+    AramidWeaveBackdrop* m_backdrop;
+    QList<RailItemButton*> m_items;
+    AccountStatusPlate* m_accountPlate = nullptr;
+};

@@ -1,0 +1,178 @@
+#include "WorkspaceView.h"
+
+#include "Architecture/ConsoleWorkspace.h"
+#include "Design/ConsoleAppearance.h"
+#include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleSymbol.h"
+#include "Design/ConsoleTheme.h"
+#include "Identity/ConsoleIdentityStore.h"
+#include "Shell/HairlineRule.h"
+#include "Shell/InstrumentRail.h"
+#include "Shell/StageCommands.h"
+#include "Shell/StageHeader.h"
+#include "Shell/SurfaceFill.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMainWindow>
+#include <QPainter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+WorkspaceView::WorkspaceView(ConsoleWorkspace& workspace, QWidget* parent)
+    : QWidget(parent), m_workspace(workspace)
+{
+    setObjectName(QStringLiteral("workspaceView"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_rail = new InstrumentRail(workspace, this);
+    row->addWidget(m_rail);
+    row->addWidget(new HairlineRule(Qt::Vertical, this));
+    row->addWidget(buildStage(), 1);
+
+    connect(&m_workspace, &ConsoleWorkspace::activeDestinationChanged, this, &WorkspaceView::showActiveDestination);
+    connect(&m_workspace, &ConsoleWorkspace::noticeChanged, this, &WorkspaceView::showNotice);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &WorkspaceView::onApplicationStateChanged);
+    showActiveDestination();
+    showNotice();
+}
+
+QWidget* WorkspaceView::buildStage()
+{
+    auto* stage = new QWidget(this);
+    stage->setObjectName(QStringLiteral("stage"));
+    m_stageLayout = new QVBoxLayout(stage);
+    m_stageLayout->setContentsMargins(0, 0, 0, 0);
+    m_stageLayout->setSpacing(0);
+
+    m_header = new StageHeader(stage);
+    connect(m_header, &StageHeader::saveRequested, &m_workspace, &ConsoleWorkspace::saveActiveLaboratorySnapshot);
+    connect(m_header, &StageHeader::refreshRequested, &m_workspace, &ConsoleWorkspace::refreshActiveModule);
+    m_stageLayout->addWidget(m_header);
+    m_stageLayout->addWidget(new HairlineRule(Qt::Horizontal, stage));
+
+    m_noticeRule = new HairlineRule(Qt::Horizontal, stage);
+    m_noticeArea = new SurfaceFill(ConsoleTheme::surfacePrimary(), stage);
+    auto* noticeLayout = new QVBoxLayout(m_noticeArea);
+    noticeLayout->setContentsMargins(0, 0, 0, 0);
+    m_notice = new ConsoleBannerBar(QStringLiteral("info.circle.fill"), ConsoleTheme::signalCyan(), QString(),
+                                    m_noticeArea);
+    m_notice->setObjectName(QStringLiteral("workspaceNotice"));
+    m_notice->setDismissAction([this] { m_workspace.setNotice(std::nullopt); });
+    noticeLayout->addWidget(m_notice);
+    return stage;
+}
+
+QWidget* WorkspaceView::createScreen(ConsoleDestination destination)
+{
+    switch (destination) {
+    default:
+        // A laboratory that is not part of this build: the stage header over an empty stage.
+        auto* empty = new QWidget;
+        empty->setObjectName(ConsoleDestinations::rawValue(destination) + QStringLiteral("EmptyStage"));
+        return empty;
+    }
+}
+
+void WorkspaceView::showActiveDestination()
+{
+    const ConsoleDestination destination = m_workspace.activeDestination();
+    m_header->showDestination(destination);
+    if (m_screen) {
+        m_stageLayout->removeWidget(m_screen);
+        delete m_screen;
+    }
+    m_screen = createScreen(destination);
+    m_screen->setParent(m_header->parentWidget());
+    m_stageLayout->insertWidget(2, m_screen, 1);
+    m_screen->show();
+    updateToolbar();
+}
+
+void WorkspaceView::showNotice()
+{
+    const auto& notice = m_workspace.notice();
+    if (notice) {
+        m_notice->setText(*notice);
+        if (m_stageLayout->indexOf(m_noticeArea) < 0) {
+            m_stageLayout->addWidget(m_noticeRule);
+            m_stageLayout->addWidget(m_noticeArea);
+        }
+    } else {
+        m_stageLayout->removeWidget(m_noticeRule);
+        m_stageLayout->removeWidget(m_noticeArea);
+    }
+    m_noticeRule->setVisible(notice.has_value());
+    m_noticeArea->setVisible(notice.has_value());
+}
+
+void WorkspaceView::installToolbar(QMainWindow& window)
+{
+    auto* toolbar = window.addToolBar(QStringLiteral("Console"));
+    toolbar->setObjectName(QStringLiteral("consoleToolbar"));
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto* spacer = new QWidget(toolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(spacer); // primary actions sit at the trailing end
+
+    const auto addCommand = [&](const StageCommands::Command& command) {
+        QAction* action = toolbar->addAction(ConsoleSymbol::tintedIcon(command.symbol, ConsoleTheme::primaryInk()),
+                                             command.title);
+        action->setObjectName(command.objectName);
+        action->setToolTip(command.helpText());
+        if (QWidget* button = toolbar->widgetForAction(action))
+            button->setObjectName(command.objectName);
+        return action;
+    };
+    m_newSessionAction = addCommand(StageCommands::newSession(QStringLiteral("toolbarNewSessionButton")));
+    m_saveAction = addCommand(StageCommands::saveSnapshot(QStringLiteral("toolbarSaveSnapshotButton")));
+    QAction* refresh = addCommand(StageCommands::refresh(QStringLiteral("toolbarRefreshButton")));
+
+    connect(m_newSessionAction, &QAction::triggered, &m_workspace,
+            [this] { m_workspace.setActiveDestination(ConsoleDestination::intelligence); });
+    connect(m_saveAction, &QAction::triggered, &m_workspace, &ConsoleWorkspace::saveActiveLaboratorySnapshot);
+    connect(refresh, &QAction::triggered, &m_workspace, &ConsoleWorkspace::refreshActiveModule);
+    updateToolbar();
+}
+
+void WorkspaceView::updateToolbar()
+{
+    const ConsoleDestination destination = m_workspace.activeDestination();
+    if (m_newSessionAction)
+        m_newSessionAction->setVisible(destination == ConsoleDestination::intelligence);
+    if (m_saveAction)
+        m_saveAction->setVisible(StageHeader::canSaveSnapshot(destination));
+}
+
+void WorkspaceView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_launched)
+        return;
+    m_launched = true;
+    // Test runs set this variable so that no account request leaves the machine at launch.
+    if (!qEnvironmentVariableIsSet("XCTestConfigurationFilePath"))
+        m_workspace.identityStore().refreshAll();
+}
+
+void WorkspaceView::onApplicationStateChanged(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationActive)
+        m_workspace.identityStore().fetchSession();
+}
+
+bool WorkspaceView::event(QEvent* event)
+{
+    if (isPaletteChangeEvent(event))
+        update();
+    return QWidget::event(event);
+}
+
+void WorkspaceView::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), ConsoleTheme::canvasBackground().resolved());
+}
