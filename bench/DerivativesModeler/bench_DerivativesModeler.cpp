@@ -84,7 +84,8 @@ void BM_PlainClosedFormCall(benchmark::State& state)
     for (auto _ : state) {
         const Contract& c = list[i++ & 63];
         const double t = c.days / 365.0, sqrtT = std::sqrt(t), sd = c.sigma * sqrtT;
-        const double d1 = (std::log(c.spot / c.strike) + (c.rate - c.yield + 0.5 * c.sigma * c.sigma) * t) / sd;
+        const double d1 =
+            (std::log(c.spot / c.strike) + (c.rate - c.yield + 0.5 * c.sigma * c.sigma) * t) / sd;
         const double d2 = d1 - sd;
         const double dq = std::exp(-c.yield * t), dr = std::exp(-c.rate * t);
         const double nd1 = 0.5 * std::erfc(-d1 * M_SQRT1_2), nd2 = 0.5 * std::erfc(-d2 * M_SQRT1_2);
@@ -93,7 +94,8 @@ void BM_PlainClosedFormCall(benchmark::State& state)
             c.spot * dq * nd1 - c.strike * dr * nd2,
             dq * nd1,
             dq * pdf / (c.spot * sd),
-            -c.spot * dq * pdf * c.sigma / (2 * sqrtT) - c.rate * c.strike * dr * nd2 + c.yield * c.spot * dq * nd1,
+            -c.spot * dq * pdf * c.sigma / (2 * sqrtT) - c.rate * c.strike * dr * nd2 +
+                c.yield * c.spot * dq * nd1,
             c.spot * dq * pdf * sqrtT,
             c.strike * t * dr * nd2,
         };
@@ -116,14 +118,14 @@ void BM_QuantLibValueAndGreeks(benchmark::State& state)
                 ql::ext::make_shared<ql::FlatForward>(today, rate, dayCounter));
         };
         const ql::Handle<ql::BlackVolTermStructure> volatility(
-            ql::ext::make_shared<ql::BlackConstantVol>(today, ql::NullCalendar(), c.sigma, dayCounter));
+            ql::ext::make_shared<ql::BlackConstantVol>(today, ql::NullCalendar(), c.sigma,
+                                                       dayCounter));
         const auto process = ql::ext::make_shared<ql::BlackScholesMertonProcess>(
-            ql::Handle<ql::Quote>(ql::ext::make_shared<ql::SimpleQuote>(c.spot)), flat(c.yield), flat(c.rate),
-            volatility);
+            ql::Handle<ql::Quote>(ql::ext::make_shared<ql::SimpleQuote>(c.spot)), flat(c.yield),
+            flat(c.rate), volatility);
         auto option = ql::ext::make_shared<ql::VanillaOption>(
-            ql::ext::make_shared<ql::PlainVanillaPayoff>(c.right == ModelerOptionRight::call ? ql::Option::Call
-                                                                                              : ql::Option::Put,
-                                                         c.strike),
+            ql::ext::make_shared<ql::PlainVanillaPayoff>(
+                c.right == ModelerOptionRight::call ? ql::Option::Call : ql::Option::Put, c.strike),
             ql::ext::make_shared<ql::EuropeanExercise>(today + c.days));
         option->setPricingEngine(ql::ext::make_shared<ql::AnalyticEuropeanEngine>(process));
         options.push_back(option);
@@ -132,8 +134,8 @@ void BM_QuantLibValueAndGreeks(benchmark::State& state)
     for (auto _ : state) {
         ql::VanillaOption& option = *options[i++ & 63];
         option.recalculate();
-        const double values[6] = {option.NPV(), option.delta(), option.gamma(),
-                                  option.theta(), option.vega(), option.rho()};
+        const double values[6] = {option.NPV(),   option.delta(), option.gamma(),
+                                  option.theta(), option.vega(),  option.rho()};
         benchmark::DoNotOptimize(values);
     }
 }
@@ -180,7 +182,8 @@ public:
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
                 m_nanoseconds[run.run_name.function_name] =
-                    run.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                    run.GetAdjustedCPUTime() * 1e9 /
+                    benchmark::GetTimeUnitMultiplier(run.time_unit);
         ConsoleReporter::ReportRuns(runs);
     }
 

@@ -35,13 +35,17 @@ public:
     const QUrl& baseURL() const { return m_baseURL; }
     const Timeouts& timeouts() const { return m_timeouts; }
 
-    QCoro::Task<ModelerScenarioInterpretation> interpretScenario(QString prompt, ModelerPerspective perspective,
+    QCoro::Task<ModelerScenarioInterpretation> interpretScenario(QString prompt,
+                                                                 ModelerPerspective perspective,
                                                                  std::optional<double> observedSpot,
                                                                  AuthHeaders headers) override;
-    QCoro::Task<ModelerComparisonReport> compareScenarios(ModelerInputs scenarioA, ModelerInputs scenarioB,
+    QCoro::Task<ModelerComparisonReport> compareScenarios(ModelerInputs scenarioA,
+                                                          ModelerInputs scenarioB,
                                                           AuthHeaders headers) override;
-    QCoro::Task<ModelerAuthoritativeOutput> generateSurface(QString prompt, ModelerPerspective perspective,
-                                                            ModelerInputs inputs, AuthHeaders headers) override;
+    QCoro::Task<ModelerAuthoritativeOutput> generateSurface(QString prompt,
+                                                            ModelerPerspective perspective,
+                                                            ModelerInputs inputs,
+                                                            AuthHeaders headers) override;
 
     // The parameters object and the reply readers, under the names the assistant also uses.
     static QJsonObject parametersDict(const ModelerInputs& inputs)
@@ -52,17 +56,18 @@ public:
     {
         return NativeModelerReplyReaders::parseInputs(parameters);
     }
-    static NativeModelerReplyReaders::PlotSurfaces parsePlotlySurfaces(const std::optional<QJsonObject>& plot,
-                                                                       const ModelerInputs& inputs,
-                                                                       ModelerPerspective perspective)
+    static NativeModelerReplyReaders::PlotSurfaces
+    parsePlotlySurfaces(const std::optional<QJsonObject>& plot, const ModelerInputs& inputs,
+                        ModelerPerspective perspective)
     {
         return NativeModelerReplyReaders::parsePlotlySurfaces(plot, inputs, perspective);
     }
-    static ModelerAuthoritativeOutput parseVisualizationResult(const QJsonObject& result,
-                                                               const ModelerInputs& fallbackInputs,
-                                                               ModelerPerspective fallbackPerspective)
+    static ModelerAuthoritativeOutput
+    parseVisualizationResult(const QJsonObject& result, const ModelerInputs& fallbackInputs,
+                             ModelerPerspective fallbackPerspective)
     {
-        return NativeModelerReplyReaders::parseVisualizationResult(result, fallbackInputs, fallbackPerspective);
+        return NativeModelerReplyReaders::parseVisualizationResult(result, fallbackInputs,
+                                                                   fallbackPerspective);
     }
 
     // The prompt sent for a surface: the user's own unless it is blank, then "Model a long

@@ -2,6 +2,6 @@
 
 bool ModelerAuthoritativeOutput::isIdenticalTo(const ModelerAuthoritativeOutput& other) const
 {
-    return *this == other && subtitle == other.subtitle && explanation == other.explanation
-        && legSurfaces == other.legSurfaces && disclosure == other.disclosure;
+    return *this == other && subtitle == other.subtitle && explanation == other.explanation &&
+           legSurfaces == other.legSurfaces && disclosure == other.disclosure;
 }

@@ -30,7 +30,7 @@ struct ModelerAuthoritativeOutput
     // agree; subtitle, explanation, leg surfaces and disclosure take no part.
     friend bool operator==(const ModelerAuthoritativeOutput& a, const ModelerAuthoritativeOutput& b)
     {
-        return a.title == b.title && a.perspective == b.perspective && a.inputs == b.inputs
-            && a.mainSurface == b.mainSurface;
+        return a.title == b.title && a.perspective == b.perspective && a.inputs == b.inputs &&
+               a.mainSurface == b.mainSurface;
     }
 };

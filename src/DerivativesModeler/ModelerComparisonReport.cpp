@@ -3,7 +3,8 @@
 #include "DerivativesModeler/NativeModelerMath.h"
 #include "Platform/NumberFormat.h"
 
-ModelerComparisonReport ModelerComparisonReport::computeLocal(const ModelerInputs& a, const ModelerInputs& b)
+ModelerComparisonReport ModelerComparisonReport::computeLocal(const ModelerInputs& a,
+                                                              const ModelerInputs& b)
 {
     using namespace NativeModelerMath;
     ModelerComparisonReport report;
@@ -23,19 +24,21 @@ ModelerComparisonReport ModelerComparisonReport::computeLocal(const ModelerInput
     report.vegaContribution = greeks.vegaPerVolPoint * volatilityPoints;
     report.thetaContribution = greeks.thetaPerDay * double(elapsedDays);
     report.rhoContribution = greeks.rhoPerRatePoint * ratePoints;
-    const double explained = ((report.vegaContribution + (report.deltaContribution + report.gammaContribution))
-                              + report.thetaContribution)
-        + report.rhoContribution;
+    const double explained =
+        ((report.vegaContribution + (report.deltaContribution + report.gammaContribution)) +
+         report.thetaContribution) +
+        report.rhoContribution;
     report.higherOrderResidual = report.totalChange - explained;
 
     report.notes = {
         QStringLiteral("Local Taylor-series decomposition anchored at Scenario A (%1) Greeks.")
             .arg(ModelerStrategies::title(a.kind)),
-        QStringLiteral("Spot \u0394 = ") + NumberFormat::printfFormat(u"%+.2f", spotMove)
-            + QStringLiteral(", IV \u0394 = ") + NumberFormat::printfFormat(u"%+.1f pts", volatilityPoints)
-            + QStringLiteral(", Elapsed = ") + QString::number(elapsedDays)
-            + QStringLiteral("d, Rate \u0394 = ") + NumberFormat::printfFormat(u"%+.2f%%", ratePoints)
-            + u'.',
+        QStringLiteral("Spot \u0394 = ") + NumberFormat::printfFormat(u"%+.2f", spotMove) +
+            QStringLiteral(", IV \u0394 = ") +
+            NumberFormat::printfFormat(u"%+.1f pts", volatilityPoints) +
+            QStringLiteral(", Elapsed = ") + QString::number(elapsedDays) +
+            QStringLiteral("d, Rate \u0394 = ") +
+            NumberFormat::printfFormat(u"%+.2f%%", ratePoints) + u'.',
     };
     report.isServerVerified = false;
     return report;

@@ -26,5 +26,6 @@ struct ModelerComparisonReport
     // volatility points, days elapsed (A's days less B's) and rate points.
     static ModelerComparisonReport computeLocal(const ModelerInputs& a, const ModelerInputs& b);
 
-    friend bool operator==(const ModelerComparisonReport&, const ModelerComparisonReport&) = default;
+    friend bool operator==(const ModelerComparisonReport&,
+                           const ModelerComparisonReport&) = default;
 };

@@ -49,9 +49,11 @@ public:
         return index < m_inputs.strikes.size() ? m_inputs.strikes[index] : fallback;
     }
 
-    void add(ModelerOptionRight right, double strike, int quantity, const char* prefix, const char* suffix)
+    void add(ModelerOptionRight right, double strike, int quantity, const char* prefix,
+             const char* suffix)
     {
-        m_terms.terms[size_t(m_terms.count++)] = ModelerLegTerm{right, strike, quantity, prefix, suffix};
+        m_terms.terms[size_t(m_terms.count++)] =
+            ModelerLegTerm{right, strike, quantity, prefix, suffix};
     }
 
     ModelerLegTerms terms() const { return m_terms; }
@@ -72,7 +74,8 @@ double usableNumber(const Json::Reader& member, const ModelerValueRanges::Range&
     return value;
 }
 
-double usableNumber(const Json::Reader& object, const QString& key, const ModelerValueRanges::Range& range)
+double usableNumber(const Json::Reader& object, const QString& key,
+                    const ModelerValueRanges::Range& range)
 {
     return usableNumber(object.at(key), range);
 }
@@ -143,8 +146,9 @@ QList<ModelerLeg> ModelerInputs::legs() const
 {
     QList<ModelerLeg> result;
     for (const ModelerLegTerm& term : legTerms()) {
-        const QString label = QString::fromLatin1(term.labelPrefix) + ModelerTexts::wholeDollars(term.strike)
-            + QString::fromLatin1(term.labelSuffix);
+        const QString label = QString::fromLatin1(term.labelPrefix) +
+                              ModelerTexts::wholeDollars(term.strike) +
+                              QString::fromLatin1(term.labelSuffix);
         result.append(ModelerLeg{term.right, term.strike, term.quantity, label});
     }
     return result;
@@ -172,20 +176,22 @@ ModelerInputs ModelerInputs::fromJson(const Json::Reader& object)
     const Json::Reader kindMember = object.at(QStringLiteral("kind"));
     const auto strategy = ModelerStrategies::fromRawValue(kindMember.toString());
     if (!strategy)
-        kindMember.fail(QStringLiteral("\"%1\" is not a strategy of the modeler").arg(kindMember.toString()));
+        kindMember.fail(
+            QStringLiteral("\"%1\" is not a strategy of the modeler").arg(kindMember.toString()));
     inputs.kind = *strategy;
     inputs.underlying = usableNumber(object, QStringLiteral("underlying"), price);
     for (const Json::Reader& strike : object.array(QStringLiteral("strikes")))
         inputs.strikes.append(usableNumber(strike, price));
     const Json::Reader daysMember = object.at(QStringLiteral("dteDays"));
     const double days = daysMember.toDouble();
-    const auto wholeDays = NumberFormat::toIntegerInRange(days, qint64(ModelerValueRanges::days.minimum),
-                                                          qint64(ModelerValueRanges::days.maximum));
+    const auto wholeDays = NumberFormat::toIntegerInRange(
+        days, qint64(ModelerValueRanges::days.minimum), qint64(ModelerValueRanges::days.maximum));
     if (!wholeDays || double(*wholeDays) != days)
         daysMember.fail(QStringLiteral("Expected a whole number of days from 0 to 36500"));
     inputs.dteDays = int(*wholeDays);
     inputs.ivPct = usableNumber(object, QStringLiteral("ivPct"), volatilityPct);
     inputs.ratePct = usableNumber(object, QStringLiteral("ratePct"), ModelerValueRanges::ratePct);
-    inputs.dividendPct = usableNumber(object, QStringLiteral("dividendPct"), ModelerValueRanges::dividendPct);
+    inputs.dividendPct =
+        usableNumber(object, QStringLiteral("dividendPct"), ModelerValueRanges::dividendPct);
     return inputs;
 }

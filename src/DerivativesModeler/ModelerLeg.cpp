@@ -22,6 +22,6 @@ std::optional<ModelerOptionRight> fromRawValue(QStringView text)
 
 QString ModelerLeg::id() const
 {
-    return ModelerOptionRights::rawValue(optionType) + u'-' + ModelerTexts::decimalIdentity(strike)
-        + u'-' + QString::number(quantity) + u'-' + label;
+    return ModelerOptionRights::rawValue(optionType) + u'-' +
+           ModelerTexts::decimalIdentity(strike) + u'-' + QString::number(quantity) + u'-' + label;
 }

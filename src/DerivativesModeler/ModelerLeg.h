@@ -4,7 +4,11 @@
 #include <QStringView>
 #include <optional>
 
-enum class ModelerOptionRight { call, put };
+enum class ModelerOptionRight
+{
+    call,
+    put
+};
 
 namespace ModelerOptionRights {
 // "call" and "put".

@@ -7,7 +7,8 @@
 
 // How the modeler looks at a strategy. The volatility perspective puts implied volatility on the
 // surface's second axis; every other one puts days to expiration there.
-enum class ModelerPerspective {
+enum class ModelerPerspective
+{
     automatic, // raw value "auto" (a C++ keyword)
     time,
     structure,
@@ -18,7 +19,7 @@ enum class ModelerPerspective {
 namespace ModelerPerspectives {
 
 constexpr std::array<ModelerPerspective, 5> allCases{
-    ModelerPerspective::automatic, ModelerPerspective::time, ModelerPerspective::structure,
+    ModelerPerspective::automatic,  ModelerPerspective::time,   ModelerPerspective::structure,
     ModelerPerspective::volatility, ModelerPerspective::payoff,
 };
 

@@ -19,7 +19,8 @@ ModelerSnapshotPayload ModelerSnapshotPayload::fromJson(const Json::Reader& obje
     const Json::Reader perspectiveMember = object.at(QStringLiteral("perspective"));
     const auto perspective = ModelerPerspectives::fromRawValue(perspectiveMember.toString());
     if (!perspective)
-        perspectiveMember.fail(QStringLiteral("\"%1\" is not a perspective of the modeler").arg(perspectiveMember.toString()));
+        perspectiveMember.fail(QStringLiteral("\"%1\" is not a perspective of the modeler")
+                                   .arg(perspectiveMember.toString()));
     payload.perspective = *perspective;
     payload.prompt = object.string(QStringLiteral("prompt"));
     return payload;

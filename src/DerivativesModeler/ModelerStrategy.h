@@ -9,7 +9,8 @@
 
 // The nine option strategies the modeler prices. The order is the strategy picker's; the raw
 // values travel to the modeler service and into saved snapshots and must never change.
-enum class ModelerStrategy {
+enum class ModelerStrategy
+{
     bullCallSpread,
     bearPutSpread,
     ironCondor,

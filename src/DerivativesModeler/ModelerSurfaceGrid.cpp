@@ -53,8 +53,8 @@ double extreme(const QList<QList<double>>& rows, double empty, Better better)
 
 } // namespace
 
-ModelerSurfaceGrid ModelerSurfaceGrid::preview(const ModelerInputs& inputs, bool volatilityAxis, int xSteps,
-                                               int ySteps)
+ModelerSurfaceGrid ModelerSurfaceGrid::preview(const ModelerInputs& inputs, bool volatilityAxis,
+                                               int xSteps, int ySteps)
 {
     using namespace NativeModelerMath;
     const SpotRange range = spotRangeBounds(inputs);
@@ -77,7 +77,8 @@ ModelerSurfaceGrid ModelerSurfaceGrid::preview(const ModelerInputs& inputs, bool
         grid.z.append(std::move(row));
     }
     grid.xTitle = QStringLiteral("Underlying price ($)");
-    grid.yTitle = volatilityAxis ? QStringLiteral("Implied volatility (%)") : QStringLiteral("Days to expiration");
+    grid.yTitle = volatilityAxis ? QStringLiteral("Implied volatility (%)")
+                                 : QStringLiteral("Days to expiration");
     grid.zTitle = QStringLiteral("Theoretical P&L ($/share)");
     return grid;
 }

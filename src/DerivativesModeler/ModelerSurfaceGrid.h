@@ -30,7 +30,8 @@ struct ModelerSurfaceGrid
 
     // The local surface of a scenario over its spot range: rows from expiration to the scenario's
     // days, or (volatilityAxis) over a band of implied volatilities around its own.
-    static ModelerSurfaceGrid preview(const ModelerInputs& inputs, bool volatilityAxis, int xSteps, int ySteps);
+    static ModelerSurfaceGrid preview(const ModelerInputs& inputs, bool volatilityAxis, int xSteps,
+                                      int ySteps);
 
     // The extremes of all cells; -1 and +1 when there is no cell.
     double minZ() const;

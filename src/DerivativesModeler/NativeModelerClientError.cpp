@@ -1,6 +1,7 @@
 #include "DerivativesModeler/NativeModelerClientError.h"
 
-NativeModelerClientError::NativeModelerClientError(Kind kind, int statusCode, const QString& description)
+NativeModelerClientError::NativeModelerClientError(Kind kind, int statusCode,
+                                                   const QString& description)
     : ConsoleError(description), m_kind(kind), m_statusCode(statusCode)
 {
 }
@@ -10,7 +11,8 @@ NativeModelerClientError NativeModelerClientError::invalidEndpoint(const QString
     return NativeModelerClientError(Kind::invalidEndpoint, 0, text);
 }
 
-NativeModelerClientError NativeModelerClientError::serverError(int statusCode, const QString& message)
+NativeModelerClientError NativeModelerClientError::serverError(int statusCode,
+                                                               const QString& message)
 {
     return NativeModelerClientError(Kind::serverError, statusCode, message);
 }

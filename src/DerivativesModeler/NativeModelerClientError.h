@@ -7,7 +7,12 @@
 class NativeModelerClientError : public ConsoleError
 {
 public:
-    enum class Kind { invalidEndpoint, serverError, decodingError };
+    enum class Kind
+    {
+        invalidEndpoint,
+        serverError,
+        decodingError
+    };
 
     static NativeModelerClientError invalidEndpoint(const QString& text);
     static NativeModelerClientError serverError(int statusCode, const QString& message);

@@ -43,7 +43,8 @@ struct LiveTerms
     double sqrtT, d1, d2, dividendDiscount, spotDiscounted, strikeDiscounted, density;
     double probabilityD1, probabilityD2; // N(d1), N(d2) for a call; N(-d1), N(-d2) for a put
 
-    LiveTerms(ModelerOptionRight right, double s, double k, double t, double sigma, double r, double q)
+    LiveTerms(ModelerOptionRight right, double s, double k, double t, double sigma, double r,
+              double q)
     {
         sqrtT = std::sqrt(t);
         const double deviation = sigma * sqrtT;
@@ -63,8 +64,8 @@ struct LiveTerms
     double value(ModelerOptionRight right) const
     {
         const double raw = right == ModelerOptionRight::call
-            ? spotDiscounted * probabilityD1 - strikeDiscounted * probabilityD2
-            : strikeDiscounted * probabilityD2 - spotDiscounted * probabilityD1;
+                               ? spotDiscounted * probabilityD1 - strikeDiscounted * probabilityD2
+                               : strikeDiscounted * probabilityD2 - spotDiscounted * probabilityD1;
         return raw > 0 ? raw : 0.0;
     }
 };
@@ -96,8 +97,8 @@ double dividendYieldFromPercent(double percent)
     return std::fmax(percent / 100.0, 0.0);
 }
 
-double legValue(ModelerOptionRight right, double spot, double strike, double timeYears, double sigma,
-                double rate, double dividendYield)
+double legValue(ModelerOptionRight right, double spot, double strike, double timeYears,
+                double sigma, double rate, double dividendYield)
 {
     const double s = std::fmax(spot, minimumPrice);
     const double k = std::fmax(strike, minimumPrice);
@@ -129,15 +130,15 @@ LegValuation legValuation(ModelerOptionRight right, double spot, double strike, 
     greeks.vegaPerVolPoint = terms.spotDiscounted * terms.density * terms.sqrtT * perPoint;
     if (right == ModelerOptionRight::call) {
         greeks.delta = terms.dividendDiscount * terms.probabilityD1;
-        const double annualTheta = decay - rate * terms.strikeDiscounted * terms.probabilityD2
-            + q * terms.spotDiscounted * terms.probabilityD1;
+        const double annualTheta = decay - rate * terms.strikeDiscounted * terms.probabilityD2 +
+                                   q * terms.spotDiscounted * terms.probabilityD1;
         greeks.thetaPerDay = annualTheta / daysPerYear;
         greeks.rhoPerRatePoint = terms.strikeDiscounted * t * terms.probabilityD2 * perPoint;
     } else {
         // e^(-qT) (N(d1) - 1), written as -e^(-qT) N(-d1).
         greeks.delta = -terms.dividendDiscount * terms.probabilityD1;
-        const double annualTheta = decay + rate * terms.strikeDiscounted * terms.probabilityD2
-            - q * terms.spotDiscounted * terms.probabilityD1;
+        const double annualTheta = decay + rate * terms.strikeDiscounted * terms.probabilityD2 -
+                                   q * terms.spotDiscounted * terms.probabilityD1;
         greeks.thetaPerDay = annualTheta / daysPerYear;
         greeks.rhoPerRatePoint = -terms.strikeDiscounted * t * terms.probabilityD2 * perPoint;
     }
@@ -146,9 +147,10 @@ LegValuation legValuation(ModelerOptionRight right, double spot, double strike, 
 
 LegValuation legAtEntry(const ModelerInputs& inputs, const ModelerLeg& leg)
 {
-    LegValuation result = legValuation(leg.optionType, inputs.underlying, leg.strike,
-                                       yearsFromDays(inputs.dteDays), sigmaFromPercent(inputs.ivPct),
-                                       inputs.ratePct / 100.0, dividendYieldFromPercent(inputs.dividendPct));
+    LegValuation result =
+        legValuation(leg.optionType, inputs.underlying, leg.strike, yearsFromDays(inputs.dteDays),
+                     sigmaFromPercent(inputs.ivPct), inputs.ratePct / 100.0,
+                     dividendYieldFromPercent(inputs.dividendPct));
     const double quantity = leg.quantity;
     result.greeks.delta *= quantity;
     result.greeks.gamma *= quantity;
@@ -159,20 +161,20 @@ LegValuation legAtEntry(const ModelerInputs& inputs, const ModelerLeg& leg)
 }
 
 ScenarioPricer::ScenarioPricer(const ModelerInputs& inputs)
-    : m_legs(inputs.legTerms()),
-      m_rate(inputs.ratePct / 100.0),
+    : m_legs(inputs.legTerms()), m_rate(inputs.ratePct / 100.0),
       m_dividendYield(dividendYieldFromPercent(inputs.dividendPct)),
-      m_holdsShares(inputs.kind == ModelerStrategy::coveredCall),
-      m_entryCost(0)
+      m_holdsShares(inputs.kind == ModelerStrategy::coveredCall), m_entryCost(0)
 {
-    m_entryCost = positionValue(inputs.underlying, yearsFromDays(inputs.dteDays), sigmaFromPercent(inputs.ivPct));
+    m_entryCost = positionValue(inputs.underlying, yearsFromDays(inputs.dteDays),
+                                sigmaFromPercent(inputs.ivPct));
 }
 
 double ScenarioPricer::optionPackageValue(double spot, double timeYears, double sigma) const
 {
     double total = 0;
     for (const ModelerLegTerm& leg : m_legs)
-        total += leg.quantity * legValue(leg.right, spot, leg.strike, timeYears, sigma, m_rate, m_dividendYield);
+        total += leg.quantity *
+                 legValue(leg.right, spot, leg.strike, timeYears, sigma, m_rate, m_dividendYield);
     return total;
 }
 
@@ -198,7 +200,8 @@ double entryCostPerShare(const ModelerInputs& inputs)
 
 double pnl(const ModelerInputs& inputs, double spot, double dteRemaining, double ivPercent)
 {
-    return ScenarioPricer(inputs).pnl(spot, yearsFromDays(dteRemaining), sigmaFromPercent(ivPercent));
+    return ScenarioPricer(inputs).pnl(spot, yearsFromDays(dteRemaining),
+                                      sigmaFromPercent(ivPercent));
 }
 
 SpotRange spotRangeBounds(const ModelerInputs& inputs)
@@ -237,7 +240,8 @@ ModelerBSMGreeks computeGreeks(const ModelerInputs& inputs)
     const double rate = inputs.ratePct / 100.0;
     const double q = dividendYieldFromPercent(inputs.dividendPct);
     for (const ModelerLegTerm& leg : inputs.legTerms()) {
-        const ModelerBSMGreeks greeks = legValuation(leg.right, inputs.underlying, leg.strike, t, sigma, rate, q).greeks;
+        const ModelerBSMGreeks greeks =
+            legValuation(leg.right, inputs.underlying, leg.strike, t, sigma, rate, q).greeks;
         total.delta += leg.quantity * greeks.delta;
         total.gamma += leg.quantity * greeks.gamma;
         total.thetaPerDay += leg.quantity * greeks.thetaPerDay;
@@ -263,8 +267,8 @@ void appendCrossing(QList<double>& breakevens, double x0, double p0, double x1, 
 
 bool hasUnboundedProfit(ModelerStrategy kind)
 {
-    return kind == ModelerStrategy::longStraddle || kind == ModelerStrategy::longStrangle
-        || kind == ModelerStrategy::longCall;
+    return kind == ModelerStrategy::longStraddle || kind == ModelerStrategy::longStrangle ||
+           kind == ModelerStrategy::longCall;
 }
 
 } // namespace

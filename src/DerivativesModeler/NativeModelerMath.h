@@ -31,8 +31,8 @@ struct LegValuation
 // compounded rate r and dividend yield q (all decimal fractions), S and K floored at 1e-9, q at
 // 0. An expired leg (T = 0) is worth its intrinsic value, with the expiry delta (1, 0.5 at the
 // money, 0; negated for a put) and no gamma, theta, vega or rho.
-double legValue(ModelerOptionRight right, double spot, double strike, double timeYears, double sigma,
-                double rate, double dividendYield);
+double legValue(ModelerOptionRight right, double spot, double strike, double timeYears,
+                double sigma, double rate, double dividendYield);
 LegValuation legValuation(ModelerOptionRight right, double spot, double strike, double timeYears,
                           double sigma, double rate, double dividendYield);
 

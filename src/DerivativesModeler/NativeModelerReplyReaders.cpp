@@ -66,12 +66,13 @@ QString strikeKey(int n)
 
 ModelerSurfaceGrid localGrid(const ModelerInputs& inputs, ModelerPerspective perspective)
 {
-    return ModelerSurfaceGrid::preview(inputs, perspective == ModelerPerspective::volatility, localGridColumns,
-                                       localGridRows);
+    return ModelerSurfaceGrid::preview(inputs, perspective == ModelerPerspective::volatility,
+                                       localGridColumns, localGridRows);
 }
 
 // A trace is a surface when its x and y hold numbers and z has one row of x's length per y.
-std::optional<ModelerSurfaceGrid> surfaceOfTrace(const QJsonObject& trace, const ModelerSurfaceGrid& titles)
+std::optional<ModelerSurfaceGrid> surfaceOfTrace(const QJsonObject& trace,
+                                                 const ModelerSurfaceGrid& titles)
 {
     if (trace.value(QStringLiteral("type")) != QJsonValue(QStringLiteral("surface")))
         return std::nullopt;
@@ -122,7 +123,8 @@ std::optional<ModelerInputs> parseInputs(const std::optional<QJsonObject>& param
         return std::nullopt;
     const QJsonObject& p = *parameters;
     const auto strategyText = textAt(p, QStringLiteral("strategy"));
-    const auto strategy = strategyText ? ModelerStrategies::fromRawValue(*strategyText) : std::nullopt;
+    const auto strategy =
+        strategyText ? ModelerStrategies::fromRawValue(*strategyText) : std::nullopt;
     if (!strategy)
         return std::nullopt;
 
@@ -131,10 +133,14 @@ std::optional<ModelerInputs> parseInputs(const std::optional<QJsonObject>& param
     inputs.underlying = numberAt(p, QStringLiteral("underlying_price"), price).value_or(100.0);
     inputs.dteDays = 30;
     if (const auto days = numberAt(p, QStringLiteral("dte_days"), ModelerValueRanges::days))
-        inputs.dteDays = int(NumberFormat::toIntegerInRange(*days, 0, qint64(ModelerValueRanges::days.maximum)).value_or(30));
-    inputs.ivPct = numberAt(p, QStringLiteral("implied_volatility_pct"), volatilityPct).value_or(30.0);
+        inputs.dteDays =
+            int(NumberFormat::toIntegerInRange(*days, 0, qint64(ModelerValueRanges::days.maximum))
+                    .value_or(30));
+    inputs.ivPct =
+        numberAt(p, QStringLiteral("implied_volatility_pct"), volatilityPct).value_or(30.0);
     inputs.ratePct = numberAt(p, QStringLiteral("risk_free_rate_pct"), ratePct).value_or(4.5);
-    inputs.dividendPct = numberAt(p, QStringLiteral("dividend_yield_pct"), dividendPct).value_or(0.0);
+    inputs.dividendPct =
+        numberAt(p, QStringLiteral("dividend_yield_pct"), dividendPct).value_or(0.0);
 
     const int count = ModelerStrategies::strikeCount(inputs.kind);
     for (int n = 1; n <= count; ++n)
@@ -145,8 +151,8 @@ std::optional<ModelerInputs> parseInputs(const std::optional<QJsonObject>& param
     return inputs;
 }
 
-PlotSurfaces parsePlotlySurfaces(const std::optional<QJsonObject>& plot, const ModelerInputs& inputs,
-                                 ModelerPerspective perspective)
+PlotSurfaces parsePlotlySurfaces(const std::optional<QJsonObject>& plot,
+                                 const ModelerInputs& inputs, ModelerPerspective perspective)
 {
     if (perspective == ModelerPerspective::payoff)
         return {};
@@ -160,7 +166,8 @@ PlotSurfaces parsePlotlySurfaces(const std::optional<QJsonObject>& plot, const M
             return {local, {}};
         const QJsonObject trace = traceValue.toObject();
         if (auto grid = surfaceOfTrace(trace, local))
-            surfaces.append({textAt(trace, QStringLiteral("name")).value_or(QStringLiteral("Combined Strategy")),
+            surfaces.append({textAt(trace, QStringLiteral("name"))
+                                 .value_or(QStringLiteral("Combined Strategy")),
                              std::move(*grid)});
     }
     if (surfaces.isEmpty())
@@ -171,19 +178,26 @@ PlotSurfaces parsePlotlySurfaces(const std::optional<QJsonObject>& plot, const M
     return result;
 }
 
-ModelerAuthoritativeOutput parseVisualizationResult(const QJsonObject& result, const ModelerInputs& fallbackInputs,
+ModelerAuthoritativeOutput parseVisualizationResult(const QJsonObject& result,
+                                                    const ModelerInputs& fallbackInputs,
                                                     ModelerPerspective fallbackPerspective)
 {
-    const QJsonObject scenario = objectAt(result, QStringLiteral("scenario")).value_or(QJsonObject());
-    const QJsonObject parameters = objectAt(scenario, QStringLiteral("parameters")).value_or(scenario);
+    const QJsonObject scenario =
+        objectAt(result, QStringLiteral("scenario")).value_or(QJsonObject());
+    const QJsonObject parameters =
+        objectAt(scenario, QStringLiteral("parameters")).value_or(scenario);
 
     ModelerAuthoritativeOutput output;
     output.inputs = parseInputs(parameters).value_or(fallbackInputs);
-    const QString preferredView = textAt(result, QStringLiteral("preferred_view")).value_or(QStringLiteral("3d"));
-    output.perspective = ModelerPerspectives::fromServer(textAt(scenario, QStringLiteral("perspective")))
-                             .value_or(preferredView == u"payoff" ? ModelerPerspective::payoff : fallbackPerspective);
+    const QString preferredView =
+        textAt(result, QStringLiteral("preferred_view")).value_or(QStringLiteral("3d"));
+    output.perspective =
+        ModelerPerspectives::fromServer(textAt(scenario, QStringLiteral("perspective")))
+            .value_or(preferredView == u"payoff" ? ModelerPerspective::payoff
+                                                 : fallbackPerspective);
 
-    const QJsonObject didactic = objectAt(result, QStringLiteral("didactic")).value_or(QJsonObject());
+    const QJsonObject didactic =
+        objectAt(result, QStringLiteral("didactic")).value_or(QJsonObject());
     std::optional<QJsonObject> plot = objectAt(result, QStringLiteral("interactive_plot"));
     if (!plot)
         plot = objectAt(result, QStringLiteral("plotly_figure"));
@@ -194,27 +208,33 @@ ModelerAuthoritativeOutput parseVisualizationResult(const QJsonObject& result, c
     const QString strategyTitle = ModelerStrategies::title(output.inputs.kind);
     output.title = textAt(didactic, QStringLiteral("strategy_title"))
                        .value_or(textAt(scenario, QStringLiteral("title"))
-                                     .value_or(strategyTitle + QStringLiteral(" \u00b7 ")
-                                               + ModelerPerspectives::label(output.perspective)));
-    output.subtitle = textAt(didactic, QStringLiteral("perspective_name"))
-                          .value_or(textAt(scenario, QStringLiteral("subtitle"))
-                                        .value_or(QStringLiteral("Theoretical European BSM surface")));
-    output.explanation = textAt(didactic, QStringLiteral("narrative"))
-                             .value_or(textAt(scenario, QStringLiteral("explanation"))
-                                           .value_or(QStringLiteral("Modeled ") + strategyTitle.toLower()
-                                                     + QStringLiteral(" scenario.")));
+                                     .value_or(strategyTitle + QStringLiteral(" \u00b7 ") +
+                                               ModelerPerspectives::label(output.perspective)));
+    output.subtitle =
+        textAt(didactic, QStringLiteral("perspective_name"))
+            .value_or(textAt(scenario, QStringLiteral("subtitle"))
+                          .value_or(QStringLiteral("Theoretical European BSM surface")));
+    output.explanation =
+        textAt(didactic, QStringLiteral("narrative"))
+            .value_or(textAt(scenario, QStringLiteral("explanation"))
+                          .value_or(QStringLiteral("Modeled ") + strategyTitle.toLower() +
+                                    QStringLiteral(" scenario.")));
     const QJsonObject plotObject = plot.value_or(QJsonObject());
-    output.disclosure = textAt(plotObject, QStringLiteral("disclosure"))
-                            .value_or(textAt(result, QStringLiteral("disclosure"))
-                                          .value_or(QStringLiteral("Theoretical European Black-Scholes-Merton model. "
-                                                                   "Hypothetical inputs; not observed exchange quotes.")));
+    output.disclosure =
+        textAt(plotObject, QStringLiteral("disclosure"))
+            .value_or(textAt(result, QStringLiteral("disclosure"))
+                          .value_or(QStringLiteral(
+                              "Theoretical European Black-Scholes-Merton model. "
+                              "Hypothetical inputs; not observed exchange quotes.")));
     return output;
 }
 
-ModelerScenarioInterpretation readInterpretation(const QJsonObject& reply, ModelerPerspective requested)
+ModelerScenarioInterpretation readInterpretation(const QJsonObject& reply,
+                                                 ModelerPerspective requested)
 {
     const QJsonObject scenario = objectAt(reply, QStringLiteral("scenario")).value_or(reply);
-    const QJsonObject parameters = objectAt(scenario, QStringLiteral("parameters")).value_or(scenario);
+    const QJsonObject parameters =
+        objectAt(scenario, QStringLiteral("parameters")).value_or(scenario);
     const auto inputs = parseInputs(parameters);
     if (!inputs)
         throw NativeModelerClientError::decodingError(
@@ -222,7 +242,8 @@ ModelerScenarioInterpretation readInterpretation(const QJsonObject& reply, Model
     ModelerScenarioInterpretation interpretation;
     interpretation.inputs = *inputs;
     interpretation.perspective =
-        ModelerPerspectives::fromServer(textAt(scenario, QStringLiteral("perspective"))).value_or(requested);
+        ModelerPerspectives::fromServer(textAt(scenario, QStringLiteral("perspective")))
+            .value_or(requested);
     interpretation.explanation = textAt(scenario, QStringLiteral("explanation"));
     return interpretation;
 }
@@ -249,11 +270,12 @@ ModelerComparisonReport readComparison(const QJsonObject& reply, const ModelerIn
     report.thetaContribution = term("theta_pnl");
     report.higherOrderResidual =
         numberAt(attribution, QStringLiteral("residual"), serviceQuantity)
-            .value_or(report.totalChange
-                      - (report.deltaContribution + report.gammaContribution + report.vegaContribution
-                         + report.thetaContribution + report.rhoContribution));
+            .value_or(report.totalChange - (report.deltaContribution + report.gammaContribution +
+                                            report.vegaContribution + report.thetaContribution +
+                                            report.rhoContribution));
 
-    report.notes = {QStringLiteral("Authoritative 5-Greek Taylor attribution from /api/modeler/compare.")};
+    report.notes = {
+        QStringLiteral("Authoritative 5-Greek Taylor attribution from /api/modeler/compare.")};
     const QJsonValue notes = reply.value(QStringLiteral("notes"));
     if (notes.isArray()) {
         QStringList texts;

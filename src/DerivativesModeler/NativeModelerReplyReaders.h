@@ -36,16 +36,18 @@ struct PlotSurfaces
 // The surface traces of a plot: the first becomes the main surface, the others keep their
 // names. Without a usable trace the local 28 x 20 grid stands in; the payoff perspective has
 // no surface at all.
-PlotSurfaces parsePlotlySurfaces(const std::optional<QJsonObject>& plot, const ModelerInputs& inputs,
-                                 ModelerPerspective perspective);
+PlotSurfaces parsePlotlySurfaces(const std::optional<QJsonObject>& plot,
+                                 const ModelerInputs& inputs, ModelerPerspective perspective);
 
 // A rendered result of "/api/modeler/generate"; never fails, the fallbacks fill every gap.
-ModelerAuthoritativeOutput parseVisualizationResult(const QJsonObject& result, const ModelerInputs& fallbackInputs,
+ModelerAuthoritativeOutput parseVisualizationResult(const QJsonObject& result,
+                                                    const ModelerInputs& fallbackInputs,
                                                     ModelerPerspective fallbackPerspective);
 
 // A reply of "/api/modeler/scenario"; throws NativeModelerClientError::decodingError when it
 // holds no usable strategy.
-ModelerScenarioInterpretation readInterpretation(const QJsonObject& reply, ModelerPerspective requested);
+ModelerScenarioInterpretation readInterpretation(const QJsonObject& reply,
+                                                 ModelerPerspective requested);
 
 // A reply of "/api/modeler/compare": missing values fall back to the local entry costs, their
 // difference, zero Greek terms and a residual that closes the total.

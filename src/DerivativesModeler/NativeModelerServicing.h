@@ -27,11 +27,13 @@ public:
     virtual ~NativeModelerServicing() = default;
 
     // An observed spot, when present and above zero, is sent along as the underlying price.
-    virtual QCoro::Task<ModelerScenarioInterpretation> interpretScenario(QString prompt, ModelerPerspective perspective,
-                                                                         std::optional<double> observedSpot,
-                                                                         AuthHeaders headers) = 0;
-    virtual QCoro::Task<ModelerComparisonReport> compareScenarios(ModelerInputs scenarioA, ModelerInputs scenarioB,
-                                                                  AuthHeaders headers) = 0;
-    virtual QCoro::Task<ModelerAuthoritativeOutput> generateSurface(QString prompt, ModelerPerspective perspective,
-                                                                    ModelerInputs inputs, AuthHeaders headers) = 0;
+    virtual QCoro::Task<ModelerScenarioInterpretation>
+    interpretScenario(QString prompt, ModelerPerspective perspective,
+                      std::optional<double> observedSpot, AuthHeaders headers) = 0;
+    virtual QCoro::Task<ModelerComparisonReport>
+    compareScenarios(ModelerInputs scenarioA, ModelerInputs scenarioB, AuthHeaders headers) = 0;
+    virtual QCoro::Task<ModelerAuthoritativeOutput> generateSurface(QString prompt,
+                                                                    ModelerPerspective perspective,
+                                                                    ModelerInputs inputs,
+                                                                    AuthHeaders headers) = 0;
 };

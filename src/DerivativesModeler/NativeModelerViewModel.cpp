@@ -72,8 +72,7 @@ QString describe(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-template <typename T>
-bool differs(const T& current, const T& next)
+template <typename T> bool differs(const T& current, const T& next)
 {
     return !(current == next);
 }
@@ -86,8 +85,7 @@ bool differs(const std::optional<ModelerAuthoritativeOutput>& current,
     return current && !current->isIdenticalTo(*next);
 }
 
-template <typename T>
-bool assignIfChanged(T& member, const T& value)
+template <typename T> bool assignIfChanged(T& member, const T& value)
 {
     if (!differs(member, value))
         return false;
@@ -98,8 +96,10 @@ bool assignIfChanged(T& member, const T& value)
 } // namespace
 
 NativeModelerViewModel::NativeModelerViewModel(std::shared_ptr<NativeModelerServicing> client,
-                                               AuthHeaderProvider authHeaderProvider, QObject* parent)
-    : QObject(parent), m_client(std::move(client)), m_authHeaderProvider(std::move(authHeaderProvider))
+                                               AuthHeaderProvider authHeaderProvider,
+                                               QObject* parent)
+    : QObject(parent), m_client(std::move(client)),
+      m_authHeaderProvider(std::move(authHeaderProvider))
 {
     const ModelerPreset& first = ModelerPresets::all().first();
     m_promptInput = first.question;
@@ -165,13 +165,15 @@ void NativeModelerViewModel::setSelectedPresetTitle(const std::optional<QString>
         emit selectedPresetTitleChanged();
 }
 
-void NativeModelerViewModel::setAuthoritativeOutput(const std::optional<ModelerAuthoritativeOutput>& output)
+void NativeModelerViewModel::setAuthoritativeOutput(
+    const std::optional<ModelerAuthoritativeOutput>& output)
 {
     if (assignIfChanged(m_authoritativeOutput, output))
         emit authoritativeOutputChanged();
 }
 
-void NativeModelerViewModel::setComparisonReport(const std::optional<ModelerComparisonReport>& report)
+void NativeModelerViewModel::setComparisonReport(
+    const std::optional<ModelerComparisonReport>& report)
 {
     if (assignIfChanged(m_comparisonReport, report))
         emit comparisonReportChanged();
@@ -209,7 +211,8 @@ AuthHeaders NativeModelerViewModel::currentAuthHeaders() const
 ModelerSurfaceGrid NativeModelerViewModel::activeSurfaceGrid() const
 {
     const bool volatilityView = m_perspective == ModelerPerspective::volatility;
-    if (m_authoritativeOutput && m_authoritativeOutput->inputs == m_inputs && m_authoritativeOutput->mainSurface) {
+    if (m_authoritativeOutput && m_authoritativeOutput->inputs == m_inputs &&
+        m_authoritativeOutput->mainSurface) {
         const ModelerSurfaceGrid& server = *m_authoritativeOutput->mainSurface;
         if (server.yTitle.toLower().contains(QStringLiteral("vol")) == volatilityView)
             return server;
@@ -259,23 +262,25 @@ void NativeModelerViewModel::setStrategyKind(ModelerStrategy kind)
     resetSliceToSpot();
 }
 
-void NativeModelerViewModel::commitEditOfA(const ModelerInputs& edited)
+void NativeModelerViewModel::editScenarioA(const std::function<void(ModelerInputs&)>& change)
 {
+    ModelerInputs edited = m_inputs;
+    change(edited);
     setInputs(edited);
     recomputeLocalComparison();
 }
 
-void NativeModelerViewModel::commitEditOfB(const ModelerInputs& edited)
+void NativeModelerViewModel::editScenarioB(const std::function<void(ModelerInputs&)>& change)
 {
+    ModelerInputs edited = m_comparisonInputs;
+    change(edited);
     setComparisonInputs(edited);
     recomputeLocalComparison();
 }
 
 void NativeModelerViewModel::editUnderlying(double entry)
 {
-    ModelerInputs edited = m_inputs;
-    edited.underlying = std::fmax(entry, minimumPriceEntry);
-    commitEditOfA(edited);
+    editScenarioA([&](ModelerInputs& a) { a.underlying = std::fmax(entry, minimumPriceEntry); });
 }
 
 void NativeModelerViewModel::editStrike(int index, double entry)
@@ -288,65 +293,48 @@ void NativeModelerViewModel::editStrike(int index, double entry)
         filled.strikes.append(m_inputs.underlying);
         setInputs(filled);
     }
-    ModelerInputs edited = m_inputs;
-    edited.strikes[index] = std::fmax(entry, minimumPriceEntry);
-    commitEditOfA(edited);
+    editScenarioA(
+        [&](ModelerInputs& a) { a.strikes[index] = std::fmax(entry, minimumPriceEntry); });
 }
 
 void NativeModelerViewModel::editDteDays(int entry)
 {
-    ModelerInputs edited = m_inputs;
-    edited.dteDays = clampEntry(entry, 1, 1095);
-    commitEditOfA(edited);
+    editScenarioA([&](ModelerInputs& a) { a.dteDays = clampEntry(entry, 1, 1095); });
 }
 
 void NativeModelerViewModel::editIvPct(double entry)
 {
-    ModelerInputs edited = m_inputs;
-    edited.ivPct = clampEntry(entry, 1.0, 300.0);
-    commitEditOfA(edited);
+    editScenarioA([&](ModelerInputs& a) { a.ivPct = clampEntry(entry, 1.0, 300.0); });
 }
 
 void NativeModelerViewModel::editRatePct(double entry)
 {
-    ModelerInputs edited = m_inputs;
-    edited.ratePct = clampEntry(entry, -5.0, 25.0);
-    commitEditOfA(edited);
+    editScenarioA([&](ModelerInputs& a) { a.ratePct = clampEntry(entry, -5.0, 25.0); });
 }
 
 void NativeModelerViewModel::editDividendPct(double entry)
 {
-    ModelerInputs edited = m_inputs;
-    edited.dividendPct = clampEntry(entry, 0.0, 25.0);
-    commitEditOfA(edited);
+    editScenarioA([&](ModelerInputs& a) { a.dividendPct = clampEntry(entry, 0.0, 25.0); });
 }
 
 void NativeModelerViewModel::editComparisonUnderlying(double entry)
 {
-    ModelerInputs edited = m_comparisonInputs;
-    edited.underlying = std::fmax(entry, minimumPriceEntry);
-    commitEditOfB(edited);
+    editScenarioB([&](ModelerInputs& b) { b.underlying = std::fmax(entry, minimumPriceEntry); });
 }
 
 void NativeModelerViewModel::editComparisonDteDays(int entry)
 {
-    ModelerInputs edited = m_comparisonInputs;
-    edited.dteDays = clampEntry(entry, 0, 1095);
-    commitEditOfB(edited);
+    editScenarioB([&](ModelerInputs& b) { b.dteDays = clampEntry(entry, 0, 1095); });
 }
 
 void NativeModelerViewModel::editComparisonIvPct(double entry)
 {
-    ModelerInputs edited = m_comparisonInputs;
-    edited.ivPct = clampEntry(entry, 1.0, 300.0);
-    commitEditOfB(edited);
+    editScenarioB([&](ModelerInputs& b) { b.ivPct = clampEntry(entry, 1.0, 300.0); });
 }
 
 void NativeModelerViewModel::editComparisonRatePct(double entry)
 {
-    ModelerInputs edited = m_comparisonInputs;
-    edited.ratePct = clampEntry(entry, -5.0, 25.0);
-    commitEditOfB(edited);
+    editScenarioB([&](ModelerInputs& b) { b.ratePct = clampEntry(entry, -5.0, 25.0); });
 }
 
 QCoro::Task<> NativeModelerViewModel::renderAuthoritativeSurface()
@@ -359,7 +347,8 @@ QCoro::Task<> NativeModelerViewModel::renderAuthoritativeSurface()
     std::optional<ModelerAuthoritativeOutput> output;
     std::optional<QString> failure;
     try {
-        output = co_await client->generateSurface(m_promptInput, m_perspective, m_inputs, currentAuthHeaders());
+        output = co_await client->generateSurface(m_promptInput, m_perspective, m_inputs,
+                                                  currentAuthHeaders());
     } catch (const std::exception& error) {
         failure = describe(error);
     }
@@ -377,7 +366,8 @@ QCoro::Task<> NativeModelerViewModel::renderAuthoritativeSurface()
     setPerspective(output->perspective);
     resetSliceToSpot();
     setSelectedTab(ModelerWorkspaceTab::surface);
-    setStatusBanner(QStringLiteral("Authoritative server surface rendered: %1.").arg(output->title));
+    setStatusBanner(
+        QStringLiteral("Authoritative server surface rendered: %1.").arg(output->title));
 }
 
 QCoro::Task<> NativeModelerViewModel::interpretPromptWithServer()
@@ -393,7 +383,8 @@ QCoro::Task<> NativeModelerViewModel::interpretPromptWithServer()
     std::optional<ModelerScenarioInterpretation> interpretation;
     std::optional<QString> failure;
     try {
-        interpretation = co_await client->interpretScenario(prompt, m_perspective, std::nullopt, currentAuthHeaders());
+        interpretation = co_await client->interpretScenario(prompt, m_perspective, std::nullopt,
+                                                            currentAuthHeaders());
     } catch (const std::exception& error) {
         failure = describe(error);
     }
@@ -412,7 +403,8 @@ QCoro::Task<> NativeModelerViewModel::interpretPromptWithServer()
     setAuthoritativeOutput(std::nullopt);
     syncComparisonDefaultFromA();
     resetSliceToSpot();
-    setStatusBanner(interpretation->explanation.value_or(QStringLiteral("Interpreted scenario from prompt.")));
+    setStatusBanner(
+        interpretation->explanation.value_or(QStringLiteral("Interpreted scenario from prompt.")));
 }
 
 QCoro::Task<> NativeModelerViewModel::compareWithServer()
@@ -425,7 +417,8 @@ QCoro::Task<> NativeModelerViewModel::compareWithServer()
     std::optional<ModelerComparisonReport> report;
     std::optional<QString> failure;
     try {
-        report = co_await client->compareScenarios(m_inputs, m_comparisonInputs, currentAuthHeaders());
+        report =
+            co_await client->compareScenarios(m_inputs, m_comparisonInputs, currentAuthHeaders());
     } catch (const std::exception& error) {
         failure = describe(error);
     }
@@ -444,7 +437,8 @@ QCoro::Task<> NativeModelerViewModel::compareWithServer()
     setStatusBanner(QStringLiteral("5-Greek attribution computed via /api/modeler/compare."));
 }
 
-void NativeModelerViewModel::saveToConsoleLibrary(SavedResearchStore& store, const NoticeCallback& notice)
+void NativeModelerViewModel::saveToConsoleLibrary(SavedResearchStore& store,
+                                                  const NoticeCallback& notice)
 {
     const ModelerInputs& a = m_inputs;
     const ModelerMetrics metrics = NativeModelerMath::computeMetrics(a);
@@ -458,28 +452,32 @@ void NativeModelerViewModel::saveToConsoleLibrary(SavedResearchStore& store, con
         {QStringLiteral("DTE"), QString::number(a.dteDays) + u'd'},
     };
     const QString title = strategyTitle + QStringLiteral(" @ ") + spot;
-    const QString subtitle = QString::number(a.dteDays) + QStringLiteral(" DTE \u00b7 IV ")
-        + NumberFormat::printfFormat(u"%.1f%%", a.ivPct);
+    const QString subtitle = QString::number(a.dteDays) + QStringLiteral(" DTE \u00b7 IV ") +
+                             NumberFormat::printfFormat(u"%.1f%%", a.ivPct);
 
     QString parametersJSON;
     QString responseJSON;
     try {
         parametersJSON = encodedText(a.toJson());
-        responseJSON = encodedText(ModelerSnapshotPayload{a, metrics, m_perspective, m_promptInput}.toJson());
+        responseJSON =
+            encodedText(ModelerSnapshotPayload{a, metrics, m_perspective, m_promptInput}.toJson());
     } catch (const ConsoleError& error) {
         if (notice)
             notice(QStringLiteral("Failed to save Modeler snapshot: ") + error.description());
         return;
     }
-    const ResearchArtifactEnvelope envelope = ResearchArtifactEnvelope::make(
-        laboratoryId, ConsoleDestination::modeler, title, subtitle, parametersJSON, responseJSON, summary);
+    const ResearchArtifactEnvelope envelope =
+        ResearchArtifactEnvelope::make(laboratoryId, ConsoleDestination::modeler, title, subtitle,
+                                       parametersJSON, responseJSON, summary);
     if (!store.saveNewArtifact(envelope)) {
-        setErrorBanner(QStringLiteral("Failed to save Modeler snapshot: ")
-                       + store.lastError().value_or(QStringLiteral("the research library file could not be written.")));
+        setErrorBanner(QStringLiteral("Failed to save Modeler snapshot: ") +
+                       store.lastError().value_or(
+                           QStringLiteral("the research library file could not be written.")));
         return;
     }
     if (notice)
-        notice(QStringLiteral("Saved Modeler snapshot (%1\u2026).").arg(envelope.contentSHA256.left(12)));
+        notice(QStringLiteral("Saved Modeler snapshot (%1\u2026).")
+                   .arg(envelope.contentSHA256.left(12)));
 }
 
 bool NativeModelerViewModel::restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope)

@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,8 +34,8 @@ public:
     // Opens on the first preset with the time perspective and already holds the local
     // attribution of its scenario B. The header provider is called on the main thread just
     // before each request.
-    NativeModelerViewModel(std::shared_ptr<NativeModelerServicing> client, AuthHeaderProvider authHeaderProvider,
-                           QObject* parent = nullptr);
+    NativeModelerViewModel(std::shared_ptr<NativeModelerServicing> client,
+                           AuthHeaderProvider authHeaderProvider, QObject* parent = nullptr);
     ~NativeModelerViewModel() override;
 
     ModelerWorkspaceTab selectedTab() const { return m_selectedTab; }
@@ -56,9 +57,15 @@ public:
     void setInspectRow(int row);
     const std::optional<QString>& selectedPresetTitle() const { return m_selectedPresetTitle; }
     void setSelectedPresetTitle(const std::optional<QString>& title);
-    const std::optional<ModelerAuthoritativeOutput>& authoritativeOutput() const { return m_authoritativeOutput; }
+    const std::optional<ModelerAuthoritativeOutput>& authoritativeOutput() const
+    {
+        return m_authoritativeOutput;
+    }
     void setAuthoritativeOutput(const std::optional<ModelerAuthoritativeOutput>& output);
-    const std::optional<ModelerComparisonReport>& comparisonReport() const { return m_comparisonReport; }
+    const std::optional<ModelerComparisonReport>& comparisonReport() const
+    {
+        return m_comparisonReport;
+    }
     void setComparisonReport(const std::optional<ModelerComparisonReport>& report);
     // Set while any service request runs (derived from the running requests, so not settable).
     bool isLoading() const { return m_runningRequests > 0; }
@@ -133,8 +140,8 @@ private:
     void beginRequest();
     void endRequest();
     // A typed edit: the one changed scenario, then the attribution of B against A.
-    void commitEditOfA(const ModelerInputs& edited);
-    void commitEditOfB(const ModelerInputs& edited);
+    void editScenarioA(const std::function<void(ModelerInputs&)>& change);
+    void editScenarioB(const std::function<void(ModelerInputs&)>& change);
 
     std::shared_ptr<NativeModelerServicing> m_client;
     AuthHeaderProvider m_authHeaderProvider;

@@ -51,18 +51,21 @@ private slots:
         // Every cell is the scenario's P&L at its spot and days.
         QCOMPARE(time.z[7][3], NativeModelerMath::pnl(firstPreset(), time.xs[3], time.ys[7], 38));
 
-        const ModelerSurfaceGrid volatility = ModelerSurfaceGrid::preview(firstPreset(), true, 28, 20);
+        const ModelerSurfaceGrid volatility =
+            ModelerSurfaceGrid::preview(firstPreset(), true, 28, 20);
         QVERIFY(near(volatility.ys.first(), 17.1) && near(volatility.ys.last(), 66.5));
         QVERIFY(near(volatility.ys[1] - volatility.ys[0], 2.6));
         QCOMPARE(volatility.yTitle, QStringLiteral("Implied volatility (%)"));
-        QCOMPARE(volatility.z[5][9], NativeModelerMath::pnl(firstPreset(), volatility.xs[9], 45, volatility.ys[5]));
+        QCOMPARE(volatility.z[5][9],
+                 NativeModelerMath::pnl(firstPreset(), volatility.xs[9], 45, volatility.ys[5]));
     }
 
     void columnCounts_data()
     {
         QTest::addColumn<int>("columns");
         QTest::addColumn<Values>("expected");
-        const NativeModelerMath::SpotRange range = NativeModelerMath::spotRangeBounds(firstPreset());
+        const NativeModelerMath::SpotRange range =
+            NativeModelerMath::spotRangeBounds(firstPreset());
         QTest::newRow("none") << 0 << Values{};
         QTest::newRow("one column is the low end") << 1 << Values{range.low};
         QTest::newRow("two columns are both ends") << 2 << Values{range.low, range.high};
@@ -92,7 +95,8 @@ private slots:
         QFETCH(double, ivPct);
         QFETCH(double, first);
         QFETCH(double, last);
-        const ModelerSurfaceGrid grid = ModelerSurfaceGrid::preview(withVolatility(ivPct), true, 28, 20);
+        const ModelerSurfaceGrid grid =
+            ModelerSurfaceGrid::preview(withVolatility(ivPct), true, 28, 20);
         QVERIFY2(near(grid.ys.first(), first) && near(grid.ys.last(), last),
                  qPrintable(QStringLiteral("%1 .. %2").arg(grid.ys.first()).arg(grid.ys.last())));
     }
@@ -115,7 +119,8 @@ private slots:
         const QList<double>& expiry = grid.z.first();
         int i = 1;
         for (; i < grid.xs.size() && grid.xs[i] <= 195; ++i)
-            QVERIFY2(near(expiry[i] - expiry[i - 1], grid.xs[i] - grid.xs[i - 1], 1e-9), "rises with the spot");
+            QVERIFY2(near(expiry[i] - expiry[i - 1], grid.xs[i] - grid.xs[i - 1], 1e-9),
+                     "rises with the spot");
         for (++i; i < grid.xs.size(); ++i)
             QVERIFY2(near(expiry[i], expiry[i - 1], 1e-9), "capped above the strike");
     }
@@ -131,7 +136,8 @@ private slots:
         QCOMPARE(grid.nearestCol(101), 0); // a tie goes to the lower column
         QCOMPARE(grid.nearestCol(103.5), 2);
         QCOMPARE(grid.inspect(99, -3), (ModelerSliceInspection{2, 0, 104, 0, 3}));
-        QCOMPARE(grid.inspect(2, 1), (ModelerSliceInspection{2, 1, 104, 10, 0})); // short row reads 0
+        QCOMPARE(grid.inspect(2, 1),
+                 (ModelerSliceInspection{2, 1, 104, 10, 0})); // short row reads 0
 
         const ModelerSurfaceGrid empty;
         QCOMPARE(empty.minZ(), -1.0);
@@ -157,8 +163,10 @@ private slots:
         QCOMPARE(set.points[1].horizon, QStringLiteral("Mid (23d)"));
         QCOMPARE(set.points[2].horizon, QStringLiteral("Expiration (0d)"));
         QCOMPARE(set.points[3].horizon, QStringLiteral("Today (45d)"));
-        QVERIFY(set.points[0].spot == set.points[2].spot && set.points[3].spot > set.points[0].spot);
-        QCOMPARE(set.points[4].pnlPerShare, NativeModelerMath::pnl(firstPreset(), set.points[4].spot, 23, 38));
+        QVERIFY(set.points[0].spot == set.points[2].spot &&
+                set.points[3].spot > set.points[0].spot);
+        QCOMPARE(set.points[4].pnlPerShare,
+                 NativeModelerMath::pnl(firstPreset(), set.points[4].spot, 23, 38));
         QCOMPARE(set.points[182].spot, NativeModelerMath::spotRangeBounds(firstPreset()).high);
 
         ModelerPayoffPoint point{QStringLiteral("Today (45d)"), 142, 0};
@@ -189,9 +197,12 @@ private slots:
     {
         QTest::addColumn<int>("daysOfB");
         QTest::addColumn<QString>("changes");
-        QTest::newRow("opening pair") << 31 << "Spot \u0394 = +4.00, IV \u0394 = -3.0 pts, Elapsed = 14d, Rate \u0394 = +0.00%.";
+        QTest::newRow("opening pair")
+            << 31
+            << "Spot \u0394 = +4.00, IV \u0394 = -3.0 pts, Elapsed = 14d, Rate \u0394 = +0.00%.";
         QTest::newRow("B further from expiry than A")
-            << 50 << "Spot \u0394 = +4.00, IV \u0394 = -3.0 pts, Elapsed = -5d, Rate \u0394 = +0.00%.";
+            << 50
+            << "Spot \u0394 = +4.00, IV \u0394 = -3.0 pts, Elapsed = -5d, Rate \u0394 = +0.00%.";
     }
 
     void attributionNotes()
@@ -202,28 +213,35 @@ private slots:
         b.underlying = 146;
         b.dteDays = daysOfB;
         b.ivPct = 35;
-        const ModelerComparisonReport report = ModelerComparisonReport::computeLocal(firstPreset(), b);
-        QCOMPARE(report.notes, (QStringList{
-                                   QStringLiteral("Local Taylor-series decomposition anchored at Scenario A (Bull Call Spread) Greeks."),
-                                   changes}));
+        const ModelerComparisonReport report =
+            ModelerComparisonReport::computeLocal(firstPreset(), b);
+        QCOMPARE(report.notes,
+                 (QStringList{QStringLiteral("Local Taylor-series decomposition anchored at "
+                                             "Scenario A (Bull Call Spread) Greeks."),
+                              changes}));
         QVERIFY(!report.isServerVerified);
         const double thetaPerDay = NativeModelerMath::computeGreeks(firstPreset()).thetaPerDay;
         QCOMPARE(report.thetaContribution, thetaPerDay * (45 - daysOfB));
         // The residual closes the total exactly as the terms are summed.
         QCOMPARE(report.higherOrderResidual,
-                 report.totalChange - ((report.vegaContribution + (report.deltaContribution + report.gammaContribution))
-                                       + report.thetaContribution + report.rhoContribution));
+                 report.totalChange - ((report.vegaContribution +
+                                        (report.deltaContribution + report.gammaContribution)) +
+                                       report.thetaContribution + report.rhoContribution));
     }
 
     void attributionOfEqualScenariosIsZero()
     {
-        const ModelerComparisonReport report = ModelerComparisonReport::computeLocal(firstPreset(), firstPreset());
+        const ModelerComparisonReport report =
+            ModelerComparisonReport::computeLocal(firstPreset(), firstPreset());
         QCOMPARE(report.scenarioAValue, report.scenarioBValue);
         QCOMPARE(report.totalChange, 0.0);
-        QCOMPARE(report.deltaContribution + report.gammaContribution + report.vegaContribution
-                     + report.thetaContribution + report.rhoContribution + report.higherOrderResidual,
+        QCOMPARE(report.deltaContribution + report.gammaContribution + report.vegaContribution +
+                     report.thetaContribution + report.rhoContribution + report.higherOrderResidual,
                  0.0);
-        QCOMPARE(report.notes.last(), QStringLiteral("Spot \u0394 = +0.00, IV \u0394 = +0.0 pts, Elapsed = 0d, Rate \u0394 = +0.00%."));
+        QCOMPARE(
+            report.notes.last(),
+            QStringLiteral(
+                "Spot \u0394 = +0.00, IV \u0394 = +0.0 pts, Elapsed = 0d, Rate \u0394 = +0.00%."));
     }
 
     void authoritativeOutputEquality()

@@ -38,12 +38,14 @@ double breakeven(const ModelerInputs& inputs, int index)
 
 double maxProfit(const ModelerInputs& inputs)
 {
-    return computeMetrics(inputs).maxProfitPerShare.value_or(std::numeric_limits<double>::quiet_NaN());
+    return computeMetrics(inputs).maxProfitPerShare.value_or(
+        std::numeric_limits<double>::quiet_NaN());
 }
 
 double maxLoss(const ModelerInputs& inputs)
 {
-    return computeMetrics(inputs).maxLossPerShare.value_or(std::numeric_limits<double>::quiet_NaN());
+    return computeMetrics(inputs).maxLossPerShare.value_or(
+        std::numeric_limits<double>::quiet_NaN());
 }
 
 } // namespace
@@ -66,40 +68,69 @@ private slots:
         const ModelerInputs& put = longPutAtTheMoney;
         const ModelerComparisonReport report = openingAttribution();
 
-        QTest::newRow("bull call spread: entry cost") << Measure([&] { return entryCostPerShare(bull); }) << 4.27 << 0.005;
-        QTest::newRow("bull call spread: range low") << Measure([&] { return spotRangeBounds(bull).low; }) << 117.85 << 0.005;
-        QTest::newRow("bull call spread: range high") << Measure([&] { return spotRangeBounds(bull).high; }) << 172.15 << 0.005;
-        QTest::newRow("bull call spread: breakeven") << Measure([&] { return breakeven(bull, 0); }) << 144.27 << 0.005;
-        QTest::newRow("bull call spread: max profit") << Measure([&] { return maxProfit(bull); }) << 5.73 << 0.005;
-        QTest::newRow("bull call spread: max loss") << Measure([&] { return maxLoss(bull); }) << -4.27 << 0.005;
-        QTest::newRow("bull call spread: delta") << Measure([&] { return computeGreeks(bull).delta; }) << 0.204 << 0.0005;
+        QTest::newRow("bull call spread: entry cost")
+            << Measure([&] { return entryCostPerShare(bull); }) << 4.27 << 0.005;
+        QTest::newRow("bull call spread: range low")
+            << Measure([&] { return spotRangeBounds(bull).low; }) << 117.85 << 0.005;
+        QTest::newRow("bull call spread: range high")
+            << Measure([&] { return spotRangeBounds(bull).high; }) << 172.15 << 0.005;
+        QTest::newRow("bull call spread: breakeven")
+            << Measure([&] { return breakeven(bull, 0); }) << 144.27 << 0.005;
+        QTest::newRow("bull call spread: max profit")
+            << Measure([&] { return maxProfit(bull); }) << 5.73 << 0.005;
+        QTest::newRow("bull call spread: max loss")
+            << Measure([&] { return maxLoss(bull); }) << -4.27 << 0.005;
+        QTest::newRow("bull call spread: delta")
+            << Measure([&] { return computeGreeks(bull).delta; }) << 0.204 << 0.0005;
 
-        QTest::newRow("iron condor: net credit") << Measure([&] { return entryCostPerShare(condor); }) << -4.47 << 0.005;
-        QTest::newRow("iron condor: lower breakeven") << Measure([&] { return breakeven(condor, 0); }) << 200.53 << 0.005;
-        QTest::newRow("iron condor: upper breakeven") << Measure([&] { return breakeven(condor, 1); }) << 229.47 << 0.005;
-        QTest::newRow("iron condor: max profit") << Measure([&] { return maxProfit(condor); }) << 4.47 << 0.005;
-        QTest::newRow("iron condor: max loss") << Measure([&] { return maxLoss(condor); }) << -5.53 << 0.005;
+        QTest::newRow("iron condor: net credit")
+            << Measure([&] { return entryCostPerShare(condor); }) << -4.47 << 0.005;
+        QTest::newRow("iron condor: lower breakeven")
+            << Measure([&] { return breakeven(condor, 0); }) << 200.53 << 0.005;
+        QTest::newRow("iron condor: upper breakeven")
+            << Measure([&] { return breakeven(condor, 1); }) << 229.47 << 0.005;
+        QTest::newRow("iron condor: max profit")
+            << Measure([&] { return maxProfit(condor); }) << 4.47 << 0.005;
+        QTest::newRow("iron condor: max loss")
+            << Measure([&] { return maxLoss(condor); }) << -5.53 << 0.005;
 
-        QTest::newRow("covered call: entry includes the spot") << Measure([&] { return entryCostPerShare(covered); }) << 182.47 << 0.005;
-        QTest::newRow("covered call: short call value") << Measure([&] { return -optionPackageValue(covered, 185, 30.0 / 365, 0.28); }) << 2.53 << 0.005;
-        QTest::newRow("covered call: delta starts from the shares") << Measure([&] { return computeGreeks(covered).delta; }) << 0.716 << 0.0005;
-        QTest::newRow("covered call: max loss at a collapsed spot") << Measure([&] { return maxLoss(covered); }) << -182.46 << 0.005;
+        QTest::newRow("covered call: entry includes the spot")
+            << Measure([&] { return entryCostPerShare(covered); }) << 182.47 << 0.005;
+        QTest::newRow("covered call: short call value")
+            << Measure([&] { return -optionPackageValue(covered, 185, 30.0 / 365, 0.28); }) << 2.53
+            << 0.005;
+        QTest::newRow("covered call: delta starts from the shares")
+            << Measure([&] { return computeGreeks(covered).delta; }) << 0.716 << 0.0005;
+        QTest::newRow("covered call: max loss at a collapsed spot")
+            << Measure([&] { return maxLoss(covered); }) << -182.46 << 0.005;
 
-        QTest::newRow("long put: max loss is the premium") << Measure([&] { return maxLoss(put); }) << -3.24 << 0.005;
-        QTest::newRow("long put: breakeven") << Measure([&] { return breakeven(put, 0); }) << 96.76 << 0.005;
+        QTest::newRow("long put: max loss is the premium")
+            << Measure([&] { return maxLoss(put); }) << -3.24 << 0.005;
+        QTest::newRow("long put: breakeven")
+            << Measure([&] { return breakeven(put, 0); }) << 96.76 << 0.005;
         // Not the grid's 12.36 at the range's low end: the put keeps paying down to a spot of
         // 0.01, where it makes 100 - 0.01 - 3.2424.
-        QTest::newRow("long put: max profit below the grid") << Measure([&] { return maxProfit(put); }) << 96.7476 << 0.00005;
+        QTest::newRow("long put: max profit below the grid")
+            << Measure([&] { return maxProfit(put); }) << 96.7476 << 0.00005;
 
-        QTest::newRow("attribution: scenario A value") << Measure([=] { return report.scenarioAValue; }) << 4.268 << 0.0005;
-        QTest::newRow("attribution: scenario B value") << Measure([=] { return report.scenarioBValue; }) << 5.198 << 0.0005;
-        QTest::newRow("attribution: total change") << Measure([=] { return report.totalChange; }) << 0.930 << 0.0005;
-        QTest::newRow("attribution: delta term") << Measure([=] { return report.deltaContribution; }) << 0.815 << 0.0005;
-        QTest::newRow("attribution: gamma term") << Measure([=] { return report.gammaContribution; }) << 0.004 << 0.0005;
-        QTest::newRow("attribution: vega term") << Measure([=] { return report.vegaContribution; }) << -0.013 << 0.0005;
-        QTest::newRow("attribution: theta term") << Measure([=] { return report.thetaContribution; }) << -0.068 << 0.0005;
-        QTest::newRow("attribution: rho term") << Measure([=] { return report.rhoContribution; }) << 0.0 << 0.0;
-        QTest::newRow("attribution: residual") << Measure([=] { return report.higherOrderResidual; }) << 0.192 << 0.0005;
+        QTest::newRow("attribution: scenario A value")
+            << Measure([=] { return report.scenarioAValue; }) << 4.268 << 0.0005;
+        QTest::newRow("attribution: scenario B value")
+            << Measure([=] { return report.scenarioBValue; }) << 5.198 << 0.0005;
+        QTest::newRow("attribution: total change")
+            << Measure([=] { return report.totalChange; }) << 0.930 << 0.0005;
+        QTest::newRow("attribution: delta term")
+            << Measure([=] { return report.deltaContribution; }) << 0.815 << 0.0005;
+        QTest::newRow("attribution: gamma term")
+            << Measure([=] { return report.gammaContribution; }) << 0.004 << 0.0005;
+        QTest::newRow("attribution: vega term")
+            << Measure([=] { return report.vegaContribution; }) << -0.013 << 0.0005;
+        QTest::newRow("attribution: theta term")
+            << Measure([=] { return report.thetaContribution; }) << -0.068 << 0.0005;
+        QTest::newRow("attribution: rho term")
+            << Measure([=] { return report.rhoContribution; }) << 0.0 << 0.0;
+        QTest::newRow("attribution: residual")
+            << Measure([=] { return report.higherOrderResidual; }) << 0.192 << 0.0005;
     }
 
     void workedExamples()
@@ -109,7 +140,10 @@ private slots:
         QFETCH(double, tolerance);
         const double actual = measure();
         QVERIFY2(std::fabs(actual - expected) <= tolerance,
-                 qPrintable(QStringLiteral("got %1, expected %2 within %3").arg(actual, 0, 'g', 12).arg(expected).arg(tolerance)));
+                 qPrintable(QStringLiteral("got %1, expected %2 within %3")
+                                .arg(actual, 0, 'g', 12)
+                                .arg(expected)
+                                .arg(tolerance)));
     }
 
     void metricsFlags()
@@ -123,9 +157,12 @@ private slots:
     void unboundedProfitHasNoMaximum_data()
     {
         QTest::addColumn<ModelerInputs>("inputs");
-        QTest::newRow("long call") << ModelerInputs{ModelerStrategy::longCall, 250, {260}, 45, 34, 4.5, 0};
-        QTest::newRow("long straddle") << ModelerInputs{ModelerStrategy::longStraddle, 245, {245}, 30, 36, 4.5, 0};
-        QTest::newRow("long strangle") << ModelerInputs{ModelerStrategy::longStrangle, 210, {195, 225}, 60, 32, 4.5, 0};
+        QTest::newRow("long call")
+            << ModelerInputs{ModelerStrategy::longCall, 250, {260}, 45, 34, 4.5, 0};
+        QTest::newRow("long straddle")
+            << ModelerInputs{ModelerStrategy::longStraddle, 245, {245}, 30, 36, 4.5, 0};
+        QTest::newRow("long strangle")
+            << ModelerInputs{ModelerStrategy::longStrangle, 210, {195, 225}, 60, 32, 4.5, 0};
     }
 
     void unboundedProfitHasNoMaximum()
@@ -146,7 +183,8 @@ private slots:
         QCOMPARE(ModelerMetrics::fromJson(Json::Reader::parse(text)), metrics);
         QJsonObject withoutGreeks = metrics.toJson();
         withoutGreeks.remove(QStringLiteral("greeks"));
-        QVERIFY_THROWS_EXCEPTION(Json::DecodeError, ModelerMetrics::fromJson(Json::Reader(withoutGreeks, QString())));
+        QVERIFY_THROWS_EXCEPTION(Json::DecodeError,
+                                 ModelerMetrics::fromJson(Json::Reader(withoutGreeks, QString())));
         ModelerMetrics notFinite = metrics;
         notFinite.entryCostPerShare = std::numeric_limits<double>::infinity();
         QVERIFY_THROWS_EXCEPTION(Json::EncodeError, notFinite.toJson());
@@ -161,12 +199,14 @@ private slots:
         // From the documented examples: pad 0.52 x 30 = 15.6 at 100; the 5.2 floor at 20; low
         // floored at 1 and high at low + 5 at 3.
         QTest::newRow("underlying 100, no strikes") << 100.0 << QList<double>{} << 84.4 << 115.6;
-        QTest::newRow("underlying 100, strikes at the spot") << 100.0 << QList<double>{100, 100} << 84.4 << 115.6;
+        QTest::newRow("underlying 100, strikes at the spot")
+            << 100.0 << QList<double>{100, 100} << 84.4 << 115.6;
         QTest::newRow("underlying 20: pad floor") << 20.0 << QList<double>{} << 14.8 << 25.2;
         QTest::newRow("underlying 3: low floor") << 3.0 << QList<double>{} << 1.0 << 8.2;
-        // Overflowing strike width: the range falls back to 0.7 and 1.3 of the mean of spot and strikes.
-        // (0 - 1e308 + 1e308 + 400) / 4 = 100.
-        QTest::newRow("strikes 1e308 apart") << 0.0 << QList<double>{-1e308, 1e308, 400} << 70.0 << 130.0;
+        // Overflowing strike width: the range falls back to 0.7 and 1.3 of the mean of spot and
+        // strikes. (0 - 1e308 + 1e308 + 400) / 4 = 100.
+        QTest::newRow("strikes 1e308 apart")
+            << 0.0 << QList<double>{-1e308, 1e308, 400} << 70.0 << 130.0;
     }
 
     void spotRange()
@@ -175,14 +215,16 @@ private slots:
         QFETCH(QList<double>, strikes);
         QFETCH(double, low);
         QFETCH(double, high);
-        const SpotRange range = spotRangeBounds(ModelerInputs{ModelerStrategy::longCall, underlying, strikes, 30, 30, 4.5, 0});
+        const SpotRange range = spotRangeBounds(
+            ModelerInputs{ModelerStrategy::longCall, underlying, strikes, 30, 30, 4.5, 0});
         QVERIFY2(std::fabs(range.low - low) < 1e-9 && std::fabs(range.high - high) < 1e-9,
                  qPrintable(QStringLiteral("got %1 .. %2").arg(range.low).arg(range.high)));
     }
 
     void zeroDaysPricesAtIntrinsicValue()
     {
-        const ModelerInputs expiring{ModelerStrategy::bullCallSpread, 145, {140, 150}, 0, 38, 4.5, 0};
+        const ModelerInputs expiring{
+            ModelerStrategy::bullCallSpread, 145, {140, 150}, 0, 38, 4.5, 0};
         QCOMPARE(entryCostPerShare(expiring), 5.0);
         QCOMPARE(pnl(expiring, 145, 0, 38), 0.0);
         const ModelerBSMGreeks greeks = computeGreeks(expiring);
@@ -194,9 +236,11 @@ private slots:
 
         const ModelerInputs atTheMoney{ModelerStrategy::longCall, 100, {100}, 0, 30, 4.5, 0};
         QCOMPARE(computeGreeks(atTheMoney).delta, 0.5);
-        const ModelerInputs coveredAtStrike{ModelerStrategy::coveredCall, 100, {100}, 0, 30, 4.5, 0};
+        const ModelerInputs coveredAtStrike{
+            ModelerStrategy::coveredCall, 100, {100}, 0, 30, 4.5, 0};
         QCOMPARE(entryCostPerShare(coveredAtStrike), 100.0);
-        QCOMPARE(computeGreeks(coveredAtStrike).delta, 0.5); // shares 1, short at-the-money call -0.5
+        QCOMPARE(computeGreeks(coveredAtStrike).delta,
+                 0.5); // shares 1, short at-the-money call -0.5
     }
 
     void floorsReplaceUnusableInputs()
@@ -226,7 +270,8 @@ private slots:
         QCOMPARE(condor.size(), 2);
         QVERIFY(condor[0] < condor[1]);
         // A year at 300 % costs more than the range's width can recover: no crossing at all.
-        const ModelerInputs dearStraddle{ModelerStrategy::longStraddle, 100, {100}, 365, 300, 4.5, 0};
+        const ModelerInputs dearStraddle{
+            ModelerStrategy::longStraddle, 100, {100}, 365, 300, 4.5, 0};
         QVERIFY(computeMetrics(dearStraddle).breakevens.isEmpty());
     }
 
@@ -237,7 +282,8 @@ private slots:
         const LegValuation shortLeg = legAtEntry(bull, legs[1]);
         QVERIFY(shortLeg.value > 0);
         QVERIFY(shortLeg.greeks.delta < 0);
-        QCOMPARE(shortLeg.value, legValue(ModelerOptionRight::call, 142, 150, 45.0 / 365, 0.38, 0.045, 0));
+        QCOMPARE(shortLeg.value,
+                 legValue(ModelerOptionRight::call, 142, 150, 45.0 / 365, 0.38, 0.045, 0));
         const double netDelta = legAtEntry(bull, legs[0]).greeks.delta + shortLeg.greeks.delta;
         QVERIFY(std::fabs(netDelta - computeGreeks(bull).delta) < 1e-15);
     }

@@ -32,27 +32,27 @@ class QuantLibOracle
 {
 public:
     QuantLibOracle()
-        : m_today(15, ql::March, 2024),
-          m_spot(ql::ext::make_shared<ql::SimpleQuote>(100.0)),
+        : m_today(15, ql::March, 2024), m_spot(ql::ext::make_shared<ql::SimpleQuote>(100.0)),
           m_rate(ql::ext::make_shared<ql::SimpleQuote>(0.0)),
           m_yield(ql::ext::make_shared<ql::SimpleQuote>(0.0)),
           m_volatility(ql::ext::make_shared<ql::SimpleQuote>(0.2))
     {
         ql::Settings::instance().evaluationDate() = m_today;
         const ql::DayCounter dayCounter = ql::Actual365Fixed();
-        const ql::Handle<ql::YieldTermStructure> riskFree(
-            ql::ext::make_shared<ql::FlatForward>(m_today, ql::Handle<ql::Quote>(m_rate), dayCounter));
-        const ql::Handle<ql::YieldTermStructure> dividend(
-            ql::ext::make_shared<ql::FlatForward>(m_today, ql::Handle<ql::Quote>(m_yield), dayCounter));
-        const ql::Handle<ql::BlackVolTermStructure> volatility(ql::ext::make_shared<ql::BlackConstantVol>(
-            m_today, ql::NullCalendar(), ql::Handle<ql::Quote>(m_volatility), dayCounter));
-        const auto process = ql::ext::make_shared<ql::BlackScholesMertonProcess>(ql::Handle<ql::Quote>(m_spot), dividend,
-                                                                             riskFree, volatility);
+        const ql::Handle<ql::YieldTermStructure> riskFree(ql::ext::make_shared<ql::FlatForward>(
+            m_today, ql::Handle<ql::Quote>(m_rate), dayCounter));
+        const ql::Handle<ql::YieldTermStructure> dividend(ql::ext::make_shared<ql::FlatForward>(
+            m_today, ql::Handle<ql::Quote>(m_yield), dayCounter));
+        const ql::Handle<ql::BlackVolTermStructure> volatility(
+            ql::ext::make_shared<ql::BlackConstantVol>(
+                m_today, ql::NullCalendar(), ql::Handle<ql::Quote>(m_volatility), dayCounter));
+        const auto process = ql::ext::make_shared<ql::BlackScholesMertonProcess>(
+            ql::Handle<ql::Quote>(m_spot), dividend, riskFree, volatility);
         m_engine = ql::ext::make_shared<ql::AnalyticEuropeanEngine>(process);
     }
 
-    OracleResult price(ModelerOptionRight right, double spot, double strike, int days, double sigma, double rate,
-                       double yield)
+    OracleResult price(ModelerOptionRight right, double spot, double strike, int days, double sigma,
+                       double rate, double yield)
     {
         m_spot->setValue(spot);
         m_rate->setValue(rate);
@@ -63,7 +63,8 @@ public:
         const auto exercise = ql::ext::make_shared<ql::EuropeanExercise>(m_today + days);
         ql::VanillaOption option(payoff, exercise);
         option.setPricingEngine(m_engine);
-        return {option.NPV(), option.delta(), option.gamma(), option.theta(), option.vega(), option.rho()};
+        return {option.NPV(),   option.delta(), option.gamma(),
+                option.theta(), option.vega(),  option.rho()};
     }
 
 private:
@@ -94,10 +95,11 @@ private slots:
         QTest::addColumn<int>("days");
         for (ModelerOptionRight right : {ModelerOptionRight::call, ModelerOptionRight::put})
             for (int days : {1, 2, 7, 45, 365, 1095}) {
-                const QString name = QStringLiteral("%1, %2 days%3")
-                                         .arg(ModelerOptionRights::rawValue(right))
-                                         .arg(days)
-                                         .arg(days <= 2 ? QStringLiteral(" (near expiry)") : QString());
+                const QString name =
+                    QStringLiteral("%1, %2 days%3")
+                        .arg(ModelerOptionRights::rawValue(right))
+                        .arg(days)
+                        .arg(days <= 2 ? QStringLiteral(" (near expiry)") : QString());
                 QTest::newRow(qPrintable(name)) << right << days;
             }
     }
@@ -117,9 +119,11 @@ private slots:
                     for (double rate : {-0.01, 0.0, 0.045, 0.12})
                         for (double yield : {0.0, 0.02, 0.07}) {
                             const double strike = spot * moneyness;
-                            const OracleResult expected = oracle.price(right, spot, strike, days, sigma, rate, yield);
+                            const OracleResult expected =
+                                oracle.price(right, spot, strike, days, sigma, rate, yield);
                             const NativeModelerMath::LegValuation ours =
-                                NativeModelerMath::legValuation(right, spot, strike, t, sigma, rate, yield);
+                                NativeModelerMath::legValuation(right, spot, strike, t, sigma, rate,
+                                                                yield);
                             const double sqrtT = std::sqrt(t);
                             const struct
                             {
@@ -128,27 +132,32 @@ private slots:
                             } quantities[] = {
                                 {"value", ours.value, expected.value, spot + strike},
                                 {"delta", ours.greeks.delta, expected.delta, 1.0},
-                                {"gamma", ours.greeks.gamma, expected.gamma, 1.0 / (spot * sigma * sqrtT)},
+                                {"gamma", ours.greeks.gamma, expected.gamma,
+                                 1.0 / (spot * sigma * sqrtT)},
                                 // per day, per volatility point and per rate point, back to
                                 // QuantLib's per year, per unit volatility and per unit rate
                                 {"theta", ours.greeks.thetaPerDay * 365.0, expected.annualTheta,
                                  spot * sigma / sqrtT + std::fabs(rate) * strike + yield * spot},
-                                {"vega", ours.greeks.vegaPerVolPoint * 100.0, expected.vegaPerUnitVol, spot * sqrtT},
-                                {"rho", ours.greeks.rhoPerRatePoint * 100.0, expected.rhoPerUnitRate, strike * t},
+                                {"vega", ours.greeks.vegaPerVolPoint * 100.0,
+                                 expected.vegaPerUnitVol, spot * sqrtT},
+                                {"rho", ours.greeks.rhoPerRatePoint * 100.0,
+                                 expected.rhoPerUnitRate, strike * t},
                             };
                             for (const auto& q : quantities) {
                                 ++compared;
-                                QVERIFY2(agrees(q.ours, q.theirs, q.scale),
-                                         qPrintable(QStringLiteral("%1 of S=%2 K=%3 sigma=%4 r=%5 q=%6: ours %7, "
-                                                                   "QuantLib %8")
-                                                        .arg(QLatin1String(q.name))
-                                                        .arg(spot)
-                                                        .arg(strike)
-                                                        .arg(sigma)
-                                                        .arg(rate)
-                                                        .arg(yield)
-                                                        .arg(q.ours, 0, 'g', 17)
-                                                        .arg(q.theirs, 0, 'g', 17)));
+                                QVERIFY2(
+                                    agrees(q.ours, q.theirs, q.scale),
+                                    qPrintable(QStringLiteral(
+                                                   "%1 of S=%2 K=%3 sigma=%4 r=%5 q=%6: ours %7, "
+                                                   "QuantLib %8")
+                                                   .arg(QLatin1String(q.name))
+                                                   .arg(spot)
+                                                   .arg(strike)
+                                                   .arg(sigma)
+                                                   .arg(rate)
+                                                   .arg(yield)
+                                                   .arg(q.ours, 0, 'g', 17)
+                                                   .arg(q.theirs, 0, 'g', 17)));
                             }
                         }
         QCOMPARE(compared, 5 * 7 * 4 * 4 * 3 * 6);
@@ -160,16 +169,21 @@ private slots:
     {
         QuantLibOracle oracle;
         const ModelerInputs covered{ModelerStrategy::coveredCall, 185, {195}, 30, 28, 4.5, 1.5};
-        const double call = oracle.price(ModelerOptionRight::call, 185, 195, 30, 0.28, 0.045, 0.015).value;
+        const double call =
+            oracle.price(ModelerOptionRight::call, 185, 195, 30, 0.28, 0.045, 0.015).value;
         QVERIFY(agrees(NativeModelerMath::entryCostPerShare(covered), 185.0 - call, 380.0));
 
         const ModelerInputs straddle{ModelerStrategy::longStraddle, 245, {245}, 30, 36, 4.5, 0};
-        const OracleResult callLeg = oracle.price(ModelerOptionRight::call, 245, 245, 30, 0.36, 0.045, 0);
-        const OracleResult putLeg = oracle.price(ModelerOptionRight::put, 245, 245, 30, 0.36, 0.045, 0);
+        const OracleResult callLeg =
+            oracle.price(ModelerOptionRight::call, 245, 245, 30, 0.36, 0.045, 0);
+        const OracleResult putLeg =
+            oracle.price(ModelerOptionRight::put, 245, 245, 30, 0.36, 0.045, 0);
         const ModelerBSMGreeks greeks = NativeModelerMath::computeGreeks(straddle);
-        QVERIFY(agrees(NativeModelerMath::entryCostPerShare(straddle), callLeg.value + putLeg.value, 490.0));
+        QVERIFY(agrees(NativeModelerMath::entryCostPerShare(straddle), callLeg.value + putLeg.value,
+                       490.0));
         QVERIFY(agrees(greeks.delta, callLeg.delta + putLeg.delta, 1.0));
-        QVERIFY(agrees(greeks.vegaPerVolPoint * 100.0, callLeg.vegaPerUnitVol + putLeg.vegaPerUnitVol, 245.0));
+        QVERIFY(agrees(greeks.vegaPerVolPoint * 100.0,
+                       callLeg.vegaPerUnitVol + putLeg.vegaPerUnitVol, 245.0));
     }
 };
 

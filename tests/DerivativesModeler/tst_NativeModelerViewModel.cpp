@@ -32,9 +32,9 @@ const ModelerPreset& firstPreset()
 }
 
 const QList<QByteArray> publishedProperties = {
-    "selectedTab", "promptInput", "inputs", "comparisonInputs", "perspective", "perContract", "inspectCol",
-    "inspectRow", "selectedPresetTitle", "authoritativeOutput", "comparisonReport", "isLoading", "statusBanner",
-    "errorBanner",
+    "selectedTab",      "promptInput", "inputs",       "comparisonInputs",    "perspective",
+    "perContract",      "inspectCol",  "inspectRow",   "selectedPresetTitle", "authoritativeOutput",
+    "comparisonReport", "isLoading",   "statusBanner", "errorBanner",
 };
 
 // Which change signals a view model emitted, e.g. "inputs x2, comparisonReport".
@@ -44,7 +44,8 @@ public:
     explicit NotificationLog(NativeModelerViewModel& viewModel)
     {
         for (const QByteArray& property : publishedProperties)
-            m_spies.push_back(std::make_unique<QSignalSpy>(&viewModel, QByteArray("2" + property + "Changed()").constData()));
+            m_spies.push_back(std::make_unique<QSignalSpy>(
+                &viewModel, QByteArray("2" + property + "Changed()").constData()));
     }
 
     QString changed() const
@@ -53,8 +54,8 @@ public:
         for (size_t i = 0; i < m_spies.size(); ++i) {
             const qsizetype count = m_spies[i]->count();
             if (count > 0)
-                names.append(QString::fromLatin1(publishedProperties[qsizetype(i)])
-                             + (count > 1 ? QStringLiteral(" x%1").arg(count) : QString()));
+                names.append(QString::fromLatin1(publishedProperties[qsizetype(i)]) +
+                             (count > 1 ? QStringLiteral(" x%1").arg(count) : QString()));
         }
         return names.join(QStringLiteral(", "));
     }
@@ -87,10 +88,12 @@ QJsonObject renderedSurface(const QString& title)
                             {QStringLiteral("x"), QJsonArray{240, 260}},
                             {QStringLiteral("y"), QJsonArray{0, 45}},
                             {QStringLiteral("z"), QJsonArray{QJsonArray{1, 2}, QJsonArray{3, 4}}}};
-    return {{QStringLiteral("scenario"), QJsonObject{{QStringLiteral("parameters"), longCallParameters()},
-                                                     {QStringLiteral("perspective"), QStringLiteral("time_surface_3d")}}},
+    return {{QStringLiteral("scenario"),
+             QJsonObject{{QStringLiteral("parameters"), longCallParameters()},
+                         {QStringLiteral("perspective"), QStringLiteral("time_surface_3d")}}},
             {QStringLiteral("didactic"), QJsonObject{{QStringLiteral("strategy_title"), title}}},
-            {QStringLiteral("interactive_plot"), QJsonObject{{QStringLiteral("data"), QJsonArray{trace}}}}};
+            {QStringLiteral("interactive_plot"),
+             QJsonObject{{QStringLiteral("data"), QJsonArray{trace}}}}};
 }
 
 Reply delayed(Reply reply, std::chrono::milliseconds delay)
@@ -115,7 +118,8 @@ private:
         auto client = std::make_shared<LiveNativeModelerClient>(m_transport, m_service.baseUrl());
         return std::make_unique<NativeModelerViewModel>(client, [this] {
             ++m_headerCalls;
-            return AuthHeaders{{QStringLiteral("X-Modeler-Session"), QStringLiteral("client-%1").arg(m_headerCalls)}};
+            return AuthHeaders{{QStringLiteral("X-Modeler-Session"),
+                                QStringLiteral("client-%1").arg(m_headerCalls)}};
         });
     }
 
@@ -137,9 +141,11 @@ private slots:
     {
         const auto viewModel = makeViewModel();
         QCOMPARE(viewModel->inputs(), firstPreset().inputs);
-        QCOMPARE(viewModel->comparisonInputs(), (ModelerInputs{ModelerStrategy::bullCallSpread, 146, {140, 150}, 31, 35, 4.5, 0}));
+        QCOMPARE(viewModel->comparisonInputs(),
+                 (ModelerInputs{ModelerStrategy::bullCallSpread, 146, {140, 150}, 31, 35, 4.5, 0}));
         QCOMPARE(viewModel->comparisonReport(),
-                 ModelerComparisonReport::computeLocal(viewModel->inputs(), viewModel->comparisonInputs()));
+                 ModelerComparisonReport::computeLocal(viewModel->inputs(),
+                                                       viewModel->comparisonInputs()));
         QCOMPARE(viewModel->perspective(), ModelerPerspective::time);
         QCOMPARE(viewModel->selectedTab(), ModelerWorkspaceTab::scenario);
         QCOMPARE(viewModel->promptInput(), firstPreset().question);
@@ -154,22 +160,36 @@ private slots:
     {
         QTest::addColumn<Edit>("edit");
         QTest::addColumn<QString>("notified");
-        QTest::newRow("selectedTab") << Edit([](auto& vm) { vm.setSelectedTab(ModelerWorkspaceTab::compare); }) << "selectedTab";
-        QTest::newRow("promptInput") << Edit([](auto& vm) { vm.setPromptInput(QStringLiteral("new")); }) << "promptInput";
-        QTest::newRow("inputs") << Edit([](auto& vm) { vm.setInputs(ModelerPresets::all()[1].inputs); }) << "inputs";
+        QTest::newRow("selectedTab")
+            << Edit([](auto& vm) { vm.setSelectedTab(ModelerWorkspaceTab::compare); })
+            << "selectedTab";
+        QTest::newRow("promptInput")
+            << Edit([](auto& vm) { vm.setPromptInput(QStringLiteral("new")); }) << "promptInput";
+        QTest::newRow("inputs") << Edit([](auto& vm) {
+            vm.setInputs(ModelerPresets::all()[1].inputs);
+        }) << "inputs";
         QTest::newRow("comparisonInputs")
-            << Edit([](auto& vm) { vm.setComparisonInputs(ModelerPresets::all()[1].inputs); }) << "comparisonInputs";
-        QTest::newRow("perspective") << Edit([](auto& vm) { vm.setPerspective(ModelerPerspective::payoff); }) << "perspective";
-        QTest::newRow("perContract") << Edit([](auto& vm) { vm.setPerContract(true); }) << "perContract";
+            << Edit([](auto& vm) { vm.setComparisonInputs(ModelerPresets::all()[1].inputs); })
+            << "comparisonInputs";
+        QTest::newRow("perspective")
+            << Edit([](auto& vm) { vm.setPerspective(ModelerPerspective::payoff); })
+            << "perspective";
+        QTest::newRow("perContract")
+            << Edit([](auto& vm) { vm.setPerContract(true); }) << "perContract";
         QTest::newRow("inspectCol") << Edit([](auto& vm) { vm.setInspectCol(3); }) << "inspectCol";
         QTest::newRow("inspectRow") << Edit([](auto& vm) { vm.setInspectRow(3); }) << "inspectRow";
-        QTest::newRow("selectedPresetTitle") << Edit([](auto& vm) { vm.setSelectedPresetTitle(std::nullopt); })
-                                             << "selectedPresetTitle";
+        QTest::newRow("selectedPresetTitle")
+            << Edit([](auto& vm) { vm.setSelectedPresetTitle(std::nullopt); })
+            << "selectedPresetTitle";
         QTest::newRow("authoritativeOutput")
-            << Edit([](auto& vm) { vm.setAuthoritativeOutput(ModelerAuthoritativeOutput()); }) << "authoritativeOutput";
-        QTest::newRow("comparisonReport") << Edit([](auto& vm) { vm.setComparisonReport(std::nullopt); }) << "comparisonReport";
-        QTest::newRow("statusBanner") << Edit([](auto& vm) { vm.setStatusBanner(QStringLiteral("ok")); }) << "statusBanner";
-        QTest::newRow("errorBanner") << Edit([](auto& vm) { vm.setErrorBanner(QStringLiteral("bad")); }) << "errorBanner";
+            << Edit([](auto& vm) { vm.setAuthoritativeOutput(ModelerAuthoritativeOutput()); })
+            << "authoritativeOutput";
+        QTest::newRow("comparisonReport")
+            << Edit([](auto& vm) { vm.setComparisonReport(std::nullopt); }) << "comparisonReport";
+        QTest::newRow("statusBanner")
+            << Edit([](auto& vm) { vm.setStatusBanner(QStringLiteral("ok")); }) << "statusBanner";
+        QTest::newRow("errorBanner")
+            << Edit([](auto& vm) { vm.setErrorBanner(QStringLiteral("bad")); }) << "errorBanner";
     }
 
     void settersNotifyOnlyTheirOwnChange()
@@ -222,11 +242,13 @@ private slots:
         QFETCH(int, daysOfB);
         QFETCH(double, volatilityOfB);
         const auto viewModel = makeViewModel();
-        ModelerInputs a{ModelerStrategy::ironCondor, spot, {90, 95, 105, 110}, days, volatility, 3.0, 1.0};
+        ModelerInputs a{
+            ModelerStrategy::ironCondor, spot, {90, 95, 105, 110}, days, volatility, 3.0, 1.0};
         viewModel->setInputs(a);
         viewModel->syncComparisonDefaultFromA();
         const ModelerInputs b = viewModel->comparisonInputs();
-        QCOMPARE(b, (ModelerInputs{a.kind, spotOfB, a.strikes, daysOfB, volatilityOfB, a.ratePct, a.dividendPct}));
+        QCOMPARE(b, (ModelerInputs{a.kind, spotOfB, a.strikes, daysOfB, volatilityOfB, a.ratePct,
+                                   a.dividendPct}));
         QCOMPARE(viewModel->comparisonReport(), ModelerComparisonReport::computeLocal(a, b));
     }
 
@@ -244,16 +266,20 @@ private slots:
         QCOMPARE(viewModel->authoritativeOutput(), std::nullopt);
         QCOMPARE(viewModel->comparisonInputs().underlying, 223.6);
         QCOMPARE(viewModel->inspectCol(), viewModel->activeSurfaceGrid().nearestCol(215));
-        QCOMPARE(viewModel->statusBanner(), QStringLiteral("Loaded preset: Iron condor (local BSM active)."));
+        QCOMPARE(viewModel->statusBanner(),
+                 QStringLiteral("Loaded preset: Iron condor (local BSM active)."));
         QCOMPARE(viewModel->errorBanner(), std::nullopt);
 
         viewModel->setAuthoritativeOutput(ModelerAuthoritativeOutput());
         viewModel->setStrategyKind(ModelerStrategy::longStrangle);
-        QCOMPARE(viewModel->inputs(), (ModelerInputs{ModelerStrategy::longStrangle, 215, {198, 232}, 45, 26, 4.5, 0}));
+        QCOMPARE(viewModel->inputs(),
+                 (ModelerInputs{ModelerStrategy::longStrangle, 215, {198, 232}, 45, 26, 4.5, 0}));
         QCOMPARE(viewModel->selectedPresetTitle(), std::nullopt);
         QCOMPARE(viewModel->authoritativeOutput(), std::nullopt);
         QCOMPARE(viewModel->comparisonInputs().kind, ModelerStrategy::longStrangle);
-        QCOMPARE(viewModel->statusBanner(), QStringLiteral("Loaded preset: Iron condor (local BSM active).")); // left as it was
+        QCOMPARE(
+            viewModel->statusBanner(),
+            QStringLiteral("Loaded preset: Iron condor (local BSM active).")); // left as it was
     }
 
     void typedEntriesAreClamped_data()
@@ -271,30 +297,37 @@ private slots:
                                            << change(a, [](auto& i) { i.underlying = 0.5; }) << b;
         QTest::newRow("strike 0 stores 0.5") << Edit([](auto& vm) { vm.editStrike(1, 0); })
                                              << change(a, [](auto& i) { i.strikes[1] = 0.5; }) << b;
-        QTest::newRow("0 days store 1") << Edit([](auto& vm) { vm.editDteDays(0); }) << change(a, [](auto& i) { i.dteDays = 1; }) << b;
+        QTest::newRow("0 days store 1") << Edit([](auto& vm) { vm.editDteDays(0); })
+                                        << change(a, [](auto& i) { i.dteDays = 1; }) << b;
         QTest::newRow("2000 days store 1095") << Edit([](auto& vm) { vm.editDteDays(2000); })
                                               << change(a, [](auto& i) { i.dteDays = 1095; }) << b;
         QTest::newRow("volatility 0.4 stores 1") << Edit([](auto& vm) { vm.editIvPct(0.4); })
                                                  << change(a, [](auto& i) { i.ivPct = 1; }) << b;
-        QTest::newRow("volatility 500 stores 300") << Edit([](auto& vm) { vm.editIvPct(500); })
-                                                   << change(a, [](auto& i) { i.ivPct = 300; }) << b;
+        QTest::newRow("volatility 500 stores 300")
+            << Edit([](auto& vm) { vm.editIvPct(500); })
+            << change(a, [](auto& i) { i.ivPct = 300; }) << b;
         QTest::newRow("rate -10 stores -5") << Edit([](auto& vm) { vm.editRatePct(-10); })
                                             << change(a, [](auto& i) { i.ratePct = -5; }) << b;
         QTest::newRow("rate 30 stores 25") << Edit([](auto& vm) { vm.editRatePct(30); })
                                            << change(a, [](auto& i) { i.ratePct = 25; }) << b;
-        QTest::newRow("dividend -1 stores 0") << Edit([](auto& vm) { vm.editDividendPct(-1); }) << a << b;
-        QTest::newRow("dividend 40 stores 25") << Edit([](auto& vm) { vm.editDividendPct(40); })
-                                               << change(a, [](auto& i) { i.dividendPct = 25; }) << b;
+        QTest::newRow("dividend -1 stores 0")
+            << Edit([](auto& vm) { vm.editDividendPct(-1); }) << a << b;
+        QTest::newRow("dividend 40 stores 25")
+            << Edit([](auto& vm) { vm.editDividendPct(40); })
+            << change(a, [](auto& i) { i.dividendPct = 25; }) << b;
         QTest::newRow("B days 0 stay 0") << Edit([](auto& vm) { vm.editComparisonDteDays(0); }) << a
                                          << change(b, [](auto& i) { i.dteDays = 0; });
-        QTest::newRow("B days 2000 store 1095") << Edit([](auto& vm) { vm.editComparisonDteDays(2000); }) << a
-                                                << change(b, [](auto& i) { i.dteDays = 1095; });
-        QTest::newRow("B volatility 0 stores 1") << Edit([](auto& vm) { vm.editComparisonIvPct(0); }) << a
-                                                 << change(b, [](auto& i) { i.ivPct = 1; });
-        QTest::newRow("B rate 40 stores 25") << Edit([](auto& vm) { vm.editComparisonRatePct(40); }) << a
-                                             << change(b, [](auto& i) { i.ratePct = 25; });
-        QTest::newRow("B spot 0 stores 0.5") << Edit([](auto& vm) { vm.editComparisonUnderlying(0); }) << a
-                                             << change(b, [](auto& i) { i.underlying = 0.5; });
+        QTest::newRow("B days 2000 store 1095")
+            << Edit([](auto& vm) { vm.editComparisonDteDays(2000); }) << a
+            << change(b, [](auto& i) { i.dteDays = 1095; });
+        QTest::newRow("B volatility 0 stores 1")
+            << Edit([](auto& vm) { vm.editComparisonIvPct(0); }) << a
+            << change(b, [](auto& i) { i.ivPct = 1; });
+        QTest::newRow("B rate 40 stores 25") << Edit([](auto& vm) { vm.editComparisonRatePct(40); })
+                                             << a << change(b, [](auto& i) { i.ratePct = 25; });
+        QTest::newRow("B spot 0 stores 0.5")
+            << Edit([](auto& vm) { vm.editComparisonUnderlying(0); }) << a
+            << change(b, [](auto& i) { i.underlying = 0.5; });
     }
 
     void typedEntriesAreClamped()
@@ -307,7 +340,8 @@ private slots:
         edit(*viewModel);
         QCOMPARE(viewModel->inputs(), a);
         QCOMPARE(viewModel->comparisonInputs(), b);
-        QCOMPARE(viewModel->comparisonReport(), ModelerComparisonReport::computeLocal(a, b)); // recomputed at once
+        QCOMPARE(viewModel->comparisonReport(),
+                 ModelerComparisonReport::computeLocal(a, b)); // recomputed at once
     }
 
     void strikeBeyondTheListFillsItWithTheSpot()
@@ -319,7 +353,8 @@ private slots:
         NotificationLog log(*viewModel);
         viewModel->editStrike(1, 155);
         QCOMPARE(viewModel->inputs().strikes, (QList<double>{140, 155}));
-        QCOMPARE(log.changed(), QStringLiteral("inputs x2, comparisonReport")); // the spot appended, then replaced
+        QCOMPARE(log.changed(),
+                 QStringLiteral("inputs x2, comparisonReport")); // the spot appended, then replaced
 
         log.clear();
         viewModel->editStrike(2, 160); // a bull call spread has two strike fields
@@ -329,7 +364,8 @@ private slots:
 
     void renderShowsTheServiceSurfaceWhileItDescribesScenarioA()
     {
-        m_service.route("POST", QStringLiteral("/api/modeler/generate"), Reply::json(renderedSurface(QStringLiteral("Server call"))));
+        m_service.route("POST", QStringLiteral("/api/modeler/generate"),
+                        Reply::json(renderedSurface(QStringLiteral("Server call"))));
         const auto viewModel = makeViewModel();
         viewModel->setStatusBanner(QStringLiteral("before"));
         const ModelerInputs bBefore = viewModel->comparisonInputs();
@@ -340,7 +376,8 @@ private slots:
         QCOMPARE(viewModel->inputs(), serverLongCall);
         QCOMPARE(viewModel->perspective(), ModelerPerspective::time);
         QCOMPARE(viewModel->selectedTab(), ModelerWorkspaceTab::surface);
-        QCOMPARE(viewModel->statusBanner(), QStringLiteral("Authoritative server surface rendered: Server call."));
+        QCOMPARE(viewModel->statusBanner(),
+                 QStringLiteral("Authoritative server surface rendered: Server call."));
         QCOMPARE(viewModel->comparisonInputs(), bBefore); // B is not re-derived
         QVERIFY(!viewModel->isLoading());
         const ModelerSurfaceGrid server = *viewModel->authoritativeOutput()->mainSurface;
@@ -348,7 +385,8 @@ private slots:
         QCOMPARE(viewModel->inspectCol(), 0); // 240 and 260 are equally near 250: the lower column
 
         viewModel->setPerspective(ModelerPerspective::volatility); // the server's rows are days
-        QCOMPARE(viewModel->activeSurfaceGrid(), ModelerSurfaceGrid::preview(serverLongCall, true, 28, 20));
+        QCOMPARE(viewModel->activeSurfaceGrid(),
+                 ModelerSurfaceGrid::preview(serverLongCall, true, 28, 20));
         viewModel->setPerspective(ModelerPerspective::structure);
         QCOMPARE(viewModel->activeSurfaceGrid(), server);
         viewModel->editIvPct(40);
@@ -359,7 +397,8 @@ private slots:
     void renderFailureKeepsTheState()
     {
         m_service.route("POST", QStringLiteral("/api/modeler/generate"),
-                        Reply::json(500, QJsonObject{{QStringLiteral("error"), QStringLiteral("Renderer offline")}}));
+                        Reply::json(500, QJsonObject{{QStringLiteral("error"),
+                                                      QStringLiteral("Renderer offline")}}));
         const auto viewModel = makeViewModel();
         viewModel->setStatusBanner(QStringLiteral("earlier status"));
         NotificationLog log(*viewModel);
@@ -372,9 +411,10 @@ private slots:
 
     void interpretPrompt()
     {
-        m_service.route("POST", QStringLiteral("/api/modeler/scenario"),
-                        Reply::json(QJsonObject{{QStringLiteral("parameters"), longCallParameters()},
-                                                {QStringLiteral("perspective"), QStringLiteral("auto")}}));
+        m_service.route(
+            "POST", QStringLiteral("/api/modeler/scenario"),
+            Reply::json(QJsonObject{{QStringLiteral("parameters"), longCallParameters()},
+                                    {QStringLiteral("perspective"), QStringLiteral("auto")}}));
         const auto viewModel = makeViewModel();
         viewModel->setPerspective(ModelerPerspective::volatility);
         viewModel->setAuthoritativeOutput(ModelerAuthoritativeOutput());
@@ -384,7 +424,8 @@ private slots:
         QCOMPARE(m_service.requests().first().jsonBody().value(QStringLiteral("prompt")).toString(),
                  QStringLiteral("a long call"));
         QCOMPARE(viewModel->inputs(), serverLongCall);
-        QCOMPARE(viewModel->perspective(), ModelerPerspective::time); // the automatic choice is the time view
+        QCOMPARE(viewModel->perspective(),
+                 ModelerPerspective::time); // the automatic choice is the time view
         QCOMPARE(viewModel->selectedPresetTitle(), std::nullopt);
         QCOMPARE(viewModel->authoritativeOutput(), std::nullopt);
         QCOMPARE(viewModel->comparisonInputs().underlying, 260.0);
@@ -404,24 +445,33 @@ private slots:
 
     void compareWithTheService()
     {
-        m_service.routeSequence("POST", QStringLiteral("/api/modeler/compare"),
-                                {Reply::json(QJsonObject{{QStringLiteral("attribution"),
-                                                          QJsonObject{{QStringLiteral("total_change"), 1.2}}}}),
-                                 Reply::text(502, "<html></html>", "text/html")});
+        m_service.routeSequence(
+            "POST", QStringLiteral("/api/modeler/compare"),
+            {Reply::json(QJsonObject{{QStringLiteral("attribution"),
+                                      QJsonObject{{QStringLiteral("total_change"), 1.2}}}}),
+             Reply::text(502, "<html></html>", "text/html")});
         const auto viewModel = makeViewModel();
         await(viewModel->compareWithServer());
         QVERIFY(viewModel->comparisonReport()->isServerVerified);
         QCOMPARE(viewModel->comparisonReport()->totalChange, 1.2);
         QCOMPARE(viewModel->selectedTab(), ModelerWorkspaceTab::compare);
-        QCOMPARE(viewModel->statusBanner(), QStringLiteral("5-Greek attribution computed via /api/modeler/compare."));
+        QCOMPARE(viewModel->statusBanner(),
+                 QStringLiteral("5-Greek attribution computed via /api/modeler/compare."));
         const QJsonObject body = m_service.requests().first().jsonBody();
-        QCOMPARE(body.value(QStringLiteral("scenario_b")).toObject().value(QStringLiteral("underlying_price")).toDouble(), 146.0);
+        QCOMPARE(body.value(QStringLiteral("scenario_b"))
+                     .toObject()
+                     .value(QStringLiteral("underlying_price"))
+                     .toDouble(),
+                 146.0);
 
         viewModel->setSelectedTab(ModelerWorkspaceTab::scenario);
         await(viewModel->compareWithServer());
         QCOMPARE(viewModel->comparisonReport(),
-                 ModelerComparisonReport::computeLocal(viewModel->inputs(), viewModel->comparisonInputs()));
-        QCOMPARE(viewModel->errorBanner(), QStringLiteral("Modeler request failed (HTTP 502). Showing local BSM attribution."));
+                 ModelerComparisonReport::computeLocal(viewModel->inputs(),
+                                                       viewModel->comparisonInputs()));
+        QCOMPARE(
+            viewModel->errorBanner(),
+            QStringLiteral("Modeler request failed (HTTP 502). Showing local BSM attribution."));
         QCOMPARE(viewModel->selectedTab(), ModelerWorkspaceTab::scenario);
         QCOMPARE(m_headerCalls, 2);
     }
@@ -430,9 +480,10 @@ private slots:
     // busy flag stays set until both have finished.
     void staleRenderReplyIsDropped()
     {
-        m_service.routeSequence("POST", QStringLiteral("/api/modeler/generate"),
-                                {delayed(Reply::json(renderedSurface(QStringLiteral("Older"))), 600ms),
-                                 Reply::json(renderedSurface(QStringLiteral("Newer")))});
+        m_service.routeSequence(
+            "POST", QStringLiteral("/api/modeler/generate"),
+            {delayed(Reply::json(renderedSurface(QStringLiteral("Older"))), 600ms),
+             Reply::json(renderedSurface(QStringLiteral("Newer")))});
         const auto viewModel = makeViewModel();
         QCoro::Task<> older = viewModel->renderAuthoritativeSurface();
         QCoro::Task<> newer = viewModel->renderAuthoritativeSurface();
@@ -442,7 +493,8 @@ private slots:
         QVERIFY2(viewModel->isLoading(), "the older request still runs");
         await(std::move(older));
         QCOMPARE(viewModel->authoritativeOutput()->title, QStringLiteral("Newer"));
-        QCOMPARE(viewModel->statusBanner(), QStringLiteral("Authoritative server surface rendered: Newer."));
+        QCOMPARE(viewModel->statusBanner(),
+                 QStringLiteral("Authoritative server surface rendered: Newer."));
         QVERIFY(!viewModel->isLoading());
         QCOMPARE(m_service.requestCount(QStringLiteral("/api/modeler/generate")), 2);
     }
@@ -450,7 +502,9 @@ private slots:
     void staleComparisonFailureIsDropped()
     {
         m_service.routeSequence("POST", QStringLiteral("/api/modeler/compare"),
-                                {delayed(Reply::json(500, QJsonObject{{QStringLiteral("error"), QStringLiteral("late")}}), 600ms),
+                                {delayed(Reply::json(500, QJsonObject{{QStringLiteral("error"),
+                                                                       QStringLiteral("late")}}),
+                                         600ms),
                                  Reply::json(QJsonObject{{QStringLiteral("total_change"), 2.5}})});
         const auto viewModel = makeViewModel();
         QCoro::Task<> older = viewModel->compareWithServer();
@@ -485,13 +539,15 @@ private slots:
         QCOMPARE(envelope.destination, ConsoleDestination::modeler);
         QCOMPARE(envelope.title, QStringLiteral("Bull Call Spread @ $142.00"));
         QCOMPARE(envelope.subtitle, QStringLiteral("45 DTE \u00b7 IV 38.0%"));
-        QCOMPARE(envelope.summaryMetrics.value(QStringLiteral("Strategy")), QStringLiteral("Bull Call Spread"));
+        QCOMPARE(envelope.summaryMetrics.value(QStringLiteral("Strategy")),
+                 QStringLiteral("Bull Call Spread"));
         QCOMPARE(envelope.summaryMetrics.value(QStringLiteral("Spot")), QStringLiteral("$142.00"));
         QCOMPARE(envelope.summaryMetrics.value(QStringLiteral("Entry")), QStringLiteral("$4.27"));
         QCOMPARE(envelope.summaryMetrics.value(QStringLiteral("Delta")), QStringLiteral("+0.204"));
         QCOMPARE(envelope.summaryMetrics.value(QStringLiteral("DTE")), QStringLiteral("45d"));
         QVERIFY(envelope.digestMatches());
-        QCOMPARE(envelope.parametersJSON, QString::fromUtf8(Json::writePretty(firstPreset().inputs.toJson())));
+        QCOMPARE(envelope.parametersJSON,
+                 QString::fromUtf8(Json::writePretty(firstPreset().inputs.toJson())));
         const ModelerSnapshotPayload payload =
             ModelerSnapshotPayload::fromJson(Json::Reader::parse(envelope.responseJSON.toUtf8()));
         QCOMPARE(payload.inputs, firstPreset().inputs);
@@ -500,7 +556,10 @@ private slots:
         QCOMPARE(payload.metrics, NativeModelerMath::computeMetrics(firstPreset().inputs));
 
         QCOMPARE(notices.size(), 1);
-        QVERIFY2(QRegularExpression(QStringLiteral("^Saved Modeler snapshot \\([0-9a-f]{12}\u2026\\)\\.$")).match(notices.first()).hasMatch(),
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^Saved Modeler snapshot \\([0-9a-f]{12}\u2026\\)\\.$"))
+                     .match(notices.first())
+                     .hasMatch(),
                  qPrintable(notices.first()));
         QVERIFY(notices.first().contains(envelope.contentSHA256.left(12)));
         QVERIFY(QFile::exists(vault.storageURL()));
@@ -519,7 +578,8 @@ private slots:
         viewModel->saveToConsoleLibrary(vault, [&](const QString& text) { notices.append(text); });
         QVERIFY2(notices.isEmpty(), qPrintable(notices.join(u'|')));
         QVERIFY(viewModel->errorBanner().has_value());
-        QVERIFY2(viewModel->errorBanner()->startsWith(QStringLiteral("Failed to save Modeler snapshot: Could not save research library")),
+        QVERIFY2(viewModel->errorBanner()->startsWith(QStringLiteral(
+                     "Failed to save Modeler snapshot: Could not save research library")),
                  qPrintable(*viewModel->errorBanner()));
     }
 
@@ -535,7 +595,8 @@ private slots:
         viewModel->saveToConsoleLibrary(vault, [&](const QString& text) { notices.append(text); });
         QCOMPARE(vault.artifacts().size(), 0);
         QCOMPARE(notices.size(), 1);
-        QVERIFY2(notices.first().startsWith(QStringLiteral("Failed to save Modeler snapshot: ")), qPrintable(notices.first()));
+        QVERIFY2(notices.first().startsWith(QStringLiteral("Failed to save Modeler snapshot: ")),
+                 qPrintable(notices.first()));
         QVERIFY(!QFile::exists(vault.storageURL()));
     }
 
@@ -555,7 +616,8 @@ private slots:
         QCOMPARE(restoring->inputs(), ModelerPresets::all()[6].inputs);
         QCOMPARE(restoring->comparisonInputs().underlying, 176.8);
         QCOMPARE(restoring->comparisonReport(),
-                 ModelerComparisonReport::computeLocal(restoring->inputs(), restoring->comparisonInputs()));
+                 ModelerComparisonReport::computeLocal(restoring->inputs(),
+                                                       restoring->comparisonInputs()));
         QCOMPARE(restoring->authoritativeOutput(), std::nullopt);
         QCOMPARE(restoring->selectedTab(), ModelerWorkspaceTab::surface);
         QCOMPARE(restoring->perspective(), ModelerPerspective::time); // not restored
@@ -568,8 +630,10 @@ private slots:
         QTest::newRow("not JSON") << "not json";
         QTest::newRow("an array") << "[1, 2]";
         QTest::newRow("another laboratory's request") << R"({"prompt": "hello"})";
-        QTest::newRow("1e30 days") << R"({"kind":"long_call","underlying":100,"strikes":[100],"dteDays":1e30,"ivPct":30,"ratePct":4.5,"dividendPct":0})";
-        QTest::newRow("a strike of 1e300") << R"({"kind":"long_call","underlying":100,"strikes":[1e300],"dteDays":30,"ivPct":30,"ratePct":4.5,"dividendPct":0})";
+        QTest::newRow("1e30 days")
+            << R"({"kind":"long_call","underlying":100,"strikes":[100],"dteDays":1e30,"ivPct":30,"ratePct":4.5,"dividendPct":0})";
+        QTest::newRow("a strike of 1e300")
+            << R"({"kind":"long_call","underlying":100,"strikes":[1e300],"dteDays":30,"ivPct":30,"ratePct":4.5,"dividendPct":0})";
     }
 
     void unreadableSnapshotChangesNothing()
@@ -577,8 +641,8 @@ private slots:
         QFETCH(QString, parametersJSON);
         const auto viewModel = makeViewModel();
         const ResearchArtifactEnvelope envelope = ResearchArtifactEnvelope::make(
-            QStringLiteral("derivatives_modeler"), ConsoleDestination::modeler, QStringLiteral("t"), QStringLiteral("s"),
-            parametersJSON, QStringLiteral("{}"), {});
+            QStringLiteral("derivatives_modeler"), ConsoleDestination::modeler, QStringLiteral("t"),
+            QStringLiteral("s"), parametersJSON, QStringLiteral("{}"), {});
         NotificationLog log(*viewModel);
         QVERIFY(!viewModel->restoreFromConsoleArtifact(envelope));
         QCOMPARE(log.changed(), QString());

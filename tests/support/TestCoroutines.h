@@ -33,11 +33,11 @@ inline QCoro::Task<bool> capture(QCoro::Task<> task, std::exception_ptr& failure
 
 } // namespace TestCoroutinesDetail
 
-template <typename T>
-T await(QCoro::Task<T>&& task)
+template <typename T> T await(QCoro::Task<T>&& task)
 {
     std::exception_ptr failure;
-    std::optional<T> result = QCoro::waitFor(TestCoroutinesDetail::capture(std::move(task), failure));
+    std::optional<T> result =
+        QCoro::waitFor(TestCoroutinesDetail::capture(std::move(task), failure));
     if (failure)
         std::rethrow_exception(failure);
     return std::move(*result);
