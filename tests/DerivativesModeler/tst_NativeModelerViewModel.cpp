@@ -476,16 +476,24 @@ private slots:
         QCOMPARE(m_headerCalls, 2);
     }
 
-    // The slower first render answers last; its reply must not overwrite the second's, and the
-    // busy flag stays set until both have finished.
+    // The older render answers last; its reply must not overwrite the newer one's, and the busy
+    // flag stays set until both have finished. Replies are chosen by the prompt each request
+    // carries, so the order in which the two requests reach the service does not matter.
     void staleRenderReplyIsDropped()
     {
-        m_service.routeSequence(
+        m_service.routeHandler(
             "POST", QStringLiteral("/api/modeler/generate"),
-            {delayed(Reply::json(renderedSurface(QStringLiteral("Older"))), 600ms),
-             Reply::json(renderedSurface(QStringLiteral("Newer")))});
+            [](const FakeResearchService::Request& request) {
+                const QString prompt =
+                    request.jsonBody().value(QStringLiteral("prompt")).toString();
+                return prompt == u"older"
+                           ? delayed(Reply::json(renderedSurface(QStringLiteral("Older"))), 600ms)
+                           : Reply::json(renderedSurface(QStringLiteral("Newer")));
+            });
         const auto viewModel = makeViewModel();
+        viewModel->setPromptInput(QStringLiteral("older"));
         QCoro::Task<> older = viewModel->renderAuthoritativeSurface();
+        viewModel->setPromptInput(QStringLiteral("newer"));
         QCoro::Task<> newer = viewModel->renderAuthoritativeSurface();
         QVERIFY(viewModel->isLoading());
         await(std::move(newer));
@@ -501,18 +509,30 @@ private slots:
 
     void staleComparisonFailureIsDropped()
     {
-        m_service.routeSequence("POST", QStringLiteral("/api/modeler/compare"),
-                                {delayed(Reply::json(500, QJsonObject{{QStringLiteral("error"),
-                                                                       QStringLiteral("late")}}),
-                                         600ms),
-                                 Reply::json(QJsonObject{{QStringLiteral("total_change"), 2.5}})});
+        // The older comparison (scenario B at 146) fails late; the newer one (B at 150) succeeds.
+        m_service.routeHandler(
+            "POST", QStringLiteral("/api/modeler/compare"),
+            [](const FakeResearchService::Request& request) {
+                const double spotOfB = request.jsonBody()
+                                           .value(QStringLiteral("scenario_b"))
+                                           .toObject()
+                                           .value(QStringLiteral("underlying_price"))
+                                           .toDouble();
+                return spotOfB == 146
+                           ? delayed(Reply::json(500, QJsonObject{{QStringLiteral("error"),
+                                                                   QStringLiteral("late")}}),
+                                     600ms)
+                           : Reply::json(QJsonObject{{QStringLiteral("total_change"), 2.5}});
+            });
         const auto viewModel = makeViewModel();
         QCoro::Task<> older = viewModel->compareWithServer();
+        viewModel->editComparisonUnderlying(150);
         QCoro::Task<> newer = viewModel->compareWithServer();
         await(std::move(newer));
         await(std::move(older));
         QCOMPARE(viewModel->errorBanner(), std::nullopt);
         QCOMPARE(viewModel->comparisonReport()->totalChange, 2.5);
+        QVERIFY(viewModel->comparisonReport()->isServerVerified);
     }
 
     void viewModelDestroyedDuringARequest()
