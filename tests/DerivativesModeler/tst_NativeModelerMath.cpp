@@ -55,8 +55,8 @@ class tst_NativeModelerMath : public QObject
     Q_OBJECT
 
 private slots:
-    // Each expected value is a worked example of the modeler's documentation, given there to the
-    // shown decimals; the tolerance is half a unit of the last one.
+    // The modeler's worked examples (presets, the opening A/B pair, an at-the-money put), each
+    // known to the decimals shown; the tolerance is half a unit of the last one.
     void workedExamples_data()
     {
         QTest::addColumn<Measure>("measure");
@@ -196,7 +196,7 @@ private slots:
         QTest::addColumn<QList<double>>("strikes");
         QTest::addColumn<double>("low");
         QTest::addColumn<double>("high");
-        // From the documented examples: pad 0.52 x 30 = 15.6 at 100; the 5.2 floor at 20; low
+        // Worked by hand: pad 0.52 x 30 = 15.6 at 100; the 5.2 floor at 20; low
         // floored at 1 and high at low + 5 at 3.
         QTest::newRow("underlying 100, no strikes") << 100.0 << QList<double>{} << 84.4 << 115.6;
         QTest::newRow("underlying 100, strikes at the spot")
