@@ -36,8 +36,8 @@ ModelerPayoffCurveSet ModelerPayoffCurveSet::preview(const ModelerInputs& inputs
     const double midYears = yearsFromDays(mid);
 
     ModelerPayoffCurveSet set;
-    set.points.reserve(3 * (intervals + 1));
-    for (int j = 0; j <= intervals; ++j) {
+    set.points.reserve(3 * (qsizetype(intervals) + 1));
+    for (qint64 j = 0; j <= intervals; ++j) {
         const double x = range.low + (double(j) / intervals) * (range.high - range.low);
         set.points.append({todayLabel, x, pricer.pnl(x, todayYears, sigma)});
         set.points.append({midLabel, x, pricer.pnl(x, midYears, sigma)});
