@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 namespace ql = QuantLib;
 
@@ -177,6 +178,11 @@ BENCHMARK(BM_PayoffCurvesIronCondor)->Unit(benchmark::kMicrosecond);
 class TimeKeepingReporter : public benchmark::ConsoleReporter
 {
 public:
+    // Colours only on a terminal, so logs of ./dev bench stay plain text.
+    TimeKeepingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular)
+    {
+    }
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
