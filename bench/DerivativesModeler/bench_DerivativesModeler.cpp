@@ -1,0 +1,222 @@
+// Speed of the modeler's local mathematics, with QuantLib's analytic European engine in the same
+// program as the reference for one option's value and Greeks. After the table the program
+// prints how many times faster the modeler prices one option than QuantLib.
+#include "DerivativesModeler/ModelerPayoffCurveSet.h"
+#include "DerivativesModeler/ModelerPresets.h"
+#include "DerivativesModeler/ModelerSurfaceGrid.h"
+#include "DerivativesModeler/NativeModelerMath.h"
+
+#include <benchmark/benchmark.h>
+
+#include <ql/exercise.hpp>
+#include <ql/instruments/vanillaoption.hpp>
+#include <ql/pricingengines/vanilla/analyticeuropeanengine.hpp>
+#include <ql/processes/blackscholesprocess.hpp>
+#include <ql/quotes/simplequote.hpp>
+#include <ql/settings.hpp>
+#include <ql/termstructures/volatility/equityfx/blackconstantvol.hpp>
+#include <ql/termstructures/yield/flatforward.hpp>
+#include <ql/time/calendars/nullcalendar.hpp>
+#include <ql/time/daycounters/actual365fixed.hpp>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace ql = QuantLib;
+
+namespace {
+
+struct Contract
+{
+    ModelerOptionRight right;
+    double spot, strike;
+    int days;
+    double sigma, rate, yield;
+};
+
+// 64 different contracts, so no result can be computed once and reused.
+const std::array<Contract, 64>& contracts()
+{
+    static const std::array<Contract, 64> all = [] {
+        std::array<Contract, 64> list{};
+        for (size_t i = 0; i < list.size(); ++i) {
+            const double spot = 80.0 + 2.5 * double(i % 16);
+            list[i] = Contract{i % 2 == 0 ? ModelerOptionRight::call : ModelerOptionRight::put,
+                               spot,
+                               100.0 + 5.0 * double(i % 5) - 10.0,
+                               int(7 + 11 * (i % 9)),
+                               0.15 + 0.05 * double(i % 7),
+                               0.01 + 0.01 * double(i % 4),
+                               0.005 * double(i % 3)};
+        }
+        return list;
+    }();
+    return all;
+}
+
+const ModelerInputs& ironCondor()
+{
+    return ModelerPresets::all().at(1).inputs;
+}
+
+void BM_ModelerValueAndGreeks(benchmark::State& state)
+{
+    const auto& list = contracts();
+    size_t i = 0;
+    for (auto _ : state) {
+        const Contract& c = list[i++ & 63];
+        const NativeModelerMath::LegValuation result = NativeModelerMath::legValuation(
+            c.right, c.spot, c.strike, c.days / 365.0, c.sigma, c.rate, c.yield);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_ModelerValueAndGreeks)->Unit(benchmark::kNanosecond);
+
+// A call's value and five Greeks in the plainest closed form: the floor the modeler's own
+// function is measured against.
+void BM_PlainClosedFormCall(benchmark::State& state)
+{
+    const auto& list = contracts();
+    size_t i = 0;
+    for (auto _ : state) {
+        const Contract& c = list[i++ & 63];
+        const double t = c.days / 365.0, sqrtT = std::sqrt(t), sd = c.sigma * sqrtT;
+        const double d1 =
+            (std::log(c.spot / c.strike) + (c.rate - c.yield + 0.5 * c.sigma * c.sigma) * t) / sd;
+        const double d2 = d1 - sd;
+        const double dq = std::exp(-c.yield * t), dr = std::exp(-c.rate * t);
+        const double nd1 = 0.5 * std::erfc(-d1 * M_SQRT1_2), nd2 = 0.5 * std::erfc(-d2 * M_SQRT1_2);
+        const double pdf = std::exp(-0.5 * d1 * d1) / 2.5066282746310002;
+        const double values[6] = {
+            c.spot * dq * nd1 - c.strike * dr * nd2,
+            dq * nd1,
+            dq * pdf / (c.spot * sd),
+            -c.spot * dq * pdf * c.sigma / (2 * sqrtT) - c.rate * c.strike * dr * nd2 +
+                c.yield * c.spot * dq * nd1,
+            c.spot * dq * pdf * sqrtT,
+            c.strike * t * dr * nd2,
+        };
+        benchmark::DoNotOptimize(values);
+    }
+}
+BENCHMARK(BM_PlainClosedFormCall)->Unit(benchmark::kNanosecond);
+
+// One option per contract on its own flat curves; each iteration has the engine compute the
+// value and the Greeks afresh (recalculate), then reads all six.
+void BM_QuantLibValueAndGreeks(benchmark::State& state)
+{
+    const ql::Date today(15, ql::March, 2024);
+    ql::Settings::instance().evaluationDate() = today;
+    const ql::DayCounter dayCounter = ql::Actual365Fixed();
+    std::vector<ql::ext::shared_ptr<ql::VanillaOption>> options;
+    for (const Contract& c : contracts()) {
+        const auto flat = [&](double rate) {
+            return ql::Handle<ql::YieldTermStructure>(
+                ql::ext::make_shared<ql::FlatForward>(today, rate, dayCounter));
+        };
+        const ql::Handle<ql::BlackVolTermStructure> volatility(
+            ql::ext::make_shared<ql::BlackConstantVol>(today, ql::NullCalendar(), c.sigma,
+                                                       dayCounter));
+        const auto process = ql::ext::make_shared<ql::BlackScholesMertonProcess>(
+            ql::Handle<ql::Quote>(ql::ext::make_shared<ql::SimpleQuote>(c.spot)), flat(c.yield),
+            flat(c.rate), volatility);
+        auto option = ql::ext::make_shared<ql::VanillaOption>(
+            ql::ext::make_shared<ql::PlainVanillaPayoff>(
+                c.right == ModelerOptionRight::call ? ql::Option::Call : ql::Option::Put, c.strike),
+            ql::ext::make_shared<ql::EuropeanExercise>(today + c.days));
+        option->setPricingEngine(ql::ext::make_shared<ql::AnalyticEuropeanEngine>(process));
+        options.push_back(option);
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        ql::VanillaOption& option = *options[i++ & 63];
+        option.recalculate();
+        const double values[6] = {option.NPV(),   option.delta(), option.gamma(),
+                                  option.theta(), option.vega(),  option.rho()};
+        benchmark::DoNotOptimize(values);
+    }
+}
+BENCHMARK(BM_QuantLibValueAndGreeks)->Unit(benchmark::kNanosecond);
+
+void BM_ComputeMetricsIronCondor(benchmark::State& state)
+{
+    ModelerInputs inputs = ironCondor();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(inputs);
+        benchmark::DoNotOptimize(NativeModelerMath::computeMetrics(inputs));
+    }
+}
+BENCHMARK(BM_ComputeMetricsIronCondor)->Unit(benchmark::kMicrosecond);
+
+// The view model's local grid: 28 spots by 20 rows of days.
+void BM_LocalSurfaceGridIronCondor(benchmark::State& state)
+{
+    ModelerInputs inputs = ironCondor();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(inputs);
+        benchmark::DoNotOptimize(ModelerSurfaceGrid::preview(inputs, false, 28, 20));
+    }
+}
+BENCHMARK(BM_LocalSurfaceGridIronCondor)->Unit(benchmark::kMicrosecond);
+
+// The screen's payoff curves: 61 spots at three horizons.
+void BM_PayoffCurvesIronCondor(benchmark::State& state)
+{
+    ModelerInputs inputs = ironCondor();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(inputs);
+        benchmark::DoNotOptimize(ModelerPayoffCurveSet::preview(inputs, 60));
+    }
+}
+BENCHMARK(BM_PayoffCurvesIronCondor)->Unit(benchmark::kMicrosecond);
+
+// Shows the usual table and keeps each benchmark's CPU time per iteration in nanoseconds.
+class TimeKeepingReporter : public benchmark::ConsoleReporter
+{
+public:
+    // Colours only on a terminal, so logs of ./dev bench stay plain text.
+    TimeKeepingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular)
+    {
+    }
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                m_nanoseconds[run.run_name.function_name] =
+                    run.GetAdjustedCPUTime() * 1e9 /
+                    benchmark::GetTimeUnitMultiplier(run.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    std::optional<double> nanoseconds(const std::string& name) const
+    {
+        const auto found = m_nanoseconds.find(name);
+        return found == m_nanoseconds.end() ? std::nullopt : std::optional(found->second);
+    }
+
+private:
+    std::map<std::string, double> m_nanoseconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TimeKeepingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto ours = reporter.nanoseconds("BM_ModelerValueAndGreeks");
+    const auto quantLib = reporter.nanoseconds("BM_QuantLibValueAndGreeks");
+    if (ours && quantLib && *ours > 0)
+        std::printf("pricing speedup vs QuantLib: %.2fx\n", *quantLib / *ours);
+    return 0;
+}

@@ -1,0 +1,294 @@
+#include "DerivativesModeler/NativeModelerReplyReaders.h"
+
+#include "DerivativesModeler/ModelerValueRanges.h"
+#include "DerivativesModeler/NativeModelerClientError.h"
+#include "DerivativesModeler/NativeModelerMath.h"
+#include "Platform/NumberFormat.h"
+
+#include <QJsonArray>
+
+namespace NativeModelerReplyReaders {
+
+namespace {
+
+using ModelerValueRanges::Range;
+
+constexpr int localGridColumns = 28;
+constexpr int localGridRows = 20;
+
+std::optional<QJsonObject> objectAt(const QJsonObject& object, const QString& key)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isObject())
+        return value.toObject();
+    return std::nullopt;
+}
+
+std::optional<QString> textAt(const QJsonObject& object, const QString& key)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isString())
+        return value.toString();
+    return std::nullopt;
+}
+
+std::optional<double> usableNumber(const QJsonValue& value, const Range& range)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    return ModelerValueRanges::usable(value.toDouble(), range);
+}
+
+std::optional<double> numberAt(const QJsonObject& object, const QString& key, const Range& range)
+{
+    return usableNumber(object.value(key), range);
+}
+
+// An array whose every element is a usable number.
+std::optional<QList<double>> numbers(const QJsonValue& value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QList<double> result;
+    for (const QJsonValue& element : value.toArray()) {
+        const auto number = usableNumber(element, ModelerValueRanges::serviceQuantity);
+        if (!number)
+            return std::nullopt;
+        result.append(*number);
+    }
+    return result;
+}
+
+QString strikeKey(int n)
+{
+    return QStringLiteral("strike_k%1").arg(n);
+}
+
+ModelerSurfaceGrid localGrid(const ModelerInputs& inputs, ModelerPerspective perspective)
+{
+    return ModelerSurfaceGrid::preview(inputs, perspective == ModelerPerspective::volatility,
+                                       localGridColumns, localGridRows);
+}
+
+// A trace is a surface when its x and y hold numbers and z has one row of x's length per y.
+std::optional<ModelerSurfaceGrid> surfaceOfTrace(const QJsonObject& trace,
+                                                 const ModelerSurfaceGrid& titles)
+{
+    if (trace.value(QStringLiteral("type")) != QJsonValue(QStringLiteral("surface")))
+        return std::nullopt;
+    const auto xs = numbers(trace.value(QStringLiteral("x")));
+    const auto ys = numbers(trace.value(QStringLiteral("y")));
+    if (!xs || !ys || xs->isEmpty() || ys->isEmpty())
+        return std::nullopt;
+    const QJsonValue zValue = trace.value(QStringLiteral("z"));
+    if (!zValue.isArray() || zValue.toArray().size() != ys->size())
+        return std::nullopt;
+    ModelerSurfaceGrid grid;
+    for (const QJsonValue& rowValue : zValue.toArray()) {
+        auto row = numbers(rowValue);
+        if (!row || row->size() != xs->size())
+            return std::nullopt;
+        grid.z.append(std::move(*row));
+    }
+    grid.xs = *xs;
+    grid.ys = *ys;
+    grid.xTitle = titles.xTitle;
+    grid.yTitle = titles.yTitle;
+    grid.zTitle = titles.zTitle;
+    return grid;
+}
+
+} // namespace
+
+QJsonObject parametersDict(const ModelerInputs& inputs)
+{
+    QJsonObject parameters{
+        {QStringLiteral("assumption_profile"), QStringLiteral("synthetic_modeler_v1")},
+        {QStringLiteral("strategy"), ModelerStrategies::rawValue(inputs.kind)},
+        {QStringLiteral("underlying_price"), inputs.underlying},
+        {QStringLiteral("dte_days"), inputs.dteDays},
+        {QStringLiteral("implied_volatility_pct"), inputs.ivPct},
+        {QStringLiteral("risk_free_rate_pct"), inputs.ratePct},
+        {QStringLiteral("dividend_yield_pct"), inputs.dividendPct},
+    };
+    for (int i = 0; i < inputs.strikes.size(); ++i)
+        parameters.insert(strikeKey(i + 1), inputs.strikes[i]);
+    return parameters;
+}
+
+std::optional<ModelerInputs> parseInputs(const std::optional<QJsonObject>& parameters)
+{
+    using namespace ModelerValueRanges;
+    if (!parameters || parameters->isEmpty())
+        return std::nullopt;
+    const QJsonObject& p = *parameters;
+    const auto strategyText = textAt(p, QStringLiteral("strategy"));
+    const auto strategy =
+        strategyText ? ModelerStrategies::fromRawValue(*strategyText) : std::nullopt;
+    if (!strategy)
+        return std::nullopt;
+
+    ModelerInputs inputs;
+    inputs.kind = *strategy;
+    inputs.underlying = numberAt(p, QStringLiteral("underlying_price"), price).value_or(100.0);
+    inputs.dteDays = 30;
+    if (const auto days = numberAt(p, QStringLiteral("dte_days"), ModelerValueRanges::days))
+        inputs.dteDays =
+            int(NumberFormat::toIntegerInRange(*days, 0, qint64(ModelerValueRanges::days.maximum))
+                    .value_or(30));
+    inputs.ivPct =
+        numberAt(p, QStringLiteral("implied_volatility_pct"), volatilityPct).value_or(30.0);
+    inputs.ratePct = numberAt(p, QStringLiteral("risk_free_rate_pct"), ratePct).value_or(4.5);
+    inputs.dividendPct =
+        numberAt(p, QStringLiteral("dividend_yield_pct"), dividendPct).value_or(0.0);
+
+    const int count = ModelerStrategies::strikeCount(inputs.kind);
+    for (int n = 1; n <= count; ++n)
+        if (const auto strike = numberAt(p, strikeKey(n), price))
+            inputs.strikes.append(*strike);
+    if (inputs.strikes.size() < count) // a partial list is never kept
+        inputs.strikes = ModelerStrategies::defaultStrikes(inputs.kind, inputs.underlying);
+    return inputs;
+}
+
+PlotSurfaces parsePlotlySurfaces(const std::optional<QJsonObject>& plot,
+                                 const ModelerInputs& inputs, ModelerPerspective perspective)
+{
+    if (perspective == ModelerPerspective::payoff)
+        return {};
+    const ModelerSurfaceGrid local = localGrid(inputs, perspective);
+    const QJsonValue data = plot ? plot->value(QStringLiteral("data")) : QJsonValue();
+    if (!data.isArray())
+        return {local, {}};
+    QList<std::pair<QString, ModelerSurfaceGrid>> surfaces;
+    for (const QJsonValue& traceValue : data.toArray()) {
+        if (!traceValue.isObject()) // "data" must be an array of objects
+            return {local, {}};
+        const QJsonObject trace = traceValue.toObject();
+        if (auto grid = surfaceOfTrace(trace, local))
+            surfaces.append({textAt(trace, QStringLiteral("name"))
+                                 .value_or(QStringLiteral("Combined Strategy")),
+                             std::move(*grid)});
+    }
+    if (surfaces.isEmpty())
+        return {local, {}};
+    PlotSurfaces result;
+    result.mainSurface = surfaces.takeFirst().second;
+    result.namedSurfaces = std::move(surfaces);
+    return result;
+}
+
+ModelerAuthoritativeOutput parseVisualizationResult(const QJsonObject& result,
+                                                    const ModelerInputs& fallbackInputs,
+                                                    ModelerPerspective fallbackPerspective)
+{
+    const QJsonObject scenario =
+        objectAt(result, QStringLiteral("scenario")).value_or(QJsonObject());
+    const QJsonObject parameters =
+        objectAt(scenario, QStringLiteral("parameters")).value_or(scenario);
+
+    ModelerAuthoritativeOutput output;
+    output.inputs = parseInputs(parameters).value_or(fallbackInputs);
+    const QString preferredView =
+        textAt(result, QStringLiteral("preferred_view")).value_or(QStringLiteral("3d"));
+    output.perspective =
+        ModelerPerspectives::fromServer(textAt(scenario, QStringLiteral("perspective")))
+            .value_or(preferredView == u"payoff" ? ModelerPerspective::payoff
+                                                 : fallbackPerspective);
+
+    const QJsonObject didactic =
+        objectAt(result, QStringLiteral("didactic")).value_or(QJsonObject());
+    std::optional<QJsonObject> plot = objectAt(result, QStringLiteral("interactive_plot"));
+    if (!plot)
+        plot = objectAt(result, QStringLiteral("plotly_figure"));
+    PlotSurfaces surfaces = parsePlotlySurfaces(plot, output.inputs, output.perspective);
+    output.mainSurface = std::move(surfaces.mainSurface);
+    output.legSurfaces = std::move(surfaces.namedSurfaces);
+
+    const QString strategyTitle = ModelerStrategies::title(output.inputs.kind);
+    output.title = textAt(didactic, QStringLiteral("strategy_title"))
+                       .value_or(textAt(scenario, QStringLiteral("title"))
+                                     .value_or(strategyTitle + QStringLiteral(" \u00b7 ") +
+                                               ModelerPerspectives::label(output.perspective)));
+    output.subtitle =
+        textAt(didactic, QStringLiteral("perspective_name"))
+            .value_or(textAt(scenario, QStringLiteral("subtitle"))
+                          .value_or(QStringLiteral("Theoretical European BSM surface")));
+    output.explanation =
+        textAt(didactic, QStringLiteral("narrative"))
+            .value_or(textAt(scenario, QStringLiteral("explanation"))
+                          .value_or(QStringLiteral("Modeled ") + strategyTitle.toLower() +
+                                    QStringLiteral(" scenario.")));
+    const QJsonObject plotObject = plot.value_or(QJsonObject());
+    output.disclosure =
+        textAt(plotObject, QStringLiteral("disclosure"))
+            .value_or(textAt(result, QStringLiteral("disclosure"))
+                          .value_or(QStringLiteral(
+                              "Theoretical European Black-Scholes-Merton model. "
+                              "Hypothetical inputs; not observed exchange quotes.")));
+    return output;
+}
+
+ModelerScenarioInterpretation readInterpretation(const QJsonObject& reply,
+                                                 ModelerPerspective requested)
+{
+    const QJsonObject scenario = objectAt(reply, QStringLiteral("scenario")).value_or(reply);
+    const QJsonObject parameters =
+        objectAt(scenario, QStringLiteral("parameters")).value_or(scenario);
+    const auto inputs = parseInputs(parameters);
+    if (!inputs)
+        throw NativeModelerClientError::decodingError(
+            QStringLiteral("Could not parse scenario parameters from response."));
+    ModelerScenarioInterpretation interpretation;
+    interpretation.inputs = *inputs;
+    interpretation.perspective =
+        ModelerPerspectives::fromServer(textAt(scenario, QStringLiteral("perspective")))
+            .value_or(requested);
+    interpretation.explanation = textAt(scenario, QStringLiteral("explanation"));
+    return interpretation;
+}
+
+ModelerComparisonReport readComparison(const QJsonObject& reply, const ModelerInputs& scenarioA,
+                                       const ModelerInputs& scenarioB)
+{
+    using ModelerValueRanges::serviceQuantity;
+    const QJsonObject attribution = objectAt(reply, QStringLiteral("attribution")).value_or(reply);
+    ModelerComparisonReport report;
+    report.scenarioAValue = numberAt(reply, QStringLiteral("scenario_a_value"), serviceQuantity)
+                                .value_or(NativeModelerMath::entryCostPerShare(scenarioA));
+    report.scenarioBValue = numberAt(reply, QStringLiteral("scenario_b_value"), serviceQuantity)
+                                .value_or(NativeModelerMath::entryCostPerShare(scenarioB));
+    report.totalChange = numberAt(attribution, QStringLiteral("total_change"), serviceQuantity)
+                             .value_or(report.scenarioBValue - report.scenarioAValue);
+    const auto term = [&](const char* key) {
+        return numberAt(attribution, QString::fromLatin1(key), serviceQuantity).value_or(0.0);
+    };
+    report.gammaContribution = term("gamma_pnl");
+    report.vegaContribution = term("vega_pnl");
+    report.rhoContribution = term("rho_pnl");
+    report.deltaContribution = term("delta_pnl");
+    report.thetaContribution = term("theta_pnl");
+    report.higherOrderResidual =
+        numberAt(attribution, QStringLiteral("residual"), serviceQuantity)
+            .value_or(report.totalChange - (report.deltaContribution + report.gammaContribution +
+                                            report.vegaContribution + report.thetaContribution +
+                                            report.rhoContribution));
+
+    report.notes = {
+        QStringLiteral("Authoritative 5-Greek Taylor attribution from /api/modeler/compare.")};
+    const QJsonValue notes = reply.value(QStringLiteral("notes"));
+    if (notes.isArray()) {
+        QStringList texts;
+        bool allTexts = true;
+        for (const QJsonValue& note : notes.toArray()) {
+            allTexts = allTexts && note.isString();
+            texts.append(note.toString());
+        }
+        if (allTexts)
+            report.notes = texts;
+    }
+    report.isServerVerified = true;
+    return report;
+}
+
+} // namespace NativeModelerReplyReaders

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "DerivativesModeler/ModelerAuthoritativeOutput.h"
+#include "DerivativesModeler/ModelerComparisonReport.h"
+#include "DerivativesModeler/ModelerInputs.h"
+#include "DerivativesModeler/ModelerPerspective.h"
+#include "DerivativesModeler/ModelerSurfaceGrid.h"
+#include "DerivativesModeler/NativeModelerServicing.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <optional>
+#include <utility>
+
+// The modeler service's request parameters and the reading of its loosely typed replies, with a
+// local fallback for everything a reply leaves out. A member of another JSON kind counts as
+// missing, and so does a number that is not finite or lies outside the range the modeler can
+// use (ModelerValueRanges). Pure functions; the assistant reads its chat replies with them too.
+namespace NativeModelerReplyReaders {
+
+// "assumption_profile", "strategy", "underlying_price", "dte_days", "implied_volatility_pct",
+// "risk_free_rate_pct", "dividend_yield_pct" and one "strike_k<n>" per strike (n from 1).
+QJsonObject parametersDict(const ModelerInputs& inputs);
+
+// A scenario from service parameters: the strategy must be a known raw value; other numbers
+// default to 100 dollars, 30 days, 30 %, 4.5 % and 0 %; strikes are read up to the strategy's
+// count and replaced by its default strikes when any is missing. None without a strategy.
+std::optional<ModelerInputs> parseInputs(const std::optional<QJsonObject>& parameters);
+
+struct PlotSurfaces
+{
+    std::optional<ModelerSurfaceGrid> mainSurface;
+    QList<std::pair<QString, ModelerSurfaceGrid>> namedSurfaces;
+};
+
+// The surface traces of a plot: the first becomes the main surface, the others keep their
+// names. Without a usable trace the local 28 x 20 grid stands in; the payoff perspective has
+// no surface at all.
+PlotSurfaces parsePlotlySurfaces(const std::optional<QJsonObject>& plot,
+                                 const ModelerInputs& inputs, ModelerPerspective perspective);
+
+// A rendered result of "/api/modeler/generate"; never fails, the fallbacks fill every gap.
+ModelerAuthoritativeOutput parseVisualizationResult(const QJsonObject& result,
+                                                    const ModelerInputs& fallbackInputs,
+                                                    ModelerPerspective fallbackPerspective);
+
+// A reply of "/api/modeler/scenario"; throws NativeModelerClientError::decodingError when it
+// holds no usable strategy.
+ModelerScenarioInterpretation readInterpretation(const QJsonObject& reply,
+                                                 ModelerPerspective requested);
+
+// A reply of "/api/modeler/compare": missing values fall back to the local entry costs, their
+// difference, zero Greek terms and a residual that closes the total.
+ModelerComparisonReport readComparison(const QJsonObject& reply, const ModelerInputs& scenarioA,
+                                       const ModelerInputs& scenarioB);
+
+} // namespace NativeModelerReplyReaders

@@ -1,0 +1,500 @@
+#include "DerivativesModeler/NativeModelerViewModel.h"
+
+#include "DerivativesModeler/ModelerPresets.h"
+#include "DerivativesModeler/ModelerSnapshotPayload.h"
+#include "DerivativesModeler/NativeModelerMath.h"
+#include "DerivativesModeler/NativeModelerServicing.h"
+#include "Design/ConsoleFormatters.h"
+#include "Platform/JsonCodec.h"
+#include "Platform/NumberFormat.h"
+#include "SavedResearch/SavedResearchStore.h"
+
+#include <QPointer>
+#include <QUtf8StringView>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString laboratoryId = QStringLiteral("derivatives_modeler");
+constexpr int surfaceColumns = 28;
+constexpr int surfaceRows = 20;
+
+// Scenario B of a new view model: 4 dollars up, 14 days on (at least 1 left), 3 points less
+// volatility (at least 5).
+ModelerInputs initialComparison(const ModelerInputs& a)
+{
+    ModelerInputs b = a;
+    b.underlying = a.underlying + 4.0;
+    b.dteDays = int(std::max<qint64>(qint64(a.dteDays) - 14, 1));
+    b.ivPct = std::fmax(a.ivPct - 3.0, 5.0);
+    return b;
+}
+
+// Scenario B re-derived from A: 4 % up to the cent, a third of the days gone (at least one day
+// of the remaining, never below 0), 3 points less volatility (at least 5).
+ModelerInputs comparisonDerivedFrom(const ModelerInputs& a)
+{
+    ModelerInputs b = a;
+    b.underlying = std::round(a.underlying * 1.04 * 100.0) / 100.0;
+    const qint64 days = a.dteDays;
+    const qint64 step = days >= 3 ? days / 3 : 1;
+    b.dteDays = int(std::max<qint64>(days - step, 0));
+    b.ivPct = std::fmax(a.ivPct - 3.0, 5.0);
+    return b;
+}
+
+double clampEntry(double entry, double lowest, double highest)
+{
+    return std::fmax(std::fmin(entry, highest), lowest); // the upper bound first, then the lower
+}
+
+int clampEntry(int entry, int lowest, int highest)
+{
+    return std::max(std::min(entry, highest), lowest);
+}
+
+constexpr double minimumPriceEntry = 0.5;
+
+// The vault's encoder: indented, key-sorted JSON as UTF-8 text.
+QString encodedText(const QJsonObject& object)
+{
+    const QByteArray bytes = Json::writePretty(object);
+    if (!QUtf8StringView(bytes).isValidUtf8())
+        return QStringLiteral("{}");
+    return QString::fromUtf8(bytes);
+}
+
+QString describe(const std::exception& error)
+{
+    if (const auto* consoleError = dynamic_cast<const ConsoleError*>(&error))
+        return consoleError->description();
+    return QString::fromUtf8(error.what());
+}
+
+template <typename T> bool differs(const T& current, const T& next)
+{
+    return !(current == next);
+}
+
+bool differs(const std::optional<ModelerAuthoritativeOutput>& current,
+             const std::optional<ModelerAuthoritativeOutput>& next)
+{
+    if (current.has_value() != next.has_value())
+        return true;
+    return current && !current->isIdenticalTo(*next);
+}
+
+template <typename T> bool assignIfChanged(T& member, const T& value)
+{
+    if (!differs(member, value))
+        return false;
+    member = value;
+    return true;
+}
+
+} // namespace
+
+NativeModelerViewModel::NativeModelerViewModel(std::shared_ptr<NativeModelerServicing> client,
+                                               AuthHeaderProvider authHeaderProvider,
+                                               QObject* parent)
+    : QObject(parent), m_client(std::move(client)),
+      m_authHeaderProvider(std::move(authHeaderProvider))
+{
+    const ModelerPreset& first = ModelerPresets::all().first();
+    m_promptInput = first.question;
+    m_inputs = first.inputs;
+    m_comparisonInputs = initialComparison(first.inputs);
+    m_selectedPresetTitle = first.title;
+    recomputeLocalComparison();
+}
+
+NativeModelerViewModel::~NativeModelerViewModel() = default;
+
+void NativeModelerViewModel::setSelectedTab(ModelerWorkspaceTab tab)
+{
+    if (assignIfChanged(m_selectedTab, tab))
+        emit selectedTabChanged();
+}
+
+void NativeModelerViewModel::setPromptInput(const QString& prompt)
+{
+    if (assignIfChanged(m_promptInput, prompt))
+        emit promptInputChanged();
+}
+
+void NativeModelerViewModel::setInputs(const ModelerInputs& inputs)
+{
+    if (assignIfChanged(m_inputs, inputs))
+        emit inputsChanged();
+}
+
+void NativeModelerViewModel::setComparisonInputs(const ModelerInputs& inputs)
+{
+    if (assignIfChanged(m_comparisonInputs, inputs))
+        emit comparisonInputsChanged();
+}
+
+void NativeModelerViewModel::setPerspective(ModelerPerspective perspective)
+{
+    if (assignIfChanged(m_perspective, perspective))
+        emit perspectiveChanged();
+}
+
+void NativeModelerViewModel::setPerContract(bool perContract)
+{
+    if (assignIfChanged(m_perContract, perContract))
+        emit perContractChanged();
+}
+
+void NativeModelerViewModel::setInspectCol(int col)
+{
+    if (assignIfChanged(m_inspectCol, col))
+        emit inspectColChanged();
+}
+
+void NativeModelerViewModel::setInspectRow(int row)
+{
+    if (assignIfChanged(m_inspectRow, row))
+        emit inspectRowChanged();
+}
+
+void NativeModelerViewModel::setSelectedPresetTitle(const std::optional<QString>& title)
+{
+    if (assignIfChanged(m_selectedPresetTitle, title))
+        emit selectedPresetTitleChanged();
+}
+
+void NativeModelerViewModel::setAuthoritativeOutput(
+    const std::optional<ModelerAuthoritativeOutput>& output)
+{
+    if (assignIfChanged(m_authoritativeOutput, output))
+        emit authoritativeOutputChanged();
+}
+
+void NativeModelerViewModel::setComparisonReport(
+    const std::optional<ModelerComparisonReport>& report)
+{
+    if (assignIfChanged(m_comparisonReport, report))
+        emit comparisonReportChanged();
+}
+
+void NativeModelerViewModel::setStatusBanner(const std::optional<QString>& text)
+{
+    if (assignIfChanged(m_statusBanner, text))
+        emit statusBannerChanged();
+}
+
+void NativeModelerViewModel::setErrorBanner(const std::optional<QString>& text)
+{
+    if (assignIfChanged(m_errorBanner, text))
+        emit errorBannerChanged();
+}
+
+void NativeModelerViewModel::beginRequest()
+{
+    if (m_runningRequests++ == 0)
+        emit isLoadingChanged();
+}
+
+void NativeModelerViewModel::endRequest()
+{
+    if (--m_runningRequests == 0)
+        emit isLoadingChanged();
+}
+
+AuthHeaders NativeModelerViewModel::currentAuthHeaders() const
+{
+    return m_authHeaderProvider ? m_authHeaderProvider() : AuthHeaders();
+}
+
+ModelerSurfaceGrid NativeModelerViewModel::activeSurfaceGrid() const
+{
+    const bool volatilityView = m_perspective == ModelerPerspective::volatility;
+    if (m_authoritativeOutput && m_authoritativeOutput->inputs == m_inputs &&
+        m_authoritativeOutput->mainSurface) {
+        const ModelerSurfaceGrid& server = *m_authoritativeOutput->mainSurface;
+        if (server.yTitle.toLower().contains(QStringLiteral("vol")) == volatilityView)
+            return server;
+    }
+    return ModelerSurfaceGrid::preview(m_inputs, volatilityView, surfaceColumns, surfaceRows);
+}
+
+void NativeModelerViewModel::syncComparisonDefaultFromA()
+{
+    setComparisonInputs(comparisonDerivedFrom(m_inputs));
+    recomputeLocalComparison();
+}
+
+void NativeModelerViewModel::resetSliceToSpot()
+{
+    setInspectCol(activeSurfaceGrid().nearestCol(m_inputs.underlying));
+    setInspectRow(0);
+}
+
+void NativeModelerViewModel::recomputeLocalComparison()
+{
+    setComparisonReport(ModelerComparisonReport::computeLocal(m_inputs, m_comparisonInputs));
+}
+
+void NativeModelerViewModel::applyPreset(const ModelerPreset& preset)
+{
+    setSelectedPresetTitle(preset.title);
+    setPromptInput(preset.question);
+    setInputs(preset.inputs);
+    setPerspective(preset.perspective);
+    setAuthoritativeOutput(std::nullopt);
+    syncComparisonDefaultFromA();
+    resetSliceToSpot();
+    setStatusBanner(QStringLiteral("Loaded preset: %1 (local BSM active).").arg(preset.title));
+    setErrorBanner(std::nullopt);
+}
+
+void NativeModelerViewModel::setStrategyKind(ModelerStrategy kind)
+{
+    setSelectedPresetTitle(std::nullopt);
+    ModelerInputs switched = m_inputs;
+    switched.kind = kind;
+    switched.strikes = ModelerStrategies::defaultStrikes(kind, m_inputs.underlying);
+    setInputs(switched);
+    setAuthoritativeOutput(std::nullopt);
+    syncComparisonDefaultFromA();
+    resetSliceToSpot();
+}
+
+void NativeModelerViewModel::editScenarioA(const std::function<void(ModelerInputs&)>& change)
+{
+    ModelerInputs edited = m_inputs;
+    change(edited);
+    setInputs(edited);
+    recomputeLocalComparison();
+}
+
+void NativeModelerViewModel::editScenarioB(const std::function<void(ModelerInputs&)>& change)
+{
+    ModelerInputs edited = m_comparisonInputs;
+    change(edited);
+    setComparisonInputs(edited);
+    recomputeLocalComparison();
+}
+
+void NativeModelerViewModel::editUnderlying(double entry)
+{
+    editScenarioA([&](ModelerInputs& a) { a.underlying = std::fmax(entry, minimumPriceEntry); });
+}
+
+void NativeModelerViewModel::editStrike(int index, double entry)
+{
+    if (index < 0 || index >= ModelerStrategies::strikeCount(m_inputs.kind))
+        return;
+    // Each appended spot is its own change of scenario A, as the field shows it.
+    while (m_inputs.strikes.size() <= index) {
+        ModelerInputs filled = m_inputs;
+        filled.strikes.append(m_inputs.underlying);
+        setInputs(filled);
+    }
+    editScenarioA(
+        [&](ModelerInputs& a) { a.strikes[index] = std::fmax(entry, minimumPriceEntry); });
+}
+
+void NativeModelerViewModel::editDteDays(int entry)
+{
+    editScenarioA([&](ModelerInputs& a) { a.dteDays = clampEntry(entry, 1, 1095); });
+}
+
+void NativeModelerViewModel::editIvPct(double entry)
+{
+    editScenarioA([&](ModelerInputs& a) { a.ivPct = clampEntry(entry, 1.0, 300.0); });
+}
+
+void NativeModelerViewModel::editRatePct(double entry)
+{
+    editScenarioA([&](ModelerInputs& a) { a.ratePct = clampEntry(entry, -5.0, 25.0); });
+}
+
+void NativeModelerViewModel::editDividendPct(double entry)
+{
+    editScenarioA([&](ModelerInputs& a) { a.dividendPct = clampEntry(entry, 0.0, 25.0); });
+}
+
+void NativeModelerViewModel::editComparisonUnderlying(double entry)
+{
+    editScenarioB([&](ModelerInputs& b) { b.underlying = std::fmax(entry, minimumPriceEntry); });
+}
+
+void NativeModelerViewModel::editComparisonDteDays(int entry)
+{
+    editScenarioB([&](ModelerInputs& b) { b.dteDays = clampEntry(entry, 0, 1095); });
+}
+
+void NativeModelerViewModel::editComparisonIvPct(double entry)
+{
+    editScenarioB([&](ModelerInputs& b) { b.ivPct = clampEntry(entry, 1.0, 300.0); });
+}
+
+void NativeModelerViewModel::editComparisonRatePct(double entry)
+{
+    editScenarioB([&](ModelerInputs& b) { b.ratePct = clampEntry(entry, -5.0, 25.0); });
+}
+
+QCoro::Task<> NativeModelerViewModel::renderAuthoritativeSurface()
+{
+    QPointer<NativeModelerViewModel> self(this);
+    const quint64 generation = ++m_renderGeneration;
+    const std::shared_ptr<NativeModelerServicing> client = m_client; // lives as long as the request
+    beginRequest();
+    setErrorBanner(std::nullopt);
+    std::optional<ModelerAuthoritativeOutput> output;
+    std::optional<QString> failure;
+    try {
+        output = co_await client->generateSurface(m_promptInput, m_perspective, m_inputs,
+                                                  currentAuthHeaders());
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self)
+        co_return;
+    endRequest();
+    if (generation != m_renderGeneration)
+        co_return; // a newer render owns the outcome
+    if (!output) {
+        setErrorBanner(failure);
+        co_return;
+    }
+    setAuthoritativeOutput(output);
+    setInputs(output->inputs);
+    setPerspective(output->perspective);
+    resetSliceToSpot();
+    setSelectedTab(ModelerWorkspaceTab::surface);
+    setStatusBanner(
+        QStringLiteral("Authoritative server surface rendered: %1.").arg(output->title));
+}
+
+QCoro::Task<> NativeModelerViewModel::interpretPromptWithServer()
+{
+    const QString prompt = m_promptInput.trimmed();
+    if (prompt.isEmpty())
+        co_return;
+    QPointer<NativeModelerViewModel> self(this);
+    const quint64 generation = ++m_interpretGeneration;
+    const std::shared_ptr<NativeModelerServicing> client = m_client;
+    beginRequest();
+    setErrorBanner(std::nullopt);
+    std::optional<ModelerScenarioInterpretation> interpretation;
+    std::optional<QString> failure;
+    try {
+        interpretation = co_await client->interpretScenario(prompt, m_perspective, std::nullopt,
+                                                            currentAuthHeaders());
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self)
+        co_return;
+    endRequest();
+    if (generation != m_interpretGeneration)
+        co_return;
+    if (!interpretation) {
+        setErrorBanner(failure);
+        co_return;
+    }
+    setInputs(interpretation->inputs);
+    setPerspective(ModelerPerspectives::resolvedForDisplay(interpretation->perspective));
+    setSelectedPresetTitle(std::nullopt);
+    setAuthoritativeOutput(std::nullopt);
+    syncComparisonDefaultFromA();
+    resetSliceToSpot();
+    setStatusBanner(
+        interpretation->explanation.value_or(QStringLiteral("Interpreted scenario from prompt.")));
+}
+
+QCoro::Task<> NativeModelerViewModel::compareWithServer()
+{
+    QPointer<NativeModelerViewModel> self(this);
+    const quint64 generation = ++m_compareGeneration;
+    const std::shared_ptr<NativeModelerServicing> client = m_client;
+    beginRequest();
+    setErrorBanner(std::nullopt);
+    std::optional<ModelerComparisonReport> report;
+    std::optional<QString> failure;
+    try {
+        report =
+            co_await client->compareScenarios(m_inputs, m_comparisonInputs, currentAuthHeaders());
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self)
+        co_return;
+    endRequest();
+    if (generation != m_compareGeneration)
+        co_return;
+    if (!report) {
+        recomputeLocalComparison();
+        setErrorBanner(*failure + QStringLiteral(" Showing local BSM attribution."));
+        co_return;
+    }
+    setComparisonReport(report);
+    setSelectedTab(ModelerWorkspaceTab::compare);
+    setStatusBanner(QStringLiteral("5-Greek attribution computed via /api/modeler/compare."));
+}
+
+void NativeModelerViewModel::saveToConsoleLibrary(SavedResearchStore& store,
+                                                  const NoticeCallback& notice)
+{
+    const ModelerInputs& a = m_inputs;
+    const ModelerMetrics metrics = NativeModelerMath::computeMetrics(a);
+    const QString strategyTitle = ModelerStrategies::title(a.kind);
+    const QString spot = ConsoleFormatters::currency(a.underlying, 2, false);
+    const QMap<QString, QString> summary{
+        {QStringLiteral("Strategy"), strategyTitle},
+        {QStringLiteral("Spot"), spot},
+        {QStringLiteral("Entry"), ConsoleFormatters::currency(metrics.entryCostPerShare, 2, false)},
+        {QStringLiteral("Delta"), ConsoleFormatters::signedNumber(metrics.greeks.delta, 3)},
+        {QStringLiteral("DTE"), QString::number(a.dteDays) + u'd'},
+    };
+    const QString title = strategyTitle + QStringLiteral(" @ ") + spot;
+    const QString subtitle = QString::number(a.dteDays) + QStringLiteral(" DTE \u00b7 IV ") +
+                             NumberFormat::printfFormat(u"%.1f%%", a.ivPct);
+
+    QString parametersJSON;
+    QString responseJSON;
+    try {
+        parametersJSON = encodedText(a.toJson());
+        responseJSON =
+            encodedText(ModelerSnapshotPayload{a, metrics, m_perspective, m_promptInput}.toJson());
+    } catch (const ConsoleError& error) {
+        if (notice)
+            notice(QStringLiteral("Failed to save Modeler snapshot: ") + error.description());
+        return;
+    }
+    const ResearchArtifactEnvelope envelope =
+        ResearchArtifactEnvelope::make(laboratoryId, ConsoleDestination::modeler, title, subtitle,
+                                       parametersJSON, responseJSON, summary);
+    if (!store.saveNewArtifact(envelope)) {
+        setErrorBanner(QStringLiteral("Failed to save Modeler snapshot: ") +
+                       store.lastError().value_or(
+                           QStringLiteral("the research library file could not be written.")));
+        return;
+    }
+    if (notice)
+        notice(QStringLiteral("Saved Modeler snapshot (%1\u2026).")
+                   .arg(envelope.contentSHA256.left(12)));
+}
+
+bool NativeModelerViewModel::restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope)
+{
+    ModelerInputs restored;
+    try {
+        const Json::Reader document = Json::Reader::parse(envelope.parametersJSON.toUtf8());
+        if (!document.isObject())
+            return false;
+        restored = ModelerInputs::fromJson(document);
+    } catch (const ConsoleError&) {
+        return false;
+    }
+    setInputs(restored);
+    setAuthoritativeOutput(std::nullopt);
+    syncComparisonDefaultFromA();
+    resetSliceToSpot();
+    setSelectedTab(ModelerWorkspaceTab::surface);
+    return true;
+}

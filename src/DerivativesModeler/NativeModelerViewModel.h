@@ -1,0 +1,168 @@
+#pragma once
+
+#include "Architecture/AuthHeaderProvider.h"
+#include "DerivativesModeler/ModelerAuthoritativeOutput.h"
+#include "DerivativesModeler/ModelerComparisonReport.h"
+#include "DerivativesModeler/ModelerInputs.h"
+#include "DerivativesModeler/ModelerPerspective.h"
+#include "DerivativesModeler/ModelerSurfaceGrid.h"
+#include "DerivativesModeler/ModelerWorkspaceTab.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class NativeModelerServicing;
+class SavedResearchStore;
+struct ModelerPreset;
+struct ResearchArtifactEnvelope;
+
+// The whole state of the derivatives modeler: scenario A (`inputs`) and scenario B
+// (`comparisonInputs`) of one strategy, the perspective, the screen's tab and inspected surface
+// cell, the last service surface, the attribution of B against A, a busy flag and two banners.
+// Local results come from the modeler math; the three service actions leave a local result in
+// place when the service fails. Every published property has a getter, a setter that emits its
+// `<name>Changed` signal only on a change, and that signal. Main thread only.
+class NativeModelerViewModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Opens on the first preset with the time perspective and already holds the local
+    // attribution of its scenario B. The header provider is called on the main thread just
+    // before each request.
+    NativeModelerViewModel(std::shared_ptr<NativeModelerServicing> client,
+                           AuthHeaderProvider authHeaderProvider, QObject* parent = nullptr);
+    ~NativeModelerViewModel() override;
+
+    ModelerWorkspaceTab selectedTab() const { return m_selectedTab; }
+    void setSelectedTab(ModelerWorkspaceTab tab);
+    const QString& promptInput() const { return m_promptInput; }
+    void setPromptInput(const QString& prompt);
+    const ModelerInputs& inputs() const { return m_inputs; }
+    void setInputs(const ModelerInputs& inputs);
+    const ModelerInputs& comparisonInputs() const { return m_comparisonInputs; }
+    void setComparisonInputs(const ModelerInputs& inputs);
+    ModelerPerspective perspective() const { return m_perspective; }
+    void setPerspective(ModelerPerspective perspective);
+    // Display scaling only: values stay per share in the model.
+    bool perContract() const { return m_perContract; }
+    void setPerContract(bool perContract);
+    int inspectCol() const { return m_inspectCol; }
+    void setInspectCol(int col);
+    int inspectRow() const { return m_inspectRow; }
+    void setInspectRow(int row);
+    const std::optional<QString>& selectedPresetTitle() const { return m_selectedPresetTitle; }
+    void setSelectedPresetTitle(const std::optional<QString>& title);
+    const std::optional<ModelerAuthoritativeOutput>& authoritativeOutput() const
+    {
+        return m_authoritativeOutput;
+    }
+    void setAuthoritativeOutput(const std::optional<ModelerAuthoritativeOutput>& output);
+    const std::optional<ModelerComparisonReport>& comparisonReport() const
+    {
+        return m_comparisonReport;
+    }
+    void setComparisonReport(const std::optional<ModelerComparisonReport>& report);
+    // Set while any service request runs (derived from the running requests, so not settable).
+    bool isLoading() const { return m_runningRequests > 0; }
+    const std::optional<QString>& statusBanner() const { return m_statusBanner; }
+    void setStatusBanner(const std::optional<QString>& text);
+    const std::optional<QString>& errorBanner() const { return m_errorBanner; }
+    void setErrorBanner(const std::optional<QString>& text);
+
+    // The service's surface while it still describes scenario A and the perspective's axis,
+    // otherwise the local 28 x 20 grid; computed on every call.
+    ModelerSurfaceGrid activeSurfaceGrid() const;
+
+    // Scenario B from A: spot up 4 % to the cent, a third of the days gone, 3 volatility points
+    // less (at least 5); then the local attribution.
+    void syncComparisonDefaultFromA();
+    // The inspected cell goes to the column nearest A's spot, first row.
+    void resetSliceToSpot();
+    void recomputeLocalComparison();
+    void applyPreset(const ModelerPreset& preset);
+    // Another strategy with its default strikes at A's spot; the other fields stay.
+    void setStrategyKind(ModelerStrategy kind);
+
+    // Typed entries of the scenario stage, clamped (spot and strikes at least 0.5, days 1 to
+    // 1095, volatility 1 to 300, rate -5 to 25, yield 0 to 25), then the local attribution. A
+    // strike beyond the end of the list first fills the list up with the spot; an index outside
+    // the strategy's strike fields is ignored.
+    void editUnderlying(double entry);
+    void editStrike(int index, double entry);
+    void editDteDays(int entry);
+    void editIvPct(double entry);
+    void editRatePct(double entry);
+    void editDividendPct(double entry);
+    // Typed entries of scenario B: spot at least 0.5, days 0 to 1095, volatility 1 to 300, rate
+    // -5 to 25; then the local attribution.
+    void editComparisonUnderlying(double entry);
+    void editComparisonDteDays(int entry);
+    void editComparisonIvPct(double entry);
+    void editComparisonRatePct(double entry);
+
+    // The three service actions. A reply that arrives after a newer request of the same kind was
+    // started is dropped.
+    QCoro::Task<> renderAuthoritativeSurface();
+    QCoro::Task<> interpretPromptWithServer();
+    QCoro::Task<> compareWithServer();
+
+    // Saves scenario A, its metrics, the perspective and the prompt as a vault snapshot. The
+    // notice confirms only a snapshot whose library file was written; a failed write is told in
+    // the error banner, a state that cannot be encoded through the notice.
+    void saveToConsoleLibrary(SavedResearchStore& store, const NoticeCallback& notice);
+    // Scenario A from a snapshot's parameters; false, with nothing changed, when they are not a
+    // readable modeler scenario.
+    bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
+
+signals:
+    void selectedTabChanged();
+    void promptInputChanged();
+    void inputsChanged();
+    void comparisonInputsChanged();
+    void perspectiveChanged();
+    void perContractChanged();
+    void inspectColChanged();
+    void inspectRowChanged();
+    void selectedPresetTitleChanged();
+    void authoritativeOutputChanged();
+    void comparisonReportChanged();
+    void isLoadingChanged();
+    void statusBannerChanged();
+    void errorBannerChanged();
+
+private:
+    AuthHeaders currentAuthHeaders() const;
+    void beginRequest();
+    void endRequest();
+    // A typed edit: the one changed scenario, then the attribution of B against A.
+    void editScenarioA(const std::function<void(ModelerInputs&)>& change);
+    void editScenarioB(const std::function<void(ModelerInputs&)>& change);
+
+    std::shared_ptr<NativeModelerServicing> m_client;
+    AuthHeaderProvider m_authHeaderProvider;
+
+    ModelerWorkspaceTab m_selectedTab = ModelerWorkspaceTab::scenario;
+    QString m_promptInput;
+    ModelerInputs m_inputs;
+    ModelerInputs m_comparisonInputs;
+    ModelerPerspective m_perspective = ModelerPerspective::time;
+    bool m_perContract = false;
+    int m_inspectCol = 14;
+    int m_inspectRow = 0;
+    std::optional<QString> m_selectedPresetTitle;
+    std::optional<ModelerAuthoritativeOutput> m_authoritativeOutput;
+    std::optional<ModelerComparisonReport> m_comparisonReport;
+    std::optional<QString> m_statusBanner;
+    std::optional<QString> m_errorBanner;
+
+    int m_runningRequests = 0;
+    // One generation per kind of request: only the newest request's reply is applied.
+    quint64 m_renderGeneration = 0;
+    quint64 m_interpretGeneration = 0;
+    quint64 m_compareGeneration = 0;
+};

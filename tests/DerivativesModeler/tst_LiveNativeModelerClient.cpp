@@ -1,0 +1,332 @@
+#include "Architecture/LiveConsoleQuantTransport.h"
+#include "DerivativesModeler/LiveNativeModelerClient.h"
+#include "DerivativesModeler/NativeModelerClientError.h"
+#include "DerivativesModeler/NativeModelerMath.h"
+#include "Platform/HttpTransport.h"
+#include "Platform/JsonCodec.h"
+#include "support/FakeResearchService.h"
+#include "support/TestCoroutines.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTest>
+#include <limits>
+
+using namespace std::chrono_literals;
+using Reply = FakeResearchService::Reply;
+
+namespace {
+
+const ModelerInputs bullCallSpread{
+    ModelerStrategy::bullCallSpread, 142, {140, 150}, 45, 38, 4.5, 0};
+const ModelerInputs longStraddle{ModelerStrategy::longStraddle, 245, {245}, 30, 36, 4.5, 0};
+
+const QJsonObject scenarioReply{
+    {QStringLiteral("scenario"),
+     QJsonObject{{QStringLiteral("perspective"), QStringLiteral("structure_view")},
+                 {QStringLiteral("parameters"),
+                  QJsonObject{{QStringLiteral("strategy"), QStringLiteral("long_call")},
+                              {QStringLiteral("underlying_price"), 250},
+                              {QStringLiteral("strike_k1"), 260}}}}}};
+
+// What a failed operation threw, as the banner would show it.
+template <typename T> QString failureOf(QCoro::Task<T>&& task)
+{
+    try {
+        await(std::move(task));
+    } catch (const ConsoleError& error) {
+        return error.description();
+    }
+    return QStringLiteral("(no failure)");
+}
+
+int occurrences(const FakeResearchService::Request& request, QByteArrayView name)
+{
+    int count = 0;
+    for (const auto& header : request.headers)
+        count += header.first.compare(name, Qt::CaseInsensitive) == 0 ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+class tst_LiveNativeModelerClient : public QObject
+{
+    Q_OBJECT
+
+private:
+    HttpTransport m_transport;
+    FakeResearchService m_service;
+
+    LiveNativeModelerClient client(LiveNativeModelerClient::Timeouts timeouts = {})
+    {
+        return LiveNativeModelerClient(m_transport, m_service.baseUrl(), timeouts);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_service.start());
+        qunsetenv("YARVO_CONSOLE_API_BASE_URL");
+    }
+
+    void init()
+    {
+        m_service.clearRoutes();
+        m_service.clearRequests();
+    }
+
+    void interpretSendsThePromptAndReadsTheScenario()
+    {
+        m_service.route("POST", QStringLiteral("/api/modeler/scenario"),
+                        Reply::json(scenarioReply));
+        LiveNativeModelerClient modeler = client();
+        const AuthHeaders identity{
+            {QStringLiteral("X-Modeler-Session"), QStringLiteral("client-7")},
+            {QStringLiteral("X-Yarvo-Auth-Session"), QStringLiteral("token-9")},
+            {QStringLiteral("accept"), QStringLiteral("application/vnd.yarvo+json")}};
+        const ModelerScenarioInterpretation interpretation =
+            await(modeler.interpretScenario(QStringLiteral("  a 45-day call  "),
+                                            ModelerPerspective::automatic, std::nullopt, identity));
+
+        QCOMPARE(interpretation.inputs,
+                 (ModelerInputs{ModelerStrategy::longCall, 250, {260}, 30, 30, 4.5, 0}));
+        QCOMPARE(interpretation.perspective, ModelerPerspective::structure);
+        const FakeResearchService::Request request = m_service.requests().first();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.path, QStringLiteral("/api/modeler/scenario"));
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(request.header("X-Modeler-Session"), QByteArray("client-7"));
+        QCOMPARE(request.header("X-Yarvo-Auth-Session"), QByteArray("token-9"));
+        // A given header replaces the standard one of the same name.
+        QCOMPARE(occurrences(request, "Accept"), 1);
+        QCOMPARE(request.header("Accept"), QByteArray("application/vnd.yarvo+json"));
+        const QJsonObject body = request.jsonBody();
+        QCOMPARE(body.value(QStringLiteral("prompt")).toString(),
+                 QStringLiteral("  a 45-day call  "));
+        QCOMPARE(body.value(QStringLiteral("perspective")).toString(), QStringLiteral("auto"));
+        QVERIFY(!body.contains(QStringLiteral("parameters")));
+    }
+
+    void observedSpot_data()
+    {
+        QTest::addColumn<std::optional<double>>("observedSpot");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("none") << std::optional<double>() << false;
+        QTest::newRow("zero") << std::optional(0.0) << false;
+        QTest::newRow("negative") << std::optional(-5.0) << false;
+        QTest::newRow("not a number")
+            << std::optional(std::numeric_limits<double>::quiet_NaN()) << false;
+        QTest::newRow("101.5") << std::optional(101.5) << true;
+    }
+
+    void observedSpot()
+    {
+        QFETCH(std::optional<double>, observedSpot);
+        QFETCH(bool, sent);
+        m_service.route("POST", QStringLiteral("/api/modeler/scenario"),
+                        Reply::json(scenarioReply));
+        LiveNativeModelerClient modeler = client();
+        await(modeler.interpretScenario(QStringLiteral("call"), ModelerPerspective::time,
+                                        observedSpot, {}));
+        const QJsonObject body = m_service.requests().first().jsonBody();
+        QCOMPARE(body.contains(QStringLiteral("parameters")), sent);
+        if (sent)
+            QCOMPARE(body.value(QStringLiteral("parameters")).toObject(),
+                     (QJsonObject{{QStringLiteral("underlying_price"), 101.5}}));
+    }
+
+    void generateSendsTheScenarioWithAFreshRequestId()
+    {
+        const QJsonObject rendered{
+            {QStringLiteral("didactic"),
+             QJsonObject{{QStringLiteral("strategy_title"), QStringLiteral("Straddle surface")}}}};
+        m_service.route("POST", QStringLiteral("/api/modeler/generate"), Reply::json(rendered));
+        LiveNativeModelerClient modeler = client();
+        const ModelerAuthoritativeOutput output = await(modeler.generateSurface(
+            QStringLiteral(" \n "), ModelerPerspective::automatic, longStraddle, {}));
+        await(modeler.generateSurface(QStringLiteral("again"), ModelerPerspective::volatility,
+                                      longStraddle, {}));
+
+        QCOMPARE(output.title, QStringLiteral("Straddle surface"));
+        QCOMPARE(output.inputs, longStraddle);
+        QCOMPARE(output.perspective,
+                 ModelerPerspective::time); // the automatic request falls back to time
+        const QList<FakeResearchService::Request> requests =
+            m_service.requests(QStringLiteral("/api/modeler/generate"));
+        QCOMPARE(requests.size(), 2);
+        const QJsonObject body = requests[0].jsonBody();
+        QCOMPARE(body.value(QStringLiteral("prompt")).toString(),
+                 QStringLiteral("Model a long straddle."));
+        QCOMPARE(body.value(QStringLiteral("perspective")).toString(), QStringLiteral("auto"));
+        QCOMPARE(body.value(QStringLiteral("include_illustration")), QJsonValue(false));
+        QCOMPARE(body.value(QStringLiteral("include_static_png")), QJsonValue(false));
+        QCOMPARE(body.value(QStringLiteral("parameters")).toObject(),
+                 LiveNativeModelerClient::parametersDict(longStraddle));
+        QCOMPARE(body.value(QStringLiteral("parameters"))
+                     .toObject()
+                     .value(QStringLiteral("assumption_profile"))
+                     .toString(),
+                 QStringLiteral("synthetic_modeler_v1"));
+        const QString requestId = body.value(QStringLiteral("request_id")).toString();
+        QVERIFY2(
+            QRegularExpression(
+                QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
+                .match(requestId)
+                .hasMatch(),
+            qPrintable(requestId));
+        QVERIFY(requests[1].jsonBody().value(QStringLiteral("request_id")).toString() != requestId);
+        QCOMPARE(requests[1].jsonBody().value(QStringLiteral("prompt")).toString(),
+                 QStringLiteral("again"));
+    }
+
+    void compareSendsBothScenariosPerShare()
+    {
+        m_service.route(
+            "POST", QStringLiteral("/api/modeler/compare"),
+            Reply::json(QJsonObject{
+                {QStringLiteral("attribution"), QJsonObject{{QStringLiteral("total_change"), 1.2},
+                                                            {QStringLiteral("gamma_pnl"), 0.1}}}}));
+        ModelerInputs b = bullCallSpread;
+        b.underlying = 146;
+        LiveNativeModelerClient modeler = client();
+        const ModelerComparisonReport report =
+            await(modeler.compareScenarios(bullCallSpread, b, {}));
+        QCOMPARE(report.totalChange, 1.2);
+        QVERIFY(report.isServerVerified);
+        const QJsonObject body = m_service.requests().first().jsonBody();
+        QCOMPARE(body.value(QStringLiteral("scenario_a")).toObject(),
+                 LiveNativeModelerClient::parametersDict(bullCallSpread));
+        QCOMPARE(body.value(QStringLiteral("scenario_b")).toObject(),
+                 LiveNativeModelerClient::parametersDict(b));
+        QCOMPARE(body.value(QStringLiteral("unit_scale")).toString(), QStringLiteral("per_share"));
+    }
+
+    void compareReplyThatIsNoObjectFallsBackToLocalValues()
+    {
+        m_service.route("POST", QStringLiteral("/api/modeler/compare"),
+                        Reply::text(200, "[1, 2, 3]", "application/json"));
+        ModelerInputs b = bullCallSpread;
+        b.underlying = 146;
+        LiveNativeModelerClient modeler = client();
+        const ModelerComparisonReport report =
+            await(modeler.compareScenarios(bullCallSpread, b, {}));
+        const double a = NativeModelerMath::entryCostPerShare(bullCallSpread);
+        QCOMPARE(report.scenarioAValue, a);
+        QCOMPARE(report.totalChange, NativeModelerMath::entryCostPerShare(b) - a);
+        QCOMPARE(report.higherOrderResidual, report.totalChange);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("server error with its message")
+            << Reply::json(500, QJsonObject{{QStringLiteral("error"),
+                                             QStringLiteral("Engine unavailable")}})
+            << "Engine unavailable";
+        QTest::newRow("HTML bad gateway")
+            << Reply::text(502, "<html>Bad gateway</html>", "text/html")
+            << "Modeler request failed (HTTP 502).";
+        QTest::newRow("error that is not text")
+            << Reply::json(422, QJsonObject{{QStringLiteral("error"), 42}})
+            << "Modeler request failed (HTTP 422).";
+        QTest::newRow("success that is no JSON object")
+            << Reply::text(200, "[]", "application/json")
+            << "Could not parse scenario parameters from response.";
+        QTest::newRow("success without a strategy")
+            << Reply::json(QJsonObject{
+                   {QStringLiteral("scenario"),
+                    QJsonObject{{QStringLiteral("strategy"), QStringLiteral("Long_Call")}}}})
+            << "Could not parse scenario parameters from response.";
+        Reply dropped;
+        dropped.dropConnection = true;
+        QTest::newRow("dropped connection") << dropped << "The network connection was lost.";
+    }
+
+    void failures()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(QString, description);
+        m_service.route("POST", QStringLiteral("/api/modeler/scenario"), reply);
+        LiveNativeModelerClient modeler = client();
+        QCOMPARE(failureOf(modeler.interpretScenario(QStringLiteral("x"), ModelerPerspective::time,
+                                                     std::nullopt, {})),
+                 description);
+    }
+
+    void serverErrorKeepsItsStatus()
+    {
+        m_service.route(
+            "POST", QStringLiteral("/api/modeler/generate"),
+            Reply::json(503, QJsonObject{{QStringLiteral("error"), QStringLiteral("busy")}}));
+        LiveNativeModelerClient modeler = client();
+        try {
+            await(modeler.generateSurface(QStringLiteral("x"), ModelerPerspective::time,
+                                          longStraddle, {}));
+            QFAIL("a 503 must fail");
+        } catch (const NativeModelerClientError& error) {
+            QCOMPARE(error.kind(), NativeModelerClientError::Kind::serverError);
+            QCOMPARE(error.statusCode(), 503);
+        }
+    }
+
+    void scenarioThatCannotBeWrittenIsNotSent()
+    {
+        ModelerInputs broken = bullCallSpread;
+        broken.ivPct = std::numeric_limits<double>::infinity();
+        LiveNativeModelerClient modeler = client();
+        QVERIFY_THROWS_EXCEPTION(Json::EncodeError,
+                                 await(modeler.compareScenarios(broken, bullCallSpread, {})));
+        QCOMPARE(m_service.requests().size(), 0);
+    }
+
+    // Each endpoint has its own time-out: with the scenario and comparison limits below the
+    // service's delay and the surface's above it, only the surface arrives.
+    void eachEndpointHasItsOwnTimeout()
+    {
+        QCOMPARE(LiveNativeModelerClient::Timeouts().scenario, 25s);
+        QCOMPARE(LiveNativeModelerClient::Timeouts().generate, 60s);
+        QCOMPARE(LiveNativeModelerClient::Timeouts().compare, 25s);
+
+        for (const char* path :
+             {"/api/modeler/scenario", "/api/modeler/generate", "/api/modeler/compare"}) {
+            Reply slow = Reply::json(scenarioReply);
+            slow.delay = 700ms;
+            m_service.route("POST", QString::fromLatin1(path), slow);
+        }
+        LiveNativeModelerClient modeler = client({200ms, 5000ms, 200ms});
+        QCOMPARE(failureOf(modeler.interpretScenario(QStringLiteral("x"), ModelerPerspective::time,
+                                                     std::nullopt, {})),
+                 QStringLiteral("The request timed out."));
+        QCOMPARE(failureOf(modeler.compareScenarios(bullCallSpread, bullCallSpread, {})),
+                 QStringLiteral("The request timed out."));
+        QCOMPARE(failureOf(modeler.generateSurface(QStringLiteral("x"), ModelerPerspective::time,
+                                                   bullCallSpread, {})),
+                 QStringLiteral("(no failure)"));
+    }
+
+    void baseUrlResolution()
+    {
+        qputenv("YARVO_CONSOLE_API_BASE_URL", m_service.baseUrl().toUtf8());
+        m_service.route("POST", QStringLiteral("/api/modeler/scenario"),
+                        Reply::json(scenarioReply));
+        LiveNativeModelerClient fromEnvironment(m_transport);
+        await(fromEnvironment.interpretScenario(QStringLiteral("x"), ModelerPerspective::time,
+                                                std::nullopt, {}));
+        QCOMPARE(m_service.requestCount(QStringLiteral("/api/modeler/scenario")), 1);
+
+        // A refused given URL passes over to the environment's.
+        LiveNativeModelerClient refusedGiven(m_transport,
+                                             QStringLiteral("https://elsewhere.example.org"));
+        QCOMPARE(refusedGiven.baseURL(), QUrl(m_service.baseUrl()));
+
+        qputenv("YARVO_CONSOLE_API_BASE_URL", "https://elsewhere.example.org");
+        LiveNativeModelerClient refusedEnvironment(m_transport);
+        QCOMPARE(refusedEnvironment.baseURL(), LiveConsoleQuantTransport::productionOrigin());
+        qunsetenv("YARVO_CONSOLE_API_BASE_URL");
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_LiveNativeModelerClient)
+#include "tst_LiveNativeModelerClient.moc"

@@ -1,0 +1,673 @@
+#include "DerivativesModeler/LiveNativeModelerClient.h"
+#include "DerivativesModeler/ModelerPresets.h"
+#include "DerivativesModeler/ModelerSnapshotPayload.h"
+#include "DerivativesModeler/NativeModelerMath.h"
+#include "DerivativesModeler/NativeModelerViewModel.h"
+#include "Platform/HttpTransport.h"
+#include "Platform/JsonCodec.h"
+#include "SavedResearch/SavedResearchStore.h"
+#include "support/FakeResearchService.h"
+#include "support/TestCoroutines.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+using namespace std::chrono_literals;
+using Reply = FakeResearchService::Reply;
+using Edit = std::function<void(NativeModelerViewModel&)>;
+
+namespace {
+
+const ModelerPreset& firstPreset()
+{
+    return ModelerPresets::all().first();
+}
+
+const QList<QByteArray> publishedProperties = {
+    "selectedTab",      "promptInput", "inputs",       "comparisonInputs",    "perspective",
+    "perContract",      "inspectCol",  "inspectRow",   "selectedPresetTitle", "authoritativeOutput",
+    "comparisonReport", "isLoading",   "statusBanner", "errorBanner",
+};
+
+// Which change signals a view model emitted, e.g. "inputs x2, comparisonReport".
+class NotificationLog
+{
+public:
+    explicit NotificationLog(NativeModelerViewModel& viewModel)
+    {
+        for (const QByteArray& property : publishedProperties)
+            m_spies.push_back(std::make_unique<QSignalSpy>(
+                &viewModel, QByteArray("2" + property + "Changed()").constData()));
+    }
+
+    QString changed() const
+    {
+        QStringList names;
+        for (size_t i = 0; i < m_spies.size(); ++i) {
+            const qsizetype count = m_spies[i]->count();
+            if (count > 0)
+                names.append(QString::fromLatin1(publishedProperties[qsizetype(i)]) +
+                             (count > 1 ? QStringLiteral(" x%1").arg(count) : QString()));
+        }
+        return names.join(QStringLiteral(", "));
+    }
+
+    void clear()
+    {
+        for (const auto& spy : m_spies)
+            spy->clear();
+    }
+
+private:
+    std::vector<std::unique_ptr<QSignalSpy>> m_spies;
+};
+
+QJsonObject longCallParameters()
+{
+    return {{QStringLiteral("strategy"), QStringLiteral("long_call")},
+            {QStringLiteral("underlying_price"), 250},
+            {QStringLiteral("dte_days"), 45},
+            {QStringLiteral("implied_volatility_pct"), 34},
+            {QStringLiteral("strike_k1"), 260}};
+}
+
+const ModelerInputs serverLongCall{ModelerStrategy::longCall, 250, {260}, 45, 34, 4.5, 0};
+
+// A rendered surface with one 2 x 2 days-axis trace.
+QJsonObject renderedSurface(const QString& title)
+{
+    const QJsonObject trace{{QStringLiteral("type"), QStringLiteral("surface")},
+                            {QStringLiteral("x"), QJsonArray{240, 260}},
+                            {QStringLiteral("y"), QJsonArray{0, 45}},
+                            {QStringLiteral("z"), QJsonArray{QJsonArray{1, 2}, QJsonArray{3, 4}}}};
+    return {{QStringLiteral("scenario"),
+             QJsonObject{{QStringLiteral("parameters"), longCallParameters()},
+                         {QStringLiteral("perspective"), QStringLiteral("time_surface_3d")}}},
+            {QStringLiteral("didactic"), QJsonObject{{QStringLiteral("strategy_title"), title}}},
+            {QStringLiteral("interactive_plot"),
+             QJsonObject{{QStringLiteral("data"), QJsonArray{trace}}}}};
+}
+
+Reply delayed(Reply reply, std::chrono::milliseconds delay)
+{
+    reply.delay = delay;
+    return reply;
+}
+
+} // namespace
+
+class tst_NativeModelerViewModel : public QObject
+{
+    Q_OBJECT
+
+private:
+    HttpTransport m_transport;
+    FakeResearchService m_service;
+    int m_headerCalls = 0;
+
+    std::unique_ptr<NativeModelerViewModel> makeViewModel()
+    {
+        auto client = std::make_shared<LiveNativeModelerClient>(m_transport, m_service.baseUrl());
+        return std::make_unique<NativeModelerViewModel>(client, [this] {
+            ++m_headerCalls;
+            return AuthHeaders{{QStringLiteral("X-Modeler-Session"),
+                                QStringLiteral("client-%1").arg(m_headerCalls)}};
+        });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qunsetenv("YARVO_CONSOLE_API_BASE_URL");
+        QVERIFY(m_service.start());
+    }
+
+    void init()
+    {
+        m_service.clearRoutes();
+        m_service.clearRequests();
+        m_headerCalls = 0;
+    }
+
+    void opensOnTheFirstPreset()
+    {
+        const auto viewModel = makeViewModel();
+        QCOMPARE(viewModel->inputs(), firstPreset().inputs);
+        QCOMPARE(viewModel->comparisonInputs(),
+                 (ModelerInputs{ModelerStrategy::bullCallSpread, 146, {140, 150}, 31, 35, 4.5, 0}));
+        QCOMPARE(viewModel->comparisonReport(),
+                 ModelerComparisonReport::computeLocal(viewModel->inputs(),
+                                                       viewModel->comparisonInputs()));
+        QCOMPARE(viewModel->perspective(), ModelerPerspective::time);
+        QCOMPARE(viewModel->selectedTab(), ModelerWorkspaceTab::scenario);
+        QCOMPARE(viewModel->promptInput(), firstPreset().question);
+        QCOMPARE(viewModel->selectedPresetTitle(), firstPreset().title);
+        QCOMPARE(viewModel->inspectCol(), 14);
+        QCOMPARE(viewModel->inspectRow(), 0);
+        QVERIFY(!viewModel->isLoading());
+        QCOMPARE(viewModel->authoritativeOutput(), std::nullopt);
+    }
+
+    void settersNotifyOnlyTheirOwnChange_data()
+    {
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<QString>("notified");
+        QTest::newRow("selectedTab")
+            << Edit([](auto& vm) { vm.setSelectedTab(ModelerWorkspaceTab::compare); })
+            << "selectedTab";
+        QTest::newRow("promptInput")
+            << Edit([](auto& vm) { vm.setPromptInput(QStringLiteral("new")); }) << "promptInput";
+        QTest::newRow("inputs") << Edit([](auto& vm) {
+            vm.setInputs(ModelerPresets::all()[1].inputs);
+        }) << "inputs";
+        QTest::newRow("comparisonInputs")
+            << Edit([](auto& vm) { vm.setComparisonInputs(ModelerPresets::all()[1].inputs); })
+            << "comparisonInputs";
+        QTest::newRow("perspective")
+            << Edit([](auto& vm) { vm.setPerspective(ModelerPerspective::payoff); })
+            << "perspective";
+        QTest::newRow("perContract")
+            << Edit([](auto& vm) { vm.setPerContract(true); }) << "perContract";
+        QTest::newRow("inspectCol") << Edit([](auto& vm) { vm.setInspectCol(3); }) << "inspectCol";
+        QTest::newRow("inspectRow") << Edit([](auto& vm) { vm.setInspectRow(3); }) << "inspectRow";
+        QTest::newRow("selectedPresetTitle")
+            << Edit([](auto& vm) { vm.setSelectedPresetTitle(std::nullopt); })
+            << "selectedPresetTitle";
+        QTest::newRow("authoritativeOutput")
+            << Edit([](auto& vm) { vm.setAuthoritativeOutput(ModelerAuthoritativeOutput()); })
+            << "authoritativeOutput";
+        QTest::newRow("comparisonReport")
+            << Edit([](auto& vm) { vm.setComparisonReport(std::nullopt); }) << "comparisonReport";
+        QTest::newRow("statusBanner")
+            << Edit([](auto& vm) { vm.setStatusBanner(QStringLiteral("ok")); }) << "statusBanner";
+        QTest::newRow("errorBanner")
+            << Edit([](auto& vm) { vm.setErrorBanner(QStringLiteral("bad")); }) << "errorBanner";
+    }
+
+    void settersNotifyOnlyTheirOwnChange()
+    {
+        QFETCH(Edit, edit);
+        QFETCH(QString, notified);
+        const auto viewModel = makeViewModel();
+        NotificationLog log(*viewModel);
+        edit(*viewModel);
+        edit(*viewModel); // the same value again changes nothing
+        QCOMPARE(log.changed(), notified);
+    }
+
+    void outputWithOnlyANewExplanationStillNotifies()
+    {
+        const auto viewModel = makeViewModel();
+        ModelerAuthoritativeOutput output;
+        viewModel->setAuthoritativeOutput(output);
+        NotificationLog log(*viewModel);
+        output.explanation = QStringLiteral("A new narrative.");
+        viewModel->setAuthoritativeOutput(output);
+        QCOMPARE(log.changed(), QStringLiteral("authoritativeOutput"));
+    }
+
+    void scenarioBFromA_data()
+    {
+        QTest::addColumn<double>("spot");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<double>("volatility");
+        QTest::addColumn<double>("spotOfB");
+        QTest::addColumn<int>("daysOfB");
+        QTest::addColumn<double>("volatilityOfB");
+        QTest::newRow("142, 45 days, 38 %") << 142.0 << 45 << 38.0 << 147.68 << 30 << 35.0;
+        QTest::newRow("100, 30 days, 20 %") << 100.0 << 30 << 20.0 << 104.0 << 20 << 17.0;
+        QTest::newRow("0 days stay 0") << 100.0 << 0 << 20.0 << 104.0 << 0 << 17.0;
+        QTest::newRow("1 day goes to 0") << 100.0 << 1 << 20.0 << 104.0 << 0 << 17.0;
+        QTest::newRow("2 days go to 1") << 100.0 << 2 << 20.0 << 104.0 << 1 << 17.0;
+        QTest::newRow("3 days go to 2") << 100.0 << 3 << 20.0 << 104.0 << 2 << 17.0;
+        QTest::newRow("4 days go to 3") << 100.0 << 4 << 20.0 << 104.0 << 3 << 17.0;
+        QTest::newRow("volatility of 8 floors at 5") << 100.0 << 30 << 8.0 << 104.0 << 20 << 5.0;
+        QTest::newRow("spot rounds to the cent") << 99.99 << 30 << 20.0 << 103.99 << 20 << 17.0;
+    }
+
+    void scenarioBFromA()
+    {
+        QFETCH(double, spot);
+        QFETCH(int, days);
+        QFETCH(double, volatility);
+        QFETCH(double, spotOfB);
+        QFETCH(int, daysOfB);
+        QFETCH(double, volatilityOfB);
+        const auto viewModel = makeViewModel();
+        ModelerInputs a{
+            ModelerStrategy::ironCondor, spot, {90, 95, 105, 110}, days, volatility, 3.0, 1.0};
+        viewModel->setInputs(a);
+        viewModel->syncComparisonDefaultFromA();
+        const ModelerInputs b = viewModel->comparisonInputs();
+        QCOMPARE(b, (ModelerInputs{a.kind, spotOfB, a.strikes, daysOfB, volatilityOfB, a.ratePct,
+                                   a.dividendPct}));
+        QCOMPARE(viewModel->comparisonReport(), ModelerComparisonReport::computeLocal(a, b));
+    }
+
+    void applyPresetAndStrategyChange()
+    {
+        const auto viewModel = makeViewModel();
+        viewModel->setAuthoritativeOutput(ModelerAuthoritativeOutput());
+        viewModel->setErrorBanner(QStringLiteral("old failure"));
+        const ModelerPreset& condor = ModelerPresets::all()[1];
+        viewModel->applyPreset(condor);
+        QCOMPARE(viewModel->inputs(), condor.inputs);
+        QCOMPARE(viewModel->perspective(), ModelerPerspective::structure);
+        QCOMPARE(viewModel->promptInput(), condor.question);
+        QCOMPARE(viewModel->selectedPresetTitle(), QStringLiteral("Iron condor"));
+        QCOMPARE(viewModel->authoritativeOutput(), std::nullopt);
+        QCOMPARE(viewModel->comparisonInputs().underlying, 223.6);
+        QCOMPARE(viewModel->inspectCol(), viewModel->activeSurfaceGrid().nearestCol(215));
+        QCOMPARE(viewModel->statusBanner(),
+                 QStringLiteral("Loaded preset: Iron condor (local BSM active)."));
+        QCOMPARE(viewModel->errorBanner(), std::nullopt);
+
+        viewModel->setAuthoritativeOutput(ModelerAuthoritativeOutput());
+        viewModel->setStrategyKind(ModelerStrategy::longStrangle);
+        QCOMPARE(viewModel->inputs(),
+                 (ModelerInputs{ModelerStrategy::longStrangle, 215, {198, 232}, 45, 26, 4.5, 0}));
+        QCOMPARE(viewModel->selectedPresetTitle(), std::nullopt);
+        QCOMPARE(viewModel->authoritativeOutput(), std::nullopt);
+        QCOMPARE(viewModel->comparisonInputs().kind, ModelerStrategy::longStrangle);
+        QCOMPARE(
+            viewModel->statusBanner(),
+            QStringLiteral("Loaded preset: Iron condor (local BSM active).")); // left as it was
+    }
+
+    void typedEntriesAreClamped_data()
+    {
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<ModelerInputs>("a");
+        QTest::addColumn<ModelerInputs>("b");
+        const ModelerInputs a = firstPreset().inputs;
+        const ModelerInputs b{ModelerStrategy::bullCallSpread, 146, {140, 150}, 31, 35, 4.5, 0};
+        const auto change = [](ModelerInputs inputs, auto edit) {
+            edit(inputs);
+            return inputs;
+        };
+        QTest::newRow("spot 0 stores 0.5") << Edit([](auto& vm) { vm.editUnderlying(0); })
+                                           << change(a, [](auto& i) { i.underlying = 0.5; }) << b;
+        QTest::newRow("strike 0 stores 0.5") << Edit([](auto& vm) { vm.editStrike(1, 0); })
+                                             << change(a, [](auto& i) { i.strikes[1] = 0.5; }) << b;
+        QTest::newRow("0 days store 1") << Edit([](auto& vm) { vm.editDteDays(0); })
+                                        << change(a, [](auto& i) { i.dteDays = 1; }) << b;
+        QTest::newRow("2000 days store 1095") << Edit([](auto& vm) { vm.editDteDays(2000); })
+                                              << change(a, [](auto& i) { i.dteDays = 1095; }) << b;
+        QTest::newRow("volatility 0.4 stores 1") << Edit([](auto& vm) { vm.editIvPct(0.4); })
+                                                 << change(a, [](auto& i) { i.ivPct = 1; }) << b;
+        QTest::newRow("volatility 500 stores 300")
+            << Edit([](auto& vm) { vm.editIvPct(500); })
+            << change(a, [](auto& i) { i.ivPct = 300; }) << b;
+        QTest::newRow("rate -10 stores -5") << Edit([](auto& vm) { vm.editRatePct(-10); })
+                                            << change(a, [](auto& i) { i.ratePct = -5; }) << b;
+        QTest::newRow("rate 30 stores 25") << Edit([](auto& vm) { vm.editRatePct(30); })
+                                           << change(a, [](auto& i) { i.ratePct = 25; }) << b;
+        QTest::newRow("dividend -1 stores 0")
+            << Edit([](auto& vm) { vm.editDividendPct(-1); }) << a << b;
+        QTest::newRow("dividend 40 stores 25")
+            << Edit([](auto& vm) { vm.editDividendPct(40); })
+            << change(a, [](auto& i) { i.dividendPct = 25; }) << b;
+        QTest::newRow("B days 0 stay 0") << Edit([](auto& vm) { vm.editComparisonDteDays(0); }) << a
+                                         << change(b, [](auto& i) { i.dteDays = 0; });
+        QTest::newRow("B days 2000 store 1095")
+            << Edit([](auto& vm) { vm.editComparisonDteDays(2000); }) << a
+            << change(b, [](auto& i) { i.dteDays = 1095; });
+        QTest::newRow("B volatility 0 stores 1")
+            << Edit([](auto& vm) { vm.editComparisonIvPct(0); }) << a
+            << change(b, [](auto& i) { i.ivPct = 1; });
+        QTest::newRow("B rate 40 stores 25") << Edit([](auto& vm) { vm.editComparisonRatePct(40); })
+                                             << a << change(b, [](auto& i) { i.ratePct = 25; });
+        QTest::newRow("B spot 0 stores 0.5")
+            << Edit([](auto& vm) { vm.editComparisonUnderlying(0); }) << a
+            << change(b, [](auto& i) { i.underlying = 0.5; });
+    }
+
+    void typedEntriesAreClamped()
+    {
+        QFETCH(Edit, edit);
+        QFETCH(ModelerInputs, a);
+        QFETCH(ModelerInputs, b);
+        const auto viewModel = makeViewModel();
+        viewModel->setComparisonReport(std::nullopt);
+        edit(*viewModel);
+        QCOMPARE(viewModel->inputs(), a);
+        QCOMPARE(viewModel->comparisonInputs(), b);
+        QCOMPARE(viewModel->comparisonReport(),
+                 ModelerComparisonReport::computeLocal(a, b)); // recomputed at once
+    }
+
+    void strikeBeyondTheListFillsItWithTheSpot()
+    {
+        const auto viewModel = makeViewModel();
+        ModelerInputs oneStrike = firstPreset().inputs;
+        oneStrike.strikes = {140};
+        viewModel->setInputs(oneStrike);
+        NotificationLog log(*viewModel);
+        viewModel->editStrike(1, 155);
+        QCOMPARE(viewModel->inputs().strikes, (QList<double>{140, 155}));
+        QCOMPARE(log.changed(),
+                 QStringLiteral("inputs x2, comparisonReport")); // the spot appended, then replaced
+
+        log.clear();
+        viewModel->editStrike(2, 160); // a bull call spread has two strike fields
+        viewModel->editStrike(-1, 160);
+        QCOMPARE(log.changed(), QString());
+    }
+
+    void renderShowsTheServiceSurfaceWhileItDescribesScenarioA()
+    {
+        m_service.route("POST", QStringLiteral("/api/modeler/generate"),
+                        Reply::json(renderedSurface(QStringLiteral("Server call"))));
+        const auto viewModel = makeViewModel();
+        viewModel->setStatusBanner(QStringLiteral("before"));
+        const ModelerInputs bBefore = viewModel->comparisonInputs();
+        await(viewModel->renderAuthoritativeSurface());
+
+        QCOMPARE(m_headerCalls, 1);
+        QCOMPARE(m_service.requests().first().header("X-Modeler-Session"), QByteArray("client-1"));
+        QCOMPARE(viewModel->inputs(), serverLongCall);
+        QCOMPARE(viewModel->perspective(), ModelerPerspective::time);
+        QCOMPARE(viewModel->selectedTab(), ModelerWorkspaceTab::surface);
+        QCOMPARE(viewModel->statusBanner(),
+                 QStringLiteral("Authoritative server surface rendered: Server call."));
+        QCOMPARE(viewModel->comparisonInputs(), bBefore); // B is not re-derived
+        QVERIFY(!viewModel->isLoading());
+        const ModelerSurfaceGrid server = *viewModel->authoritativeOutput()->mainSurface;
+        QCOMPARE(viewModel->activeSurfaceGrid(), server);
+        QCOMPARE(viewModel->inspectCol(), 0); // 240 and 260 are equally near 250: the lower column
+
+        viewModel->setPerspective(ModelerPerspective::volatility); // the server's rows are days
+        QCOMPARE(viewModel->activeSurfaceGrid(),
+                 ModelerSurfaceGrid::preview(serverLongCall, true, 28, 20));
+        viewModel->setPerspective(ModelerPerspective::structure);
+        QCOMPARE(viewModel->activeSurfaceGrid(), server);
+        viewModel->editIvPct(40);
+        QCOMPARE(viewModel->activeSurfaceGrid().xs.size(), 28);
+        QVERIFY(viewModel->authoritativeOutput().has_value());
+    }
+
+    void renderFailureKeepsTheState()
+    {
+        m_service.route("POST", QStringLiteral("/api/modeler/generate"),
+                        Reply::json(500, QJsonObject{{QStringLiteral("error"),
+                                                      QStringLiteral("Renderer offline")}}));
+        const auto viewModel = makeViewModel();
+        viewModel->setStatusBanner(QStringLiteral("earlier status"));
+        NotificationLog log(*viewModel);
+        await(viewModel->renderAuthoritativeSurface());
+        QCOMPARE(viewModel->errorBanner(), QStringLiteral("Renderer offline"));
+        QCOMPARE(viewModel->statusBanner(), QStringLiteral("earlier status"));
+        QCOMPARE(viewModel->inputs(), firstPreset().inputs);
+        QCOMPARE(log.changed(), QStringLiteral("isLoading x2, errorBanner"));
+    }
+
+    void interpretPrompt()
+    {
+        m_service.route(
+            "POST", QStringLiteral("/api/modeler/scenario"),
+            Reply::json(QJsonObject{{QStringLiteral("parameters"), longCallParameters()},
+                                    {QStringLiteral("perspective"), QStringLiteral("auto")}}));
+        const auto viewModel = makeViewModel();
+        viewModel->setPerspective(ModelerPerspective::volatility);
+        viewModel->setAuthoritativeOutput(ModelerAuthoritativeOutput());
+        viewModel->setPromptInput(QStringLiteral("  a long call \n"));
+        await(viewModel->interpretPromptWithServer());
+
+        QCOMPARE(m_service.requests().first().jsonBody().value(QStringLiteral("prompt")).toString(),
+                 QStringLiteral("a long call"));
+        QCOMPARE(viewModel->inputs(), serverLongCall);
+        QCOMPARE(viewModel->perspective(),
+                 ModelerPerspective::time); // the automatic choice is the time view
+        QCOMPARE(viewModel->selectedPresetTitle(), std::nullopt);
+        QCOMPARE(viewModel->authoritativeOutput(), std::nullopt);
+        QCOMPARE(viewModel->comparisonInputs().underlying, 260.0);
+        QCOMPARE(viewModel->statusBanner(), QStringLiteral("Interpreted scenario from prompt."));
+    }
+
+    void blankPromptChangesNothing()
+    {
+        const auto viewModel = makeViewModel();
+        viewModel->setPromptInput(QStringLiteral(" \n\t "));
+        NotificationLog log(*viewModel);
+        await(viewModel->interpretPromptWithServer());
+        QCOMPARE(log.changed(), QString());
+        QCOMPARE(m_service.requests().size(), 0);
+        QCOMPARE(m_headerCalls, 0);
+    }
+
+    void compareWithTheService()
+    {
+        m_service.routeSequence(
+            "POST", QStringLiteral("/api/modeler/compare"),
+            {Reply::json(QJsonObject{{QStringLiteral("attribution"),
+                                      QJsonObject{{QStringLiteral("total_change"), 1.2}}}}),
+             Reply::text(502, "<html></html>", "text/html")});
+        const auto viewModel = makeViewModel();
+        await(viewModel->compareWithServer());
+        QVERIFY(viewModel->comparisonReport()->isServerVerified);
+        QCOMPARE(viewModel->comparisonReport()->totalChange, 1.2);
+        QCOMPARE(viewModel->selectedTab(), ModelerWorkspaceTab::compare);
+        QCOMPARE(viewModel->statusBanner(),
+                 QStringLiteral("5-Greek attribution computed via /api/modeler/compare."));
+        const QJsonObject body = m_service.requests().first().jsonBody();
+        QCOMPARE(body.value(QStringLiteral("scenario_b"))
+                     .toObject()
+                     .value(QStringLiteral("underlying_price"))
+                     .toDouble(),
+                 146.0);
+
+        viewModel->setSelectedTab(ModelerWorkspaceTab::scenario);
+        await(viewModel->compareWithServer());
+        QCOMPARE(viewModel->comparisonReport(),
+                 ModelerComparisonReport::computeLocal(viewModel->inputs(),
+                                                       viewModel->comparisonInputs()));
+        QCOMPARE(
+            viewModel->errorBanner(),
+            QStringLiteral("Modeler request failed (HTTP 502). Showing local BSM attribution."));
+        QCOMPARE(viewModel->selectedTab(), ModelerWorkspaceTab::scenario);
+        QCOMPARE(m_headerCalls, 2);
+    }
+
+    // The older render answers last; its reply must not overwrite the newer one's, and the busy
+    // flag stays set until both have finished. Replies are chosen by the prompt each request
+    // carries, so the order in which the two requests reach the service does not matter.
+    void staleRenderReplyIsDropped()
+    {
+        m_service.routeHandler(
+            "POST", QStringLiteral("/api/modeler/generate"),
+            [](const FakeResearchService::Request& request) {
+                const QString prompt =
+                    request.jsonBody().value(QStringLiteral("prompt")).toString();
+                return prompt == u"older"
+                           ? delayed(Reply::json(renderedSurface(QStringLiteral("Older"))), 600ms)
+                           : Reply::json(renderedSurface(QStringLiteral("Newer")));
+            });
+        const auto viewModel = makeViewModel();
+        viewModel->setPromptInput(QStringLiteral("older"));
+        QCoro::Task<> older = viewModel->renderAuthoritativeSurface();
+        viewModel->setPromptInput(QStringLiteral("newer"));
+        QCoro::Task<> newer = viewModel->renderAuthoritativeSurface();
+        QVERIFY(viewModel->isLoading());
+        await(std::move(newer));
+        QCOMPARE(viewModel->authoritativeOutput()->title, QStringLiteral("Newer"));
+        QVERIFY2(viewModel->isLoading(), "the older request still runs");
+        await(std::move(older));
+        QCOMPARE(viewModel->authoritativeOutput()->title, QStringLiteral("Newer"));
+        QCOMPARE(viewModel->statusBanner(),
+                 QStringLiteral("Authoritative server surface rendered: Newer."));
+        QVERIFY(!viewModel->isLoading());
+        QCOMPARE(m_service.requestCount(QStringLiteral("/api/modeler/generate")), 2);
+    }
+
+    void staleComparisonFailureIsDropped()
+    {
+        // The older comparison (scenario B at 146) fails late; the newer one (B at 150) succeeds.
+        m_service.routeHandler(
+            "POST", QStringLiteral("/api/modeler/compare"),
+            [](const FakeResearchService::Request& request) {
+                const double spotOfB = request.jsonBody()
+                                           .value(QStringLiteral("scenario_b"))
+                                           .toObject()
+                                           .value(QStringLiteral("underlying_price"))
+                                           .toDouble();
+                return spotOfB == 146
+                           ? delayed(Reply::json(500, QJsonObject{{QStringLiteral("error"),
+                                                                   QStringLiteral("late")}}),
+                                     600ms)
+                           : Reply::json(QJsonObject{{QStringLiteral("total_change"), 2.5}});
+            });
+        const auto viewModel = makeViewModel();
+        QCoro::Task<> older = viewModel->compareWithServer();
+        viewModel->editComparisonUnderlying(150);
+        QCoro::Task<> newer = viewModel->compareWithServer();
+        await(std::move(newer));
+        await(std::move(older));
+        QCOMPARE(viewModel->errorBanner(), std::nullopt);
+        QCOMPARE(viewModel->comparisonReport()->totalChange, 2.5);
+        QVERIFY(viewModel->comparisonReport()->isServerVerified);
+    }
+
+    void viewModelDestroyedDuringARequest()
+    {
+        m_service.route("POST", QStringLiteral("/api/modeler/generate"),
+                        delayed(Reply::json(renderedSurface(QStringLiteral("Late"))), 200ms));
+        auto viewModel = makeViewModel();
+        QCoro::Task<> render = viewModel->renderAuthoritativeSurface();
+        viewModel.reset();
+        await(std::move(render)); // finishes without touching the destroyed view model
+    }
+
+    void saveAnnouncesOnlyAWrittenSnapshot()
+    {
+        QTemporaryDir folder;
+        SavedResearchStore vault(folder.path());
+        const auto viewModel = makeViewModel();
+        QStringList notices;
+        viewModel->saveToConsoleLibrary(vault, [&](const QString& text) { notices.append(text); });
+
+        QCOMPARE(vault.artifacts().size(), 1);
+        const ResearchArtifactEnvelope envelope = vault.artifacts().first();
+        QCOMPARE(envelope.laboratoryId, QStringLiteral("derivatives_modeler"));
+        QCOMPARE(envelope.destination, ConsoleDestination::modeler);
+        QCOMPARE(envelope.title, QStringLiteral("Bull Call Spread @ $142.00"));
+        QCOMPARE(envelope.subtitle, QStringLiteral("45 DTE \u00b7 IV 38.0%"));
+        QCOMPARE(envelope.summaryMetrics.value(QStringLiteral("Strategy")),
+                 QStringLiteral("Bull Call Spread"));
+        QCOMPARE(envelope.summaryMetrics.value(QStringLiteral("Spot")), QStringLiteral("$142.00"));
+        QCOMPARE(envelope.summaryMetrics.value(QStringLiteral("Entry")), QStringLiteral("$4.27"));
+        QCOMPARE(envelope.summaryMetrics.value(QStringLiteral("Delta")), QStringLiteral("+0.204"));
+        QCOMPARE(envelope.summaryMetrics.value(QStringLiteral("DTE")), QStringLiteral("45d"));
+        QVERIFY(envelope.digestMatches());
+        QCOMPARE(envelope.parametersJSON,
+                 QString::fromUtf8(Json::writePretty(firstPreset().inputs.toJson())));
+        const ModelerSnapshotPayload payload =
+            ModelerSnapshotPayload::fromJson(Json::Reader::parse(envelope.responseJSON.toUtf8()));
+        QCOMPARE(payload.inputs, firstPreset().inputs);
+        QCOMPARE(payload.perspective, ModelerPerspective::time);
+        QCOMPARE(payload.prompt, firstPreset().question);
+        QCOMPARE(payload.metrics, NativeModelerMath::computeMetrics(firstPreset().inputs));
+
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^Saved Modeler snapshot \\([0-9a-f]{12}\u2026\\)\\.$"))
+                     .match(notices.first())
+                     .hasMatch(),
+                 qPrintable(notices.first()));
+        QVERIFY(notices.first().contains(envelope.contentSHA256.left(12)));
+        QVERIFY(QFile::exists(vault.storageURL()));
+        QCOMPARE(SavedResearchStore(folder.path()).artifacts().size(), 1); // really on disk
+    }
+
+    void saveThatCannotBeWrittenIsNotAnnounced()
+    {
+        QTemporaryDir folder;
+        QFile blocker(folder.filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // the vault's folder path is a file
+        blocker.close();
+        SavedResearchStore vault(folder.filePath(QStringLiteral("not-a-folder/vault")));
+        const auto viewModel = makeViewModel();
+        QStringList notices;
+        viewModel->saveToConsoleLibrary(vault, [&](const QString& text) { notices.append(text); });
+        QVERIFY2(notices.isEmpty(), qPrintable(notices.join(u'|')));
+        QVERIFY(viewModel->errorBanner().has_value());
+        QVERIFY2(viewModel->errorBanner()->startsWith(QStringLiteral(
+                     "Failed to save Modeler snapshot: Could not save research library")),
+                 qPrintable(*viewModel->errorBanner()));
+    }
+
+    void saveOfAStateThatCannotBeEncoded()
+    {
+        QTemporaryDir folder;
+        SavedResearchStore vault(folder.path());
+        const auto viewModel = makeViewModel();
+        ModelerInputs broken = firstPreset().inputs;
+        broken.ivPct = std::numeric_limits<double>::quiet_NaN();
+        viewModel->setInputs(broken);
+        QStringList notices;
+        viewModel->saveToConsoleLibrary(vault, [&](const QString& text) { notices.append(text); });
+        QCOMPARE(vault.artifacts().size(), 0);
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().startsWith(QStringLiteral("Failed to save Modeler snapshot: ")),
+                 qPrintable(notices.first()));
+        QVERIFY(!QFile::exists(vault.storageURL()));
+    }
+
+    void restoreReadsScenarioA()
+    {
+        QTemporaryDir folder;
+        SavedResearchStore vault(folder.path());
+        const auto saving = makeViewModel();
+        saving->applyPreset(ModelerPresets::all()[6]); // cash-secured put, payoff perspective
+        saving->saveToConsoleLibrary(vault, {});
+        const ResearchArtifactEnvelope envelope = vault.artifacts().first();
+
+        const auto restoring = makeViewModel();
+        restoring->setAuthoritativeOutput(ModelerAuthoritativeOutput());
+        restoring->setPromptInput(QStringLiteral("my prompt"));
+        QVERIFY(restoring->restoreFromConsoleArtifact(envelope));
+        QCOMPARE(restoring->inputs(), ModelerPresets::all()[6].inputs);
+        QCOMPARE(restoring->comparisonInputs().underlying, 176.8);
+        QCOMPARE(restoring->comparisonReport(),
+                 ModelerComparisonReport::computeLocal(restoring->inputs(),
+                                                       restoring->comparisonInputs()));
+        QCOMPARE(restoring->authoritativeOutput(), std::nullopt);
+        QCOMPARE(restoring->selectedTab(), ModelerWorkspaceTab::surface);
+        QCOMPARE(restoring->perspective(), ModelerPerspective::time); // not restored
+        QCOMPARE(restoring->promptInput(), QStringLiteral("my prompt"));
+    }
+
+    void unreadableSnapshotChangesNothing_data()
+    {
+        QTest::addColumn<QString>("parametersJSON");
+        QTest::newRow("not JSON") << "not json";
+        QTest::newRow("an array") << "[1, 2]";
+        QTest::newRow("another laboratory's request") << R"({"prompt": "hello"})";
+        QTest::newRow("1e30 days")
+            << R"({"kind":"long_call","underlying":100,"strikes":[100],"dteDays":1e30,"ivPct":30,"ratePct":4.5,"dividendPct":0})";
+        QTest::newRow("a strike of 1e300")
+            << R"({"kind":"long_call","underlying":100,"strikes":[1e300],"dteDays":30,"ivPct":30,"ratePct":4.5,"dividendPct":0})";
+    }
+
+    void unreadableSnapshotChangesNothing()
+    {
+        QFETCH(QString, parametersJSON);
+        const auto viewModel = makeViewModel();
+        const ResearchArtifactEnvelope envelope = ResearchArtifactEnvelope::make(
+            QStringLiteral("derivatives_modeler"), ConsoleDestination::modeler, QStringLiteral("t"),
+            QStringLiteral("s"), parametersJSON, QStringLiteral("{}"), {});
+        NotificationLog log(*viewModel);
+        QVERIFY(!viewModel->restoreFromConsoleArtifact(envelope));
+        QCOMPARE(log.changed(), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_NativeModelerViewModel)
+#include "tst_NativeModelerViewModel.moc"
