@@ -1,6 +1,11 @@
 #include "Architecture/ConsoleWorkspace.h"
 
 #include "Architecture/LiveConsoleQuantTransport.h"
+#include "DerivativesModeler/LiveNativeModelerClient.h"
+#include "DerivativesModeler/ModelerInputs.h"
+#include "DerivativesModeler/ModelerPerspective.h"
+#include "DerivativesModeler/ModelerWorkspaceTab.h"
+#include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Platform/KeychainConsoleSecretStorage.h"
 #include "SavedResearch/SavedResearchStore.h"
@@ -28,17 +33,20 @@ ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
             *m_transport);
     if (!m_savedResearchStore)
         m_savedResearchStore = std::make_unique<SavedResearchStore>();
+    std::shared_ptr<NativeModelerServicing> modelerClient = std::move(services.modelerClient);
+    if (!modelerClient)
+        modelerClient = std::make_shared<LiveNativeModelerClient>(*m_transport);
+    m_modelerViewModel = std::make_unique<NativeModelerViewModel>(std::move(modelerClient), authHeaderProvider());
 }
 
 ConsoleWorkspace::~ConsoleWorkspace() = default;
 
 void ConsoleWorkspace::setActiveDestination(ConsoleDestination destination)
 {
-    const bool changed = m_activeDestination != destination;
+    if (m_activeDestination == destination)
+        return;
     m_activeDestination = destination;
-    if (changed)
-        emit activeDestinationChanged();
-    emit destinationChosen(destination);
+    emit activeDestinationChanged();
 }
 
 void ConsoleWorkspace::setNotice(const std::optional<QString>& notice)
@@ -77,6 +85,9 @@ void ConsoleWorkspace::handleIncomingURL(const QString& urlText)
 void ConsoleWorkspace::saveActiveLaboratorySnapshot()
 {
     switch (m_activeDestination) {
+    case ConsoleDestination::modeler:
+        m_modelerViewModel->saveToConsoleLibrary(*m_savedResearchStore, noticeCallback());
+        return;
     case ConsoleDestination::savedResearch:
     case ConsoleDestination::account:
         setNotice(switchToLaboratoryNotice);
@@ -94,6 +105,9 @@ void ConsoleWorkspace::refreshActiveModule()
         m_identityStore->fetchSession();
         setNotice(QStringLiteral("Refreshed Intelligence session state."));
         return;
+    case ConsoleDestination::modeler:
+        m_modelerViewModel->renderAuthoritativeSurface();
+        return;
     case ConsoleDestination::savedResearch:
         setNotice(QStringLiteral("Saved Research Library verified (%1 SHA-256 artifacts).")
                       .arg(m_savedResearchStore->artifacts().size()));
@@ -108,8 +122,31 @@ void ConsoleWorkspace::refreshActiveModule()
 
 bool ConsoleWorkspace::restoreIntoLaboratory(const ResearchArtifactEnvelope& envelope)
 {
-    Q_UNUSED(envelope);
-    return false;
+    switch (envelope.destination) {
+    case ConsoleDestination::modeler:
+        return m_modelerViewModel->restoreFromConsoleArtifact(envelope);
+    default:
+        // The vault and the account restore nothing; other laboratories are not part of this build.
+        return false;
+    }
+}
+
+void ConsoleWorkspace::openModeler(const std::optional<ModelerInputs>& inputs,
+                                   const std::optional<ModelerPerspective>& perspective,
+                                   const std::optional<QString>& prompt)
+{
+    NativeModelerViewModel& modeler = *m_modelerViewModel;
+    if (inputs) {
+        modeler.setInputs(*inputs);
+        modeler.syncComparisonDefaultFromA();
+        modeler.resetSliceToSpot();
+        modeler.setSelectedTab(ModelerWorkspaceTab::surface);
+    }
+    if (perspective)
+        modeler.setPerspective(*perspective == ModelerPerspective::automatic ? ModelerPerspective::time : *perspective);
+    if (prompt && !prompt->isEmpty())
+        modeler.setPromptInput(*prompt);
+    setActiveDestination(ConsoleDestination::modeler);
 }
 
 void ConsoleWorkspace::restoreArtifact(const ResearchArtifactEnvelope& envelope)

@@ -10,8 +10,12 @@
 
 class ConsoleIdentityStore;
 class HttpTransport;
+class NativeModelerServicing;
+class NativeModelerViewModel;
 class SavedResearchStore;
+struct ModelerInputs;
 struct ResearchArtifactEnvelope;
+enum class ModelerPerspective;
 
 // The console's composition root and its one piece of application-wide state: it builds and
 // owns every store and laboratory view model, hands every laboratory the same authentication
@@ -29,6 +33,8 @@ public:
         // library location).
         std::unique_ptr<ConsoleIdentityStore> identityStore;
         std::unique_ptr<SavedResearchStore> savedResearchStore;
+        // The modeler's service client; built on the transport when absent.
+        std::shared_ptr<NativeModelerServicing> modelerClient;
     };
 
     explicit ConsoleWorkspace(Services services, QObject* parent = nullptr);
@@ -42,6 +48,7 @@ public:
 
     ConsoleIdentityStore& identityStore() const { return *m_identityStore; }
     SavedResearchStore& savedResearchStore() const { return *m_savedResearchStore; }
+    NativeModelerViewModel& modelerViewModel() const { return *m_modelerViewModel; }
 
     // Holds the identity store weakly: empty headers once it is gone.
     AuthHeaderProvider authHeaderProvider() const;
@@ -52,11 +59,12 @@ public:
     void saveActiveLaboratorySnapshot();
     void refreshActiveModule();
     void restoreArtifact(const ResearchArtifactEnvelope& envelope);
+    // The assistant's hand-off: the modeler takes what is given and comes to the front.
+    void openModeler(const std::optional<ModelerInputs>& inputs, const std::optional<ModelerPerspective>& perspective,
+                     const std::optional<QString>& prompt);
 
 signals:
     void activeDestinationChanged();
-    // Emitted on every assignment, also of the same destination, so a screen can be rebuilt.
-    void destinationChosen(ConsoleDestination destination);
     void noticeChanged();
 
 private:
@@ -68,4 +76,5 @@ private:
     HttpTransport* m_transport;
     std::unique_ptr<ConsoleIdentityStore> m_identityStore;
     std::unique_ptr<SavedResearchStore> m_savedResearchStore;
+    std::unique_ptr<NativeModelerViewModel> m_modelerViewModel;
 };

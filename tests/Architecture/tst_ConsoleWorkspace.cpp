@@ -1,4 +1,10 @@
 #include "Architecture/ConsoleWorkspace.h"
+#include "DerivativesModeler/ModelerInputs.h"
+#include "DerivativesModeler/ModelerPerspective.h"
+#include "DerivativesModeler/ModelerPresets.h"
+#include "DerivativesModeler/ModelerWorkspaceTab.h"
+#include "DerivativesModeler/NativeModelerViewModel.h"
+#include "DerivativesModeler/LiveNativeModelerClient.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/InMemorySecretStorage.h"
@@ -12,6 +18,9 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ConsoleDestination)
+Q_DECLARE_METATYPE(std::optional<ModelerPerspective>)
+Q_DECLARE_METATYPE(ModelerPerspective)
+Q_DECLARE_METATYPE(ModelerWorkspaceTab)
 
 namespace {
 
@@ -50,7 +59,13 @@ private slots:
     void refreshDispatch();
     void restoreSwitchesAndSaysWhatHappened_data();
     void restoreSwitchesAndSaysWhatHappened();
-    void choosingTheSameDestinationIsAnnouncedAgain();
+    void choosingTheSameDestinationChangesNothing();
+    void saveOnTheModelerStoresAndAnnouncesIt();
+    void refreshOnTheModelerRendersTheServerSurface();
+    void restoredModelerSnapshotIsAnnounced();
+    void unreadableModelerSnapshotIsNotClaimedRestored();
+    void openModelerHandsOverWhatIsGiven_data();
+    void openModelerHandsOverWhatIsGiven();
     void headerProviderIsEmptyOnceTheIdentityStoreIsGone();
     void noticeCallbackOutlivesTheRootSafely();
 
@@ -75,6 +90,7 @@ void tst_ConsoleWorkspace::init()
     services.identityStore = std::make_unique<ConsoleIdentityStore>(
         m_service->baseUrl(), std::make_shared<InMemorySecretStorage>(), *m_transport);
     services.savedResearchStore = std::make_unique<SavedResearchStore>(m_libraryFolder.path());
+    services.modelerClient = std::make_shared<LiveNativeModelerClient>(*m_transport, m_service->baseUrl());
     m_workspace = std::make_unique<ConsoleWorkspace>(std::move(services));
 }
 
@@ -173,16 +189,117 @@ void tst_ConsoleWorkspace::restoreSwitchesAndSaysWhatHappened()
     QCOMPARE(m_workspace->notice().value_or(QString()), expectedNotice);
 }
 
-void tst_ConsoleWorkspace::choosingTheSameDestinationIsAnnouncedAgain()
+void tst_ConsoleWorkspace::choosingTheSameDestinationChangesNothing()
 {
     QSignalSpy changed(m_workspace.get(), &ConsoleWorkspace::activeDestinationChanged);
-    QSignalSpy chosen(m_workspace.get(), &ConsoleWorkspace::destinationChosen);
     m_workspace->setActiveDestination(ConsoleDestination::intelligence);
     QCOMPARE(changed.size(), 0);
-    QCOMPARE(chosen.size(), 1);
     m_workspace->setActiveDestination(ConsoleDestination::account);
     QCOMPARE(changed.size(), 1);
-    QCOMPARE(chosen.size(), 2);
+}
+
+void tst_ConsoleWorkspace::saveOnTheModelerStoresAndAnnouncesIt()
+{
+    m_workspace->setActiveDestination(ConsoleDestination::modeler);
+    m_workspace->saveActiveLaboratorySnapshot();
+    const SavedResearchStore& vault = m_workspace->savedResearchStore();
+    QCOMPARE(vault.artifacts().size(), 1);
+    QCOMPARE(vault.artifacts().first().laboratoryId, QStringLiteral("derivatives_modeler"));
+    QVERIFY(QFile::exists(vault.storageURL()));
+    const QString expected = QStringLiteral("Saved Modeler snapshot (%1\u2026).")
+                                 .arg(vault.artifacts().first().contentSHA256.left(12));
+    QCOMPARE(m_workspace->notice().value_or(QString()), expected);
+}
+
+void tst_ConsoleWorkspace::refreshOnTheModelerRendersTheServerSurface()
+{
+    m_workspace->setActiveDestination(ConsoleDestination::modeler);
+    m_workspace->refreshActiveModule();
+    QTRY_COMPARE(m_service->requestCount(QStringLiteral("/api/modeler/generate")), 1);
+    QVERIFY(!m_workspace->notice()); // the modeler reports in its own banners
+}
+
+void tst_ConsoleWorkspace::restoredModelerSnapshotIsAnnounced()
+{
+    NativeModelerViewModel& modeler = m_workspace->modelerViewModel();
+    modeler.applyPreset(ModelerPresets::all().at(1));
+    m_workspace->setActiveDestination(ConsoleDestination::modeler);
+    m_workspace->saveActiveLaboratorySnapshot();
+    const ResearchArtifactEnvelope saved = m_workspace->savedResearchStore().artifacts().first();
+    modeler.applyPreset(ModelerPresets::all().at(0));
+
+    m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
+    m_workspace->restoreArtifact(saved);
+    QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::modeler);
+    QCOMPARE(m_workspace->notice().value_or(QString()), QStringLiteral("Restored snapshot: ") + saved.title);
+    QCOMPARE(modeler.inputs(), ModelerPresets::all().at(1).inputs);
+}
+
+void tst_ConsoleWorkspace::unreadableModelerSnapshotIsNotClaimedRestored()
+{
+    const ModelerInputs before = m_workspace->modelerViewModel().inputs();
+    ResearchArtifactEnvelope broken = envelopeFor(ConsoleDestination::modeler, QStringLiteral("Broken"));
+    broken.responseJSON = QStringLiteral("{\"not\": \"a modeler snapshot\"}");
+    m_workspace->restoreArtifact(broken);
+    QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::modeler);
+    QCOMPARE(m_workspace->notice().value_or(QString()), QStringLiteral("Could not restore snapshot: Broken"));
+    QCOMPARE(m_workspace->modelerViewModel().inputs(), before);
+}
+
+void tst_ConsoleWorkspace::openModelerHandsOverWhatIsGiven_data()
+{
+    QTest::addColumn<bool>("withInputs");
+    QTest::addColumn<std::optional<ModelerPerspective>>("perspective");
+    QTest::addColumn<QString>("prompt");
+    QTest::addColumn<ModelerPerspective>("expectedPerspective");
+    QTest::addColumn<QString>("expectedPrompt");
+    QTest::addColumn<ModelerWorkspaceTab>("expectedTab");
+
+    const QString untouched = QStringLiteral("earlier prompt");
+    QTest::newRow("nothing given only switches")
+        << false << std::optional<ModelerPerspective>() << QString() << ModelerPerspective::structure << untouched
+        << ModelerWorkspaceTab::compare;
+    QTest::newRow("automatic becomes the time view")
+        << false << std::optional<ModelerPerspective>(ModelerPerspective::automatic) << QString()
+        << ModelerPerspective::time << untouched << ModelerWorkspaceTab::compare;
+    QTest::newRow("payoff stays payoff")
+        << false << std::optional<ModelerPerspective>(ModelerPerspective::payoff) << QString()
+        << ModelerPerspective::payoff << untouched << ModelerWorkspaceTab::compare;
+    QTest::newRow("empty prompt keeps the old one")
+        << true << std::optional<ModelerPerspective>() << QString() << ModelerPerspective::structure << untouched
+        << ModelerWorkspaceTab::surface;
+    QTest::newRow("inputs and prompt move to the surface tab")
+        << true << std::optional<ModelerPerspective>(ModelerPerspective::volatility)
+        << QStringLiteral("Where does it break even?") << ModelerPerspective::volatility
+        << QStringLiteral("Where does it break even?") << ModelerWorkspaceTab::surface;
+}
+
+void tst_ConsoleWorkspace::openModelerHandsOverWhatIsGiven()
+{
+    QFETCH(bool, withInputs);
+    QFETCH(std::optional<ModelerPerspective>, perspective);
+    QFETCH(QString, prompt);
+    QFETCH(ModelerPerspective, expectedPerspective);
+    QFETCH(QString, expectedPrompt);
+    QFETCH(ModelerWorkspaceTab, expectedTab);
+
+    NativeModelerViewModel& modeler = m_workspace->modelerViewModel();
+    modeler.setPerspective(ModelerPerspective::structure);
+    modeler.setPromptInput(QStringLiteral("earlier prompt"));
+    modeler.setSelectedTab(ModelerWorkspaceTab::compare);
+    const ModelerInputs handedOver = ModelerPresets::all().at(2).inputs;
+
+    m_workspace->openModeler(withInputs ? std::optional<ModelerInputs>(handedOver) : std::nullopt, perspective,
+                             prompt.isNull() ? std::nullopt : std::optional<QString>(prompt));
+
+    QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::modeler);
+    QCOMPARE(modeler.perspective(), expectedPerspective);
+    QCOMPARE(modeler.promptInput(), expectedPrompt);
+    QCOMPARE(modeler.selectedTab(), expectedTab);
+    if (withInputs) {
+        QCOMPARE(modeler.inputs(), handedOver);
+        QCOMPARE(modeler.comparisonInputs().kind, handedOver.kind); // scenario B derived again from A
+    }
 }
 
 void tst_ConsoleWorkspace::headerProviderIsEmptyOnceTheIdentityStoreIsGone()
