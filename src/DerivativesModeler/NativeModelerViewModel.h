@@ -51,6 +51,8 @@ public:
     // Display scaling only: values stay per share in the model.
     bool perContract() const { return m_perContract; }
     void setPerContract(bool perContract);
+    // What the screen multiplies displayed money and sensitivities by: 100 per contract, else 1.
+    double unitMultiplier() const { return m_perContract ? 100.0 : 1.0; }
     int inspectCol() const { return m_inspectCol; }
     void setInspectCol(int col);
     int inspectRow() const { return m_inspectRow; }

@@ -1,0 +1,65 @@
+#include "DerivativesModeler/ModelerMetricsRibbonFigures.h"
+
+#include "DerivativesModeler/ModelerInputs.h"
+#include "DerivativesModeler/NativeModelerMath.h"
+#include "Design/ConsoleFormatters.h"
+#include "Platform/NumberFormat.h"
+
+#include <QStringList>
+#include <cmath>
+
+namespace {
+
+const QString unlimited = QStringLiteral("Unlimited");
+
+QString signedMoney(const std::optional<double>& perShare, double unitMultiplier)
+{
+    if (!perShare)
+        return unlimited;
+    return ConsoleFormatters::currency(*perShare * unitMultiplier, 2, true);
+}
+
+QString breakevenText(const QList<double>& breakevens)
+{
+    if (breakevens.isEmpty())
+        return QStringLiteral("\u2014");
+    QStringList prices;
+    for (const double price : breakevens)
+        prices.append(ConsoleFormatters::currency(price, 2, false));
+    return prices.join(QStringLiteral(" / "));
+}
+
+} // namespace
+
+ModelerMetricsRibbonFigures ModelerMetricsRibbonFigures::of(const ModelerInputs& scenarioA,
+                                                            double unitMultiplier)
+{
+    const ModelerMetrics metrics = NativeModelerMath::computeMetrics(scenarioA);
+    const ModelerBSMGreeks& greeks = metrics.greeks;
+    const double f = unitMultiplier;
+
+    ModelerMetricsRibbonFigures figures;
+    figures.entry = {
+        metrics.isCredit ? QStringLiteral("Net Credit") : QStringLiteral("Entry Debit"),
+        ConsoleFormatters::currency(std::fabs(metrics.entryCostPerShare) * f, 2, false),
+        ModelerStrategies::title(scenarioA.kind) + QStringLiteral(" \u00b7 ") +
+            NumberFormat::fixed(scenarioA.dteDays, 0) + QStringLiteral(" DTE"),
+    };
+    figures.maxProfit = {QStringLiteral("Max Profit"), signedMoney(metrics.maxProfitPerShare, f),
+                         QStringLiteral("At 0 DTE expiration")};
+    figures.maxLoss = {QStringLiteral("Max Loss"), signedMoney(metrics.maxLossPerShare, f),
+                       QStringLiteral("Theoretical bound")};
+    figures.breakeven = {
+        QStringLiteral("Breakeven"),
+        breakevenText(metrics.breakevens),
+        QStringLiteral("Spot ") + ConsoleFormatters::currency(scenarioA.underlying, 2, false),
+    };
+    figures.netGreeks = {
+        QStringLiteral("Net Greeks (\u0394 / \u0398)"),
+        ConsoleFormatters::signedNumber(greeks.delta, 3) + QStringLiteral(" / ") +
+            ConsoleFormatters::signedNumber(greeks.thetaPerDay * f, 2),
+        QStringLiteral("Vega ") + ConsoleFormatters::signedNumber(greeks.vegaPerVolPoint * f, 2) +
+            QStringLiteral(" per 1% IV"),
+    };
+    return figures;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "DerivativesModeler/ModelerTileTexts.h"
+
+struct ModelerInputs;
+
+// The five tiles of the metrics ribbon for scenario A. The unit multiplier (100 per contract,
+// else 1) scales the entry, the two extremes, theta and vega; delta, the breakevens and the spot
+// are prices or ratios and read the same in both units.
+struct ModelerMetricsRibbonFigures
+{
+    ModelerTileTexts entry;
+    ModelerTileTexts maxProfit;
+    ModelerTileTexts maxLoss;
+    ModelerTileTexts breakeven;
+    ModelerTileTexts netGreeks;
+
+    static ModelerMetricsRibbonFigures of(const ModelerInputs& scenarioA, double unitMultiplier);
+};
