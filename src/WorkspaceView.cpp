@@ -1,6 +1,7 @@
 #include "WorkspaceView.h"
 
 #include "Architecture/ConsoleWorkspace.h"
+#include "DerivativesModeler/DerivativesModelerWorkspaceView.h"
 #include "Design/ConsoleAppearance.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleSymbol.h"
@@ -68,6 +69,8 @@ QWidget* WorkspaceView::buildStage()
 QWidget* WorkspaceView::createScreen(ConsoleDestination destination)
 {
     switch (destination) {
+    case ConsoleDestination::modeler:
+        return new DerivativesModelerWorkspaceView(m_workspace.modelerViewModel());
     default:
         // A laboratory that is not part of this build: the stage header over an empty stage.
         auto* empty = new QWidget;

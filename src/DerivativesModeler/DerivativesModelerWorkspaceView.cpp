@@ -1,0 +1,115 @@
+#include "DerivativesModeler/DerivativesModelerWorkspaceView.h"
+
+#include "DerivativesModeler/ModelerComparisonStage.h"
+#include "DerivativesModeler/ModelerMetricsRibbon.h"
+#include "DerivativesModeler/ModelerScenarioSetupStage.h"
+#include "DerivativesModeler/ModelerWorkspaceToolbar.h"
+#include "DerivativesModeler/NativeModelerViewModel.h"
+#include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleTheme.h"
+#include "Shell/HairlineRule.h"
+#include "Shell/SurfaceFill.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int contentInset = 22;
+constexpr int contentSpacing = 18;
+// The stage sits below the metrics ribbon.
+constexpr int stageIndex = 1;
+
+} // namespace
+
+DerivativesModelerWorkspaceView::DerivativesModelerWorkspaceView(NativeModelerViewModel& viewModel,
+                                                                 QWidget* parent)
+    : QWidget(parent), m_viewModel(viewModel),
+      m_banner(new ConsoleBannerBar(QString(), ConsoleTheme::signalCyan(), QString(), this)),
+      m_bannerRule(new HairlineRule(Qt::Horizontal, this)), m_scrollArea(new QScrollArea(this))
+{
+    setObjectName(QStringLiteral("nativeModelerWorkspace"));
+    m_banner->setObjectName(QStringLiteral("modelerBanner"));
+    m_scrollArea->setObjectName(QStringLiteral("modelerScrollArea"));
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    auto* content = new SurfaceFill(ConsoleTheme::canvasBackground());
+    content->setObjectName(QStringLiteral("modelerScrollContent"));
+    m_contentLayout = new QVBoxLayout(content);
+    m_contentLayout->setContentsMargins(contentInset, contentInset, contentInset, contentInset);
+    m_contentLayout->setSpacing(contentSpacing);
+    m_contentLayout->addWidget(new ModelerMetricsRibbon(m_viewModel, content));
+    m_contentLayout->addStretch(1); // keeps a short stage at the top
+    m_scrollArea->setWidget(content);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new ModelerWorkspaceToolbar(m_viewModel, this));
+    column->addWidget(new HairlineRule(Qt::Horizontal, this));
+    column->addWidget(m_banner);
+    column->addWidget(m_bannerRule);
+    column->addWidget(m_scrollArea, 1);
+
+    connect(&m_viewModel, &NativeModelerViewModel::errorBannerChanged, this,
+            &DerivativesModelerWorkspaceView::showBanner);
+    connect(&m_viewModel, &NativeModelerViewModel::statusBannerChanged, this,
+            &DerivativesModelerWorkspaceView::showBanner);
+    connect(&m_viewModel, &NativeModelerViewModel::selectedTabChanged, this,
+            &DerivativesModelerWorkspaceView::showSelectedStage);
+    showBanner();
+    showSelectedStage();
+}
+
+void DerivativesModelerWorkspaceView::showBanner()
+{
+    NativeModelerViewModel& model = m_viewModel;
+    if (const std::optional<QString>& error = model.errorBanner()) {
+        m_banner->setSymbolName(QStringLiteral("exclamationmark.triangle.fill"));
+        m_banner->setTint(ConsoleTheme::crimson());
+        m_banner->setText(*error);
+        m_banner->setDismissAction([&model] { model.setErrorBanner(std::nullopt); });
+    } else if (const std::optional<QString>& status = model.statusBanner()) {
+        m_banner->setSymbolName(QStringLiteral("info.circle.fill"));
+        m_banner->setTint(ConsoleTheme::signalCyan());
+        m_banner->setText(*status);
+        m_banner->setDismissAction([&model] { model.setStatusBanner(std::nullopt); });
+    }
+    const bool shown = model.errorBanner() || model.statusBanner();
+    m_banner->setVisible(shown);
+    m_bannerRule->setVisible(shown);
+}
+
+void DerivativesModelerWorkspaceView::showSelectedStage()
+{
+    if (m_stage) {
+        // Leaving a field of the old stage commits what was typed into it before it goes.
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && m_stage->isAncestorOf(focused))
+            focused->clearFocus();
+        m_contentLayout->removeWidget(m_stage);
+        m_stage->hide();
+        // The switch may come from a button of the old stage itself.
+        m_stage->deleteLater();
+    }
+    m_stage = createStage();
+    m_contentLayout->insertWidget(stageIndex, m_stage);
+}
+
+QWidget* DerivativesModelerWorkspaceView::createStage()
+{
+    QWidget* content = m_scrollArea->widget();
+    switch (m_viewModel.selectedTab()) {
+    case ModelerWorkspaceTab::scenario:
+        return new ModelerScenarioSetupStage(m_viewModel, content);
+    case ModelerWorkspaceTab::surface:
+        return new QWidget(content); // filled by the surface and payoff stage
+    case ModelerWorkspaceTab::compare:
+        return new ModelerComparisonStage(m_viewModel, content);
+    }
+    return new QWidget(content);
+}

@@ -1,0 +1,308 @@
+#include "DerivativesModeler/ModelerScenarioSetupStage.h"
+
+#include "DerivativesModeler/ModelerParameterField.h"
+#include "DerivativesModeler/ModelerPresetRow.h"
+#include "DerivativesModeler/ModelerPresets.h"
+#include "DerivativesModeler/NativeModelerViewModel.h"
+#include "Design/ConsoleAdaptiveGridLayout.h"
+#include "Design/ConsoleFont.h"
+#include "Design/ConsolePanelCard.h"
+#include "Design/ConsoleProminentButton.h"
+#include "Design/ConsoleTextLabel.h"
+#include "Design/ConsoleTheme.h"
+#include "Platform/NumberFormat.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int columnSpacing = 18;
+constexpr int presetColumnMinimumWidth = 310;
+constexpr int presetColumnMaximumWidth = 390;
+constexpr int presetSpacing = 8;
+constexpr int rowSpacing = 10;
+constexpr int parametersSpacing = 14;
+constexpr int strategyRowSpacing = 12;
+constexpr int strategyPickerMaximumWidth = 320;
+constexpr int parameterColumnMinimumWidth = 210;
+constexpr int parameterGridSpacing = 14;
+// The most strikes any strategy takes (the iron condor's four).
+constexpr int strikeFieldCount = 4;
+
+using Kind = ModelerParameterField::Kind;
+
+} // namespace
+
+ModelerScenarioSetupStage::ModelerScenarioSetupStage(NativeModelerViewModel& viewModel,
+                                                     QWidget* parent)
+    : QWidget(parent), m_viewModel(viewModel)
+{
+    setObjectName(QStringLiteral("scenarioSetupStage"));
+    auto* presetColumn = buildPresetCard();
+    presetColumn->setMinimumWidth(presetColumnMinimumWidth);
+    presetColumn->setMaximumWidth(presetColumnMaximumWidth);
+
+    auto* rightColumn = new QVBoxLayout;
+    rightColumn->setSpacing(columnSpacing);
+    rightColumn->addWidget(buildPromptCard());
+    rightColumn->addWidget(buildParametersCard());
+    rightColumn->addStretch(1);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(columnSpacing);
+    row->addWidget(presetColumn, 0, Qt::AlignTop);
+    row->addLayout(rightColumn, 1);
+
+    connect(&m_viewModel, &NativeModelerViewModel::inputsChanged, this,
+            &ModelerScenarioSetupStage::showInputs);
+    connect(&m_viewModel, &NativeModelerViewModel::promptInputChanged, this,
+            &ModelerScenarioSetupStage::showPrompt);
+    connect(&m_viewModel, &NativeModelerViewModel::isLoadingChanged, this,
+            &ModelerScenarioSetupStage::showLoading);
+    connect(&m_viewModel, &NativeModelerViewModel::selectedPresetTitleChanged, this,
+            &ModelerScenarioSetupStage::showSelectedPreset);
+    showInputs();
+    showPrompt();
+    showLoading();
+    showSelectedPreset();
+}
+
+QWidget* ModelerScenarioSetupStage::buildPresetCard()
+{
+    const QList<ModelerPreset>& presets = ModelerPresets::all();
+    auto* card = new ConsolePanelCard(
+        QStringLiteral("Strategy Presets"), QStringLiteral("Curated Derivatives Structures"),
+        NumberFormat::fixed(double(presets.size()), 0) + QStringLiteral(" Presets"),
+        ConsoleTheme::electricBlue(), this);
+    card->setObjectName(QStringLiteral("strategyPresetsCard"));
+    auto* list = new QVBoxLayout(card->contentArea());
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(presetSpacing);
+    for (const ModelerPreset& preset : presets) {
+        auto* row = new ModelerPresetRow(preset, card->contentArea());
+        connect(row, &QAbstractButton::clicked, this,
+                [this, preset] { m_viewModel.applyPreset(preset); });
+        list->addWidget(row);
+        m_presetRows.append(row);
+    }
+    return card;
+}
+
+QWidget* ModelerScenarioSetupStage::buildPromptCard()
+{
+    auto* card =
+        new ConsolePanelCard(QStringLiteral("Question-Driven Scenario Interpreter"),
+                             QStringLiteral("Natural Language to Deterministic Parameters"),
+                             QString(), ConsoleTheme::electricBlue(), this);
+    card->setObjectName(QStringLiteral("promptInterpreterCard"));
+    QWidget* content = card->contentArea();
+
+    m_prompt = new QLineEdit(content);
+    m_prompt->setObjectName(QStringLiteral("modelerPromptField"));
+    m_prompt->setAccessibleName(QStringLiteral("Scenario prompt"));
+    m_prompt->setPlaceholderText(QStringLiteral(
+        "Describe an option strategy (e.g. '45-day NVDA 140/150 bull call spread at 38% IV')"));
+    m_prompt->setFont(ConsoleFont::body());
+    m_parseButton = new ConsoleProminentButton(QStringLiteral("Parse Scenario"),
+                                               ConsoleTheme::electricBlue(), content);
+    m_parseButton->setObjectName(QStringLiteral("parseScenarioButton"));
+
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(rowSpacing);
+    row->addWidget(m_prompt, 1, Qt::AlignVCenter);
+    row->addWidget(m_parseButton, 0, Qt::AlignVCenter);
+
+    connect(m_prompt, &QLineEdit::textEdited, &m_viewModel,
+            [this](const QString& text) { m_viewModel.setPromptInput(text); });
+    connect(m_prompt, &QLineEdit::returnPressed, this, &ModelerScenarioSetupStage::submitPrompt);
+    connect(m_parseButton, &QAbstractButton::clicked, this,
+            &ModelerScenarioSetupStage::submitPrompt);
+    return card;
+}
+
+QWidget* ModelerScenarioSetupStage::buildParametersCard()
+{
+    auto* card =
+        new ConsolePanelCard(QStringLiteral("Contract & Black-Scholes-Merton Parameters"),
+                             QStringLiteral("European BSM \u00b7 signed carry"),
+                             QStringLiteral("Live Local Math"), ConsoleTheme::signalCyan(), this);
+    card->setObjectName(QStringLiteral("parametersCard"));
+    QWidget* content = card->contentArea();
+
+    auto* strategyLabel =
+        new ConsoleTextLabel(QStringLiteral("Strategy Structure"), ConsoleFont::control(),
+                             ConsoleTheme::secondaryInk(), content);
+    strategyLabel->setMaximumLineCount(1);
+    strategyLabel->setAllowsTruncation(false);
+    m_strategyPicker = new QComboBox(content);
+    m_strategyPicker->setObjectName(QStringLiteral("strategyPicker"));
+    m_strategyPicker->setAccessibleName(QStringLiteral("Strategy"));
+    m_strategyPicker->setMaximumWidth(strategyPickerMaximumWidth);
+    m_strategyPicker->setFont(ConsoleFont::control());
+    for (const ModelerStrategy kind : ModelerStrategies::allCases)
+        m_strategyPicker->addItem(ModelerStrategies::title(kind),
+                                  ModelerStrategies::rawValue(kind));
+    connect(m_strategyPicker, &QComboBox::activated, this,
+            &ModelerScenarioSetupStage::onStrategyActivated);
+
+    auto* strategyRow = new QHBoxLayout;
+    strategyRow->setSpacing(strategyRowSpacing);
+    strategyRow->addWidget(strategyLabel, 0, Qt::AlignVCenter);
+    strategyRow->addWidget(m_strategyPicker, 0, Qt::AlignVCenter);
+    strategyRow->addStretch();
+
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(parametersSpacing);
+    column->addLayout(strategyRow);
+    column->addWidget(buildParameterGrid(content));
+    column->addWidget(buildNavigationRow(content));
+    return card;
+}
+
+QWidget* ModelerScenarioSetupStage::buildParameterGrid(QWidget* parent)
+{
+    auto* gridArea = new QWidget(parent);
+    gridArea->setObjectName(QStringLiteral("scenarioParameterGrid"));
+    auto* grid = new ConsoleAdaptiveGridLayout(parameterColumnMinimumWidth, parameterGridSpacing,
+                                               parameterGridSpacing, gridArea);
+    NativeModelerViewModel& model = m_viewModel;
+    const auto addField = [&](const QString& label, Kind kind, const QString& identifier) {
+        auto* field = new ModelerParameterField(label, kind, identifier, gridArea);
+        grid->addWidget(field);
+        return field;
+    };
+
+    m_underlying = addField(QStringLiteral("Underlying Spot ($)"), Kind::decimal,
+                            QStringLiteral("underlyingSpotField"));
+    connect(m_underlying, &ModelerParameterField::decimalEntered, &model,
+            &NativeModelerViewModel::editUnderlying);
+    for (int index = 0; index < strikeFieldCount; ++index) {
+        auto* strike = addField(QString(), Kind::decimal,
+                                QStringLiteral("strikeField") + NumberFormat::fixed(index, 0));
+        connect(strike, &ModelerParameterField::decimalEntered, &model,
+                [&model, index](double entry) { model.editStrike(index, entry); });
+        m_strikes.append(strike);
+    }
+    m_dteDays = addField(QStringLiteral("Days to Expiration (DTE)"), Kind::integer,
+                         QStringLiteral("daysToExpirationField"));
+    connect(m_dteDays, &ModelerParameterField::integerEntered, &model,
+            &NativeModelerViewModel::editDteDays);
+    m_ivPct = addField(QStringLiteral("Implied Volatility (%)"), Kind::decimal,
+                       QStringLiteral("impliedVolatilityField"));
+    connect(m_ivPct, &ModelerParameterField::decimalEntered, &model,
+            &NativeModelerViewModel::editIvPct);
+    m_ratePct = addField(QStringLiteral("Risk-Free Rate (%)"), Kind::decimal,
+                         QStringLiteral("riskFreeRateField"));
+    connect(m_ratePct, &ModelerParameterField::decimalEntered, &model,
+            &NativeModelerViewModel::editRatePct);
+    m_dividendPct = addField(QStringLiteral("Dividend Yield (%)"), Kind::decimal,
+                             QStringLiteral("dividendYieldField"));
+    connect(m_dividendPct, &ModelerParameterField::decimalEntered, &model,
+            &NativeModelerViewModel::editDividendPct);
+    return gridArea;
+}
+
+QWidget* ModelerScenarioSetupStage::buildNavigationRow(QWidget* parent)
+{
+    auto* rowArea = new QWidget(parent);
+    auto* inspect = new ConsoleProminentButton(QStringLiteral("Inspect 3D Surface & Payoff"),
+                                               ConsoleTheme::electricBlue(), rowArea);
+    inspect->setObjectName(QStringLiteral("inspectSurfaceButton"));
+    auto* compare = new QPushButton(QStringLiteral("Compare Scenario A vs B"), rowArea);
+    compare->setObjectName(QStringLiteral("compareScenariosButton"));
+    compare->setFont(ConsoleFont::control());
+    compare->setCursor(Qt::PointingHandCursor);
+
+    auto* row = new QHBoxLayout(rowArea);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(rowSpacing);
+    row->addWidget(inspect, 0, Qt::AlignVCenter);
+    row->addWidget(compare, 0, Qt::AlignVCenter);
+    row->addStretch();
+
+    connect(inspect, &QAbstractButton::clicked, this, &ModelerScenarioSetupStage::inspectSurface);
+    connect(compare, &QAbstractButton::clicked, this, &ModelerScenarioSetupStage::compareScenarios);
+    return rowArea;
+}
+
+void ModelerScenarioSetupStage::onStrategyActivated(int index)
+{
+    if (index < 0 || index >= int(ModelerStrategies::allCases.size()))
+        return;
+    m_viewModel.setStrategyKind(ModelerStrategies::allCases[size_t(index)]);
+}
+
+void ModelerScenarioSetupStage::submitPrompt()
+{
+    // The view model trims the prompt, ignores a blank one and reports through the banners.
+    m_viewModel.interpretPromptWithServer();
+}
+
+void ModelerScenarioSetupStage::inspectSurface()
+{
+    m_viewModel.resetSliceToSpot();
+    m_viewModel.setSelectedTab(ModelerWorkspaceTab::surface);
+}
+
+void ModelerScenarioSetupStage::compareScenarios()
+{
+    m_viewModel.syncComparisonDefaultFromA();
+    m_viewModel.setSelectedTab(ModelerWorkspaceTab::compare);
+}
+
+void ModelerScenarioSetupStage::showInputs()
+{
+    const ModelerInputs& a = m_viewModel.inputs();
+    const auto kindIndex =
+        std::find(ModelerStrategies::allCases.begin(), ModelerStrategies::allCases.end(), a.kind) -
+        ModelerStrategies::allCases.begin();
+    {
+        const QSignalBlocker blocker(m_strategyPicker);
+        m_strategyPicker->setCurrentIndex(int(kindIndex));
+    }
+    m_underlying->setValue(a.underlying);
+    const QStringList strikeLabels = ModelerStrategies::strikeLabels(a.kind);
+    for (int index = 0; index < m_strikes.size(); ++index) {
+        ModelerParameterField* field = m_strikes.at(index);
+        const bool used = index < strikeLabels.size();
+        field->setVisible(used);
+        if (!used)
+            continue;
+        field->setLabel(strikeLabels.at(index));
+        // A strike the list does not hold yet reads as the spot, which an edit appends.
+        field->setValue(index < a.strikes.size() ? a.strikes.at(index) : a.underlying);
+    }
+    m_dteDays->setValue(a.dteDays);
+    m_ivPct->setValue(a.ivPct);
+    m_ratePct->setValue(a.ratePct);
+    m_dividendPct->setValue(a.dividendPct);
+}
+
+void ModelerScenarioSetupStage::showPrompt()
+{
+    if (m_prompt->text() == m_viewModel.promptInput())
+        return;
+    const QSignalBlocker blocker(m_prompt);
+    m_prompt->setText(m_viewModel.promptInput());
+}
+
+void ModelerScenarioSetupStage::showLoading()
+{
+    m_parseButton->setEnabled(!m_viewModel.isLoading());
+}
+
+void ModelerScenarioSetupStage::showSelectedPreset()
+{
+    const std::optional<QString>& selected = m_viewModel.selectedPresetTitle();
+    for (ModelerPresetRow* row : std::as_const(m_presetRows))
+        row->setSelected(selected && *selected == row->objectName());
+}
