@@ -106,8 +106,11 @@ QWidget* DerivativesModelerWorkspaceView::createStage()
     switch (m_viewModel.selectedTab()) {
     case ModelerWorkspaceTab::scenario:
         return new ModelerScenarioSetupStage(m_viewModel, content);
-    case ModelerWorkspaceTab::surface:
-        return new QWidget(content); // filled by the surface and payoff stage
+    case ModelerWorkspaceTab::surface: {
+        auto* placeholder = new QWidget(content);
+        placeholder->setObjectName(QStringLiteral("surfaceAndPayoffStage"));
+        return placeholder;
+    }
     case ModelerWorkspaceTab::compare:
         return new ModelerComparisonStage(m_viewModel, content);
     }

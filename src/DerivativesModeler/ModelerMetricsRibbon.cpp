@@ -2,6 +2,7 @@
 
 #include "DerivativesModeler/ModelerMetricTiles.h"
 #include "DerivativesModeler/ModelerMetricsRibbonFigures.h"
+#include "DerivativesModeler/NativeModelerMath.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Design/ConsoleMetricTile.h"
 #include "Design/ConsoleTheme.h"
@@ -47,8 +48,9 @@ ModelerMetricsRibbon::ModelerMetricsRibbon(NativeModelerViewModel& viewModel, QW
 
 void ModelerMetricsRibbon::showMetrics()
 {
-    const auto figures =
-        ModelerMetricsRibbonFigures::of(m_viewModel.inputs(), m_viewModel.unitMultiplier());
+    const ModelerInputs& scenarioA = m_viewModel.inputs();
+    const auto figures = ModelerMetricsRibbonFigures::of(
+        scenarioA, NativeModelerMath::computeMetrics(scenarioA), m_viewModel.unitMultiplier());
     ModelerMetricTiles::showTexts(*m_entry, figures.entry);
     ModelerMetricTiles::showTexts(*m_maxProfit, figures.maxProfit);
     ModelerMetricTiles::showTexts(*m_maxLoss, figures.maxLoss);

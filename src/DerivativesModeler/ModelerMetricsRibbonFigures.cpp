@@ -1,7 +1,7 @@
 #include "DerivativesModeler/ModelerMetricsRibbonFigures.h"
 
 #include "DerivativesModeler/ModelerInputs.h"
-#include "DerivativesModeler/NativeModelerMath.h"
+#include "DerivativesModeler/ModelerMetrics.h"
 #include "Design/ConsoleFormatters.h"
 #include "Platform/NumberFormat.h"
 
@@ -32,9 +32,9 @@ QString breakevenText(const QList<double>& breakevens)
 } // namespace
 
 ModelerMetricsRibbonFigures ModelerMetricsRibbonFigures::of(const ModelerInputs& scenarioA,
+                                                            const ModelerMetrics& metrics,
                                                             double unitMultiplier)
 {
-    const ModelerMetrics metrics = NativeModelerMath::computeMetrics(scenarioA);
     const ModelerBSMGreeks& greeks = metrics.greeks;
     const double f = unitMultiplier;
 

@@ -3,6 +3,7 @@
 #include "DerivativesModeler/ModelerTileTexts.h"
 
 struct ModelerInputs;
+struct ModelerMetrics;
 
 // The five tiles of the metrics ribbon for scenario A. The unit multiplier (100 per contract,
 // else 1) scales the entry, the two extremes, theta and vega; delta, the breakevens and the spot
@@ -15,5 +16,7 @@ struct ModelerMetricsRibbonFigures
     ModelerTileTexts breakeven;
     ModelerTileTexts netGreeks;
 
-    static ModelerMetricsRibbonFigures of(const ModelerInputs& scenarioA, double unitMultiplier);
+    // `metrics` are scenario A's (NativeModelerMath::computeMetrics).
+    static ModelerMetricsRibbonFigures of(const ModelerInputs& scenarioA,
+                                          const ModelerMetrics& metrics, double unitMultiplier);
 };

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "DerivativesModeler/DerivativesModelerWorkspaceView.h"
+#include "DerivativesModeler/LiveNativeModelerClient.h"
+#include "DerivativesModeler/NativeModelerViewModel.h"
+#include "Platform/HttpTransport.h"
+#include "support/FakeResearchService.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <memory>
+
+// A modeler screen on a view model whose client talks to the loopback research service, shown
+// offscreen at a desktop size so that clicks land inside the widgets.
+struct ModelerScreenHarness
+{
+    explicit ModelerScreenHarness(FakeResearchService& service)
+        : viewModel(std::make_shared<LiveNativeModelerClient>(transport, service.baseUrl()),
+                    [] { return AuthHeaders(); })
+    {
+    }
+
+    // The screen is built on demand, so a test can set the view model up first.
+    DerivativesModelerWorkspaceView& screen()
+    {
+        if (!m_screen) {
+            m_screen = std::make_unique<DerivativesModelerWorkspaceView>(viewModel);
+            m_screen->resize(1280, 900);
+            m_screen->show();
+        }
+        return *m_screen;
+    }
+
+    void rebuildScreen() { m_screen.reset(); }
+
+    template <typename T = QWidget> T* find(const QString& objectName)
+    {
+        return screen().findChild<T*>(objectName);
+    }
+
+    HttpTransport transport;
+    NativeModelerViewModel viewModel;
+
+private:
+    std::unique_ptr<DerivativesModelerWorkspaceView> m_screen;
+};
+
+namespace ModelerScreenInput {
+
+// Replaces a field's text the way a user does, then commits it with Return.
+inline void type(QLineEdit& field, const QString& text)
+{
+    field.setFocus();
+    field.selectAll();
+    QTest::keyClick(&field, Qt::Key_Backspace);
+    QTest::keyClicks(&field, text);
+    QTest::keyClick(&field, Qt::Key_Return);
+}
+
+inline void click(QAbstractButton& button)
+{
+    QTest::mouseClick(&button, Qt::LeftButton, Qt::NoModifier, button.rect().center());
+}
+
+// Steps a closed pop-up picker to an item with the arrow keys, which is a user's choice.
+inline void pick(QComboBox& picker, int index)
+{
+    while (picker.currentIndex() < index)
+        QTest::keyClick(&picker, Qt::Key_Down);
+    while (picker.currentIndex() > index)
+        QTest::keyClick(&picker, Qt::Key_Up);
+}
+
+} // namespace ModelerScreenInput

@@ -1,0 +1,333 @@
+#include "DerivativesModeler/ModelerPresetRow.h"
+#include "DerivativesModeler/ModelerPresets.h"
+#include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleMetricTile.h"
+#include "Design/ConsoleSegmentedTabStrip.h"
+#include "Design/ConsoleTheme.h"
+#include "ModelerScreenHarness.h"
+
+#include <QJsonArray>
+#include <QProgressBar>
+#include <QSignalSpy>
+
+using namespace std::chrono_literals;
+using Reply = FakeResearchService::Reply;
+using ModelerScreenInput::click;
+
+namespace {
+
+using OptionalText = std::optional<QString>;
+
+// A rendered long call surface on a days axis, as the research service answers it.
+QJsonObject renderedLongCall()
+{
+    const QJsonObject parameters{{QStringLiteral("strategy"), QStringLiteral("long_call")},
+                                 {QStringLiteral("underlying_price"), 250},
+                                 {QStringLiteral("dte_days"), 45},
+                                 {QStringLiteral("implied_volatility_pct"), 34},
+                                 {QStringLiteral("strike_k1"), 260}};
+    const QJsonObject trace{{QStringLiteral("type"), QStringLiteral("surface")},
+                            {QStringLiteral("x"), QJsonArray{240, 260}},
+                            {QStringLiteral("y"), QJsonArray{0, 45}},
+                            {QStringLiteral("z"), QJsonArray{QJsonArray{1, 2}, QJsonArray{3, 4}}}};
+    return {{QStringLiteral("scenario"),
+             QJsonObject{{QStringLiteral("parameters"), parameters},
+                         {QStringLiteral("perspective"), QStringLiteral("time_surface_3d")}}},
+            {QStringLiteral("didactic"),
+             QJsonObject{{QStringLiteral("strategy_title"), QStringLiteral("Long Call Study")}}},
+            {QStringLiteral("interactive_plot"),
+             QJsonObject{{QStringLiteral("data"), QJsonArray{trace}}}}};
+}
+
+} // namespace
+
+class tst_DerivativesModelerWorkspaceView : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeResearchService m_service;
+
+private slots:
+    void initTestCase()
+    {
+        qunsetenv("YARVO_CONSOLE_API_BASE_URL");
+        QVERIFY(m_service.start());
+    }
+
+    void init()
+    {
+        m_service.clearRoutes();
+        m_service.clearRequests();
+    }
+
+    void bannerShowsTheErrorBeforeTheStatus_data()
+    {
+        QTest::addColumn<OptionalText>("error");
+        QTest::addColumn<OptionalText>("status");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("crimson");
+
+        const QString warning = QStringLiteral("exclamationmark.triangle.fill");
+        const QString info = QStringLiteral("info.circle.fill");
+        QTest::newRow("neither") << OptionalText() << OptionalText() << false << QString()
+                                 << QString() << false;
+        QTest::newRow("status only") << OptionalText() << OptionalText(QStringLiteral("Loaded."))
+                                     << true << info << QStringLiteral("Loaded.") << false;
+        QTest::newRow("error only") << OptionalText(QStringLiteral("Failed.")) << OptionalText()
+                                    << true << warning << QStringLiteral("Failed.") << true;
+        QTest::newRow("both: the error wins")
+            << OptionalText(QStringLiteral("Failed.")) << OptionalText(QStringLiteral("Loaded."))
+            << true << warning << QStringLiteral("Failed.") << true;
+        QTest::newRow("empty status text still shows")
+            << OptionalText() << OptionalText(QString()) << true << info << QString() << false;
+        QTest::newRow("markup stays text")
+            << OptionalText(QStringLiteral("<b>HTTP 500</b>")) << OptionalText() << true << warning
+            << QStringLiteral("<b>HTTP 500</b>") << true;
+    }
+
+    void bannerShowsTheErrorBeforeTheStatus()
+    {
+        QFETCH(OptionalText, error);
+        QFETCH(OptionalText, status);
+        QFETCH(bool, shown);
+        QFETCH(QString, symbol);
+        QFETCH(QString, text);
+        QFETCH(bool, crimson);
+
+        ModelerScreenHarness harness(m_service);
+        harness.viewModel.setErrorBanner(error);
+        harness.viewModel.setStatusBanner(status);
+        auto* banner = harness.find<ConsoleBannerBar>(QStringLiteral("modelerBanner"));
+        QVERIFY(banner);
+        QCOMPARE(banner->isVisible(), shown);
+        if (!shown)
+            return;
+        QCOMPARE(banner->symbolName(), symbol);
+        QCOMPARE(banner->text(), text);
+        QCOMPARE(banner->tint(), crimson ? ConsoleTheme::crimson() : ConsoleTheme::signalCyan());
+        QVERIFY(banner->hasDismissAction());
+    }
+
+    // Dismissing the error uncovers the status; dismissing that leaves no banner.
+    void dismissingClearsOnlyTheShownText()
+    {
+        ModelerScreenHarness harness(m_service);
+        harness.viewModel.setStatusBanner(QStringLiteral("Loaded."));
+        harness.viewModel.setErrorBanner(QStringLiteral("Failed."));
+        auto* banner = harness.find<ConsoleBannerBar>(QStringLiteral("modelerBanner"));
+        QVERIFY(banner);
+        auto* dismiss = banner->findChild<QAbstractButton*>();
+        QVERIFY(dismiss);
+
+        click(*dismiss);
+        QCOMPARE(harness.viewModel.errorBanner(), std::nullopt);
+        QCOMPARE(harness.viewModel.statusBanner(), QStringLiteral("Loaded."));
+        QVERIFY(banner->isVisible());
+        QCOMPARE(banner->text(), QStringLiteral("Loaded."));
+
+        click(*dismiss);
+        QCOMPARE(harness.viewModel.statusBanner(), std::nullopt);
+        QVERIFY(!banner->isVisible());
+    }
+
+    void subTabShowsOnlyItsStage_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<int>("selectedTab");
+        QTest::addColumn<QString>("stage");
+
+        QTest::newRow("comparison")
+            << QStringLiteral("Compare & Greeks") << int(ModelerWorkspaceTab::compare)
+            << QStringLiteral("comparisonStage");
+        QTest::newRow("surface") << QStringLiteral("3D Surface & Payoff")
+                                 << int(ModelerWorkspaceTab::surface)
+                                 << QStringLiteral("surfaceAndPayoffStage");
+        QTest::newRow("scenario again")
+            << QStringLiteral("Scenario & Inputs") << int(ModelerWorkspaceTab::scenario)
+            << QStringLiteral("scenarioSetupStage");
+    }
+
+    void subTabShowsOnlyItsStage()
+    {
+        QFETCH(QString, tab);
+        QFETCH(int, selectedTab);
+        QFETCH(QString, stage);
+
+        ModelerScreenHarness harness(m_service);
+        harness.viewModel.setSelectedTab(ModelerWorkspaceTab::surface);
+        auto* strip = harness.find<ConsoleSegmentedTabStrip>(QStringLiteral("modelerSubTabPicker"));
+        QVERIFY(strip);
+        auto* button = strip->findChild<QAbstractButton*>(tab);
+        QVERIFY2(button, qPrintable(tab));
+        click(*button);
+        QCOMPARE(int(harness.viewModel.selectedTab()), selectedTab);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(harness.screen().stage()->objectName(), stage);
+        const QStringList stages{QStringLiteral("scenarioSetupStage"),
+                                 QStringLiteral("surfaceAndPayoffStage"),
+                                 QStringLiteral("comparisonStage")};
+        for (const QString& other : stages)
+            QCOMPARE(harness.find(other) != nullptr, other == stage);
+        QCOMPARE(strip->selection(), tab);
+    }
+
+    // A new screen shows what the view model holds: its tab and unit survive the old screen.
+    void freshScreenShowsTheViewModelState()
+    {
+        ModelerScreenHarness harness(m_service);
+        harness.screen();
+        harness.viewModel.setSelectedTab(ModelerWorkspaceTab::compare);
+        harness.viewModel.setPerContract(true);
+        harness.rebuildScreen();
+        QCOMPARE(harness.screen().stage()->objectName(), QStringLiteral("comparisonStage"));
+        auto* unit = harness.find<ConsoleSegmentedTabStrip>(QStringLiteral("modelerUnitPicker"));
+        QVERIFY(unit);
+        QCOMPARE(unit->selection(), QStringLiteral("perContract"));
+    }
+
+    // The first preset: bull call spread 140/150 at spot 142, 45 days, 38 % volatility, 4.5 %
+    // rate. Per-share figures are its Black-Scholes-Merton values (entry 4.26845, delta 0.20382,
+    // theta -0.0048856 per day, vega 0.0043665 per point; hand-checked with a closed-form
+    // calculator); per-contract figures multiply before rounding (426.84, not 427.00).
+    void unitPickerScalesOnlyMoneyAndSensitivities_data()
+    {
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<QString>("perShareValue");
+        QTest::addColumn<QString>("perShareDetail");
+        QTest::addColumn<QString>("perContractValue");
+        QTest::addColumn<QString>("perContractDetail");
+
+        QTest::newRow("entry debit scales") << "modelerEntryTile"
+                                            << "$4.27"
+                                            << "Bull Call Spread \u00b7 45 DTE"
+                                            << "$426.84"
+                                            << "Bull Call Spread \u00b7 45 DTE";
+        QTest::newRow("max profit scales") << "modelerMaxProfitTile"
+                                           << "+$5.73"
+                                           << "At 0 DTE expiration"
+                                           << "+$573.16"
+                                           << "At 0 DTE expiration";
+        QTest::newRow("max loss scales") << "modelerMaxLossTile"
+                                         << "\u2212$4.27"
+                                         << "Theoretical bound"
+                                         << "\u2212$426.84"
+                                         << "Theoretical bound";
+        QTest::newRow("breakeven and spot are prices") << "modelerBreakevenTile"
+                                                       << "$144.27"
+                                                       << "Spot $142.00"
+                                                       << "$144.27"
+                                                       << "Spot $142.00";
+        QTest::newRow("delta stays, theta and vega scale") << "modelerNetGreeksTile"
+                                                           << "+0.204 / \u22120.00"
+                                                           << "Vega +0.00 per 1% IV"
+                                                           << "+0.204 / \u22120.49"
+                                                           << "Vega +0.44 per 1% IV";
+    }
+
+    void unitPickerScalesOnlyMoneyAndSensitivities()
+    {
+        QFETCH(QString, tile);
+        QFETCH(QString, perShareValue);
+        QFETCH(QString, perShareDetail);
+        QFETCH(QString, perContractValue);
+        QFETCH(QString, perContractDetail);
+
+        ModelerScreenHarness harness(m_service);
+        auto* metric = harness.find<ConsoleMetricTile>(tile);
+        auto* unit = harness.find<ConsoleSegmentedTabStrip>(QStringLiteral("modelerUnitPicker"));
+        QVERIFY(metric);
+        QVERIFY(unit);
+        QCOMPARE(metric->value(), perShareValue);
+        QCOMPARE(metric->detail(), perShareDetail);
+
+        click(*unit->findChild<QAbstractButton*>(QStringLiteral("perContract")));
+        QVERIFY(harness.viewModel.perContract());
+        QCOMPARE(metric->value(), perContractValue);
+        QCOMPARE(metric->detail(), perContractDetail);
+
+        click(*unit->findChild<QAbstractButton*>(QStringLiteral("perShare")));
+        QVERIFY(!harness.viewModel.perContract());
+        QCOMPARE(metric->value(), perShareValue);
+    }
+
+    // Loading the iron condor preset: a credit of entry, two breakevens, and the row marked.
+    void pickingAPresetChangesTheRibbon()
+    {
+        ModelerScreenHarness harness(m_service);
+        auto* entry = harness.find<ConsoleMetricTile>(QStringLiteral("modelerEntryTile"));
+        auto* breakeven = harness.find<ConsoleMetricTile>(QStringLiteral("modelerBreakevenTile"));
+        auto* row = harness.find<ModelerPresetRow>(QStringLiteral("Iron condor"));
+        QVERIFY(entry);
+        QVERIFY(breakeven);
+        QVERIFY(row);
+        QCOMPARE(entry->label(), QStringLiteral("Entry Debit"));
+
+        click(*row);
+        QCOMPARE(entry->label(), QStringLiteral("Net Credit"));
+        QVERIFY2(!entry->value().contains(u'\u2212'), qPrintable(entry->value()));
+        QCOMPARE(entry->detail(), QStringLiteral("Iron Condor \u00b7 45 DTE"));
+        QCOMPARE(breakeven->value().count(QStringLiteral(" / ")), 1);
+        QCOMPARE(breakeven->detail(), QStringLiteral("Spot $215.00"));
+        QVERIFY(row->isSelected());
+        QCOMPARE(harness.viewModel.statusBanner(),
+                 QStringLiteral("Loaded preset: Iron condor (local BSM active)."));
+        QVERIFY(harness.find<ConsoleBannerBar>(QStringLiteral("modelerBanner"))->isVisible());
+    }
+
+    // While the render runs the busy indicator shows and the button is disabled; the reply
+    // brings the surface stage and the status banner.
+    void renderButtonWaitsForTheServiceSurface()
+    {
+        m_service.route("POST", QStringLiteral("/api/modeler/generate"), [] {
+            Reply reply = Reply::json(renderedLongCall());
+            reply.delay = 300ms;
+            return reply;
+        }());
+        ModelerScreenHarness harness(m_service);
+        auto* render = harness.find<QAbstractButton>(QStringLiteral("renderServerSurfaceButton"));
+        auto* busy = harness.find<QProgressBar>(QStringLiteral("modelerBusyIndicator"));
+        QVERIFY(render);
+        QVERIFY(busy);
+        QVERIFY(render->isEnabled());
+        QVERIFY(!busy->isVisible());
+
+        QSignalSpy loading(&harness.viewModel, &NativeModelerViewModel::isLoadingChanged);
+        click(*render);
+        QVERIFY(harness.viewModel.isLoading());
+        QVERIFY(!render->isEnabled());
+        QVERIFY(busy->isVisible());
+        click(*render); // a disabled button starts nothing
+        QTRY_COMPARE(loading.count(), 2);
+
+        QVERIFY(render->isEnabled());
+        QVERIFY(!busy->isVisible());
+        QCOMPARE(m_service.requestCount(QStringLiteral("/api/modeler/generate")), 1);
+        QCOMPARE(harness.viewModel.selectedTab(), ModelerWorkspaceTab::surface);
+        QCOMPARE(harness.viewModel.statusBanner(),
+                 QStringLiteral("Authoritative server surface rendered: Long Call Study."));
+        auto* entry = harness.find<ConsoleMetricTile>(QStringLiteral("modelerEntryTile"));
+        QCOMPARE(entry->detail(), QStringLiteral("Long Call \u00b7 45 DTE"));
+        auto* maxProfit = harness.find<ConsoleMetricTile>(QStringLiteral("modelerMaxProfitTile"));
+        QCOMPARE(maxProfit->value(), QStringLiteral("Unlimited"));
+    }
+
+    void failedRenderShowsTheErrorBanner()
+    {
+        m_service.route("POST", QStringLiteral("/api/modeler/generate"),
+                        Reply::text(502, "<html></html>", "text/html"));
+        ModelerScreenHarness harness(m_service);
+        harness.viewModel.setStatusBanner(QStringLiteral("Loaded."));
+        click(*harness.find<QAbstractButton>(QStringLiteral("renderServerSurfaceButton")));
+        QTRY_VERIFY(!harness.viewModel.isLoading());
+        auto* banner = harness.find<ConsoleBannerBar>(QStringLiteral("modelerBanner"));
+        QCOMPARE(banner->text(), QStringLiteral("Modeler request failed (HTTP 502)."));
+        QCOMPARE(banner->tint(), ConsoleTheme::crimson());
+        QCOMPARE(harness.viewModel.selectedTab(), ModelerWorkspaceTab::scenario);
+    }
+};
+
+QTEST_MAIN(tst_DerivativesModelerWorkspaceView)
+#include "tst_DerivativesModelerWorkspaceView.moc"

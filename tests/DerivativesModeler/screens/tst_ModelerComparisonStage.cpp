@@ -1,0 +1,363 @@
+#include "DerivativesModeler/ModelerComparisonReport.h"
+#include "Design/ConsoleMetricTile.h"
+#include "Design/ConsolePanelCard.h"
+#include "Design/ConsoleSegmentedTabStrip.h"
+#include "Design/ConsoleTextLabel.h"
+#include "Design/ConsoleTheme.h"
+#include "ModelerScreenHarness.h"
+
+#include <functional>
+
+using namespace std::chrono_literals;
+using Reply = FakeResearchService::Reply;
+using ModelerScreenInput::click;
+using ModelerScreenInput::type;
+using Read = std::function<double(const ModelerInputs&)>;
+
+Q_DECLARE_METATYPE(Read)
+
+namespace {
+
+// A report with round numbers, so that per-share and per-contract texts can be told apart.
+ModelerComparisonReport knownReport()
+{
+    ModelerComparisonReport report;
+    report.scenarioAValue = 4.25;
+    report.scenarioBValue = 5.5;
+    report.totalChange = 1.25;
+    report.deltaContribution = 0.8125;
+    report.gammaContribution = 0.0375;
+    report.vegaContribution = -0.015;
+    report.thetaContribution = -0.0675;
+    report.rhoContribution = 0.3;
+    report.higherOrderResidual = 0.1925;
+    return report;
+}
+
+QJsonObject serverAttribution()
+{
+    return {
+        {QStringLiteral("attribution"), QJsonObject{{QStringLiteral("total_change"), 1.2},
+                                                    {QStringLiteral("delta_contribution"), 1.0}}}};
+}
+
+} // namespace
+
+class tst_ModelerComparisonStage : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeResearchService m_service;
+
+    static void openComparison(ModelerScreenHarness& harness)
+    {
+        harness.viewModel.setSelectedTab(ModelerWorkspaceTab::compare);
+        QVERIFY(harness.find(QStringLiteral("comparisonStage")));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qunsetenv("YARVO_CONSOLE_API_BASE_URL");
+        QVERIFY(m_service.start());
+    }
+
+    void init()
+    {
+        m_service.clearRoutes();
+        m_service.clearRequests();
+    }
+
+    // Scenario B opens at spot 146, 31 days, 35 %, 4.5 %.
+    void scenarioBEntriesAreClamped_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<Read>("read");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shown");
+
+        const Read spot = [](const ModelerInputs& b) { return b.underlying; };
+        const Read days = [](const ModelerInputs& b) { return double(b.dteDays); };
+        const Read volatility = [](const ModelerInputs& b) { return b.ivPct; };
+        const Read rate = [](const ModelerInputs& b) { return b.ratePct; };
+
+        QTest::newRow("spot taken") << "scenarioBSpotField"
+                                    << "150.5" << spot << 150.5 << "150.5";
+        QTest::newRow("spot 0 stores 0.5") << "scenarioBSpotField"
+                                           << "0" << spot << 0.5 << "0.5";
+        QTest::newRow("0 days are allowed for B") << "scenarioBDaysField"
+                                                  << "0" << days << 0.0 << "0";
+        QTest::newRow("negative days store 0") << "scenarioBDaysField"
+                                               << "-3" << days << 0.0 << "0";
+        QTest::newRow("2000 days store 1095") << "scenarioBDaysField"
+                                              << "2000" << days << 1095.0 << "1095";
+        QTest::newRow("volatility 0 stores 1") << "scenarioBVolatilityField"
+                                               << "0" << volatility << 1.0 << "1";
+        QTest::newRow("volatility 301 stores 300") << "scenarioBVolatilityField"
+                                                   << "301" << volatility << 300.0 << "300";
+        QTest::newRow("rate 40 stores 25") << "scenarioBRateField"
+                                           << "40" << rate << 25.0 << "25";
+        QTest::newRow("rate -10 stores -5") << "scenarioBRateField"
+                                            << "-10" << rate << -5.0 << "-5";
+        QTest::newRow("junk keeps the spot") << "scenarioBSpotField"
+                                             << "12abc" << spot << 146.0 << "146";
+    }
+
+    void scenarioBEntriesAreClamped()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(Read, read);
+        QFETCH(double, stored);
+        QFETCH(QString, shown);
+
+        ModelerScreenHarness harness(m_service);
+        openComparison(harness);
+        const ModelerInputs scenarioA = harness.viewModel.inputs();
+        auto* input = harness.find<QLineEdit>(field);
+        QVERIFY2(input, qPrintable(field));
+        type(*input, typed);
+        QCOMPARE(read(harness.viewModel.comparisonInputs()), stored);
+        QCOMPARE(input->text(), shown);
+        QCOMPARE(harness.viewModel.inputs(), scenarioA);
+        QCOMPARE(
+            harness.viewModel.comparisonReport(),
+            ModelerComparisonReport::computeLocal(scenarioA, harness.viewModel.comparisonInputs()));
+    }
+
+    // The badge tells where the numbers came from: a server report until the next edit of B
+    // or reset of B brings the local attribution back.
+    void badgeFollowsTheReportsOrigin()
+    {
+        m_service.route("POST", QStringLiteral("/api/modeler/compare"),
+                        Reply::json(serverAttribution()));
+        ModelerScreenHarness harness(m_service);
+        openComparison(harness);
+        auto* card = harness.find<ConsolePanelCard>(QStringLiteral("attributionCard"));
+        auto* total = harness.find<ConsoleMetricTile>(QStringLiteral("totalValueChangeTile"));
+        auto* run = harness.find<QAbstractButton>(QStringLiteral("runServerComparisonButton"));
+        auto* reset = harness.find<QAbstractButton>(QStringLiteral("resetScenarioBButton"));
+        QVERIFY(card);
+        QVERIFY(total);
+        QVERIFY(run);
+        QVERIFY(reset);
+        const auto expectLocal = [&] {
+            QCOMPARE(card->trailingBadge(), QStringLiteral("Local Taylor"));
+            QCOMPARE(card->badgeTint(), ConsoleTheme::signalCyan());
+            QVERIFY(total->isVisible());
+        };
+        const auto runOnServer = [&] {
+            click(*run);
+            QTRY_VERIFY(!harness.viewModel.isLoading());
+            QCOMPARE(card->trailingBadge(), QStringLiteral("Server Verified"));
+            QCOMPARE(card->badgeTint(), ConsoleTheme::emerald());
+            QCOMPARE(total->value(), QStringLiteral("+$1.20"));
+        };
+
+        expectLocal();
+        runOnServer();
+        type(*harness.find<QLineEdit>(QStringLiteral("scenarioBVolatilityField")),
+             QStringLiteral("30"));
+        expectLocal();
+        runOnServer();
+        click(*reset);
+        expectLocal();
+        QCOMPARE(m_service.requestCount(QStringLiteral("/api/modeler/compare")), 2);
+    }
+
+    void runIsDisabledWhileARequestRunsAndResetIsNot()
+    {
+        Reply reply = Reply::json(serverAttribution());
+        reply.delay = 300ms;
+        m_service.route("POST", QStringLiteral("/api/modeler/compare"), reply);
+        ModelerScreenHarness harness(m_service);
+        openComparison(harness);
+        auto* run = harness.find<QAbstractButton>(QStringLiteral("runServerComparisonButton"));
+        auto* reset = harness.find<QAbstractButton>(QStringLiteral("resetScenarioBButton"));
+        click(*run);
+        QVERIFY(harness.viewModel.isLoading());
+        QVERIFY(!run->isEnabled());
+        QVERIFY(reset->isEnabled());
+        QTRY_VERIFY(run->isEnabled());
+    }
+
+    // Failure: the local attribution stays on screen, the tab stays, the error says so.
+    void failedComparisonKeepsTheLocalAttribution()
+    {
+        m_service.route("POST", QStringLiteral("/api/modeler/compare"),
+                        Reply::text(502, "<html></html>", "text/html"));
+        ModelerScreenHarness harness(m_service);
+        openComparison(harness);
+        click(*harness.find<QAbstractButton>(QStringLiteral("runServerComparisonButton")));
+        QTRY_VERIFY(!harness.viewModel.isLoading());
+        QCOMPARE(harness.find<ConsolePanelCard>(QStringLiteral("attributionCard"))->trailingBadge(),
+                 QStringLiteral("Local Taylor"));
+        QCOMPARE(
+            harness.viewModel.errorBanner(),
+            QStringLiteral("Modeler request failed (HTTP 502). Showing local BSM attribution."));
+        QCOMPARE(harness.viewModel.selectedTab(), ModelerWorkspaceTab::compare);
+    }
+
+    // Every tile amount is per share × the unit multiplier; the rho tile adds the residual.
+    void attributionTilesFollowTheUnit_data()
+    {
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("perShare");
+        QTest::addColumn<QString>("perContract");
+
+        QTest::newRow("total") << "totalValueChangeTile"
+                               << "Total Value \u0394"
+                               << "+$1.25"
+                               << "+$125.00";
+        QTest::newRow("delta") << "deltaPnlTile"
+                               << "Delta (\u0394) P&L"
+                               << "+$0.81"
+                               << "+$81.25";
+        QTest::newRow("gamma") << "gammaPnlTile"
+                               << "Gamma (\u0393) P&L"
+                               << "+$0.04"
+                               << "+$3.75";
+        QTest::newRow("vega") << "vegaPnlTile"
+                              << "Vega (\u03bd) P&L"
+                              << "\u2212$0.01"
+                              << "\u2212$1.50";
+        QTest::newRow("theta") << "thetaPnlTile"
+                               << "Theta (\u0398) P&L"
+                               << "\u2212$0.07"
+                               << "\u2212$6.75";
+        QTest::newRow("rho plus residual 0.3 + 0.1925") << "rhoResidualTile"
+                                                        << "Rho (\u03c1) + Residual"
+                                                        << "+$0.49"
+                                                        << "+$49.25";
+    }
+
+    void attributionTilesFollowTheUnit()
+    {
+        QFETCH(QString, tile);
+        QFETCH(QString, label);
+        QFETCH(QString, perShare);
+        QFETCH(QString, perContract);
+
+        ModelerScreenHarness harness(m_service);
+        harness.viewModel.setComparisonReport(knownReport());
+        openComparison(harness);
+        auto* metric = harness.find<ConsoleMetricTile>(tile);
+        QVERIFY2(metric, qPrintable(tile));
+        QCOMPARE(metric->label(), label);
+        QCOMPARE(metric->value(), perShare);
+        harness.viewModel.setPerContract(true);
+        QCOMPARE(metric->value(), perContract);
+    }
+
+    void totalDetailFollowsTheUnit()
+    {
+        ModelerScreenHarness harness(m_service);
+        harness.viewModel.setComparisonReport(knownReport());
+        openComparison(harness);
+        auto* total = harness.find<ConsoleMetricTile>(QStringLiteral("totalValueChangeTile"));
+        QCOMPARE(total->detail(), QStringLiteral("$4.25 \u2192 $5.50"));
+        harness.viewModel.setPerContract(true);
+        QCOMPARE(total->detail(), QStringLiteral("$425.00 \u2192 $550.00"));
+    }
+
+    void totalTintTellsGainFromLoss_data()
+    {
+        QTest::addColumn<double>("totalChange");
+        QTest::addColumn<bool>("emerald");
+
+        QTest::newRow("exactly 0 is a gain") << 0.0 << true;
+        QTest::newRow("negative zero is a gain") << -0.0 << true;
+        QTest::newRow("a cent up") << 0.01 << true;
+        QTest::newRow("a tenth of a cent down") << -0.001 << false;
+        QTest::newRow("a loss") << -3.5 << false;
+    }
+
+    void totalTintTellsGainFromLoss()
+    {
+        QFETCH(double, totalChange);
+        QFETCH(bool, emerald);
+
+        ModelerScreenHarness harness(m_service);
+        ModelerComparisonReport report = knownReport();
+        report.totalChange = totalChange;
+        harness.viewModel.setComparisonReport(report);
+        openComparison(harness);
+        auto* total = harness.find<ConsoleMetricTile>(QStringLiteral("totalValueChangeTile"));
+        QCOMPARE(total->tint(), emerald ? ConsoleTheme::emerald() : ConsoleTheme::crimson());
+    }
+
+    void noReportShowsNoTiles()
+    {
+        ModelerScreenHarness harness(m_service);
+        harness.viewModel.setComparisonReport(std::nullopt);
+        openComparison(harness);
+        QVERIFY(!harness.find(QStringLiteral("attributionResult"))->isVisible());
+        QCOMPARE(harness.find<ConsolePanelCard>(QStringLiteral("attributionCard"))->trailingBadge(),
+                 QStringLiteral("Local Taylor"));
+    }
+
+    // Scenario A's Greeks of the first preset (bull call spread 140/150, spot 142, 45 days,
+    // 38 %, 4.5 %; closed-form values: delta 0.203819, gamma 0.000462, theta -0.004886 per
+    // day, vega 0.004366 per point, rho 0.030420 per point). Both columns show in either unit.
+    void greeksTableIsPerShareAndPerContract_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("perShare");
+        QTest::addColumn<QString>("perContract");
+
+        QTest::newRow("delta") << "delta"
+                               << "+0.2038"
+                               << "+20.38";
+        QTest::newRow("gamma") << "gamma"
+                               << "+0.0005"
+                               << "+0.05";
+        QTest::newRow("theta") << "theta"
+                               << "\u22120.0049"
+                               << "\u22120.49";
+        QTest::newRow("vega") << "vega"
+                              << "+0.0044"
+                              << "+0.44";
+        QTest::newRow("rho") << "rho"
+                             << "+0.0304"
+                             << "+3.04";
+    }
+
+    void greeksTableIsPerShareAndPerContract()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, perShare);
+        QFETCH(QString, perContract);
+
+        ModelerScreenHarness harness(m_service);
+        openComparison(harness);
+        for (const bool contractUnit : {false, true}) {
+            harness.viewModel.setPerContract(contractUnit);
+            auto* share = harness.find<ConsoleTextLabel>(key + QStringLiteral("PerShare"));
+            auto* contract = harness.find<ConsoleTextLabel>(key + QStringLiteral("PerContract"));
+            QVERIFY2(share && contract, qPrintable(key));
+            QCOMPARE(share->text(), perShare);
+            QCOMPARE(contract->text(), perContract);
+        }
+    }
+
+    // Editing a strike of A leaves B's strikes; reset copies A's strategy, strikes and yield.
+    void resetCopiesTheStructureOfA()
+    {
+        ModelerScreenHarness harness(m_service);
+        harness.viewModel.editStrike(1, 160);
+        harness.viewModel.editDividendPct(2);
+        QCOMPARE(harness.viewModel.comparisonInputs().strikes, (QList<double>{140, 150}));
+        openComparison(harness);
+        click(*harness.find<QAbstractButton>(QStringLiteral("resetScenarioBButton")));
+        QCOMPARE(harness.viewModel.comparisonInputs().strikes, (QList<double>{140, 160}));
+        QCOMPARE(harness.viewModel.comparisonInputs().dividendPct, 2.0);
+        QCOMPARE(harness.find<QLineEdit>(QStringLiteral("scenarioBSpotField"))->text(),
+                 QStringLiteral("147.68"));
+    }
+};
+
+QTEST_MAIN(tst_ModelerComparisonStage)
+#include "tst_ModelerComparisonStage.moc"

@@ -1,0 +1,338 @@
+#include "DerivativesModeler/ModelerParameterField.h"
+#include "DerivativesModeler/ModelerPresetRow.h"
+#include "DerivativesModeler/ModelerPresets.h"
+#include "DerivativesModeler/ModelerSurfaceGrid.h"
+#include "Design/ConsolePanelCard.h"
+#include "ModelerScreenHarness.h"
+
+#include <QJsonArray>
+#include <functional>
+
+using namespace std::chrono_literals;
+using Reply = FakeResearchService::Reply;
+using ModelerScreenInput::click;
+using ModelerScreenInput::pick;
+using ModelerScreenInput::type;
+using Read = std::function<double(const ModelerInputs&)>;
+
+Q_DECLARE_METATYPE(Read)
+
+namespace {
+
+int indexOf(ModelerStrategy kind)
+{
+    return int(
+        std::find(ModelerStrategies::allCases.begin(), ModelerStrategies::allCases.end(), kind) -
+        ModelerStrategies::allCases.begin());
+}
+
+QStringList visibleStrikeLabels(ModelerScreenHarness& harness)
+{
+    QStringList labels;
+    for (int index = 0; index < 4; ++index) {
+        auto* input = harness.find<QLineEdit>(QStringLiteral("strikeField%1").arg(index));
+        if (input && input->isVisibleTo(&harness.screen()))
+            labels.append(qobject_cast<ModelerParameterField*>(input->parentWidget())->label());
+    }
+    return labels;
+}
+
+} // namespace
+
+class tst_ModelerScenarioSetupStage : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeResearchService m_service;
+
+private slots:
+    void initTestCase()
+    {
+        qunsetenv("YARVO_CONSOLE_API_BASE_URL");
+        QVERIFY(m_service.start());
+    }
+
+    void init()
+    {
+        m_service.clearRoutes();
+        m_service.clearRequests();
+    }
+
+    // The first preset is scenario A: bull call spread 140/150, spot 142, 45 days, 38 %, 4.5 %.
+    void typedEntriesAreClamped_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<Read>("read");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shown");
+
+        const Read spot = [](const ModelerInputs& a) { return a.underlying; };
+        const Read lowStrike = [](const ModelerInputs& a) { return a.strikes.at(0); };
+        const Read highStrike = [](const ModelerInputs& a) { return a.strikes.at(1); };
+        const Read days = [](const ModelerInputs& a) { return double(a.dteDays); };
+        const Read volatility = [](const ModelerInputs& a) { return a.ivPct; };
+        const Read rate = [](const ModelerInputs& a) { return a.ratePct; };
+        const Read dividend = [](const ModelerInputs& a) { return a.dividendPct; };
+
+        QTest::newRow("spot taken") << "underlyingSpotField"
+                                    << "151.25" << spot << 151.25 << "151.25";
+        QTest::newRow("spot 0 stores 0.5") << "underlyingSpotField"
+                                           << "0" << spot << 0.5 << "0.5";
+        QTest::newRow("negative spot stores 0.5") << "underlyingSpotField"
+                                                  << "-20" << spot << 0.5 << "0.5";
+        QTest::newRow("strike 0 stores 0.5") << "strikeField0"
+                                             << "0" << lowStrike << 0.5 << "0.5";
+        QTest::newRow("second strike taken") << "strikeField1"
+                                             << "155" << highStrike << 155.0 << "155";
+        QTest::newRow("0 days stores 1") << "daysToExpirationField"
+                                         << "0" << days << 1.0 << "1";
+        QTest::newRow("2000 days store 1095") << "daysToExpirationField"
+                                              << "2000" << days << 1095.0 << "1095";
+        QTest::newRow("days beyond the integer range store 1095")
+            << "daysToExpirationField"
+            << "1e30" << days << 1095.0 << "1095";
+        QTest::newRow("a fraction of a day rounds") << "daysToExpirationField"
+                                                    << "30.6" << days << 31.0 << "31";
+        QTest::newRow("volatility 0.4 stores 1") << "impliedVolatilityField"
+                                                 << "0.4" << volatility << 1.0 << "1";
+        QTest::newRow("volatility 500 stores 300") << "impliedVolatilityField"
+                                                   << "500" << volatility << 300.0 << "300";
+        QTest::newRow("rate -10 stores -5") << "riskFreeRateField"
+                                            << "-10" << rate << -5.0 << "-5";
+        QTest::newRow("rate 30 stores 25") << "riskFreeRateField"
+                                           << "30" << rate << 25.0 << "25";
+        QTest::newRow("dividend -1 stores 0") << "dividendYieldField"
+                                              << "-1" << dividend << 0.0 << "0";
+        QTest::newRow("dividend 40 stores 25") << "dividendYieldField"
+                                               << "40" << dividend << 25.0 << "25";
+        QTest::newRow("three decimals shown") << "riskFreeRateField"
+                                              << "4.12345" << rate << 4.12345 << "4.123";
+        QTest::newRow("not a number keeps the spot") << "underlyingSpotField"
+                                                     << "abc" << spot << 142.0 << "142";
+        QTest::newRow("nan keeps the volatility") << "impliedVolatilityField"
+                                                  << "nan" << volatility << 38.0 << "38";
+        QTest::newRow("inf keeps the days") << "daysToExpirationField"
+                                            << "inf" << days << 45.0 << "45";
+        QTest::newRow("a decimal comma keeps the rate") << "riskFreeRateField"
+                                                        << "4,5" << rate << 4.5 << "4.5";
+        QTest::newRow("empty keeps the dividend") << "dividendYieldField"
+                                                  << "" << dividend << 0.0 << "0";
+    }
+
+    void typedEntriesAreClamped()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(Read, read);
+        QFETCH(double, stored);
+        QFETCH(QString, shown);
+
+        ModelerScreenHarness harness(m_service);
+        auto* input = harness.find<QLineEdit>(field);
+        QVERIFY2(input, qPrintable(field));
+        type(*input, typed);
+        QCOMPARE(read(harness.viewModel.inputs()), stored);
+        QCOMPARE(input->text(), shown);
+        // Every edit re-derives the attribution of B against the new A, locally.
+        QCOMPARE(harness.viewModel.comparisonReport(),
+                 ModelerComparisonReport::computeLocal(harness.viewModel.inputs(),
+                                                       harness.viewModel.comparisonInputs()));
+        QCOMPARE(m_service.requests().size(), 0);
+    }
+
+    // An edit changes only its own field: strategy, other strikes, perspective, the preset mark
+    // and scenario B stay.
+    void anEditChangesOnlyItsField()
+    {
+        ModelerScreenHarness harness(m_service);
+        const ModelerInputs before = harness.viewModel.inputs();
+        const ModelerInputs scenarioB = harness.viewModel.comparisonInputs();
+        type(*harness.find<QLineEdit>(QStringLiteral("strikeField1")), QStringLiteral("160"));
+        ModelerInputs expected = before;
+        expected.strikes[1] = 160;
+        QCOMPARE(harness.viewModel.inputs(), expected);
+        QCOMPARE(harness.viewModel.comparisonInputs(), scenarioB);
+        QCOMPARE(harness.viewModel.selectedPresetTitle(), ModelerPresets::all().first().title);
+        QCOMPARE(harness.viewModel.perspective(), ModelerPerspective::time);
+    }
+
+    void strikeFieldsFollowTheStrategy_data()
+    {
+        QTest::addColumn<int>("strategy");
+        QTest::addColumn<QStringList>("labels");
+
+        for (const ModelerStrategy kind : ModelerStrategies::allCases)
+            QTest::newRow(qPrintable(ModelerStrategies::title(kind)))
+                << indexOf(kind) << ModelerStrategies::strikeLabels(kind);
+    }
+
+    void strikeFieldsFollowTheStrategy()
+    {
+        QFETCH(int, strategy);
+        QFETCH(QStringList, labels);
+
+        ModelerScreenHarness harness(m_service);
+        auto* picker = harness.find<QComboBox>(QStringLiteral("strategyPicker"));
+        QVERIFY(picker);
+        QCOMPARE(picker->count(), 9);
+        // Through another strategy, so that the opening one is picked too.
+        pick(*picker, (strategy + 1) % picker->count());
+        pick(*picker, strategy);
+        const ModelerStrategy kind = ModelerStrategies::allCases[size_t(strategy)];
+        QCOMPARE(harness.viewModel.inputs().kind, kind);
+        QCOMPARE(picker->currentText(), ModelerStrategies::title(kind));
+        QCOMPARE(visibleStrikeLabels(harness), labels);
+        QCOMPARE(harness.viewModel.inputs().strikes,
+                 ModelerStrategies::defaultStrikes(kind, 142.0));
+    }
+
+    // A strike the list does not hold shows the spot; entering it appends the spot first.
+    void strikeBeyondTheListShowsTheSpot()
+    {
+        ModelerScreenHarness harness(m_service);
+        ModelerInputs oneStrike = harness.viewModel.inputs();
+        oneStrike.strikes = {141};
+        harness.viewModel.setInputs(oneStrike);
+        auto* second = harness.find<QLineEdit>(QStringLiteral("strikeField1"));
+        QVERIFY(second);
+        QCOMPARE(second->text(), QStringLiteral("142"));
+        type(*second, QStringLiteral("150"));
+        QCOMPARE(harness.viewModel.inputs().strikes, (QList<double>{141, 150}));
+    }
+
+    void pickingAStrategyClearsThePresetMark()
+    {
+        ModelerScreenHarness harness(m_service);
+        auto* first = harness.find<ModelerPresetRow>(ModelerPresets::all().first().title);
+        QVERIFY(first);
+        QVERIFY(first->isSelected());
+        pick(*harness.find<QComboBox>(QStringLiteral("strategyPicker")),
+             indexOf(ModelerStrategy::ironCondor));
+        QCOMPARE(harness.viewModel.selectedPresetTitle(), std::nullopt);
+        for (ModelerPresetRow* row : harness.screen().findChildren<ModelerPresetRow*>())
+            QVERIFY2(!row->isSelected(), qPrintable(row->objectName()));
+    }
+
+    // The view model changing the strategy (a render, a hand-off) is shown without a pick.
+    void programmaticStrategyChangeIsNotAPick()
+    {
+        ModelerScreenHarness harness(m_service);
+        auto* picker = harness.find<QComboBox>(QStringLiteral("strategyPicker"));
+        ModelerInputs longPut = harness.viewModel.inputs();
+        longPut.kind = ModelerStrategy::longPut;
+        longPut.strikes = {130};
+        harness.viewModel.setInputs(longPut);
+        QCOMPARE(picker->currentIndex(), indexOf(ModelerStrategy::longPut));
+        QCOMPARE(harness.viewModel.inputs().strikes, (QList<double>{130}));
+        QCOMPARE(harness.viewModel.selectedPresetTitle(), ModelerPresets::all().first().title);
+    }
+
+    void presetListMarksOnlyTheLoadedPreset_data()
+    {
+        QTest::addColumn<int>("preset");
+        for (int index = 0; index < ModelerPresets::all().size(); ++index)
+            QTest::newRow(qPrintable(ModelerPresets::all().at(index).title)) << index;
+    }
+
+    void presetListMarksOnlyTheLoadedPreset()
+    {
+        QFETCH(int, preset);
+        const ModelerPreset& chosen = ModelerPresets::all().at(preset);
+
+        ModelerScreenHarness harness(m_service);
+        auto* card = harness.find<ConsolePanelCard>(QStringLiteral("strategyPresetsCard"));
+        QVERIFY(card);
+        QCOMPARE(card->trailingBadge(), QStringLiteral("8 Presets"));
+        click(*harness.find<ModelerPresetRow>(chosen.title));
+        QCOMPARE(harness.viewModel.inputs(), chosen.inputs);
+        QCOMPARE(harness.viewModel.perspective(), chosen.perspective);
+        QCOMPARE(harness.find<QLineEdit>(QStringLiteral("modelerPromptField"))->text(),
+                 chosen.question);
+        const QList<ModelerPresetRow*> rows = harness.screen().findChildren<ModelerPresetRow*>();
+        QCOMPARE(rows.size(), ModelerPresets::all().size());
+        for (ModelerPresetRow* row : rows)
+            QCOMPARE(row->isSelected(), row->objectName() == chosen.title);
+        QCOMPARE(harness.find<ModelerPresetRow>(chosen.title)->perspectiveLabel(),
+                 ModelerPerspectives::label(chosen.perspective));
+    }
+
+    void inspectButtonPutsTheSliceAtTheSpot()
+    {
+        ModelerScreenHarness harness(m_service);
+        harness.viewModel.setInspectCol(3);
+        harness.viewModel.setInspectRow(7);
+        click(*harness.find<QAbstractButton>(QStringLiteral("inspectSurfaceButton")));
+        QCOMPARE(harness.viewModel.selectedTab(), ModelerWorkspaceTab::surface);
+        QCOMPARE(harness.viewModel.inspectCol(),
+                 harness.viewModel.activeSurfaceGrid().nearestCol(142.0));
+        QCOMPARE(harness.viewModel.inspectRow(), 0);
+    }
+
+    void compareButtonDerivesScenarioBAgain()
+    {
+        ModelerScreenHarness harness(m_service);
+        harness.viewModel.editComparisonUnderlying(300);
+        type(*harness.find<QLineEdit>(QStringLiteral("underlyingSpotField")),
+             QStringLiteral("100"));
+        click(*harness.find<QAbstractButton>(QStringLiteral("compareScenariosButton")));
+        QCOMPARE(harness.viewModel.selectedTab(), ModelerWorkspaceTab::compare);
+        // B from A: spot × 1.04 to the cent, 45 − 15 days, 38 − 3 points.
+        QCOMPARE(harness.viewModel.comparisonInputs().underlying, 104.0);
+        QCOMPARE(harness.viewModel.comparisonInputs().dteDays, 30);
+        QCOMPARE(harness.viewModel.comparisonInputs().ivPct, 35.0);
+    }
+
+    // While an interpretation runs, "Parse Scenario" is disabled and the prompt field is not;
+    // Return in the field submits the typed prompt.
+    void parseButtonWaitsWhileThePromptFieldStaysOpen()
+    {
+        const QJsonObject interpretation{
+            {QStringLiteral("scenario"),
+             QJsonObject{{QStringLiteral("parameters"),
+                          QJsonObject{{QStringLiteral("strategy"), QStringLiteral("long_put")},
+                                      {QStringLiteral("underlying_price"), 90},
+                                      {QStringLiteral("dte_days"), 20},
+                                      {QStringLiteral("implied_volatility_pct"), 30},
+                                      {QStringLiteral("strike_k1"), 85}}},
+                         {QStringLiteral("perspective"), QStringLiteral("payoff")}}}};
+        Reply reply = Reply::json(interpretation);
+        reply.delay = 300ms;
+        m_service.route("POST", QStringLiteral("/api/modeler/scenario"), reply);
+
+        ModelerScreenHarness harness(m_service);
+        auto* prompt = harness.find<QLineEdit>(QStringLiteral("modelerPromptField"));
+        auto* parse = harness.find<QAbstractButton>(QStringLiteral("parseScenarioButton"));
+        QVERIFY(prompt);
+        QVERIFY(parse);
+        type(*prompt, QStringLiteral("20-day long put on a 90 stock"));
+        QCOMPARE(harness.viewModel.promptInput(), QStringLiteral("20-day long put on a 90 stock"));
+        QVERIFY(harness.viewModel.isLoading());
+        QVERIFY(!parse->isEnabled());
+        QVERIFY(prompt->isEnabled());
+        QTRY_VERIFY(!harness.viewModel.isLoading());
+        QVERIFY(parse->isEnabled());
+        QCOMPARE(m_service.requests().size(), 1);
+        QCOMPARE(m_service.requests().first().jsonBody().value(QStringLiteral("prompt")).toString(),
+                 QStringLiteral("20-day long put on a 90 stock"));
+        QCOMPARE(harness.viewModel.inputs().kind, ModelerStrategy::longPut);
+        QCOMPARE(harness.find<QLineEdit>(QStringLiteral("underlyingSpotField"))->text(),
+                 QStringLiteral("90"));
+        QCOMPARE(harness.find<QComboBox>(QStringLiteral("strategyPicker"))->currentText(),
+                 QStringLiteral("Long Put"));
+    }
+
+    void blankPromptSendsNothing()
+    {
+        ModelerScreenHarness harness(m_service);
+        type(*harness.find<QLineEdit>(QStringLiteral("modelerPromptField")), QStringLiteral("   "));
+        click(*harness.find<QAbstractButton>(QStringLiteral("parseScenarioButton")));
+        QVERIFY(!harness.viewModel.isLoading());
+        QTest::qWait(50);
+        QCOMPARE(m_service.requests().size(), 0);
+    }
+};
+
+QTEST_MAIN(tst_ModelerScenarioSetupStage)
+#include "tst_ModelerScenarioSetupStage.moc"
