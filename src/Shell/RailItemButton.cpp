@@ -41,6 +41,18 @@ QFont titleFont(bool selected)
     return selected ? ConsoleFont::navLabelSelected() : ConsoleFont::navLabel();
 }
 
+// The hints here read "Ctrl+3" rather than a one-character key sign, so a long title first
+// shrinks a little to fit before it is cut short.
+QFont fittedTitleFont(QFont font, const QString& title, qreal width)
+{
+    constexpr qreal minimumScale = 0.88;
+    const qreal natural = QFontMetricsF(font).horizontalAdvance(title);
+    if (natural <= width || natural <= 0)
+        return font;
+    font.setPointSizeF(font.pointSizeF() * std::max(minimumScale, width / natural));
+    return font;
+}
+
 } // namespace
 
 RailItemButton::RailItemButton(ConsoleDestination destination, QWidget* parent)
@@ -152,13 +164,13 @@ void RailItemButton::paintEvent(QPaintEvent*)
         trailingLeft = hint.left();
     }
 
-    const QFont font = titleFont(m_selected);
     const QRectF titleRect(x, content.top(), std::max(0.0, trailingLeft - minimumTrailingGap - x), content.height());
+    const QString title = DestinationPresentation::title(m_destination);
+    const QFont font = fittedTitleFont(titleFont(m_selected), title, titleRect.width());
     painter.setFont(font);
     painter.setPen((m_selected ? ConsoleTheme::primaryInk() : ConsoleTheme::secondaryInk()).resolved());
-    const QString title = QFontMetricsF(font).elidedText(DestinationPresentation::title(m_destination),
-                                                         Qt::ElideRight, titleRect.width());
-    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
+    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(font).elidedText(title, Qt::ElideRight, titleRect.width()));
 
     if (showsKeyboardFocus()) {
         ConsoleCardPainter::strokeCardBorder(painter, row, rowRadius, ConsoleTheme::electricBlue().resolved());

@@ -1,0 +1,87 @@
+// Start-up of the console: from building the application object (composition root, research
+// library load, window, rail and stage) to the first paint of the window, with an empty library
+// and with a library of a thousand snapshots.
+#include "SavedResearch/ResearchArtifactEnvelope.h"
+#include "SavedResearch/SavedResearchStore.h"
+#include "YarvoMacApp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QMainWindow>
+#include <QTemporaryDir>
+
+namespace {
+
+// Stops the clock at the window's first paint.
+class FirstPaintWatcher : public QObject
+{
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A library file of `count` modeler-sized snapshots under a fresh data folder.
+void writeLibrary(const QString& dataHome, int count)
+{
+    const QString folder = QDir(dataHome).filePath(QStringLiteral("YarvoConsole/SavedResearch"));
+    SavedResearchStore store(folder);
+    const QString parameters = QStringLiteral("{\n    \"dividendPct\": 0,\n    \"dteDays\": 45,\n    \"ivPct\": 38,\n"
+                                              "    \"kind\": \"bull_call_spread\",\n    \"ratePct\": 4.5,\n"
+                                              "    \"strikes\": [\n        140,\n        150\n    ],\n"
+                                              "    \"underlying\": 142\n}\n");
+    const QString response = QString(parameters).repeated(6);
+    for (int i = 0; i < count; ++i)
+        store.insertAtFront(ResearchArtifactEnvelope::make(
+            QStringLiteral("derivatives_modeler"), ConsoleDestination::modeler,
+            QStringLiteral("Bull call spread %1").arg(i), QStringLiteral("Time view · 45 DTE"), parameters, response,
+            {{QStringLiteral("Net"), QStringLiteral("$3.42")}, {QStringLiteral("Delta"), QStringLiteral("+0.214")}}));
+    store.persistToDisk();
+}
+
+void startUpToFirstPaint(benchmark::State& state)
+{
+    QTemporaryDir dataHome;
+    writeLibrary(dataHome.path(), int(state.range(0)));
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        auto app = std::make_unique<YarvoMacApp>();
+        FirstPaintWatcher watcher;
+        app->window().installEventFilter(&watcher);
+        app->show();
+        while (!watcher.painted)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        app.reset();
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
+
+BENCHMARK(startUpToFirstPaint)->Arg(0)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+int main(int argc, char** argv)
+{
+    // No account request at launch, and no Secret Service prompt: start-up alone is measured.
+    qputenv("XCTestConfigurationFilePath", "benchmark");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,289 @@
+#include "Architecture/ConsoleWorkspace.h"
+#include "Design/ConsoleTextLabel.h"
+#include "Design/ConsoleTheme.h"
+#include "Identity/ConsoleIdentityStore.h"
+#include "Platform/HttpTransport.h"
+#include "Platform/InMemorySecretStorage.h"
+#include "SavedResearch/SavedResearchStore.h"
+#include "Shell/AccountStatusPlate.h"
+#include "Shell/RailItemButton.h"
+#include "WorkspaceView.h"
+#include "support/FakeResearchService.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QJsonArray>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString sessionPath = QStringLiteral("/api/auth/session");
+
+QJsonObject sessionJson(bool authenticated)
+{
+    return QJsonObject{{QStringLiteral("authenticated"), authenticated},
+                       {QStringLiteral("display_name"), QStringLiteral("Ada Quant")},
+                       {QStringLiteral("email_is_private_relay"), false},
+                       {QStringLiteral("identities"), QJsonArray()},
+                       {QStringLiteral("watchlist"), QJsonArray()}};
+}
+
+ResearchArtifactEnvelope snapshot(int number)
+{
+    return ResearchArtifactEnvelope::make(QStringLiteral("derivatives_modeler"), ConsoleDestination::modeler,
+                                          QStringLiteral("Snapshot %1").arg(number), QString(),
+                                          QStringLiteral("{}"), QStringLiteral("{}"), {});
+}
+
+} // namespace
+
+// The window content driven the way a user drives it: rail items found by their accessibility
+// identifiers and clicked.
+class tst_WorkspaceView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qputenv("XCTestConfigurationFilePath", "yarvo-tests"); }
+    void init();
+    void cleanup();
+
+    void clickingARailItemShowsItsScreen_data();
+    void clickingARailItemShowsItsScreen();
+    void everySwitchBuildsTheScreenAfresh();
+    void saveButtonOnlyOnLaboratories_data();
+    void saveButtonOnlyOnLaboratories();
+    void libraryCountReplacesTheHint();
+    void accountPlateDotFollowsTheSession_data();
+    void accountPlateDotFollowsTheSession();
+    void accountPlateOpensTheAccount();
+    void noticeBannerShowsAndDismisses();
+    void noLaunchRefreshUnderTheTestVariable_data();
+    void noLaunchRefreshUnderTheTestVariable();
+    void launchRefreshWithoutTheTestVariable();
+
+private:
+    QWidget* findByName(const QString& name) const;
+    QString stageTitle() const;
+    void createView();
+
+    QTemporaryDir m_libraryFolder;
+    std::unique_ptr<FakeResearchService> m_service;
+    std::unique_ptr<HttpTransport> m_transport;
+    std::unique_ptr<ConsoleWorkspace> m_workspace;
+    std::unique_ptr<WorkspaceView> m_view;
+};
+
+void tst_WorkspaceView::init()
+{
+    m_service = std::make_unique<FakeResearchService>();
+    QVERIFY(m_service->start());
+    m_service->route("GET", sessionPath, FakeResearchService::Reply::json(sessionJson(false)));
+    m_transport = std::make_unique<HttpTransport>();
+    ConsoleWorkspace::Services services;
+    services.transport = m_transport.get();
+    services.identityStore = std::make_unique<ConsoleIdentityStore>(
+        m_service->baseUrl(), std::make_shared<InMemorySecretStorage>(), *m_transport);
+    services.savedResearchStore = std::make_unique<SavedResearchStore>(m_libraryFolder.path());
+    m_workspace = std::make_unique<ConsoleWorkspace>(std::move(services));
+    createView();
+}
+
+void tst_WorkspaceView::createView()
+{
+    m_view = std::make_unique<WorkspaceView>(*m_workspace);
+    m_view->resize(1440, 920);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+}
+
+void tst_WorkspaceView::cleanup()
+{
+    m_view.reset();
+    m_workspace.reset();
+    m_transport.reset();
+    m_service.reset();
+}
+
+QWidget* tst_WorkspaceView::findByName(const QString& name) const
+{
+    return m_view->findChild<QWidget*>(name);
+}
+
+QString tst_WorkspaceView::stageTitle() const
+{
+    auto* title = m_view->findChild<ConsoleTextLabel*>(QStringLiteral("stageTitle"));
+    return title ? title->text() : QString();
+}
+
+void tst_WorkspaceView::clickingARailItemShowsItsScreen_data()
+{
+    QTest::addColumn<QString>("identifier");
+    QTest::addColumn<ConsoleDestination>("destination");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("modeler") << QStringLiteral("modelerNavigation") << ConsoleDestination::modeler
+                             << QStringLiteral("Derivatives Modeler");
+    QTest::newRow("position attribution") << QStringLiteral("positionAttributionNavigation")
+                                          << ConsoleDestination::positionAttribution
+                                          << QStringLiteral("Position Attribution");
+    QTest::newRow("saved research") << QStringLiteral("savedResearchNavigation") << ConsoleDestination::savedResearch
+                                    << QStringLiteral("Saved Research");
+    QTest::newRow("account") << QStringLiteral("accountNavigation") << ConsoleDestination::account
+                             << QStringLiteral("Account");
+}
+
+void tst_WorkspaceView::clickingARailItemShowsItsScreen()
+{
+    QFETCH(QString, identifier);
+    QFETCH(ConsoleDestination, destination);
+    QFETCH(QString, title);
+
+    QCOMPARE(stageTitle(), QStringLiteral("Intelligence"));
+    auto* item = qobject_cast<RailItemButton*>(findByName(identifier));
+    QVERIFY2(item, qPrintable(identifier));
+    QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(item->width() - 20, item->height() / 2));
+
+    QCOMPARE(m_workspace->activeDestination(), destination);
+    QCOMPARE(stageTitle(), title);
+    QVERIFY(item->isSelected());
+    const auto* assistant = qobject_cast<RailItemButton*>(findByName(QStringLiteral("intelligenceNavigation")));
+    QVERIFY(!assistant->isSelected());
+}
+
+void tst_WorkspaceView::everySwitchBuildsTheScreenAfresh()
+{
+    QPointer<QWidget> first = m_view->activeModuleScreen();
+    QVERIFY(first);
+    first->setProperty("viewState", QStringLiteral("changed by the user"));
+
+    QTest::mouseClick(findByName(QStringLiteral("savedResearchNavigation")), Qt::LeftButton);
+    QTRY_VERIFY(first.isNull()); // the previous screen is gone with its own state
+    QTest::mouseClick(findByName(QStringLiteral("intelligenceNavigation")), Qt::LeftButton);
+    QVERIFY(m_view->activeModuleScreen());
+    QVERIFY(!m_view->activeModuleScreen()->property("viewState").isValid());
+
+    // Choosing the item that is already selected keeps the screen as it is.
+    QPointer<QWidget> current = m_view->activeModuleScreen();
+    QTest::mouseClick(findByName(QStringLiteral("intelligenceNavigation")), Qt::LeftButton);
+    QCOMPARE(m_view->activeModuleScreen(), current.data());
+}
+
+void tst_WorkspaceView::saveButtonOnlyOnLaboratories_data()
+{
+    QTest::addColumn<ConsoleDestination>("destination");
+    QTest::addColumn<bool>("saveShown");
+    QTest::newRow("assistant") << ConsoleDestination::intelligence << true;
+    QTest::newRow("modeler") << ConsoleDestination::modeler << true;
+    QTest::newRow("forecast lab") << ConsoleDestination::nimboForecast << true;
+    QTest::newRow("saved research") << ConsoleDestination::savedResearch << false;
+    QTest::newRow("account") << ConsoleDestination::account << false;
+}
+
+void tst_WorkspaceView::saveButtonOnlyOnLaboratories()
+{
+    QFETCH(ConsoleDestination, destination);
+    QFETCH(bool, saveShown);
+    m_workspace->setActiveDestination(destination);
+    QCOMPARE(findByName(QStringLiteral("stageSaveSnapshotButton"))->isVisible(), saveShown);
+    QVERIFY(findByName(QStringLiteral("stageRefreshButton"))->isVisible());
+}
+
+void tst_WorkspaceView::libraryCountReplacesTheHint()
+{
+    auto* vault = qobject_cast<RailItemButton*>(findByName(QStringLiteral("savedResearchNavigation")));
+    QCOMPARE(vault->trailingText(), vault->hintText());
+    SavedResearchStore& store = m_workspace->savedResearchStore();
+    store.saveNewArtifact(snapshot(1));
+    QCOMPARE(vault->trailingText(), QStringLiteral("1"));
+    for (int i = 2; i <= 12; ++i)
+        store.saveNewArtifact(snapshot(i));
+    QCOMPARE(vault->trailingText(), QStringLiteral("12"));
+    for (const ResearchArtifactEnvelope& envelope : QList<ResearchArtifactEnvelope>(store.artifacts()))
+        store.remove(envelope);
+    QCOMPARE(vault->trailingText(), vault->hintText());
+}
+
+void tst_WorkspaceView::accountPlateDotFollowsTheSession_data()
+{
+    QTest::addColumn<bool>("answerSession");
+    QTest::addColumn<bool>("authenticated");
+    QTest::addColumn<bool>("emerald");
+    QTest::newRow("no session") << false << false << false;
+    QTest::newRow("anonymous session") << true << false << false;
+    QTest::newRow("signed in") << true << true << true;
+}
+
+void tst_WorkspaceView::accountPlateDotFollowsTheSession()
+{
+    QFETCH(bool, answerSession);
+    QFETCH(bool, authenticated);
+    QFETCH(bool, emerald);
+    auto* plate = qobject_cast<AccountStatusPlate*>(findByName(QStringLiteral("accountStatusHeaderButton")));
+    QVERIFY(plate);
+    if (answerSession) {
+        m_service->route("GET", sessionPath, FakeResearchService::Reply::json(sessionJson(authenticated)));
+        m_workspace->identityStore().fetchSession();
+        QTRY_VERIFY(m_workspace->identityStore().session().has_value());
+    }
+    QCOMPARE(plate->dotColor(), emerald ? ConsoleTheme::emerald() : ConsoleTheme::electricBlue());
+    QCOMPARE(plate->headline(), emerald ? QStringLiteral("Ada Quant") : QStringLiteral("Not Signed In"));
+}
+
+void tst_WorkspaceView::accountPlateOpensTheAccount()
+{
+    QTest::mouseClick(findByName(QStringLiteral("accountStatusHeaderButton")), Qt::LeftButton);
+    QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::account);
+}
+
+void tst_WorkspaceView::noticeBannerShowsAndDismisses()
+{
+    QWidget* banner = findByName(QStringLiteral("workspaceNotice"));
+    QVERIFY(banner);
+    QVERIFY(!banner->isVisible());
+    m_workspace->setNotice(QString()); // an empty notice is still a notice
+    QTRY_VERIFY(banner->isVisible());
+    m_workspace->setNotice(QStringLiteral("Restored snapshot: Iron condor"));
+    QWidget* dismiss = banner->findChild<QWidget*>(QStringLiteral("bannerDismissButton"));
+    QVERIFY(dismiss);
+    QTest::mouseClick(dismiss, Qt::LeftButton);
+    QVERIFY(!m_workspace->notice());
+    QVERIFY(!banner->isVisible());
+}
+
+void tst_WorkspaceView::noLaunchRefreshUnderTheTestVariable_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("a path") << QByteArray("/tmp/tests.xctestconfiguration");
+    QTest::newRow("an empty value counts as present") << QByteArray();
+}
+
+// The launch refresh is the identity store's refreshAll(), the only account call that raises
+// the loading flag; session fetches on activation leave it alone.
+void tst_WorkspaceView::noLaunchRefreshUnderTheTestVariable()
+{
+    QFETCH(QByteArray, value);
+    m_view.reset();
+    QSignalSpy loading(&m_workspace->identityStore(), &ConsoleIdentityStore::isLoadingChanged);
+    qputenv("XCTestConfigurationFilePath", value);
+    createView();
+    QTest::qWait(300);
+    QCOMPARE(loading.size(), 0);
+}
+
+void tst_WorkspaceView::launchRefreshWithoutTheTestVariable()
+{
+    const QByteArray saved = qgetenv("XCTestConfigurationFilePath");
+    m_view.reset();
+    QSignalSpy loading(&m_workspace->identityStore(), &ConsoleIdentityStore::isLoadingChanged);
+    qunsetenv("XCTestConfigurationFilePath");
+    createView();
+    qputenv("XCTestConfigurationFilePath", saved.isEmpty() ? QByteArray("yarvo-tests") : saved);
+    QTRY_COMPARE(loading.size(), 2); // refreshAll: loading on, then off
+    QVERIFY(m_service->requestCount(sessionPath) >= 1);
+    QVERIFY(m_workspace->identityStore().session().has_value());
+}
+
+QTEST_MAIN(tst_WorkspaceView)
+#include "tst_WorkspaceView.moc"

@@ -1,0 +1,101 @@
+#include "Architecture/ConsoleWorkspace.h"
+#include "YarvoMacApp.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QtTest>
+
+// The window and its menu commands, as the application declares them.
+class tst_YarvoMacApp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qputenv("XCTestConfigurationFilePath", "yarvo-tests"); }
+    void windowOpensAtItsDefaultSize();
+    void modulesMenuListsTheSevenDestinationsInRailOrder();
+    void moduleCommandSelectsItsDestination();
+    void newSessionSwitchesToTheAssistant();
+    void menusAreInTheirOrder();
+
+private:
+    static QMenu* menu(QMainWindow& window, const QString& title);
+};
+
+QMenu* tst_YarvoMacApp::menu(QMainWindow& window, const QString& title)
+{
+    for (QAction* action : window.menuBar()->actions())
+        if (action->menu() && action->text().remove(u'&') == title)
+            return action->menu();
+    return nullptr;
+}
+
+void tst_YarvoMacApp::windowOpensAtItsDefaultSize()
+{
+    YarvoMacApp app;
+    QCOMPARE(app.window().windowTitle(), QStringLiteral("Yarvo Console"));
+    QCOMPARE(app.window().size(), QSize(1440, 920));
+    QCOMPARE(app.window().centralWidget()->minimumSize(), QSize(1020, 700));
+}
+
+void tst_YarvoMacApp::modulesMenuListsTheSevenDestinationsInRailOrder()
+{
+    YarvoMacApp app;
+    QMenu* modules = menu(app.window(), QStringLiteral("Modules"));
+    QVERIFY(modules);
+    const QStringList expectedTitles{QStringLiteral("Intelligence"),         QStringLiteral("Derivatives Modeler"),
+                                     QStringLiteral("Comparative Valuation"), QStringLiteral("Nimbo Forecast Lab"),
+                                     QStringLiteral("Position Attribution"), QStringLiteral("Saved Research"),
+                                     QStringLiteral("Account")};
+    QCOMPARE(modules->actions().size(), expectedTitles.size());
+    for (int i = 0; i < expectedTitles.size(); ++i) {
+        QAction* item = modules->actions().at(i);
+        QCOMPARE(item->text(), expectedTitles.at(i));
+        QCOMPARE(item->shortcut(), QKeySequence(QStringLiteral("Ctrl+%1").arg(i + 1)));
+    }
+}
+
+void tst_YarvoMacApp::moduleCommandSelectsItsDestination()
+{
+    YarvoMacApp app;
+    QMenu* modules = menu(app.window(), QStringLiteral("Modules"));
+    modules->actions().at(4)->trigger();
+    QCOMPARE(app.workspace().activeDestination(), ConsoleDestination::positionAttribution);
+    modules->actions().at(4)->trigger(); // the same destination again changes nothing
+    QCOMPARE(app.workspace().activeDestination(), ConsoleDestination::positionAttribution);
+}
+
+void tst_YarvoMacApp::newSessionSwitchesToTheAssistant()
+{
+    YarvoMacApp app;
+    app.workspace().setActiveDestination(ConsoleDestination::account);
+    QMenu* file = menu(app.window(), QStringLiteral("File"));
+    QAction* newSession = file->actions().first();
+    QCOMPARE(newSession->text(), QStringLiteral("New Intelligence Session"));
+    QCOMPARE(newSession->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+    newSession->trigger();
+    QCOMPARE(app.workspace().activeDestination(), ConsoleDestination::intelligence);
+}
+
+void tst_YarvoMacApp::menusAreInTheirOrder()
+{
+    YarvoMacApp app;
+    QStringList titles;
+    for (QAction* action : app.window().menuBar()->actions())
+        titles.append(action->text().remove(u'&'));
+    QCOMPARE(titles, (QStringList{QStringLiteral("File"), QStringLiteral("Modules"), QStringLiteral("Research")}));
+
+    QStringList research;
+    for (QAction* action : menu(app.window(), QStringLiteral("Research"))->actions())
+        research.append(action->isSeparator() ? QStringLiteral("—") : action->text());
+    QCOMPARE(research, (QStringList{QStringLiteral("Refresh Active Module"), QStringLiteral("—"),
+                                    QStringLiteral("Terms of Service"), QStringLiteral("Privacy Policy")}));
+    QAction* save = menu(app.window(), QStringLiteral("File"))->actions().last();
+    QCOMPARE(save->text(), QStringLiteral("Save Research Snapshot"));
+    QCOMPARE(save->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+}
+
+QTEST_MAIN(tst_YarvoMacApp)
+#include "tst_YarvoMacApp.moc"
