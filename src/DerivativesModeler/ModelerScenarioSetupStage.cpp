@@ -3,6 +3,7 @@
 #include "DerivativesModeler/ModelerParameterField.h"
 #include "DerivativesModeler/ModelerPresetRow.h"
 #include "DerivativesModeler/ModelerPresets.h"
+#include "DerivativesModeler/ModelerStrategyPicker.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Design/ConsoleAdaptiveGridLayout.h"
 #include "Design/ConsoleFont.h"
@@ -12,13 +13,10 @@
 #include "Design/ConsoleTheme.h"
 #include "Platform/NumberFormat.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
 
@@ -142,16 +140,13 @@ QWidget* ModelerScenarioSetupStage::buildParametersCard()
                              ConsoleTheme::secondaryInk(), content);
     strategyLabel->setMaximumLineCount(1);
     strategyLabel->setAllowsTruncation(false);
-    m_strategyPicker = new QComboBox(content);
+    m_strategyPicker = new ModelerStrategyPicker(content);
     m_strategyPicker->setObjectName(QStringLiteral("strategyPicker"));
     m_strategyPicker->setAccessibleName(QStringLiteral("Strategy"));
     m_strategyPicker->setMaximumWidth(strategyPickerMaximumWidth);
     m_strategyPicker->setFont(ConsoleFont::control());
-    for (const ModelerStrategy kind : ModelerStrategies::allCases)
-        m_strategyPicker->addItem(ModelerStrategies::title(kind),
-                                  ModelerStrategies::rawValue(kind));
-    connect(m_strategyPicker, &QComboBox::activated, this,
-            &ModelerScenarioSetupStage::onStrategyActivated);
+    connect(m_strategyPicker, &ModelerStrategyPicker::strategyPicked, &m_viewModel,
+            &NativeModelerViewModel::setStrategyKind);
 
     auto* strategyRow = new QHBoxLayout;
     strategyRow->setSpacing(strategyRowSpacing);
@@ -234,13 +229,6 @@ QWidget* ModelerScenarioSetupStage::buildNavigationRow(QWidget* parent)
     return rowArea;
 }
 
-void ModelerScenarioSetupStage::onStrategyActivated(int index)
-{
-    if (index < 0 || index >= int(ModelerStrategies::allCases.size()))
-        return;
-    m_viewModel.setStrategyKind(ModelerStrategies::allCases[size_t(index)]);
-}
-
 void ModelerScenarioSetupStage::submitPrompt()
 {
     // The view model trims the prompt, ignores a blank one and reports through the banners.
@@ -262,13 +250,7 @@ void ModelerScenarioSetupStage::compareScenarios()
 void ModelerScenarioSetupStage::showInputs()
 {
     const ModelerInputs& a = m_viewModel.inputs();
-    const auto kindIndex =
-        std::find(ModelerStrategies::allCases.begin(), ModelerStrategies::allCases.end(), a.kind) -
-        ModelerStrategies::allCases.begin();
-    {
-        const QSignalBlocker blocker(m_strategyPicker);
-        m_strategyPicker->setCurrentIndex(int(kindIndex));
-    }
+    m_strategyPicker->showStrategy(a.kind);
     m_underlying->setValue(a.underlying);
     const QStringList strikeLabels = ModelerStrategies::strikeLabels(a.kind);
     for (int index = 0; index < m_strikes.size(); ++index) {

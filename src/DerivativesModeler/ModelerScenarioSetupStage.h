@@ -6,8 +6,8 @@
 class ConsoleProminentButton;
 class ModelerParameterField;
 class ModelerPresetRow;
+class ModelerStrategyPicker;
 class NativeModelerViewModel;
-class QComboBox;
 class QLineEdit;
 
 // The modeler's first stage, where scenario A is set up: the curated presets at the left; at the
@@ -29,7 +29,6 @@ private:
     QWidget* buildParameterGrid(QWidget* parent);
     QWidget* buildNavigationRow(QWidget* parent);
 
-    void onStrategyActivated(int index);
     void submitPrompt();
     void inspectSurface();
     void compareScenarios();
@@ -43,7 +42,7 @@ private:
     QList<ModelerPresetRow*> m_presetRows;
     QLineEdit* m_prompt = nullptr;
     ConsoleProminentButton* m_parseButton = nullptr;
-    QComboBox* m_strategyPicker = nullptr;
+    ModelerStrategyPicker* m_strategyPicker = nullptr;
     ModelerParameterField* m_underlying = nullptr;
     // One field per strike a strategy can have; those beyond the strategy's count are hidden.
     QList<ModelerParameterField*> m_strikes;

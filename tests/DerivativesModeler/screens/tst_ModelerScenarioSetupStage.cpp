@@ -5,7 +5,9 @@
 #include "Design/ConsolePanelCard.h"
 #include "ModelerScreenHarness.h"
 
+#include <QApplication>
 #include <QJsonArray>
+#include <QWheelEvent>
 #include <functional>
 
 using namespace std::chrono_literals;
@@ -213,6 +215,26 @@ private slots:
         QCOMPARE(harness.viewModel.selectedPresetTitle(), std::nullopt);
         for (ModelerPresetRow* row : harness.screen().findChildren<ModelerPresetRow*>())
             QVERIFY2(!row->isSelected(), qPrintable(row->objectName()));
+    }
+
+    // Choosing the strategy already shown keeps the typed strikes and the preset mark; a wheel
+    // turned over the closed picker scrolls the page rather than picking.
+    void pickerChangesOnlyOnAnotherChoice()
+    {
+        ModelerScreenHarness harness(m_service);
+        type(*harness.find<QLineEdit>(QStringLiteral("strikeField1")), QStringLiteral("152"));
+        auto* picker = harness.find<QComboBox>(QStringLiteral("strategyPicker"));
+        emit picker->activated(picker->currentIndex()); // the pop-up's choice of the same item
+        QCOMPARE(harness.viewModel.inputs().strikes, (QList<double>{140, 152}));
+        QCOMPARE(harness.viewModel.selectedPresetTitle(), ModelerPresets::all().first().title);
+
+        const QPointF centre = QRectF(picker->rect()).center();
+        QWheelEvent wheel(centre, picker->mapToGlobal(centre), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(picker, &wheel);
+        QCOMPARE(picker->currentIndex(), 0);
+        QCOMPARE(harness.viewModel.inputs().kind, ModelerStrategy::bullCallSpread);
+        QVERIFY(!wheel.isAccepted());
     }
 
     // The view model changing the strategy (a render, a hand-off) is shown without a pick.
