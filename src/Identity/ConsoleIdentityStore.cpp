@@ -2,6 +2,8 @@
 
 #include "Architecture/ConsoleQuantError.h"
 #include "Architecture/LiveConsoleQuantTransport.h"
+#include "Identity/AccountReplyDecoding.h"
+#include "Identity/PendingBrowserSignIn.h"
 #include "Platform/ConsoleSecretStorage.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/JsonCodec.h"
@@ -49,7 +51,12 @@ ConsoleIdentityStore::ConsoleIdentityStore(const QString& baseUrlText,
     ensureClientId();
 }
 
-ConsoleIdentityStore::~ConsoleIdentityStore() = default;
+ConsoleIdentityStore::~ConsoleIdentityStore()
+{
+    // A sign-in still waiting for its callback ends without touching the store.
+    if (m_pendingSignIn)
+        m_pendingSignIn->end(PendingBrowserSignIn::Outcome::cancelled);
+}
 
 void ConsoleIdentityStore::ensureClientId()
 {
@@ -116,11 +123,7 @@ QCoro::Task<ConsoleIdentitySnapshot> ConsoleIdentityStore::performSessionRequest
     QString path, QByteArray method, std::optional<QJsonObject> body)
 {
     const QByteArray reply = co_await sendRequest(std::move(path), std::move(method), std::move(body));
-    try {
-        co_return ConsoleIdentitySnapshot::fromJson(Json::Reader::parse(reply));
-    } catch (const Json::DecodeError& error) {
-        throw ConsoleQuantError::decodingError(error.description());
-    }
+    co_return decodeAccountReply<ConsoleIdentitySnapshot>(reply);
 }
 
 QCoro::Task<> ConsoleIdentityStore::fetchSession()
