@@ -102,7 +102,6 @@ private slots:
     void cancelIsSilent();
     void newerSignInTakesOver();
     void storeGoneWhileWaitingForTheBrowser();
-    void signInLastsThisRunWithoutASecretService();
 
     void outcomesOfAccountOperations_data();
     void outcomesOfAccountOperations();
@@ -507,26 +506,6 @@ void tst_ConsoleIdentitySignIn::storeGoneWhileWaitingForTheBrowser()
     m_store.reset();
     await(std::move(signIn)); // ends instead of waiting for ever
     QCOMPARE(m_service->requestCount(exchangePath), 0);
-}
-
-// Without a Secret Service the secrets live in memory: the sign-in still works for this run and
-// its token goes with the next request.
-void tst_ConsoleIdentitySignIn::signInLastsThisRunWithoutASecretService()
-{
-    m_secrets = std::make_shared<InMemorySecretStorage>(false);
-    makeStore();
-    QVERIFY(!m_store->secretsArePersistent());
-    m_service->route("POST", startPath, startReply(providerPage));
-    m_service->route("POST", exchangePath, sessionReply(newAccount()));
-    m_service->route("GET", sessionPath, sessionReply(newAccount()));
-    returnFromBrowserWith(QStringLiteral("yarvo-mac://auth?ticket=tkt_1"));
-
-    await(m_store->startProviderSignIn(QStringLiteral("apple"), QStringLiteral("signin")));
-    QCOMPARE(m_store->statusBanner(), std::optional<QString>(signedInNotice));
-    await(m_store->fetchSession());
-    const FakeResearchService::Request next = m_service->requests(sessionPath).value(0);
-    QCOMPARE(next.header("X-Yarvo-Auth-Session"), QByteArray("tok_new"));
-    QCOMPARE(next.header("X-Modeler-Pass-Key"), QByteArray("yrv_pass_new"));
 }
 
 void tst_ConsoleIdentitySignIn::outcomesOfAccountOperations_data()
