@@ -234,6 +234,8 @@ void SavedResearchDrawerView::showArtifacts()
         connect(card, &SavedResearchArtifactCard::deleteRequested, this,
                 [this, envelope] { m_store.remove(envelope); });
         m_cards->insertWidget(m_cards->count() - 1, card);
+        // A layout shows a widget added to a visible parent only later; the list is complete now.
+        card->show();
     }
 
     m_emptyMessage->setText(
