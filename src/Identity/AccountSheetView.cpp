@@ -156,12 +156,6 @@ AccountSheetView::AccountSheetView(ConsoleIdentityStore& store, QWidget* parent)
     storeChanged();
 }
 
-AccountSheetView::~AccountSheetView()
-{
-    // An open confirmation must not outlive the screen and delete the account afterwards.
-    delete m_deleteConfirmation;
-}
-
 QWidget* AccountSheetView::buildControlBar()
 {
     auto* bar = new ConsoleModuleControlBar(this);

@@ -25,7 +25,6 @@ class AccountSheetView : public QWidget
 
 public:
     explicit AccountSheetView(ConsoleIdentityStore& store, QWidget* parent = nullptr);
-    ~AccountSheetView() override;
 
 protected:
     bool event(QEvent* event) override;

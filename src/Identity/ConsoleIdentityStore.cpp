@@ -165,15 +165,21 @@ QCoro::Task<> ConsoleIdentityStore::recoverWithPassKey(QString typedKey)
     const QString key = typedKey.trimmed();
     if (key.isEmpty())
         co_return;
-    QPointer<ConsoleIdentityStore> self(this);
     setLoading(true);
     setErrorBanner(std::nullopt);
     setStatusBanner(std::nullopt);
     const QJsonObject body{{QStringLiteral("pass_key"), key}, {QStringLiteral("platform"), QStringLiteral("macos")}};
+    co_await establishSession(QStringLiteral("/api/auth/passkey/session"), body,
+                              QStringLiteral("Account restored and synchronized across Yarvo Console."));
+}
+
+QCoro::Task<> ConsoleIdentityStore::establishSession(QString path, QJsonObject body, QString successNotice)
+{
+    QPointer<ConsoleIdentityStore> self(this);
     std::optional<ConsoleIdentitySnapshot> snapshot;
     std::optional<QString> failure;
     try {
-        snapshot = co_await performSessionRequest(QStringLiteral("/api/auth/passkey/session"), "POST", body);
+        snapshot = co_await performSessionRequest(std::move(path), "POST", std::move(body));
     } catch (const ConsoleError& error) {
         failure = error.description();
     }
@@ -181,7 +187,7 @@ QCoro::Task<> ConsoleIdentityStore::recoverWithPassKey(QString typedKey)
         co_return;
     if (snapshot) {
         applyAuthenticatedSnapshot(*snapshot);
-        setStatusBanner(QStringLiteral("Account restored and synchronized across Yarvo Console."));
+        setStatusBanner(successNotice);
     } else {
         setErrorBanner(failure);
     }

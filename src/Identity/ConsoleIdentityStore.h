@@ -95,6 +95,9 @@ protected:
     QCoro::Task<ConsoleIdentitySnapshot> performSessionRequest(QString path, QByteArray method,
                                                                std::optional<QJsonObject> body);
     void applyAuthenticatedSnapshot(const ConsoleIdentitySnapshot& snapshot);
+    // Sends a request that answers with this account's session (ticket exchange, recovery-key
+    // restore), applies it and publishes the outcome; ends the busy state.
+    QCoro::Task<> establishSession(QString path, QJsonObject body, QString successNotice);
 
     void setSession(const std::optional<ConsoleIdentitySnapshot>& session);
     void setLoading(bool loading);

@@ -152,25 +152,9 @@ QCoro::Task<> ConsoleIdentityStore::completeAuthCallback(QUrl url)
 
 QCoro::Task<> ConsoleIdentityStore::exchangeTicket(QString ticket)
 {
-    QPointer<ConsoleIdentityStore> self(this);
+    // The notice of an earlier operation stays until the exchange replaces it.
     setLoading(true);
     setErrorBanner(std::nullopt);
     const QJsonObject body{{QStringLiteral("ticket"), ticket}};
-    std::optional<ConsoleIdentitySnapshot> snapshot;
-    std::optional<QString> failure;
-    try {
-        snapshot = co_await performSessionRequest(QStringLiteral("/api/auth/ticket/exchange"),
-                                                  "POST", body);
-    } catch (const ConsoleError& error) {
-        failure = error.description();
-    }
-    if (!self)
-        co_return;
-    if (snapshot) {
-        applyAuthenticatedSnapshot(*snapshot);
-        setStatusBanner(signedInNotice);
-    } else {
-        setErrorBanner(failure);
-    }
-    setLoading(false);
+    co_await establishSession(QStringLiteral("/api/auth/ticket/exchange"), body, signedInNotice);
 }
