@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Design/ConsoleColor.h"
+
+#include <QPushButton>
+
+// The one prominent action of a group: a standard push button filled with a tint, its title
+// in a colour that reads on that fill. The tint is resolved at every paint, so the button
+// follows the appearance like the rest of the kit.
+class ConsoleProminentButton : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    ConsoleProminentButton(const QString& title, const ConsoleColor& tint,
+                           QWidget* parent = nullptr);
+
+    ConsoleColor tint() const { return m_tint; }
+    void setTint(const ConsoleColor& tint);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ConsoleColor m_tint;
+};
