@@ -6,8 +6,10 @@
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
+#include "Identity/AccountSheetView.h"
 #include "Identity/ConsoleIdentityStore.h"
-#include "Shell/HairlineRule.h"
+#include "SavedResearch/SavedResearchDrawerView.h"
+#include "Design/ConsoleRule.h"
 #include "Shell/InstrumentRail.h"
 #include "Shell/StageCommands.h"
 #include "Shell/StageHeader.h"
@@ -30,7 +32,7 @@ WorkspaceView::WorkspaceView(ConsoleWorkspace& workspace, QWidget* parent)
     row->setSpacing(0);
     m_rail = new InstrumentRail(workspace, this);
     row->addWidget(m_rail);
-    row->addWidget(new HairlineRule(Qt::Vertical, this));
+    row->addWidget(new ConsoleRule(Qt::Vertical, this));
     row->addWidget(buildStage(), 1);
 
     connect(&m_workspace, &ConsoleWorkspace::activeDestinationChanged, this, &WorkspaceView::showActiveDestination);
@@ -52,9 +54,9 @@ QWidget* WorkspaceView::buildStage()
     connect(m_header, &StageHeader::saveRequested, &m_workspace, &ConsoleWorkspace::saveActiveLaboratorySnapshot);
     connect(m_header, &StageHeader::refreshRequested, &m_workspace, &ConsoleWorkspace::refreshActiveModule);
     m_stageLayout->addWidget(m_header);
-    m_stageLayout->addWidget(new HairlineRule(Qt::Horizontal, stage));
+    m_stageLayout->addWidget(new ConsoleRule(stage));
 
-    m_noticeRule = new HairlineRule(Qt::Horizontal, stage);
+    m_noticeRule = new ConsoleRule(stage);
     m_noticeArea = new SurfaceFill(ConsoleTheme::surfacePrimary(), stage);
     auto* noticeLayout = new QVBoxLayout(m_noticeArea);
     noticeLayout->setContentsMargins(0, 0, 0, 0);
@@ -71,6 +73,12 @@ QWidget* WorkspaceView::createScreen(ConsoleDestination destination)
     switch (destination) {
     case ConsoleDestination::modeler:
         return new DerivativesModelerWorkspaceView(m_workspace.modelerViewModel());
+    case ConsoleDestination::savedResearch:
+        return new SavedResearchDrawerView(m_workspace.savedResearchStore(), [this](const ResearchArtifactEnvelope& envelope) {
+            m_workspace.restoreArtifact(envelope);
+        });
+    case ConsoleDestination::account:
+        return new AccountSheetView(m_workspace.identityStore());
     default:
         // A laboratory that is not part of this build: the stage header over an empty stage.
         auto* empty = new QWidget;

@@ -7,7 +7,7 @@
 
 class ConsoleBannerBar;
 class ConsoleWorkspace;
-class HairlineRule;
+class ConsoleRule;
 class InstrumentRail;
 class QAction;
 class QMainWindow;
@@ -51,7 +51,7 @@ private:
     StageHeader* m_header = nullptr;
     QVBoxLayout* m_stageLayout = nullptr;
     QWidget* m_screen = nullptr;
-    HairlineRule* m_noticeRule = nullptr;
+    ConsoleRule* m_noticeRule = nullptr;
     SurfaceFill* m_noticeArea = nullptr;
     ConsoleBannerBar* m_notice = nullptr;
     QPointer<QAction> m_newSessionAction;

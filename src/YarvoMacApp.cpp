@@ -5,6 +5,7 @@
 #include "Architecture/DestinationPresentation.h"
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "Identity/ConsoleIdentityStore.h"
+#include "Platform/DesktopBrowserLauncher.h"
 #include "Platform/DialogFilePanelPresenter.h"
 #include "Platform/HttpTransport.h"
 #include "SavedResearch/SavedResearchStore.h"
@@ -40,6 +41,7 @@ YarvoMacApp::YarvoMacApp(QObject* parent)
     services.transport = m_transport.get();
     m_workspace = std::make_unique<ConsoleWorkspace>(std::move(services));
     m_workspace->savedResearchStore().setFilePanelPresenter(m_filePanels);
+    m_workspace->identityStore().setBrowserLauncher(std::make_shared<DesktopBrowserLauncher>());
     buildWindow();
 }
 

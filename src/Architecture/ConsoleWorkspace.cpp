@@ -6,6 +6,7 @@
 #include "DerivativesModeler/ModelerPerspective.h"
 #include "DerivativesModeler/ModelerWorkspaceTab.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
+#include "Identity/AuthCallbackURL.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Platform/KeychainConsoleSecretStorage.h"
 #include "SavedResearch/SavedResearchStore.h"
@@ -75,11 +76,11 @@ NoticeCallback ConsoleWorkspace::noticeCallback()
 void ConsoleWorkspace::handleIncomingURL(const QString& urlText)
 {
     const QUrl url(urlText);
-    if (url.scheme().toLower() != QLatin1String("yarvo-mac"))
+    if (!AuthCallbackURL::isAuthCallback(url))
         return;
-    if (url.host().toLower() != QLatin1String("auth"))
-        return;
-    Q_UNUSED(url);
+    // The store checks the ticket, and that a sign-in of this console waits for it; the task
+    // guards the store itself should the root go while the exchange runs.
+    m_identityStore->completeAuthCallback(url);
 }
 
 void ConsoleWorkspace::saveActiveLaboratorySnapshot()

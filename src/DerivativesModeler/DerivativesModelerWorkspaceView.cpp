@@ -6,8 +6,8 @@
 #include "DerivativesModeler/ModelerWorkspaceToolbar.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleRule.h"
 #include "Design/ConsoleTheme.h"
-#include "Shell/HairlineRule.h"
 #include "Shell/SurfaceFill.h"
 
 #include <QApplication>
@@ -27,7 +27,7 @@ DerivativesModelerWorkspaceView::DerivativesModelerWorkspaceView(NativeModelerVi
                                                                  QWidget* parent)
     : QWidget(parent), m_viewModel(viewModel),
       m_banner(new ConsoleBannerBar(QString(), ConsoleTheme::signalCyan(), QString(), this)),
-      m_bannerRule(new HairlineRule(Qt::Horizontal, this)), m_scrollArea(new QScrollArea(this))
+      m_bannerRule(new ConsoleRule(Qt::Horizontal, this)), m_scrollArea(new QScrollArea(this))
 {
     setObjectName(QStringLiteral("nativeModelerWorkspace"));
     m_banner->setObjectName(QStringLiteral("modelerBanner"));
@@ -50,7 +50,7 @@ DerivativesModelerWorkspaceView::DerivativesModelerWorkspaceView(NativeModelerVi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(new ModelerWorkspaceToolbar(m_viewModel, this));
-    column->addWidget(new HairlineRule(Qt::Horizontal, this));
+    column->addWidget(new ConsoleRule(Qt::Horizontal, this));
     column->addWidget(m_banner);
     column->addWidget(m_bannerRule);
     column->addWidget(m_scrollArea, 1);

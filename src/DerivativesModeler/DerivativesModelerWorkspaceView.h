@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class ConsoleBannerBar;
-class HairlineRule;
+class ConsoleRule;
 class NativeModelerViewModel;
 class QScrollArea;
 class QVBoxLayout;
@@ -30,7 +30,7 @@ private:
 
     NativeModelerViewModel& m_viewModel;
     ConsoleBannerBar* m_banner;
-    HairlineRule* m_bannerRule;
+    ConsoleRule* m_bannerRule;
     QScrollArea* m_scrollArea;
     QVBoxLayout* m_contentLayout = nullptr;
     QWidget* m_stage = nullptr;

@@ -12,8 +12,8 @@
 #include "Design/ConsoleMetricTile.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleProminentButton.h"
+#include "Design/ConsoleRule.h"
 #include "Design/ConsoleTheme.h"
-#include "Shell/HairlineRule.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -121,6 +121,8 @@ QWidget* ModelerComparisonStage::buildActionRow(QWidget* parent)
     m_runButton = new ConsoleProminentButton(QStringLiteral("Run Server Comparison"),
                                              ConsoleTheme::electricBlue(), rowArea);
     m_runButton->setObjectName(QStringLiteral("runServerComparisonButton"));
+    m_runButton->setFont(ConsoleFont::control());
+    m_runButton->setCursor(Qt::PointingHandCursor);
     auto* reset = new QPushButton(QStringLiteral("Reset Scenario B"), rowArea);
     reset->setObjectName(QStringLiteral("resetScenarioBButton"));
     reset->setFont(ConsoleFont::control());
@@ -147,7 +149,7 @@ QWidget* ModelerComparisonStage::buildAttributionTiles(QWidget* parent)
     auto* column = new QVBoxLayout(m_attributionResult);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(contentSpacing);
-    column->addWidget(new HairlineRule(Qt::Horizontal, m_attributionResult));
+    column->addWidget(new ConsoleRule(Qt::Horizontal, m_attributionResult));
 
     auto* tileArea = new QWidget(m_attributionResult);
     auto* grid =

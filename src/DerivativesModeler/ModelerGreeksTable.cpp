@@ -2,9 +2,9 @@
 
 #include "DerivativesModeler/ModelerGreekRowTexts.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleRule.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
-#include "Shell/HairlineRule.h"
 
 #include <QGridLayout>
 
@@ -45,7 +45,7 @@ ModelerGreeksTable::ModelerGreeksTable(const QStringList& rowKeys, QWidget* pare
                              ConsoleTheme::secondaryInk(), alignment, this),
                         0, column, alignment);
     }
-    grid->addWidget(new HairlineRule(Qt::Horizontal, this), 1, 0, 1, columnCount);
+    grid->addWidget(new ConsoleRule(Qt::Horizontal, this), 1, 0, 1, columnCount);
     for (int index = 0; index < rowKeys.size(); ++index)
         m_rows.append(addRow(*grid, index + 2, rowKeys.at(index)));
     // The columns keep their natural widths from the leading edge; the notes take what is left.

@@ -111,6 +111,8 @@ QWidget* ModelerScenarioSetupStage::buildPromptCard()
     m_parseButton = new ConsoleProminentButton(QStringLiteral("Parse Scenario"),
                                                ConsoleTheme::electricBlue(), content);
     m_parseButton->setObjectName(QStringLiteral("parseScenarioButton"));
+    m_parseButton->setFont(ConsoleFont::control());
+    m_parseButton->setCursor(Qt::PointingHandCursor);
 
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
@@ -212,6 +214,9 @@ QWidget* ModelerScenarioSetupStage::buildNavigationRow(QWidget* parent)
     auto* inspect = new ConsoleProminentButton(QStringLiteral("Inspect 3D Surface & Payoff"),
                                                ConsoleTheme::electricBlue(), rowArea);
     inspect->setObjectName(QStringLiteral("inspectSurfaceButton"));
+    inspect->setText(QStringLiteral("Inspect 3D Surface && Payoff")); // "&&" shows one ampersand
+    inspect->setFont(ConsoleFont::control());
+    inspect->setCursor(Qt::PointingHandCursor);
     auto* compare = new QPushButton(QStringLiteral("Compare Scenario A vs B"), rowArea);
     compare->setObjectName(QStringLiteral("compareScenariosButton"));
     compare->setFont(ConsoleFont::control());

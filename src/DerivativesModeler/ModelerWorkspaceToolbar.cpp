@@ -2,8 +2,10 @@
 
 #include "DerivativesModeler/ModelerWorkspaceTab.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
+#include "Design/ConsoleFont.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
+#include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
 
 #include <QProgressBar>
@@ -60,7 +62,11 @@ ModelerWorkspaceToolbar::ModelerWorkspaceToolbar(NativeModelerViewModel& viewMod
     m_busyIndicator->setTextVisible(false);
     m_busyIndicator->setFixedSize(busyIndicatorSize);
     m_renderButton->setObjectName(QStringLiteral("renderServerSurfaceButton"));
-    m_renderButton->setSymbolName(QStringLiteral("cube.transparent.fill"));
+    m_renderButton->setFont(ConsoleFont::control());
+    m_renderButton->setCursor(Qt::PointingHandCursor);
+    // The button's fill takes a white title in both appearances; its symbol matches.
+    m_renderButton->setIcon(
+        ConsoleSymbol::tintedIcon(QStringLiteral("cube.transparent.fill"), QColor(Qt::white)));
 
     addLeading(m_tabs);
     addTrailing(m_unitPicker);

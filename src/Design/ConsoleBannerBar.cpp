@@ -39,8 +39,9 @@ ConsoleBannerBar::ConsoleBannerBar(const QString& symbolName, const ConsoleColor
     row->setContentsMargins(horizontalInset, verticalInset, horizontalInset, verticalInset);
     row->setSpacing(spacing);
     row->addWidget(m_symbol, 0, Qt::AlignVCenter);
-    row->addWidget(m_text, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    // The text takes the whole width left beside the symbol and the dismiss control, so a long
+    // message wraps at the banner's edge rather than at the label's own preferred width.
+    row->addWidget(m_text, 1, Qt::AlignVCenter);
     row->addWidget(m_dismissButton, 0, Qt::AlignVCenter);
 
     // Not fixed in height: a long text wraps, and the banner must take the height the wrapped

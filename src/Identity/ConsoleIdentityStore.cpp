@@ -2,6 +2,8 @@
 
 #include "Architecture/ConsoleQuantError.h"
 #include "Architecture/LiveConsoleQuantTransport.h"
+#include "Identity/AccountReplyDecoding.h"
+#include "Identity/PendingBrowserSignIn.h"
 #include "Platform/ConsoleSecretStorage.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/JsonCodec.h"
@@ -49,7 +51,12 @@ ConsoleIdentityStore::ConsoleIdentityStore(const QString& baseUrlText,
     ensureClientId();
 }
 
-ConsoleIdentityStore::~ConsoleIdentityStore() = default;
+ConsoleIdentityStore::~ConsoleIdentityStore()
+{
+    // A sign-in still waiting for its callback ends without touching the store.
+    if (m_pendingSignIn)
+        m_pendingSignIn->end(PendingBrowserSignIn::Outcome::cancelled);
+}
 
 void ConsoleIdentityStore::ensureClientId()
 {
@@ -116,11 +123,7 @@ QCoro::Task<ConsoleIdentitySnapshot> ConsoleIdentityStore::performSessionRequest
     QString path, QByteArray method, std::optional<QJsonObject> body)
 {
     const QByteArray reply = co_await sendRequest(std::move(path), std::move(method), std::move(body));
-    try {
-        co_return ConsoleIdentitySnapshot::fromJson(Json::Reader::parse(reply));
-    } catch (const Json::DecodeError& error) {
-        throw ConsoleQuantError::decodingError(error.description());
-    }
+    co_return decodeAccountReply<ConsoleIdentitySnapshot>(reply);
 }
 
 QCoro::Task<> ConsoleIdentityStore::fetchSession()
@@ -162,15 +165,21 @@ QCoro::Task<> ConsoleIdentityStore::recoverWithPassKey(QString typedKey)
     const QString key = typedKey.trimmed();
     if (key.isEmpty())
         co_return;
-    QPointer<ConsoleIdentityStore> self(this);
     setLoading(true);
     setErrorBanner(std::nullopt);
     setStatusBanner(std::nullopt);
     const QJsonObject body{{QStringLiteral("pass_key"), key}, {QStringLiteral("platform"), QStringLiteral("macos")}};
+    co_await establishSession(QStringLiteral("/api/auth/passkey/session"), body,
+                              QStringLiteral("Account restored and synchronized across Yarvo Console."));
+}
+
+QCoro::Task<> ConsoleIdentityStore::establishSession(QString path, QJsonObject body, QString successNotice)
+{
+    QPointer<ConsoleIdentityStore> self(this);
     std::optional<ConsoleIdentitySnapshot> snapshot;
     std::optional<QString> failure;
     try {
-        snapshot = co_await performSessionRequest(QStringLiteral("/api/auth/passkey/session"), "POST", body);
+        snapshot = co_await performSessionRequest(std::move(path), "POST", std::move(body));
     } catch (const ConsoleError& error) {
         failure = error.description();
     }
@@ -178,7 +187,7 @@ QCoro::Task<> ConsoleIdentityStore::recoverWithPassKey(QString typedKey)
         co_return;
     if (snapshot) {
         applyAuthenticatedSnapshot(*snapshot);
-        setStatusBanner(QStringLiteral("Account restored and synchronized across Yarvo Console."));
+        setStatusBanner(successNotice);
     } else {
         setErrorBanner(failure);
     }

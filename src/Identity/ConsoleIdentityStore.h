@@ -7,14 +7,17 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 #include <memory>
 #include <optional>
 
 #include <QCoroTask>
 
+class BrowserLauncher;
 class ConsoleSecretStorage;
 class HttpTransport;
+class PendingBrowserSignIn;
 
 // The one object that knows who is signed in: it publishes the account session, runs every
 // request to the account endpoints, keeps the session secrets in the secret storage and builds
@@ -52,17 +55,38 @@ public:
     QCoro::Task<> fetchSession();
     QCoro::Task<> refreshAll();
 
+    // Where the browser sign-in opens the provider's page; without one a sign-in cannot start.
+    void setBrowserLauncher(std::shared_ptr<BrowserLauncher> launcher);
+
+    // Asks the service for the provider's authorization page, opens it in the browser and
+    // waits for the sign-in's callback address. Ends when the whole sign-in has ended: the
+    // callback's ticket was exchanged (or carried no usable ticket), the start failed, or the
+    // user cancelled. A sign-in started while another waits takes its place.
+    QCoro::Task<> startProviderSignIn(QString provider, QString mode);
+    // True while a sign-in started by this console waits for its callback.
+    bool isSignInPending() const;
+    // Ends the waiting sign-in silently, as a closed sign-in window would: both banners
+    // absent, not busy.
+    void cancelPendingSignIn();
+    // A yarvo-mac://auth callback: accepted only while a sign-in of this console waits, and
+    // only once; it then exchanges its ticket for a session. Every other address is ignored
+    // and sends nothing.
+    QCoro::Task<> completeAuthCallback(QUrl url);
+
     QCoro::Task<> recoverWithPassKey(QString typedKey);
     QCoro::Task<> signOut();
     QCoro::Task<> deleteAccount();
 
     void clearBanners();
+    // The account screen's own notices (a copied recovery key) go through here too.
+    void setStatusBanner(const std::optional<QString>& text);
 
 signals:
     void sessionChanged();
     void isLoadingChanged();
     void statusBannerChanged();
     void errorBannerChanged();
+    void signInPendingChanged();
 
 protected:
     // Resolves the absolute path against the base URL and sends it with the identity headers.
@@ -71,16 +95,26 @@ protected:
     QCoro::Task<ConsoleIdentitySnapshot> performSessionRequest(QString path, QByteArray method,
                                                                std::optional<QJsonObject> body);
     void applyAuthenticatedSnapshot(const ConsoleIdentitySnapshot& snapshot);
+    // Sends a request that answers with this account's session (ticket exchange, recovery-key
+    // restore), applies it and publishes the outcome; ends the busy state.
+    QCoro::Task<> establishSession(QString path, QJsonObject body, QString successNotice);
 
     void setSession(const std::optional<ConsoleIdentitySnapshot>& session);
     void setLoading(bool loading);
-    void setStatusBanner(const std::optional<QString>& text);
     void setErrorBanner(const std::optional<QString>& text);
 
     ConsoleSecretStorage& secrets() const { return *m_secrets; }
 
 private:
     void ensureClientId();
+    QCoro::Task<StartResp> requestAuthorizationPage(QString provider, QString mode);
+    // Publishes the refusal and returns false when the page may not be opened.
+    bool checkAuthorizationPage(const QString& authorizeURL, QUrl& page);
+    // The sign-in that now waits for its callback; a previous one is superseded.
+    void setPendingSignIn(PendingBrowserSignIn* pending);
+    // Stops waiting for a callback and gives back the sign-in that waited, if any.
+    QPointer<PendingBrowserSignIn> takePendingSignIn();
+    QCoro::Task<> exchangeTicket(QString ticket);
 
     std::optional<ConsoleIdentitySnapshot> m_session;
     bool m_isLoading = false;
@@ -89,4 +123,6 @@ private:
     QUrl m_baseURL;
     std::shared_ptr<ConsoleSecretStorage> m_secrets;
     HttpTransport& m_transport;
+    std::shared_ptr<BrowserLauncher> m_browser;
+    QPointer<PendingBrowserSignIn> m_pendingSignIn;
 };

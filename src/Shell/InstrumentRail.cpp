@@ -10,7 +10,7 @@
 #include "SavedResearch/SavedResearchStore.h"
 #include "Shell/AccountStatusPlate.h"
 #include "Shell/BrandHeader.h"
-#include "Shell/HairlineRule.h"
+#include "Design/ConsoleRule.h"
 #include "Shell/RailItemButton.h"
 
 #include <QPainter>
@@ -27,7 +27,7 @@ InstrumentRail::InstrumentRail(ConsoleWorkspace& workspace, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(new BrandHeader(this));
-    column->addWidget(new HairlineRule(Qt::Horizontal, this));
+    column->addWidget(new ConsoleRule(this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("railSections"));
@@ -41,7 +41,7 @@ InstrumentRail::InstrumentRail(ConsoleWorkspace& workspace, QWidget* parent)
     column->addWidget(scroll, 1);
     column->addSpacing(8);
 
-    column->addWidget(new HairlineRule(Qt::Horizontal, this));
+    column->addWidget(new ConsoleRule(this));
     auto* plateHolder = new QVBoxLayout;
     plateHolder->setContentsMargins(12, 12, 12, 12);
     m_accountPlate = new AccountStatusPlate(this);

@@ -10,6 +10,8 @@
 #include "Platform/InMemorySecretStorage.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
+#include "support/RecordingBrowserLauncher.h"
+#include "support/TestCoroutines.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -68,6 +70,9 @@ private slots:
     void openModelerHandsOverWhatIsGiven();
     void headerProviderIsEmptyOnceTheIdentityStoreIsGone();
     void noticeCallbackOutlivesTheRootSafely();
+    void incomingURLsDuringASignIn_data();
+    void incomingURLsDuringASignIn();
+    void incomingCallbackWithoutASignInIsIgnored();
 
 private:
     void settle() { QTest::qWait(50); }
@@ -317,6 +322,60 @@ void tst_ConsoleWorkspace::noticeCallbackOutlivesTheRootSafely()
     QCOMPARE(m_workspace->notice().value_or(QString()), QStringLiteral("Saved."));
     m_workspace.reset();
     notice(QStringLiteral("after the root is gone")); // must not crash
+}
+
+void tst_ConsoleWorkspace::incomingURLsDuringASignIn_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("exchangedTicket"); // empty: the URL is not handed on
+
+    QTest::newRow("sign-in callback") << "yarvo-mac://auth?ticket=tkt_1" << "tkt_1";
+    QTest::newRow("scheme and host in capitals") << "YARVO-MAC://Auth?ticket=tkt_2" << "tkt_2";
+    QTest::newRow("console scheme, other host") << "yarvo-mac://modeler?ticket=tkt_1" << QString();
+    QTest::newRow("console scheme without host") << "yarvo-mac:auth?ticket=tkt_1" << QString();
+    QTest::newRow("other scheme, auth host") << "https://auth/?ticket=tkt_1" << QString();
+    QTest::newRow("not a URL") << "::::" << QString();
+}
+
+// The root hands sign-in callbacks to the identity store, which exchanges the ticket of the
+// sign-in that waits for it; every other URL is dropped without a word.
+void tst_ConsoleWorkspace::incomingURLsDuringASignIn()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, exchangedTicket);
+    const QString exchangePath = QStringLiteral("/api/auth/ticket/exchange");
+    m_service->route("POST", QStringLiteral("/api/auth/mobile/start"),
+                     FakeResearchService::Reply::json({{QStringLiteral("authorize_url"),
+                                                        QStringLiteral("https://accounts.provider.example/a")}}));
+    m_service->route("POST", exchangePath, FakeResearchService::Reply::json(anonymousSession()));
+    auto browser = std::make_shared<RecordingBrowserLauncher>();
+    ConsoleIdentityStore& store = m_workspace->identityStore();
+    store.setBrowserLauncher(browser);
+
+    QCoro::Task<> signIn = store.startProviderSignIn(QStringLiteral("apple"), QStringLiteral("signin"));
+    QTRY_VERIFY(store.isSignInPending());
+    m_workspace->handleIncomingURL(url);
+    if (exchangedTicket.isEmpty()) {
+        settle();
+        QVERIFY(store.isSignInPending());
+        store.cancelPendingSignIn();
+    }
+    await(std::move(signIn));
+
+    const QList<FakeResearchService::Request> exchanges = m_service->requests(exchangePath);
+    QCOMPARE(exchanges.size(), exchangedTicket.isEmpty() ? 0 : 1);
+    if (!exchangedTicket.isEmpty())
+        QCOMPARE(exchanges.first().jsonBody().value(QStringLiteral("ticket")).toString(), exchangedTicket);
+    QVERIFY(!m_workspace->notice());
+}
+
+void tst_ConsoleWorkspace::incomingCallbackWithoutASignInIsIgnored()
+{
+    m_workspace->handleIncomingURL(QStringLiteral("yarvo-mac://auth?ticket=tkt_forged"));
+    settle();
+    QVERIFY(m_service->requests().isEmpty());
+    QVERIFY(!m_workspace->identityStore().session());
+    QVERIFY(!m_workspace->notice());
 }
 
 QTEST_GUILESS_MAIN(tst_ConsoleWorkspace)

@@ -4,6 +4,7 @@
 #include "Identity/ConsoleIdentityStore.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/InMemorySecretStorage.h"
+#include "SavedResearch/SavedResearchDrawerView.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "Shell/AccountStatusPlate.h"
 #include "Shell/RailItemButton.h"
@@ -12,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -53,6 +55,7 @@ private slots:
     void clickingARailItemShowsItsScreen_data();
     void clickingARailItemShowsItsScreen();
     void everySwitchBuildsTheScreenAfresh();
+    void drawerFilterStartsAtAllModulesAgain();
     void saveButtonOnlyOnLaboratories_data();
     void saveButtonOnlyOnLaboratories();
     void libraryCountReplacesTheHint();
@@ -105,6 +108,7 @@ void tst_WorkspaceView::cleanup()
     m_workspace.reset();
     m_transport.reset();
     m_service.reset();
+    QFile::remove(QDir(m_libraryFolder.path()).filePath(QStringLiteral("library.json")));
 }
 
 QWidget* tst_WorkspaceView::findByName(const QString& name) const
@@ -168,6 +172,26 @@ void tst_WorkspaceView::everySwitchBuildsTheScreenAfresh()
     QPointer<QWidget> current = m_view->activeModuleScreen();
     QTest::mouseClick(findByName(QStringLiteral("intelligenceNavigation")), Qt::LeftButton);
     QCOMPARE(m_view->activeModuleScreen(), current.data());
+}
+
+void tst_WorkspaceView::drawerFilterStartsAtAllModulesAgain()
+{
+    m_workspace->savedResearchStore().saveNewArtifact(snapshot(1));
+    QTest::mouseClick(findByName(QStringLiteral("savedResearchNavigation")), Qt::LeftButton);
+    auto* drawer = qobject_cast<SavedResearchDrawerView*>(m_view->activeModuleScreen());
+    QVERIFY(drawer);
+    auto* filter = drawer->findChild<QComboBox*>(QStringLiteral("savedResearchModuleFilter"));
+    QVERIFY(filter);
+    filter->setFocus();
+    QTest::keyClick(filter, Qt::Key_Down); // the user picks the first module
+    QVERIFY(drawer->filterDestination().has_value());
+
+    QTest::mouseClick(findByName(QStringLiteral("modelerNavigation")), Qt::LeftButton);
+    QTest::mouseClick(findByName(QStringLiteral("savedResearchNavigation")), Qt::LeftButton);
+    drawer = qobject_cast<SavedResearchDrawerView*>(m_view->activeModuleScreen());
+    QVERIFY(drawer);
+    QVERIFY(!drawer->filterDestination().has_value());
+    QCOMPARE(drawer->findChild<QComboBox*>(QStringLiteral("savedResearchModuleFilter"))->currentIndex(), 0);
 }
 
 void tst_WorkspaceView::saveButtonOnlyOnLaboratories_data()

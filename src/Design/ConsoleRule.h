@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QWidget>
+
+// A one-point hairline across the full width (or height): the rule between a screen's bars and
+// its content, and between the rail and the stage.
+class ConsoleRule : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ConsoleRule(QWidget* parent = nullptr);
+    ConsoleRule(Qt::Orientation orientation, QWidget* parent);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+};

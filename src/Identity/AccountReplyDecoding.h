@@ -1,0 +1,17 @@
+#pragma once
+
+#include "Architecture/ConsoleQuantError.h"
+#include "Platform/JsonCodec.h"
+
+#include <QByteArray>
+
+// The account endpoints' replies decode into their records the same way: a reply that is not
+// the record becomes the console's decoding error, in the codec's words.
+template <typename Record> Record decodeAccountReply(const QByteArray& reply)
+{
+    try {
+        return Record::fromJson(Json::Reader::parse(reply));
+    } catch (const Json::DecodeError& error) {
+        throw ConsoleQuantError::decodingError(error.description());
+    }
+}

@@ -1,0 +1,165 @@
+#include "SavedResearch/SavedResearchArtifactCard.h"
+
+#include "Architecture/DestinationPresentation.h"
+#include "Design/ConsoleBadge.h"
+#include "Design/ConsoleCardPainter.h"
+#include "Design/ConsoleFont.h"
+#include "Design/ConsoleProminentButton.h"
+#include "Design/ConsoleSymbol.h"
+#include "Design/ConsoleTextLabel.h"
+#include "Design/ConsoleTheme.h"
+#include "SavedResearch/ResearchArtifactEnvelope.h"
+#include "SavedResearch/SavedResearchDrawerModel.h"
+#include "SavedResearch/SummaryMetricChip.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int inset = 16;
+constexpr int rowSpacing = 12;
+constexpr int timeSpacing = 6;
+constexpr int titleSpacing = 4;
+constexpr int chipSpacing = 10;
+constexpr int actionSpacing = 10;
+constexpr qreal cornerRadius = 8.0;
+constexpr qreal trashPoints = 15.0;
+
+ConsoleTextLabel* label(const QString& text, const QFont& font, const ConsoleColor& color,
+                        const QString& objectName, QWidget* parent)
+{
+    auto* result = new ConsoleTextLabel(text, font, color, parent);
+    result->setObjectName(objectName);
+    return result;
+}
+
+ConsoleTextLabel* oneLine(ConsoleTextLabel* label)
+{
+    label->setMaximumLineCount(1);
+    label->setAllowsTruncation(false);
+    return label;
+}
+
+} // namespace
+
+SavedResearchArtifactCard::SavedResearchArtifactCard(const ResearchArtifactEnvelope& envelope,
+                                                     QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("savedResearchArtifactCard"));
+    setAccessibleName(envelope.title);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(inset, inset, inset, inset);
+    layout->setSpacing(rowSpacing);
+    layout->addLayout(buildHeadingRow(envelope));
+    layout->addLayout(buildTitleBlock(envelope));
+    if (!envelope.summaryMetrics.isEmpty())
+        layout->addWidget(buildMetricsRow(envelope));
+    layout->addLayout(buildActionRow(envelope));
+}
+
+QLayout* SavedResearchArtifactCard::buildHeadingRow(const ResearchArtifactEnvelope& envelope)
+{
+    auto* badge = new ConsoleBadge(DestinationPresentation::title(envelope.destination),
+                                   ConsoleTheme::electricBlue(), this);
+    badge->setObjectName(QStringLiteral("artifactDestinationBadge"));
+
+    const QLocale locale;
+    const QFont font = ConsoleFont::technicalID();
+    const ConsoleColor ink = ConsoleTheme::secondaryInk();
+    auto* row = new QHBoxLayout;
+    row->setSpacing(timeSpacing);
+    row->addWidget(badge, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    row->addWidget(oneLine(label(SavedResearchDrawerModel::createdDate(envelope.createdAt, locale),
+                                 font, ink, QStringLiteral("artifactCreatedDate"), this)));
+    row->addWidget(oneLine(label(QStringLiteral("\u00b7"), font, ink, QString(), this)));
+    row->addWidget(oneLine(label(SavedResearchDrawerModel::createdTime(envelope.createdAt, locale),
+                                 font, ink, QStringLiteral("artifactCreatedTime"), this)));
+    return row;
+}
+
+QLayout* SavedResearchArtifactCard::buildTitleBlock(const ResearchArtifactEnvelope& envelope)
+{
+    auto* block = new QVBoxLayout;
+    block->setSpacing(titleSpacing);
+    block->addWidget(label(envelope.title, ConsoleFont::panelTitle(), ConsoleTheme::primaryInk(),
+                           QStringLiteral("artifactTitle"), this));
+    block->addWidget(label(envelope.subtitle, ConsoleFont::secondary(),
+                           ConsoleTheme::secondaryInk(), QStringLiteral("artifactSubtitle"), this));
+    return block;
+}
+
+QWidget* SavedResearchArtifactCard::buildMetricsRow(const ResearchArtifactEnvelope& envelope)
+{
+    // The chips neither wrap nor scroll: a row wider than the card is cut at its edge rather
+    // than widening the card. The map's order is the keys' ascending text order.
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("artifactMetrics"));
+    row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    auto* chips = new QHBoxLayout(row);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(chipSpacing);
+    for (auto it = envelope.summaryMetrics.cbegin(); it != envelope.summaryMetrics.cend(); ++it)
+        chips->addWidget(new SummaryMetricChip(it.key(), it.value(), row));
+    chips->addStretch(1);
+    row->setMinimumHeight(row->sizeHint().height());
+    return row;
+}
+
+QLayout* SavedResearchArtifactCard::buildActionRow(const ResearchArtifactEnvelope& envelope)
+{
+    auto* digest = label(SavedResearchDrawerModel::digestExcerpt(envelope.contentSHA256),
+                         ConsoleFont::technicalID(), ConsoleTheme::tertiaryInk(),
+                         QStringLiteral("artifactDigest"), this);
+    digest->setMaximumLineCount(1);
+
+    auto* restore =
+        new ConsoleProminentButton(QStringLiteral("Restore"), ConsoleTheme::electricBlue(), this);
+    restore->setObjectName(QStringLiteral("restoreArtifactButton"));
+    connect(restore, &QAbstractButton::clicked, this, &SavedResearchArtifactCard::restoreRequested);
+
+    auto* exportButton = new QPushButton(QStringLiteral("Export JSON"), this);
+    exportButton->setObjectName(QStringLiteral("exportArtifactButton"));
+    connect(exportButton, &QAbstractButton::clicked, this,
+            &SavedResearchArtifactCard::exportRequested);
+
+    auto* trash = new QToolButton(this);
+    trash->setObjectName(QStringLiteral("deleteArtifactButton"));
+    trash->setAutoRaise(true);
+    trash->setIcon(ConsoleSymbol::tintedIcon(QStringLiteral("trash"), ConsoleTheme::crimson()));
+    trash->setIconSize(ConsoleSymbol::symbolSize(trashPoints));
+    trash->setAccessibleName(QStringLiteral("Delete"));
+    trash->setToolTip(QStringLiteral("Delete this snapshot"));
+    connect(trash, &QAbstractButton::clicked, this, &SavedResearchArtifactCard::deleteRequested);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(actionSpacing);
+    row->addWidget(digest, 1, Qt::AlignVCenter);
+    row->addWidget(restore, 0, Qt::AlignVCenter);
+    row->addWidget(exportButton, 0, Qt::AlignVCenter);
+    row->addWidget(trash, 0, Qt::AlignVCenter);
+    return row;
+}
+
+bool SavedResearchArtifactCard::event(QEvent* event)
+{
+    if (isPaletteChangeEvent(event))
+        update();
+    return QWidget::event(event);
+}
+
+void SavedResearchArtifactCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    ConsoleCardPainter::fillCard(painter, rect(), cornerRadius,
+                                 ConsoleTheme::surfacePrimary().resolved());
+    ConsoleCardPainter::strokeCardBorder(painter, rect(), cornerRadius,
+                                         ConsoleTheme::hairline().resolved());
+}

@@ -1,0 +1,73 @@
+#include "SavedResearch/SavedResearchDrawerModel.h"
+
+#include "SavedResearch/ResearchArtifactEnvelope.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr qsizetype digestExcerptLength = 20;
+
+} // namespace
+
+namespace SavedResearchDrawerModel {
+
+QList<ResearchArtifactEnvelope> filtered(const QList<ResearchArtifactEnvelope>& artifacts,
+                                         std::optional<ConsoleDestination> filter)
+{
+    if (!filter)
+        return artifacts;
+    QList<ResearchArtifactEnvelope> result;
+    for (const ResearchArtifactEnvelope& envelope : artifacts)
+        if (envelope.destination == *filter)
+            result.append(envelope);
+    return result;
+}
+
+QString allModulesEntry(qsizetype storeCount)
+{
+    return QStringLiteral("All Modules (%1)").arg(storeCount);
+}
+
+QString artifactCount(qsizetype count)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? QStringLiteral("artifact")
+                                                             : QStringLiteral("artifacts"));
+}
+
+QString digestExcerpt(const QString& contentSHA256)
+{
+    return QStringLiteral("SHA-256: ") + contentSHA256.left(digestExcerptLength) + u'\u2026';
+}
+
+QString emptyStateMessage(qsizetype storeCount)
+{
+    return storeCount == 0 ? QStringLiteral("No saved research snapshots yet.")
+                           : QStringLiteral("No snapshots match this module filter.");
+}
+
+QString emptyStateHint(const QString& saveShortcut)
+{
+    return QStringLiteral(
+               "Save a snapshot from Intelligence, Modeler, Valuation, Nimbo Lab, or "
+               "Position Attribution (%1), or import a previously exported JSON artifact.")
+        .arg(saveShortcut);
+}
+
+QString createdDate(const QDateTime& createdAt, const QLocale& locale)
+{
+    // The long date form names the weekday in most locales; the card shows the date alone.
+    static const QRegularExpression weekday(QStringLiteral("d{4}[,\\s]*|[,\\s]*d{4}"));
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    format.remove(weekday);
+    return locale.toString(createdAt.toLocalTime().date(), format.trimmed());
+}
+
+QString createdTime(const QDateTime& createdAt, const QLocale& locale)
+{
+    return locale.toString(createdAt.toLocalTime().time(), QLocale::ShortFormat);
+}
+
+} // namespace SavedResearchDrawerModel

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Architecture/ConsoleDestination.h"
+
+#include <QList>
+#include <QString>
+#include <array>
+#include <optional>
+
+class QDateTime;
+class QLocale;
+struct ResearchArtifactEnvelope;
+
+// What the saved-research drawer shows, apart from how it is drawn: which snapshots pass the
+// module filter, and the drawer's texts.
+namespace SavedResearchDrawerModel {
+
+// The filter's entries after "All Modules", in destination order: the five laboratories.
+constexpr std::array<ConsoleDestination, 5> filterDestinations{
+    ConsoleDestination::intelligence,         ConsoleDestination::modeler,
+    ConsoleDestination::comparativeValuation, ConsoleDestination::nimboForecast,
+    ConsoleDestination::positionAttribution,
+};
+
+// The snapshots of one destination in the store's order; all of them when no filter is set.
+QList<ResearchArtifactEnvelope> filtered(const QList<ResearchArtifactEnvelope>& artifacts,
+                                         std::optional<ConsoleDestination> filter);
+
+// "All Modules (3)": counts the whole store, whatever the filter.
+QString allModulesEntry(qsizetype storeCount);
+// "1 artifact", "0 artifacts", "2 artifacts"
+QString artifactCount(qsizetype count);
+// "SHA-256: " and the first 20 characters of the digest, always followed by "…".
+QString digestExcerpt(const QString& contentSHA256);
+
+// "No saved research snapshots yet." for an empty store, else the no-match message.
+QString emptyStateMessage(qsizetype storeCount);
+// The hint under it; `saveShortcut` is the save command's key as the user presses it.
+QString emptyStateHint(const QString& saveShortcut);
+
+// The creation time in the locale's date style without weekday ("June 3, 2025") and in its
+// short time style ("11:23 AM"), both in the local time zone.
+QString createdDate(const QDateTime& createdAt, const QLocale& locale);
+QString createdTime(const QDateTime& createdAt, const QLocale& locale);
+
+} // namespace SavedResearchDrawerModel

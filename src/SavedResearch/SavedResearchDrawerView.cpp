@@ -1,0 +1,257 @@
+#include "SavedResearch/SavedResearchDrawerView.h"
+
+#include "Architecture/DestinationPresentation.h"
+#include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleFont.h"
+#include "Design/ConsoleModuleControlBar.h"
+#include "Design/ConsoleRule.h"
+#include "Design/ConsoleSymbol.h"
+#include "Design/ConsoleSymbolView.h"
+#include "Design/ConsoleTextLabel.h"
+#include "Design/ConsoleTheme.h"
+#include "SavedResearch/SavedResearchArtifactCard.h"
+#include "SavedResearch/SavedResearchDrawerModel.h"
+#include "SavedResearch/SavedResearchStore.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int filterSpacing = 10;
+constexpr int filterPickerWidth = 240;
+constexpr int emptyStateSpacing = 12;
+constexpr qreal emptyStateSymbolPoints = 34.0;
+constexpr int emptyStateHintWidth = 480;
+constexpr int listInset = 22;
+constexpr int cardSpacing = 14;
+constexpr qreal importSymbolPoints = 13.0;
+
+QString saveShortcutText()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_S).toString(QKeySequence::NativeText);
+}
+
+} // namespace
+
+SavedResearchDrawerView::SavedResearchDrawerView(
+    SavedResearchStore& store, std::function<void(const ResearchArtifactEnvelope&)> onRestore,
+    QWidget* parent)
+    : QWidget(parent), m_store(store), m_onRestore(std::move(onRestore))
+{
+    setObjectName(QStringLiteral("savedResearchWorkspace"));
+
+    m_errorBanner = new ConsoleBannerBar(QStringLiteral("exclamationmark.triangle.fill"),
+                                         ConsoleTheme::crimson(), QString(), this);
+    m_errorBanner->setObjectName(QStringLiteral("savedResearchErrorBanner"));
+    m_errorRule = new ConsoleRule(this);
+
+    m_content = new QStackedLayout;
+    m_content->addWidget(buildEmptyState());
+    m_content->addWidget(buildCardList());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildControlBar());
+    layout->addWidget(new ConsoleRule(this));
+    layout->addWidget(m_errorBanner);
+    layout->addWidget(m_errorRule);
+    layout->addLayout(m_content, 1);
+
+    connect(&m_store, &SavedResearchStore::artifactsChanged, this,
+            &SavedResearchDrawerView::artifactsChanged);
+    connect(&m_store, &SavedResearchStore::lastErrorChanged, this,
+            &SavedResearchDrawerView::lastErrorChanged);
+    artifactsChanged();
+    lastErrorChanged();
+}
+
+QWidget* SavedResearchDrawerView::buildControlBar()
+{
+    auto* bar = new ConsoleModuleControlBar(this);
+
+    auto* filter = new QWidget(bar);
+    auto* filterRow = new QHBoxLayout(filter);
+    filterRow->setContentsMargins(0, 0, 0, 0);
+    filterRow->setSpacing(filterSpacing);
+    auto* filterLabel = new ConsoleTextLabel(QStringLiteral("Module Filter"), ConsoleFont::kicker(),
+                                             ConsoleTheme::secondaryInk(), filter);
+    filterLabel->setMaximumLineCount(1);
+    filterLabel->setAllowsTruncation(false);
+    m_filterPicker = new QComboBox(filter);
+    m_filterPicker->setObjectName(QStringLiteral("savedResearchModuleFilter"));
+    m_filterPicker->setAccessibleName(QStringLiteral("Module Filter"));
+    m_filterPicker->setFixedWidth(filterPickerWidth);
+    m_filterPicker->addItem(SavedResearchDrawerModel::allModulesEntry(0));
+    for (ConsoleDestination destination : SavedResearchDrawerModel::filterDestinations)
+        m_filterPicker->addItem(DestinationPresentation::title(destination));
+    connect(m_filterPicker, &QComboBox::activated, this,
+            &SavedResearchDrawerView::onFilterActivated);
+    filterRow->addWidget(filterLabel, 0, Qt::AlignVCenter);
+    filterRow->addWidget(m_filterPicker, 0, Qt::AlignVCenter);
+    bar->addLeading(filter);
+
+    m_countLabel = new ConsoleTextLabel(QString(), ConsoleFont::numericReadout(),
+                                        ConsoleTheme::secondaryInk(), bar);
+    m_countLabel->setObjectName(QStringLiteral("savedResearchArtifactCount"));
+    m_countLabel->setMaximumLineCount(1);
+    m_countLabel->setAllowsTruncation(false);
+    bar->addTrailing(m_countLabel);
+
+    auto* importButton = new QPushButton(QStringLiteral("Import JSON"), bar);
+    importButton->setObjectName(QStringLiteral("importSavedResearchButton"));
+    importButton->setFont(ConsoleFont::control());
+    importButton->setIcon(ConsoleSymbol::tintedIcon(QStringLiteral("square.and.arrow.down"),
+                                                    ConsoleTheme::primaryInk()));
+    importButton->setIconSize(ConsoleSymbol::symbolSize(importSymbolPoints));
+    connect(importButton, &QAbstractButton::clicked, this,
+            &SavedResearchDrawerView::onImportClicked);
+    bar->addTrailing(importButton);
+    return bar;
+}
+
+QWidget* SavedResearchDrawerView::buildEmptyState()
+{
+    m_emptyState = new QWidget(this);
+    m_emptyState->setObjectName(QStringLiteral("savedResearchEmptyState"));
+    auto* symbol = new ConsoleSymbolView(QStringLiteral("tray"), ConsoleTheme::secondaryInk(),
+                                         emptyStateSymbolPoints, m_emptyState);
+    m_emptyMessage = new ConsoleTextLabel(QString(), ConsoleFont::panelTitle(),
+                                          ConsoleTheme::primaryInk(), m_emptyState);
+    m_emptyMessage->setObjectName(QStringLiteral("savedResearchEmptyMessage"));
+    m_emptyMessage->setAlignment(Qt::AlignCenter);
+    auto* hint =
+        new ConsoleTextLabel(SavedResearchDrawerModel::emptyStateHint(saveShortcutText()),
+                             ConsoleFont::body(), ConsoleTheme::secondaryInk(), m_emptyState);
+    hint->setObjectName(QStringLiteral("savedResearchEmptyHint"));
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setMaximumWidth(emptyStateHintWidth);
+
+    // A row lays out the hint's wrapped lines for its own width (at most 480), where a column
+    // would measure them for the column's full width.
+    auto* hintRow = new QHBoxLayout;
+    hintRow->addStretch(1);
+    hintRow->addWidget(hint);
+    hintRow->addStretch(1);
+
+    auto* column = new QVBoxLayout(m_emptyState);
+    column->setSpacing(emptyStateSpacing);
+    column->addStretch(1);
+    column->addWidget(symbol, 0, Qt::AlignHCenter);
+    column->addWidget(m_emptyMessage, 0, Qt::AlignHCenter);
+    column->addLayout(hintRow);
+    column->addStretch(1);
+    return m_emptyState;
+}
+
+QWidget* SavedResearchDrawerView::buildCardList()
+{
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("savedResearchCardScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The drawer paints the canvas; the list lets it show through.
+    scroller->viewport()->setAutoFillBackground(false);
+    auto* list = new QWidget(scroller);
+    list->setAutoFillBackground(false);
+    m_cards = new QVBoxLayout(list);
+    m_cards->setContentsMargins(listInset, listInset, listInset, listInset);
+    m_cards->setSpacing(cardSpacing);
+    m_cards->addStretch(1);
+    scroller->setWidget(list);
+    m_cardScroller = scroller;
+    return scroller;
+}
+
+void SavedResearchDrawerView::onFilterActivated(int index)
+{
+    if (index <= 0 || index > int(SavedResearchDrawerModel::filterDestinations.size()))
+        m_filterDestination.reset();
+    else
+        m_filterDestination = SavedResearchDrawerModel::filterDestinations[size_t(index - 1)];
+    showArtifacts();
+}
+
+void SavedResearchDrawerView::onImportClicked()
+{
+    // The store reports a failed or cancelled import through lastError; only a snapshot that
+    // was verified and stored is restored.
+    if (const std::optional<ResearchArtifactEnvelope> imported = m_store.importWithOpenPanel())
+        if (m_onRestore)
+            m_onRestore(*imported);
+}
+
+void SavedResearchDrawerView::artifactsChanged()
+{
+    const QSignalBlocker blocker(m_filterPicker);
+    m_filterPicker->setItemText(
+        0, SavedResearchDrawerModel::allModulesEntry(m_store.artifacts().size()));
+    showArtifacts();
+}
+
+void SavedResearchDrawerView::lastErrorChanged()
+{
+    const std::optional<QString>& error = m_store.lastError();
+    m_errorBanner->setText(error.value_or(QString()));
+    m_errorBanner->setVisible(error.has_value());
+    m_errorRule->setVisible(error.has_value());
+}
+
+void SavedResearchDrawerView::showArtifacts()
+{
+    const QList<ResearchArtifactEnvelope> shown =
+        SavedResearchDrawerModel::filtered(m_store.artifacts(), m_filterDestination);
+    m_countLabel->setText(SavedResearchDrawerModel::artifactCount(shown.size()));
+
+    // A card may be the sender of the click that changed the list, so the old cards are only
+    // taken out of view here and deleted once control is back in the event loop.
+    while (m_cards->count() > 1) {
+        QLayoutItem* item = m_cards->takeAt(0);
+        if (QWidget* card = item->widget()) {
+            card->hide();
+            card->deleteLater();
+        }
+        delete item;
+    }
+    for (const ResearchArtifactEnvelope& envelope : shown) {
+        auto* card = new SavedResearchArtifactCard(envelope, m_cards->parentWidget());
+        connect(card, &SavedResearchArtifactCard::restoreRequested, this, [this, envelope] {
+            if (m_onRestore)
+                m_onRestore(envelope);
+        });
+        connect(card, &SavedResearchArtifactCard::exportRequested, this,
+                [this, envelope] { m_store.exportWithSavePanel(envelope); });
+        connect(card, &SavedResearchArtifactCard::deleteRequested, this,
+                [this, envelope] { m_store.remove(envelope); });
+        m_cards->insertWidget(m_cards->count() - 1, card);
+        // A layout shows a widget added to a visible parent only later; the list is complete now.
+        card->show();
+    }
+
+    m_emptyMessage->setText(
+        SavedResearchDrawerModel::emptyStateMessage(m_store.artifacts().size()));
+    m_content->setCurrentWidget(shown.isEmpty() ? m_emptyState : m_cardScroller);
+}
+
+bool SavedResearchDrawerView::event(QEvent* event)
+{
+    if (isPaletteChangeEvent(event))
+        update();
+    return QWidget::event(event);
+}
+
+void SavedResearchDrawerView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ConsoleTheme::canvasBackground().resolved());
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Architecture/ConsoleDestination.h"
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class ConsoleBannerBar;
+class ConsoleRule;
+class ConsoleTextLabel;
+class QComboBox;
+class QStackedLayout;
+class QVBoxLayout;
+class SavedResearchStore;
+struct ResearchArtifactEnvelope;
+
+// The screen of the saved-research destination: the vault's snapshots as cards, filtered by
+// laboratory, each restorable into its laboratory, exportable as a JSON file and deletable,
+// and the import of an exported file. It follows the store; it never edits the list itself.
+class SavedResearchDrawerView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    SavedResearchDrawerView(SavedResearchStore& store,
+                            std::function<void(const ResearchArtifactEnvelope&)> onRestore,
+                            QWidget* parent = nullptr);
+
+    // Absent: all modules. The view starts there.
+    std::optional<ConsoleDestination> filterDestination() const { return m_filterDestination; }
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* buildControlBar();
+    QWidget* buildEmptyState();
+    QWidget* buildCardList();
+
+    void onFilterActivated(int index);
+    void onImportClicked();
+    void artifactsChanged();
+    void lastErrorChanged();
+    void showArtifacts();
+
+    SavedResearchStore& m_store;
+    std::function<void(const ResearchArtifactEnvelope&)> m_onRestore;
+    std::optional<ConsoleDestination> m_filterDestination;
+
+    QComboBox* m_filterPicker = nullptr;
+    ConsoleTextLabel* m_countLabel = nullptr;
+    ConsoleBannerBar* m_errorBanner = nullptr;
+    ConsoleRule* m_errorRule = nullptr;
+    QStackedLayout* m_content = nullptr;
+    QWidget* m_emptyState = nullptr;
+    ConsoleTextLabel* m_emptyMessage = nullptr;
+    QWidget* m_cardScroller = nullptr;
+    QVBoxLayout* m_cards = nullptr;
+};

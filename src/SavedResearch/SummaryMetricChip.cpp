@@ -1,0 +1,63 @@
+#include "SavedResearch/SummaryMetricChip.h"
+
+#include "Design/ConsoleCardPainter.h"
+#include "Design/ConsoleFont.h"
+#include "Design/ConsoleTextLabel.h"
+#include "Design/ConsoleTheme.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int horizontalInset = 10;
+constexpr int verticalInset = 7;
+constexpr int keyToValue = 3;
+constexpr qreal cornerRadius = 6.0;
+
+ConsoleTextLabel* oneLineLabel(const QString& text, const QFont& font, const ConsoleColor& color,
+                               QWidget* parent)
+{
+    auto* label = new ConsoleTextLabel(text, font, color, parent);
+    label->setMaximumLineCount(1);
+    label->setAllowsTruncation(false);
+    return label;
+}
+
+} // namespace
+
+SummaryMetricChip::SummaryMetricChip(const QString& key, const QString& value, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("artifactMetricChip"));
+    setAccessibleName(key + QStringLiteral(": ") + value);
+    auto* keyLabel = oneLineLabel(key, ConsoleFont::kicker(), ConsoleTheme::secondaryInk(), this);
+    keyLabel->setObjectName(QStringLiteral("artifactMetricKey"));
+    auto* valueLabel =
+        oneLineLabel(value, ConsoleFont::numericReadout(), ConsoleTheme::primaryInk(), this);
+    valueLabel->setObjectName(QStringLiteral("artifactMetricValue"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(horizontalInset, verticalInset, horizontalInset, verticalInset);
+    layout->setSpacing(keyToValue);
+    layout->addWidget(keyLabel);
+    layout->addWidget(valueLabel);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+bool SummaryMetricChip::event(QEvent* event)
+{
+    if (isPaletteChangeEvent(event))
+        update();
+    return QWidget::event(event);
+}
+
+void SummaryMetricChip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    ConsoleCardPainter::fillCard(painter, rect(), cornerRadius,
+                                 ConsoleTheme::surfaceRecessed().resolved());
+    ConsoleCardPainter::strokeCardBorder(painter, rect(), cornerRadius,
+                                         ConsoleTheme::hairline().resolved());
+}

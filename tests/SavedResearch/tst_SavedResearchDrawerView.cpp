@@ -1,0 +1,450 @@
+#include "Design/ConsoleBadge.h"
+#include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleTextLabel.h"
+#include "SavedResearch/SavedResearchArtifactCard.h"
+#include "SavedResearch/SavedResearchDrawerView.h"
+#include "SavedResearch/SavedResearchStore.h"
+#include "support/ScriptedFilePanelPresenter.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QDateTime june3 = QDateTime(QDate(2025, 6, 3), QTime(11, 23, 0), Qt::UTC);
+
+ResearchArtifactEnvelope snapshot(const QString& title, ConsoleDestination destination,
+                                  const QMap<QString, QString>& metrics = {})
+{
+    return ResearchArtifactEnvelope::make(
+        QStringLiteral("derivatives_modeler"), destination, title,
+        title + QStringLiteral(" subtitle"),
+        QStringLiteral("{\n    \"title\": \"%1\"\n}\n").arg(title), QStringLiteral("{}"), metrics,
+        june3);
+}
+
+QString textOf(const QWidget* parent, const QString& objectName)
+{
+    const auto* label = parent->findChild<ConsoleTextLabel*>(objectName);
+    return label ? label->text() : QStringLiteral("<no %1>").arg(objectName);
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+// The drawer clicked through offscreen: filter, cards, import with the digest check, export,
+// restore and delete, against a real store on a temporary folder and scripted file panels.
+class tst_SavedResearchDrawerView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void emptyStore();
+    void filterEntriesAndCounts_data();
+    void filterEntriesAndCounts();
+    void countFollowsTheStore();
+    void cardShowsTheSnapshot();
+    void digestAndMetricsEdgeCases();
+    void import_data();
+    void import();
+    void deleteRemovesAtOnce_data();
+    void deleteRemovesAtOnce();
+    void restoreAndExport();
+    void exportFailureShowsUntilASuccess();
+
+private:
+    void makeView();
+    // The cards on show, once the replaced ones are gone.
+    QList<SavedResearchArtifactCard*> cards();
+    QStringList cardTitles();
+    void chooseFilterEntry(int index);
+    void click(QWidget* parent, const QString& objectName);
+    bool errorBannerShown() const;
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<SavedResearchStore> m_store;
+    std::shared_ptr<ScriptedFilePanelPresenter> m_panels;
+    QList<ResearchArtifactEnvelope> m_restored;
+    std::unique_ptr<SavedResearchDrawerView> m_view;
+};
+
+void tst_SavedResearchDrawerView::initTestCase()
+{
+    // Dates and times read as the user's locale and zone would show them; the zone is UTC here.
+    QCOMPARE(qgetenv("TZ"), QByteArray("UTC"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void tst_SavedResearchDrawerView::init()
+{
+    QVERIFY(m_folder.isValid());
+    m_store = std::make_unique<SavedResearchStore>(m_folder.path());
+    m_panels = std::make_shared<ScriptedFilePanelPresenter>();
+    m_store->setFilePanelPresenter(m_panels);
+    m_restored.clear();
+}
+
+void tst_SavedResearchDrawerView::cleanup()
+{
+    m_view.reset();
+    m_store.reset();
+    for (const QString& name : QDir(m_folder.path()).entryList(QDir::Files))
+        QFile::remove(QDir(m_folder.path()).filePath(name));
+}
+
+void tst_SavedResearchDrawerView::makeView()
+{
+    m_view = std::make_unique<SavedResearchDrawerView>(
+        *m_store,
+        [this](const ResearchArtifactEnvelope& envelope) { m_restored.append(envelope); });
+    m_view->resize(1000, 800);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+}
+
+QList<SavedResearchArtifactCard*> tst_SavedResearchDrawerView::cards()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<SavedResearchArtifactCard*> shown;
+    for (auto* card : m_view->findChildren<SavedResearchArtifactCard*>(
+             QStringLiteral("savedResearchArtifactCard")))
+        if (card->isVisibleTo(m_view.get()))
+            shown.append(card);
+    std::sort(shown.begin(), shown.end(),
+              [](const QWidget* a, const QWidget* b) { return a->y() < b->y(); });
+    return shown;
+}
+
+QStringList tst_SavedResearchDrawerView::cardTitles()
+{
+    QStringList titles;
+    for (const SavedResearchArtifactCard* card : cards())
+        titles.append(textOf(card, QStringLiteral("artifactTitle")));
+    return titles;
+}
+
+void tst_SavedResearchDrawerView::chooseFilterEntry(int index)
+{
+    auto* picker = m_view->findChild<QComboBox*>(QStringLiteral("savedResearchModuleFilter"));
+    QVERIFY(picker);
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_Home);
+    for (int step = 0; step < index; ++step)
+        QTest::keyClick(picker, Qt::Key_Down);
+    QCOMPARE(picker->currentIndex(), index);
+}
+
+void tst_SavedResearchDrawerView::click(QWidget* parent, const QString& objectName)
+{
+    auto* button = parent->findChild<QAbstractButton*>(objectName);
+    QVERIFY2(button, qPrintable(objectName));
+    QVERIFY2(button->isVisibleTo(m_view.get()), qPrintable(objectName));
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+bool tst_SavedResearchDrawerView::errorBannerShown() const
+{
+    auto* banner = m_view->findChild<ConsoleBannerBar*>(QStringLiteral("savedResearchErrorBanner"));
+    return banner && banner->isVisibleTo(m_view.get());
+}
+
+void tst_SavedResearchDrawerView::emptyStore()
+{
+    makeView();
+    QCOMPARE(m_view->objectName(), QStringLiteral("savedResearchWorkspace"));
+    QVERIFY(!m_view->filterDestination());
+    auto* picker = m_view->findChild<QComboBox*>(QStringLiteral("savedResearchModuleFilter"));
+    QCOMPARE(picker->itemText(0), QStringLiteral("All Modules (0)"));
+    QCOMPARE(textOf(m_view.get(), QStringLiteral("savedResearchArtifactCount")),
+             QStringLiteral("0 artifacts"));
+    QVERIFY(m_view->findChild<QWidget*>(QStringLiteral("savedResearchEmptyState"))->isVisible());
+    QCOMPARE(textOf(m_view.get(), QStringLiteral("savedResearchEmptyMessage")),
+             QStringLiteral("No saved research snapshots yet."));
+    QCOMPARE(textOf(m_view.get(), QStringLiteral("savedResearchEmptyHint")),
+             QStringLiteral(
+                 "Save a snapshot from Intelligence, Modeler, Valuation, Nimbo Lab, or Position "
+                 "Attribution (Ctrl+S), or import a previously exported JSON artifact."));
+    QVERIFY(!errorBannerShown());
+    QVERIFY(cards().isEmpty());
+}
+
+void tst_SavedResearchDrawerView::filterEntriesAndCounts_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QStringList>("titles");
+
+    QTest::newRow("all modules, account snapshot included")
+        << 0 << "5 artifacts"
+        << QStringList{"Account note", "Position B", "Condor", "Forecast", "Straddle"};
+    QTest::newRow("intelligence has none") << 1 << "0 artifacts" << QStringList();
+    QTest::newRow("two modeler snapshots in store order")
+        << 2 << "2 artifacts" << QStringList{"Condor", "Straddle"};
+    QTest::newRow("comparative valuation has none") << 3 << "0 artifacts" << QStringList();
+    QTest::newRow("one forecast") << 4 << "1 artifact" << QStringList{"Forecast"};
+    QTest::newRow("one position") << 5 << "1 artifact" << QStringList{"Position B"};
+}
+
+void tst_SavedResearchDrawerView::filterEntriesAndCounts()
+{
+    QFETCH(int, entry);
+    QFETCH(QString, count);
+    QFETCH(QStringList, titles);
+    // Inserted at the front one after the other: the last is listed first.
+    m_store->insertAtFront(snapshot(QStringLiteral("Straddle"), ConsoleDestination::modeler));
+    m_store->insertAtFront(snapshot(QStringLiteral("Forecast"), ConsoleDestination::nimboForecast));
+    m_store->insertAtFront(snapshot(QStringLiteral("Condor"), ConsoleDestination::modeler));
+    m_store->insertAtFront(
+        snapshot(QStringLiteral("Position B"), ConsoleDestination::positionAttribution));
+    // Only an imported or hand-edited file holds one of these: listed, but never filtered for.
+    m_store->insertAtFront(snapshot(QStringLiteral("Account note"), ConsoleDestination::account));
+    makeView();
+
+    auto* picker = m_view->findChild<QComboBox*>(QStringLiteral("savedResearchModuleFilter"));
+    QStringList entries;
+    for (int i = 0; i < picker->count(); ++i)
+        entries.append(picker->itemText(i));
+    QCOMPARE(entries,
+             (QStringList{"All Modules (5)", "Intelligence", "Derivatives Modeler",
+                          "Comparative Valuation", "Nimbo Forecast Lab", "Position Attribution"}));
+
+    chooseFilterEntry(entry);
+    QCOMPARE(textOf(m_view.get(), QStringLiteral("savedResearchArtifactCount")), count);
+    QCOMPARE(cardTitles(), titles);
+    QCOMPARE(picker->itemText(0), QStringLiteral("All Modules (5)"));
+    if (titles.isEmpty())
+        QCOMPARE(textOf(m_view.get(), QStringLiteral("savedResearchEmptyMessage")),
+                 QStringLiteral("No snapshots match this module filter."));
+    if (entry == 0) {
+        QCOMPARE(cards()
+                     .first()
+                     ->findChild<ConsoleBadge*>(QStringLiteral("artifactDestinationBadge"))
+                     ->text(),
+                 QStringLiteral("Account"));
+    }
+}
+
+void tst_SavedResearchDrawerView::countFollowsTheStore()
+{
+    makeView();
+    m_store->saveNewArtifact(snapshot(QStringLiteral("First"), ConsoleDestination::modeler));
+    QCOMPARE(textOf(m_view.get(), QStringLiteral("savedResearchArtifactCount")),
+             QStringLiteral("1 artifact"));
+    m_store->saveNewArtifact(snapshot(QStringLiteral("Second"), ConsoleDestination::modeler));
+    QCOMPARE(textOf(m_view.get(), QStringLiteral("savedResearchArtifactCount")),
+             QStringLiteral("2 artifacts"));
+    QCOMPARE(
+        m_view->findChild<QComboBox*>(QStringLiteral("savedResearchModuleFilter"))->itemText(0),
+        QStringLiteral("All Modules (2)"));
+    QCOMPARE(cardTitles(), (QStringList{"Second", "First"}));
+}
+
+void tst_SavedResearchDrawerView::cardShowsTheSnapshot()
+{
+    const ResearchArtifactEnvelope envelope =
+        snapshot(QStringLiteral("Iron condor on QQQ"), ConsoleDestination::modeler,
+                 {{QStringLiteral("Vega"), QStringLiteral("-12.84")},
+                  {QStringLiteral("Delta"), QStringLiteral("-0.0412")},
+                  {QStringLiteral("alpha"), QStringLiteral("0.5")},
+                  {QStringLiteral("Zeta"), QStringLiteral("1")}});
+    m_store->insertAtFront(envelope);
+    makeView();
+
+    const QList<SavedResearchArtifactCard*> shown = cards();
+    QCOMPARE(shown.size(), 1);
+    const SavedResearchArtifactCard* card = shown.first();
+    QCOMPARE(card->findChild<ConsoleBadge*>(QStringLiteral("artifactDestinationBadge"))->text(),
+             QStringLiteral("Derivatives Modeler"));
+    QCOMPARE(textOf(card, QStringLiteral("artifactCreatedDate")), QStringLiteral("June 3, 2025"));
+    QCOMPARE(textOf(card, QStringLiteral("artifactCreatedTime")), QStringLiteral("11:23 AM"));
+    QCOMPARE(textOf(card, QStringLiteral("artifactTitle")), QStringLiteral("Iron condor on QQQ"));
+    QCOMPARE(textOf(card, QStringLiteral("artifactSubtitle")),
+             QStringLiteral("Iron condor on QQQ subtitle"));
+    QCOMPARE(textOf(card, QStringLiteral("artifactDigest")), QStringLiteral("SHA-256: ") +
+                                                                 envelope.contentSHA256.left(20) +
+                                                                 QStringLiteral("\u2026"));
+
+    // Keys in ascending text order: upper case before lower case.
+    QStringList chips;
+    for (const QWidget* chip : card->findChildren<QWidget*>(QStringLiteral("artifactMetricChip")))
+        chips.append(textOf(chip, QStringLiteral("artifactMetricKey")) + u'=' +
+                     textOf(chip, QStringLiteral("artifactMetricValue")));
+    QCOMPARE(chips, (QStringList{"Delta=-0.0412", "Vega=-12.84", "Zeta=1", "alpha=0.5"}));
+}
+
+void tst_SavedResearchDrawerView::digestAndMetricsEdgeCases()
+{
+    ResearchArtifactEnvelope shortDigest =
+        snapshot(QStringLiteral("Short"), ConsoleDestination::modeler);
+    shortDigest.contentSHA256 = QStringLiteral("3fa9c2");
+    m_store->insertAtFront(shortDigest);
+    makeView();
+    const SavedResearchArtifactCard* card = cards().value(0);
+    QVERIFY(card);
+    QCOMPARE(textOf(card, QStringLiteral("artifactDigest")),
+             QStringLiteral("SHA-256: 3fa9c2\u2026"));
+    QVERIFY2(!card->findChild<QWidget*>(QStringLiteral("artifactMetrics")),
+             "no metrics, no metrics row");
+}
+
+void tst_SavedResearchDrawerView::import_data()
+{
+    QTest::addColumn<QString>("file"); // "good", "altered", "not an envelope" or "cancelled"
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("verified file") << "good" << QString();
+    QTest::newRow("altered file") << "altered"
+                                  << "Import failed: Could not decode server response: Artifact "
+                                     "SHA-256 digest mismatch; file may have been altered.";
+    QTest::newRow("a library file, not one snapshot") << "not an envelope"
+                                                      << "Import failed: ";
+    QTest::newRow("panel cancelled") << "cancelled" << QString();
+}
+
+void tst_SavedResearchDrawerView::import()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, error);
+    m_store->saveNewArtifact(snapshot(QStringLiteral("Kept"), ConsoleDestination::modeler));
+    const ResearchArtifactEnvelope incoming = ResearchArtifactEnvelope::make(
+        QStringLiteral("nimbo_forecast"), ConsoleDestination::nimboForecast,
+        QStringLiteral("Imported forecast"), QStringLiteral("from a colleague"),
+        QStringLiteral("{}"), QStringLiteral("{\"h\": 21}"), {}, june3);
+    QByteArray bytes = SavedResearchStore::encodeEnvelope(incoming);
+    if (file == QLatin1String("altered"))
+        bytes.replace("\\\"h\\\": 21", "\\\"h\\\": 22");
+    if (file == QLatin1String("not an envelope"))
+        bytes = "[" + bytes + "]";
+    const QString path = QDir(m_folder.path()).filePath(QStringLiteral("incoming.json"));
+    QVERIFY(writeFile(path, bytes));
+    if (file != QLatin1String("cancelled"))
+        m_panels->openAnswer = path;
+    makeView();
+
+    click(m_view.get(), QStringLiteral("importSavedResearchButton"));
+
+    QCOMPARE(m_panels->openRequests, 1);
+    if (file == QLatin1String("good")) {
+        QCOMPARE(cardTitles(), (QStringList{"Imported forecast", "Kept"}));
+        QCOMPARE(m_restored.size(), 1);
+        QCOMPARE(m_restored.first(), incoming);
+        QVERIFY(!errorBannerShown());
+        return;
+    }
+    QCOMPARE(cardTitles(), QStringList{"Kept"});
+    QVERIFY(m_restored.isEmpty());
+    QCOMPARE(errorBannerShown(), !error.isEmpty());
+    if (!error.isEmpty()) {
+        const QString shownError =
+            m_view->findChild<ConsoleBannerBar*>(QStringLiteral("savedResearchErrorBanner"))
+                ->text();
+        QVERIFY2(shownError.startsWith(error), qPrintable(shownError));
+        QCOMPARE(m_view->findChild<ConsoleBannerBar*>(QStringLiteral("savedResearchErrorBanner"))
+                     ->symbolName(),
+                 QStringLiteral("exclamationmark.triangle.fill"));
+    }
+}
+
+void tst_SavedResearchDrawerView::deleteRemovesAtOnce_data()
+{
+    QTest::addColumn<int>("filterEntry");
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<QStringList>("remaining");
+    QTest::addColumn<QString>("emptyMessage");
+
+    QTest::newRow("one of several")
+        << 0 << "Condor" << QStringList{"Forecast", "Straddle"} << QString();
+    QTest::newRow("last of the filtered module")
+        << 4 << "Forecast" << QStringList() << "No snapshots match this module filter.";
+}
+
+void tst_SavedResearchDrawerView::deleteRemovesAtOnce()
+{
+    QFETCH(int, filterEntry);
+    QFETCH(QString, deleted);
+    QFETCH(QStringList, remaining);
+    QFETCH(QString, emptyMessage);
+    m_store->insertAtFront(snapshot(QStringLiteral("Straddle"), ConsoleDestination::modeler));
+    m_store->insertAtFront(snapshot(QStringLiteral("Condor"), ConsoleDestination::modeler));
+    m_store->insertAtFront(snapshot(QStringLiteral("Forecast"), ConsoleDestination::nimboForecast));
+    m_store->persistToDisk();
+    makeView();
+    chooseFilterEntry(filterEntry);
+
+    SavedResearchArtifactCard* target = nullptr;
+    for (SavedResearchArtifactCard* card : cards())
+        if (textOf(card, QStringLiteral("artifactTitle")) == deleted)
+            target = card;
+    QVERIFY(target);
+    click(target, QStringLiteral("deleteArtifactButton"));
+
+    QCOMPARE(cardTitles(), remaining);
+    QCOMPARE(m_store->artifacts().size(), 2);
+    SavedResearchStore reloaded(m_folder.path());
+    QCOMPARE(reloaded.artifacts().size(), 2);
+    if (!emptyMessage.isEmpty())
+        QCOMPARE(textOf(m_view.get(), QStringLiteral("savedResearchEmptyMessage")), emptyMessage);
+
+    // Deleting everything that is left brings the first-start message back.
+    chooseFilterEntry(0);
+    while (!cards().isEmpty())
+        click(cards().first(), QStringLiteral("deleteArtifactButton"));
+    QCOMPARE(textOf(m_view.get(), QStringLiteral("savedResearchEmptyMessage")),
+             QStringLiteral("No saved research snapshots yet."));
+    QVERIFY(m_view->findChild<QWidget*>(QStringLiteral("savedResearchEmptyState"))->isVisible());
+}
+
+void tst_SavedResearchDrawerView::restoreAndExport()
+{
+    const ResearchArtifactEnvelope envelope =
+        snapshot(QStringLiteral("Condor"), ConsoleDestination::modeler);
+    m_store->insertAtFront(envelope);
+    const QString exportPath = QDir(m_folder.path()).filePath(QStringLiteral("exported.json"));
+    m_panels->saveAnswer = exportPath;
+    makeView();
+
+    click(cards().first(), QStringLiteral("restoreArtifactButton"));
+    QCOMPARE(m_restored, QList<ResearchArtifactEnvelope>{envelope});
+
+    click(cards().first(), QStringLiteral("exportArtifactButton"));
+    QCOMPARE(m_panels->suggestedNames, QStringList{QStringLiteral("yarvo-derivatives-modeler-") +
+                                                   envelope.contentSHA256.left(8) + ".json"});
+    QFile exported(exportPath);
+    QVERIFY(exported.open(QIODevice::ReadOnly));
+    QCOMPARE(exported.readAll(), SavedResearchStore::encodeEnvelope(envelope));
+    QCOMPARE(m_restored.size(), 1); // exporting restores nothing
+}
+
+void tst_SavedResearchDrawerView::exportFailureShowsUntilASuccess()
+{
+    m_store->insertAtFront(snapshot(QStringLiteral("Condor"), ConsoleDestination::modeler));
+    m_panels->saveAnswer =
+        QDir(m_folder.path()).filePath(QStringLiteral("no-such-folder/exported.json"));
+    makeView();
+
+    click(cards().first(), QStringLiteral("exportArtifactButton"));
+    QVERIFY(errorBannerShown());
+    const QString shownError =
+        m_view->findChild<ConsoleBannerBar*>(QStringLiteral("savedResearchErrorBanner"))->text();
+    QVERIFY2(shownError.startsWith(QStringLiteral("Export failed: ")), qPrintable(shownError));
+
+    m_panels->saveAnswer = QDir(m_folder.path()).filePath(QStringLiteral("exported.json"));
+    click(cards().first(), QStringLiteral("exportArtifactButton"));
+    QVERIFY(!errorBannerShown());
+}
+
+QTEST_MAIN(tst_SavedResearchDrawerView)
+#include "tst_SavedResearchDrawerView.moc"
