@@ -1,17 +1,42 @@
 #include "Design/ConsoleProminentButton.h"
 
+#include "Design/ConsoleCardPainter.h"
+#include "Design/ConsoleSymbol.h"
+#include "Design/ConsoleTheme.h"
+
 #include <QEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include <cmath>
+
 namespace {
 
-// Dark ink on a light fill, white on a dark one.
+constexpr int extraHorizontalPadding = 6;
+constexpr int extraVerticalPadding = 2;
+constexpr qreal cornerRadius = 6.0;
+constexpr qreal disabledOpacity = 0.45;
+constexpr int pressedDarkening = 115;
+constexpr qreal focusRingWidth = 2.0;
+
+// WCAG relative luminance of an sRGB colour.
+qreal relativeLuminance(const QColor& color)
+{
+    const auto linear = [](qreal channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
+           0.0722 * linear(color.blueF());
+}
+
+// Dark ink on a light fill, white on a dark one: the one with the higher contrast ratio.
 QColor titleColorOn(const QColor& fill)
 {
-    constexpr qreal lightFill = 0.62;
-    const qreal luminance = 0.2126 * fill.redF() + 0.7152 * fill.greenF() + 0.0722 * fill.blueF();
-    return luminance > lightFill ? QColor(12, 16, 26) : QColor(Qt::white);
+    const QColor darkInk(12, 16, 26);
+    const qreal fillLuminance = relativeLuminance(fill);
+    const qreal contrastWithWhite = 1.05 / (fillLuminance + 0.05);
+    const qreal contrastWithDark = (fillLuminance + 0.05) / (relativeLuminance(darkInk) + 0.05);
+    return contrastWithDark > contrastWithWhite ? darkInk : QColor(Qt::white);
 }
 
 } // namespace
@@ -31,6 +56,20 @@ void ConsoleProminentButton::setTint(const ConsoleColor& tint)
     update();
 }
 
+void ConsoleProminentButton::setSymbolName(const QString& symbolName)
+{
+    if (symbolName == m_symbolName)
+        return;
+    m_symbolName = symbolName;
+    // Sizes the button for the symbol; the painting draws it in the title's colour.
+    setIcon(symbolName.isEmpty() ? QIcon() : ConsoleSymbol::tintedIcon(symbolName, titleColor()));
+}
+
+QColor ConsoleProminentButton::titleColor() const
+{
+    return titleColorOn(m_tint.resolved());
+}
+
 bool ConsoleProminentButton::event(QEvent* event)
 {
     if (isPaletteChangeEvent(event))
@@ -38,18 +77,44 @@ bool ConsoleProminentButton::event(QEvent* event)
     return QPushButton::event(event);
 }
 
+QSize ConsoleProminentButton::sizeHint() const
+{
+    return QPushButton::sizeHint() + QSize(2 * extraHorizontalPadding, 2 * extraVerticalPadding);
+}
+
+QSize ConsoleProminentButton::minimumSizeHint() const
+{
+    return QPushButton::minimumSizeHint() +
+           QSize(2 * extraHorizontalPadding, 2 * extraVerticalPadding);
+}
+
+// A solid plate of the tint with rounded corners; the style draws only the title and symbol,
+// since its own bevel lightens a bright tint until a white title no longer reads on it.
 void ConsoleProminentButton::paintEvent(QPaintEvent*)
 {
     QStylePainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
     QStyleOptionButton option;
     initStyleOption(&option);
+
     QColor fill = m_tint.resolved();
     if (!isEnabled())
-        fill.setAlphaF(fill.alphaF() * 0.45);
+        fill.setAlphaF(fill.alphaF() * disabledOpacity);
+    else if (isDown())
+        fill = fill.darker(pressedDarkening);
+    ConsoleCardPainter::fillCard(painter, rect(), cornerRadius, fill);
+    if ((option.state & QStyle::State_HasFocus) &&
+        (option.state & QStyle::State_KeyboardFocusChange))
+        ConsoleCardPainter::strokeCardBorder(painter, rect(), cornerRadius,
+                                             ConsoleTheme::primaryInk().resolved(), focusRingWidth);
+
+    QColor ink = titleColor();
+    if (!isEnabled())
+        ink.setAlphaF(disabledOpacity + 0.2);
     for (const QPalette::ColorGroup group :
-         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        option.palette.setColor(group, QPalette::Button, fill);
-        option.palette.setColor(group, QPalette::ButtonText, titleColorOn(m_tint.resolved()));
-    }
-    painter.drawControl(QStyle::CE_PushButton, option);
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        option.palette.setColor(group, QPalette::ButtonText, ink);
+    if (!m_symbolName.isEmpty())
+        option.icon = ConsoleSymbol::tintedIcon(m_symbolName, ink);
+    painter.drawControl(QStyle::CE_PushButtonLabel, option);
 }

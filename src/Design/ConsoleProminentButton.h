@@ -18,10 +18,22 @@ public:
     ConsoleColor tint() const { return m_tint; }
     void setTint(const ConsoleColor& tint);
 
+    // A symbol before the title, drawn in the title's colour; empty for none.
+    QString symbolName() const { return m_symbolName; }
+    void setSymbolName(const QString& symbolName);
+
+    // The title's colour on the tint of the current appearance: whichever of white and a near
+    // black stands out more from the fill.
+    QColor titleColor() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     ConsoleColor m_tint;
+    QString m_symbolName;
 };

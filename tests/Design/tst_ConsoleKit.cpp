@@ -1,13 +1,16 @@
 #include "Design/AramidWeaveBackdrop.h"
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleLook.h"
 #include "Design/ConsoleMetricTile.h"
 #include "Design/ConsolePanelCard.h"
+#include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleSegmentedTabButton.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -60,6 +63,9 @@ private slots:
     void backdropThreadsStartEveryTenPoints_data();
     void backdropThreadsStartEveryTenPoints();
     void backdropThreadFallsAQuarterOfTheWidth();
+
+    void prominentTitleReadsOnItsTint_data();
+    void prominentTitleReadsOnItsTint();
 };
 
 void tst_ConsoleKit::clickingATabActivatesIt_data()
@@ -314,6 +320,31 @@ void tst_ConsoleKit::backdropThreadFallsAQuarterOfTheWidth()
     // Light threads are white, dark ones black, at the light scheme's opacities.
     QCOMPARE(lines.at(0).color, QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.028f));
     QCOMPARE(lines.at(1).color, QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.022f));
+}
+
+void tst_ConsoleKit::prominentTitleReadsOnItsTint_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("whiteTitle");
+
+    // Contrast ratios of the blue fill (WCAG): dark appearance 1:2.3 against white, 1:8.4
+    // against the near black; light appearance 1:5.9 against white, 1:3.2 against the black.
+    QTest::newRow("bright blue of the dark appearance") << true << false;
+    QTest::newRow("deep blue of the light appearance") << false << true;
+}
+
+void tst_ConsoleKit::prominentTitleReadsOnItsTint()
+{
+    QFETCH(bool, dark);
+    QFETCH(bool, whiteTitle);
+
+    const QPalette original = QApplication::palette();
+    QApplication::setPalette(
+        ConsoleLook::palette(dark ? ConsoleAppearance::dark : ConsoleAppearance::light));
+    ConsoleProminentButton button(QStringLiteral("Render"), ConsoleTheme::electricBlue());
+    const QColor title = button.titleColor();
+    QApplication::setPalette(original);
+    QCOMPARE(title == QColor(Qt::white), whiteTitle);
 }
 
 QTEST_MAIN(tst_ConsoleKit)
