@@ -127,6 +127,8 @@ QWidget* ModelerComparisonStage::buildActionRow(QWidget* parent)
     reset->setObjectName(QStringLiteral("resetScenarioBButton"));
     reset->setFont(ConsoleFont::control());
     reset->setCursor(Qt::PointingHandCursor);
+    // As tall as the prominent button beside it.
+    reset->setMinimumHeight(m_runButton->sizeHint().height());
 
     auto* row = new QHBoxLayout(rowArea);
     row->setContentsMargins(0, 0, 0, 0);

@@ -221,6 +221,8 @@ QWidget* ModelerScenarioSetupStage::buildNavigationRow(QWidget* parent)
     compare->setObjectName(QStringLiteral("compareScenariosButton"));
     compare->setFont(ConsoleFont::control());
     compare->setCursor(Qt::PointingHandCursor);
+    // As tall as the prominent button beside it.
+    compare->setMinimumHeight(inspect->sizeHint().height());
 
     auto* row = new QHBoxLayout(rowArea);
     row->setContentsMargins(0, 0, 0, 0);

@@ -5,7 +5,6 @@
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
-#include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
 
 #include <QProgressBar>
@@ -64,9 +63,7 @@ ModelerWorkspaceToolbar::ModelerWorkspaceToolbar(NativeModelerViewModel& viewMod
     m_renderButton->setObjectName(QStringLiteral("renderServerSurfaceButton"));
     m_renderButton->setFont(ConsoleFont::control());
     m_renderButton->setCursor(Qt::PointingHandCursor);
-    // The button's fill takes a white title in both appearances; its symbol matches.
-    m_renderButton->setIcon(
-        ConsoleSymbol::tintedIcon(QStringLiteral("cube.transparent.fill"), QColor(Qt::white)));
+    m_renderButton->setSymbolName(QStringLiteral("cube.transparent.fill"));
 
     addLeading(m_tabs);
     addTrailing(m_unitPicker);
