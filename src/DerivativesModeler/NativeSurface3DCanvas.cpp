@@ -18,6 +18,53 @@ using namespace NativeSurface3DGeometry;
 constexpr qreal cornerRadius = 8.0;
 constexpr int preferredWidth = 480;
 
+// The colour rounded to 8 bits a channel. The raster engine blends a translucent colour that
+// 8 bits cannot hold exactly through its 16-bit path, several times slower over a canvas
+// full of cells; the screen shows 8 bits a channel anyway.
+QColor eightBit(const QColor& colour)
+{
+    return QColor::fromRgba(colour.rgba());
+}
+
+// The box that holds everything the scene paints, strokes included.
+QRectF boundsOf(const Scene& scene)
+{
+    QRectF bounds;
+    const auto include = [&bounds](QPointF point) {
+        bounds = bounds.isNull() ? QRectF(point, QSizeF(0, 0))
+                                 : bounds.united(QRectF(point, QSizeF(0, 0)));
+    };
+    if (scene.zeroPlane)
+        for (const QPointF& corner : *scene.zeroPlane)
+            include(corner);
+    for (const Quad& quad : scene.quads)
+        for (const QPointF& corner : quad.corners)
+            include(corner);
+    for (const QPointF& point : scene.rowLine)
+        include(point);
+    for (const QPointF& point : scene.columnLine)
+        include(point);
+    if (scene.marker) {
+        include(scene.marker->topLeft());
+        include(scene.marker->bottomRight());
+    }
+    // Half of the widest stroke (the cross-sections), and a point for antialiasing.
+    const double margin = Style::crossSectionWidth / 2 + 1;
+    return bounds.adjusted(-margin, -margin, margin, margin);
+}
+
+// Whether a box reaches into one of the rounded corners of `plate`.
+bool reachesACorner(const QRectF& box, const QRectF& plate, qreal radius)
+{
+    const QSizeF corner(radius, radius);
+    for (const QPointF& origin : {plate.topLeft(), QPointF(plate.right() - radius, plate.top()),
+                                  QPointF(plate.left(), plate.bottom() - radius),
+                                  QPointF(plate.right() - radius, plate.bottom() - radius)})
+        if (box.intersects(QRectF(origin, corner)))
+            return true;
+    return false;
+}
+
 void paintZeroPlane(QPainter& painter, const std::array<QPointF, 4>& corners)
 {
     ChartStroke stroke = ChartStroke::dashed(
@@ -26,20 +73,29 @@ void paintZeroPlane(QPainter& painter, const std::array<QPointF, 4>& corners)
     stroke.miterLimit = Style::zeroPlaneMiterLimit;
     painter.setPen(stroke.pen());
     painter.setBrush(
-        ConsoleTheme::signalCyan().withOpacity(Style::zeroPlaneFillOpacity).resolved());
+        eightBit(ConsoleTheme::signalCyan().withOpacity(Style::zeroPlaneFillOpacity).resolved()));
     painter.drawPolygon(corners.data(), int(corners.size()), Qt::WindingFill);
 }
 
+// Cells are filled without antialiasing and outlined with it. The raster engine fills a
+// translucent antialiased polygon several times slower than an aliased one, which made a
+// frame of a large canvas miss the pointer's pace during a drag; aliased fills also meet
+// their neighbours without the faint seams antialiased edges leave between cells, and the
+// antialiased outline softens the edges.
 void paintQuads(QPainter& painter, const std::vector<Quad>& quads)
 {
-    QPen outline(QColor::fromRgbF(1, 1, 1, float(Style::cellOutlineOpacity)),
+    QPen outline(eightBit(QColor::fromRgbF(1, 1, 1, float(Style::cellOutlineOpacity))),
                  Style::cellOutlineWidth);
     outline.setJoinStyle(Qt::MiterJoin);
-    painter.setPen(outline);
-    // Filling and outlining in one call paints the fill first, then the outline over it.
     for (const Quad& quad : quads) {
-        painter.setBrush(QColor::fromRgbF(float(quad.fill.red), float(quad.fill.green),
-                                          float(quad.fill.blue), float(quad.fill.alpha)));
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(eightBit(QColor::fromRgbF(float(quad.fill.red), float(quad.fill.green),
+                                                   float(quad.fill.blue), float(quad.fill.alpha))));
+        painter.drawPolygon(quad.corners.data(), int(quad.corners.size()), Qt::WindingFill);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(outline);
+        painter.setBrush(Qt::NoBrush);
         painter.drawPolygon(quad.corners.data(), int(quad.corners.size()), Qt::WindingFill);
     }
 }
@@ -124,6 +180,7 @@ const Scene& NativeSurface3DCanvas::scene()
         m_sceneSize = size;
         m_meshValid = true;
         m_slicesValid = true;
+        m_boundsValid = false;
     } else if (!m_slicesValid) {
         // The mesh stands; only the lines through the inspected cell move.
         m_scene.rowLine.clear();
@@ -140,6 +197,11 @@ const Scene& NativeSurface3DCanvas::scene()
                                              m_options.clampedRow, norm, projection);
         }
         m_slicesValid = true;
+        m_boundsValid = false;
+    }
+    if (!m_boundsValid) {
+        m_sceneBounds = boundsOf(m_scene);
+        m_boundsValid = true;
     }
     return m_scene;
 }
@@ -152,8 +214,13 @@ void NativeSurface3DCanvas::render(QPainter& painter)
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipPath(plate, Qt::IntersectClip);
-    painter.fillPath(plate, ConsoleTheme::surfaceRecessed().resolved());
+    // A rectangular clip is far cheaper than the rounded one and clips the same pixels as long
+    // as the drawing stays out of the corners, as it does unless zoomed in closely.
+    if (reachesACorner(m_sceneBounds, bounds, cornerRadius))
+        painter.setClipPath(plate, Qt::IntersectClip);
+    else
+        painter.setClipRect(bounds, Qt::IntersectClip);
+    painter.fillPath(plate, eightBit(ConsoleTheme::surfaceRecessed().resolved()));
     // The plane lies under every cell, outside the depth order.
     if (current.zeroPlane)
         paintZeroPlane(painter, *current.zeroPlane);

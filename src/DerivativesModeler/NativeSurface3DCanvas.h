@@ -64,6 +64,8 @@ private:
     QSizeF m_sceneSize;
     bool m_meshValid = false;
     bool m_slicesValid = false;
+    QRectF m_sceneBounds; // everything the scene paints, strokes included
+    bool m_boundsValid = false;
 
     std::optional<QPointF> m_pressPoint;
     bool m_dragging = false;
