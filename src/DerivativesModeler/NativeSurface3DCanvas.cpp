@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <cmath>
 
 namespace {
 
@@ -18,21 +19,21 @@ using namespace NativeSurface3DGeometry;
 constexpr qreal cornerRadius = 8.0;
 constexpr int preferredWidth = 480;
 
-// The colour rounded to 8 bits a channel. The raster engine blends a translucent colour that
-// 8 bits cannot hold exactly through its 16-bit path, several times slower over a canvas
-// full of cells; the screen shows 8 bits a channel anyway.
-QColor eightBit(const QColor& colour)
-{
-    return QColor::fromRgba(colour.rgba());
-}
-
-// The box that holds everything the scene paints, strokes included.
+// The box that holds everything the scene paints, strokes included; empty when it paints
+// nothing.
 QRectF boundsOf(const Scene& scene)
 {
-    QRectF bounds;
-    const auto include = [&bounds](QPointF point) {
-        bounds = bounds.isNull() ? QRectF(point, QSizeF(0, 0))
-                                 : bounds.united(QRectF(point, QSizeF(0, 0)));
+    bool any = false;
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+    const auto include = [&](QPointF point) {
+        left = any ? std::fmin(left, point.x()) : point.x();
+        right = any ? std::fmax(right, point.x()) : point.x();
+        top = any ? std::fmin(top, point.y()) : point.y();
+        bottom = any ? std::fmax(bottom, point.y()) : point.y();
+        any = true;
     };
     if (scene.zeroPlane)
         for (const QPointF& corner : *scene.zeroPlane)
@@ -48,9 +49,11 @@ QRectF boundsOf(const Scene& scene)
         include(scene.marker->topLeft());
         include(scene.marker->bottomRight());
     }
+    if (!any)
+        return {};
     // Half of the widest stroke (the cross-sections), and a point for antialiasing.
     const double margin = Style::crossSectionWidth / 2 + 1;
-    return bounds.adjusted(-margin, -margin, margin, margin);
+    return QRectF(QPointF(left - margin, top - margin), QPointF(right + margin, bottom + margin));
 }
 
 // Whether a box reaches into one of the rounded corners of `plate`.
@@ -73,7 +76,7 @@ void paintZeroPlane(QPainter& painter, const std::array<QPointF, 4>& corners)
     stroke.miterLimit = Style::zeroPlaneMiterLimit;
     painter.setPen(stroke.pen());
     painter.setBrush(
-        eightBit(ConsoleTheme::signalCyan().withOpacity(Style::zeroPlaneFillOpacity).resolved()));
+        ConsoleTheme::signalCyan().withOpacity(Style::zeroPlaneFillOpacity).resolved());
     painter.drawPolygon(corners.data(), int(corners.size()), Qt::WindingFill);
 }
 
@@ -84,14 +87,14 @@ void paintZeroPlane(QPainter& painter, const std::array<QPointF, 4>& corners)
 // antialiased outline softens the edges.
 void paintQuads(QPainter& painter, const std::vector<Quad>& quads)
 {
-    QPen outline(eightBit(QColor::fromRgbF(1, 1, 1, float(Style::cellOutlineOpacity))),
+    QPen outline(QColor::fromRgbF(1, 1, 1, float(Style::cellOutlineOpacity)),
                  Style::cellOutlineWidth);
     outline.setJoinStyle(Qt::MiterJoin);
     for (const Quad& quad : quads) {
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(eightBit(QColor::fromRgbF(float(quad.fill.red), float(quad.fill.green),
-                                                   float(quad.fill.blue), float(quad.fill.alpha))));
+        painter.setBrush(QColor::fromRgbF(float(quad.fill.red), float(quad.fill.green),
+                                          float(quad.fill.blue), float(quad.fill.alpha)));
         painter.drawPolygon(quad.corners.data(), int(quad.corners.size()), Qt::WindingFill);
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(outline);
@@ -116,6 +119,19 @@ void paintMarker(QPainter& painter, const QRectF& square)
             .pen());
     painter.setBrush(Qt::white);
     painter.drawEllipse(square);
+}
+
+void paintPlateAndScene(QPainter& painter, const QPainterPath& plate, const Scene& scene)
+{
+    painter.fillPath(plate, ConsoleTheme::surfaceRecessed().resolved());
+    // The plane lies under every cell, outside the depth order.
+    if (scene.zeroPlane)
+        paintZeroPlane(painter, *scene.zeroPlane);
+    paintQuads(painter, scene.quads);
+    paintCrossSection(painter, scene.rowLine, ConsoleTheme::violetSoft().resolved());
+    paintCrossSection(painter, scene.columnLine, ConsoleTheme::electricBlue().resolved());
+    if (scene.marker)
+        paintMarker(painter, *scene.marker);
 }
 
 } // namespace
@@ -212,27 +228,43 @@ void NativeSurface3DCanvas::render(QPainter& painter)
     const QPainterPath plate = ConsoleCardPainter::cardShape(bounds, cornerRadius);
     const Scene& current = scene();
 
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    // A rectangular clip is far cheaper than the rounded one and clips the same pixels as long
-    // as the drawing stays out of the corners, as it does unless zoomed in closely.
-    if (reachesACorner(m_sceneBounds, bounds, cornerRadius))
-        painter.setClipPath(plate, Qt::IntersectClip);
-    else
+    // Clipping to the rounded plate costs the raster engine several times the drawing itself.
+    // While the drawing stays out of the corners (unless zoomed in closely), a rectangle clips
+    // the same pixels; otherwise the frame is drawn on a layer whose corners are cut away.
+    if (reachesACorner(m_sceneBounds, bounds, cornerRadius)) {
+        renderThroughLayer(painter, plate, current);
+    } else {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
         painter.setClipRect(bounds, Qt::IntersectClip);
-    painter.fillPath(plate, eightBit(ConsoleTheme::surfaceRecessed().resolved()));
-    // The plane lies under every cell, outside the depth order.
-    if (current.zeroPlane)
-        paintZeroPlane(painter, *current.zeroPlane);
-    paintQuads(painter, current.quads);
-    paintCrossSection(painter, current.rowLine, ConsoleTheme::violetSoft().resolved());
-    paintCrossSection(painter, current.columnLine, ConsoleTheme::electricBlue().resolved());
-    if (current.marker)
-        paintMarker(painter, *current.marker);
-    painter.restore();
-
+        paintPlateAndScene(painter, plate, current);
+        painter.restore();
+    }
     ConsoleCardPainter::strokeCardBorder(painter, bounds, cornerRadius,
                                          ConsoleTheme::hairline().resolved());
+}
+
+void NativeSurface3DCanvas::renderThroughLayer(QPainter& painter, const QPainterPath& plate,
+                                               const Scene& current)
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    if (m_layer.size() != pixels)
+        m_layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_layer.setDevicePixelRatio(ratio);
+    m_layer.fill(Qt::transparent);
+    {
+        QPainter layer(&m_layer);
+        layer.setRenderHint(QPainter::Antialiasing);
+        paintPlateAndScene(layer, plate, current);
+        QPainterPath corners;
+        corners.setFillRule(Qt::OddEvenFill);
+        corners.addRect(rect());
+        corners.addPath(plate);
+        layer.setCompositionMode(QPainter::CompositionMode_Clear);
+        layer.fillPath(corners, Qt::black);
+    }
+    painter.drawImage(QPointF(0, 0), m_layer);
 }
 
 QSize NativeSurface3DCanvas::sizeHint() const

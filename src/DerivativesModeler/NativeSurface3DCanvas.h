@@ -2,10 +2,13 @@
 
 #include "DerivativesModeler/NativeSurface3DGeometry.h"
 
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QWidget>
 #include <optional>
+
+class QPainterPath;
 
 // The drawing area of the surface view: the depth-sorted cells, the zero plane and the two
 // cross-sections with their marker, on a recessed rounded plate, and nothing else (no text).
@@ -51,6 +54,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void renderThroughLayer(QPainter& painter, const QPainterPath& plate,
+                            const NativeSurface3DGeometry::Scene& current);
     void invalidateMesh();
     void invalidateSlices();
 
@@ -66,6 +71,7 @@ private:
     bool m_slicesValid = false;
     QRectF m_sceneBounds; // everything the scene paints, strokes included
     bool m_boundsValid = false;
+    QImage m_layer; // kept between frames drawn through a layer, so that a drag reuses it
 
     std::optional<QPointF> m_pressPoint;
     bool m_dragging = false;
