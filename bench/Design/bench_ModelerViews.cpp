@@ -39,16 +39,22 @@ QImage blankFrame(QSize size)
     return image;
 }
 
+// The default surface on a 1440 × 920 canvas, inspected in its middle.
+void showDefaultSurface(NativeSurface3DCanvas& canvas)
+{
+    const ModelerSurfaceGrid grid = defaultGrid();
+    canvas.resize(frameSize);
+    canvas.setSurface(grid.xs, grid.ys, grid.z);
+    canvas.setInspectedCell(14, 10);
+}
+
 // One frame of a drag over a 1440 × 920 canvas: the camera turns, so the 513 cells are
 // projected, sorted and painted again with the zero plane and both cross-sections.
 // Argument: zoom in percent; at 220 the surface spills over the canvas into its rounded corners.
 void BM_SurfaceCanvasDragFrame(benchmark::State& state)
 {
-    const ModelerSurfaceGrid grid = defaultGrid();
     NativeSurface3DCanvas canvas;
-    canvas.resize(frameSize);
-    canvas.setSurface(grid.xs, grid.ys, grid.z);
-    canvas.setInspectedCell(14, 10);
+    showDefaultSurface(canvas);
     QImage image = blankFrame(frameSize);
     NativeSurface3DGeometry::CameraPose pose;
     pose.zoom = double(state.range(0)) / 100;
@@ -65,11 +71,8 @@ BENCHMARK(BM_SurfaceCanvasDragFrame)->Arg(100)->Arg(220)->Unit(benchmark::kMilli
 // A repaint with nothing changed (an expose, a palette change): the cached scene is painted.
 void BM_SurfaceCanvasCachedFrame(benchmark::State& state)
 {
-    const ModelerSurfaceGrid grid = defaultGrid();
     NativeSurface3DCanvas canvas;
-    canvas.resize(frameSize);
-    canvas.setSurface(grid.xs, grid.ys, grid.z);
-    canvas.setInspectedCell(14, 10);
+    showDefaultSurface(canvas);
     QImage image = blankFrame(frameSize);
     for (auto _ : state) {
         QPainter painter(&image);
