@@ -173,7 +173,7 @@ void tst_NativeSurface3DView::opensOnTheIsometricPreset()
     QCOMPARE(highlightedPresets(fixture), QStringList{"surfaceCameraPresetIsometric"});
     QVERIFY(fixture.view->showsCrossSection());
     QVERIFY(fixture.view->showsZeroPlane());
-    // The spec'd titles, in case order.
+    // The preset titles, in case order.
     QStringList titles;
     for (auto* button : fixture.view->findChildren<SurfaceCameraPresetButton*>())
         titles.append(button->title());
