@@ -38,34 +38,34 @@ struct Conversion
     QChar type;
 };
 
-QString formatOne(const Conversion& spec, double value)
+QString formatOne(const Conversion& conversion, double value)
 {
     // printf's %d takes an integer; the nearest one stands in for the double here.
-    const double shown = spec.type == u'd' && std::isfinite(value) ? std::nearbyint(value) : value;
-    const bool negative = std::signbit(shown) && !std::isnan(shown) && !(spec.type == u'd' && shown == 0);
+    const double shown = conversion.type == u'd' && std::isfinite(value) ? std::nearbyint(value) : value;
+    const bool negative = std::signbit(shown) && !std::isnan(shown) && !(conversion.type == u'd' && shown == 0);
     const double magnitude = std::fabs(shown);
     QString body;
     if (!std::isfinite(magnitude))
         body = nonFiniteText(magnitude);
-    else if (spec.type == u'f')
-        body = toCharsText(magnitude, std::chars_format::fixed, spec.precision < 0 ? 6 : spec.precision);
-    else if (spec.type == u'e')
-        body = toCharsText(magnitude, std::chars_format::scientific, spec.precision < 0 ? 6 : spec.precision);
-    else if (spec.type == u'd')
+    else if (conversion.type == u'f')
+        body = toCharsText(magnitude, std::chars_format::fixed, conversion.precision < 0 ? 6 : conversion.precision);
+    else if (conversion.type == u'e')
+        body = toCharsText(magnitude, std::chars_format::scientific, conversion.precision < 0 ? 6 : conversion.precision);
+    else if (conversion.type == u'd')
         body = toCharsText(magnitude, std::chars_format::fixed, 0);
     else // 'g': printf's general form, trailing zeros removed
-        body = toCharsText(magnitude, std::chars_format::general, spec.precision < 0 ? 6 : std::max(spec.precision, 1));
+        body = toCharsText(magnitude, std::chars_format::general, conversion.precision < 0 ? 6 : std::max(conversion.precision, 1));
 
     QString sign;
     if (negative)
         sign = QStringLiteral("-");
-    else if (spec.plus)
+    else if (conversion.plus)
         sign = QStringLiteral("+");
-    else if (spec.space)
+    else if (conversion.space)
         sign = QStringLiteral(" ");
-    const qsizetype padding = spec.width - (sign.size() + body.size());
+    const qsizetype padding = conversion.width - (sign.size() + body.size());
     if (padding > 0) {
-        if (spec.zeroPad && std::isfinite(magnitude)) // printf pads "inf" and "nan" with blanks
+        if (conversion.zeroPad && std::isfinite(magnitude)) // printf pads "inf" and "nan" with blanks
             body.prepend(QString(padding, u'0'));
         else
             sign.prepend(QString(padding, u' '));
@@ -107,29 +107,29 @@ QString printfFormat(QStringView format, double value)
             i += 2;
             continue;
         }
-        Conversion spec;
+        Conversion conversion;
         qsizetype j = i + 1;
         for (; j < format.size(); ++j) {
             if (format[j] == u'+')
-                spec.plus = true;
+                conversion.plus = true;
             else if (format[j] == u' ')
-                spec.space = true;
+                conversion.space = true;
             else if (format[j] == u'0')
-                spec.zeroPad = true;
+                conversion.zeroPad = true;
             else
                 break;
         }
         while (j < format.size() && format[j].isDigit())
-            spec.width = spec.width * 10 + format[j++].digitValue();
+            conversion.width = conversion.width * 10 + format[j++].digitValue();
         if (j < format.size() && format[j] == u'.') {
-            spec.precision = 0;
+            conversion.precision = 0;
             ++j;
             while (j < format.size() && format[j].isDigit())
-                spec.precision = spec.precision * 10 + format[j++].digitValue();
+                conversion.precision = conversion.precision * 10 + format[j++].digitValue();
         }
         if (j < format.size() && QStringView(u"fegd").contains(format[j])) {
-            spec.type = format[j];
-            out += formatOne(spec, value);
+            conversion.type = format[j];
+            out += formatOne(conversion, value);
             i = j + 1;
         } else { // not a conversion we know: keep the text as written
             out += format.mid(i, j - i);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "DerivativesModeler/NativeSurface3DGeometry.h"
+
+#include <QObject>
+
+class QVariantAnimation;
+
+// Plays the eased 0.2-second move of the surface camera to a preset: on every animation frame
+// it reports the pose on screen, and last the target itself.
+class SurfaceCameraAnimator : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SurfaceCameraAnimator(QObject* parent = nullptr);
+
+    bool isRunning() const;
+    // Starts from `from` (the pose on screen) towards `to`, replacing a move under way.
+    void start(const NativeSurface3DGeometry::CameraPose& from,
+               const NativeSurface3DGeometry::CameraPose& to);
+    // Stops where it is, without reporting the target.
+    void stop();
+
+signals:
+    void poseChanged(const NativeSurface3DGeometry::CameraPose& pose);
+
+private:
+    void onFrame();
+
+    QVariantAnimation* m_clock;
+    NativeSurface3DGeometry::CameraAnimation m_move;
+};
