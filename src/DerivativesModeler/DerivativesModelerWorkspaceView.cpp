@@ -3,6 +3,7 @@
 #include "DerivativesModeler/ModelerComparisonStage.h"
 #include "DerivativesModeler/ModelerMetricsRibbon.h"
 #include "DerivativesModeler/ModelerScenarioSetupStage.h"
+#include "DerivativesModeler/ModelerSurfaceAndPayoffStage.h"
 #include "DerivativesModeler/ModelerWorkspaceToolbar.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Design/ConsoleBannerBar.h"
@@ -106,11 +107,8 @@ QWidget* DerivativesModelerWorkspaceView::createStage()
     switch (m_viewModel.selectedTab()) {
     case ModelerWorkspaceTab::scenario:
         return new ModelerScenarioSetupStage(m_viewModel, content);
-    case ModelerWorkspaceTab::surface: {
-        auto* placeholder = new QWidget(content);
-        placeholder->setObjectName(QStringLiteral("surfaceAndPayoffStage"));
-        return placeholder;
-    }
+    case ModelerWorkspaceTab::surface:
+        return new ModelerSurfaceAndPayoffStage(m_viewModel, content);
     case ModelerWorkspaceTab::compare:
         return new ModelerComparisonStage(m_viewModel, content);
     }
