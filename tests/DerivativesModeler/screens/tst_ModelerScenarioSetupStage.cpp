@@ -345,6 +345,25 @@ private slots:
                  QStringLiteral("Long Put"));
     }
 
+    // Typing into a field and switching tabs without Return still commits the entry, as
+    // leaving the field does.
+    void switchingTabsCommitsTheFieldBeingEdited()
+    {
+        ModelerScreenHarness harness(m_service);
+        QApplication::setActiveWindow(&harness.screen());
+        QVERIFY(QTest::qWaitForWindowActive(&harness.screen()));
+        auto* spot = harness.find<QLineEdit>(QStringLiteral("underlyingSpotField"));
+        spot->setFocus();
+        QVERIFY(spot->hasFocus());
+        spot->selectAll();
+        QTest::keyClicks(spot, QStringLiteral("150"));
+        QCOMPARE(harness.viewModel.inputs().underlying, 142.0);
+        auto* compareTab = harness.find<QAbstractButton>(QStringLiteral("Compare & Greeks"));
+        click(*compareTab);
+        QCOMPARE(harness.viewModel.selectedTab(), ModelerWorkspaceTab::compare);
+        QCOMPARE(harness.viewModel.inputs().underlying, 150.0);
+    }
+
     void blankPromptSendsNothing()
     {
         ModelerScreenHarness harness(m_service);
