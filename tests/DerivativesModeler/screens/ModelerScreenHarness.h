@@ -12,6 +12,29 @@
 #include <QTest>
 #include <memory>
 
+// The base of the screen test classes: the loopback research service that answers the modeler's
+// requests, with no routes and no recorded requests at the start of every case.
+class ModelerScreenTestCase : public QObject
+{
+    Q_OBJECT
+
+protected:
+    FakeResearchService m_service;
+
+private slots:
+    void initTestCase()
+    {
+        qunsetenv("YARVO_CONSOLE_API_BASE_URL");
+        QVERIFY(m_service.start());
+    }
+
+    void init()
+    {
+        m_service.clearRoutes();
+        m_service.clearRequests();
+    }
+};
+
 // A modeler screen on a view model whose client talks to the loopback research service, shown
 // offscreen at a desktop size so that clicks land inside the widgets.
 struct ModelerScreenHarness

@@ -41,26 +41,11 @@ QJsonObject renderedLongCall()
 
 } // namespace
 
-class tst_DerivativesModelerWorkspaceView : public QObject
+class tst_DerivativesModelerWorkspaceView : public ModelerScreenTestCase
 {
     Q_OBJECT
 
-private:
-    FakeResearchService m_service;
-
 private slots:
-    void initTestCase()
-    {
-        qunsetenv("YARVO_CONSOLE_API_BASE_URL");
-        QVERIFY(m_service.start());
-    }
-
-    void init()
-    {
-        m_service.clearRoutes();
-        m_service.clearRequests();
-    }
-
     void bannerShowsTheErrorBeforeTheStatus_data()
     {
         QTest::addColumn<OptionalText>("error");

@@ -43,13 +43,11 @@ QJsonObject serverAttribution()
 
 } // namespace
 
-class tst_ModelerComparisonStage : public QObject
+class tst_ModelerComparisonStage : public ModelerScreenTestCase
 {
     Q_OBJECT
 
 private:
-    FakeResearchService m_service;
-
     static void openComparison(ModelerScreenHarness& harness)
     {
         harness.viewModel.setSelectedTab(ModelerWorkspaceTab::compare);
@@ -57,18 +55,6 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        qunsetenv("YARVO_CONSOLE_API_BASE_URL");
-        QVERIFY(m_service.start());
-    }
-
-    void init()
-    {
-        m_service.clearRoutes();
-        m_service.clearRequests();
-    }
-
     // Scenario B opens at spot 146, 31 days, 35 %, 4.5 %.
     void scenarioBEntriesAreClamped_data()
     {

@@ -41,26 +41,11 @@ QStringList visibleStrikeLabels(ModelerScreenHarness& harness)
 
 } // namespace
 
-class tst_ModelerScenarioSetupStage : public QObject
+class tst_ModelerScenarioSetupStage : public ModelerScreenTestCase
 {
     Q_OBJECT
 
-private:
-    FakeResearchService m_service;
-
 private slots:
-    void initTestCase()
-    {
-        qunsetenv("YARVO_CONSOLE_API_BASE_URL");
-        QVERIFY(m_service.start());
-    }
-
-    void init()
-    {
-        m_service.clearRoutes();
-        m_service.clearRequests();
-    }
-
     // The first preset is scenario A: bull call spread 140/150, spot 142, 45 days, 38 %, 4.5 %.
     void typedEntriesAreClamped_data()
     {

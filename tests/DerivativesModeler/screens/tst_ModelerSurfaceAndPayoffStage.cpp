@@ -52,13 +52,11 @@ QJsonObject renderedBullCallSpread()
 
 } // namespace
 
-class tst_ModelerSurfaceAndPayoffStage : public QObject
+class tst_ModelerSurfaceAndPayoffStage : public ModelerScreenTestCase
 {
     Q_OBJECT
 
 private:
-    FakeResearchService m_service;
-
     static void openSurface(ModelerScreenHarness& harness)
     {
         harness.viewModel.setSelectedTab(ModelerWorkspaceTab::surface);
@@ -86,18 +84,6 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        qunsetenv("YARVO_CONSOLE_API_BASE_URL");
-        QVERIFY(m_service.start());
-    }
-
-    void init()
-    {
-        m_service.clearRoutes();
-        m_service.clearRequests();
-    }
-
     void cardsShownForEachPerspective_data()
     {
         QTest::addColumn<QString>("preset");
