@@ -1,3 +1,4 @@
+#include "DerivativesModeler/LiveNativeModelerClient.h"
 #include "DerivativesModeler/ModelerAttributionFigures.h"
 #include "DerivativesModeler/ModelerComparisonReport.h"
 #include "DerivativesModeler/ModelerGreekRowTexts.h"
@@ -5,6 +6,8 @@
 #include "DerivativesModeler/ModelerMetrics.h"
 #include "DerivativesModeler/ModelerMetricsRibbonFigures.h"
 #include "DerivativesModeler/NativeModelerMath.h"
+#include "DerivativesModeler/NativeModelerViewModel.h"
+#include "Platform/HttpTransport.h"
 
 #include <QTest>
 #include <limits>
@@ -36,6 +39,19 @@ class tst_ModelerScreenTexts : public QObject
     Q_OBJECT
 
 private slots:
+    // The screen's one display factor: money and sensitivities are per share in the model.
+    void unitMultiplierFollowsPerContract()
+    {
+        HttpTransport transport;
+        NativeModelerViewModel viewModel(std::make_shared<LiveNativeModelerClient>(transport),
+                                         [] { return AuthHeaders(); });
+        QCOMPARE(viewModel.unitMultiplier(), 1.0);
+        viewModel.setPerContract(true);
+        QCOMPARE(viewModel.unitMultiplier(), 100.0);
+        viewModel.setPerContract(false);
+        QCOMPARE(viewModel.unitMultiplier(), 1.0);
+    }
+
     void ribbonTexts_data()
     {
         QTest::addColumn<ModelerMetrics>("metrics");
