@@ -1,9 +1,9 @@
 #include "Design/ConsoleModuleControlBar.h"
 
 #include "Design/ConsoleTheme.h"
+#include "Design/ConsoleWrappingRowLayout.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QPainter>
 
 namespace {
@@ -11,32 +11,30 @@ namespace {
 constexpr int horizontalInset = 20;
 constexpr int verticalInset = 10;
 constexpr int spacing = 14;
-// A box layout puts no spacing around a spacer item, so the spacer carries the gap the
-// trailing group would otherwise get: the flexible gap is at least 12 points plus the
-// spacing on each side of it.
-constexpr int minimumGap = 12 + spacing;
+// The flexible gap is at least 12 points plus the spacing on each side of it.
+constexpr int minimumGap = 12 + 2 * spacing;
 
 } // namespace
 
 ConsoleModuleControlBar::ConsoleModuleControlBar(QWidget* parent)
-    : QWidget(parent), m_row(new QHBoxLayout(this))
+    : QWidget(parent), m_rows(new ConsoleWrappingRowLayout(spacing, minimumGap, this))
 {
-    m_row->setContentsMargins(horizontalInset, verticalInset, horizontalInset, verticalInset);
-    m_row->setSpacing(spacing);
-    m_row->addSpacerItem(
-        new QSpacerItem(minimumGap, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_rows->setContentsMargins(horizontalInset, verticalInset, horizontalInset, verticalInset);
+    // Not fixed in height: a narrow bar takes the height of its second row (the layout's
+    // height for the bar's width).
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void ConsoleModuleControlBar::addLeading(QWidget* widget)
 {
-    m_row->insertWidget(m_leadingCount, widget, 0, Qt::AlignVCenter);
-    ++m_leadingCount;
+    m_rows->addWidget(widget);
 }
 
 void ConsoleModuleControlBar::addTrailing(QWidget* widget)
 {
-    m_row->addWidget(widget, 0, Qt::AlignVCenter);
+    m_rows->addTrailingWidget(widget);
 }
 
 bool ConsoleModuleControlBar::event(QEvent* event)

@@ -2,10 +2,11 @@
 
 #include <QWidget>
 
-class QHBoxLayout;
+class ConsoleWrappingRowLayout;
 
 // The control bar of the laboratory screens: leading controls at the left, trailing controls
-// at the right, a flexible gap between them, all on the primary surface.
+// at the right, a flexible gap between them, all on the primary surface. A bar too narrow for
+// both groups puts the trailing group on a second row, still at the right.
 class ConsoleModuleControlBar : public QWidget
 {
     Q_OBJECT
@@ -23,6 +24,5 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QHBoxLayout* m_row;
-    int m_leadingCount = 0;
+    ConsoleWrappingRowLayout* m_rows;
 };

@@ -1,0 +1,214 @@
+#include "Design/ConsoleWrappingRowLayout.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+// The width an item takes in a row `available` wide: its size hint, or the whole row when the
+// hint is wider, never below its minimum.
+int itemWidth(const QLayoutItem* item, int available)
+{
+    return std::max(item->minimumSize().width(), std::min(item->sizeHint().width(), available));
+}
+
+int itemHeight(const QLayoutItem* item, int width)
+{
+    return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+}
+
+QList<QLayoutItem*> visibleItems(const QList<QLayoutItem*>& items)
+{
+    QList<QLayoutItem*> visible;
+    for (QLayoutItem* item : items)
+        if (!item->isEmpty())
+            visible.append(item);
+    return visible;
+}
+
+// Splits items into runs that fit side by side on the width, in order; every run holds at
+// least one item.
+QList<QList<QLayoutItem*>> runs(const QList<QLayoutItem*>& items, int width, int spacing)
+{
+    QList<QList<QLayoutItem*>> split;
+    int used = 0;
+    for (QLayoutItem* item : items) {
+        const int span = itemWidth(item, width);
+        if (split.isEmpty() || used + spacing + span > width) {
+            split.append(QList<QLayoutItem*>());
+            used = -spacing;
+        }
+        split.last().append(item);
+        used += spacing + span;
+    }
+    return split;
+}
+
+} // namespace
+
+// One row of items: some from the left edge, some against the right edge.
+struct ConsoleWrappingRowLayout::Row
+{
+    QList<QLayoutItem*> left;
+    QList<QLayoutItem*> right;
+};
+
+ConsoleWrappingRowLayout::ConsoleWrappingRowLayout(int spacing, int minimumGap, QWidget* parent)
+    : QLayout(parent), m_minimumGap(std::max(0, minimumGap))
+{
+    setContentsMargins(0, 0, 0, 0);
+    setSpacing(std::max(0, spacing));
+}
+
+ConsoleWrappingRowLayout::~ConsoleWrappingRowLayout()
+{
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
+}
+
+void ConsoleWrappingRowLayout::addTrailingWidget(QWidget* widget)
+{
+    addChildWidget(widget);
+    m_trailing.append(new QWidgetItem(widget));
+    invalidate();
+}
+
+void ConsoleWrappingRowLayout::addItem(QLayoutItem* item)
+{
+    m_leading.append(item);
+    invalidate();
+}
+
+int ConsoleWrappingRowLayout::count() const
+{
+    return int(m_leading.size() + m_trailing.size());
+}
+
+QLayoutItem* ConsoleWrappingRowLayout::itemAt(int index) const
+{
+    if (index < 0 || index >= count())
+        return nullptr;
+    return index < m_leading.size() ? m_leading.at(index) : m_trailing.at(index - m_leading.size());
+}
+
+QLayoutItem* ConsoleWrappingRowLayout::takeAt(int index)
+{
+    if (index < 0 || index >= count())
+        return nullptr;
+    QLayoutItem* item = index < m_leading.size() ? m_leading.takeAt(index)
+                                                 : m_trailing.takeAt(index - m_leading.size());
+    invalidate();
+    return item;
+}
+
+Qt::Orientations ConsoleWrappingRowLayout::expandingDirections() const
+{
+    // The gap between the groups takes whatever width is left.
+    return Qt::Horizontal;
+}
+
+bool ConsoleWrappingRowLayout::hasHeightForWidth() const
+{
+    return true;
+}
+
+int ConsoleWrappingRowLayout::heightForWidth(int width) const
+{
+    const QMargins margins = contentsMargins();
+    const int contentWidth = width - margins.left() - margins.right();
+    return blockHeight(rows(contentWidth), contentWidth) + margins.top() + margins.bottom();
+}
+
+QSize ConsoleWrappingRowLayout::sizeHint() const
+{
+    // Both groups side by side on one row.
+    const QList<QLayoutItem*> leading = visibleItems(m_leading);
+    const QList<QLayoutItem*> trailing = visibleItems(m_trailing);
+    int width = rowWidth(leading, QLAYOUTSIZE_MAX) + rowWidth(trailing, QLAYOUTSIZE_MAX);
+    if (!leading.isEmpty() && !trailing.isEmpty())
+        width += m_minimumGap;
+    const QMargins margins = contentsMargins();
+    width += margins.left() + margins.right();
+    return {width, heightForWidth(width)};
+}
+
+QSize ConsoleWrappingRowLayout::minimumSize() const
+{
+    // Every item on a row of its own; the true height follows the width (heightForWidth).
+    QSize widest(0, 0);
+    for (const QLayoutItem* item : visibleItems(m_leading + m_trailing))
+        widest = widest.expandedTo({item->sizeHint().width(), item->minimumSize().height()});
+    return widest.grownBy(contentsMargins());
+}
+
+void ConsoleWrappingRowLayout::setGeometry(const QRect& rect)
+{
+    QLayout::setGeometry(rect);
+    const QRect content = rect.marginsRemoved(contentsMargins());
+    const int width = content.width();
+    const QList<Row> placed = rows(width);
+    // A taller rectangle centres the rows, as a box layout centres a single row.
+    int top = content.top() + std::max(0, (content.height() - blockHeight(placed, width)) / 2);
+    for (const Row& row : placed) {
+        const int height = rowHeight(row, width);
+        int left = content.left();
+        const auto place = [&](QLayoutItem* item) {
+            const int itemSpan = itemWidth(item, width);
+            const int itemTall = std::min(itemHeight(item, itemSpan), height);
+            item->setGeometry(QRect(left, top + (height - itemTall) / 2, itemSpan, itemTall));
+            left += itemSpan + spacing();
+        };
+        for (QLayoutItem* item : row.left)
+            place(item);
+        left = content.left() + width - rowWidth(row.right, width);
+        for (QLayoutItem* item : row.right)
+            place(item);
+        top += height + spacing();
+    }
+}
+
+QList<ConsoleWrappingRowLayout::Row> ConsoleWrappingRowLayout::rows(int width) const
+{
+    const QList<QLayoutItem*> leading = visibleItems(m_leading);
+    const QList<QLayoutItem*> trailing = visibleItems(m_trailing);
+    if (!leading.isEmpty() && !trailing.isEmpty() &&
+        rowWidth(leading, width) + m_minimumGap + rowWidth(trailing, width) <= width)
+        return {Row{leading, trailing}};
+
+    // Each group on rows of its own.
+    QList<Row> placed;
+    for (const QList<QLayoutItem*>& run : runs(leading, width, spacing()))
+        placed.append(Row{run, {}});
+    for (const QList<QLayoutItem*>& run : runs(trailing, width, spacing()))
+        placed.append(Row{{}, run});
+    return placed;
+}
+
+int ConsoleWrappingRowLayout::rowWidth(const QList<QLayoutItem*>& items, int width) const
+{
+    if (items.isEmpty())
+        return 0;
+    int total = spacing() * int(items.size() - 1);
+    for (const QLayoutItem* item : items)
+        total += itemWidth(item, width);
+    return total;
+}
+
+int ConsoleWrappingRowLayout::rowHeight(const Row& row, int width) const
+{
+    int height = 0;
+    for (const QLayoutItem* item : row.left + row.right)
+        height = std::max(height, itemHeight(item, itemWidth(item, width)));
+    return height;
+}
+
+int ConsoleWrappingRowLayout::blockHeight(const QList<Row>& rows, int width) const
+{
+    if (rows.isEmpty())
+        return 0;
+    int height = spacing() * int(rows.size() - 1);
+    for (const Row& row : rows)
+        height += rowHeight(row, width);
+    return height;
+}
