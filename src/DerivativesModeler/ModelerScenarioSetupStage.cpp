@@ -11,6 +11,7 @@
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
+#include "Design/ConsoleWrappingRowLayout.h"
 #include "Platform/NumberFormat.h"
 
 #include <QHBoxLayout>
@@ -55,7 +56,9 @@ ModelerScenarioSetupStage::ModelerScenarioSetupStage(NativeModelerViewModel& vie
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(columnSpacing);
-    row->addWidget(presetColumn, 0, Qt::AlignTop);
+    // Equal shares: the presets take half the row within their 310 to 390 points, so a narrow
+    // window narrows them before it squeezes the inputs.
+    row->addWidget(presetColumn, 1, Qt::AlignTop);
     row->addLayout(rightColumn, 1);
 
     connect(&m_viewModel, &NativeModelerViewModel::inputsChanged, this,
@@ -224,12 +227,10 @@ QWidget* ModelerScenarioSetupStage::buildNavigationRow(QWidget* parent)
     // As tall as the prominent button beside it.
     compare->setMinimumHeight(inspect->sizeHint().height());
 
-    auto* row = new QHBoxLayout(rowArea);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(rowSpacing);
-    row->addWidget(inspect, 0, Qt::AlignVCenter);
-    row->addWidget(compare, 0, Qt::AlignVCenter);
-    row->addStretch();
+    // A narrow window puts the second button below the first rather than cutting the card.
+    auto* row = new ConsoleWrappingRowLayout(rowSpacing, rowSpacing, rowArea);
+    row->addWidget(inspect);
+    row->addWidget(compare);
 
     connect(inspect, &QAbstractButton::clicked, this, &ModelerScenarioSetupStage::inspectSurface);
     connect(compare, &QAbstractButton::clicked, this, &ModelerScenarioSetupStage::compareScenarios);

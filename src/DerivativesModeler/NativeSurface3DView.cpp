@@ -8,6 +8,7 @@
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
+#include "Design/ConsoleWrappingRowLayout.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -107,19 +108,20 @@ NativeSurface3DView::NativeSurface3DView(QWidget* parent)
 QWidget* NativeSurface3DView::makeControlsRow()
 {
     auto* controls = new QWidget(this);
-    auto* row = new QHBoxLayout(controls);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(controlSpacing);
-    row->addWidget(m_presets, 0, Qt::AlignVCenter);
-    row->addStretch(1);
-    row->addWidget(m_crossSectionToggle, 0, Qt::AlignVCenter);
-    row->addWidget(m_zeroPlaneToggle, 0, Qt::AlignVCenter);
-    auto* buttons = new QHBoxLayout;
+    // The toggles and buttons go below the camera presets when a narrow window cannot hold
+    // both at their full widths.
+    auto* rows = new ConsoleWrappingRowLayout(controlSpacing, controlSpacing, controls);
+    rows->addWidget(m_presets);
+    rows->addTrailingWidget(m_crossSectionToggle);
+    rows->addTrailingWidget(m_zeroPlaneToggle);
+    auto* buttonGroup = new QWidget(controls);
+    auto* buttons = new QHBoxLayout(buttonGroup);
+    buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(buttonSpacing);
     buttons->addWidget(m_zoomOutButton);
     buttons->addWidget(m_zoomInButton);
     buttons->addWidget(m_resetButton);
-    row->addLayout(buttons);
+    rows->addTrailingWidget(buttonGroup);
     return controls;
 }
 

@@ -7,7 +7,9 @@
 #include "ModelerScreenHarness.h"
 
 #include <QJsonArray>
+#include <QLayout>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QSignalSpy>
 
 using namespace std::chrono_literals;
@@ -157,6 +159,44 @@ private slots:
         for (const QString& other : stages)
             QCOMPARE(harness.find(other) != nullptr, other == stage);
         QCOMPARE(strip->selection(), tab);
+    }
+
+    void everyStageFitsTheSmallestWindow_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::newRow("scenario") << int(ModelerWorkspaceTab::scenario);
+        QTest::newRow("surface") << int(ModelerWorkspaceTab::surface);
+        QTest::newRow("comparison") << int(ModelerWorkspaceTab::compare);
+    }
+
+    // The smallest window (1020 points of content) leaves the modeler 761 beside the rail:
+    // the control bar keeps whole tab titles on two rows, and no stage scrolls sideways.
+    void everyStageFitsTheSmallestWindow()
+    {
+        QFETCH(int, tab);
+
+        ModelerScreenHarness harness(m_service);
+        harness.viewModel.setSelectedTab(ModelerWorkspaceTab(tab));
+        DerivativesModelerWorkspaceView& screen = harness.screen();
+        screen.resize(761, 640);
+        screen.layout()->activate();
+
+        auto* tabs = harness.find<ConsoleSegmentedTabStrip>(QStringLiteral("modelerSubTabPicker"));
+        auto* render = harness.find<QWidget>(QStringLiteral("renderServerSurfaceButton"));
+        QVERIFY(tabs);
+        QVERIFY(render);
+        QCOMPARE(tabs->width(), tabs->sizeHint().width());
+        QVERIFY2(render->geometry().top() > tabs->geometry().bottom(),
+                 "the render button is not below the tab strip");
+        auto* scroller = harness.find<QScrollArea>(QStringLiteral("modelerScrollArea"));
+        QVERIFY(scroller);
+        const int contentWidth = scroller->widget()->width();
+        const int viewportWidth = scroller->viewport()->width();
+        QVERIFY2(contentWidth <= viewportWidth,
+                 qPrintable(QStringLiteral("%1 needs %2 points and has %3")
+                                .arg(screen.stage()->objectName())
+                                .arg(contentWidth)
+                                .arg(viewportWidth)));
     }
 
     // A new screen shows what the view model holds: its tab and unit survive the old screen.
