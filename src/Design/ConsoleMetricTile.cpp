@@ -40,6 +40,8 @@ ConsoleMetricTile::ConsoleMetricTile(const QString& label, const QString& value,
     m_value->setObjectName(QStringLiteral("metricValue"));
     m_value->setMaximumLineCount(1);
     m_value->setMinimumScaleFactor(valueMinimumScale);
+    // A narrow row shrinks the figure, but never cuts it: the tile is at least that wide.
+    m_value->setAllowsTruncation(false);
     m_detail->setObjectName(QStringLiteral("metricDetail"));
     m_detail->setMaximumLineCount(detailMaximumLines);
 

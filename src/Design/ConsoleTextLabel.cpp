@@ -79,7 +79,7 @@ void ConsoleTextLabel::setMaximumLineCount(int count)
 void ConsoleTextLabel::setMinimumScaleFactor(qreal factor)
 {
     m_minimumScaleFactor = std::isfinite(factor) ? std::clamp(factor, 0.1, 1.0) : 1.0;
-    update();
+    textGeometryChanged();
 }
 
 void ConsoleTextLabel::setAllowsTruncation(bool allows)
@@ -106,8 +106,14 @@ QSize ConsoleTextLabel::sizeHint() const
 
 QSize ConsoleTextLabel::minimumSizeHint() const
 {
-    if (!m_allowsTruncation && m_maximumLineCount == 1)
-        return sizeHint();
+    if (!m_allowsTruncation && m_maximumLineCount == 1) {
+        if (m_minimumScaleFactor >= 1.0)
+            return sizeHint();
+        // Narrower than its text only as far as its font may shrink.
+        const QFontMetricsF smallest(scaledFont(font(), m_minimumScaleFactor));
+        return {static_cast<int>(std::ceil(smallest.horizontalAdvance(oneLine(m_text)))),
+                lineHeight()};
+    }
     const int ellipsis =
         static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(QChar(0x2026))));
     return {std::min(ellipsis, sizeHint().width()), lineHeight()};

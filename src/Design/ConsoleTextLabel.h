@@ -33,7 +33,7 @@ public:
     void setMinimumScaleFactor(qreal factor);
 
     // Whether a layout may make the label narrower than its text (truncating it); when not,
-    // a one-line label always takes its full width.
+    // a one-line label always takes the width of its text at its minimum scale.
     bool allowsTruncation() const { return m_allowsTruncation; }
     void setAllowsTruncation(bool allows);
 

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -58,6 +59,8 @@ private slots:
     void panelCardShowsOnlyPresentHeaderParts_data();
     void panelCardShowsOnlyPresentHeaderParts();
     void metricTileShowsDetailOnlyWhenPresent();
+    void metricValueShrinksRatherThanBeingCut_data();
+    void metricValueShrinksRatherThanBeingCut();
     void textLabelNeverReadsMarkup();
 
     void backdropThreadsStartEveryTenPoints_data();
@@ -263,6 +266,55 @@ void tst_ConsoleKit::metricTileShowsDetailOnlyWhenPresent()
 
     tile.setDetail(QString());
     QVERIFY(!detail->isVisible());
+}
+
+void tst_ConsoleKit::metricValueShrinksRatherThanBeingCut_data()
+{
+    QTest::addColumn<int>("rowWidth");
+    QTest::addColumn<bool>("shrunk");
+
+    // Five tiles 12 apart as the modeler's ribbon holds them; 703 points is its width in the
+    // console's smallest window, where an equal share is too narrow for the widest figure.
+    QTest::newRow("roomy row: full size") << 1200 << false;
+    QTest::newRow("smallest window: shrunk but whole") << 703 << true;
+}
+
+void tst_ConsoleKit::metricValueShrinksRatherThanBeingCut()
+{
+    QFETCH(int, rowWidth);
+    QFETCH(bool, shrunk);
+
+    QWidget row;
+    auto* tiles = new QHBoxLayout(&row);
+    tiles->setContentsMargins(0, 0, 0, 0);
+    tiles->setSpacing(12);
+    const QStringList values{QStringLiteral("$4.27"), QStringLiteral("+$5.73"),
+                             QStringLiteral("\u2212$4.27"), QStringLiteral("$144.27"),
+                             QStringLiteral("+0.204 / \u22120.00")};
+    ConsoleMetricTile* widest = nullptr;
+    for (const QString& value : values) {
+        widest = new ConsoleMetricTile(QStringLiteral("Net Greeks (\u0394 / \u0398)"), value,
+                                       QStringLiteral("Vega +0.00 per 1% IV"),
+                                       ConsoleTheme::slateViolet());
+        tiles->addWidget(widest, 1);
+    }
+    row.resize(rowWidth, 200);
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    tiles->activate();
+
+    // The figure may shrink to 72 % of its font size; below that it would be cut.
+    auto* value = widest->findChild<ConsoleTextLabel*>(QStringLiteral("metricValue"));
+    QFont smallest = value->font();
+    smallest.setPointSizeF(smallest.pointSizeF() * 0.72);
+    const qreal needed = QFontMetricsF(smallest).horizontalAdvance(value->text());
+    const qreal full = QFontMetricsF(value->font()).horizontalAdvance(value->text());
+    QVERIFY2(value->width() >= needed,
+             qPrintable(QStringLiteral("\"%1\" gets %2 points and needs %3 at its smallest")
+                            .arg(value->text())
+                            .arg(value->width())
+                            .arg(needed)));
+    QCOMPARE(value->width() < full, shrunk);
 }
 
 void tst_ConsoleKit::textLabelNeverReadsMarkup()
