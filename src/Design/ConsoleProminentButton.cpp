@@ -84,8 +84,9 @@ QSize ConsoleProminentButton::sizeHint() const
 
 QSize ConsoleProminentButton::minimumSizeHint() const
 {
-    return QPushButton::minimumSizeHint() +
-           QSize(2 * extraHorizontalPadding, 2 * extraVerticalPadding);
+    // Not QPushButton::minimumSizeHint() plus the padding: that already reads the padded
+    // sizeHint(), and the button would take the padding twice.
+    return sizeHint();
 }
 
 // A solid plate of the tint with rounded corners; the style draws only the title and symbol,

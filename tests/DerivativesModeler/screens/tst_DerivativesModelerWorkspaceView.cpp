@@ -199,6 +199,35 @@ private slots:
                                 .arg(viewportWidth)));
     }
 
+    void borderedButtonIsAsTallAsItsProminentNeighbour_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("prominent");
+        QTest::addColumn<QString>("bordered");
+        QTest::newRow("scenario: inspect and compare")
+            << int(ModelerWorkspaceTab::scenario) << QStringLiteral("inspectSurfaceButton")
+            << QStringLiteral("compareScenariosButton");
+        QTest::newRow("comparison: run and reset")
+            << int(ModelerWorkspaceTab::compare) << QStringLiteral("runServerComparisonButton")
+            << QStringLiteral("resetScenarioBButton");
+    }
+
+    void borderedButtonIsAsTallAsItsProminentNeighbour()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, prominent);
+        QFETCH(QString, bordered);
+
+        ModelerScreenHarness harness(m_service);
+        harness.viewModel.setSelectedTab(ModelerWorkspaceTab(tab));
+        auto* filled = harness.find<QWidget>(prominent);
+        auto* framed = harness.find<QWidget>(bordered);
+        QVERIFY(filled);
+        QVERIFY(framed);
+        harness.screen().layout()->activate();
+        QCOMPARE(framed->height(), filled->height());
+    }
+
     // A new screen shows what the view model holds: its tab and unit survive the old screen.
     void freshScreenShowsTheViewModelState()
     {
