@@ -74,7 +74,15 @@ QSize ConsoleAdaptiveGridLayout::sizeHint() const
 
 QSize ConsoleAdaptiveGridLayout::minimumSize() const
 {
-    return sizeHint();
+    // One column wide; the height follows the width through heightForWidth. A one-column
+    // height as the minimum would make a scroll area that holds a wide grid scroll on into
+    // blank space.
+    int tallest = 0;
+    for (const QLayoutItem* item : visibleItems())
+        tallest = std::max(tallest, item->minimumSize().height());
+    const QMargins margins = contentsMargins();
+    return {m_minimumColumnWidth + margins.left() + margins.right(),
+            tallest + margins.top() + margins.bottom()};
 }
 
 void ConsoleAdaptiveGridLayout::setGeometry(const QRect& rect)

@@ -199,6 +199,32 @@ private slots:
                                 .arg(viewportWidth)));
     }
 
+    void scrollingEndsBelowTheLastCard_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::newRow("scenario") << int(ModelerWorkspaceTab::scenario);
+        QTest::newRow("surface") << int(ModelerWorkspaceTab::surface);
+        QTest::newRow("comparison") << int(ModelerWorkspaceTab::compare);
+    }
+
+    // A screen shorter than its stage scrolls as far as the stage and its 22-point inset, not
+    // into blank space below.
+    void scrollingEndsBelowTheLastCard()
+    {
+        QFETCH(int, tab);
+
+        ModelerScreenHarness harness(m_service);
+        harness.viewModel.setSelectedTab(ModelerWorkspaceTab(tab));
+        DerivativesModelerWorkspaceView& screen = harness.screen();
+        screen.resize(1280, 400);
+        screen.layout()->activate();
+
+        auto* scroller = harness.find<QScrollArea>(QStringLiteral("modelerScrollArea"));
+        QVERIFY(scroller);
+        QWidget* stage = screen.stage();
+        QCOMPARE(scroller->widget()->height(), stage->geometry().bottom() + 1 + 22);
+    }
+
     void borderedButtonIsAsTallAsItsProminentNeighbour_data()
     {
         QTest::addColumn<int>("tab");
