@@ -16,7 +16,10 @@
 #include "Platform/NumberFormat.h"
 
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -58,17 +61,12 @@ ModelerSurfaceAndPayoffStage::ModelerSurfaceAndPayoffStage(NativeModelerViewMode
 
     NativeModelerViewModel* model = &m_viewModel;
     for (const auto changed :
-         {&NativeModelerViewModel::inputsChanged, &NativeModelerViewModel::perspectiveChanged}) {
-        connect(model, changed, this, &ModelerSurfaceAndPayoffStage::showHeader);
-        connect(model, changed, this, &ModelerSurfaceAndPayoffStage::showCharts);
-        connect(model, changed, this, &ModelerSurfaceAndPayoffStage::showLegs);
-    }
+         {&NativeModelerViewModel::inputsChanged, &NativeModelerViewModel::perspectiveChanged})
+        connect(model, changed, this, [this] { scheduleRefresh(header | charts | legs); });
     connect(model, &NativeModelerViewModel::authoritativeOutputChanged, this,
-            &ModelerSurfaceAndPayoffStage::showHeader);
-    connect(model, &NativeModelerViewModel::authoritativeOutputChanged, this,
-            &ModelerSurfaceAndPayoffStage::showCharts);
+            [this] { scheduleRefresh(header | charts); });
     connect(model, &NativeModelerViewModel::perContractChanged, this,
-            &ModelerSurfaceAndPayoffStage::showCharts);
+            [this] { scheduleRefresh(charts); });
     connect(model, &NativeModelerViewModel::inspectColChanged, this,
             &ModelerSurfaceAndPayoffStage::showInspection);
     connect(model, &NativeModelerViewModel::inspectRowChanged, this,
@@ -143,6 +141,24 @@ void ModelerSurfaceAndPayoffStage::onPerspectiveActivated(const QString& id)
 {
     if (const auto perspective = ModelerPerspectives::fromRawValue(id))
         m_viewModel.setPerspective(*perspective);
+}
+
+void ModelerSurfaceAndPayoffStage::scheduleRefresh(int parts)
+{
+    if (m_pendingParts == 0)
+        QTimer::singleShot(0, this, &ModelerSurfaceAndPayoffStage::refresh);
+    m_pendingParts |= parts;
+}
+
+void ModelerSurfaceAndPayoffStage::refresh()
+{
+    const int parts = std::exchange(m_pendingParts, 0);
+    if (parts & header)
+        showHeader();
+    if (parts & charts)
+        showCharts();
+    if (parts & legs)
+        showLegs();
 }
 
 void ModelerSurfaceAndPayoffStage::showHeader()

@@ -33,6 +33,17 @@ private:
     QWidget* buildLegCard();
 
     void onPerspectiveActivated(const QString& id);
+    // The parts of the stage that follow the view model. One server render changes the output,
+    // the inputs and the perspective in a row; the parts they touch are rebuilt once, when
+    // control is back in the event loop.
+    enum Part
+    {
+        header = 0x1,
+        charts = 0x2,
+        legs = 0x4
+    };
+    void scheduleRefresh(int parts);
+    void refresh();
     void showHeader();
     void showCharts();
     void showInspection();
@@ -41,6 +52,7 @@ private:
     void placeSurfaceChart(bool payoff);
 
     NativeModelerViewModel& m_viewModel;
+    int m_pendingParts = 0;
     ConsolePanelCard* m_surfaceCard = nullptr;
     ConsoleSegmentedTabStrip* m_perspectiveStrip = nullptr;
     QVBoxLayout* m_chartSlot = nullptr;

@@ -87,6 +87,12 @@ inline void click(QAbstractButton& button)
     QTest::mouseClick(&button, Qt::LeftButton, Qt::NoModifier, button.rect().center());
 }
 
+// Lets a screen catch up with what it rebuilds once control is back in the event loop.
+inline void settle()
+{
+    QCoreApplication::processEvents();
+}
+
 // Steps a closed pop-up picker to an item with the arrow keys, which is a user's choice.
 inline void pick(QComboBox& picker, int index)
 {

@@ -12,6 +12,7 @@
 
 using Reply = FakeResearchService::Reply;
 using ModelerScreenInput::click;
+using ModelerScreenInput::settle;
 
 namespace {
 
@@ -50,6 +51,22 @@ QJsonObject renderedBullCallSpread()
              QJsonObject{{QStringLiteral("data"), QJsonArray{trace}}}}};
 }
 
+// Counts the widgets that become children of one widget.
+struct ChildrenAddedCounter : QObject
+{
+    explicit ChildrenAddedCounter(QWidget& watched) { watched.installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded &&
+            static_cast<QChildEvent*>(event)->child()->isWidgetType())
+            ++count;
+        return false;
+    }
+
+    int count = 0;
+};
+
 } // namespace
 
 class tst_ModelerSurfaceAndPayoffStage : public ModelerScreenTestCase
@@ -72,6 +89,7 @@ private:
         auto* tab = strip->findChild<QAbstractButton*>(ModelerPerspectives::rawValue(perspective));
         QVERIFY(tab);
         click(*tab);
+        settle();
     }
 
     void renderOnTheService(ModelerScreenHarness& harness)
@@ -198,6 +216,7 @@ private slots:
         QCOMPARE(view->grid().xs, (QList<double>{130, 142, 155}));
 
         harness.viewModel.editUnderlying(150);
+        settle();
         QCOMPARE(view->grid().xs.size(), 28);
         QCOMPARE(view->grid(), harness.viewModel.activeSurfaceGrid());
         QCOMPARE(view->spot(), 150.0);
@@ -236,6 +255,7 @@ private slots:
         QCOMPARE(curves->unitMultiplier(), 1.0);
 
         click(*harness.find<QAbstractButton>(QStringLiteral("perContract")));
+        settle();
         QCOMPARE(view->unitMultiplier(), 100.0);
         QCOMPARE(curves->unitMultiplier(), 100.0);
         const QList<ModelerLegTile*> after = harness.screen().findChildren<ModelerLegTile*>();
@@ -248,6 +268,29 @@ private slots:
         QCOMPARE(payoff->spot(), 142.0);
         QCOMPARE(payoff->breakevens().size(), 1);
         QCOMPARE(payoff->curves().points.size(), 3 * 61); // three horizons at 61 spots
+    }
+
+    // Loading a preset changes scenario A, the perspective and the selected preset in a row;
+    // the stage waits for the last of them and builds its leg tiles once.
+    void aBurstOfChangesRebuildsTheStageOnce()
+    {
+        ModelerScreenHarness harness(m_service);
+        openSurface(harness);
+        const QList<ModelerLegTile*> tiles = harness.screen().findChildren<ModelerLegTile*>();
+        QVERIFY(!tiles.isEmpty());
+        QWidget* legArea = tiles.first()->parentWidget();
+        ChildrenAddedCounter added(*legArea);
+
+        harness.viewModel.applyPreset(presetTitled(QStringLiteral("Iron condor")));
+        QCOMPARE(added.count, 0);
+        settle();
+
+        QCOMPARE(added.count, 4); // the condor's four legs, each built once
+        QCOMPARE(harness.screen().findChildren<ModelerLegTile*>().size(), 4);
+        auto* card = harness.find<ConsolePanelCard>(QStringLiteral("surfaceCard"));
+        QCOMPARE(card->trailingBadge(), QStringLiteral("3D Structure"));
+        auto* view = harness.find<NativeSurface3DView>(QStringLiteral("nativeSurface3DView"));
+        QCOMPARE(view->grid(), harness.viewModel.activeSurfaceGrid());
     }
 
     void inspectedCellIsSharedWithTheViewModel()
