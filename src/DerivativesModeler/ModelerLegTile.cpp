@@ -1,13 +1,10 @@
 #include "DerivativesModeler/ModelerLegTile.h"
 
 #include "DerivativesModeler/ModelerLegTileTexts.h"
-#include "Design/ConsoleAppearance.h"
-#include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -19,8 +16,9 @@ constexpr qreal cornerRadius = 7.0;
 } // namespace
 
 ModelerLegTile::ModelerLegTile(const ModelerLegTileTexts& texts, QWidget* parent)
-    : QWidget(parent), m_label(new ConsoleTextLabel(texts.label, ConsoleFont::sectionTitle(),
-                                                    ConsoleTheme::primaryInk(), this)),
+    : ConsoleBorderedPlate(ConsoleTheme::surfaceElevated(), cornerRadius, parent),
+      m_label(new ConsoleTextLabel(texts.label, ConsoleFont::sectionTitle(),
+                                   ConsoleTheme::primaryInk(), this)),
       m_quantityAndValue(new ConsoleTextLabel(texts.quantityAndValue, ConsoleFont::numericReadout(),
                                               ConsoleTheme::signalCyan(), this)),
       m_greeks(new ConsoleTextLabel(texts.greeks, ConsoleFont::technicalID(),
@@ -51,21 +49,4 @@ QString ModelerLegTile::quantityAndValue() const
 QString ModelerLegTile::greeks() const
 {
     return m_greeks->text();
-}
-
-bool ModelerLegTile::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
-}
-
-void ModelerLegTile::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    const QRectF bounds = rect();
-    ConsoleCardPainter::fillCard(painter, bounds, cornerRadius,
-                                 ConsoleTheme::surfaceElevated().resolved());
-    ConsoleCardPainter::strokeCardBorder(painter, bounds, cornerRadius,
-                                         ConsoleTheme::hairline().resolved());
 }

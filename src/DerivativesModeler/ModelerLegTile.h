@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QWidget>
+#include "Design/ConsoleBorderedPlate.h"
 
 class ConsoleTextLabel;
 struct ModelerLegTileTexts;
 
 // One option leg of scenario A on an elevated plate: its label, its signed quantity with the
 // value of one long unit per share, and its Greeks times the quantity.
-class ModelerLegTile : public QWidget
+class ModelerLegTile : public ConsoleBorderedPlate
 {
     Q_OBJECT
 
@@ -17,10 +17,6 @@ public:
     QString label() const;
     QString quantityAndValue() const;
     QString greeks() const;
-
-protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     ConsoleTextLabel* m_label;

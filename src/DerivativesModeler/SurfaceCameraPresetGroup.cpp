@@ -1,13 +1,9 @@
 #include "DerivativesModeler/SurfaceCameraPresetGroup.h"
 
 #include "DerivativesModeler/SurfaceCameraPresetButton.h"
-#include "Design/ConsoleAppearance.h"
-#include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleTheme.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QPainter>
 
 namespace {
 
@@ -17,7 +13,8 @@ constexpr qreal cornerRadius = 7.0;
 
 } // namespace
 
-SurfaceCameraPresetGroup::SurfaceCameraPresetGroup(QWidget* parent) : QWidget(parent)
+SurfaceCameraPresetGroup::SurfaceCameraPresetGroup(QWidget* parent)
+    : ConsoleBorderedPlate(ConsoleTheme::surfaceRecessed(), cornerRadius, parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
@@ -61,21 +58,4 @@ SurfaceCameraPresetButton* SurfaceCameraPresetGroup::buttonFor(ModelerCameraPres
         if (ModelerCameraPresets::allCases[size_t(index)] == preset)
             return m_buttons[index];
     return nullptr;
-}
-
-bool SurfaceCameraPresetGroup::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
-}
-
-void SurfaceCameraPresetGroup::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    const QRectF bounds = rect();
-    ConsoleCardPainter::fillCard(painter, bounds, cornerRadius,
-                                 ConsoleTheme::surfaceRecessed().resolved());
-    ConsoleCardPainter::strokeCardBorder(painter, bounds, cornerRadius,
-                                         ConsoleTheme::hairline().resolved());
 }

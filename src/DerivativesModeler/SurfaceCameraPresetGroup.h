@@ -1,16 +1,17 @@
 #pragma once
 
+#include "Design/ConsoleBorderedPlate.h"
+
 #include "DerivativesModeler/NativeSurface3DGeometry.h"
 
 #include <QList>
-#include <QWidget>
 #include <optional>
 
 class SurfaceCameraPresetButton;
 
 // The four camera presets of the surface view as a row of buttons on a recessed plate. It only
 // shows which preset is highlighted; a click is reported and the view decides.
-class SurfaceCameraPresetGroup : public QWidget
+class SurfaceCameraPresetGroup : public ConsoleBorderedPlate
 {
     Q_OBJECT
 
@@ -28,10 +29,6 @@ public:
 
 signals:
     void presetClicked(ModelerCameraPreset preset);
-
-protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     QList<SurfaceCameraPresetButton*> m_buttons; // in case order

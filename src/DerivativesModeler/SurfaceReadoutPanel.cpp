@@ -1,15 +1,11 @@
 #include "DerivativesModeler/SurfaceReadoutPanel.h"
 
 #include "DerivativesModeler/NativeSurface3DReadout.h"
-#include "Design/ConsoleAppearance.h"
-#include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -67,7 +63,7 @@ void setSlider(QSlider* slider, int maximum, int value)
 } // namespace
 
 SurfaceReadoutPanel::SurfaceReadoutPanel(QWidget* parent)
-    : QWidget(parent),
+    : ConsoleBorderedPlate(ConsoleTheme::surfaceElevated(), cornerRadius, parent),
       m_spotTitle(makeLabel(QStringLiteral("surfaceSpotSliceTitle"), ConsoleFont::kicker(),
                             ConsoleTheme::secondaryInk(), this)),
       m_spotValue(makeLabel(QStringLiteral("surfaceSpotSliceValue"), ConsoleFont::numericReadout(),
@@ -141,21 +137,4 @@ QWidget* SurfaceReadoutPanel::makePnlColumn()
     stack->addWidget(m_pnlTitle, 0, Qt::AlignRight);
     stack->addWidget(m_pnlValue, 0, Qt::AlignRight);
     return column;
-}
-
-bool SurfaceReadoutPanel::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
-}
-
-void SurfaceReadoutPanel::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    const QRectF bounds = rect();
-    ConsoleCardPainter::fillCard(painter, bounds, cornerRadius,
-                                 ConsoleTheme::surfaceElevated().resolved());
-    ConsoleCardPainter::strokeCardBorder(painter, bounds, cornerRadius,
-                                         ConsoleTheme::hairline().resolved());
 }

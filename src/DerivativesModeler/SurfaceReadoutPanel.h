@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "Design/ConsoleBorderedPlate.h"
 
 class ConsoleTextLabel;
 class QSlider;
@@ -9,7 +9,7 @@ struct NativeSurface3DReadout;
 // The read-out beneath the surface: the inspected spot and second-axis value, each with a
 // slider over its axis, and the modeled P&L. It shows a read-out; the sliders report the
 // user's moves only, never an update made through setReadout().
-class SurfaceReadoutPanel : public QWidget
+class SurfaceReadoutPanel : public ConsoleBorderedPlate
 {
     Q_OBJECT
 
@@ -24,10 +24,6 @@ public:
 signals:
     void spotSliderEdited(int column);
     void secondAxisSliderEdited(int row);
-
-protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     QWidget* makeSliceColumn(ConsoleTextLabel* title, ConsoleTextLabel* value, QSlider* slider);

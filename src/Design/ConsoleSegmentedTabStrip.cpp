@@ -1,12 +1,9 @@
 #include "Design/ConsoleSegmentedTabStrip.h"
 
-#include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleSegmentedTabButton.h"
 #include "Design/ConsoleTheme.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QPainter>
 
 namespace {
 
@@ -17,7 +14,8 @@ constexpr qreal cornerRadius = 8.0;
 } // namespace
 
 ConsoleSegmentedTabStrip::ConsoleSegmentedTabStrip(QWidget* parent)
-    : QWidget(parent), m_row(new QHBoxLayout(this))
+    : ConsoleBorderedPlate(ConsoleTheme::surfaceRecessed(), cornerRadius, parent),
+      m_row(new QHBoxLayout(this))
 {
     m_row->setContentsMargins(inset, inset, inset, inset);
     m_row->setSpacing(spacing);
@@ -71,23 +69,6 @@ ConsoleSegmentedTabButton* ConsoleSegmentedTabStrip::buttonFor(const QString& id
             return m_buttons.at(index);
     }
     return nullptr;
-}
-
-bool ConsoleSegmentedTabStrip::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
-}
-
-void ConsoleSegmentedTabStrip::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    const QRectF bounds = rect();
-    ConsoleCardPainter::fillCard(painter, bounds, cornerRadius,
-                                 ConsoleTheme::surfaceRecessed().resolved());
-    ConsoleCardPainter::strokeCardBorder(painter, bounds, cornerRadius,
-                                         ConsoleTheme::hairline().resolved());
 }
 
 void ConsoleSegmentedTabStrip::onTabClicked(const QString& id)

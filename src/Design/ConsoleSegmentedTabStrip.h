@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Design/ConsoleBorderedPlate.h"
+
 #include <QList>
 #include <QString>
-#include <QWidget>
 
 class ConsoleSegmentedTabButton;
 class QHBoxLayout;
@@ -20,7 +21,7 @@ struct ConsoleSegmentedTab
 // is two-way: setSelection() is the program's side and never emits tabActivated; a click is
 // the user's side and emits tabActivated, also when the clicked tab is already selected.
 // Each tab's button carries the tab's id as its objectName.
-class ConsoleSegmentedTabStrip : public QWidget
+class ConsoleSegmentedTabStrip : public ConsoleBorderedPlate
 {
     Q_OBJECT
 
@@ -43,10 +44,6 @@ signals:
     void tabActivated(const QString& id);
     // The selection changed, by the user or by setSelection().
     void selectionChanged(const QString& id);
-
-protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void onTabClicked(const QString& id);

@@ -2,7 +2,6 @@
 
 #include "Architecture/DestinationPresentation.h"
 #include "Design/ConsoleBadge.h"
-#include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleSymbol.h"
@@ -12,10 +11,8 @@
 #include "SavedResearch/SavedResearchDrawerModel.h"
 #include "SavedResearch/SummaryMetricChip.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLocale>
-#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -50,7 +47,7 @@ ConsoleTextLabel* oneLine(ConsoleTextLabel* label)
 
 SavedResearchArtifactCard::SavedResearchArtifactCard(const ResearchArtifactEnvelope& envelope,
                                                      QWidget* parent)
-    : QWidget(parent)
+    : ConsoleBorderedPlate(ConsoleTheme::surfacePrimary(), cornerRadius, parent)
 {
     setObjectName(QStringLiteral("savedResearchArtifactCard"));
     setAccessibleName(envelope.title);
@@ -146,20 +143,4 @@ QLayout* SavedResearchArtifactCard::buildActionRow(const ResearchArtifactEnvelop
     row->addWidget(exportButton, 0, Qt::AlignVCenter);
     row->addWidget(trash, 0, Qt::AlignVCenter);
     return row;
-}
-
-bool SavedResearchArtifactCard::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
-}
-
-void SavedResearchArtifactCard::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    ConsoleCardPainter::fillCard(painter, rect(), cornerRadius,
-                                 ConsoleTheme::surfacePrimary().resolved());
-    ConsoleCardPainter::strokeCardBorder(painter, rect(), cornerRadius,
-                                         ConsoleTheme::hairline().resolved());
 }

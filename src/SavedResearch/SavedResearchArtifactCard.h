@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QWidget>
+#include "Design/ConsoleBorderedPlate.h"
 
 struct ResearchArtifactEnvelope;
 
 // One saved snapshot in the drawer: its laboratory and creation time, title and subtitle, its
 // summary metrics, the start of its digest, and the restore, export and delete actions.
-class SavedResearchArtifactCard : public QWidget
+class SavedResearchArtifactCard : public ConsoleBorderedPlate
 {
     Q_OBJECT
 
@@ -18,10 +18,6 @@ signals:
     void restoreRequested();
     void exportRequested();
     void deleteRequested();
-
-protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     QLayout* buildHeadingRow(const ResearchArtifactEnvelope& envelope);

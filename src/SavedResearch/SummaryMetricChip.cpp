@@ -1,12 +1,9 @@
 #include "SavedResearch/SummaryMetricChip.h"
 
-#include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 
-#include <QEvent>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,7 +25,7 @@ ConsoleTextLabel* oneLineLabel(const QString& text, const QFont& font, const Con
 } // namespace
 
 SummaryMetricChip::SummaryMetricChip(const QString& key, const QString& value, QWidget* parent)
-    : QWidget(parent)
+    : ConsoleBorderedPlate(ConsoleTheme::surfaceRecessed(), cornerRadius, parent)
 {
     setObjectName(QStringLiteral("artifactMetricChip"));
     setAccessibleName(key + QStringLiteral(": ") + value);
@@ -44,20 +41,4 @@ SummaryMetricChip::SummaryMetricChip(const QString& key, const QString& value, Q
     layout->addWidget(keyLabel);
     layout->addWidget(valueLabel);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-bool SummaryMetricChip::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
-}
-
-void SummaryMetricChip::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    ConsoleCardPainter::fillCard(painter, rect(), cornerRadius,
-                                 ConsoleTheme::surfaceRecessed().resolved());
-    ConsoleCardPainter::strokeCardBorder(painter, rect(), cornerRadius,
-                                         ConsoleTheme::hairline().resolved());
 }

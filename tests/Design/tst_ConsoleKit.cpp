@@ -1,5 +1,6 @@
 #include "Design/AramidWeaveBackdrop.h"
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleLook.h"
 #include "Design/ConsoleMetricTile.h"
 #include "Design/ConsolePanelCard.h"
@@ -66,6 +67,9 @@ private slots:
     void backdropThreadsStartEveryTenPoints_data();
     void backdropThreadsStartEveryTenPoints();
     void backdropThreadFallsAQuarterOfTheWidth();
+
+    void borderedPlateFollowsTheAppearance_data();
+    void borderedPlateFollowsTheAppearance();
 
     void prominentTitleReadsOnItsTint_data();
     void prominentTitleReadsOnItsTint();
@@ -372,6 +376,32 @@ void tst_ConsoleKit::backdropThreadFallsAQuarterOfTheWidth()
     // Light threads are white, dark ones black, at the light scheme's opacities.
     QCOMPARE(lines.at(0).color, QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.028f));
     QCOMPARE(lines.at(1).color, QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.022f));
+}
+
+void tst_ConsoleKit::borderedPlateFollowsTheAppearance_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// A plate built under one appearance shows the other's surface once the desktop switches.
+void tst_ConsoleKit::borderedPlateFollowsTheAppearance()
+{
+    QFETCH(bool, dark);
+
+    const QPalette original = QApplication::palette();
+    QApplication::setPalette(
+        ConsoleLook::palette(dark ? ConsoleAppearance::light : ConsoleAppearance::dark));
+    ConsoleBorderedPlate plate(ConsoleTheme::surfaceRecessed(), 6.0);
+    plate.resize(80, 40);
+    QApplication::setPalette(
+        ConsoleLook::palette(dark ? ConsoleAppearance::dark : ConsoleAppearance::light));
+    const QColor fill = ConsoleTheme::surfaceRecessed().resolved();
+    const QColor centre = plate.grab().toImage().pixelColor(40, 20);
+    QApplication::setPalette(original);
+
+    QCOMPARE(centre.rgb(), fill.rgb());
 }
 
 void tst_ConsoleKit::prominentTitleReadsOnItsTint_data()

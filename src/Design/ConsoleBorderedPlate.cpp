@@ -1,0 +1,29 @@
+#include "Design/ConsoleBorderedPlate.h"
+
+#include "Design/ConsoleAppearance.h"
+#include "Design/ConsoleCardPainter.h"
+#include "Design/ConsoleTheme.h"
+
+#include <QPainter>
+
+ConsoleBorderedPlate::ConsoleBorderedPlate(const ConsoleColor& fill, qreal cornerRadius,
+                                           QWidget* parent)
+    : QWidget(parent), m_fill(fill), m_cornerRadius(cornerRadius)
+{
+}
+
+bool ConsoleBorderedPlate::event(QEvent* event)
+{
+    if (isPaletteChangeEvent(event))
+        update();
+    return QWidget::event(event);
+}
+
+void ConsoleBorderedPlate::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRectF bounds = rect();
+    ConsoleCardPainter::fillCard(painter, bounds, m_cornerRadius, m_fill.resolved());
+    ConsoleCardPainter::strokeCardBorder(painter, bounds, m_cornerRadius,
+                                         ConsoleTheme::hairline().resolved());
+}

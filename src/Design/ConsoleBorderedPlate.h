@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Design/ConsoleColor.h"
+
+#include <QWidget>
+
+// A widget drawn as a plate: one surface colour inside rounded corners and a hairline border,
+// resolved again whenever the appearance changes. Tiles, panels and strips derive from it and
+// only lay out what they show on it.
+class ConsoleBorderedPlate : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ConsoleBorderedPlate(const ConsoleColor& fill, qreal cornerRadius, QWidget* parent = nullptr);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ConsoleColor m_fill;
+    qreal m_cornerRadius;
+};
