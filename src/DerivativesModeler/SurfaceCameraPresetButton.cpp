@@ -51,15 +51,8 @@ void SurfaceCameraPresetButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRectF bounds = rect();
-    if (m_active) {
-        ConsoleCardPainter::fillCard(painter, bounds, cornerRadius,
-                                     ConsoleTheme::surfaceElevated().resolved());
-        ConsoleCardPainter::strokeCardBorder(painter, bounds, cornerRadius,
-                                             ConsoleTheme::strongHairline().resolved());
-    } else if (showsKeyboardFocus()) {
-        ConsoleCardPainter::strokeCardBorder(painter, bounds, cornerRadius,
-                                             ConsoleTheme::hairline().resolved());
-    }
+    ConsoleCardPainter::paintSegmentPlate(painter, bounds, cornerRadius, m_active,
+                                          showsKeyboardFocus());
     if (isDown())
         painter.setOpacity(pressedOpacity);
     painter.setFont(titleFont());

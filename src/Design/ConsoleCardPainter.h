@@ -27,4 +27,10 @@ void paintTopBevel(QPainter& painter, const QRectF& rect, qreal inset);
 // bevel, all resolved for the current appearance.
 void paintRaisedPlate(QPainter& painter, const QRectF& rect, qreal radius, qreal bevelInset);
 
+// The plate of one segment of a segmented control: the elevated surface inside a strong
+// hairline while the segment is selected; otherwise bare, with a hairline only while it shows
+// keyboard focus.
+void paintSegmentPlate(QPainter& painter, const QRectF& rect, qreal radius, bool selected,
+                       bool focused);
+
 } // namespace ConsoleCardPainter

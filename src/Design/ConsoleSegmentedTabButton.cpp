@@ -64,15 +64,8 @@ void ConsoleSegmentedTabButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRectF bounds = rect();
-    if (isSelected()) {
-        ConsoleCardPainter::fillCard(painter, bounds, cornerRadius,
-                                     ConsoleTheme::surfaceElevated().resolved());
-        ConsoleCardPainter::strokeCardBorder(painter, bounds, cornerRadius,
-                                             ConsoleTheme::strongHairline().resolved());
-    } else if (showsKeyboardFocus()) {
-        ConsoleCardPainter::strokeCardBorder(painter, bounds, cornerRadius,
-                                             ConsoleTheme::hairline().resolved());
-    }
+    ConsoleCardPainter::paintSegmentPlate(painter, bounds, cornerRadius, isSelected(),
+                                          showsKeyboardFocus());
 
     if (isDown())
         painter.setOpacity(pressedOpacity);
