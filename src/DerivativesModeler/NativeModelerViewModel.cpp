@@ -232,6 +232,13 @@ void NativeModelerViewModel::resetSliceToSpot()
     setInspectRow(0);
 }
 
+void NativeModelerViewModel::adoptNewScenarioA()
+{
+    setAuthoritativeOutput(std::nullopt);
+    syncComparisonDefaultFromA();
+    resetSliceToSpot();
+}
+
 void NativeModelerViewModel::recomputeLocalComparison()
 {
     setComparisonReport(ModelerComparisonReport::computeLocal(m_inputs, m_comparisonInputs));
@@ -243,9 +250,7 @@ void NativeModelerViewModel::applyPreset(const ModelerPreset& preset)
     setPromptInput(preset.question);
     setInputs(preset.inputs);
     setPerspective(preset.perspective);
-    setAuthoritativeOutput(std::nullopt);
-    syncComparisonDefaultFromA();
-    resetSliceToSpot();
+    adoptNewScenarioA();
     setStatusBanner(QStringLiteral("Loaded preset: %1 (local BSM active).").arg(preset.title));
     setErrorBanner(std::nullopt);
 }
@@ -257,9 +262,7 @@ void NativeModelerViewModel::setStrategyKind(ModelerStrategy kind)
     switched.kind = kind;
     switched.strikes = ModelerStrategies::defaultStrikes(kind, m_inputs.underlying);
     setInputs(switched);
-    setAuthoritativeOutput(std::nullopt);
-    syncComparisonDefaultFromA();
-    resetSliceToSpot();
+    adoptNewScenarioA();
 }
 
 void NativeModelerViewModel::editScenarioA(const std::function<void(ModelerInputs&)>& change)
@@ -337,37 +340,48 @@ void NativeModelerViewModel::editComparisonRatePct(double entry)
     editScenarioB([&](ModelerInputs& b) { b.ratePct = clampEntry(entry, -5.0, 25.0); });
 }
 
-QCoro::Task<> NativeModelerViewModel::renderAuthoritativeSurface()
+template <typename T, typename Start>
+QCoro::Task<std::optional<NativeModelerViewModel::ServiceReply<T>>>
+NativeModelerViewModel::runRequest(quint64& generation, Start start)
 {
     QPointer<NativeModelerViewModel> self(this);
-    const quint64 generation = ++m_renderGeneration;
-    const std::shared_ptr<NativeModelerServicing> client = m_client; // lives as long as the request
+    const quint64 current = ++generation;
     beginRequest();
     setErrorBanner(std::nullopt);
-    std::optional<ModelerAuthoritativeOutput> output;
-    std::optional<QString> failure;
+    ServiceReply<T> reply;
     try {
-        output = co_await client->generateSurface(m_promptInput, m_perspective, m_inputs,
-                                                  currentAuthHeaders());
+        reply.value = co_await start();
     } catch (const std::exception& error) {
-        failure = describe(error);
+        reply.failure = describe(error);
     }
     if (!self)
-        co_return;
+        co_return std::nullopt;
     endRequest();
-    if (generation != m_renderGeneration)
-        co_return; // a newer render owns the outcome
-    if (!output) {
-        setErrorBanner(failure);
+    if (current != generation)
+        co_return std::nullopt; // a newer request of the same kind owns the outcome
+    co_return reply;
+}
+
+QCoro::Task<> NativeModelerViewModel::renderAuthoritativeSurface()
+{
+    const std::shared_ptr<NativeModelerServicing> client = m_client; // lives as long as the request
+    const auto reply = co_await runRequest<ModelerAuthoritativeOutput>(m_renderGeneration, [&] {
+        return client->generateSurface(m_promptInput, m_perspective, m_inputs,
+                                       currentAuthHeaders());
+    });
+    if (!reply)
+        co_return;
+    if (!reply->value) {
+        setErrorBanner(reply->failure);
         co_return;
     }
+    const ModelerAuthoritativeOutput& output = *reply->value;
     setAuthoritativeOutput(output);
-    setInputs(output->inputs);
-    setPerspective(output->perspective);
+    setInputs(output.inputs);
+    setPerspective(output.perspective);
     resetSliceToSpot();
     setSelectedTab(ModelerWorkspaceTab::surface);
-    setStatusBanner(
-        QStringLiteral("Authoritative server surface rendered: %1.").arg(output->title));
+    setStatusBanner(QStringLiteral("Authoritative server surface rendered: %1.").arg(output.title));
 }
 
 QCoro::Task<> NativeModelerViewModel::interpretPromptWithServer()
@@ -375,64 +389,41 @@ QCoro::Task<> NativeModelerViewModel::interpretPromptWithServer()
     const QString prompt = m_promptInput.trimmed();
     if (prompt.isEmpty())
         co_return;
-    QPointer<NativeModelerViewModel> self(this);
-    const quint64 generation = ++m_interpretGeneration;
     const std::shared_ptr<NativeModelerServicing> client = m_client;
-    beginRequest();
-    setErrorBanner(std::nullopt);
-    std::optional<ModelerScenarioInterpretation> interpretation;
-    std::optional<QString> failure;
-    try {
-        interpretation = co_await client->interpretScenario(prompt, m_perspective, std::nullopt,
-                                                            currentAuthHeaders());
-    } catch (const std::exception& error) {
-        failure = describe(error);
-    }
-    if (!self)
+    const auto reply =
+        co_await runRequest<ModelerScenarioInterpretation>(m_interpretGeneration, [&] {
+            return client->interpretScenario(prompt, m_perspective, std::nullopt,
+                                             currentAuthHeaders());
+        });
+    if (!reply)
         co_return;
-    endRequest();
-    if (generation != m_interpretGeneration)
-        co_return;
-    if (!interpretation) {
-        setErrorBanner(failure);
+    if (!reply->value) {
+        setErrorBanner(reply->failure);
         co_return;
     }
-    setInputs(interpretation->inputs);
-    setPerspective(ModelerPerspectives::resolvedForDisplay(interpretation->perspective));
+    const ModelerScenarioInterpretation& interpretation = *reply->value;
+    setInputs(interpretation.inputs);
+    setPerspective(ModelerPerspectives::resolvedForDisplay(interpretation.perspective));
     setSelectedPresetTitle(std::nullopt);
-    setAuthoritativeOutput(std::nullopt);
-    syncComparisonDefaultFromA();
-    resetSliceToSpot();
+    adoptNewScenarioA();
     setStatusBanner(
-        interpretation->explanation.value_or(QStringLiteral("Interpreted scenario from prompt.")));
+        interpretation.explanation.value_or(QStringLiteral("Interpreted scenario from prompt.")));
 }
 
 QCoro::Task<> NativeModelerViewModel::compareWithServer()
 {
-    QPointer<NativeModelerViewModel> self(this);
-    const quint64 generation = ++m_compareGeneration;
     const std::shared_ptr<NativeModelerServicing> client = m_client;
-    beginRequest();
-    setErrorBanner(std::nullopt);
-    std::optional<ModelerComparisonReport> report;
-    std::optional<QString> failure;
-    try {
-        report =
-            co_await client->compareScenarios(m_inputs, m_comparisonInputs, currentAuthHeaders());
-    } catch (const std::exception& error) {
-        failure = describe(error);
-    }
-    if (!self)
+    const auto reply = co_await runRequest<ModelerComparisonReport>(m_compareGeneration, [&] {
+        return client->compareScenarios(m_inputs, m_comparisonInputs, currentAuthHeaders());
+    });
+    if (!reply)
         co_return;
-    endRequest();
-    if (generation != m_compareGeneration)
-        co_return;
-    if (!report) {
+    if (!reply->value) {
         recomputeLocalComparison();
-        setErrorBanner(*failure + QStringLiteral(" Showing local BSM attribution."));
+        setErrorBanner(reply->failure + QStringLiteral(" Showing local BSM attribution."));
         co_return;
     }
-    setComparisonReport(report);
+    setComparisonReport(reply->value);
     setSelectedTab(ModelerWorkspaceTab::compare);
     setStatusBanner(QStringLiteral("5-Greek attribution computed via /api/modeler/compare."));
 }
@@ -492,9 +483,7 @@ bool NativeModelerViewModel::restoreFromConsoleArtifact(const ResearchArtifactEn
         return false;
     }
     setInputs(restored);
-    setAuthoritativeOutput(std::nullopt);
-    syncComparisonDefaultFromA();
-    resetSliceToSpot();
+    adoptNewScenarioA();
     setSelectedTab(ModelerWorkspaceTab::surface);
     return true;
 }

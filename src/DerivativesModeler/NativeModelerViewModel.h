@@ -138,9 +138,24 @@ signals:
     void errorBannerChanged();
 
 private:
+    // What one service request brought: its value, or why there is none.
+    template <typename T> struct ServiceReply
+    {
+        std::optional<T> value;
+        QString failure;
+    };
+
     AuthHeaders currentAuthHeaders() const;
     void beginRequest();
     void endRequest();
+    // Runs the request that `start` begins with the busy flag raised and the error banner
+    // cleared. Absent when the view model is gone or a newer request counted by the same
+    // `generation` was started meanwhile: then nobody applies this reply.
+    template <typename T, typename Start>
+    QCoro::Task<std::optional<ServiceReply<T>>> runRequest(quint64& generation, Start start);
+    // After a new scenario A: the service's surface no longer applies, scenario B is derived
+    // again and the inspected slice goes back to the spot.
+    void adoptNewScenarioA();
     // A typed edit: the one changed scenario, then the attribution of B against A.
     void editScenarioA(const std::function<void(ModelerInputs&)>& change);
     void editScenarioB(const std::function<void(ModelerInputs&)>& change);
