@@ -7,9 +7,9 @@
 #include "DerivativesModeler/LiveNativeModelerClient.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Platform/HttpTransport.h"
-#include "Platform/InMemorySecretStorage.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
+#include "support/LoopbackWorkspaceServices.h"
 #include "support/RecordingBrowserLauncher.h"
 #include "support/TestCoroutines.h"
 
@@ -90,11 +90,8 @@ void tst_ConsoleWorkspace::init()
     m_service->route("GET", sessionPath, FakeResearchService::Reply::json(anonymousSession()));
     m_transport = std::make_unique<HttpTransport>();
 
-    ConsoleWorkspace::Services services;
-    services.transport = m_transport.get();
-    services.identityStore = std::make_unique<ConsoleIdentityStore>(
-        m_service->baseUrl(), std::make_shared<InMemorySecretStorage>(), *m_transport);
-    services.savedResearchStore = std::make_unique<SavedResearchStore>(m_libraryFolder.path());
+    ConsoleWorkspace::Services services =
+        loopbackWorkspaceServices(*m_service, *m_transport, m_libraryFolder.path());
     services.modelerClient = std::make_shared<LiveNativeModelerClient>(*m_transport, m_service->baseUrl());
     m_workspace = std::make_unique<ConsoleWorkspace>(std::move(services));
 }

@@ -3,13 +3,13 @@
 #include "Design/ConsoleTheme.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Platform/HttpTransport.h"
-#include "Platform/InMemorySecretStorage.h"
 #include "SavedResearch/SavedResearchDrawerView.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "Shell/AccountStatusPlate.h"
 #include "Shell/RailItemButton.h"
 #include "WorkspaceView.h"
 #include "support/FakeResearchService.h"
+#include "support/LoopbackWorkspaceServices.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -85,12 +85,8 @@ void tst_WorkspaceView::init()
     QVERIFY(m_service->start());
     m_service->route("GET", sessionPath, FakeResearchService::Reply::json(sessionJson(false)));
     m_transport = std::make_unique<HttpTransport>();
-    ConsoleWorkspace::Services services;
-    services.transport = m_transport.get();
-    services.identityStore = std::make_unique<ConsoleIdentityStore>(
-        m_service->baseUrl(), std::make_shared<InMemorySecretStorage>(), *m_transport);
-    services.savedResearchStore = std::make_unique<SavedResearchStore>(m_libraryFolder.path());
-    m_workspace = std::make_unique<ConsoleWorkspace>(std::move(services));
+    m_workspace = std::make_unique<ConsoleWorkspace>(
+        loopbackWorkspaceServices(*m_service, *m_transport, m_libraryFolder.path()));
     createView();
 }
 
