@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 // The base of the screen test classes: the loopback research service that answers the modeler's
@@ -70,7 +71,23 @@ private:
     std::unique_ptr<DerivativesModelerWorkspaceView> m_screen;
 };
 
+// Reads one stored number back from a scenario; each case of a table of typed entries names
+// the one its field writes.
+using ScenarioReading = std::function<double(const ModelerInputs&)>;
+Q_DECLARE_METATYPE(ScenarioReading)
+
 namespace ModelerScreenInput {
+
+// The columns of a table of typed entries: the field's name, the text typed into it, how to
+// read the stored number back, that number, and the text the field shows afterwards.
+inline void addTypedEntryColumns()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<ScenarioReading>("read");
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<QString>("shown");
+}
 
 // Replaces a field's text the way a user does, then commits it with Return.
 inline void type(QLineEdit& field, const QString& text)

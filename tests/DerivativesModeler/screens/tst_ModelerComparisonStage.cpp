@@ -6,15 +6,12 @@
 #include "Design/ConsoleTheme.h"
 #include "ModelerScreenHarness.h"
 
-#include <functional>
 
 using namespace std::chrono_literals;
 using Reply = FakeResearchService::Reply;
+using ModelerScreenInput::addTypedEntryColumns;
 using ModelerScreenInput::click;
 using ModelerScreenInput::type;
-using Read = std::function<double(const ModelerInputs&)>;
-
-Q_DECLARE_METATYPE(Read)
 
 namespace {
 
@@ -58,16 +55,12 @@ private slots:
     // Scenario B opens at spot 146, 31 days, 35 %, 4.5 %.
     void scenarioBEntriesAreClamped_data()
     {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<Read>("read");
-        QTest::addColumn<double>("stored");
-        QTest::addColumn<QString>("shown");
+        addTypedEntryColumns();
 
-        const Read spot = [](const ModelerInputs& b) { return b.underlying; };
-        const Read days = [](const ModelerInputs& b) { return double(b.dteDays); };
-        const Read volatility = [](const ModelerInputs& b) { return b.ivPct; };
-        const Read rate = [](const ModelerInputs& b) { return b.ratePct; };
+        const ScenarioReading spot = [](const ModelerInputs& b) { return b.underlying; };
+        const ScenarioReading days = [](const ModelerInputs& b) { return double(b.dteDays); };
+        const ScenarioReading volatility = [](const ModelerInputs& b) { return b.ivPct; };
+        const ScenarioReading rate = [](const ModelerInputs& b) { return b.ratePct; };
 
         QTest::newRow("spot taken") << "scenarioBSpotField"
                                     << "150.5" << spot << 150.5 << "150.5";
@@ -95,7 +88,7 @@ private slots:
     {
         QFETCH(QString, field);
         QFETCH(QString, typed);
-        QFETCH(Read, read);
+        QFETCH(ScenarioReading, read);
         QFETCH(double, stored);
         QFETCH(QString, shown);
 

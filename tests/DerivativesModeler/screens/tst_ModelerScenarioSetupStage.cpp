@@ -8,16 +8,13 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QWheelEvent>
-#include <functional>
 
 using namespace std::chrono_literals;
 using Reply = FakeResearchService::Reply;
+using ModelerScreenInput::addTypedEntryColumns;
 using ModelerScreenInput::click;
 using ModelerScreenInput::pick;
 using ModelerScreenInput::type;
-using Read = std::function<double(const ModelerInputs&)>;
-
-Q_DECLARE_METATYPE(Read)
 
 namespace {
 
@@ -49,19 +46,15 @@ private slots:
     // The first preset is scenario A: bull call spread 140/150, spot 142, 45 days, 38 %, 4.5 %.
     void typedEntriesAreClamped_data()
     {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<Read>("read");
-        QTest::addColumn<double>("stored");
-        QTest::addColumn<QString>("shown");
+        addTypedEntryColumns();
 
-        const Read spot = [](const ModelerInputs& a) { return a.underlying; };
-        const Read lowStrike = [](const ModelerInputs& a) { return a.strikes.at(0); };
-        const Read highStrike = [](const ModelerInputs& a) { return a.strikes.at(1); };
-        const Read days = [](const ModelerInputs& a) { return double(a.dteDays); };
-        const Read volatility = [](const ModelerInputs& a) { return a.ivPct; };
-        const Read rate = [](const ModelerInputs& a) { return a.ratePct; };
-        const Read dividend = [](const ModelerInputs& a) { return a.dividendPct; };
+        const ScenarioReading spot = [](const ModelerInputs& a) { return a.underlying; };
+        const ScenarioReading lowStrike = [](const ModelerInputs& a) { return a.strikes.at(0); };
+        const ScenarioReading highStrike = [](const ModelerInputs& a) { return a.strikes.at(1); };
+        const ScenarioReading days = [](const ModelerInputs& a) { return double(a.dteDays); };
+        const ScenarioReading volatility = [](const ModelerInputs& a) { return a.ivPct; };
+        const ScenarioReading rate = [](const ModelerInputs& a) { return a.ratePct; };
+        const ScenarioReading dividend = [](const ModelerInputs& a) { return a.dividendPct; };
 
         QTest::newRow("spot taken") << "underlyingSpotField"
                                     << "151.25" << spot << 151.25 << "151.25";
@@ -112,7 +105,7 @@ private slots:
     {
         QFETCH(QString, field);
         QFETCH(QString, typed);
-        QFETCH(Read, read);
+        QFETCH(ScenarioReading, read);
         QFETCH(double, stored);
         QFETCH(QString, shown);
 
