@@ -1,19 +1,19 @@
 #include "WorkspaceView.h"
 
-#include "Architecture/ConsoleWorkspace.h"
-#include "DerivativesModeler/DerivativesModelerWorkspaceView.h"
+#include "ConsoleWorkspace.h"
+#include "DerivativesModeler/Views/DerivativesModelerWorkspaceView.h"
 #include "Design/ConsoleAppearance.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
-#include "Identity/AccountSheetView.h"
+#include "Identity/Views/AccountSheetView.h"
 #include "Identity/ConsoleIdentityStore.h"
-#include "SavedResearch/SavedResearchDrawerView.h"
+#include "SavedResearch/Views/SavedResearchDrawerView.h"
 #include "Design/ConsoleRule.h"
 #include "Shell/InstrumentRail.h"
 #include "Shell/StageCommands.h"
 #include "Shell/StageHeader.h"
-#include "Shell/SurfaceFill.h"
+#include "Design/SurfaceFill.h"
 
 #include <QAction>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "YarvoMacApp.h"
 
 #include "Architecture/ConsoleDestination.h"
-#include "Architecture/ConsoleWorkspace.h"
+#include "ConsoleWorkspace.h"
 #include "Architecture/DestinationPresentation.h"
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "Identity/ConsoleIdentityStore.h"

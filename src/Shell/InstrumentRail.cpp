@@ -1,6 +1,6 @@
 #include "Shell/InstrumentRail.h"
 
-#include "Architecture/ConsoleWorkspace.h"
+#include "ConsoleWorkspace.h"
 #include "Design/AramidWeaveBackdrop.h"
 #include "Design/ConsoleAppearance.h"
 #include "Design/ConsoleFont.h"

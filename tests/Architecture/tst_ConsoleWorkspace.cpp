@@ -1,4 +1,4 @@
-#include "Architecture/ConsoleWorkspace.h"
+#include "ConsoleWorkspace.h"
 #include "DerivativesModeler/ModelerInputs.h"
 #include "DerivativesModeler/ModelerPerspective.h"
 #include "DerivativesModeler/ModelerPresets.h"

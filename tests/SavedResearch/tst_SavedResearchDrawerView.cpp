@@ -1,8 +1,8 @@
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleTextLabel.h"
-#include "SavedResearch/SavedResearchArtifactCard.h"
-#include "SavedResearch/SavedResearchDrawerView.h"
+#include "SavedResearch/Views/SavedResearchArtifactCard.h"
+#include "SavedResearch/Views/SavedResearchDrawerView.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/ScriptedFilePanelPresenter.h"
 

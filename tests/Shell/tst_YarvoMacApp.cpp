@@ -1,4 +1,4 @@
-#include "Architecture/ConsoleWorkspace.h"
+#include "ConsoleWorkspace.h"
 #include "YarvoMacApp.h"
 
 #include <QAction>

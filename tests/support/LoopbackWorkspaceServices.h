@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Architecture/ConsoleWorkspace.h"
+#include "ConsoleWorkspace.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/InMemorySecretStorage.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DerivativesModeler/DerivativesModelerWorkspaceView.h"
+#include "DerivativesModeler/Views/DerivativesModelerWorkspaceView.h"
 #include "DerivativesModeler/LiveNativeModelerClient.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Platform/HttpTransport.h"

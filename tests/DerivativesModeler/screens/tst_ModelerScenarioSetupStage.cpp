@@ -1,5 +1,5 @@
-#include "DerivativesModeler/ModelerParameterField.h"
-#include "DerivativesModeler/ModelerPresetRow.h"
+#include "DerivativesModeler/Views/ModelerParameterField.h"
+#include "DerivativesModeler/Views/ModelerPresetRow.h"
 #include "DerivativesModeler/ModelerPresets.h"
 #include "DerivativesModeler/ModelerSurfaceGrid.h"
 #include "Design/ConsolePanelCard.h"

@@ -1,8 +1,8 @@
 #include "DerivativesModeler/ModelerPresets.h"
 #include "DerivativesModeler/ModelerSurfaceGrid.h"
-#include "DerivativesModeler/NativeSurface3DCanvas.h"
-#include "DerivativesModeler/NativeSurface3DView.h"
-#include "DerivativesModeler/SurfaceCameraPresetButton.h"
+#include "DerivativesModeler/Views/NativeSurface3DCanvas.h"
+#include "DerivativesModeler/Views/NativeSurface3DView.h"
+#include "DerivativesModeler/Views/SurfaceCameraPresetButton.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 

@@ -1,6 +1,6 @@
-#include "DerivativesModeler/ModelerMetricsRibbon.h"
+#include "DerivativesModeler/Views/ModelerMetricsRibbon.h"
 
-#include "DerivativesModeler/ModelerMetricTiles.h"
+#include "DerivativesModeler/Views/ModelerMetricTiles.h"
 #include "DerivativesModeler/ModelerMetricsRibbonFigures.h"
 #include "DerivativesModeler/NativeModelerMath.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"

@@ -1,4 +1,4 @@
-#include "SavedResearch/SavedResearchDrawerView.h"
+#include "SavedResearch/Views/SavedResearchDrawerView.h"
 
 #include "Architecture/DestinationPresentation.h"
 #include "Design/ConsoleBannerBar.h"
@@ -9,7 +9,7 @@
 #include "Design/ConsoleSymbolView.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
-#include "SavedResearch/SavedResearchArtifactCard.h"
+#include "SavedResearch/Views/SavedResearchArtifactCard.h"
 #include "SavedResearch/SavedResearchDrawerModel.h"
 #include "SavedResearch/SavedResearchStore.h"
 

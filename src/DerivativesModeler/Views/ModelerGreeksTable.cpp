@@ -1,4 +1,4 @@
-#include "DerivativesModeler/ModelerGreeksTable.h"
+#include "DerivativesModeler/Views/ModelerGreeksTable.h"
 
 #include "DerivativesModeler/ModelerGreekRowTexts.h"
 #include "Design/ConsoleFont.h"

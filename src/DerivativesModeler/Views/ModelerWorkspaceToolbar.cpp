@@ -1,4 +1,4 @@
-#include "DerivativesModeler/ModelerWorkspaceToolbar.h"
+#include "DerivativesModeler/Views/ModelerWorkspaceToolbar.h"
 
 #include "DerivativesModeler/ModelerWorkspaceTab.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"

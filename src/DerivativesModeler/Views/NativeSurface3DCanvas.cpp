@@ -1,4 +1,4 @@
-#include "DerivativesModeler/NativeSurface3DCanvas.h"
+#include "DerivativesModeler/Views/NativeSurface3DCanvas.h"
 
 #include "Design/ConsoleAppearance.h"
 #include "Design/ConsoleCardPainter.h"

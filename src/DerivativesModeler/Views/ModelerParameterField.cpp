@@ -1,4 +1,4 @@
-#include "DerivativesModeler/ModelerParameterField.h"
+#include "DerivativesModeler/Views/ModelerParameterField.h"
 
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleTextLabel.h"

@@ -1,4 +1,4 @@
-#include "DerivativesModeler/ModelerStrategyPicker.h"
+#include "DerivativesModeler/Views/ModelerStrategyPicker.h"
 
 #include <QWheelEvent>
 

@@ -1,4 +1,4 @@
-#include "DerivativesModeler/SurfaceCameraAnimator.h"
+#include "DerivativesModeler/Views/SurfaceCameraAnimator.h"
 
 #include <QVariantAnimation>
 

@@ -1,4 +1,4 @@
-#include "DerivativesModeler/ModelerPresetRow.h"
+#include "DerivativesModeler/Views/ModelerPresetRow.h"
 
 #include "DerivativesModeler/ModelerPresets.h"
 #include "Design/ConsoleCardPainter.h"

@@ -1,6 +1,6 @@
-#include "DerivativesModeler/NativePayoffChartView.h"
+#include "DerivativesModeler/Views/NativePayoffChartView.h"
 
-#include "DerivativesModeler/NativePayoffChart.h"
+#include "DerivativesModeler/Views/NativePayoffChart.h"
 #include "Design/ConsoleAppearance.h"
 #include "Design/charts/ChartView.h"
 

@@ -1,4 +1,4 @@
-#include "Identity/AccountBannerRow.h"
+#include "Identity/Views/AccountBannerRow.h"
 
 #include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleFont.h"

@@ -1,4 +1,4 @@
-#include "DerivativesModeler/ModelerLegTile.h"
+#include "DerivativesModeler/Views/ModelerLegTile.h"
 
 #include "DerivativesModeler/ModelerLegTileTexts.h"
 #include "Design/ConsoleFont.h"

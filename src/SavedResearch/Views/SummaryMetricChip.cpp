@@ -1,4 +1,4 @@
-#include "SavedResearch/SummaryMetricChip.h"
+#include "SavedResearch/Views/SummaryMetricChip.h"
 
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleTextLabel.h"

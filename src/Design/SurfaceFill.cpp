@@ -1,4 +1,4 @@
-#include "Shell/SurfaceFill.h"
+#include "Design/SurfaceFill.h"
 
 #include "Design/ConsoleAppearance.h"
 

@@ -1,4 +1,4 @@
-#include "DerivativesModeler/SurfaceCameraPresetButton.h"
+#include "DerivativesModeler/Views/SurfaceCameraPresetButton.h"
 
 #include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleFont.h"

@@ -1,4 +1,4 @@
-#include "DerivativesModeler/NativePayoffChart.h"
+#include "DerivativesModeler/Views/NativePayoffChart.h"
 
 #include "DerivativesModeler/ModelerPayoffCurveSet.h"
 #include "DerivativesModeler/NativePayoffChartSeries.h"

@@ -1,4 +1,4 @@
-#include "Identity/AccountSheetView.h"
+#include "Identity/Views/AccountSheetView.h"
 
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBorderlessButton.h"
@@ -11,7 +11,7 @@
 #include "Design/ConsoleSymbolView.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
-#include "Identity/AccountBannerRow.h"
+#include "Identity/Views/AccountBannerRow.h"
 #include "Identity/AccountPresentation.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Identity/RecoveryKeyFormat.h"

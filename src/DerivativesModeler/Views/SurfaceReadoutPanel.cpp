@@ -1,4 +1,4 @@
-#include "DerivativesModeler/SurfaceReadoutPanel.h"
+#include "DerivativesModeler/Views/SurfaceReadoutPanel.h"
 
 #include "DerivativesModeler/NativeSurface3DReadout.h"
 #include "Design/ConsoleFont.h"

@@ -1,9 +1,9 @@
-#include "DerivativesModeler/ModelerScenarioSetupStage.h"
+#include "DerivativesModeler/Views/ModelerScenarioSetupStage.h"
 
-#include "DerivativesModeler/ModelerParameterField.h"
-#include "DerivativesModeler/ModelerPresetRow.h"
+#include "DerivativesModeler/Views/ModelerParameterField.h"
+#include "DerivativesModeler/Views/ModelerPresetRow.h"
 #include "DerivativesModeler/ModelerPresets.h"
-#include "DerivativesModeler/ModelerStrategyPicker.h"
+#include "DerivativesModeler/Views/ModelerStrategyPicker.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Design/ConsoleAdaptiveGridLayout.h"
 #include "Design/ConsoleFont.h"

@@ -1,6 +1,6 @@
-#include "DerivativesModeler/SurfaceCameraPresetGroup.h"
+#include "DerivativesModeler/Views/SurfaceCameraPresetGroup.h"
 
-#include "DerivativesModeler/SurfaceCameraPresetButton.h"
+#include "DerivativesModeler/Views/SurfaceCameraPresetButton.h"
 #include "Design/ConsoleTheme.h"
 
 #include <QHBoxLayout>

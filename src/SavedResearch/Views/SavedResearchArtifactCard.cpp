@@ -1,4 +1,4 @@
-#include "SavedResearch/SavedResearchArtifactCard.h"
+#include "SavedResearch/Views/SavedResearchArtifactCard.h"
 
 #include "Architecture/DestinationPresentation.h"
 #include "Design/ConsoleBadge.h"
@@ -9,7 +9,7 @@
 #include "Design/ConsoleTheme.h"
 #include "SavedResearch/ResearchArtifactEnvelope.h"
 #include "SavedResearch/SavedResearchDrawerModel.h"
-#include "SavedResearch/SummaryMetricChip.h"
+#include "SavedResearch/Views/SummaryMetricChip.h"
 
 #include <QHBoxLayout>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "Architecture/ConsoleWorkspace.h"
+#include "ConsoleWorkspace.h"
 
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "DerivativesModeler/LiveNativeModelerClient.h"

@@ -1,15 +1,15 @@
-#include "DerivativesModeler/DerivativesModelerWorkspaceView.h"
+#include "DerivativesModeler/Views/DerivativesModelerWorkspaceView.h"
 
-#include "DerivativesModeler/ModelerComparisonStage.h"
-#include "DerivativesModeler/ModelerMetricsRibbon.h"
-#include "DerivativesModeler/ModelerScenarioSetupStage.h"
-#include "DerivativesModeler/ModelerSurfaceAndPayoffStage.h"
-#include "DerivativesModeler/ModelerWorkspaceToolbar.h"
+#include "DerivativesModeler/Views/ModelerComparisonStage.h"
+#include "DerivativesModeler/Views/ModelerMetricsRibbon.h"
+#include "DerivativesModeler/Views/ModelerScenarioSetupStage.h"
+#include "DerivativesModeler/Views/ModelerSurfaceAndPayoffStage.h"
+#include "DerivativesModeler/Views/ModelerWorkspaceToolbar.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleTheme.h"
-#include "Shell/SurfaceFill.h"
+#include "Design/SurfaceFill.h"
 
 #include <QApplication>
 #include <QScrollArea>

@@ -1,4 +1,4 @@
-#include "DerivativesModeler/ModelerMetricTiles.h"
+#include "DerivativesModeler/Views/ModelerMetricTiles.h"
 
 #include "DerivativesModeler/ModelerTileTexts.h"
 #include "Design/ConsoleMetricTile.h"
