@@ -21,8 +21,7 @@ const QString switchToLaboratoryNotice = QStringLiteral(
 } // namespace
 
 ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
-    : QObject(parent),
-      m_transport(services.transport),
+    : QObject(parent), m_transport(services.transport),
       m_identityStore(std::move(services.identityStore)),
       m_savedResearchStore(std::move(services.savedResearchStore))
 {
@@ -37,7 +36,8 @@ ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
     std::shared_ptr<NativeModelerServicing> modelerClient = std::move(services.modelerClient);
     if (!modelerClient)
         modelerClient = std::make_shared<LiveNativeModelerClient>(*m_transport);
-    m_modelerViewModel = std::make_unique<NativeModelerViewModel>(std::move(modelerClient), authHeaderProvider());
+    m_modelerViewModel =
+        std::make_unique<NativeModelerViewModel>(std::move(modelerClient), authHeaderProvider());
 }
 
 ConsoleWorkspace::~ConsoleWorkspace() = default;
@@ -144,7 +144,9 @@ void ConsoleWorkspace::openModeler(const std::optional<ModelerInputs>& inputs,
         modeler.setSelectedTab(ModelerWorkspaceTab::surface);
     }
     if (perspective)
-        modeler.setPerspective(*perspective == ModelerPerspective::automatic ? ModelerPerspective::time : *perspective);
+        modeler.setPerspective(*perspective == ModelerPerspective::automatic
+                                   ? ModelerPerspective::time
+                                   : *perspective);
     if (prompt && !prompt->isEmpty())
         modeler.setPromptInput(*prompt);
     setActiveDestination(ConsoleDestination::modeler);

@@ -60,7 +60,8 @@ public:
     void refreshActiveModule();
     void restoreArtifact(const ResearchArtifactEnvelope& envelope);
     // The assistant's hand-off: the modeler takes what is given and comes to the front.
-    void openModeler(const std::optional<ModelerInputs>& inputs, const std::optional<ModelerPerspective>& perspective,
+    void openModeler(const std::optional<ModelerInputs>& inputs,
+                     const std::optional<ModelerPerspective>& perspective,
                      const std::optional<QString>& prompt);
 
 signals:

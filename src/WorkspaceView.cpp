@@ -4,16 +4,16 @@
 #include "DerivativesModeler/Views/DerivativesModelerWorkspaceView.h"
 #include "Design/ConsoleAppearance.h"
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleRule.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
-#include "Identity/Views/AccountSheetView.h"
+#include "Design/SurfaceFill.h"
 #include "Identity/ConsoleIdentityStore.h"
+#include "Identity/Views/AccountSheetView.h"
 #include "SavedResearch/Views/SavedResearchDrawerView.h"
-#include "Design/ConsoleRule.h"
 #include "Shell/InstrumentRail.h"
 #include "Shell/StageCommands.h"
 #include "Shell/StageHeader.h"
-#include "Design/SurfaceFill.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -35,9 +35,11 @@ WorkspaceView::WorkspaceView(ConsoleWorkspace& workspace, QWidget* parent)
     row->addWidget(new ConsoleRule(Qt::Vertical, this));
     row->addWidget(buildStage(), 1);
 
-    connect(&m_workspace, &ConsoleWorkspace::activeDestinationChanged, this, &WorkspaceView::showActiveDestination);
+    connect(&m_workspace, &ConsoleWorkspace::activeDestinationChanged, this,
+            &WorkspaceView::showActiveDestination);
     connect(&m_workspace, &ConsoleWorkspace::noticeChanged, this, &WorkspaceView::showNotice);
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &WorkspaceView::onApplicationStateChanged);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            &WorkspaceView::onApplicationStateChanged);
     showActiveDestination();
     showNotice();
 }
@@ -51,8 +53,10 @@ QWidget* WorkspaceView::buildStage()
     m_stageLayout->setSpacing(0);
 
     m_header = new StageHeader(stage);
-    connect(m_header, &StageHeader::saveRequested, &m_workspace, &ConsoleWorkspace::saveActiveLaboratorySnapshot);
-    connect(m_header, &StageHeader::refreshRequested, &m_workspace, &ConsoleWorkspace::refreshActiveModule);
+    connect(m_header, &StageHeader::saveRequested, &m_workspace,
+            &ConsoleWorkspace::saveActiveLaboratorySnapshot);
+    connect(m_header, &StageHeader::refreshRequested, &m_workspace,
+            &ConsoleWorkspace::refreshActiveModule);
     m_stageLayout->addWidget(m_header);
     m_stageLayout->addWidget(new ConsoleRule(stage));
 
@@ -60,8 +64,8 @@ QWidget* WorkspaceView::buildStage()
     m_noticeArea = new SurfaceFill(ConsoleTheme::surfacePrimary(), stage);
     auto* noticeLayout = new QVBoxLayout(m_noticeArea);
     noticeLayout->setContentsMargins(0, 0, 0, 0);
-    m_notice = new ConsoleBannerBar(QStringLiteral("info.circle.fill"), ConsoleTheme::signalCyan(), QString(),
-                                    m_noticeArea);
+    m_notice = new ConsoleBannerBar(QStringLiteral("info.circle.fill"), ConsoleTheme::signalCyan(),
+                                    QString(), m_noticeArea);
     m_notice->setObjectName(QStringLiteral("workspaceNotice"));
     m_notice->setDismissAction([this] { m_workspace.setNotice(std::nullopt); });
     noticeLayout->addWidget(m_notice);
@@ -74,15 +78,17 @@ QWidget* WorkspaceView::createScreen(ConsoleDestination destination)
     case ConsoleDestination::modeler:
         return new DerivativesModelerWorkspaceView(m_workspace.modelerViewModel());
     case ConsoleDestination::savedResearch:
-        return new SavedResearchDrawerView(m_workspace.savedResearchStore(), [this](const ResearchArtifactEnvelope& envelope) {
-            m_workspace.restoreArtifact(envelope);
-        });
+        return new SavedResearchDrawerView(m_workspace.savedResearchStore(),
+                                           [this](const ResearchArtifactEnvelope& envelope) {
+                                               m_workspace.restoreArtifact(envelope);
+                                           });
     case ConsoleDestination::account:
         return new AccountSheetView(m_workspace.identityStore());
     default:
         // A laboratory that is not part of this build: the stage header over an empty stage.
         auto* empty = new QWidget;
-        empty->setObjectName(ConsoleDestinations::rawValue(destination) + QStringLiteral("EmptyStage"));
+        empty->setObjectName(ConsoleDestinations::rawValue(destination) +
+                             QStringLiteral("EmptyStage"));
         return empty;
     }
 }
@@ -131,21 +137,24 @@ void WorkspaceView::installToolbar(QMainWindow& window)
     toolbar->addWidget(spacer); // primary actions sit at the trailing end
 
     const auto addCommand = [&](const StageCommands::Command& command) {
-        QAction* action = toolbar->addAction(ConsoleSymbol::tintedIcon(command.symbol, ConsoleTheme::primaryInk()),
-                                             command.title);
+        QAction* action = toolbar->addAction(
+            ConsoleSymbol::tintedIcon(command.symbol, ConsoleTheme::primaryInk()), command.title);
         action->setObjectName(command.objectName);
         action->setToolTip(command.helpText());
         if (QWidget* button = toolbar->widgetForAction(action))
             button->setObjectName(command.objectName);
         return action;
     };
-    m_newSessionAction = addCommand(StageCommands::newSession(QStringLiteral("toolbarNewSessionButton")));
-    m_saveAction = addCommand(StageCommands::saveSnapshot(QStringLiteral("toolbarSaveSnapshotButton")));
+    m_newSessionAction =
+        addCommand(StageCommands::newSession(QStringLiteral("toolbarNewSessionButton")));
+    m_saveAction =
+        addCommand(StageCommands::saveSnapshot(QStringLiteral("toolbarSaveSnapshotButton")));
     QAction* refresh = addCommand(StageCommands::refresh(QStringLiteral("toolbarRefreshButton")));
 
     connect(m_newSessionAction, &QAction::triggered, &m_workspace,
             [this] { m_workspace.setActiveDestination(ConsoleDestination::intelligence); });
-    connect(m_saveAction, &QAction::triggered, &m_workspace, &ConsoleWorkspace::saveActiveLaboratorySnapshot);
+    connect(m_saveAction, &QAction::triggered, &m_workspace,
+            &ConsoleWorkspace::saveActiveLaboratorySnapshot);
     connect(refresh, &QAction::triggered, &m_workspace, &ConsoleWorkspace::refreshActiveModule);
     updateToolbar();
 }

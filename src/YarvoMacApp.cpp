@@ -1,9 +1,9 @@
 #include "YarvoMacApp.h"
 
 #include "Architecture/ConsoleDestination.h"
-#include "ConsoleWorkspace.h"
 #include "Architecture/DestinationPresentation.h"
 #include "Architecture/LiveConsoleQuantTransport.h"
+#include "ConsoleWorkspace.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Platform/DesktopBrowserLauncher.h"
 #include "Platform/DialogFilePanelPresenter.h"
@@ -33,8 +33,7 @@ void openProductionPage(const QString& path)
 } // namespace
 
 YarvoMacApp::YarvoMacApp(QObject* parent)
-    : QObject(parent),
-      m_transport(std::make_unique<HttpTransport>()),
+    : QObject(parent), m_transport(std::make_unique<HttpTransport>()),
       m_filePanels(std::make_shared<DialogFilePanelPresenter>())
 {
     ConsoleWorkspace::Services services;
@@ -73,9 +72,8 @@ void YarvoMacApp::buildMenus(QMenuBar& menuBar)
     QMenu* file = menuBar.addMenu(QStringLiteral("&File"));
     QAction* newSession = file->addAction(QStringLiteral("New Intelligence Session"));
     newSession->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    connect(newSession, &QAction::triggered, workspace, [workspace] {
-        workspace->setActiveDestination(ConsoleDestination::intelligence);
-    });
+    connect(newSession, &QAction::triggered, workspace,
+            [workspace] { workspace->setActiveDestination(ConsoleDestination::intelligence); });
     file->addSeparator();
     QAction* save = file->addAction(QStringLiteral("Save Research Snapshot"));
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -85,7 +83,8 @@ void YarvoMacApp::buildMenus(QMenuBar& menuBar)
     for (ConsoleDestination destination : ConsoleDestinations::allCases) {
         QAction* item = modules->addAction(DestinationPresentation::title(destination));
         item->setObjectName(ConsoleDestinations::rawValue(destination));
-        item->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + ConsoleDestinations::shortcutDigit(destination)));
+        item->setShortcut(QKeySequence(QStringLiteral("Ctrl+") +
+                                       ConsoleDestinations::shortcutDigit(destination)));
         connect(item, &QAction::triggered, workspace,
                 [workspace, destination] { workspace->setActiveDestination(destination); });
     }

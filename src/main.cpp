@@ -34,7 +34,8 @@ int main(int argc, char* argv[])
 
     ConsoleLook::install();
     YarvoMacApp console;
-    QObject::connect(&channel, &SingleInstanceChannel::urlReceived, &console, &YarvoMacApp::openURL);
+    QObject::connect(&channel, &SingleInstanceChannel::urlReceived, &console,
+                     &YarvoMacApp::openURL);
     QObject::connect(&channel, &SingleInstanceChannel::activationRequested, &console, [&console] {
         console.window().raise();
         console.window().activateWindow();

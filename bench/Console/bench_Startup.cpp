@@ -36,16 +36,19 @@ void writeLibrary(const QString& dataHome, int count)
 {
     const QString folder = QDir(dataHome).filePath(QStringLiteral("YarvoConsole/SavedResearch"));
     SavedResearchStore store(folder);
-    const QString parameters = QStringLiteral("{\n    \"dividendPct\": 0,\n    \"dteDays\": 45,\n    \"ivPct\": 38,\n"
-                                              "    \"kind\": \"bull_call_spread\",\n    \"ratePct\": 4.5,\n"
-                                              "    \"strikes\": [\n        140,\n        150\n    ],\n"
-                                              "    \"underlying\": 142\n}\n");
+    const QString parameters =
+        QStringLiteral("{\n    \"dividendPct\": 0,\n    \"dteDays\": 45,\n    \"ivPct\": 38,\n"
+                       "    \"kind\": \"bull_call_spread\",\n    \"ratePct\": 4.5,\n"
+                       "    \"strikes\": [\n        140,\n        150\n    ],\n"
+                       "    \"underlying\": 142\n}\n");
     const QString response = QString(parameters).repeated(6);
     for (int i = 0; i < count; ++i)
         store.insertAtFront(ResearchArtifactEnvelope::make(
             QStringLiteral("derivatives_modeler"), ConsoleDestination::modeler,
-            QStringLiteral("Bull call spread %1").arg(i), QStringLiteral("Time view · 45 DTE"), parameters, response,
-            {{QStringLiteral("Net"), QStringLiteral("$3.42")}, {QStringLiteral("Delta"), QStringLiteral("+0.214")}}));
+            QStringLiteral("Bull call spread %1").arg(i), QStringLiteral("Time view · 45 DTE"),
+            parameters, response,
+            {{QStringLiteral("Net"), QStringLiteral("$3.42")},
+             {QStringLiteral("Delta"), QStringLiteral("+0.214")}}));
     store.persistToDisk();
 }
 
@@ -71,7 +74,12 @@ void startUpToFirstPaint(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(startUpToFirstPaint)->Arg(0)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(startUpToFirstPaint)
+    ->Arg(0)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(8);
 
 int main(int argc, char** argv)
 {

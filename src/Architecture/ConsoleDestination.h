@@ -8,7 +8,8 @@
 
 // The seven places the console can show. The order is the rail's and the Modules menu's;
 // the raw values are stored in every snapshot and must never change.
-enum class ConsoleDestination {
+enum class ConsoleDestination
+{
     intelligence,
     modeler,
     comparativeValuation,
@@ -21,9 +22,12 @@ enum class ConsoleDestination {
 namespace ConsoleDestinations {
 
 constexpr std::array<ConsoleDestination, 7> allCases{
-    ConsoleDestination::intelligence,      ConsoleDestination::modeler,
-    ConsoleDestination::comparativeValuation, ConsoleDestination::nimboForecast,
-    ConsoleDestination::positionAttribution, ConsoleDestination::savedResearch,
+    ConsoleDestination::intelligence,
+    ConsoleDestination::modeler,
+    ConsoleDestination::comparativeValuation,
+    ConsoleDestination::nimboForecast,
+    ConsoleDestination::positionAttribution,
+    ConsoleDestination::savedResearch,
     ConsoleDestination::account,
 };
 

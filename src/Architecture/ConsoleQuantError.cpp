@@ -1,7 +1,9 @@
 #include "Architecture/ConsoleQuantError.h"
 
-ConsoleQuantError::ConsoleQuantError(Kind kind, int statusCode, QString message, QString description)
-    : ConsoleError(std::move(description)), m_kind(kind), m_statusCode(statusCode), m_message(std::move(message))
+ConsoleQuantError::ConsoleQuantError(Kind kind, int statusCode, QString message,
+                                     QString description)
+    : ConsoleError(std::move(description)), m_kind(kind), m_statusCode(statusCode),
+      m_message(std::move(message))
 {
 }
 
@@ -12,8 +14,9 @@ ConsoleQuantError ConsoleQuantError::invalidEndpoint(const QString& message)
 
 ConsoleQuantError ConsoleQuantError::httpError(int statusCode, const QString& message)
 {
-    return ConsoleQuantError(Kind::httpError, statusCode, message,
-                             QStringLiteral("Server returned HTTP %1: %2").arg(statusCode).arg(message));
+    return ConsoleQuantError(
+        Kind::httpError, statusCode, message,
+        QStringLiteral("Server returned HTTP %1: %2").arg(statusCode).arg(message));
 }
 
 ConsoleQuantError ConsoleQuantError::decodingError(const QString& detail)

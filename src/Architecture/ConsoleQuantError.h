@@ -6,7 +6,12 @@
 class ConsoleQuantError : public ConsoleError
 {
 public:
-    enum class Kind { invalidEndpoint, httpError, decodingError };
+    enum class Kind
+    {
+        invalidEndpoint,
+        httpError,
+        decodingError
+    };
 
     static ConsoleQuantError invalidEndpoint(const QString& message);
     static ConsoleQuantError httpError(int statusCode, const QString& message);

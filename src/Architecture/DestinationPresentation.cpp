@@ -22,15 +22,17 @@ Presentation presentationOf(ConsoleDestination destination)
         return {"Derivatives Modeler", "cube.transparent",
                 "Standalone BSM Strategy, Surface & Greeks Workbench", "Workbenches"};
     case ConsoleDestination::comparativeValuation:
-        return {"Comparative Valuation", "scale.3d", "Multi-Engine Option Valuation", "Quantitative Labs"};
+        return {"Comparative Valuation", "scale.3d", "Multi-Engine Option Valuation",
+                "Quantitative Labs"};
     case ConsoleDestination::nimboForecast:
-        return {"Nimbo Forecast Lab", "waveform.path.ecg.rectangle", "Physical Conditional Variance",
-                "Quantitative Labs"};
+        return {"Nimbo Forecast Lab", "waveform.path.ecg.rectangle",
+                "Physical Conditional Variance", "Quantitative Labs"};
     case ConsoleDestination::positionAttribution:
-        return {"Position Attribution", "chart.bar.doc.horizontal", "Greeks Decomposition & Evolution",
-                "Quantitative Labs"};
+        return {"Position Attribution", "chart.bar.doc.horizontal",
+                "Greeks Decomposition & Evolution", "Quantitative Labs"};
     case ConsoleDestination::savedResearch:
-        return {"Saved Research", "books.vertical", "SHA-256 Reproducible Artifact Vault", "Vault & Identity"};
+        return {"Saved Research", "books.vertical", "SHA-256 Reproducible Artifact Vault",
+                "Vault & Identity"};
     case ConsoleDestination::account:
         return {"Account", "person.crop.circle", "Universal Identity", "Vault & Identity"};
     }

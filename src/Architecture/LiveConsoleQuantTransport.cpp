@@ -37,7 +37,8 @@ QUrl LiveConsoleQuantTransport::productionOrigin()
 
 const QSet<QString>& LiveConsoleQuantTransport::allowedHosts()
 {
-    static const QSet<QString> hosts{productionHost(), authenticationHost(), loopbackAddress, loopbackName};
+    static const QSet<QString> hosts{productionHost(), authenticationHost(), loopbackAddress,
+                                     loopbackName};
     return hosts;
 }
 

@@ -4,7 +4,9 @@
 
 #include <QPainter>
 
-SurfaceFill::SurfaceFill(const ConsoleColor& fill, QWidget* parent) : QWidget(parent), m_fill(fill) {}
+SurfaceFill::SurfaceFill(const ConsoleColor& fill, QWidget* parent) : QWidget(parent), m_fill(fill)
+{
+}
 
 bool SurfaceFill::event(QEvent* event)
 {

@@ -23,7 +23,8 @@ struct ConnectedIdentityProvider
     QJsonObject toJson() const;
     static ConnectedIdentityProvider fromJson(const Json::Reader& object);
 
-    friend bool operator==(const ConnectedIdentityProvider&, const ConnectedIdentityProvider&) = default;
+    friend bool operator==(const ConnectedIdentityProvider&,
+                           const ConnectedIdentityProvider&) = default;
 };
 
 // The account session as the research service reports it.
@@ -44,7 +45,8 @@ struct ConsoleIdentitySnapshot
     // Throws Json::DecodeError naming the key that is missing or of the wrong type.
     static ConsoleIdentitySnapshot fromJson(const Json::Reader& object);
 
-    friend bool operator==(const ConsoleIdentitySnapshot&, const ConsoleIdentitySnapshot&) = default;
+    friend bool operator==(const ConsoleIdentitySnapshot&,
+                           const ConsoleIdentitySnapshot&) = default;
 };
 
 // The reply of the browser sign-in start.

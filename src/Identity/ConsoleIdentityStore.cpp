@@ -21,7 +21,8 @@ QString errorMessageOf(const QByteArray& body)
     try {
         const Json::Reader document = Json::Reader::parse(body);
         if (document.isObject()) {
-            if (const auto member = document.optionalAt(QStringLiteral("error")); member && member->value().isString())
+            if (const auto member = document.optionalAt(QStringLiteral("error"));
+                member && member->value().isString())
                 return member->toString();
         }
     } catch (const ConsoleError&) {
@@ -41,12 +42,10 @@ std::optional<QString> nonEmpty(const std::optional<QString>& text)
 ConsoleIdentityStore::ConsoleIdentityStore(const QString& baseUrlText,
                                            std::shared_ptr<ConsoleSecretStorage> secrets,
                                            HttpTransport& transport, QObject* parent)
-    : QObject(parent),
-      m_baseURL(LiveConsoleQuantTransport::isAllowedBaseURL(baseUrlText)
-                    ? QUrl(baseUrlText)
-                    : LiveConsoleQuantTransport::productionOrigin()),
-      m_secrets(std::move(secrets)),
-      m_transport(transport)
+    : QObject(parent), m_baseURL(LiveConsoleQuantTransport::isAllowedBaseURL(baseUrlText)
+                                     ? QUrl(baseUrlText)
+                                     : LiveConsoleQuantTransport::productionOrigin()),
+      m_secrets(std::move(secrets)), m_transport(transport)
 {
     ensureClientId();
 }
@@ -62,8 +61,8 @@ void ConsoleIdentityStore::ensureClientId()
 {
     if (m_secrets->string(clientIdKey))
         return;
-    const QString id = QStringLiteral("mac_")
-        + QUuid::createUuid().toString(QUuid::Id128).toLower();
+    const QString id =
+        QStringLiteral("mac_") + QUuid::createUuid().toString(QUuid::Id128).toLower();
     m_secrets->setString(id, clientIdKey);
 }
 
@@ -107,7 +106,8 @@ QCoro::Task<QByteArray> ConsoleIdentityStore::sendRequest(QString path, QByteArr
     for (auto it = identity.begin(); it != identity.end(); ++it)
         request.headers.append({it.key().toUtf8(), it.value().toUtf8()});
     if (body) {
-        request.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+        request.headers.append(
+            {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
         request.body = Json::writeCompact(*body);
     }
 
@@ -119,10 +119,12 @@ QCoro::Task<QByteArray> ConsoleIdentityStore::sendRequest(QString path, QByteArr
     throw ConsoleQuantError::httpError(response.statusCode, errorMessageOf(response.body));
 }
 
-QCoro::Task<ConsoleIdentitySnapshot> ConsoleIdentityStore::performSessionRequest(
-    QString path, QByteArray method, std::optional<QJsonObject> body)
+QCoro::Task<ConsoleIdentitySnapshot>
+ConsoleIdentityStore::performSessionRequest(QString path, QByteArray method,
+                                            std::optional<QJsonObject> body)
 {
-    const QByteArray reply = co_await sendRequest(std::move(path), std::move(method), std::move(body));
+    const QByteArray reply =
+        co_await sendRequest(std::move(path), std::move(method), std::move(body));
     co_return decodeAccountReply<ConsoleIdentitySnapshot>(reply);
 }
 
@@ -131,7 +133,8 @@ QCoro::Task<> ConsoleIdentityStore::fetchSession()
     QPointer<ConsoleIdentityStore> self(this);
     std::optional<ConsoleIdentitySnapshot> snapshot;
     try {
-        snapshot = co_await performSessionRequest(QStringLiteral("/api/auth/session"), "GET", std::nullopt);
+        snapshot = co_await performSessionRequest(QStringLiteral("/api/auth/session"), "GET",
+                                                  std::nullopt);
     } catch (const ConsoleError&) {
         co_return; // offline or a bad reply: the last published session stays
     }
@@ -168,12 +171,15 @@ QCoro::Task<> ConsoleIdentityStore::recoverWithPassKey(QString typedKey)
     setLoading(true);
     setErrorBanner(std::nullopt);
     setStatusBanner(std::nullopt);
-    const QJsonObject body{{QStringLiteral("pass_key"), key}, {QStringLiteral("platform"), QStringLiteral("macos")}};
-    co_await establishSession(QStringLiteral("/api/auth/passkey/session"), body,
-                              QStringLiteral("Account restored and synchronized across Yarvo Console."));
+    const QJsonObject body{{QStringLiteral("pass_key"), key},
+                           {QStringLiteral("platform"), QStringLiteral("macos")}};
+    co_await establishSession(
+        QStringLiteral("/api/auth/passkey/session"), body,
+        QStringLiteral("Account restored and synchronized across Yarvo Console."));
 }
 
-QCoro::Task<> ConsoleIdentityStore::establishSession(QString path, QJsonObject body, QString successNotice)
+QCoro::Task<> ConsoleIdentityStore::establishSession(QString path, QJsonObject body,
+                                                     QString successNotice)
 {
     QPointer<ConsoleIdentityStore> self(this);
     std::optional<ConsoleIdentitySnapshot> snapshot;

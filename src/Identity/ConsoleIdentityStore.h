@@ -91,7 +91,8 @@ signals:
 protected:
     // Resolves the absolute path against the base URL and sends it with the identity headers.
     // Throws ConsoleQuantError, TransportError or Json::EncodeError.
-    QCoro::Task<QByteArray> sendRequest(QString path, QByteArray method, std::optional<QJsonObject> body);
+    QCoro::Task<QByteArray> sendRequest(QString path, QByteArray method,
+                                        std::optional<QJsonObject> body);
     QCoro::Task<ConsoleIdentitySnapshot> performSessionRequest(QString path, QByteArray method,
                                                                std::optional<QJsonObject> body);
     void applyAuthenticatedSnapshot(const ConsoleIdentitySnapshot& snapshot);

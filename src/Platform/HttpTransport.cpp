@@ -27,10 +27,12 @@ QString describeFailure(const QNetworkReply& reply)
     case QNetworkReply::RemoteHostClosedError:
         return QStringLiteral("The network connection was lost.");
     case QNetworkReply::SslHandshakeFailedError:
-        return QStringLiteral("An SSL error has occurred and a secure connection to the server cannot be made.");
+        return QStringLiteral(
+            "An SSL error has occurred and a secure connection to the server cannot be made.");
     case QNetworkReply::InsecureRedirectError:
     case QNetworkReply::TooManyRedirectsError:
-        return QStringLiteral("The server redirected the request to another origin, which is not followed.");
+        return QStringLiteral(
+            "The server redirected the request to another origin, which is not followed.");
     default:
         return reply.errorString();
     }
@@ -42,8 +44,9 @@ QString describeFailure(const QNetworkReply& reply)
 // from the HTTP status (4xx, 5xx) are not among them; those answers are values.
 bool isTransportFailure(QNetworkReply::NetworkError error)
 {
-    return (error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError)
-        || error == QNetworkReply::ProtocolFailure;
+    return (error != QNetworkReply::NoError &&
+            error < QNetworkReply::ProxyConnectionRefusedError) ||
+           error == QNetworkReply::ProtocolFailure;
 }
 
 } // namespace
@@ -66,7 +69,8 @@ HttpTransport::~HttpTransport()
 QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
 {
     QNetworkRequest networkRequest(request.url);
-    networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                                QNetworkRequest::AlwaysNetwork);
     networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                 QNetworkRequest::SameOriginRedirectPolicy);

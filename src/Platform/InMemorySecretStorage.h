@@ -9,7 +9,10 @@
 class InMemorySecretStorage : public ConsoleSecretStorage
 {
 public:
-    explicit InMemorySecretStorage(bool reportsPersistent = false) : m_reportsPersistent(reportsPersistent) {}
+    explicit InMemorySecretStorage(bool reportsPersistent = false)
+        : m_reportsPersistent(reportsPersistent)
+    {
+    }
 
     std::optional<QString> string(const QString& key) const override;
     void setString(const std::optional<QString>& value, const QString& key) override;

@@ -1,6 +1,5 @@
 #include "Platform/Iso8601.h"
 
-
 namespace Iso8601 {
 
 namespace {
@@ -38,8 +37,8 @@ std::optional<QDateTime> parse(QStringView text, FractionalSeconds fractions, Zo
     const int second = digits(text, 17, 2);
     if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
         return std::nullopt;
-    if (!isAt(text, 4, u'-') || !isAt(text, 7, u'-') || !isAt(text, 10, u'T')
-        || !isAt(text, 13, u':') || !isAt(text, 16, u':'))
+    if (!isAt(text, 4, u'-') || !isAt(text, 7, u'-') || !isAt(text, 10, u'T') ||
+        !isAt(text, 13, u':') || !isAt(text, 16, u':'))
         return std::nullopt;
 
     const QDate date(year, month, day);
@@ -68,12 +67,13 @@ std::optional<QDateTime> parse(QStringView text, FractionalSeconds fractions, Zo
     int offsetSeconds = 0;
     if (isAt(text, position, u'Z')) {
         ++position;
-    } else if (zone == Zone::AnyOffset && (isAt(text, position, u'+') || isAt(text, position, u'-'))) {
+    } else if (zone == Zone::AnyOffset &&
+               (isAt(text, position, u'+') || isAt(text, position, u'-'))) {
         const int sign = text[position] == u'-' ? -1 : 1;
         const int offsetHours = digits(text, position + 1, 2);
         const int offsetMinutes = digits(text, position + 4, 2);
-        if (offsetHours < 0 || offsetMinutes < 0 || !isAt(text, position + 3, u':')
-            || offsetHours > 23 || offsetMinutes > 59)
+        if (offsetHours < 0 || offsetMinutes < 0 || !isAt(text, position + 3, u':') ||
+            offsetHours > 23 || offsetMinutes > 59)
             return std::nullopt;
         offsetSeconds = sign * (offsetHours * 3600 + offsetMinutes * 60);
         position += 6;
@@ -92,8 +92,8 @@ QString format(const QDateTime& instant)
     const QDateTime utc = instant.toUTC();
     const QDate date = utc.date();
     const QTime time = utc.time();
-    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02dZ", date.year(), date.month(), date.day(),
-                             time.hour(), time.minute(), time.second());
+    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02dZ", date.year(), date.month(),
+                             date.day(), time.hour(), time.minute(), time.second());
 }
 
 } // namespace Iso8601

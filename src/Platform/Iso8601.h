@@ -9,8 +9,16 @@
 // files and replies must not be allowed to use.
 namespace Iso8601 {
 
-enum class FractionalSeconds { Rejected, Allowed };
-enum class Zone { UtcOnly, AnyOffset };
+enum class FractionalSeconds
+{
+    Rejected,
+    Allowed
+};
+enum class Zone
+{
+    UtcOnly,
+    AnyOffset
+};
 
 std::optional<QDateTime> parse(QStringView text,
                                FractionalSeconds fractions = FractionalSeconds::Rejected,

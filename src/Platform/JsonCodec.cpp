@@ -32,8 +32,9 @@ const char* typeName(const QJsonValue& value)
 void requireFinite(const QJsonValue& value, const QString& path)
 {
     if (value.isDouble() && !std::isfinite(value.toDouble()))
-        throw EncodeError(QStringLiteral("The number at %1 is not finite and cannot be written as JSON.")
-                              .arg(path.isEmpty() ? QStringLiteral("the top level") : path));
+        throw EncodeError(
+            QStringLiteral("The number at %1 is not finite and cannot be written as JSON.")
+                .arg(path.isEmpty() ? QStringLiteral("the top level") : path));
     if (value.isArray()) {
         const QJsonArray array = value.toArray();
         for (qsizetype i = 0; i < array.size(); ++i)
@@ -52,12 +53,15 @@ QByteArray write(const QJsonValue& document, QJsonDocument::JsonFormat format)
         return QJsonDocument(document.toObject()).toJson(format);
     if (document.isArray())
         return QJsonDocument(document.toArray()).toJson(format);
-    throw EncodeError(QStringLiteral("Only an object or an array can be written as a JSON document."));
+    throw EncodeError(
+        QStringLiteral("Only an object or an array can be written as a JSON document."));
 }
 
 } // namespace
 
-Reader::Reader(QJsonValue value, QString path) : m_value(std::move(value)), m_path(std::move(path)) {}
+Reader::Reader(QJsonValue value, QString path) : m_value(std::move(value)), m_path(std::move(path))
+{
+}
 
 Reader Reader::parse(const QByteArray& bytes)
 {
@@ -131,7 +135,8 @@ QList<Reader> Reader::toArray() const
     QList<Reader> elements;
     elements.reserve(array.size());
     for (qsizetype i = 0; i < array.size(); ++i)
-        elements.append(Reader(array.at(i), QStringLiteral("%1[%2]").arg(m_path, QString::number(i))));
+        elements.append(
+            Reader(array.at(i), QStringLiteral("%1[%2]").arg(m_path, QString::number(i))));
     return elements;
 }
 
@@ -203,7 +208,9 @@ ObjectBuilder& ObjectBuilder::set(const QString& key, const QString& value)
 ObjectBuilder& ObjectBuilder::set(const QString& key, double value)
 {
     if (!std::isfinite(value))
-        throw EncodeError(QStringLiteral("The value of \"%1\" is not finite and cannot be written as JSON.").arg(key));
+        throw EncodeError(
+            QStringLiteral("The value of \"%1\" is not finite and cannot be written as JSON.")
+                .arg(key));
     m_object.insert(key, value);
     return *this;
 }

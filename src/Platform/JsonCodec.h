@@ -91,14 +91,23 @@ class ObjectBuilder
 {
 public:
     ObjectBuilder& set(const QString& key, const QString& value);
-    ObjectBuilder& set(const QString& key, const char* value) { return set(key, QString::fromUtf8(value)); }
+    ObjectBuilder& set(const QString& key, const char* value)
+    {
+        return set(key, QString::fromUtf8(value));
+    }
     ObjectBuilder& set(const QString& key, double value);
     ObjectBuilder& set(const QString& key, int value);
     ObjectBuilder& set(const QString& key, qint64 value);
     ObjectBuilder& set(const QString& key, bool value);
     ObjectBuilder& set(const QString& key, const QJsonValue& value);
-    ObjectBuilder& set(const QString& key, const QJsonObject& value) { return set(key, QJsonValue(value)); }
-    ObjectBuilder& set(const QString& key, const QJsonArray& value) { return set(key, QJsonValue(value)); }
+    ObjectBuilder& set(const QString& key, const QJsonObject& value)
+    {
+        return set(key, QJsonValue(value));
+    }
+    ObjectBuilder& set(const QString& key, const QJsonArray& value)
+    {
+        return set(key, QJsonValue(value));
+    }
 
     template <typename T>
     ObjectBuilder& setOptional(const QString& key, const std::optional<T>& value)

@@ -8,7 +8,12 @@
 
 namespace {
 
-enum class JobOutcome { Succeeded, NotFound, ServiceUnavailable };
+enum class JobOutcome
+{
+    Succeeded,
+    NotFound,
+    ServiceUnavailable
+};
 
 // QtKeychain jobs are asynchronous; the identity store's reads are synchronous. A local event
 // loop waits for the one job, bounded so that a Secret Service that never answers cannot hang
@@ -88,7 +93,8 @@ std::optional<QString> KeychainConsoleSecretStorage::string(const QString& key) 
     return std::nullopt;
 }
 
-void KeychainConsoleSecretStorage::setString(const std::optional<QString>& value, const QString& key)
+void KeychainConsoleSecretStorage::setString(const std::optional<QString>& value,
+                                             const QString& key)
 {
     if (m_serviceUnavailable) {
         m_memory.setString(value, key);

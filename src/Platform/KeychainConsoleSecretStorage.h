@@ -12,8 +12,8 @@
 class KeychainConsoleSecretStorage : public ConsoleSecretStorage
 {
 public:
-    explicit KeychainConsoleSecretStorage(QString service,
-                                          std::chrono::milliseconds answerTimeout = std::chrono::seconds(10));
+    explicit KeychainConsoleSecretStorage(
+        QString service, std::chrono::milliseconds answerTimeout = std::chrono::seconds(10));
 
     const QString& service() const { return m_service; }
 

@@ -21,8 +21,8 @@ QString toCharsText(double value, std::chars_format format, int precision)
     // A sign, 309 integer digits, the point and every requested decimal: the widest text any
     // finite double can give, so the conversion never runs out of room.
     std::string buffer(size_t(precision) + 320, '\0');
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, format,
-                                      precision);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, format, precision);
     if (result.ec != std::errc())
         return nonFiniteText(value);
     return QString::fromLatin1(buffer.data(), qsizetype(result.ptr - buffer.data()));
@@ -41,20 +41,25 @@ struct Conversion
 QString formatOne(const Conversion& conversion, double value)
 {
     // printf's %d takes an integer; the nearest one stands in for the double here.
-    const double shown = conversion.type == u'd' && std::isfinite(value) ? std::nearbyint(value) : value;
-    const bool negative = std::signbit(shown) && !std::isnan(shown) && !(conversion.type == u'd' && shown == 0);
+    const double shown =
+        conversion.type == u'd' && std::isfinite(value) ? std::nearbyint(value) : value;
+    const bool negative =
+        std::signbit(shown) && !std::isnan(shown) && !(conversion.type == u'd' && shown == 0);
     const double magnitude = std::fabs(shown);
     QString body;
     if (!std::isfinite(magnitude))
         body = nonFiniteText(magnitude);
     else if (conversion.type == u'f')
-        body = toCharsText(magnitude, std::chars_format::fixed, conversion.precision < 0 ? 6 : conversion.precision);
+        body = toCharsText(magnitude, std::chars_format::fixed,
+                           conversion.precision < 0 ? 6 : conversion.precision);
     else if (conversion.type == u'e')
-        body = toCharsText(magnitude, std::chars_format::scientific, conversion.precision < 0 ? 6 : conversion.precision);
+        body = toCharsText(magnitude, std::chars_format::scientific,
+                           conversion.precision < 0 ? 6 : conversion.precision);
     else if (conversion.type == u'd')
         body = toCharsText(magnitude, std::chars_format::fixed, 0);
     else // 'g': printf's general form, trailing zeros removed
-        body = toCharsText(magnitude, std::chars_format::general, conversion.precision < 0 ? 6 : std::max(conversion.precision, 1));
+        body = toCharsText(magnitude, std::chars_format::general,
+                           conversion.precision < 0 ? 6 : std::max(conversion.precision, 1));
 
     QString sign;
     if (negative)
@@ -65,7 +70,8 @@ QString formatOne(const Conversion& conversion, double value)
         sign = QStringLiteral(" ");
     const qsizetype padding = conversion.width - (sign.size() + body.size());
     if (padding > 0) {
-        if (conversion.zeroPad && std::isfinite(magnitude)) // printf pads "inf" and "nan" with blanks
+        if (conversion.zeroPad &&
+            std::isfinite(magnitude)) // printf pads "inf" and "nan" with blanks
             body.prepend(QString(padding, u'0'));
         else
             sign.prepend(QString(padding, u' '));
@@ -148,8 +154,8 @@ std::optional<double> parseStrict(QStringView text)
     ascii.reserve(size_t(trimmed.size()));
     for (QChar c : trimmed) {
         const char16_t u = c.unicode();
-        const bool allowed = (u >= u'0' && u <= u'9') || u == u'.' || u == u'-' || u == u'+'
-            || u == u'e' || u == u'E';
+        const bool allowed = (u >= u'0' && u <= u'9') || u == u'.' || u == u'-' || u == u'+' ||
+                             u == u'e' || u == u'E';
         if (!allowed)
             return std::nullopt; // letters of "nan"/"inf", separators, junk
         ascii.push_back(char(u));

@@ -26,7 +26,8 @@ QString SingleInstanceChannel::defaultServerName()
     return QStringLiteral("yarvo-console-%1").arg(::getuid());
 }
 
-bool SingleInstanceChannel::forwardToRunningInstance(const QStringList& urls, int timeoutMilliseconds)
+bool SingleInstanceChannel::forwardToRunningInstance(const QStringList& urls,
+                                                     int timeoutMilliseconds)
 {
     QLocalSocket socket;
     socket.connectToServer(m_serverName);
@@ -58,7 +59,8 @@ bool SingleInstanceChannel::listen()
         if (!m_server->listen(m_serverName))
             return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstanceChannel::acceptConnections);
+    connect(m_server, &QLocalServer::newConnection, this,
+            &SingleInstanceChannel::acceptConnections);
     return true;
 }
 

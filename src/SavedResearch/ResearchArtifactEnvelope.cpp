@@ -17,20 +17,18 @@ bool isCanonicalUuidText(const QString& text)
 
 } // namespace
 
-QString ResearchArtifactEnvelope::computeDigest(const QString& laboratoryId, const QString& parametersJSON,
+QString ResearchArtifactEnvelope::computeDigest(const QString& laboratoryId,
+                                                const QString& parametersJSON,
                                                 const QString& responseJSON)
 {
     const QString joined = laboratoryId + u'\n' + parametersJSON + u'\n' + responseJSON;
     return Sha256::hexDigest(joined.toUtf8());
 }
 
-ResearchArtifactEnvelope ResearchArtifactEnvelope::make(const QString& laboratoryId,
-                                                        ConsoleDestination destination,
-                                                        const QString& title, const QString& subtitle,
-                                                        const QString& parametersJSON,
-                                                        const QString& responseJSON,
-                                                        const QMap<QString, QString>& summaryMetrics,
-                                                        const QDateTime& createdAt)
+ResearchArtifactEnvelope ResearchArtifactEnvelope::make(
+    const QString& laboratoryId, ConsoleDestination destination, const QString& title,
+    const QString& subtitle, const QString& parametersJSON, const QString& responseJSON,
+    const QMap<QString, QString>& summaryMetrics, const QDateTime& createdAt)
 {
     ResearchArtifactEnvelope envelope;
     envelope.id = QUuid::createUuid();
@@ -94,7 +92,8 @@ ResearchArtifactEnvelope ResearchArtifactEnvelope::fromJson(const Json::Reader& 
     const Json::Reader destinationValue = object.at(QStringLiteral("destination"));
     const auto destination = ConsoleDestinations::fromRawValue(destinationValue.toString());
     if (!destination)
-        destinationValue.fail(QStringLiteral("\"%1\" is not a console destination").arg(destinationValue.toString()));
+        destinationValue.fail(
+            QStringLiteral("\"%1\" is not a console destination").arg(destinationValue.toString()));
     envelope.destination = *destination;
 
     envelope.title = object.string(QStringLiteral("title"));
@@ -103,10 +102,11 @@ ResearchArtifactEnvelope ResearchArtifactEnvelope::fromJson(const Json::Reader& 
 
     const Json::Reader createdValue = object.at(QStringLiteral("created_at"));
     // The vault writes whole seconds in UTC and reads back exactly that form.
-    const auto createdAt = Iso8601::parse(createdValue.toString(), Iso8601::FractionalSeconds::Rejected,
-                                          Iso8601::Zone::UtcOnly);
+    const auto createdAt = Iso8601::parse(
+        createdValue.toString(), Iso8601::FractionalSeconds::Rejected, Iso8601::Zone::UtcOnly);
     if (!createdAt)
-        createdValue.fail(QStringLiteral("\"%1\" is not a date like 2025-03-14T09:26:53Z").arg(createdValue.toString()));
+        createdValue.fail(QStringLiteral("\"%1\" is not a date like 2025-03-14T09:26:53Z")
+                              .arg(createdValue.toString()));
     envelope.createdAt = *createdAt;
 
     envelope.parametersJSON = object.string(QStringLiteral("parameters_json"));
@@ -115,7 +115,8 @@ ResearchArtifactEnvelope ResearchArtifactEnvelope::fromJson(const Json::Reader& 
     const Json::Reader metricsValue = object.at(QStringLiteral("summary_metrics"));
     const QJsonObject metrics = metricsValue.toObject();
     for (auto it = metrics.begin(); it != metrics.end(); ++it)
-        envelope.summaryMetrics.insert(it.key(), Json::Reader(it.value(), metricsValue.path() + u'.' + it.key()).toString());
+        envelope.summaryMetrics.insert(
+            it.key(), Json::Reader(it.value(), metricsValue.path() + u'.' + it.key()).toString());
 
     envelope.contentSHA256 = object.string(QStringLiteral("content_sha256"));
     return envelope;

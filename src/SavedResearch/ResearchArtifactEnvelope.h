@@ -36,11 +36,11 @@ struct ResearchArtifactEnvelope
 
     // The common recipe of every laboratory's save: schema "1.0", a new id, empty notes,
     // created now (to the whole second, as it will be stored) and the digest of the two texts.
-    static ResearchArtifactEnvelope make(const QString& laboratoryId, ConsoleDestination destination,
-                                         const QString& title, const QString& subtitle,
-                                         const QString& parametersJSON, const QString& responseJSON,
-                                         const QMap<QString, QString>& summaryMetrics,
-                                         const QDateTime& createdAt = QDateTime::currentDateTimeUtc());
+    static ResearchArtifactEnvelope
+    make(const QString& laboratoryId, ConsoleDestination destination, const QString& title,
+         const QString& subtitle, const QString& parametersJSON, const QString& responseJSON,
+         const QMap<QString, QString>& summaryMetrics,
+         const QDateTime& createdAt = QDateTime::currentDateTimeUtc());
 
     QJsonObject toJson() const;
     // Throws Json::DecodeError naming the key when any of the twelve keys is missing or wrong.
@@ -51,5 +51,6 @@ struct ResearchArtifactEnvelope
     // The id as stored: 36 characters, upper case.
     QString idText() const;
 
-    friend bool operator==(const ResearchArtifactEnvelope&, const ResearchArtifactEnvelope&) = default;
+    friend bool operator==(const ResearchArtifactEnvelope&,
+                           const ResearchArtifactEnvelope&) = default;
 };

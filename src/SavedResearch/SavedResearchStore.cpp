@@ -97,16 +97,20 @@ bool SavedResearchStore::setUnreadableFileAside()
         m_unreadableFileOnDisk = false;
         return true;
     }
-    const QString asideName = QStringLiteral("library.json.unreadable-") + stampForFileName(QDateTime::currentDateTimeUtc());
+    const QString asideName = QStringLiteral("library.json.unreadable-") +
+                              stampForFileName(QDateTime::currentDateTimeUtc());
     const QString asidePath = QFileInfo(m_storagePath).dir().filePath(asideName);
     if (QFile::exists(asidePath) || !QFile::rename(m_storagePath, asidePath)) {
-        setLastError(QStringLiteral("Could not save research library: the unreadable library file could "
-                                    "not be moved aside, so it was left untouched."));
+        setLastError(
+            QStringLiteral("Could not save research library: the unreadable library file could "
+                           "not be moved aside, so it was left untouched."));
         return false;
     }
     m_unreadableFileOnDisk = false;
-    setLastError(QStringLiteral("Could not load saved research library. The unreadable file was kept as \"%1\".")
-                     .arg(asideName));
+    setLastError(
+        QStringLiteral(
+            "Could not load saved research library. The unreadable file was kept as \"%1\".")
+            .arg(asideName));
     return true;
 }
 
@@ -114,7 +118,8 @@ bool SavedResearchStore::persistToDisk()
 {
     const QFileInfo target(m_storagePath);
     if (!QDir().mkpath(target.absolutePath())) {
-        setLastError(QStringLiteral("Could not save research library: the folder \"%1\" could not be created.")
+        setLastError(QStringLiteral(
+                         "Could not save research library: the folder \"%1\" could not be created.")
                          .arg(target.absolutePath()));
         return false;
     }
@@ -152,7 +157,8 @@ bool SavedResearchStore::saveNewArtifact(const ResearchArtifactEnvelope& envelop
 void SavedResearchStore::remove(const ResearchArtifactEnvelope& envelope)
 {
     const QUuid id = envelope.id;
-    const auto removed = m_artifacts.removeIf([&](const ResearchArtifactEnvelope& item) { return item.id == id; });
+    const auto removed =
+        m_artifacts.removeIf([&](const ResearchArtifactEnvelope& item) { return item.id == id; });
     if (removed > 0)
         emit artifactsChanged();
     persistToDisk();
@@ -210,7 +216,8 @@ void SavedResearchStore::exportWithSavePanel(const ResearchArtifactEnvelope& env
 {
     if (!m_filePanels)
         return;
-    const auto path = m_filePanels->chooseSaveLocation(suggestedExportFileName(envelope), jsonFilter);
+    const auto path =
+        m_filePanels->chooseSaveLocation(suggestedExportFileName(envelope), jsonFilter);
     if (!path || path->isEmpty())
         return;
     try {

@@ -35,7 +35,8 @@ QFont captionFont()
 AccountStatusPlate::AccountStatusPlate(QWidget* parent) : ConsolePlainButton(parent)
 {
     setObjectName(QStringLiteral("accountStatusHeaderButton"));
-    const QString shortcut = QKeySequence(QStringLiteral("Ctrl+7")).toString(QKeySequence::NativeText);
+    const QString shortcut =
+        QKeySequence(QStringLiteral("Ctrl+7")).toString(QKeySequence::NativeText);
     setToolTip(QStringLiteral("Open Account (%1)").arg(shortcut));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
@@ -71,7 +72,8 @@ ConsoleColor AccountStatusPlate::dotColor() const
 
 QSize AccountStatusPlate::sizeHint() const
 {
-    const qreal height = QFontMetricsF(headlineFont()).height() + lineSpacing + QFontMetricsF(captionFont()).height();
+    const qreal height = QFontMetricsF(headlineFont()).height() + lineSpacing +
+                         QFontMetricsF(captionFont()).height();
     return {200, int(std::ceil(height + 2 * padding))};
 }
 
@@ -85,9 +87,12 @@ void AccountStatusPlate::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF plate = QRectF(rect());
-    ConsoleCardPainter::fillCard(painter, plate, plateRadius, ConsoleTheme::surfacePrimary().resolved());
-    ConsoleCardPainter::strokeCardBorder(painter, plate, plateRadius,
-                                         (showsKeyboardFocus() ? ConsoleTheme::electricBlue() : ConsoleTheme::hairline()).resolved());
+    ConsoleCardPainter::fillCard(painter, plate, plateRadius,
+                                 ConsoleTheme::surfacePrimary().resolved());
+    ConsoleCardPainter::strokeCardBorder(
+        painter, plate, plateRadius,
+        (showsKeyboardFocus() ? ConsoleTheme::electricBlue() : ConsoleTheme::hairline())
+            .resolved());
 
     const QRectF content = plate.adjusted(padding, padding, -padding, -padding);
     const qreal headlineHeight = QFontMetricsF(headlineFont()).height();
@@ -95,24 +100,30 @@ void AccountStatusPlate::paintEvent(QPaintEvent*)
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(dotColor().resolved());
-    painter.drawEllipse(QRectF(headlineRow.left(), headlineRow.center().y() - dotDiameter / 2, dotDiameter, dotDiameter));
+    painter.drawEllipse(QRectF(headlineRow.left(), headlineRow.center().y() - dotDiameter / 2,
+                               dotDiameter, dotDiameter));
 
     const QSize chevron = ConsoleSymbol::symbolSize(chevronPoints);
-    const QRectF chevronRect(headlineRow.right() - chevron.width(), headlineRow.center().y() - chevron.height() / 2.0,
-                             chevron.width(), chevron.height());
-    ConsoleSymbol::paint(painter, chevronRect, QStringLiteral("chevron.right"), ConsoleTheme::tertiaryInk().resolved());
+    const QRectF chevronRect(headlineRow.right() - chevron.width(),
+                             headlineRow.center().y() - chevron.height() / 2.0, chevron.width(),
+                             chevron.height());
+    ConsoleSymbol::paint(painter, chevronRect, QStringLiteral("chevron.right"),
+                         ConsoleTheme::tertiaryInk().resolved());
 
     const qreal textLeft = headlineRow.left() + dotDiameter + rowSpacing;
-    const QRectF headlineRect(textLeft, headlineRow.top(), chevronRect.left() - rowSpacing - textLeft, headlineHeight);
+    const QRectF headlineRect(textLeft, headlineRow.top(),
+                              chevronRect.left() - rowSpacing - textLeft, headlineHeight);
     painter.setFont(headlineFont());
     painter.setPen(ConsoleTheme::primaryInk().resolved());
-    painter.drawText(headlineRect, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(headlineFont()).elidedText(headline(), Qt::ElideRight, headlineRect.width()));
+    painter.drawText(
+        headlineRect, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetricsF(headlineFont()).elidedText(headline(), Qt::ElideRight, headlineRect.width()));
 
     const QRectF captionRect(content.left(), headlineRow.bottom() + lineSpacing, content.width(),
                              QFontMetricsF(captionFont()).height());
     painter.setFont(captionFont());
     painter.setPen(ConsoleTheme::tertiaryInk().resolved());
-    painter.drawText(captionRect, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(captionFont()).elidedText(caption(), Qt::ElideRight, captionRect.width()));
+    painter.drawText(
+        captionRect, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetricsF(captionFont()).elidedText(caption(), Qt::ElideRight, captionRect.width()));
 }

@@ -10,7 +10,8 @@
 
 BrandHeader::BrandHeader(QWidget* parent) : QWidget(parent)
 {
-    const auto oneLineLabel = [this](const QString& text, const QFont& font, const ConsoleColor& color) {
+    const auto oneLineLabel = [this](const QString& text, const QFont& font,
+                                     const ConsoleColor& color) {
         auto* label = new ConsoleTextLabel(text, font, color, this);
         label->setMaximumLineCount(1);
         label->setAllowsTruncation(false);
@@ -28,12 +29,14 @@ BrandHeader::BrandHeader(QWidget* parent) : QWidget(parent)
     nameLine->addWidget(oneLineLabel(QStringLiteral("Yarvo"), ConsoleFont::system(15, QFont::Bold),
                                      ConsoleTheme::primaryInk()),
                         0, Qt::AlignBottom);
-    nameLine->addWidget(oneLineLabel(QStringLiteral("Zedev"), ConsoleFont::system(13.5, QFont::Medium),
+    nameLine->addWidget(oneLineLabel(QStringLiteral("Zedev"),
+                                     ConsoleFont::system(13.5, QFont::Medium),
                                      ConsoleTheme::secondaryInk()),
                         0, Qt::AlignBottom);
     nameLine->addStretch(1);
     names->addLayout(nameLine);
-    names->addWidget(oneLineLabel(QStringLiteral("Console · 0.3.0"), ConsoleFont::system(11, QFont::Medium),
+    names->addWidget(oneLineLabel(QStringLiteral("Console · 0.3.0"),
+                                  ConsoleFont::system(11, QFont::Medium),
                                   ConsoleTheme::tertiaryInk()));
     row->addLayout(names, 1);
 }

@@ -37,7 +37,8 @@ void BrandMarkView::paintEvent(QPaintEvent*)
     circle.addEllipse(frame);
     painter.setClipPath(circle);
     const qreal side = frame.width() * enlargement;
-    m_renderer.render(&painter, QRectF(frame.center().x() - side / 2, frame.center().y() - side / 2, side, side));
+    m_renderer.render(
+        &painter, QRectF(frame.center().x() - side / 2, frame.center().y() - side / 2, side, side));
     painter.setClipping(false);
     painter.setPen(QPen(ConsoleTheme::strongHairline().resolved(), 1));
     painter.setBrush(Qt::NoBrush);

@@ -4,13 +4,13 @@
 #include "Design/AramidWeaveBackdrop.h"
 #include "Design/ConsoleAppearance.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleRule.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "Shell/AccountStatusPlate.h"
 #include "Shell/BrandHeader.h"
-#include "Design/ConsoleRule.h"
 #include "Shell/RailItemButton.h"
 
 #include <QPainter>
@@ -52,10 +52,12 @@ InstrumentRail::InstrumentRail(ConsoleWorkspace& workspace, QWidget* parent)
 
     connect(m_accountPlate, &QAbstractButton::clicked, this,
             [this] { m_workspace.setActiveDestination(ConsoleDestination::account); });
-    connect(&m_workspace, &ConsoleWorkspace::activeDestinationChanged, this, &InstrumentRail::showActiveDestination);
+    connect(&m_workspace, &ConsoleWorkspace::activeDestinationChanged, this,
+            &InstrumentRail::showActiveDestination);
     connect(&m_workspace.savedResearchStore(), &SavedResearchStore::artifactsChanged, this,
             &InstrumentRail::showLibraryCount);
-    connect(&m_workspace.identityStore(), &ConsoleIdentityStore::sessionChanged, this, &InstrumentRail::showSession);
+    connect(&m_workspace.identityStore(), &ConsoleIdentityStore::sessionChanged, this,
+            &InstrumentRail::showSession);
     showActiveDestination();
     showLibraryCount();
     showSession();
@@ -70,16 +72,19 @@ QWidget* InstrumentRail::buildSections()
     stack->setSpacing(18);
     stack->addWidget(buildSection(QStringLiteral("Workbenches"),
                                   {ConsoleDestination::intelligence, ConsoleDestination::modeler}));
-    stack->addWidget(buildSection(QStringLiteral("Quantitative Labs"),
-                                  {ConsoleDestination::comparativeValuation, ConsoleDestination::nimboForecast,
-                                   ConsoleDestination::positionAttribution}));
-    stack->addWidget(buildSection(QStringLiteral("Vault & Identity"),
-                                  {ConsoleDestination::savedResearch, ConsoleDestination::account}));
+    stack->addWidget(
+        buildSection(QStringLiteral("Quantitative Labs"),
+                     {ConsoleDestination::comparativeValuation, ConsoleDestination::nimboForecast,
+                      ConsoleDestination::positionAttribution}));
+    stack->addWidget(
+        buildSection(QStringLiteral("Vault & Identity"),
+                     {ConsoleDestination::savedResearch, ConsoleDestination::account}));
     stack->addStretch(1);
     return sections;
 }
 
-QWidget* InstrumentRail::buildSection(const QString& caption, const QList<ConsoleDestination>& destinations)
+QWidget* InstrumentRail::buildSection(const QString& caption,
+                                      const QList<ConsoleDestination>& destinations)
 {
     auto* section = new QWidget;
     auto* stack = new QVBoxLayout(section);

@@ -83,7 +83,8 @@ void RailItemButton::setCountBadge(int count)
 
 QString RailItemButton::hintText() const
 {
-    const QKeySequence shortcut(QStringLiteral("Ctrl+") + ConsoleDestinations::shortcutDigit(m_destination));
+    const QKeySequence shortcut(QStringLiteral("Ctrl+") +
+                                ConsoleDestinations::shortcutDigit(m_destination));
     return shortcut.toString(QKeySequence::NativeText);
 }
 
@@ -95,8 +96,9 @@ QString RailItemButton::trailingText() const
 QSize RailItemButton::sizeHint() const
 {
     const qreal titleHeight = QFontMetricsF(titleFont(true)).height();
-    const qreal contentHeight = std::max({selectionBar.height(), titleHeight,
-                                          QFontMetricsF(badgeFont()).height() + 2 * badgeVerticalPadding});
+    const qreal contentHeight =
+        std::max({selectionBar.height(), titleHeight,
+                  QFontMetricsF(badgeFont()).height() + 2 * badgeVerticalPadding});
     return {200, int(std::ceil(contentHeight + 2 * verticalPadding))};
 }
 
@@ -110,8 +112,8 @@ QRectF RailItemButton::trailingBadgeRect(const QRectF& content) const
     const QFontMetricsF metrics(badgeFont());
     const QSizeF size(metrics.horizontalAdvance(trailingText()) + 2 * badgeHorizontalPadding,
                       metrics.height() + 2 * badgeVerticalPadding);
-    return QRectF(content.right() - size.width(), content.center().y() - size.height() / 2, size.width(),
-                  size.height());
+    return QRectF(content.right() - size.width(), content.center().y() - size.height() / 2,
+                  size.width(), size.height());
 }
 
 void RailItemButton::paintEvent(QPaintEvent*)
@@ -121,14 +123,18 @@ void RailItemButton::paintEvent(QPaintEvent*)
     const QRectF row = QRectF(rect());
 
     if (m_selected) {
-        ConsoleCardPainter::fillCard(painter, row, rowRadius, ConsoleTheme::surfaceElevated().resolved());
-        ConsoleCardPainter::strokeCardBorder(painter, row, rowRadius, ConsoleTheme::hairline().resolved());
+        ConsoleCardPainter::fillCard(painter, row, rowRadius,
+                                     ConsoleTheme::surfaceElevated().resolved());
+        ConsoleCardPainter::strokeCardBorder(painter, row, rowRadius,
+                                             ConsoleTheme::hairline().resolved());
     }
 
-    const QRectF content = row.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
+    const QRectF content =
+        row.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
     qreal x = content.left();
 
-    const QRectF bar(x, content.center().y() - selectionBar.height() / 2, selectionBar.width(), selectionBar.height());
+    const QRectF bar(x, content.center().y() - selectionBar.height() / 2, selectionBar.width(),
+                     selectionBar.height());
     if (m_selected) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(ConsoleTheme::yarvoGradient(bar));
@@ -136,12 +142,14 @@ void RailItemButton::paintEvent(QPaintEvent*)
     }
     x += selectionBar.width() + spacing;
 
-    const QColor symbolTint = (m_selected ? ConsoleTheme::electricBlue() : ConsoleTheme::secondaryInk()).resolved();
+    const QColor symbolTint =
+        (m_selected ? ConsoleTheme::electricBlue() : ConsoleTheme::secondaryInk()).resolved();
     const QRectF symbolFrame(x, content.top(), symbolFrameWidth, content.height());
     const QSize symbol = ConsoleSymbol::symbolSize(symbolPoints);
     ConsoleSymbol::paint(painter,
                          QRectF(symbolFrame.center().x() - symbol.width() / 2.0,
-                                symbolFrame.center().y() - symbol.height() / 2.0, symbol.width(), symbol.height()),
+                                symbolFrame.center().y() - symbol.height() / 2.0, symbol.width(),
+                                symbol.height()),
                          DestinationPresentation::systemSymbol(m_destination), symbolTint);
     x += symbolFrameWidth + spacing;
 
@@ -149,30 +157,36 @@ void RailItemButton::paintEvent(QPaintEvent*)
     qreal trailingLeft = content.right();
     if (m_countBadge > 0) {
         const QRectF badge = trailingBadgeRect(content);
-        ConsoleCardPainter::fillCard(painter, badge, badgeRadius, ConsoleTheme::surfaceRecessed().resolved());
-        ConsoleCardPainter::strokeCardBorder(painter, badge, badgeRadius, ConsoleTheme::hairline().resolved());
+        ConsoleCardPainter::fillCard(painter, badge, badgeRadius,
+                                     ConsoleTheme::surfaceRecessed().resolved());
+        ConsoleCardPainter::strokeCardBorder(painter, badge, badgeRadius,
+                                             ConsoleTheme::hairline().resolved());
         painter.setFont(badgeFont());
         painter.setPen(ConsoleTheme::primaryInk().resolved());
         painter.drawText(badge, Qt::AlignCenter, trailingText());
         trailingLeft = badge.left();
     } else {
         painter.setFont(hintFont());
-        painter.setPen((m_selected ? ConsoleTheme::secondaryInk() : ConsoleTheme::tertiaryInk()).resolved());
+        painter.setPen(
+            (m_selected ? ConsoleTheme::secondaryInk() : ConsoleTheme::tertiaryInk()).resolved());
         const qreal width = QFontMetricsF(hintFont()).horizontalAdvance(hintText());
         const QRectF hint(content.right() - width, content.top(), width, content.height());
         painter.drawText(hint, Qt::AlignRight | Qt::AlignVCenter, hintText());
         trailingLeft = hint.left();
     }
 
-    const QRectF titleRect(x, content.top(), std::max(0.0, trailingLeft - minimumTrailingGap - x), content.height());
+    const QRectF titleRect(x, content.top(), std::max(0.0, trailingLeft - minimumTrailingGap - x),
+                           content.height());
     const QString title = DestinationPresentation::title(m_destination);
     const QFont font = fittedTitleFont(titleFont(m_selected), title, titleRect.width());
     painter.setFont(font);
-    painter.setPen((m_selected ? ConsoleTheme::primaryInk() : ConsoleTheme::secondaryInk()).resolved());
+    painter.setPen(
+        (m_selected ? ConsoleTheme::primaryInk() : ConsoleTheme::secondaryInk()).resolved());
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(font).elidedText(title, Qt::ElideRight, titleRect.width()));
 
     if (showsKeyboardFocus()) {
-        ConsoleCardPainter::strokeCardBorder(painter, row, rowRadius, ConsoleTheme::electricBlue().resolved());
+        ConsoleCardPainter::strokeCardBorder(painter, row, rowRadius,
+                                             ConsoleTheme::electricBlue().resolved());
     }
 }

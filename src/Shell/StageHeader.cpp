@@ -17,8 +17,9 @@ namespace {
 
 QPushButton* makeHeaderButton(const StageCommands::Command& command, QWidget* parent)
 {
-    auto* button = new QPushButton(ConsoleSymbol::tintedIcon(command.symbol, ConsoleTheme::primaryInk()),
-                                   command.title, parent);
+    auto* button =
+        new QPushButton(ConsoleSymbol::tintedIcon(command.symbol, ConsoleTheme::primaryInk()),
+                        command.title, parent);
     button->setObjectName(command.objectName);
     button->setToolTip(command.helpText());
     button->setFont(ConsoleFont::control());
@@ -29,11 +30,14 @@ QPushButton* makeHeaderButton(const StageCommands::Command& command, QWidget* pa
 } // namespace
 
 StageHeader::StageHeader(QWidget* parent)
-    : QWidget(parent),
-      m_title(new ConsoleTextLabel(QString(), ConsoleFont::windowTitle(), ConsoleTheme::primaryInk(), this)),
-      m_subtitle(new ConsoleTextLabel(QString(), ConsoleFont::secondary(), ConsoleTheme::secondaryInk(), this)),
-      m_saveButton(makeHeaderButton(StageCommands::saveSnapshot(QStringLiteral("stageSaveSnapshotButton")), this)),
-      m_refreshButton(makeHeaderButton(StageCommands::refresh(QStringLiteral("stageRefreshButton")), this))
+    : QWidget(parent), m_title(new ConsoleTextLabel(QString(), ConsoleFont::windowTitle(),
+                                                    ConsoleTheme::primaryInk(), this)),
+      m_subtitle(new ConsoleTextLabel(QString(), ConsoleFont::secondary(),
+                                      ConsoleTheme::secondaryInk(), this)),
+      m_saveButton(makeHeaderButton(
+          StageCommands::saveSnapshot(QStringLiteral("stageSaveSnapshotButton")), this)),
+      m_refreshButton(
+          makeHeaderButton(StageCommands::refresh(QStringLiteral("stageRefreshButton")), this))
 {
     setObjectName(QStringLiteral("stageHeader"));
     m_title->setObjectName(QStringLiteral("stageTitle"));
@@ -59,7 +63,8 @@ StageHeader::StageHeader(QWidget* parent)
 
 bool StageHeader::canSaveSnapshot(ConsoleDestination destination)
 {
-    return destination != ConsoleDestination::savedResearch && destination != ConsoleDestination::account;
+    return destination != ConsoleDestination::savedResearch &&
+           destination != ConsoleDestination::account;
 }
 
 void StageHeader::showDestination(ConsoleDestination destination)

@@ -22,9 +22,11 @@ void tst_ConsoleDestination::catalogueOrderRawValuesAndShortcuts_data()
 
     QTest::newRow("intelligence") << 0 << QStringLiteral("intelligence") << QChar(u'1');
     QTest::newRow("modeler") << 1 << QStringLiteral("modeler") << QChar(u'2');
-    QTest::newRow("comparativeValuation") << 2 << QStringLiteral("comparativeValuation") << QChar(u'3');
+    QTest::newRow("comparativeValuation")
+        << 2 << QStringLiteral("comparativeValuation") << QChar(u'3');
     QTest::newRow("nimboForecast") << 3 << QStringLiteral("nimboForecast") << QChar(u'4');
-    QTest::newRow("positionAttribution") << 4 << QStringLiteral("positionAttribution") << QChar(u'5');
+    QTest::newRow("positionAttribution")
+        << 4 << QStringLiteral("positionAttribution") << QChar(u'5');
     QTest::newRow("savedResearch") << 5 << QStringLiteral("savedResearch") << QChar(u'6');
     QTest::newRow("account") << 6 << QStringLiteral("account") << QChar(u'7');
 }
@@ -40,7 +42,8 @@ void tst_ConsoleDestination::catalogueOrderRawValuesAndShortcuts()
     QCOMPARE(ConsoleDestinations::rawValue(destination), rawValue);
     QCOMPARE(ConsoleDestinations::index(destination), position);
     QCOMPARE(ConsoleDestinations::shortcutDigit(destination), shortcut);
-    QCOMPARE(ConsoleDestinations::fromRawValue(rawValue), std::optional<ConsoleDestination>(destination));
+    QCOMPARE(ConsoleDestinations::fromRawValue(rawValue),
+             std::optional<ConsoleDestination>(destination));
 }
 
 void tst_ConsoleDestination::fromRawValue_data()
@@ -54,7 +57,8 @@ void tst_ConsoleDestination::fromRawValue_data()
     QTest::newRow("trailing blank") << QStringLiteral("modeler ") << false;
     QTest::newRow("empty text") << QString() << false;
     QTest::newRow("case name of another style") << QStringLiteral("comparative_valuation") << false;
-    QTest::newRow("laboratory id, not a destination") << QStringLiteral("derivatives_modeler") << false;
+    QTest::newRow("laboratory id, not a destination")
+        << QStringLiteral("derivatives_modeler") << false;
 }
 
 void tst_ConsoleDestination::fromRawValue()
@@ -65,7 +69,8 @@ void tst_ConsoleDestination::fromRawValue()
     if (isModeler)
         QCOMPARE(destination, std::optional<ConsoleDestination>(ConsoleDestination::modeler));
     else
-        QVERIFY2(!destination, qPrintable(QStringLiteral("\"%1\" must not name a destination").arg(text)));
+        QVERIFY2(!destination,
+                 qPrintable(QStringLiteral("\"%1\" must not name a destination").arg(text)));
 }
 
 QTEST_GUILESS_MAIN(tst_ConsoleDestination)

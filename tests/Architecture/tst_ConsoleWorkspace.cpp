@@ -1,10 +1,10 @@
 #include "ConsoleWorkspace.h"
+#include "DerivativesModeler/LiveNativeModelerClient.h"
 #include "DerivativesModeler/ModelerInputs.h"
 #include "DerivativesModeler/ModelerPerspective.h"
 #include "DerivativesModeler/ModelerPresets.h"
 #include "DerivativesModeler/ModelerWorkspaceTab.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
-#include "DerivativesModeler/LiveNativeModelerClient.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Platform/HttpTransport.h"
 #include "SavedResearch/SavedResearchStore.h"
@@ -92,7 +92,8 @@ void tst_ConsoleWorkspace::init()
 
     ConsoleWorkspace::Services services =
         loopbackWorkspaceServices(*m_service, *m_transport, m_libraryFolder.path());
-    services.modelerClient = std::make_shared<LiveNativeModelerClient>(*m_transport, m_service->baseUrl());
+    services.modelerClient =
+        std::make_shared<LiveNativeModelerClient>(*m_transport, m_service->baseUrl());
     m_workspace = std::make_unique<ConsoleWorkspace>(std::move(services));
 }
 
@@ -124,7 +125,8 @@ void tst_ConsoleWorkspace::saveOnVaultOrAccountOnlyAsksToSwitch()
     m_workspace->setActiveDestination(destination);
     m_workspace->saveActiveLaboratorySnapshot();
     QCOMPARE(m_workspace->notice().value_or(QString()),
-             QStringLiteral("Switch to Intelligence, Modeler, or a Quantitative Laboratory to save a research snapshot."));
+             QStringLiteral("Switch to Intelligence, Modeler, or a Quantitative Laboratory to save "
+                            "a research snapshot."));
     QVERIFY(m_workspace->savedResearchStore().artifacts().isEmpty());
     QVERIFY(!QFile::exists(m_workspace->savedResearchStore().storageURL()));
 }
@@ -138,14 +140,16 @@ void tst_ConsoleWorkspace::refreshDispatch_data()
     QTest::addColumn<bool>("accountShowsLoading");
 
     QTest::newRow("assistant fetches the session and says so")
-        << ConsoleDestination::intelligence << 0 << QStringLiteral("Refreshed Intelligence session state.") << 1 << false;
+        << ConsoleDestination::intelligence << 0
+        << QStringLiteral("Refreshed Intelligence session state.") << 1 << false;
     QTest::newRow("empty vault reports zero")
         << ConsoleDestination::savedResearch << 0
         << QStringLiteral("Saved Research Library verified (0 SHA-256 artifacts).") << 0 << false;
     QTest::newRow("vault reports its count without a request")
         << ConsoleDestination::savedResearch << 3
         << QStringLiteral("Saved Research Library verified (3 SHA-256 artifacts).") << 0 << false;
-    QTest::newRow("account refreshes with no notice") << ConsoleDestination::account << 0 << QString() << 1 << true;
+    QTest::newRow("account refreshes with no notice")
+        << ConsoleDestination::account << 0 << QString() << 1 << true;
 }
 
 void tst_ConsoleWorkspace::refreshDispatch()
@@ -157,7 +161,8 @@ void tst_ConsoleWorkspace::refreshDispatch()
     QFETCH(bool, accountShowsLoading);
 
     for (int i = 0; i < storedSnapshots; ++i)
-        m_workspace->savedResearchStore().insertAtFront(envelopeFor(ConsoleDestination::modeler, QStringLiteral("s")));
+        m_workspace->savedResearchStore().insertAtFront(
+            envelopeFor(ConsoleDestination::modeler, QStringLiteral("s")));
     QSignalSpy loading(&m_workspace->identityStore(), &ConsoleIdentityStore::isLoadingChanged);
 
     m_workspace->setActiveDestination(destination);
@@ -178,8 +183,8 @@ void tst_ConsoleWorkspace::restoreSwitchesAndSaysWhatHappened_data()
     // Nothing restores vault or account snapshots, so the notice must not claim a restore.
     QTest::newRow("vault destination") << ConsoleDestination::savedResearch
                                        << QStringLiteral("Could not restore snapshot: Kept note");
-    QTest::newRow("account destination") << ConsoleDestination::account
-                                         << QStringLiteral("Could not restore snapshot: Kept note");
+    QTest::newRow("account destination")
+        << ConsoleDestination::account << QStringLiteral("Could not restore snapshot: Kept note");
 }
 
 void tst_ConsoleWorkspace::restoreSwitchesAndSaysWhatHappened()
@@ -233,18 +238,21 @@ void tst_ConsoleWorkspace::restoredModelerSnapshotIsAnnounced()
     m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
     m_workspace->restoreArtifact(saved);
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::modeler);
-    QCOMPARE(m_workspace->notice().value_or(QString()), QStringLiteral("Restored snapshot: ") + saved.title);
+    QCOMPARE(m_workspace->notice().value_or(QString()),
+             QStringLiteral("Restored snapshot: ") + saved.title);
     QCOMPARE(modeler.inputs(), ModelerPresets::all().at(1).inputs);
 }
 
 void tst_ConsoleWorkspace::unreadableModelerSnapshotIsNotClaimedRestored()
 {
     const ModelerInputs before = m_workspace->modelerViewModel().inputs();
-    ResearchArtifactEnvelope broken = envelopeFor(ConsoleDestination::modeler, QStringLiteral("Broken"));
+    ResearchArtifactEnvelope broken =
+        envelopeFor(ConsoleDestination::modeler, QStringLiteral("Broken"));
     broken.responseJSON = QStringLiteral("{\"not\": \"a modeler snapshot\"}");
     m_workspace->restoreArtifact(broken);
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::modeler);
-    QCOMPARE(m_workspace->notice().value_or(QString()), QStringLiteral("Could not restore snapshot: Broken"));
+    QCOMPARE(m_workspace->notice().value_or(QString()),
+             QStringLiteral("Could not restore snapshot: Broken"));
     QCOMPARE(m_workspace->modelerViewModel().inputs(), before);
 }
 
@@ -259,8 +267,8 @@ void tst_ConsoleWorkspace::openModelerHandsOverWhatIsGiven_data()
 
     const QString untouched = QStringLiteral("earlier prompt");
     QTest::newRow("nothing given only switches")
-        << false << std::optional<ModelerPerspective>() << QString() << ModelerPerspective::structure << untouched
-        << ModelerWorkspaceTab::compare;
+        << false << std::optional<ModelerPerspective>() << QString()
+        << ModelerPerspective::structure << untouched << ModelerWorkspaceTab::compare;
     QTest::newRow("automatic becomes the time view")
         << false << std::optional<ModelerPerspective>(ModelerPerspective::automatic) << QString()
         << ModelerPerspective::time << untouched << ModelerWorkspaceTab::compare;
@@ -268,8 +276,8 @@ void tst_ConsoleWorkspace::openModelerHandsOverWhatIsGiven_data()
         << false << std::optional<ModelerPerspective>(ModelerPerspective::payoff) << QString()
         << ModelerPerspective::payoff << untouched << ModelerWorkspaceTab::compare;
     QTest::newRow("empty prompt keeps the old one")
-        << true << std::optional<ModelerPerspective>() << QString() << ModelerPerspective::structure << untouched
-        << ModelerWorkspaceTab::surface;
+        << true << std::optional<ModelerPerspective>() << QString() << ModelerPerspective::structure
+        << untouched << ModelerWorkspaceTab::surface;
     QTest::newRow("inputs and prompt move to the surface tab")
         << true << std::optional<ModelerPerspective>(ModelerPerspective::volatility)
         << QStringLiteral("Where does it break even?") << ModelerPerspective::volatility
@@ -291,7 +299,8 @@ void tst_ConsoleWorkspace::openModelerHandsOverWhatIsGiven()
     modeler.setSelectedTab(ModelerWorkspaceTab::compare);
     const ModelerInputs handedOver = ModelerPresets::all().at(2).inputs;
 
-    m_workspace->openModeler(withInputs ? std::optional<ModelerInputs>(handedOver) : std::nullopt, perspective,
+    m_workspace->openModeler(withInputs ? std::optional<ModelerInputs>(handedOver) : std::nullopt,
+                             perspective,
                              prompt.isNull() ? std::nullopt : std::optional<QString>(prompt));
 
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::modeler);
@@ -300,7 +309,8 @@ void tst_ConsoleWorkspace::openModelerHandsOverWhatIsGiven()
     QCOMPARE(modeler.selectedTab(), expectedTab);
     if (withInputs) {
         QCOMPARE(modeler.inputs(), handedOver);
-        QCOMPARE(modeler.comparisonInputs().kind, handedOver.kind); // scenario B derived again from A
+        QCOMPARE(modeler.comparisonInputs().kind,
+                 handedOver.kind); // scenario B derived again from A
     }
 }
 
@@ -326,8 +336,10 @@ void tst_ConsoleWorkspace::incomingURLsDuringASignIn_data()
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("exchangedTicket"); // empty: the URL is not handed on
 
-    QTest::newRow("sign-in callback") << "yarvo-mac://auth?ticket=tkt_1" << "tkt_1";
-    QTest::newRow("scheme and host in capitals") << "YARVO-MAC://Auth?ticket=tkt_2" << "tkt_2";
+    QTest::newRow("sign-in callback") << "yarvo-mac://auth?ticket=tkt_1"
+                                      << "tkt_1";
+    QTest::newRow("scheme and host in capitals") << "YARVO-MAC://Auth?ticket=tkt_2"
+                                                 << "tkt_2";
     QTest::newRow("console scheme, other host") << "yarvo-mac://modeler?ticket=tkt_1" << QString();
     QTest::newRow("console scheme without host") << "yarvo-mac:auth?ticket=tkt_1" << QString();
     QTest::newRow("other scheme, auth host") << "https://auth/?ticket=tkt_1" << QString();
@@ -342,14 +354,16 @@ void tst_ConsoleWorkspace::incomingURLsDuringASignIn()
     QFETCH(QString, exchangedTicket);
     const QString exchangePath = QStringLiteral("/api/auth/ticket/exchange");
     m_service->route("POST", QStringLiteral("/api/auth/mobile/start"),
-                     FakeResearchService::Reply::json({{QStringLiteral("authorize_url"),
-                                                        QStringLiteral("https://accounts.provider.example/a")}}));
+                     FakeResearchService::Reply::json(
+                         {{QStringLiteral("authorize_url"),
+                           QStringLiteral("https://accounts.provider.example/a")}}));
     m_service->route("POST", exchangePath, FakeResearchService::Reply::json(anonymousSession()));
     auto browser = std::make_shared<RecordingBrowserLauncher>();
     ConsoleIdentityStore& store = m_workspace->identityStore();
     store.setBrowserLauncher(browser);
 
-    QCoro::Task<> signIn = store.startProviderSignIn(QStringLiteral("apple"), QStringLiteral("signin"));
+    QCoro::Task<> signIn =
+        store.startProviderSignIn(QStringLiteral("apple"), QStringLiteral("signin"));
     QTRY_VERIFY(store.isSignInPending());
     m_workspace->handleIncomingURL(url);
     if (exchangedTicket.isEmpty()) {
@@ -362,7 +376,8 @@ void tst_ConsoleWorkspace::incomingURLsDuringASignIn()
     const QList<FakeResearchService::Request> exchanges = m_service->requests(exchangePath);
     QCOMPARE(exchanges.size(), exchangedTicket.isEmpty() ? 0 : 1);
     if (!exchangedTicket.isEmpty())
-        QCOMPARE(exchanges.first().jsonBody().value(QStringLiteral("ticket")).toString(), exchangedTicket);
+        QCOMPARE(exchanges.first().jsonBody().value(QStringLiteral("ticket")).toString(),
+                 exchangedTicket);
     QVERIFY(!m_workspace->notice());
 }
 

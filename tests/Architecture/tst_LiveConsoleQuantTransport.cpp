@@ -46,8 +46,8 @@ private:
 void tst_LiveConsoleQuantTransport::init()
 {
     m_savedVariable = qEnvironmentVariableIsSet(baseUrlVariable)
-        ? std::optional<QByteArray>(qgetenv(baseUrlVariable))
-        : std::nullopt;
+                          ? std::optional<QByteArray>(qgetenv(baseUrlVariable))
+                          : std::nullopt;
     qunsetenv(baseUrlVariable);
 }
 
@@ -78,9 +78,11 @@ void tst_LiveConsoleQuantTransport::allowCheck_data()
     const QString productionHost = LiveConsoleQuantTransport::productionHost();
 
     QTest::newRow("production over https") << production() << true;
-    QTest::newRow("production with port, path and query") << production(QStringLiteral(":443/api/v1?x=1")) << true;
+    QTest::newRow("production with port, path and query")
+        << production(QStringLiteral(":443/api/v1?x=1")) << true;
     QTest::newRow("production over http") << QStringLiteral("http://") + productionHost << false;
-    QTest::newRow("production host in capitals") << QStringLiteral("https://") + productionHost.toUpper() << true;
+    QTest::newRow("production host in capitals")
+        << QStringLiteral("https://") + productionHost.toUpper() << true;
     QTest::newRow("scheme in capitals") << QStringLiteral("HTTPS://") + productionHost << false;
     QTest::newRow("scheme mixed case") << QStringLiteral("Https://") + productionHost << false;
     QTest::newRow("authentication over https") << authentication(QStringLiteral("/signin")) << true;
@@ -95,7 +97,8 @@ void tst_LiveConsoleQuantTransport::allowCheck_data()
     QTest::newRow("loopback address http") << QStringLiteral("http://127.0.0.1:8000/") << true;
     QTest::newRow("loopback address https with port and path")
         << QStringLiteral("https://127.0.0.1:8443/research/api") << true;
-    QTest::newRow("loopback with http in capitals") << QStringLiteral("HTTP://127.0.0.1:8000") << false;
+    QTest::newRow("loopback with http in capitals")
+        << QStringLiteral("HTTP://127.0.0.1:8000") << false;
     QTest::newRow("loopback over ftp") << QStringLiteral("ftp://localhost/") << false;
     QTest::newRow("IPv6 loopback") << QStringLiteral("http://[::1]:8000") << false;
     QTest::newRow("IPv6 loopback over https") << QStringLiteral("https://[::1]") << false;
@@ -106,7 +109,8 @@ void tst_LiveConsoleQuantTransport::allowCheck_data()
     QTest::newRow("allowed name as a suffix of another host")
         << QStringLiteral("https://evil") + productionHost << false;
     QTest::newRow("allowed host as user information")
-        << QStringLiteral("https://") + productionHost + QStringLiteral("@attacker.example") << false;
+        << QStringLiteral("https://") + productionHost + QStringLiteral("@attacker.example")
+        << false;
     QTest::newRow("allowed host after a fragment")
         << QStringLiteral("http://attacker.example#@localhost") << false;
 
@@ -122,8 +126,10 @@ void tst_LiveConsoleQuantTransport::allowCheck()
 {
     QFETCH(QString, url);
     QFETCH(bool, allowed);
-    QVERIFY2(LiveConsoleQuantTransport::isAllowedBaseURL(url) == allowed,
-             qPrintable(QStringLiteral("\"%1\" should be %2").arg(url, allowed ? u"allowed" : u"refused")));
+    QVERIFY2(
+        LiveConsoleQuantTransport::isAllowedBaseURL(url) == allowed,
+        qPrintable(
+            QStringLiteral("\"%1\" should be %2").arg(url, allowed ? u"allowed" : u"refused")));
 }
 
 void tst_LiveConsoleQuantTransport::standardResolution_data()
@@ -133,14 +139,19 @@ void tst_LiveConsoleQuantTransport::standardResolution_data()
     QTest::addColumn<QString>("expected");
 
     const QString local = QStringLiteral("http://127.0.0.1:8000");
-    QTest::newRow("nothing given, variable unset") << std::optional<QString>() << std::optional<QString>() << production();
-    QTest::newRow("variable empty") << std::optional<QString>() << std::optional<QString>(QString()) << production();
+    QTest::newRow("nothing given, variable unset")
+        << std::optional<QString>() << std::optional<QString>() << production();
+    QTest::newRow("variable empty")
+        << std::optional<QString>() << std::optional<QString>(QString()) << production();
     QTest::newRow("variable not a URL")
-        << std::optional<QString>() << std::optional<QString>(QStringLiteral("not a url")) << production();
+        << std::optional<QString>() << std::optional<QString>(QStringLiteral("not a url"))
+        << production();
     QTest::newRow("variable on another host")
-        << std::optional<QString>() << std::optional<QString>(QStringLiteral("https://example.org")) << production();
+        << std::optional<QString>() << std::optional<QString>(QStringLiteral("https://example.org"))
+        << production();
     QTest::newRow("variable with scheme in capitals")
-        << std::optional<QString>() << std::optional<QString>(QStringLiteral("HTTP://127.0.0.1:8000")) << production();
+        << std::optional<QString>()
+        << std::optional<QString>(QStringLiteral("HTTP://127.0.0.1:8000")) << production();
     QTest::newRow("variable with a trailing blank is not trimmed")
         << std::optional<QString>() << std::optional<QString>(local + u' ') << production();
     QTest::newRow("variable on loopback")
@@ -152,7 +163,8 @@ void tst_LiveConsoleQuantTransport::standardResolution_data()
         << std::optional<QString>(QStringLiteral("https://example.org"))
         << std::optional<QString>(local) << local;
     QTest::newRow("refused given URL and no variable")
-        << std::optional<QString>(QStringLiteral("http://") + LiveConsoleQuantTransport::productionHost())
+        << std::optional<QString>(QStringLiteral("http://") +
+                                  LiveConsoleQuantTransport::productionHost())
         << std::optional<QString>() << production();
 }
 
@@ -188,13 +200,17 @@ void tst_LiveConsoleQuantTransport::errorTexts_data()
     const int http = int(ConsoleQuantError::Kind::httpError);
     const int decoding = int(ConsoleQuantError::Kind::decodingError);
     QTest::newRow("invalid endpoint is the text alone")
-        << invalid << 0 << QStringLiteral("Invalid account URL.") << QStringLiteral("Invalid account URL.");
+        << invalid << 0 << QStringLiteral("Invalid account URL.")
+        << QStringLiteral("Invalid account URL.");
     QTest::newRow("no HTTP response")
-        << http << 0 << QStringLiteral("No HTTP response.") << QStringLiteral("Server returned HTTP 0: No HTTP response.");
+        << http << 0 << QStringLiteral("No HTTP response.")
+        << QStringLiteral("Server returned HTTP 0: No HTTP response.");
     QTest::newRow("HTTP 409 with the service's text")
-        << http << 409 << QStringLiteral("Deletion pending") << QStringLiteral("Server returned HTTP 409: Deletion pending");
+        << http << 409 << QStringLiteral("Deletion pending")
+        << QStringLiteral("Server returned HTTP 409: Deletion pending");
     QTest::newRow("message holding a placeholder")
-        << http << 500 << QStringLiteral("broken %1 %2") << QStringLiteral("Server returned HTTP 500: broken %1 %2");
+        << http << 500 << QStringLiteral("broken %1 %2")
+        << QStringLiteral("Server returned HTTP 500: broken %1 %2");
     QTest::newRow("decoding with empty detail")
         << decoding << 0 << QString() << QStringLiteral("Could not decode server response: ");
     QTest::newRow("decoding with detail")

@@ -50,23 +50,30 @@ void tst_ConsoleFormatters::currency_data()
     QTest::addColumn<bool>("isSigned");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("thousands without grouping") << 1234.5 << 2 << false << QStringLiteral("$1234.50");
+    QTest::newRow("thousands without grouping")
+        << 1234.5 << 2 << false << QStringLiteral("$1234.50");
     QTest::newRow("thousands signed") << 1234.5 << 2 << true << QStringLiteral("+$1234.50");
     QTest::newRow("negative unsigned") << -0.75 << 2 << false << minus + QStringLiteral("$0.75");
     QTest::newRow("negative signed") << -0.75 << 2 << true << minus + QStringLiteral("$0.75");
-    QTest::newRow("tie at two decimals goes to even") << 0.125 << 2 << false << QStringLiteral("$0.12");
-    QTest::newRow("tie at two decimals goes up to even") << 0.375 << 2 << false << QStringLiteral("$0.38");
-    QTest::newRow("2.675 is below the tie in binary") << 2.675 << 2 << false << QStringLiteral("$2.67");
-    QTest::newRow("1.005 is below the tie in binary") << 1.005 << 2 << false << QStringLiteral("$1.00");
+    QTest::newRow("tie at two decimals goes to even")
+        << 0.125 << 2 << false << QStringLiteral("$0.12");
+    QTest::newRow("tie at two decimals goes up to even")
+        << 0.375 << 2 << false << QStringLiteral("$0.38");
+    QTest::newRow("2.675 is below the tie in binary")
+        << 2.675 << 2 << false << QStringLiteral("$2.67");
+    QTest::newRow("1.005 is below the tie in binary")
+        << 1.005 << 2 << false << QStringLiteral("$1.00");
     QTest::newRow("negative tie") << -0.125 << 2 << false << minus + QStringLiteral("$0.12");
     QTest::newRow("zero signed has no sign") << 0.0 << 2 << true << QStringLiteral("$0.00");
     QTest::newRow("negative zero has no sign") << -0.0 << 2 << true << QStringLiteral("$0.00");
-    QTest::newRow("tiny negative keeps its sign") << -0.001 << 2 << false << minus + QStringLiteral("$0.00");
+    QTest::newRow("tiny negative keeps its sign")
+        << -0.001 << 2 << false << minus + QStringLiteral("$0.00");
     QTest::newRow("tiny positive signed") << 0.001 << 2 << true << QStringLiteral("+$0.00");
     QTest::newRow("tiny positive unsigned") << 0.001 << 2 << false << QStringLiteral("$0.00");
     QTest::newRow("three decimals") << 0.0005 << 3 << false << QStringLiteral("$0.001");
     QTest::newRow("four decimals") << 0.00005 << 4 << true << QStringLiteral("+$0.0001");
-    QTest::newRow("1e21 stays fixed point") << 1e21 << 2 << false << QStringLiteral("$1000000000000000000000.00");
+    QTest::newRow("1e21 stays fixed point")
+        << 1e21 << 2 << false << QStringLiteral("$1000000000000000000000.00");
 }
 
 void tst_ConsoleFormatters::currency()
@@ -106,10 +113,14 @@ void tst_ConsoleFormatters::valuesThatCannotBeShown_data()
     QTest::addColumn<std::optional<double>>("value");
 
     QTest::newRow("absent") << std::optional<double>();
-    QTest::newRow("not a number") << std::optional<double>(std::numeric_limits<double>::quiet_NaN());
-    QTest::newRow("negative not a number") << std::optional<double>(-std::numeric_limits<double>::quiet_NaN());
-    QTest::newRow("positive infinity") << std::optional<double>(std::numeric_limits<double>::infinity());
-    QTest::newRow("negative infinity") << std::optional<double>(-std::numeric_limits<double>::infinity());
+    QTest::newRow("not a number") << std::optional<double>(
+        std::numeric_limits<double>::quiet_NaN());
+    QTest::newRow("negative not a number")
+        << std::optional<double>(-std::numeric_limits<double>::quiet_NaN());
+    QTest::newRow("positive infinity")
+        << std::optional<double>(std::numeric_limits<double>::infinity());
+    QTest::newRow("negative infinity")
+        << std::optional<double>(-std::numeric_limits<double>::infinity());
 }
 
 void tst_ConsoleFormatters::valuesThatCannotBeShown()
@@ -138,11 +149,11 @@ void tst_ConsoleFormatters::fullStopUnderACommaDecimalLocale()
     // private folder, so the C half of the trap is set too wherever glibc's sources are.
     QTemporaryDir generated;
     bool cLocaleSet = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    if (!cLocaleSet && generated.isValid()
-        && QProcess::execute(QStringLiteral("localedef"),
-                             {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
-                              QStringLiteral("UTF-8"), generated.filePath(QStringLiteral("de_DE.UTF-8"))})
-            == 0) {
+    if (!cLocaleSet && generated.isValid() &&
+        QProcess::execute(QStringLiteral("localedef"),
+                          {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                           QStringLiteral("UTF-8"),
+                           generated.filePath(QStringLiteral("de_DE.UTF-8"))}) == 0) {
         qputenv("LOCPATH", generated.path().toLocal8Bit());
         cLocaleSet = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
     }

@@ -76,16 +76,21 @@ void tst_ConsoleIdentityModels::sessionsThatDoNotDecode_data()
     QTest::newRow("watchlist missing") << QStringLiteral("watchlist") << removed;
     QTest::newRow("authenticated missing") << QStringLiteral("authenticated") << removed;
     QTest::newRow("authenticated null") << QStringLiteral("authenticated") << QJsonValue();
-    QTest::newRow("authenticated as text") << QStringLiteral("authenticated") << QJsonValue(QStringLiteral("true"));
+    QTest::newRow("authenticated as text")
+        << QStringLiteral("authenticated") << QJsonValue(QStringLiteral("true"));
     QTest::newRow("private relay missing") << QStringLiteral("email_is_private_relay") << removed;
     QTest::newRow("private relay null") << QStringLiteral("email_is_private_relay") << QJsonValue();
     QTest::newRow("identities null") << QStringLiteral("identities") << QJsonValue();
-    QTest::newRow("identities an object") << QStringLiteral("identities") << QJsonValue(QJsonObject());
+    QTest::newRow("identities an object")
+        << QStringLiteral("identities") << QJsonValue(QJsonObject());
     QTest::newRow("identity without provider")
-        << QStringLiteral("identities") << QJsonValue(QJsonArray{QJsonObject{{QStringLiteral("email"), QStringLiteral("a@b")}}});
-    QTest::newRow("watchlist holding a number") << QStringLiteral("watchlist") << QJsonValue(QJsonArray{QStringLiteral("SPY"), 7});
+        << QStringLiteral("identities")
+        << QJsonValue(QJsonArray{QJsonObject{{QStringLiteral("email"), QStringLiteral("a@b")}}});
+    QTest::newRow("watchlist holding a number")
+        << QStringLiteral("watchlist") << QJsonValue(QJsonArray{QStringLiteral("SPY"), 7});
     QTest::newRow("pass key a number") << QStringLiteral("pass_key") << QJsonValue(12345);
-    QTest::newRow("session token an object") << QStringLiteral("session_token") << QJsonValue(QJsonObject());
+    QTest::newRow("session token an object")
+        << QStringLiteral("session_token") << QJsonValue(QJsonObject());
 }
 
 void tst_ConsoleIdentityModels::sessionsThatDoNotDecode()
@@ -111,14 +116,18 @@ void tst_ConsoleIdentityModels::optionalFields_data()
     QTest::addColumn<QJsonValue>("value");
     QTest::addColumn<std::optional<QString>>("expected");
 
-    QTest::newRow("pass key null is absent") << QStringLiteral("pass_key") << QJsonValue() << std::optional<QString>();
+    QTest::newRow("pass key null is absent")
+        << QStringLiteral("pass_key") << QJsonValue() << std::optional<QString>();
     QTest::newRow("pass key empty stays empty")
         << QStringLiteral("pass_key") << QJsonValue(QString()) << std::optional<QString>(QString());
     QTest::newRow("pass key missing is absent")
-        << QStringLiteral("pass_key") << QJsonValue(QJsonValue::Undefined) << std::optional<QString>();
-    QTest::newRow("display name null") << QStringLiteral("display_name") << QJsonValue() << std::optional<QString>();
+        << QStringLiteral("pass_key") << QJsonValue(QJsonValue::Undefined)
+        << std::optional<QString>();
+    QTest::newRow("display name null")
+        << QStringLiteral("display_name") << QJsonValue() << std::optional<QString>();
     QTest::newRow("session token missing")
-        << QStringLiteral("session_token") << QJsonValue(QJsonValue::Undefined) << std::optional<QString>();
+        << QStringLiteral("session_token") << QJsonValue(QJsonValue::Undefined)
+        << std::optional<QString>();
 }
 
 void tst_ConsoleIdentityModels::optionalFields()
@@ -133,8 +142,9 @@ void tst_ConsoleIdentityModels::optionalFields()
         object.insert(key, value);
     const ConsoleIdentitySnapshot session = decode(object);
     const std::optional<QString> actual = key == QLatin1String("pass_key") ? session.passKey
-        : key == QLatin1String("display_name")                          ? session.displayName
-                                                                         : session.sessionToken;
+                                          : key == QLatin1String("display_name")
+                                              ? session.displayName
+                                              : session.sessionToken;
     QCOMPARE(actual, expected);
 }
 
@@ -146,19 +156,25 @@ void tst_ConsoleIdentityModels::providerIdentity_data()
     const QString provider = QStringLiteral("provider");
     const QString email = QStringLiteral("email");
     const QString subject = QStringLiteral("subject");
-    QTest::newRow("subject wins over e-mail")
-        << QJsonObject{{provider, QStringLiteral("google")}, {email, QStringLiteral("a@b.c")}, {subject, QStringLiteral("1097")}}
-        << QStringLiteral("google-1097");
+    QTest::newRow("subject wins over e-mail") << QJsonObject{{provider, QStringLiteral("google")},
+                                                             {email, QStringLiteral("a@b.c")},
+                                                             {subject, QStringLiteral("1097")}}
+                                              << QStringLiteral("google-1097");
     QTest::newRow("e-mail without subject")
-        << QJsonObject{{provider, QStringLiteral("apple")}, {email, QStringLiteral("x@privaterelay.example")}}
+        << QJsonObject{{provider, QStringLiteral("apple")},
+                       {email, QStringLiteral("x@privaterelay.example")}}
         << QStringLiteral("apple-x@privaterelay.example");
     QTest::newRow("null subject falls to e-mail")
-        << QJsonObject{{provider, QStringLiteral("apple")}, {email, QStringLiteral("a@b.c")}, {subject, QJsonValue()}}
+        << QJsonObject{{provider, QStringLiteral("apple")},
+                       {email, QStringLiteral("a@b.c")},
+                       {subject, QJsonValue()}}
         << QStringLiteral("apple-a@b.c");
-    QTest::newRow("neither") << QJsonObject{{provider, QStringLiteral("google")}} << QStringLiteral("google-linked");
-    QTest::newRow("empty subject is kept")
-        << QJsonObject{{provider, QStringLiteral("google")}, {email, QStringLiteral("a@b.c")}, {subject, QString()}}
-        << QStringLiteral("google-");
+    QTest::newRow("neither") << QJsonObject{{provider, QStringLiteral("google")}}
+                             << QStringLiteral("google-linked");
+    QTest::newRow("empty subject is kept") << QJsonObject{{provider, QStringLiteral("google")},
+                                                          {email, QStringLiteral("a@b.c")},
+                                                          {subject, QString()}}
+                                           << QStringLiteral("google-");
 }
 
 void tst_ConsoleIdentityModels::providerIdentity()
@@ -175,10 +191,12 @@ void tst_ConsoleIdentityModels::providerIdentity()
 
 void tst_ConsoleIdentityModels::encodingLeavesAbsentFieldsOut()
 {
-    QJsonObject minimal{{QStringLiteral("authenticated"), false},
-                        {QStringLiteral("email_is_private_relay"), true},
-                        {QStringLiteral("identities"), QJsonArray{QJsonObject{{QStringLiteral("provider"), QStringLiteral("apple")}}}},
-                        {QStringLiteral("watchlist"), QJsonArray()}};
+    QJsonObject minimal{
+        {QStringLiteral("authenticated"), false},
+        {QStringLiteral("email_is_private_relay"), true},
+        {QStringLiteral("identities"),
+         QJsonArray{QJsonObject{{QStringLiteral("provider"), QStringLiteral("apple")}}}},
+        {QStringLiteral("watchlist"), QJsonArray()}};
     const ConsoleIdentitySnapshot session = decode(minimal);
     QCOMPARE(session.toJson(), minimal);
 
@@ -190,10 +208,12 @@ void tst_ConsoleIdentityModels::encodingLeavesAbsentFieldsOut()
 
 void tst_ConsoleIdentityModels::startReply()
 {
-    const QJsonObject reply{{QStringLiteral("authorize_url"), QStringLiteral("https://auth.example/authorize?state=1")}};
+    const QJsonObject reply{{QStringLiteral("authorize_url"),
+                             QStringLiteral("https://auth.example/authorize?state=1")}};
     QCOMPARE(StartResp::fromJson(Json::Reader(reply, QString())).authorizeURL,
              QStringLiteral("https://auth.example/authorize?state=1"));
-    QVERIFY_THROWS_EXCEPTION(Json::DecodeError, StartResp::fromJson(Json::Reader(QJsonObject(), QString())));
+    QVERIFY_THROWS_EXCEPTION(Json::DecodeError,
+                             StartResp::fromJson(Json::Reader(QJsonObject(), QString())));
 }
 
 QTEST_GUILESS_MAIN(tst_ConsoleIdentityModels)

@@ -21,7 +21,8 @@ const QString clientIdKey = QStringLiteral("modeler_client_session");
 const QString tokenKey = QStringLiteral("auth_session_token");
 const QString recoveryKey = QStringLiteral("recovery_pass_key");
 
-QJsonObject sessionJson(bool authenticated, const QJsonValue& passKey = QJsonValue(QJsonValue::Undefined),
+QJsonObject sessionJson(bool authenticated,
+                        const QJsonValue& passKey = QJsonValue(QJsonValue::Undefined),
                         const QJsonValue& sessionToken = QJsonValue(QJsonValue::Undefined))
 {
     QJsonObject session{{QStringLiteral("authenticated"), authenticated},
@@ -47,7 +48,10 @@ struct StoreObserver
           error(&store, &ConsoleIdentityStore::errorBannerChanged)
     {
     }
-    int total() const { return int(session.count() + loading.count() + status.count() + error.count()); }
+    int total() const
+    {
+        return int(session.count() + loading.count() + status.count() + error.count());
+    }
 
     QSignalSpy session;
     QSignalSpy loading;
@@ -146,7 +150,8 @@ void tst_ConsoleIdentityStore::clientIdIsCreatedOnceAndSent()
     // A later launch keeps the installation's id.
     const auto relaunched = makeStore(m_service->baseUrl());
     QCOMPARE(m_secrets->string(clientIdKey), clientId);
-    QCOMPARE(relaunched->authHeaders(), (AuthHeaders{{QStringLiteral("X-Modeler-Session"), *clientId}}));
+    QCOMPARE(relaunched->authHeaders(),
+             (AuthHeaders{{QStringLiteral("X-Modeler-Session"), *clientId}}));
 }
 
 void tst_ConsoleIdentityStore::headersOnlyForStoredSecrets_data()
@@ -155,8 +160,10 @@ void tst_ConsoleIdentityStore::headersOnlyForStoredSecrets_data()
     QTest::addColumn<std::optional<QString>>("key");
 
     QTest::newRow("client id only") << std::optional<QString>() << std::optional<QString>();
-    QTest::newRow("token only") << std::optional<QString>(QStringLiteral("tok_9")) << std::optional<QString>();
-    QTest::newRow("recovery key only") << std::optional<QString>() << std::optional<QString>(QStringLiteral("yrv_pass_9"));
+    QTest::newRow("token only") << std::optional<QString>(QStringLiteral("tok_9"))
+                                << std::optional<QString>();
+    QTest::newRow("recovery key only")
+        << std::optional<QString>() << std::optional<QString>(QStringLiteral("yrv_pass_9"));
     QTest::newRow("all three") << std::optional<QString>(QStringLiteral("tok_9"))
                                << std::optional<QString>(QStringLiteral("yrv_pass_9"));
 }
@@ -171,7 +178,8 @@ void tst_ConsoleIdentityStore::headersOnlyForStoredSecrets()
     m_service->route("GET", sessionPath, FakeResearchService::Reply::json(sessionJson(false)));
     const auto store = makeStore(m_service->baseUrl());
 
-    AuthHeaders expected{{QStringLiteral("X-Modeler-Session"), QStringLiteral("mac_0123456789abcdef0123456789abcdef")}};
+    AuthHeaders expected{{QStringLiteral("X-Modeler-Session"),
+                          QStringLiteral("mac_0123456789abcdef0123456789abcdef")}};
     if (token)
         expected.insert(QStringLiteral("X-Yarvo-Auth-Session"), *token);
     if (key)
@@ -180,8 +188,9 @@ void tst_ConsoleIdentityStore::headersOnlyForStoredSecrets()
 
     await(store->fetchSession());
     const FakeResearchService::Request& request = m_service->requests().first();
-    for (const QString& name : {QStringLiteral("X-Modeler-Session"), QStringLiteral("X-Yarvo-Auth-Session"),
-                                QStringLiteral("X-Modeler-Pass-Key")}) {
+    for (const QString& name :
+         {QStringLiteral("X-Modeler-Session"), QStringLiteral("X-Yarvo-Auth-Session"),
+          QStringLiteral("X-Modeler-Pass-Key")}) {
         QCOMPARE(request.hasHeader(name.toUtf8()), expected.contains(name));
         QCOMPARE(QString::fromUtf8(request.header(name.toUtf8())), expected.value(name));
     }
@@ -207,7 +216,8 @@ void tst_ConsoleIdentityStore::refusedBaseUrlFallsBackToProduction_data()
 
     QTest::newRow("loopback kept") << QStringLiteral("http://127.0.0.1:8000") << true;
     QTest::newRow("another host") << QStringLiteral("https://accounts.example.org") << false;
-    QTest::newRow("production over http") << QStringLiteral("http://") + LiveConsoleQuantTransport::productionHost() << false;
+    QTest::newRow("production over http")
+        << QStringLiteral("http://") + LiveConsoleQuantTransport::productionHost() << false;
     QTest::newRow("not a URL") << QStringLiteral("::::") << false;
 }
 
@@ -216,7 +226,8 @@ void tst_ConsoleIdentityStore::refusedBaseUrlFallsBackToProduction()
     QFETCH(QString, baseUrl);
     QFETCH(bool, kept);
     const auto store = makeStore(baseUrl);
-    QCOMPARE(store->baseURL(), kept ? QUrl(baseUrl) : LiveConsoleQuantTransport::productionOrigin());
+    QCOMPARE(store->baseURL(),
+             kept ? QUrl(baseUrl) : LiveConsoleQuantTransport::productionOrigin());
 }
 
 void tst_ConsoleIdentityStore::secretsPersistenceIsExposed()
@@ -231,14 +242,19 @@ void tst_ConsoleIdentityStore::sessionFetchFailuresAreSilent_data()
     QTest::addColumn<FakeResearchService::Reply>("reply");
     QTest::addColumn<bool>("serverGone");
 
-    QTest::newRow("204 with an empty body") << FakeResearchService::Reply::text(204, QByteArray()) << false;
-    QTest::newRow("not JSON") << FakeResearchService::Reply::text(200, "<html>maintenance</html>", "text/html") << false;
+    QTest::newRow("204 with an empty body")
+        << FakeResearchService::Reply::text(204, QByteArray()) << false;
+    QTest::newRow("not JSON") << FakeResearchService::Reply::text(200, "<html>maintenance</html>",
+                                                                  "text/html")
+                              << false;
     QTest::newRow("identities missing") << [] {
-        QJsonObject session = sessionJson(true, QStringLiteral("yrv_pass_new"), QStringLiteral("tok_new"));
+        QJsonObject session =
+            sessionJson(true, QStringLiteral("yrv_pass_new"), QStringLiteral("tok_new"));
         session.remove(QStringLiteral("identities"));
         return FakeResearchService::Reply::json(session);
     }() << false;
-    QTest::newRow("server error") << FakeResearchService::Reply::json(500, {{QStringLiteral("error"), QStringLiteral("down")}})
+    QTest::newRow("server error") << FakeResearchService::Reply::json(
+                                         500, {{QStringLiteral("error"), QStringLiteral("down")}})
                                   << false;
     QTest::newRow("connection refused") << FakeResearchService::Reply() << true;
 }
@@ -249,9 +265,11 @@ void tst_ConsoleIdentityStore::sessionFetchFailuresAreSilent()
     QFETCH(bool, serverGone);
     // A restore publishes a session and a status; a refused deletion adds an error banner.
     m_service->route("POST", recoveryPath,
-                     FakeResearchService::Reply::json(sessionJson(true, QStringLiteral("yrv_pass_live"), QStringLiteral("tok_live"))));
+                     FakeResearchService::Reply::json(sessionJson(
+                         true, QStringLiteral("yrv_pass_live"), QStringLiteral("tok_live"))));
     m_service->route("POST", deletePath,
-                     FakeResearchService::Reply::json(409, {{QStringLiteral("error"), QStringLiteral("Not now.")}}));
+                     FakeResearchService::Reply::json(
+                         409, {{QStringLiteral("error"), QStringLiteral("Not now.")}}));
     m_service->route("GET", sessionPath, reply);
     const auto store = makeStore(m_service->baseUrl());
     await(store->recoverWithPassKey(QStringLiteral("yrv_pass_live")));
@@ -280,10 +298,13 @@ void tst_ConsoleIdentityStore::sessionFetchStoresOnlyANonEmptyRecoveryKey_data()
     QTest::addColumn<QJsonValue>("passKey");
     QTest::addColumn<QString>("storedAfter");
 
-    QTest::newRow("new key replaces the stored one") << QJsonValue(QStringLiteral("yrv_pass_new")) << QStringLiteral("yrv_pass_new");
-    QTest::newRow("empty key leaves it") << QJsonValue(QString()) << QStringLiteral("yrv_pass_live");
+    QTest::newRow("new key replaces the stored one")
+        << QJsonValue(QStringLiteral("yrv_pass_new")) << QStringLiteral("yrv_pass_new");
+    QTest::newRow("empty key leaves it")
+        << QJsonValue(QString()) << QStringLiteral("yrv_pass_live");
     QTest::newRow("null key leaves it") << QJsonValue() << QStringLiteral("yrv_pass_live");
-    QTest::newRow("missing key leaves it") << QJsonValue(QJsonValue::Undefined) << QStringLiteral("yrv_pass_live");
+    QTest::newRow("missing key leaves it")
+        << QJsonValue(QJsonValue::Undefined) << QStringLiteral("yrv_pass_live");
 }
 
 void tst_ConsoleIdentityStore::sessionFetchStoresOnlyANonEmptyRecoveryKey()
@@ -292,7 +313,8 @@ void tst_ConsoleIdentityStore::sessionFetchStoresOnlyANonEmptyRecoveryKey()
     QFETCH(QString, storedAfter);
     signIn();
     m_service->route("GET", sessionPath,
-                     FakeResearchService::Reply::json(sessionJson(true, passKey, QStringLiteral("tok_from_fetch"))));
+                     FakeResearchService::Reply::json(
+                         sessionJson(true, passKey, QStringLiteral("tok_from_fetch"))));
     const auto store = makeStore(m_service->baseUrl());
     await(store->fetchSession());
     QVERIFY(store->session());
@@ -333,7 +355,8 @@ void tst_ConsoleIdentityStore::currentPassKey()
     const auto store = makeStore(m_service->baseUrl());
     QCOMPARE(store->currentPassKey(), std::optional<QString>(QStringLiteral("yrv_pass_live")));
     await(store->fetchSession());
-    QCOMPARE(store->currentPassKey(), std::optional<QString>(QString())); // the session's own, empty
+    QCOMPARE(store->currentPassKey(),
+             std::optional<QString>(QString())); // the session's own, empty
     await(store->fetchSession());
     QCOMPARE(store->currentPassKey(), std::optional<QString>(QStringLiteral("yrv_pass_live")));
 }
@@ -344,22 +367,27 @@ void tst_ConsoleIdentityStore::errorTextsOfAccountRequests_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("401 with the service's text")
-        << FakeResearchService::Reply::json(401, {{QStringLiteral("error"), QStringLiteral("Session expired.")}})
+        << FakeResearchService::Reply::json(
+               401, {{QStringLiteral("error"), QStringLiteral("Session expired.")}})
         << QStringLiteral("Server returned HTTP 401: Session expired.");
     QTest::newRow("500 with HTML")
-        << FakeResearchService::Reply::text(500, "<html><h1>Internal Server Error</h1></html>", "text/html")
+        << FakeResearchService::Reply::text(500, "<html><h1>Internal Server Error</h1></html>",
+                                            "text/html")
         << QStringLiteral("Server returned HTTP 500: Account request failed.");
     QTest::newRow("error that is not text")
         << FakeResearchService::Reply::json(400, {{QStringLiteral("error"), 42}})
         << QStringLiteral("Server returned HTTP 400: Account request failed.");
     QTest::newRow("object without error")
-        << FakeResearchService::Reply::json(403, {{QStringLiteral("message"), QStringLiteral("nope")}})
+        << FakeResearchService::Reply::json(403,
+                                            {{QStringLiteral("message"), QStringLiteral("nope")}})
         << QStringLiteral("Server returned HTTP 403: Account request failed.");
-    QTest::newRow("array body")
-        << FakeResearchService::Reply::text(422, "[\"error\"]", "application/json")
-        << QStringLiteral("Server returned HTTP 422: Account request failed.");
+    QTest::newRow("array body") << FakeResearchService::Reply::text(422, "[\"error\"]",
+                                                                    "application/json")
+                                << QStringLiteral(
+                                       "Server returned HTTP 422: Account request failed.");
     QTest::newRow("empty body") << FakeResearchService::Reply::text(503, QByteArray())
-                                << QStringLiteral("Server returned HTTP 503: Account request failed.");
+                                << QStringLiteral(
+                                       "Server returned HTTP 503: Account request failed.");
 }
 
 void tst_ConsoleIdentityStore::errorTextsOfAccountRequests()
@@ -375,17 +403,21 @@ void tst_ConsoleIdentityStore::errorTextsOfAccountRequests()
 void tst_ConsoleIdentityStore::deletionConflictKeepsTheAccount()
 {
     signIn();
-    m_service->route("GET", sessionPath,
-                     FakeResearchService::Reply::json(sessionJson(true, QStringLiteral("yrv_pass_live"))));
-    m_service->route("POST", deletePath,
-                     FakeResearchService::Reply::json(409, {{QStringLiteral("error"), QStringLiteral("Open positions remain.")}}));
+    m_service->route(
+        "GET", sessionPath,
+        FakeResearchService::Reply::json(sessionJson(true, QStringLiteral("yrv_pass_live"))));
+    m_service->route(
+        "POST", deletePath,
+        FakeResearchService::Reply::json(
+            409, {{QStringLiteral("error"), QStringLiteral("Open positions remain.")}}));
     const auto store = makeStore(m_service->baseUrl());
     await(store->fetchSession());
     const auto session = store->session();
     const AuthHeaders headers = store->authHeaders();
 
     await(store->deleteAccount());
-    QCOMPARE(store->errorBanner(), std::optional<QString>(QStringLiteral("Server returned HTTP 409: Open positions remain.")));
+    QCOMPARE(store->errorBanner(), std::optional<QString>(QStringLiteral(
+                                       "Server returned HTTP 409: Open positions remain.")));
     QCOMPARE(store->statusBanner(), std::optional<QString>());
     QCOMPARE(store->session(), session);
     QCOMPARE(store->authHeaders(), headers);
@@ -405,7 +437,8 @@ void tst_ConsoleIdentityStore::deletionSucceeds()
     QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
     QCOMPARE(request.jsonBody(), (QJsonObject{{QStringLiteral("confirm_deletion"), true}}));
     QCOMPARE(request.header("X-Yarvo-Auth-Session"), QByteArray("tok_live"));
-    QCOMPARE(store->statusBanner(), std::optional<QString>(QStringLiteral("Your Yarvo account has been deleted.")));
+    QCOMPARE(store->statusBanner(),
+             std::optional<QString>(QStringLiteral("Your Yarvo account has been deleted.")));
     QCOMPARE(store->errorBanner(), std::optional<QString>());
     QCOMPARE(store->session(), std::optional<ConsoleIdentitySnapshot>());
     QCOMPARE(m_secrets->string(tokenKey), std::optional<QString>());
@@ -436,14 +469,17 @@ void tst_ConsoleIdentityStore::signOutOnline()
 
     QVERIFY(store->session());
     QVERIFY(!store->session()->authenticated);
-    QCOMPARE(store->statusBanner(), std::optional<QString>(QStringLiteral("Signed out of Yarvo Console.")));
+    QCOMPARE(store->statusBanner(),
+             std::optional<QString>(QStringLiteral("Signed out of Yarvo Console.")));
     QVERIFY(!store->isLoading());
 }
 
 void tst_ConsoleIdentityStore::signOutOffline()
 {
     signIn();
-    m_service->route("GET", sessionPath, FakeResearchService::Reply::json(sessionJson(true, QStringLiteral("yrv_pass_live"))));
+    m_service->route(
+        "GET", sessionPath,
+        FakeResearchService::Reply::json(sessionJson(true, QStringLiteral("yrv_pass_live"))));
     const auto store = makeStore(m_service->baseUrl());
     await(store->fetchSession());
     QVERIFY(store->session());
@@ -454,7 +490,8 @@ void tst_ConsoleIdentityStore::signOutOffline()
     QCOMPARE(m_secrets->string(tokenKey), std::optional<QString>());
     QCOMPARE(m_secrets->string(recoveryKey), std::optional<QString>());
     QCOMPARE(m_secrets->string(clientIdKey), std::optional<QString>(clientId));
-    QCOMPARE(store->statusBanner(), std::optional<QString>(QStringLiteral("Signed out of Yarvo Console.")));
+    QCOMPARE(store->statusBanner(),
+             std::optional<QString>(QStringLiteral("Signed out of Yarvo Console.")));
     QCOMPARE(store->errorBanner(), std::optional<QString>());
     QCOMPARE(store->session(), std::optional<ConsoleIdentitySnapshot>());
     QVERIFY(!store->isLoading());
@@ -463,18 +500,23 @@ void tst_ConsoleIdentityStore::signOutOffline()
 void tst_ConsoleIdentityStore::recoveryKeyIsTrimmed()
 {
     m_service->route("POST", recoveryPath,
-                     FakeResearchService::Reply::json(sessionJson(true, QStringLiteral("yrv_pass_issued"), QStringLiteral("tok_restored"))));
+                     FakeResearchService::Reply::json(sessionJson(
+                         true, QStringLiteral("yrv_pass_issued"), QStringLiteral("tok_restored"))));
     const auto store = makeStore(m_service->baseUrl());
 
     await(store->recoverWithPassKey(QStringLiteral("  yrv_pass_typed \n")));
     const FakeResearchService::Request request = m_service->requests(recoveryPath).first();
-    QCOMPARE(request.jsonBody(), (QJsonObject{{QStringLiteral("pass_key"), QStringLiteral("yrv_pass_typed")},
-                                              {QStringLiteral("platform"), QStringLiteral("macos")}}));
-    QCOMPARE(store->statusBanner(), std::optional<QString>(QStringLiteral("Account restored and synchronized across Yarvo Console.")));
+    QCOMPARE(request.jsonBody(),
+             (QJsonObject{{QStringLiteral("pass_key"), QStringLiteral("yrv_pass_typed")},
+                          {QStringLiteral("platform"), QStringLiteral("macos")}}));
+    QCOMPARE(store->statusBanner(),
+             std::optional<QString>(
+                 QStringLiteral("Account restored and synchronized across Yarvo Console.")));
     QCOMPARE(store->errorBanner(), std::optional<QString>());
     QVERIFY(store->session() && store->session()->authenticated);
     QCOMPARE(m_secrets->string(tokenKey), std::optional<QString>(QStringLiteral("tok_restored")));
-    QCOMPARE(m_secrets->string(recoveryKey), std::optional<QString>(QStringLiteral("yrv_pass_issued")));
+    QCOMPARE(m_secrets->string(recoveryKey),
+             std::optional<QString>(QStringLiteral("yrv_pass_issued")));
     QVERIFY(!store->isLoading());
 }
 
@@ -490,11 +532,14 @@ void tst_ConsoleIdentityStore::recoveryKeyOfOnlyWhiteSpaceSendsNothing()
 
 void tst_ConsoleIdentityStore::recoveryFailureKeepsEverything()
 {
-    m_service->route("POST", recoveryPath,
-                     FakeResearchService::Reply::json(401, {{QStringLiteral("error"), QStringLiteral("Unknown recovery key.")}}));
+    m_service->route(
+        "POST", recoveryPath,
+        FakeResearchService::Reply::json(
+            401, {{QStringLiteral("error"), QStringLiteral("Unknown recovery key.")}}));
     const auto store = makeStore(m_service->baseUrl());
     await(store->recoverWithPassKey(QStringLiteral("yrv_pass_wrong")));
-    QCOMPARE(store->errorBanner(), std::optional<QString>(QStringLiteral("Server returned HTTP 401: Unknown recovery key.")));
+    QCOMPARE(store->errorBanner(), std::optional<QString>(QStringLiteral(
+                                       "Server returned HTTP 401: Unknown recovery key.")));
     QCOMPARE(store->statusBanner(), std::optional<QString>());
     QCOMPARE(store->session(), std::optional<ConsoleIdentitySnapshot>());
     QCOMPARE(m_secrets->string(tokenKey), std::optional<QString>());
@@ -502,10 +547,12 @@ void tst_ConsoleIdentityStore::recoveryFailureKeepsEverything()
     QVERIFY(!store->isLoading());
 
     // A reply that is not a session is a decoding failure, in words.
-    m_service->route("POST", recoveryPath, FakeResearchService::Reply::json({{QStringLiteral("authenticated"), true}}));
+    m_service->route("POST", recoveryPath,
+                     FakeResearchService::Reply::json({{QStringLiteral("authenticated"), true}}));
     await(store->recoverWithPassKey(QStringLiteral("yrv_pass_wrong")));
     QVERIFY(store->errorBanner());
-    QVERIFY2(store->errorBanner()->startsWith(QStringLiteral("Could not decode server response: ")), qPrintable(*store->errorBanner()));
+    QVERIFY2(store->errorBanner()->startsWith(QStringLiteral("Could not decode server response: ")),
+             qPrintable(*store->errorBanner()));
     QCOMPARE(m_secrets->string(tokenKey), std::optional<QString>());
 }
 
@@ -523,17 +570,19 @@ void tst_ConsoleIdentityStore::storeGoneBeforeTheAnswer_data()
 void tst_ConsoleIdentityStore::storeGoneBeforeTheAnswer()
 {
     QFETCH(QString, operation);
-    FakeResearchService::Reply slowSession = FakeResearchService::Reply::json(sessionJson(true, QStringLiteral("k"), QStringLiteral("t")));
+    FakeResearchService::Reply slowSession = FakeResearchService::Reply::json(
+        sessionJson(true, QStringLiteral("k"), QStringLiteral("t")));
     slowSession.delay = std::chrono::milliseconds(100);
     for (const QString& path : {sessionPath, signOutPath, deletePath, recoveryPath})
         m_service->route(path == sessionPath ? "GET" : "POST", path, slowSession);
 
     auto store = makeStore(m_service->baseUrl());
     QCoro::Task<> task = operation == QLatin1String("fetchSession") ? store->fetchSession()
-        : operation == QLatin1String("refreshAll")                  ? store->refreshAll()
-        : operation == QLatin1String("signOut")                     ? store->signOut()
-        : operation == QLatin1String("deleteAccount")               ? store->deleteAccount()
-                                                                    : store->recoverWithPassKey(QStringLiteral("k"));
+                         : operation == QLatin1String("refreshAll") ? store->refreshAll()
+                         : operation == QLatin1String("signOut")    ? store->signOut()
+                         : operation == QLatin1String("deleteAccount")
+                             ? store->deleteAccount()
+                             : store->recoverWithPassKey(QStringLiteral("k"));
     store.reset();
     await(std::move(task));
     QCOMPARE(m_service->requests().size(), 1);

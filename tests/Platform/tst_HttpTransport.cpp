@@ -59,11 +59,13 @@ void tst_HttpTransport::init()
 
 void tst_HttpTransport::statusHeadersAndBodyComeBack()
 {
-    FakeResearchService::Reply reply = FakeResearchService::Reply::text(201, "created it", "text/plain");
+    FakeResearchService::Reply reply =
+        FakeResearchService::Reply::text(201, "created it", "text/plain");
     reply.headers.append({QByteArrayLiteral("X-Research-Run"), QByteArrayLiteral("run-42")});
     m_service->route("GET", QStringLiteral("/api/thing"), reply);
 
-    const HttpResponse response = await(m_http->send(get(m_service->baseUrl() + QStringLiteral("/api/thing?x=1"))));
+    const HttpResponse response =
+        await(m_http->send(get(m_service->baseUrl() + QStringLiteral("/api/thing?x=1"))));
     QVERIFY2(response.hasHttpStatus(), qPrintable(response.transportError.value_or(QString())));
     QCOMPARE(response.statusCode, 201);
     QVERIFY(response.isSuccess());
@@ -113,9 +115,11 @@ void tst_HttpTransport::errorStatusIsAValue()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
-    m_service->route("GET", QStringLiteral("/api/fails"), FakeResearchService::Reply::text(status, body));
+    m_service->route("GET", QStringLiteral("/api/fails"),
+                     FakeResearchService::Reply::text(status, body));
 
-    const HttpResponse response = await(m_http->send(get(m_service->baseUrl() + QStringLiteral("/api/fails"))));
+    const HttpResponse response =
+        await(m_http->send(get(m_service->baseUrl() + QStringLiteral("/api/fails"))));
     QVERIFY2(response.hasHttpStatus(), qPrintable(response.transportError.value_or(QString())));
     QCOMPARE(response.statusCode, status);
     QVERIFY(!response.isSuccess());
@@ -127,9 +131,12 @@ void tst_HttpTransport::failuresWithoutAnAnswerAreValues_data()
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("connection refused") << QStringLiteral("refused") << QStringLiteral("Could not connect to the server.");
-    QTest::newRow("answer later than the time-out") << QStringLiteral("slow") << QStringLiteral("The request timed out.");
-    QTest::newRow("connection dropped") << QStringLiteral("dropped") << QStringLiteral("The network connection was lost.");
+    QTest::newRow("connection refused")
+        << QStringLiteral("refused") << QStringLiteral("Could not connect to the server.");
+    QTest::newRow("answer later than the time-out")
+        << QStringLiteral("slow") << QStringLiteral("The request timed out.");
+    QTest::newRow("connection dropped")
+        << QStringLiteral("dropped") << QStringLiteral("The network connection was lost.");
 }
 
 void tst_HttpTransport::failuresWithoutAnAnswerAreValues()
@@ -153,7 +160,8 @@ void tst_HttpTransport::failuresWithoutAnAnswerAreValues()
     m_service->route("GET", QStringLiteral("/api/slow"), reply);
 
     const HttpResponse response = await(m_http->send(request));
-    QVERIFY2(!response.hasHttpStatus(), qPrintable(QStringLiteral("got HTTP %1").arg(response.statusCode)));
+    QVERIFY2(!response.hasHttpStatus(),
+             qPrintable(QStringLiteral("got HTTP %1").arg(response.statusCode)));
     QCOMPARE(response.statusCode, 0);
     QCOMPARE(response.transportError, std::optional<QString>(expected));
 }
@@ -165,8 +173,10 @@ void tst_HttpTransport::answerCutShortIsAFailure_data()
     QTest::addColumn<bool>("closeEarly");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("connection closed in the body") << true << QStringLiteral("The network connection was lost.");
-    QTest::newRow("body stalls past the time-out") << false << QStringLiteral("The request timed out.");
+    QTest::newRow("connection closed in the body")
+        << true << QStringLiteral("The network connection was lost.");
+    QTest::newRow("body stalls past the time-out")
+        << false << QStringLiteral("The request timed out.");
 }
 
 void tst_HttpTransport::answerCutShortIsAFailure()
@@ -180,18 +190,22 @@ void tst_HttpTransport::answerCutShortIsAFailure()
         QTcpSocket* socket = server.nextPendingConnection();
         connect(socket, &QTcpSocket::readyRead, socket, [socket, closeEarly] {
             socket->readAll();
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"authenticated\": tr");
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                          "100\r\n\r\n{\"authenticated\": tr");
             socket->flush();
             if (closeEarly)
                 socket->disconnectFromHost();
         });
     });
 
-    HttpRequest request = get(QStringLiteral("http://127.0.0.1:%1/api/auth/session").arg(server.serverPort()));
+    HttpRequest request =
+        get(QStringLiteral("http://127.0.0.1:%1/api/auth/session").arg(server.serverPort()));
     request.timeout = std::chrono::milliseconds(300);
     const HttpResponse response = await(m_http->send(request));
-    QVERIFY2(!response.isSuccess(), qPrintable(QStringLiteral("a cut answer read as HTTP %1 with body \"%2\"")
-                                                   .arg(response.statusCode).arg(QString::fromUtf8(response.body))));
+    QVERIFY2(!response.isSuccess(),
+             qPrintable(QStringLiteral("a cut answer read as HTTP %1 with body \"%2\"")
+                            .arg(response.statusCode)
+                            .arg(QString::fromUtf8(response.body))));
     QCOMPARE(response.transportError, std::optional<QString>(expected));
 }
 
@@ -200,23 +214,28 @@ void tst_HttpTransport::crossOriginRedirectIsNotFollowed()
     FakeResearchService elsewhere;
     QVERIFY(elsewhere.start());
     elsewhere.route("GET", QStringLiteral("/landing"), FakeResearchService::Reply::json({}));
-    m_service->route("GET", QStringLiteral("/api/moved"), redirectTo(elsewhere.baseUrl() + QStringLiteral("/landing")));
+    m_service->route("GET", QStringLiteral("/api/moved"),
+                     redirectTo(elsewhere.baseUrl() + QStringLiteral("/landing")));
 
     HttpRequest request = get(m_service->baseUrl() + QStringLiteral("/api/moved"));
-    request.headers = {{QByteArrayLiteral("X-Yarvo-Auth-Session"), QByteArrayLiteral("token-secret")}};
+    request.headers = {
+        {QByteArrayLiteral("X-Yarvo-Auth-Session"), QByteArrayLiteral("token-secret")}};
     const HttpResponse response = await(m_http->send(request));
 
     QCOMPARE(m_service->requestCount(QStringLiteral("/api/moved")), 1);
-    QVERIFY2(elsewhere.requests().isEmpty(), "the other origin must never see the request or its headers");
+    QVERIFY2(elsewhere.requests().isEmpty(),
+             "the other origin must never see the request or its headers");
     QVERIFY2(!response.isSuccess(), "a refused redirect is not a success");
     QCOMPARE(response.transportError,
-             std::optional<QString>(QStringLiteral("The server redirected the request to another origin, which is not followed.")));
+             std::optional<QString>(QStringLiteral(
+                 "The server redirected the request to another origin, which is not followed.")));
 }
 
 void tst_HttpTransport::sameOriginRedirectIsFollowed()
 {
     m_service->route("GET", QStringLiteral("/api/old"), redirectTo(QStringLiteral("/api/new")));
-    m_service->route("GET", QStringLiteral("/api/new"), FakeResearchService::Reply::text(200, "arrived"));
+    m_service->route("GET", QStringLiteral("/api/new"),
+                     FakeResearchService::Reply::text(200, "arrived"));
 
     HttpRequest request = get(m_service->baseUrl() + QStringLiteral("/api/old"));
     request.headers = {{QByteArrayLiteral("X-Modeler-Session"), QByteArrayLiteral("mac_0123")}};
@@ -225,14 +244,17 @@ void tst_HttpTransport::sameOriginRedirectIsFollowed()
     QCOMPARE(response.statusCode, 200);
     QCOMPARE(response.body, QByteArray("arrived"));
     QCOMPARE(m_service->requestCount(QStringLiteral("/api/new")), 1);
-    QCOMPARE(m_service->requests(QStringLiteral("/api/new")).first().header("X-Modeler-Session"), QByteArray("mac_0123"));
+    QCOMPARE(m_service->requests(QStringLiteral("/api/new")).first().header("X-Modeler-Session"),
+             QByteArray("mac_0123"));
 }
 
 void tst_HttpTransport::repliesAreNeverCached()
 {
     FakeResearchService::Reply cacheable = FakeResearchService::Reply::text(200, "fresh");
-    cacheable.headers.append({QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("public, max-age=3600")});
-    cacheable.headers.append({QByteArrayLiteral("Last-Modified"), QByteArrayLiteral("Fri, 14 Mar 2025 09:26:53 GMT")});
+    cacheable.headers.append(
+        {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("public, max-age=3600")});
+    cacheable.headers.append(
+        {QByteArrayLiteral("Last-Modified"), QByteArrayLiteral("Fri, 14 Mar 2025 09:26:53 GMT")});
     m_service->route("GET", QStringLiteral("/api/session"), cacheable);
 
     const QString url = m_service->baseUrl() + QStringLiteral("/api/session");

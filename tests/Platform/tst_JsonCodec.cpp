@@ -31,9 +31,11 @@ void tst_JsonCodec::readFailuresNameTheKeyPath_data()
         << QByteArray(R"({"watchlist": ["SPY", 7]})")
         << QStringLiteral("Expected text but found a number (at watchlist[1]).");
     QTest::newRow("null where text is required")
-        << QByteArray(R"({"watchlist": [null]})") << QStringLiteral("Expected text but found null (at watchlist[0]).");
+        << QByteArray(R"({"watchlist": [null]})")
+        << QStringLiteral("Expected text but found null (at watchlist[0]).");
     QTest::newRow("placeholder characters in a key")
-        << QByteArray(R"({"legs%1": [true]})") << QStringLiteral("Expected text but found a Boolean (at legs%1[0]).");
+        << QByteArray(R"({"legs%1": [true]})")
+        << QStringLiteral("Expected text but found a Boolean (at legs%1[0]).");
 }
 
 void tst_JsonCodec::readFailuresNameTheKeyPath()
@@ -42,7 +44,8 @@ void tst_JsonCodec::readFailuresNameTheKeyPath()
     QFETCH(QString, expected);
     const Json::Reader root = Json::Reader::parse(document);
     try {
-        const Json::Reader container = root.contains(QStringLiteral("session")) ? root.at(QStringLiteral("session")) : root;
+        const Json::Reader container =
+            root.contains(QStringLiteral("session")) ? root.at(QStringLiteral("session")) : root;
         const QString arrayKey = container.value().toObject().keys().first();
         for (const Json::Reader& element : container.array(arrayKey)) {
             if (element.isObject())
@@ -64,9 +67,11 @@ void tst_JsonCodec::nullAndMissingOptionals()
     QCOMPARE(root.optionalString(QStringLiteral("b")), std::optional<QString>(QStringLiteral("x")));
     QVERIFY_THROWS_EXCEPTION(Json::DecodeError, root.optionalString(QStringLiteral("c")));
     QVERIFY_THROWS_EXCEPTION(Json::DecodeError, root.string(QStringLiteral("a")));
-    QCOMPARE(Json::Reader(QJsonObject{{QStringLiteral("spot"), std::numeric_limits<double>::infinity()}}, QString())
-                 .optionalFiniteNumber(QStringLiteral("spot")),
-             std::optional<double>());
+    QCOMPARE(
+        Json::Reader(QJsonObject{{QStringLiteral("spot"), std::numeric_limits<double>::infinity()}},
+                     QString())
+            .optionalFiniteNumber(QStringLiteral("spot")),
+        std::optional<double>());
 }
 
 void tst_JsonCodec::documentsThatAreNotJson_data()
@@ -97,13 +102,16 @@ void tst_JsonCodec::writingRefusesNonFiniteNumbers_data()
 void tst_JsonCodec::writingRefusesNonFiniteNumbers()
 {
     QFETCH(double, number);
-    QVERIFY_THROWS_EXCEPTION(Json::EncodeError, Json::ObjectBuilder().set(QStringLiteral("spot"), number));
-    const QJsonObject nested{{QStringLiteral("legs"), QJsonArray{QJsonObject{{QStringLiteral("strike"), number}}}}};
+    QVERIFY_THROWS_EXCEPTION(Json::EncodeError,
+                             Json::ObjectBuilder().set(QStringLiteral("spot"), number));
+    const QJsonObject nested{
+        {QStringLiteral("legs"), QJsonArray{QJsonObject{{QStringLiteral("strike"), number}}}}};
     try {
         Json::writePretty(nested);
         QFAIL("a non-finite number must not be written");
     } catch (const Json::EncodeError& error) {
-        QVERIFY2(error.description().contains(QStringLiteral("legs[0].strike")), qPrintable(error.description()));
+        QVERIFY2(error.description().contains(QStringLiteral("legs[0].strike")),
+                 qPrintable(error.description()));
     }
     QVERIFY_THROWS_EXCEPTION(Json::EncodeError, Json::writeCompact(QJsonArray{number}));
 }
@@ -115,7 +123,8 @@ void tst_JsonCodec::prettyTextIsIndentedWithSortedKeys()
                                    .set(QStringLiteral("alpha"), QStringLiteral("a"))
                                    .setOptional(QStringLiteral("absent"), std::optional<QString>())
                                    .set(QStringLiteral("mid"), true);
-    QCOMPARE(Json::writePretty(object), QByteArray("{\n    \"alpha\": \"a\",\n    \"mid\": true,\n    \"zeta\": 1\n}\n"));
+    QCOMPARE(Json::writePretty(object),
+             QByteArray("{\n    \"alpha\": \"a\",\n    \"mid\": true,\n    \"zeta\": 1\n}\n"));
     QCOMPARE(Json::writeCompact(object), QByteArray(R"({"alpha":"a","mid":true,"zeta":1})"));
 }
 

@@ -28,7 +28,8 @@ SecretToolResult secretTool(const QStringList& arguments, const QByteArray& inpu
     process.write(input);
     process.closeWriteChannel();
     process.waitForFinished();
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput()};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput()};
 }
 
 const QByteArray noItem = "<no such item>";
@@ -36,16 +37,18 @@ const QByteArray noItem = "<no such item>";
 // The value as the Secret Service holds it.
 QByteArray storedValue(const QString& service, const QString& key)
 {
-    const SecretToolResult result = secretTool({QStringLiteral("lookup"), QStringLiteral("user"), key,
-                                                QStringLiteral("server"), service});
+    const SecretToolResult result = secretTool(
+        {QStringLiteral("lookup"), QStringLiteral("user"), key, QStringLiteral("server"), service});
     return result.exitCode == 0 ? result.output : noItem;
 }
 
 int itemCount(const QString& service, const QString& key)
 {
-    const SecretToolResult result = secretTool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("user"),
-                                                key, QStringLiteral("server"), service});
-    static const QRegularExpression itemHeader(QStringLiteral("^\\[/"), QRegularExpression::MultilineOption);
+    const SecretToolResult result =
+        secretTool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("user"), key,
+                    QStringLiteral("server"), service});
+    static const QRegularExpression itemHeader(QStringLiteral("^\\[/"),
+                                               QRegularExpression::MultilineOption);
     return int(QString::fromUtf8(result.output).count(itemHeader));
 }
 
@@ -76,9 +79,12 @@ private slots:
 
 void tst_KeychainConsoleSecretStorage::initTestCase()
 {
-    const SecretToolResult probe = secretTool({QStringLiteral("search"), QStringLiteral("user"), QStringLiteral("probe")});
-    QVERIFY2(probe.exitCode >= 0, "secret-tool (libsecret-tools) is needed to look into the Secret Service");
-    QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), "run through support/with-secret-service.sh");
+    const SecretToolResult probe =
+        secretTool({QStringLiteral("search"), QStringLiteral("user"), QStringLiteral("probe")});
+    QVERIFY2(probe.exitCode >= 0,
+             "secret-tool (libsecret-tools) is needed to look into the Secret Service");
+    QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"),
+             "run through support/with-secret-service.sh");
 }
 
 void tst_KeychainConsoleSecretStorage::writeThenReadBack_data()
@@ -111,11 +117,13 @@ void tst_KeychainConsoleSecretStorage::longerValueReplacesTheItem()
     const QString service = uniqueService();
     KeychainConsoleSecretStorage storage(service);
     storage.setString(QStringLiteral("short"), QStringLiteral("recovery_pass_key"));
-    storage.setString(QStringLiteral("a considerably longer recovery key"), QStringLiteral("recovery_pass_key"));
+    storage.setString(QStringLiteral("a considerably longer recovery key"),
+                      QStringLiteral("recovery_pass_key"));
     QCOMPARE(storage.string(QStringLiteral("recovery_pass_key")),
              std::optional<QString>(QStringLiteral("a considerably longer recovery key")));
     QCOMPARE(itemCount(service, QStringLiteral("recovery_pass_key")), 1);
-    QCOMPARE(storedValue(service, QStringLiteral("recovery_pass_key")), QByteArray("a considerably longer recovery key"));
+    QCOMPARE(storedValue(service, QStringLiteral("recovery_pass_key")),
+             QByteArray("a considerably longer recovery key"));
     QVERIFY(storage.isPersistent());
 }
 
@@ -161,16 +169,19 @@ void tst_KeychainConsoleSecretStorage::servicesDoNotSeeEachOther()
     QCOMPARE(second.string(QStringLiteral("auth_session_token")), std::optional<QString>());
     second.setString(QStringLiteral("second value"), QStringLiteral("auth_session_token"));
     second.setString(std::nullopt, QStringLiteral("auth_session_token"));
-    QCOMPARE(first.string(QStringLiteral("auth_session_token")), std::optional<QString>(QStringLiteral("first value")));
-    QCOMPARE(storedValue(firstService, QStringLiteral("auth_session_token")), QByteArray("first value"));
+    QCOMPARE(first.string(QStringLiteral("auth_session_token")),
+             std::optional<QString>(QStringLiteral("first value")));
+    QCOMPARE(storedValue(firstService, QStringLiteral("auth_session_token")),
+             QByteArray("first value"));
 }
 
 void tst_KeychainConsoleSecretStorage::itemsStoredByOtherMeans()
 {
     const QString service = uniqueService();
     const auto store = [&](const QString& key, const QByteArray& secret, const QString& type) {
-        return secretTool({QStringLiteral("store"), QStringLiteral("--label=outside"), QStringLiteral("user"), key,
-                           QStringLiteral("server"), service, QStringLiteral("type"), type},
+        return secretTool({QStringLiteral("store"), QStringLiteral("--label=outside"),
+                           QStringLiteral("user"), key, QStringLiteral("server"), service,
+                           QStringLiteral("type"), type},
                           secret)
             .exitCode;
     };
@@ -178,13 +189,16 @@ void tst_KeychainConsoleSecretStorage::itemsStoredByOtherMeans()
     const QString base64 = QStringLiteral("base64"); // how earlier builds wrote their items
     QCOMPARE(store(QStringLiteral("written_outside"), "outside value", plain), 0);
     QCOMPARE(store(QStringLiteral("empty_outside"), QByteArray(), plain), 0);
-    QCOMPARE(store(QStringLiteral("written_base64"), QByteArray("earlier build").toBase64(), base64), 0);
+    QCOMPARE(
+        store(QStringLiteral("written_base64"), QByteArray("earlier build").toBase64(), base64), 0);
     QCOMPARE(store(QStringLiteral("not_utf8"), QByteArray("\xff\xfe\x41").toBase64(), base64), 0);
 
     KeychainConsoleSecretStorage storage(service);
-    QCOMPARE(storage.string(QStringLiteral("written_outside")), std::optional<QString>(QStringLiteral("outside value")));
+    QCOMPARE(storage.string(QStringLiteral("written_outside")),
+             std::optional<QString>(QStringLiteral("outside value")));
     QCOMPARE(storage.string(QStringLiteral("empty_outside")), std::optional<QString>());
-    QCOMPARE(storage.string(QStringLiteral("written_base64")), std::optional<QString>(QStringLiteral("earlier build")));
+    QCOMPARE(storage.string(QStringLiteral("written_base64")),
+             std::optional<QString>(QStringLiteral("earlier build")));
     QCOMPARE(storage.string(QStringLiteral("not_utf8")), std::optional<QString>());
 
     // Rewriting an item of an earlier build leaves one plain item.

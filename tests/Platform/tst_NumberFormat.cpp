@@ -80,26 +80,40 @@ void tst_NumberFormat::printfFormat_data()
 
     // Expected texts are C printf's for the same template (checked with Python's "%" operator).
     QTest::newRow("two decimals tie") << QStringLiteral("%.2f") << 0.125 << QStringLiteral("0.12");
-    QTest::newRow("text around, no decimals") << QStringLiteral("$%.0f") << 2.5 << QStringLiteral("$2");
-    QTest::newRow("plus flag and percent sign") << QStringLiteral("%+.1f%%") << 12.34 << QStringLiteral("+12.3%");
-    QTest::newRow("plus flag on a small negative") << QStringLiteral("%+.1f%%") << -0.04 << QStringLiteral("-0.0%");
-    QTest::newRow("width pads with blanks") << QStringLiteral("%5.1f") << 3.14159 << QStringLiteral("  3.1");
-    QTest::newRow("zero padding after the sign") << QStringLiteral("%05.1f") << -3.14159 << QStringLiteral("-03.1");
+    QTest::newRow("text around, no decimals")
+        << QStringLiteral("$%.0f") << 2.5 << QStringLiteral("$2");
+    QTest::newRow("plus flag and percent sign")
+        << QStringLiteral("%+.1f%%") << 12.34 << QStringLiteral("+12.3%");
+    QTest::newRow("plus flag on a small negative")
+        << QStringLiteral("%+.1f%%") << -0.04 << QStringLiteral("-0.0%");
+    QTest::newRow("width pads with blanks")
+        << QStringLiteral("%5.1f") << 3.14159 << QStringLiteral("  3.1");
+    QTest::newRow("zero padding after the sign")
+        << QStringLiteral("%05.1f") << -3.14159 << QStringLiteral("-03.1");
     QTest::newRow("space flag") << QStringLiteral("% .2f") << 1.0 << QStringLiteral(" 1.00");
     QTest::newRow("default precision") << QStringLiteral("%f") << 1.5 << QStringLiteral("1.500000");
-    QTest::newRow("scientific") << QStringLiteral("%e") << 12345.678 << QStringLiteral("1.234568e+04");
-    QTest::newRow("scientific no decimals") << QStringLiteral("%.0e") << 15000.0 << QStringLiteral("2e+04");
-    QTest::newRow("general small") << QStringLiteral("%.3g") << 0.00012345 << QStringLiteral("0.000123");
+    QTest::newRow("scientific") << QStringLiteral("%e") << 12345.678
+                                << QStringLiteral("1.234568e+04");
+    QTest::newRow("scientific no decimals")
+        << QStringLiteral("%.0e") << 15000.0 << QStringLiteral("2e+04");
+    QTest::newRow("general small")
+        << QStringLiteral("%.3g") << 0.00012345 << QStringLiteral("0.000123");
     QTest::newRow("general exponent") << QStringLiteral("%g") << 1e-5 << QStringLiteral("1e-05");
     QTest::newRow("general large") << QStringLiteral("%g") << 1e6 << QStringLiteral("1e+06");
     QTest::newRow("general plain") << QStringLiteral("%g") << 100000.0 << QStringLiteral("100000");
-    QTest::newRow("integer rounds to nearest") << QStringLiteral("%d days") << 2.6 << QStringLiteral("3 days");
+    QTest::newRow("integer rounds to nearest")
+        << QStringLiteral("%d days") << 2.6 << QStringLiteral("3 days");
     QTest::newRow("not a number") << QStringLiteral("%.2f") << notANumber << QStringLiteral("nan");
-    QTest::newRow("negative infinity") << QStringLiteral("%.2f") << -infinity << QStringLiteral("-inf");
-    QTest::newRow("zero flag does not pad infinity") << QStringLiteral("%06.1f") << -infinity << QStringLiteral("  -inf");
-    QTest::newRow("only a percent sign") << QStringLiteral("100%%") << 1.0 << QStringLiteral("100%");
-    QTest::newRow("unknown conversion kept") << QStringLiteral("%s!") << 1.0 << QStringLiteral("%s!");
-    QTest::newRow("lone percent at the end kept") << QStringLiteral("5%") << 1.0 << QStringLiteral("5%");
+    QTest::newRow("negative infinity")
+        << QStringLiteral("%.2f") << -infinity << QStringLiteral("-inf");
+    QTest::newRow("zero flag does not pad infinity")
+        << QStringLiteral("%06.1f") << -infinity << QStringLiteral("  -inf");
+    QTest::newRow("only a percent sign")
+        << QStringLiteral("100%%") << 1.0 << QStringLiteral("100%");
+    QTest::newRow("unknown conversion kept")
+        << QStringLiteral("%s!") << 1.0 << QStringLiteral("%s!");
+    QTest::newRow("lone percent at the end kept")
+        << QStringLiteral("5%") << 1.0 << QStringLiteral("5%");
 }
 
 void tst_NumberFormat::printfFormat()
@@ -162,17 +176,18 @@ void tst_NumberFormat::toIntegerInRange_data()
 
     const std::optional<long long> absent;
     QTest::newRow("integral inside") << 30.0 << 0LL << 3650LL << std::optional<long long>(30);
-    QTest::newRow("fraction truncates toward zero") << 2.9 << 0LL << 10LL << std::optional<long long>(2);
+    QTest::newRow("fraction truncates toward zero")
+        << 2.9 << 0LL << 10LL << std::optional<long long>(2);
     QTest::newRow("negative fraction") << -2.9 << -10LL << 10LL << std::optional<long long>(-2);
     QTest::newRow("on the bounds") << 10.0 << 0LL << 10LL << std::optional<long long>(10);
     QTest::newRow("above the range") << 11.0 << 0LL << 10LL << absent;
     QTest::newRow("below the range") << -1.0 << 0LL << 10LL << absent;
     QTest::newRow("not a number") << notANumber << 0LL << 10LL << absent;
     QTest::newRow("infinity") << infinity << 0LL << std::numeric_limits<long long>::max() << absent;
-    QTest::newRow("1e30 with the widest range")
-        << 1e30 << std::numeric_limits<long long>::min() << std::numeric_limits<long long>::max() << absent;
-    QTest::newRow("-1e30 with the widest range")
-        << -1e30 << std::numeric_limits<long long>::min() << std::numeric_limits<long long>::max() << absent;
+    QTest::newRow("1e30 with the widest range") << 1e30 << std::numeric_limits<long long>::min()
+                                                << std::numeric_limits<long long>::max() << absent;
+    QTest::newRow("-1e30 with the widest range") << -1e30 << std::numeric_limits<long long>::min()
+                                                 << std::numeric_limits<long long>::max() << absent;
 }
 
 void tst_NumberFormat::toIntegerInRange()

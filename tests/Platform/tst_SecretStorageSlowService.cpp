@@ -20,10 +20,11 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override
     {
         ++calls;
-        const QDBusMessage reply = message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
-                                                            QStringLiteral("gave up"));
+        const QDBusMessage reply = message.createErrorReply(
+            QStringLiteral("org.freedesktop.DBus.Error.Failed"), QStringLiteral("gave up"));
         QDBusConnection connection = m_connection;
-        QTimer::singleShot(answerDelay, this, [connection, reply]() mutable { connection.send(reply); });
+        QTimer::singleShot(answerDelay, this,
+                           [connection, reply]() mutable { connection.send(reply); });
         return true;
     }
 
@@ -52,16 +53,19 @@ private:
 
 void tst_SecretStorageSlowService::initTestCase()
 {
-    QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("slow-secrets"));
+    QDBusConnection connection =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("slow-secrets"));
     QVERIFY2(connection.isConnected(), "run under dbus-run-session");
     m_service = std::make_unique<SlowSecretService>(connection);
-    QVERIFY(connection.registerVirtualObject(QStringLiteral("/"), m_service.get(), QDBusConnection::SubPath));
+    QVERIFY(connection.registerVirtualObject(QStringLiteral("/"), m_service.get(),
+                                             QDBusConnection::SubPath));
     QVERIFY(connection.registerService(QStringLiteral("org.freedesktop.secrets")));
 }
 
 void tst_SecretStorageSlowService::lateAnswerAfterTheWaitIsHarmless()
 {
-    KeychainConsoleSecretStorage storage(QStringLiteral("com.yarvo.console.tests.slow"), std::chrono::milliseconds(200));
+    KeychainConsoleSecretStorage storage(QStringLiteral("com.yarvo.console.tests.slow"),
+                                         std::chrono::milliseconds(200));
     QCOMPARE(storage.string(QStringLiteral("auth_session_token")), std::optional<QString>());
     QVERIFY2(m_service->calls > 0, "the storage must have asked the Secret Service");
     QVERIFY(!storage.isPersistent());
@@ -69,7 +73,8 @@ void tst_SecretStorageSlowService::lateAnswerAfterTheWaitIsHarmless()
     // The abandoned request is answered now; the storage goes on in memory.
     QTest::qWait(int(m_service->answerDelay.count()) * 2);
     storage.setString(QStringLiteral("tok_memory"), QStringLiteral("auth_session_token"));
-    QCOMPARE(storage.string(QStringLiteral("auth_session_token")), std::optional<QString>(QStringLiteral("tok_memory")));
+    QCOMPARE(storage.string(QStringLiteral("auth_session_token")),
+             std::optional<QString>(QStringLiteral("tok_memory")));
 }
 
 QTEST_GUILESS_MAIN(tst_SecretStorageSlowService)

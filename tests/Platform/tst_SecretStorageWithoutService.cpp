@@ -42,7 +42,8 @@ void tst_SecretStorageWithoutService::cleanupTestCase()
     QDirIterator files(m_home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext())
         written.append(files.next());
-    QVERIFY2(written.isEmpty(), qPrintable(QStringLiteral("secrets reached files: ") + written.join(u", ")));
+    QVERIFY2(written.isEmpty(),
+             qPrintable(QStringLiteral("secrets reached files: ") + written.join(u", ")));
 }
 
 void tst_SecretStorageWithoutService::fallsBackToMemoryForThisRun()
@@ -53,7 +54,8 @@ void tst_SecretStorageWithoutService::fallsBackToMemoryForThisRun()
 
     storage.setString(QStringLiteral("tok_memory"), QStringLiteral("auth_session_token"));
     storage.setString(QStringLiteral("a longer replacement"), QStringLiteral("recovery_pass_key"));
-    QCOMPARE(storage.string(QStringLiteral("auth_session_token")), std::optional<QString>(QStringLiteral("tok_memory")));
+    QCOMPARE(storage.string(QStringLiteral("auth_session_token")),
+             std::optional<QString>(QStringLiteral("tok_memory")));
     QCOMPARE(storage.string(QStringLiteral("recovery_pass_key")),
              std::optional<QString>(QStringLiteral("a longer replacement")));
 
@@ -66,14 +68,16 @@ void tst_SecretStorageWithoutService::identityStoreReportsSecretsAreNotKept()
 {
     FakeResearchService service;
     QVERIFY(service.start());
-    service.route("GET", QStringLiteral("/api/auth/session"),
-                  FakeResearchService::Reply::json({{QStringLiteral("authenticated"), false},
-                                                    {QStringLiteral("email_is_private_relay"), false},
-                                                    {QStringLiteral("identities"), QJsonArray()},
-                                                    {QStringLiteral("watchlist"), QJsonArray()}}));
+    service.route(
+        "GET", QStringLiteral("/api/auth/session"),
+        FakeResearchService::Reply::json({{QStringLiteral("authenticated"), false},
+                                          {QStringLiteral("email_is_private_relay"), false},
+                                          {QStringLiteral("identities"), QJsonArray()},
+                                          {QStringLiteral("watchlist"), QJsonArray()}}));
     HttpTransport http;
     ConsoleIdentityStore store(service.baseUrl(),
-                               std::make_shared<KeychainConsoleSecretStorage>(QStringLiteral("com.yarvo.console.tests.nobus")),
+                               std::make_shared<KeychainConsoleSecretStorage>(
+                                   QStringLiteral("com.yarvo.console.tests.nobus")),
                                http);
     QVERIFY(!store.secretsArePersistent());
 

@@ -10,7 +10,10 @@ class SingleInstanceChannelTest : public QObject
     Q_OBJECT
 
 private:
-    static QString uniqueName() { return QStringLiteral("yarvo-test-") + QUuid::createUuid().toString(QUuid::Id128); }
+    static QString uniqueName()
+    {
+        return QStringLiteral("yarvo-test-") + QUuid::createUuid().toString(QUuid::Id128);
+    }
 
 private slots:
     void secondLaunchDeliversItsUrlsToTheRunningConsole()
@@ -21,7 +24,8 @@ private slots:
         QSignalSpy received(&running, &SingleInstanceChannel::urlReceived);
 
         SingleInstanceChannel secondLaunch(name);
-        const QStringList urls{QStringLiteral("yarvo-mac://auth?ticket=abc%20d"), QStringLiteral("https://x.example/")};
+        const QStringList urls{QStringLiteral("yarvo-mac://auth?ticket=abc%20d"),
+                               QStringLiteral("https://x.example/")};
         QVERIFY(secondLaunch.forwardToRunningInstance(urls));
 
         QTRY_COMPARE(received.size(), 2);
@@ -45,7 +49,8 @@ private slots:
     void firstLaunchFindsNobodyAndTakesTheName()
     {
         const QString name = uniqueName();
-        QVERIFY(!SingleInstanceChannel(name).forwardToRunningInstance({QStringLiteral("yarvo-mac://auth?ticket=t")}, 200));
+        QVERIFY(!SingleInstanceChannel(name).forwardToRunningInstance(
+            {QStringLiteral("yarvo-mac://auth?ticket=t")}, 200));
         SingleInstanceChannel first(name);
         QVERIFY(first.listen());
     }

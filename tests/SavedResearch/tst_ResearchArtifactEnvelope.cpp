@@ -21,7 +21,8 @@ QJsonObject storedEnvelope()
         {QStringLiteral("created_at"), QStringLiteral("2025-03-14T09:26:53Z")},
         {QStringLiteral("parameters_json"), QStringLiteral("{}")},
         {QStringLiteral("response_json"), QStringLiteral("{}")},
-        {QStringLiteral("summary_metrics"), QJsonObject{{QStringLiteral("Net premium"), QStringLiteral("$4.20")}}},
+        {QStringLiteral("summary_metrics"),
+         QJsonObject{{QStringLiteral("Net premium"), QStringLiteral("$4.20")}}},
         {QStringLiteral("content_sha256"),
          QStringLiteral("a5a1635a1f95bbadf3b101cc27de20b6c24e45d8f0f39d3b53c3a259f6ee21cf")},
     };
@@ -66,7 +67,8 @@ void tst_ResearchArtifactEnvelope::decodesAStoredEnvelope()
     QCOMPARE(envelope.createdAt, QDateTime(QDate(2025, 3, 14), QTime(9, 26, 53), Qt::UTC));
     QCOMPARE(envelope.parametersJSON, QStringLiteral("{}"));
     QCOMPARE(envelope.responseJSON, QStringLiteral("{}"));
-    QCOMPARE(envelope.summaryMetrics, (QMap<QString, QString>{{QStringLiteral("Net premium"), QStringLiteral("$4.20")}}));
+    QCOMPARE(envelope.summaryMetrics,
+             (QMap<QString, QString>{{QStringLiteral("Net premium"), QStringLiteral("$4.20")}}));
     QVERIFY(envelope.digestMatches());
 }
 
@@ -78,26 +80,36 @@ void tst_ResearchArtifactEnvelope::unreadableEnvelopes_data()
     QTest::newRow("notes missing") << QStringLiteral("notes") << QJsonValue(QJsonValue::Undefined);
     QTest::newRow("notes null") << QStringLiteral("notes") << QJsonValue();
     QTest::newRow("id missing") << QStringLiteral("id") << QJsonValue(QJsonValue::Undefined);
-    QTest::newRow("content digest missing") << QStringLiteral("content_sha256") << QJsonValue(QJsonValue::Undefined);
-    QTest::newRow("summary metrics missing") << QStringLiteral("summary_metrics") << QJsonValue(QJsonValue::Undefined);
-    QTest::newRow("unknown destination") << QStringLiteral("destination") << QJsonValue(QStringLiteral("vault"));
-    QTest::newRow("destination in capitals") << QStringLiteral("destination") << QJsonValue(QStringLiteral("Modeler"));
+    QTest::newRow("content digest missing")
+        << QStringLiteral("content_sha256") << QJsonValue(QJsonValue::Undefined);
+    QTest::newRow("summary metrics missing")
+        << QStringLiteral("summary_metrics") << QJsonValue(QJsonValue::Undefined);
+    QTest::newRow("unknown destination")
+        << QStringLiteral("destination") << QJsonValue(QStringLiteral("vault"));
+    QTest::newRow("destination in capitals")
+        << QStringLiteral("destination") << QJsonValue(QStringLiteral("Modeler"));
     QTest::newRow("fractional seconds")
         << QStringLiteral("created_at") << QJsonValue(QStringLiteral("2025-03-14T09:26:53.250Z"));
-    QTest::newRow("date without zone") << QStringLiteral("created_at") << QJsonValue(QStringLiteral("2025-03-14T09:26:53"));
+    QTest::newRow("date without zone")
+        << QStringLiteral("created_at") << QJsonValue(QStringLiteral("2025-03-14T09:26:53"));
     QTest::newRow("date with an offset instead of Z")
         << QStringLiteral("created_at") << QJsonValue(QStringLiteral("2025-03-14T10:26:53+01:00"));
-    QTest::newRow("bare date") << QStringLiteral("created_at") << QJsonValue(QStringLiteral("2025-03-14"));
+    QTest::newRow("bare date") << QStringLiteral("created_at")
+                               << QJsonValue(QStringLiteral("2025-03-14"));
     QTest::newRow("date as a number") << QStringLiteral("created_at") << QJsonValue(763637213.0);
-    QTest::newRow("id not a UUID") << QStringLiteral("id") << QJsonValue(QStringLiteral("not-a-uuid"));
-    QTest::newRow("id in braces")
-        << QStringLiteral("id") << QJsonValue(QStringLiteral("{6F1C2A7E-3B4D-4E5F-8A9B-0C1D2E3F4A5B}"));
+    QTest::newRow("id not a UUID")
+        << QStringLiteral("id") << QJsonValue(QStringLiteral("not-a-uuid"));
+    QTest::newRow("id in braces") << QStringLiteral("id")
+                                  << QJsonValue(
+                                         QStringLiteral("{6F1C2A7E-3B4D-4E5F-8A9B-0C1D2E3F4A5B}"));
     QTest::newRow("id one digit short")
-        << QStringLiteral("id") << QJsonValue(QStringLiteral("6F1C2A7E-3B4D-4E5F-8A9B-0C1D2E3F4A5"));
+        << QStringLiteral("id")
+        << QJsonValue(QStringLiteral("6F1C2A7E-3B4D-4E5F-8A9B-0C1D2E3F4A5"));
     QTest::newRow("parameters as a nested object")
-        << QStringLiteral("parameters_json") << QJsonValue(QJsonObject{{QStringLiteral("spot"), 100}});
-    QTest::newRow("metric value not text")
-        << QStringLiteral("summary_metrics") << QJsonValue(QJsonObject{{QStringLiteral("Legs"), 2}});
+        << QStringLiteral("parameters_json")
+        << QJsonValue(QJsonObject{{QStringLiteral("spot"), 100}});
+    QTest::newRow("metric value not text") << QStringLiteral("summary_metrics")
+                                           << QJsonValue(QJsonObject{{QStringLiteral("Legs"), 2}});
     QTest::newRow("title a number") << QStringLiteral("title") << QJsonValue(7);
 }
 
@@ -113,7 +125,8 @@ void tst_ResearchArtifactEnvelope::unreadableEnvelopes()
     try {
         decode(object);
         QFAIL(qPrintable(QStringLiteral("an envelope with %1 = %2 must not read")
-                             .arg(key, QString::fromUtf8(QJsonDocument(QJsonObject{{key, value}}).toJson(QJsonDocument::Compact)))));
+                             .arg(key, QString::fromUtf8(QJsonDocument(QJsonObject{{key, value}})
+                                                             .toJson(QJsonDocument::Compact)))));
     } catch (const Json::DecodeError& error) {
         QVERIFY2(error.description().contains(key), qPrintable(error.description()));
     }
@@ -125,11 +138,15 @@ void tst_ResearchArtifactEnvelope::readableVariations_data()
     QTest::addColumn<QJsonValue>("value");
 
     QTest::newRow("extra key ignored") << QStringLiteral("favourite") << QJsonValue(true);
-    QTest::newRow("id in lower case") << QStringLiteral("id") << QJsonValue(QStringLiteral("6f1c2a7e-3b4d-4e5f-8a9b-0c1d2e3f4a5b"));
-    QTest::newRow("another schema version read unchanged") << QStringLiteral("schema_version") << QJsonValue(QStringLiteral("2.0"));
+    QTest::newRow("id in lower case")
+        << QStringLiteral("id")
+        << QJsonValue(QStringLiteral("6f1c2a7e-3b4d-4e5f-8a9b-0c1d2e3f4a5b"));
+    QTest::newRow("another schema version read unchanged")
+        << QStringLiteral("schema_version") << QJsonValue(QStringLiteral("2.0"));
     QTest::newRow("modeler destination on another laboratory")
         << QStringLiteral("laboratory_id") << QJsonValue(QStringLiteral("nimbo_forecast"));
-    QTest::newRow("empty metrics") << QStringLiteral("summary_metrics") << QJsonValue(QJsonObject());
+    QTest::newRow("empty metrics")
+        << QStringLiteral("summary_metrics") << QJsonValue(QJsonObject());
 }
 
 void tst_ResearchArtifactEnvelope::readableVariations()
@@ -150,16 +167,20 @@ void tst_ResearchArtifactEnvelope::readableVariations()
 
 void tst_ResearchArtifactEnvelope::roundTripThroughText()
 {
-    const QString parameters = QString::fromUtf8(Json::writePretty(QJsonObject{{QStringLiteral("spot"), 512.25}}));
+    const QString parameters =
+        QString::fromUtf8(Json::writePretty(QJsonObject{{QStringLiteral("spot"), 512.25}}));
     const ResearchArtifactEnvelope original = ResearchArtifactEnvelope::make(
-        QStringLiteral("position_attribution"), ConsoleDestination::positionAttribution, QStringLiteral("Collar"),
-        QStringLiteral("Q1 checkpoints"), parameters, QStringLiteral("{\n}\n"),
-        {{QStringLiteral("Total P&L"), QStringLiteral("\u2212$12.50")}, {QStringLiteral("Legs"), QStringLiteral("3")}},
+        QStringLiteral("position_attribution"), ConsoleDestination::positionAttribution,
+        QStringLiteral("Collar"), QStringLiteral("Q1 checkpoints"), parameters,
+        QStringLiteral("{\n}\n"),
+        {{QStringLiteral("Total P&L"), QStringLiteral("\u2212$12.50")},
+         {QStringLiteral("Legs"), QStringLiteral("3")}},
         QDateTime(QDate(2025, 3, 14), QTime(9, 26, 53, 750), Qt::UTC));
     QCOMPARE(original.createdAt, QDateTime(QDate(2025, 3, 14), QTime(9, 26, 53), Qt::UTC));
 
     const QByteArray text = Json::writePretty(original.toJson());
-    const ResearchArtifactEnvelope decoded = ResearchArtifactEnvelope::fromJson(Json::Reader::parse(text));
+    const ResearchArtifactEnvelope decoded =
+        ResearchArtifactEnvelope::fromJson(Json::Reader::parse(text));
     QCOMPARE(decoded, original);
     QVERIFY(decoded.digestMatches());
 }
@@ -176,8 +197,10 @@ void tst_ResearchArtifactEnvelope::writesTheTwelveKeysWithIdInUpperCase()
                                 QStringLiteral("parameters_json"), QStringLiteral("response_json"),
                                 QStringLiteral("schema_version"), QStringLiteral("subtitle"),
                                 QStringLiteral("summary_metrics"), QStringLiteral("title")}));
-    QCOMPARE(written.value(QStringLiteral("id")).toString(), QStringLiteral("6F1C2A7E-3B4D-4E5F-8A9B-0C1D2E3F4A5B"));
-    QCOMPARE(written.value(QStringLiteral("created_at")).toString(), QStringLiteral("2025-03-14T09:26:53Z"));
+    QCOMPARE(written.value(QStringLiteral("id")).toString(),
+             QStringLiteral("6F1C2A7E-3B4D-4E5F-8A9B-0C1D2E3F4A5B"));
+    QCOMPARE(written.value(QStringLiteral("created_at")).toString(),
+             QStringLiteral("2025-03-14T09:26:53Z"));
     QCOMPARE(written.value(QStringLiteral("destination")).toString(), QStringLiteral("modeler"));
     QCOMPARE(written, storedEnvelope());
 }
@@ -199,9 +222,11 @@ void tst_ResearchArtifactEnvelope::digestVectors_data()
         << QStringLiteral("nimbo_forecast") << QString() << QString()
         << QStringLiteral("f6a1ad9749d31c9d31e7effd937676e24b74682357a3d650c7b1479b9610058b");
     // printf '\n\n' | sha256sum
-    QTest::newRow("everything empty") << QString() << QString() << QString()
-                                      << QStringLiteral("75a11da44c802486bc6f65640aa48a730f0f684c5c07a42ba3cd1735eb3fb070");
-    // printf 'intelligence_research\n{\n    "prompt": "Δ-hedge 100 × SPY — €"\n}\n{\n    "answer": "naïve"\n}' | sha256sum
+    QTest::newRow("everything empty")
+        << QString() << QString() << QString()
+        << QStringLiteral("75a11da44c802486bc6f65640aa48a730f0f684c5c07a42ba3cd1735eb3fb070");
+    // printf 'intelligence_research\n{\n    "prompt": "Δ-hedge 100 × SPY — €"\n}\n{\n    "answer":
+    // "naïve"\n}' | sha256sum
     QTest::newRow("non-ASCII text is hashed as UTF-8")
         << QStringLiteral("intelligence_research")
         << QStringLiteral("{\n    \"prompt\": \"\u0394-hedge 100 \u00D7 SPY \u2014 \u20AC\"\n}")
@@ -250,9 +275,10 @@ void tst_ResearchArtifactEnvelope::digestCoversOnlyLaboratoryAndTexts()
 void tst_ResearchArtifactEnvelope::twoSavesOfOneStateShareTheDigest()
 {
     const auto save = [] {
-        return ResearchArtifactEnvelope::make(QStringLiteral("comparative_valuation"),
-                                              ConsoleDestination::comparativeValuation, QStringLiteral("AAPL put"),
-                                              QStringLiteral("American"), QStringLiteral("{}"), QStringLiteral("{}"), {});
+        return ResearchArtifactEnvelope::make(
+            QStringLiteral("comparative_valuation"), ConsoleDestination::comparativeValuation,
+            QStringLiteral("AAPL put"), QStringLiteral("American"), QStringLiteral("{}"),
+            QStringLiteral("{}"), {});
     };
     const ResearchArtifactEnvelope first = save();
     const ResearchArtifactEnvelope second = save();

@@ -1,9 +1,9 @@
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleTextLabel.h"
+#include "SavedResearch/SavedResearchStore.h"
 #include "SavedResearch/Views/SavedResearchArtifactCard.h"
 #include "SavedResearch/Views/SavedResearchDrawerView.h"
-#include "SavedResearch/SavedResearchStore.h"
 #include "support/ScriptedFilePanelPresenter.h"
 
 #include <QAbstractButton>

@@ -13,16 +13,17 @@
 
 namespace {
 
-const QString digestMismatch = QStringLiteral(
-    "Could not decode server response: Artifact SHA-256 digest mismatch; file may have been altered.");
+const QString digestMismatch = QStringLiteral("Could not decode server response: Artifact SHA-256 "
+                                              "digest mismatch; file may have been altered.");
 
 ResearchArtifactEnvelope snapshot(const QString& title,
                                   const QString& laboratory = QStringLiteral("derivatives_modeler"),
                                   ConsoleDestination destination = ConsoleDestination::modeler)
 {
-    return ResearchArtifactEnvelope::make(laboratory, destination, title, QStringLiteral("subtitle"),
-                                          QStringLiteral("{\n    \"title\": \"%1\"\n}\n").arg(title),
-                                          QStringLiteral("{}"), {{QStringLiteral("Metric"), title}});
+    return ResearchArtifactEnvelope::make(
+        laboratory, destination, title, QStringLiteral("subtitle"),
+        QStringLiteral("{\n    \"title\": \"%1\"\n}\n").arg(title), QStringLiteral("{}"),
+        {{QStringLiteral("Metric"), title}});
 }
 
 QByteArray readAll(const QString& path)
@@ -118,8 +119,9 @@ void tst_SavedResearchStore::firstStartIsEmptyAndCreatesNothing()
 void tst_SavedResearchStore::roundTripThroughTheFile()
 {
     const ResearchArtifactEnvelope older = snapshot(QStringLiteral("older"));
-    const ResearchArtifactEnvelope newer = snapshot(QStringLiteral("newer"), QStringLiteral("nimbo_forecast"),
-                                                    ConsoleDestination::nimboForecast);
+    const ResearchArtifactEnvelope newer =
+        snapshot(QStringLiteral("newer"), QStringLiteral("nimbo_forecast"),
+                 ConsoleDestination::nimboForecast);
     {
         SavedResearchStore store(folder());
         QSignalSpy changes(&store, &SavedResearchStore::artifactsChanged);
@@ -154,7 +156,8 @@ void tst_SavedResearchStore::sameIdTwiceLoadsBothAndDeleteRemovesBoth()
     QVERIFY(writeFile(libraryPath(), libraryText({first, other, twin})));
 
     SavedResearchStore store(folder());
-    QCOMPARE(titles(store), (QStringList{QStringLiteral("first"), QStringLiteral("other"), QStringLiteral("twin")}));
+    QCOMPARE(titles(store), (QStringList{QStringLiteral("first"), QStringLiteral("other"),
+                                         QStringLiteral("twin")}));
     store.remove(twin);
     QCOMPARE(titles(store), QStringList{QStringLiteral("other")});
     QCOMPARE(readAll(libraryPath()), libraryText({other}));
@@ -179,7 +182,8 @@ void tst_SavedResearchStore::unreadableLibrary_data()
     QJsonObject badDestination = snapshot(QStringLiteral("bad")).toJson();
     badDestination.insert(QStringLiteral("destination"), QStringLiteral("vault"));
     QTest::newRow("not JSON") << QByteArray("{\"half\": [1, 2");
-    QTest::newRow("one object, not an array") << Json::writePretty(snapshot(QStringLiteral("single")).toJson());
+    QTest::newRow("one object, not an array")
+        << Json::writePretty(snapshot(QStringLiteral("single")).toJson());
     QTest::newRow("one bad envelope among good ones")
         << Json::writePretty(QJsonArray{snapshot(QStringLiteral("good")).toJson(), badDestination});
     QTest::newRow("empty file") << QByteArray();
@@ -193,14 +197,16 @@ void tst_SavedResearchStore::unreadableLibrary()
 
     SavedResearchStore store(folder());
     QVERIFY(store.artifacts().isEmpty());
-    QCOMPARE(store.lastError(), std::optional<QString>(QStringLiteral("Could not load saved research library.")));
+    QCOMPARE(store.lastError(),
+             std::optional<QString>(QStringLiteral("Could not load saved research library.")));
 
     const ResearchArtifactEnvelope fresh = snapshot(QStringLiteral("fresh"));
     QVERIFY(store.saveNewArtifact(fresh));
     const QStringList files = filesIn(folder());
     QCOMPARE(files.size(), 2);
     const QString aside = files.at(0) == QLatin1String("library.json") ? files.at(1) : files.at(0);
-    static const QRegularExpression stamp(QStringLiteral("^library\\.json\\.unreadable-\\d{8}T\\d{6}Z$"));
+    static const QRegularExpression stamp(
+        QStringLiteral("^library\\.json\\.unreadable-\\d{8}T\\d{6}Z$"));
     QVERIFY2(stamp.match(aside).hasMatch(), qPrintable(aside));
     QCOMPARE(readAll(QDir(folder()).filePath(aside)), contents);
     QCOMPARE(readAll(libraryPath()), libraryText({fresh}));
@@ -234,7 +240,8 @@ void tst_SavedResearchStore::saveFailsWhenTheFolderCannotBeCreated()
 
     QVERIFY(!store.saveNewArtifact(snapshot(QStringLiteral("unsaved"))));
     QVERIFY(store.lastError());
-    QVERIFY2(store.lastError()->startsWith(QStringLiteral("Could not save research library: ")), qPrintable(*store.lastError()));
+    QVERIFY2(store.lastError()->startsWith(QStringLiteral("Could not save research library: ")),
+             qPrintable(*store.lastError()));
     QCOMPARE(errors.count(), 1);
     QCOMPARE(titles(store), QStringList{QStringLiteral("unsaved")});
     QVERIFY(!store.persistToDisk());
@@ -285,7 +292,8 @@ void tst_SavedResearchStore::importVerifiesTheDigest()
     panels->openAnswer = file;
     store.setFilePanelPresenter(panels);
     QCOMPARE(store.importWithOpenPanel(), std::optional<ResearchArtifactEnvelope>());
-    QCOMPARE(store.lastError(), std::optional<QString>(QStringLiteral("Import failed: ") + digestMismatch));
+    QCOMPARE(store.lastError(),
+             std::optional<QString>(QStringLiteral("Import failed: ") + digestMismatch));
     QCOMPARE(titles(store), QStringList{QStringLiteral("kept")});
     QCOMPARE(readAll(libraryPath()), libraryBefore);
 
@@ -331,8 +339,10 @@ void tst_SavedResearchStore::importRefusesWhatIsNotOneEnvelope()
     QSignalSpy changes(&store, &SavedResearchStore::artifactsChanged);
     QCOMPARE(store.importWithOpenPanel(), std::optional<ResearchArtifactEnvelope>());
     QVERIFY(store.lastError());
-    QVERIFY2(store.lastError()->startsWith(QStringLiteral("Import failed: ")), qPrintable(*store.lastError()));
-    QVERIFY2(store.lastError()->size() > QStringLiteral("Import failed: ").size(), "the reason follows");
+    QVERIFY2(store.lastError()->startsWith(QStringLiteral("Import failed: ")),
+             qPrintable(*store.lastError()));
+    QVERIFY2(store.lastError()->size() > QStringLiteral("Import failed: ").size(),
+             "the reason follows");
     QCOMPARE(changes.count(), 0);
     QCOMPARE(titles(store), QStringList{QStringLiteral("kept")});
     QCOMPARE(readAll(libraryPath()), libraryBefore);
@@ -347,9 +357,11 @@ void tst_SavedResearchStore::importReplacesTheSameIdAndMovesItToTheFront()
 
     ResearchArtifactEnvelope edited = original;
     edited.title = QStringLiteral("edited elsewhere");
-    const ResearchArtifactEnvelope imported = store.importJSONData(SavedResearchStore::encodeEnvelope(edited));
+    const ResearchArtifactEnvelope imported =
+        store.importJSONData(SavedResearchStore::encodeEnvelope(edited));
     QCOMPARE(imported, edited);
-    QCOMPARE(titles(store), (QStringList{QStringLiteral("edited elsewhere"), QStringLiteral("newest")}));
+    QCOMPARE(titles(store),
+             (QStringList{QStringLiteral("edited elsewhere"), QStringLiteral("newest")}));
     QCOMPARE(readAll(libraryPath()), libraryText(store.artifacts()));
 }
 
@@ -359,14 +371,16 @@ void tst_SavedResearchStore::importThatCannotBeSavedSaysSo()
     QVERIFY(writeFile(blocker, "x"));
     SavedResearchStore store(blocker + QStringLiteral("/SavedResearch"));
     const QString file = m_dir->filePath(QStringLiteral("import.json"));
-    QVERIFY(writeFile(file, SavedResearchStore::encodeEnvelope(snapshot(QStringLiteral("imported")))));
+    QVERIFY(
+        writeFile(file, SavedResearchStore::encodeEnvelope(snapshot(QStringLiteral("imported")))));
     auto panels = std::make_shared<ScriptedFilePanelPresenter>();
     panels->openAnswer = file;
     store.setFilePanelPresenter(panels);
 
     QVERIFY(store.importWithOpenPanel());
     QCOMPARE(titles(store), QStringList{QStringLiteral("imported")});
-    QVERIFY2(store.lastError() && store.lastError()->startsWith(QStringLiteral("Could not save research library: ")),
+    QVERIFY2(store.lastError() &&
+                 store.lastError()->startsWith(QStringLiteral("Could not save research library: ")),
              "an import that was not written to the library file must not look saved");
 }
 
@@ -408,9 +422,9 @@ void tst_SavedResearchStore::exportWritesIndentedSortedJson()
     QCOMPARE(written, Json::writePretty(envelope.toJson()));
     QVERIFY2(written.startsWith("{\n    \"content_sha256\": "), written.left(60).constData());
     qsizetype previous = -1;
-    for (const char* key : {"content_sha256", "created_at", "destination", "id", "laboratory_id", "notes",
-                            "parameters_json", "response_json", "schema_version", "subtitle", "summary_metrics",
-                            "title"}) {
+    for (const char* key : {"content_sha256", "created_at", "destination", "id", "laboratory_id",
+                            "notes", "parameters_json", "response_json", "schema_version",
+                            "subtitle", "summary_metrics", "title"}) {
         const qsizetype at = written.indexOf(QByteArray("\n    \"") + key + "\": ");
         QVERIFY2(at > previous, key);
         previous = at;
@@ -431,14 +445,17 @@ void tst_SavedResearchStore::suggestedFileNames_data()
     const QString digest = QStringLiteral("3fa9c2d1") + QString(56, u'0');
     QTest::newRow("modeler") << QStringLiteral("derivatives_modeler") << digest
                              << QStringLiteral("yarvo-derivatives-modeler-3fa9c2d1.json");
-    QTest::newRow("comparative valuation") << QStringLiteral("comparative_valuation") << digest
-                                           << QStringLiteral("yarvo-comparative-valuation-3fa9c2d1.json");
-    QTest::newRow("short digest is used whole") << QStringLiteral("nimbo_forecast") << QStringLiteral("ab12")
-                                                << QStringLiteral("yarvo-nimbo-forecast-ab12.json");
-    QTest::newRow("path in an imported laboratory id") << QStringLiteral("../../x_y") << digest
-                                                       << QStringLiteral("yarvo-x-y-3fa9c2d1.json");
-    QTest::newRow("absolute path and backslashes") << QStringLiteral("/etc\\passwd") << digest
-                                                   << QStringLiteral("yarvo-etcpasswd-3fa9c2d1.json");
+    QTest::newRow("comparative valuation")
+        << QStringLiteral("comparative_valuation") << digest
+        << QStringLiteral("yarvo-comparative-valuation-3fa9c2d1.json");
+    QTest::newRow("short digest is used whole")
+        << QStringLiteral("nimbo_forecast") << QStringLiteral("ab12")
+        << QStringLiteral("yarvo-nimbo-forecast-ab12.json");
+    QTest::newRow("path in an imported laboratory id")
+        << QStringLiteral("../../x_y") << digest << QStringLiteral("yarvo-x-y-3fa9c2d1.json");
+    QTest::newRow("absolute path and backslashes")
+        << QStringLiteral("/etc\\passwd") << digest
+        << QStringLiteral("yarvo-etcpasswd-3fa9c2d1.json");
     QTest::newRow("non-ASCII letters dropped") << QStringLiteral("caf\u00E9_lab") << digest
                                                << QStringLiteral("yarvo-caf-lab-3fa9c2d1.json");
 }
@@ -466,7 +483,8 @@ void tst_SavedResearchStore::exportFailureIsReported()
     panels->saveAnswer = m_dir->filePath(QStringLiteral("missing/folder/out.json"));
     store.exportWithSavePanel(snapshot(QStringLiteral("lost")));
     QVERIFY(store.lastError());
-    QVERIFY2(store.lastError()->startsWith(QStringLiteral("Export failed: ")), qPrintable(*store.lastError()));
+    QVERIFY2(store.lastError()->startsWith(QStringLiteral("Export failed: ")),
+             qPrintable(*store.lastError()));
     QVERIFY(!QFile::exists(*panels->saveAnswer));
 }
 
@@ -477,7 +495,8 @@ void tst_SavedResearchStore::defaultLocationFollowsXdgDataHome()
     qputenv("XDG_DATA_HOME", m_dir->path().toLocal8Bit());
 
     SavedResearchStore store;
-    QCOMPARE(store.storageURL(), m_dir->filePath(QStringLiteral("YarvoConsole/SavedResearch/library.json")));
+    QCOMPARE(store.storageURL(),
+             m_dir->filePath(QStringLiteral("YarvoConsole/SavedResearch/library.json")));
     QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("default place"))));
     QVERIFY(QFile::exists(libraryPath()));
 }

@@ -3,8 +3,8 @@
 #include "Design/ConsoleTheme.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Platform/HttpTransport.h"
-#include "SavedResearch/Views/SavedResearchDrawerView.h"
 #include "SavedResearch/SavedResearchStore.h"
+#include "SavedResearch/Views/SavedResearchDrawerView.h"
 #include "Shell/AccountStatusPlate.h"
 #include "Shell/RailItemButton.h"
 #include "WorkspaceView.h"
@@ -34,7 +34,8 @@ QJsonObject sessionJson(bool authenticated)
 
 ResearchArtifactEnvelope snapshot(int number)
 {
-    return ResearchArtifactEnvelope::make(QStringLiteral("derivatives_modeler"), ConsoleDestination::modeler,
+    return ResearchArtifactEnvelope::make(QStringLiteral("derivatives_modeler"),
+                                          ConsoleDestination::modeler,
                                           QStringLiteral("Snapshot %1").arg(number), QString(),
                                           QStringLiteral("{}"), QStringLiteral("{}"), {});
 }
@@ -125,11 +126,12 @@ void tst_WorkspaceView::clickingARailItemShowsItsScreen_data()
     QTest::addColumn<QString>("title");
     QTest::newRow("modeler") << QStringLiteral("modelerNavigation") << ConsoleDestination::modeler
                              << QStringLiteral("Derivatives Modeler");
-    QTest::newRow("position attribution") << QStringLiteral("positionAttributionNavigation")
-                                          << ConsoleDestination::positionAttribution
-                                          << QStringLiteral("Position Attribution");
-    QTest::newRow("saved research") << QStringLiteral("savedResearchNavigation") << ConsoleDestination::savedResearch
-                                    << QStringLiteral("Saved Research");
+    QTest::newRow("position attribution")
+        << QStringLiteral("positionAttributionNavigation")
+        << ConsoleDestination::positionAttribution << QStringLiteral("Position Attribution");
+    QTest::newRow("saved research")
+        << QStringLiteral("savedResearchNavigation") << ConsoleDestination::savedResearch
+        << QStringLiteral("Saved Research");
     QTest::newRow("account") << QStringLiteral("accountNavigation") << ConsoleDestination::account
                              << QStringLiteral("Account");
 }
@@ -148,7 +150,8 @@ void tst_WorkspaceView::clickingARailItemShowsItsScreen()
     QCOMPARE(m_workspace->activeDestination(), destination);
     QCOMPARE(stageTitle(), title);
     QVERIFY(item->isSelected());
-    const auto* assistant = qobject_cast<RailItemButton*>(findByName(QStringLiteral("intelligenceNavigation")));
+    const auto* assistant =
+        qobject_cast<RailItemButton*>(findByName(QStringLiteral("intelligenceNavigation")));
     QVERIFY(!assistant->isSelected());
 }
 
@@ -187,7 +190,9 @@ void tst_WorkspaceView::drawerFilterStartsAtAllModulesAgain()
     drawer = qobject_cast<SavedResearchDrawerView*>(m_view->activeModuleScreen());
     QVERIFY(drawer);
     QVERIFY(!drawer->filterDestination().has_value());
-    QCOMPARE(drawer->findChild<QComboBox*>(QStringLiteral("savedResearchModuleFilter"))->currentIndex(), 0);
+    QCOMPARE(
+        drawer->findChild<QComboBox*>(QStringLiteral("savedResearchModuleFilter"))->currentIndex(),
+        0);
 }
 
 void tst_WorkspaceView::saveButtonOnlyOnLaboratories_data()
@@ -212,7 +217,8 @@ void tst_WorkspaceView::saveButtonOnlyOnLaboratories()
 
 void tst_WorkspaceView::libraryCountReplacesTheHint()
 {
-    auto* vault = qobject_cast<RailItemButton*>(findByName(QStringLiteral("savedResearchNavigation")));
+    auto* vault =
+        qobject_cast<RailItemButton*>(findByName(QStringLiteral("savedResearchNavigation")));
     QCOMPARE(vault->trailingText(), vault->hintText());
     SavedResearchStore& store = m_workspace->savedResearchStore();
     store.saveNewArtifact(snapshot(1));
@@ -220,7 +226,8 @@ void tst_WorkspaceView::libraryCountReplacesTheHint()
     for (int i = 2; i <= 12; ++i)
         store.saveNewArtifact(snapshot(i));
     QCOMPARE(vault->trailingText(), QStringLiteral("12"));
-    for (const ResearchArtifactEnvelope& envelope : QList<ResearchArtifactEnvelope>(store.artifacts()))
+    for (const ResearchArtifactEnvelope& envelope :
+         QList<ResearchArtifactEnvelope>(store.artifacts()))
         store.remove(envelope);
     QCOMPARE(vault->trailingText(), vault->hintText());
 }
@@ -240,15 +247,18 @@ void tst_WorkspaceView::accountPlateDotFollowsTheSession()
     QFETCH(bool, answerSession);
     QFETCH(bool, authenticated);
     QFETCH(bool, emerald);
-    auto* plate = qobject_cast<AccountStatusPlate*>(findByName(QStringLiteral("accountStatusHeaderButton")));
+    auto* plate =
+        qobject_cast<AccountStatusPlate*>(findByName(QStringLiteral("accountStatusHeaderButton")));
     QVERIFY(plate);
     if (answerSession) {
-        m_service->route("GET", sessionPath, FakeResearchService::Reply::json(sessionJson(authenticated)));
+        m_service->route("GET", sessionPath,
+                         FakeResearchService::Reply::json(sessionJson(authenticated)));
         m_workspace->identityStore().fetchSession();
         QTRY_VERIFY(m_workspace->identityStore().session().has_value());
     }
     QCOMPARE(plate->dotColor(), emerald ? ConsoleTheme::emerald() : ConsoleTheme::electricBlue());
-    QCOMPARE(plate->headline(), emerald ? QStringLiteral("Ada Quant") : QStringLiteral("Not Signed In"));
+    QCOMPARE(plate->headline(),
+             emerald ? QStringLiteral("Ada Quant") : QStringLiteral("Not Signed In"));
 }
 
 void tst_WorkspaceView::accountPlateOpensTheAccount()

@@ -45,9 +45,12 @@ void tst_YarvoMacApp::modulesMenuListsTheSevenDestinationsInRailOrder()
     YarvoMacApp app;
     QMenu* modules = menu(app.window(), QStringLiteral("Modules"));
     QVERIFY(modules);
-    const QStringList expectedTitles{QStringLiteral("Intelligence"),         QStringLiteral("Derivatives Modeler"),
-                                     QStringLiteral("Comparative Valuation"), QStringLiteral("Nimbo Forecast Lab"),
-                                     QStringLiteral("Position Attribution"), QStringLiteral("Saved Research"),
+    const QStringList expectedTitles{QStringLiteral("Intelligence"),
+                                     QStringLiteral("Derivatives Modeler"),
+                                     QStringLiteral("Comparative Valuation"),
+                                     QStringLiteral("Nimbo Forecast Lab"),
+                                     QStringLiteral("Position Attribution"),
+                                     QStringLiteral("Saved Research"),
                                      QStringLiteral("Account")};
     QCOMPARE(modules->actions().size(), expectedTitles.size());
     for (int i = 0; i < expectedTitles.size(); ++i) {
@@ -85,13 +88,15 @@ void tst_YarvoMacApp::menusAreInTheirOrder()
     QStringList titles;
     for (QAction* action : app.window().menuBar()->actions())
         titles.append(action->text().remove(u'&'));
-    QCOMPARE(titles, (QStringList{QStringLiteral("File"), QStringLiteral("Modules"), QStringLiteral("Research")}));
+    QCOMPARE(titles, (QStringList{QStringLiteral("File"), QStringLiteral("Modules"),
+                                  QStringLiteral("Research")}));
 
     QStringList research;
     for (QAction* action : menu(app.window(), QStringLiteral("Research"))->actions())
         research.append(action->isSeparator() ? QStringLiteral("—") : action->text());
-    QCOMPARE(research, (QStringList{QStringLiteral("Refresh Active Module"), QStringLiteral("—"),
-                                    QStringLiteral("Terms of Service"), QStringLiteral("Privacy Policy")}));
+    QCOMPARE(research,
+             (QStringList{QStringLiteral("Refresh Active Module"), QStringLiteral("—"),
+                          QStringLiteral("Terms of Service"), QStringLiteral("Privacy Policy")}));
     QAction* save = menu(app.window(), QStringLiteral("File"))->actions().last();
     QCOMPARE(save->text(), QStringLiteral("Save Research Snapshot"));
     QCOMPARE(save->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));

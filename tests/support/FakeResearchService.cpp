@@ -56,7 +56,8 @@ FakeResearchService::Reply FakeResearchService::Reply::json(int status, const QJ
     Reply reply;
     reply.status = status;
     reply.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    reply.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+    reply.headers.append(
+        {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
     return reply;
 }
 
@@ -86,7 +87,8 @@ bool FakeResearchService::Request::hasHeader(QByteArrayView name) const
     return false;
 }
 
-FakeResearchService::FakeResearchService(QObject* parent) : QObject(parent), m_server(new QTcpServer(this))
+FakeResearchService::FakeResearchService(QObject* parent)
+    : QObject(parent), m_server(new QTcpServer(this))
 {
     connect(m_server, &QTcpServer::newConnection, this, &FakeResearchService::onNewConnection);
 }
@@ -113,7 +115,8 @@ void FakeResearchService::route(const QByteArray& method, const QString& path, c
     routeSequence(method, path, {reply});
 }
 
-void FakeResearchService::routeSequence(const QByteArray& method, const QString& path, const QList<Reply>& replies)
+void FakeResearchService::routeSequence(const QByteArray& method, const QString& path,
+                                        const QList<Reply>& replies)
 {
     QList<Handler> handlers;
     for (const Reply& reply : replies)
@@ -122,7 +125,8 @@ void FakeResearchService::routeSequence(const QByteArray& method, const QString&
     m_routeHits.remove(routeKey(method, path));
 }
 
-void FakeResearchService::routeHandler(const QByteArray& method, const QString& path, Handler handler)
+void FakeResearchService::routeHandler(const QByteArray& method, const QString& path,
+                                       Handler handler)
 {
     m_routes.insert(routeKey(method, path), {std::move(handler)});
     m_routeHits.remove(routeKey(method, path));
@@ -194,7 +198,8 @@ void FakeResearchService::onReadyRead(QTcpSocket* socket)
 void FakeResearchService::answer(QTcpSocket* socket, const Request& request)
 {
     const QString key = routeKey(request.method, request.path);
-    Reply reply = Reply::json(404, QJsonObject{{QStringLiteral("error"), QStringLiteral("No route for ") + key}});
+    Reply reply = Reply::json(
+        404, QJsonObject{{QStringLiteral("error"), QStringLiteral("No route for ") + key}});
     const auto handlers = m_routes.constFind(key);
     if (handlers != m_routes.constEnd() && !handlers->isEmpty()) {
         const int hit = m_routeHits.value(key);
@@ -218,7 +223,8 @@ void FakeResearchService::writeReply(QTcpSocket* socket, const Reply& reply)
         socket->abort();
         return;
     }
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     for (const auto& [name, value] : reply.headers)
         head += name + ": " + value + "\r\n";
     head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";

@@ -35,7 +35,8 @@ public:
 
         static Reply json(int status, const QJsonObject& object);
         static Reply json(const QJsonObject& object) { return json(200, object); }
-        static Reply text(int status, const QByteArray& body, const QByteArray& contentType = "text/plain");
+        static Reply text(int status, const QByteArray& body,
+                          const QByteArray& contentType = "text/plain");
     };
 
     struct Request

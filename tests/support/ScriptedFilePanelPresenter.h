@@ -14,7 +14,8 @@ public:
     QStringList suggestedNames;
     int openRequests = 0;
 
-    std::optional<QString> chooseSaveLocation(const QString& suggestedFileName, const QString&) override
+    std::optional<QString> chooseSaveLocation(const QString& suggestedFileName,
+                                              const QString&) override
     {
         suggestedNames.append(suggestedFileName);
         return saveAnswer;

@@ -1,11 +1,11 @@
 #include "DerivativesModeler/Views/DerivativesModelerWorkspaceView.h"
 
+#include "DerivativesModeler/NativeModelerViewModel.h"
 #include "DerivativesModeler/Views/ModelerComparisonStage.h"
 #include "DerivativesModeler/Views/ModelerMetricsRibbon.h"
 #include "DerivativesModeler/Views/ModelerScenarioSetupStage.h"
 #include "DerivativesModeler/Views/ModelerSurfaceAndPayoffStage.h"
 #include "DerivativesModeler/Views/ModelerWorkspaceToolbar.h"
-#include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleTheme.h"

@@ -2,11 +2,11 @@
 
 #include "DerivativesModeler/ModelerAttributionFigures.h"
 #include "DerivativesModeler/ModelerGreekRowTexts.h"
+#include "DerivativesModeler/NativeModelerMath.h"
+#include "DerivativesModeler/NativeModelerViewModel.h"
 #include "DerivativesModeler/Views/ModelerGreeksTable.h"
 #include "DerivativesModeler/Views/ModelerMetricTiles.h"
 #include "DerivativesModeler/Views/ModelerParameterField.h"
-#include "DerivativesModeler/NativeModelerMath.h"
-#include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Design/ConsoleAdaptiveGridLayout.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleMetricTile.h"

@@ -1,9 +1,9 @@
 #include "DerivativesModeler/Views/ModelerMetricsRibbon.h"
 
-#include "DerivativesModeler/Views/ModelerMetricTiles.h"
 #include "DerivativesModeler/ModelerMetricsRibbonFigures.h"
 #include "DerivativesModeler/NativeModelerMath.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
+#include "DerivativesModeler/Views/ModelerMetricTiles.h"
 #include "Design/ConsoleMetricTile.h"
 #include "Design/ConsoleTheme.h"
 

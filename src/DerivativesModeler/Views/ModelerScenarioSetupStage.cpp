@@ -1,10 +1,10 @@
 #include "DerivativesModeler/Views/ModelerScenarioSetupStage.h"
 
+#include "DerivativesModeler/ModelerPresets.h"
+#include "DerivativesModeler/NativeModelerViewModel.h"
 #include "DerivativesModeler/Views/ModelerParameterField.h"
 #include "DerivativesModeler/Views/ModelerPresetRow.h"
-#include "DerivativesModeler/ModelerPresets.h"
 #include "DerivativesModeler/Views/ModelerStrategyPicker.h"
-#include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Design/ConsoleAdaptiveGridLayout.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsolePanelCard.h"

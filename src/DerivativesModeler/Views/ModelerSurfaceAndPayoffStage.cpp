@@ -1,10 +1,10 @@
 #include "DerivativesModeler/Views/ModelerSurfaceAndPayoffStage.h"
 
-#include "DerivativesModeler/Views/ModelerLegTile.h"
 #include "DerivativesModeler/ModelerLegTileTexts.h"
 #include "DerivativesModeler/ModelerPayoffCurveSet.h"
 #include "DerivativesModeler/NativeModelerMath.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
+#include "DerivativesModeler/Views/ModelerLegTile.h"
 #include "DerivativesModeler/Views/NativePayoffChartView.h"
 #include "DerivativesModeler/Views/NativeSurface3DView.h"
 #include "Design/ConsoleAdaptiveGridLayout.h"

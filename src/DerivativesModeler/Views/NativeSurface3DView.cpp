@@ -1,7 +1,7 @@
 #include "DerivativesModeler/Views/NativeSurface3DView.h"
 
-#include "DerivativesModeler/Views/NativeSurface3DCanvas.h"
 #include "DerivativesModeler/NativeSurface3DReadout.h"
+#include "DerivativesModeler/Views/NativeSurface3DCanvas.h"
 #include "DerivativesModeler/Views/SurfaceCameraAnimator.h"
 #include "DerivativesModeler/Views/SurfaceCameraPresetGroup.h"
 #include "DerivativesModeler/Views/SurfaceReadoutPanel.h"

@@ -11,10 +11,10 @@
 #include "Design/ConsoleSymbolView.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
-#include "Identity/Views/AccountBannerRow.h"
 #include "Identity/AccountPresentation.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Identity/RecoveryKeyFormat.h"
+#include "Identity/Views/AccountBannerRow.h"
 
 #include <QClipboard>
 #include <QEvent>

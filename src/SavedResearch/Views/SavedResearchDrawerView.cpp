@@ -9,9 +9,9 @@
 #include "Design/ConsoleSymbolView.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
-#include "SavedResearch/Views/SavedResearchArtifactCard.h"
 #include "SavedResearch/SavedResearchDrawerModel.h"
 #include "SavedResearch/SavedResearchStore.h"
+#include "SavedResearch/Views/SavedResearchArtifactCard.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DerivativesModeler/Views/DerivativesModelerWorkspaceView.h"
 #include "DerivativesModeler/LiveNativeModelerClient.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
+#include "DerivativesModeler/Views/DerivativesModelerWorkspaceView.h"
 #include "Platform/HttpTransport.h"
 #include "support/FakeResearchService.h"
 

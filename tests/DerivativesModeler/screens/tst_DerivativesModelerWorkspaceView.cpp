@@ -1,5 +1,5 @@
-#include "DerivativesModeler/Views/ModelerPresetRow.h"
 #include "DerivativesModeler/ModelerPresets.h"
+#include "DerivativesModeler/Views/ModelerPresetRow.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleMetricTile.h"
 #include "Design/ConsoleSegmentedTabStrip.h"

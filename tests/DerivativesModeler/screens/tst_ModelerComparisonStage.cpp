@@ -6,7 +6,6 @@
 #include "Design/ConsoleTheme.h"
 #include "ModelerScreenHarness.h"
 
-
 using namespace std::chrono_literals;
 using Reply = FakeResearchService::Reply;
 using ModelerScreenInput::addTypedEntryColumns;

@@ -1,7 +1,7 @@
-#include "DerivativesModeler/Views/ModelerParameterField.h"
-#include "DerivativesModeler/Views/ModelerPresetRow.h"
 #include "DerivativesModeler/ModelerPresets.h"
 #include "DerivativesModeler/ModelerSurfaceGrid.h"
+#include "DerivativesModeler/Views/ModelerParameterField.h"
+#include "DerivativesModeler/Views/ModelerPresetRow.h"
 #include "Design/ConsolePanelCard.h"
 #include "ModelerScreenHarness.h"
 

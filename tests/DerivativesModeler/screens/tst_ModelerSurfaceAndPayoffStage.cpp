@@ -1,5 +1,5 @@
-#include "DerivativesModeler/Views/ModelerLegTile.h"
 #include "DerivativesModeler/ModelerPresets.h"
+#include "DerivativesModeler/Views/ModelerLegTile.h"
 #include "DerivativesModeler/Views/NativePayoffChartView.h"
 #include "DerivativesModeler/Views/NativeSurface3DView.h"
 #include "Design/ConsolePanelCard.h"

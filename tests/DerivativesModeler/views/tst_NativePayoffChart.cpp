@@ -1,7 +1,7 @@
 #include "DerivativesModeler/ModelerPayoffCurveSet.h"
 #include "DerivativesModeler/ModelerPresets.h"
-#include "DerivativesModeler/Views/NativePayoffChart.h"
 #include "DerivativesModeler/NativePayoffChartSeries.h"
+#include "DerivativesModeler/Views/NativePayoffChart.h"
 #include "DerivativesModeler/Views/NativePayoffChartView.h"
 #include "Design/ConsoleLook.h"
 #include "Design/ConsoleTheme.h"
