@@ -5,41 +5,13 @@
 #include "Platform/HttpTransport.h"
 #include "Platform/JsonCodec.h"
 
-#include <QJsonDocument>
 #include <QUuid>
 #include <cmath>
-
-namespace {
-
-// The standard headers first; a given header of the same name (in any letter case) replaces
-// the standard value.
-HttpHeaderList requestHeaders(const AuthHeaders& given)
-{
-    HttpHeaderList headers{
-        {QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")},
-        {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
-    for (auto it = given.begin(); it != given.end(); ++it) {
-        const QByteArray name = it.key().toUtf8();
-        headers.removeIf(
-            [&](const auto& pair) { return pair.first.compare(name, Qt::CaseInsensitive) == 0; });
-        headers.append({name, it.value().toUtf8()});
-    }
-    return headers;
-}
-
-QJsonObject replyObject(const QByteArray& body)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    return document.isObject() ? document.object() : QJsonObject();
-}
-
-} // namespace
 
 LiveNativeModelerClient::LiveNativeModelerClient(HttpTransport& transport,
                                                  const std::optional<QString>& baseUrlText,
                                                  Timeouts timeouts)
-    : m_transport(transport),
-      m_baseURL(LiveConsoleQuantTransport::resolveStandardBaseURL(baseUrlText)),
+    : m_service(transport, LiveConsoleQuantTransport::resolveStandardBaseURL(baseUrlText)),
       m_timeouts(timeouts)
 {
 }
@@ -48,32 +20,28 @@ QCoro::Task<QJsonObject> LiveNativeModelerClient::postJSON(QString path, QJsonOb
                                                            AuthHeaders headers,
                                                            std::chrono::milliseconds timeout)
 {
-    const QUrl url = m_baseURL.resolved(QUrl(path));
-    if (!url.isValid() || url.isRelative() ||
-        !LiveConsoleQuantTransport::isAllowedBaseURL(url.toString()))
-        throw NativeModelerClientError::invalidEndpoint(
-            QStringLiteral("Disallowed modeler endpoint host."));
-
-    HttpRequest request;
+    ServiceRequest request;
     request.method = QByteArrayLiteral("POST");
-    request.url = url;
+    request.path = std::move(path);
     request.timeout = timeout;
-    request.headers = requestHeaders(headers);
+    request.identityHeaders = std::move(headers);
     request.body = Json::writeCompact(body); // a number that is not finite fails here, unsent
 
-    const HttpResponse response = co_await m_transport.send(std::move(request));
-    if (response.transportError)
-        throw TransportError(*response.transportError);
-    const QJsonObject reply = replyObject(response.body);
-    if (!response.isSuccess()) {
-        const QJsonValue error = reply.value(QStringLiteral("error"));
-        throw NativeModelerClientError::serverError(
-            response.statusCode,
-            error.isString()
-                ? error.toString()
-                : QStringLiteral("Modeler request failed (HTTP %1).").arg(response.statusCode));
+    ServiceReply reply;
+    try {
+        reply = co_await m_service.send(std::move(request));
+    } catch (const ServiceCallError& failure) {
+        if (failure.kind() == ServiceCallError::Kind::refusedEndpoint)
+            throw NativeModelerClientError::invalidEndpoint(
+                QStringLiteral("Disallowed modeler endpoint host."));
+        throw TransportError(failure.description());
     }
-    co_return reply;
+    if (!reply.isSuccess())
+        throw NativeModelerClientError::serverError(
+            reply.statusCode,
+            reply.errorMessage().value_or(
+                QStringLiteral("Modeler request failed (HTTP %1).").arg(reply.statusCode)));
+    co_return Json::Lenient::documentObject(reply.body);
 }
 
 QCoro::Task<ModelerScenarioInterpretation>

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "Architecture/ConsoleServiceClient.h"
 #include "DerivativesModeler/NativeModelerReplyReaders.h"
 #include "DerivativesModeler/NativeModelerServicing.h"
 
 #include <QJsonObject>
 #include <QUrl>
 #include <chrono>
-
-class HttpTransport;
 
 // How long each modeler endpoint may take.
 struct LiveNativeModelerTimeouts
@@ -32,7 +31,7 @@ public:
                                      const std::optional<QString>& baseUrlText = std::nullopt,
                                      Timeouts timeouts = {});
 
-    const QUrl& baseURL() const { return m_baseURL; }
+    const QUrl& baseURL() const { return m_service.baseURL(); }
     const Timeouts& timeouts() const { return m_timeouts; }
 
     QCoro::Task<ModelerScenarioInterpretation> interpretScenario(QString prompt,
@@ -80,7 +79,6 @@ private:
     QCoro::Task<QJsonObject> postJSON(QString path, QJsonObject body, AuthHeaders headers,
                                       std::chrono::milliseconds timeout);
 
-    HttpTransport& m_transport;
-    QUrl m_baseURL;
+    ConsoleServiceClient m_service;
     Timeouts m_timeouts;
 };

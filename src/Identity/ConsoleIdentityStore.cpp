@@ -16,20 +16,6 @@ namespace {
 
 constexpr std::chrono::seconds accountTimeout{20};
 
-QString errorMessageOf(const QByteArray& body)
-{
-    try {
-        const Json::Reader document = Json::Reader::parse(body);
-        if (document.isObject()) {
-            if (const auto member = document.optionalAt(QStringLiteral("error"));
-                member && member->value().isString())
-                return member->toString();
-        }
-    } catch (const ConsoleError&) {
-    }
-    return QStringLiteral("Account request failed.");
-}
-
 std::optional<QString> nonEmpty(const std::optional<QString>& text)
 {
     if (text && !text->isEmpty())
@@ -42,10 +28,10 @@ std::optional<QString> nonEmpty(const std::optional<QString>& text)
 ConsoleIdentityStore::ConsoleIdentityStore(const QString& baseUrlText,
                                            std::shared_ptr<ConsoleSecretStorage> secrets,
                                            HttpTransport& transport, QObject* parent)
-    : QObject(parent), m_baseURL(LiveConsoleQuantTransport::isAllowedBaseURL(baseUrlText)
-                                     ? QUrl(baseUrlText)
-                                     : LiveConsoleQuantTransport::productionOrigin()),
-      m_secrets(std::move(secrets)), m_transport(transport)
+    : QObject(parent), m_secrets(std::move(secrets)),
+      m_service(transport, LiveConsoleQuantTransport::isAllowedBaseURL(baseUrlText)
+                               ? QUrl(baseUrlText)
+                               : LiveConsoleQuantTransport::productionOrigin())
 {
     ensureClientId();
 }
@@ -93,30 +79,26 @@ AuthHeaders ConsoleIdentityStore::authHeaders() const
 QCoro::Task<QByteArray> ConsoleIdentityStore::sendRequest(QString path, QByteArray method,
                                                           std::optional<QJsonObject> body)
 {
-    const QUrl url = m_baseURL.resolved(QUrl(path));
-    if (!url.isValid() || url.isRelative())
-        throw ConsoleQuantError::invalidEndpoint(QStringLiteral("Invalid account URL."));
-
-    HttpRequest request;
-    request.method = method;
-    request.url = url;
+    ServiceRequest request;
+    request.method = std::move(method);
+    request.path = std::move(path);
     request.timeout = accountTimeout;
-    request.headers.append({QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")});
-    const AuthHeaders identity = authHeaders();
-    for (auto it = identity.begin(); it != identity.end(); ++it)
-        request.headers.append({it.key().toUtf8(), it.value().toUtf8()});
-    if (body) {
-        request.headers.append(
-            {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+    request.identityHeaders = authHeaders();
+    if (body)
         request.body = Json::writeCompact(*body);
-    }
 
-    const HttpResponse response = co_await m_transport.send(std::move(request));
-    if (response.transportError)
-        throw TransportError(*response.transportError);
-    if (response.statusCode >= 200 && response.statusCode <= 299)
-        co_return response.body;
-    throw ConsoleQuantError::httpError(response.statusCode, errorMessageOf(response.body));
+    ServiceReply reply;
+    try {
+        reply = co_await m_service.send(std::move(request));
+    } catch (const ServiceCallError& failure) {
+        if (failure.kind() == ServiceCallError::Kind::refusedEndpoint)
+            throw ConsoleQuantError::invalidEndpoint(QStringLiteral("Invalid account URL."));
+        throw TransportError(failure.description());
+    }
+    if (reply.isSuccess())
+        co_return reply.body;
+    throw ConsoleQuantError::httpError(
+        reply.statusCode, reply.errorMessage().value_or(QStringLiteral("Account request failed.")));
 }
 
 QCoro::Task<ConsoleIdentitySnapshot>

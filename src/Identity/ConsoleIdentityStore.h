@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Architecture/AuthHeaderProvider.h"
+#include "Architecture/ConsoleServiceClient.h"
 #include "Identity/ConsoleIdentityModels.h"
 
 #include <QByteArray>
@@ -40,7 +41,7 @@ public:
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString>& statusBanner() const { return m_statusBanner; }
     const std::optional<QString>& errorBanner() const { return m_errorBanner; }
-    const QUrl& baseURL() const { return m_baseURL; }
+    const QUrl& baseURL() const { return m_service.baseURL(); }
 
     // False when no system secret store answered: the session lasts only until the console quits.
     bool secretsArePersistent() const;
@@ -121,9 +122,8 @@ private:
     bool m_isLoading = false;
     std::optional<QString> m_statusBanner;
     std::optional<QString> m_errorBanner;
-    QUrl m_baseURL;
     std::shared_ptr<ConsoleSecretStorage> m_secrets;
-    HttpTransport& m_transport;
+    ConsoleServiceClient m_service;
     std::shared_ptr<BrowserLauncher> m_browser;
     QPointer<PendingBrowserSignIn> m_pendingSignIn;
 };

@@ -148,6 +148,16 @@ QStringList Reader::toStringList() const
     return texts;
 }
 
+QList<std::pair<QString, Reader>> Reader::members() const
+{
+    const QJsonObject object = toObject();
+    QList<std::pair<QString, Reader>> result;
+    result.reserve(object.size());
+    for (auto it = object.begin(); it != object.end(); ++it)
+        result.append({it.key(), Reader(it.value(), childPath(it.key()))});
+    return result;
+}
+
 Reader Reader::at(const QString& key) const
 {
     if (!m_value.isObject())
@@ -240,6 +250,11 @@ ObjectBuilder& ObjectBuilder::set(const QString& key, const QJsonValue& value)
     return *this;
 }
 
+void requireFiniteNumbers(const QJsonValue& value)
+{
+    requireFinite(value, QString());
+}
+
 QByteArray writePretty(const QJsonValue& document)
 {
     return write(document, QJsonDocument::Indented);
@@ -249,5 +264,51 @@ QByteArray writeCompact(const QJsonValue& document)
 {
     return write(document, QJsonDocument::Compact);
 }
+
+namespace Lenient {
+
+std::optional<QJsonObject> object(const QJsonObject& parent, const QString& key)
+{
+    const QJsonValue value = parent.value(key);
+    return value.isObject() ? std::optional(value.toObject()) : std::nullopt;
+}
+
+std::optional<QJsonArray> array(const QJsonObject& parent, const QString& key)
+{
+    const QJsonValue value = parent.value(key);
+    return value.isArray() ? std::optional(value.toArray()) : std::nullopt;
+}
+
+std::optional<QString> text(const QJsonObject& parent, const QString& key)
+{
+    const QJsonValue value = parent.value(key);
+    return value.isString() ? std::optional(value.toString()) : std::nullopt;
+}
+
+std::optional<bool> boolean(const QJsonObject& parent, const QString& key)
+{
+    const QJsonValue value = parent.value(key);
+    return value.isBool() ? std::optional(value.toBool()) : std::nullopt;
+}
+
+std::optional<double> finiteNumber(const QJsonValue& value)
+{
+    if (!value.isDouble() || !std::isfinite(value.toDouble()))
+        return std::nullopt;
+    return value.toDouble();
+}
+
+std::optional<double> finiteNumber(const QJsonObject& parent, const QString& key)
+{
+    return finiteNumber(parent.value(key));
+}
+
+QJsonObject documentObject(const QByteArray& document)
+{
+    const QJsonDocument parsed = QJsonDocument::fromJson(document);
+    return parsed.isObject() ? parsed.object() : QJsonObject();
+}
+
+} // namespace Lenient
 
 } // namespace Json

@@ -56,6 +56,8 @@ public:
     QJsonObject toObject() const;
     QList<Reader> toArray() const;
     QStringList toStringList() const;
+    // The members of this object in key order, each with its own path.
+    QList<std::pair<QString, Reader>> members() const;
 
     // Members of this object.
     Reader at(const QString& key) const;
@@ -124,9 +126,28 @@ private:
     QJsonObject m_object;
 };
 
+// Throws EncodeError naming the path of the first number that is not finite.
+void requireFiniteNumbers(const QJsonValue& value);
+
 // Indented, key-sorted text of a document; throws EncodeError if any number is not finite.
 QByteArray writePretty(const QJsonValue& document);
 // The same without indentation, for request bodies.
 QByteArray writeCompact(const QJsonValue& document);
+
+// Lenient reading, for replies whose reader must never fail: a missing key or a value of
+// another JSON type reads as absent, and the caller supplies its own default.
+namespace Lenient {
+
+std::optional<QJsonObject> object(const QJsonObject& parent, const QString& key);
+std::optional<QJsonArray> array(const QJsonObject& parent, const QString& key);
+std::optional<QString> text(const QJsonObject& parent, const QString& key);
+std::optional<bool> boolean(const QJsonObject& parent, const QString& key);
+// Only finite numbers; text that looks like a number is not one.
+std::optional<double> finiteNumber(const QJsonValue& value);
+std::optional<double> finiteNumber(const QJsonObject& parent, const QString& key);
+// The document's top-level object; empty for anything else (an array, null, not JSON).
+QJsonObject documentObject(const QByteArray& document);
+
+} // namespace Lenient
 
 } // namespace Json

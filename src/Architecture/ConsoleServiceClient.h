@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Architecture/AuthHeaderProvider.h"
+#include "Platform/ConsoleError.h"
+#include "Platform/HttpTransport.h"
+
+#include <QCoroTask>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// Where a request path meets the base URL. The account, assistant and modeler endpoints hang
+// from the origin ("/api/..." replaces any base path); the laboratories that may sit behind a
+// prefix keep the base path and add theirs below it.
+enum class ServicePathPlacement
+{
+    fromOrigin,
+    underBasePath
+};
+
+struct ServiceRequest
+{
+    QByteArray method = QByteArrayLiteral("GET");
+    QString path;
+    ServicePathPlacement placement = ServicePathPlacement::fromOrigin;
+    // JSON text, written by the caller's codec; "Content-Type: application/json" goes with it.
+    std::optional<QByteArray> body;
+    // The identity headers, taken from the header provider just before the request.
+    AuthHeaders identityHeaders;
+    std::chrono::milliseconds timeout{std::chrono::seconds(30)};
+};
+
+// What the service answered: any status, with its body as received.
+struct ServiceReply
+{
+    int statusCode = 0;
+    HttpHeaderList headers;
+    QByteArray body;
+
+    bool isSuccess() const { return statusCode >= 200 && statusCode <= 299; }
+    // The members of the service's error body {"error": ..., "error_code": ...}, each only when
+    // the body is a JSON object and the member is text.
+    std::optional<QString> errorMessage() const;
+    std::optional<QString> errorCode() const;
+    // The body as UTF-8 text; absent when it is empty or not valid UTF-8.
+    std::optional<QString> bodyText() const;
+};
+
+// A request that was never answered: the endpoint was refused before sending, or the transport
+// failed. Clients turn it into their own error type with their own sentence.
+class ServiceCallError : public ConsoleError
+{
+public:
+    enum class Kind
+    {
+        refusedEndpoint,
+        transport
+    };
+
+    ServiceCallError(Kind kind, QString description)
+        : ConsoleError(std::move(description)), m_kind(kind)
+    {
+    }
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+// The one request path of every client of the research service: it joins the endpoint to the
+// base URL, puts the result through the endpoint policy (nothing is sent to a refused host),
+// assembles the headers in one order (Accept, Content-Type with a body, then the identity
+// headers sorted by name, each replacing a standard header of the same name), sends through the
+// shared transport and hands back what the service answered.
+class ConsoleServiceClient
+{
+public:
+    using EndpointPolicy = std::function<bool(const QString& urlText)>;
+
+    // The policy defaults to the console's allow-list.
+    ConsoleServiceClient(HttpTransport& transport, QUrl baseURL, EndpointPolicy policy = {});
+
+    const QUrl& baseURL() const { return m_baseURL; }
+    QUrl endpointURL(const QString& path, ServicePathPlacement placement) const;
+
+    // Throws ServiceCallError; any HTTP status is a reply.
+    QCoro::Task<ServiceReply> send(ServiceRequest request) const;
+
+    static HttpHeaderList requestHeaders(bool hasBody, const AuthHeaders& identity);
+    static QUrl joinedURL(const QUrl& base, const QString& path, ServicePathPlacement placement);
+
+private:
+    HttpTransport& m_transport;
+    QUrl m_baseURL;
+    EndpointPolicy m_policy;
+};

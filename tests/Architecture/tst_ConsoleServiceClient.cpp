@@ -1,0 +1,211 @@
+#include "Architecture/ConsoleServiceClient.h"
+
+#include "support/FakeResearchService.h"
+#include "support/TestCoroutines.h"
+
+#include <QtTest>
+
+using Reply = FakeResearchService::Reply;
+
+class tst_ConsoleServiceClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void placement_data();
+    void placement();
+    void repliesOfEveryStatusAreValues_data();
+    void repliesOfEveryStatusAreValues();
+    void headersInOneOrder();
+    void refusedEndpointSendsNothing_data();
+    void refusedEndpointSendsNothing();
+    void transportFailures_data();
+    void transportFailures();
+
+private:
+    HttpTransport m_transport;
+    std::unique_ptr<FakeResearchService> m_service;
+};
+
+void tst_ConsoleServiceClient::init()
+{
+    m_service = std::make_unique<FakeResearchService>();
+    QVERIFY(m_service->start());
+}
+
+void tst_ConsoleServiceClient::placement_data()
+{
+    QTest::addColumn<QString>("basePath");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<ServicePathPlacement>("placement");
+    QTest::addColumn<QString>("expected");
+
+    const auto origin = ServicePathPlacement::fromOrigin;
+    const auto under = ServicePathPlacement::underBasePath;
+    QTest::newRow("origin, no base path") << ""
+                                          << "/api/x" << origin << "/api/x";
+    QTest::newRow("origin replaces the base path") << "/seg/"
+                                                   << "/api/x" << origin << "/api/x";
+    QTest::newRow("under an empty base path") << ""
+                                              << "api/x" << under << "/api/x";
+    QTest::newRow("under a slash") << "/"
+                                   << "/api/x" << under << "/api/x";
+    QTest::newRow("under a segment") << "/seg"
+                                     << "api/x" << under << "/seg/api/x";
+    QTest::newRow("under a segment and slash") << "/seg/"
+                                               << "/api/x" << under << "/seg/api/x";
+}
+
+void tst_ConsoleServiceClient::placement()
+{
+    QFETCH(QString, basePath);
+    QFETCH(QString, path);
+    QFETCH(ServicePathPlacement, placement);
+    QFETCH(QString, expected);
+    m_service->route("GET", expected, Reply::json({{QStringLiteral("ok"), true}}));
+    const ConsoleServiceClient client(m_transport, QUrl(m_service->baseUrl() + basePath));
+    ServiceRequest request;
+    request.path = path;
+    request.placement = placement;
+    const ServiceReply reply = await(client.send(request));
+    QCOMPARE(reply.statusCode, 200);
+    QCOMPARE(m_service->requestCount(expected), 1);
+}
+
+void tst_ConsoleServiceClient::repliesOfEveryStatusAreValues_data()
+{
+    QTest::addColumn<Reply>("scripted");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<std::optional<QString>>("message");
+    QTest::addColumn<std::optional<QString>>("code");
+    QTest::addColumn<std::optional<QString>>("text");
+
+    const auto none = std::optional<QString>();
+    QTest::newRow("200 with an object")
+        << Reply::json({{QStringLiteral("value"), 1}}) << true << none << none
+        << std::optional<QString>(QStringLiteral("{\"value\":1}"));
+    QTest::newRow("299 is a success") << Reply::text(299, "x") << true << none << none
+                                      << std::optional<QString>(QStringLiteral("x"));
+    QTest::newRow("300 is not") << Reply::text(300, "") << false << none << none << none;
+    QTest::newRow("422 error envelope")
+        << Reply::json(422, {{QStringLiteral("error"), QStringLiteral("Bad strike")},
+                             {QStringLiteral("error_code"), QStringLiteral("invalid_strike")}})
+        << false << std::optional<QString>(QStringLiteral("Bad strike"))
+        << std::optional<QString>(QStringLiteral("invalid_strike"))
+        << std::optional<QString>(
+               QStringLiteral("{\"error\":\"Bad strike\",\"error_code\":\"invalid_strike\"}"));
+    QTest::newRow("503 error that is not text")
+        << Reply::json(503, {{QStringLiteral("error"), 5}}) << false << none << none
+        << std::optional<QString>(QStringLiteral("{\"error\":5}"));
+    QTest::newRow("502 HTML") << Reply::text(502, "<html>Bad Gateway</html>", "text/html") << false
+                              << none << none
+                              << std::optional<QString>(QStringLiteral("<html>Bad Gateway</html>"));
+    QTest::newRow("500 invalid UTF-8")
+        << Reply::text(500, "\xff\xfe oops") << false << none << none << none;
+}
+
+void tst_ConsoleServiceClient::repliesOfEveryStatusAreValues()
+{
+    QFETCH(Reply, scripted);
+    QFETCH(bool, success);
+    QFETCH(std::optional<QString>, message);
+    QFETCH(std::optional<QString>, code);
+    QFETCH(std::optional<QString>, text);
+    m_service->route("POST", QStringLiteral("/api/echo"), scripted);
+    const ConsoleServiceClient client(m_transport, QUrl(m_service->baseUrl()));
+    ServiceRequest request;
+    request.method = "POST";
+    request.path = QStringLiteral("/api/echo");
+    request.body = QByteArrayLiteral("{}");
+    const ServiceReply reply = await(client.send(request));
+    QCOMPARE(reply.statusCode, scripted.status);
+    QCOMPARE(reply.isSuccess(), success);
+    QCOMPARE(reply.errorMessage(), message);
+    QCOMPARE(reply.errorCode(), code);
+    QCOMPARE(reply.bodyText(), text);
+}
+
+void tst_ConsoleServiceClient::headersInOneOrder()
+{
+    m_service->route("POST", QStringLiteral("/api/x"), Reply::json({}));
+    const ConsoleServiceClient client(m_transport, QUrl(m_service->baseUrl()));
+    ServiceRequest request;
+    request.method = "POST";
+    request.path = QStringLiteral("/api/x");
+    request.body = QByteArrayLiteral("{\"a\":1}");
+    request.identityHeaders = {{QStringLiteral("X-Yarvo-Auth-Session"), QStringLiteral("token")},
+                               {QStringLiteral("X-Modeler-Session"), QStringLiteral("client")},
+                               {QStringLiteral("accept"), QStringLiteral("text/plain")}};
+    await(client.send(request));
+
+    const auto sent = m_service->requests(QStringLiteral("/api/x")).first();
+    QList<QByteArray> names;
+    for (const auto& [name, value] : sent.headers)
+        if (name.startsWith("X-") || name.compare("accept", Qt::CaseInsensitive) == 0 ||
+            name.compare("content-type", Qt::CaseInsensitive) == 0)
+            names.append(name.toLower());
+    // The identity header replaces the standard Accept and goes with the identity headers.
+    QCOMPARE(names, (QList<QByteArray>{"content-type", "x-modeler-session", "x-yarvo-auth-session",
+                                       "accept"}));
+    QCOMPARE(sent.header("Accept"), QByteArray("text/plain"));
+    QCOMPARE(sent.header("Content-Type"), QByteArray("application/json"));
+    QCOMPARE(sent.body, QByteArray("{\"a\":1}"));
+}
+
+void tst_ConsoleServiceClient::refusedEndpointSendsNothing_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::newRow("another host") << QStringLiteral("http://example.org:%1");
+    QTest::newRow("plain http off loopback") << QStringLiteral("http://yarvo.example:%1");
+    QTest::newRow("IPv6 loopback is not on the list") << QStringLiteral("http://[::1]:%1");
+}
+
+void tst_ConsoleServiceClient::refusedEndpointSendsNothing()
+{
+    QFETCH(QString, base);
+    const ConsoleServiceClient client(m_transport, QUrl(base.arg(m_service->port())));
+    ServiceRequest request;
+    request.path = QStringLiteral("/api/x");
+    try {
+        await(client.send(request));
+        QFAIL("the request must be refused");
+    } catch (const ServiceCallError& error) {
+        QCOMPARE(error.kind(), ServiceCallError::Kind::refusedEndpoint);
+    }
+    QCOMPARE(m_service->requests().size(), 0);
+}
+
+void tst_ConsoleServiceClient::transportFailures_data()
+{
+    QTest::addColumn<bool>("drop");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("dropped connection")
+        << true << QStringLiteral("The network connection was lost.");
+    QTest::newRow("time-out") << false << QStringLiteral("The request timed out.");
+}
+
+void tst_ConsoleServiceClient::transportFailures()
+{
+    QFETCH(bool, drop);
+    QFETCH(QString, expected);
+    Reply reply = Reply::json({});
+    reply.dropConnection = drop;
+    reply.delay = std::chrono::milliseconds(drop ? 0 : 2000);
+    m_service->route("GET", QStringLiteral("/api/x"), reply);
+    const ConsoleServiceClient client(m_transport, QUrl(m_service->baseUrl()));
+    ServiceRequest request;
+    request.path = QStringLiteral("/api/x");
+    request.timeout = std::chrono::milliseconds(200);
+    try {
+        await(client.send(request));
+        QFAIL("the request must fail");
+    } catch (const ServiceCallError& error) {
+        QCOMPARE(error.kind(), ServiceCallError::Kind::transport);
+        QCOMPARE(error.description(), expected);
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_ConsoleServiceClient)
+#include "tst_ConsoleServiceClient.moc"
