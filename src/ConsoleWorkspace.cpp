@@ -8,6 +8,8 @@
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Identity/AuthCallbackURL.h"
 #include "Identity/ConsoleIdentityStore.h"
+#include "Intelligence/LiveNativeIntelligenceClient.h"
+#include "Intelligence/NativeIntelligenceViewModel.h"
 #include "Platform/KeychainConsoleSecretStorage.h"
 #include "SavedResearch/SavedResearchStore.h"
 
@@ -33,6 +35,17 @@ ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
             *m_transport);
     if (!m_savedResearchStore)
         m_savedResearchStore = std::make_unique<SavedResearchStore>();
+    std::shared_ptr<NativeIntelligenceServicing> intelligenceClient =
+        std::move(services.intelligenceClient);
+    if (!intelligenceClient)
+        intelligenceClient = std::make_shared<LiveNativeIntelligenceClient>(*m_transport);
+    // Every completed answer refreshes the account session, for as long as the store exists.
+    QPointer<ConsoleIdentityStore> identity(m_identityStore.get());
+    m_intelligenceViewModel = std::make_unique<NativeIntelligenceViewModel>(
+        std::move(intelligenceClient), authHeaderProvider(), [identity] {
+            if (identity)
+                identity->fetchSession();
+        });
     std::shared_ptr<NativeModelerServicing> modelerClient = std::move(services.modelerClient);
     if (!modelerClient)
         modelerClient = std::make_shared<LiveNativeModelerClient>(*m_transport);
@@ -83,9 +96,18 @@ void ConsoleWorkspace::handleIncomingURL(const QString& urlText)
     m_identityStore->completeAuthCallback(url);
 }
 
+void ConsoleWorkspace::newIntelligenceSession()
+{
+    setActiveDestination(ConsoleDestination::intelligence);
+    m_intelligenceViewModel->newConversation();
+}
+
 void ConsoleWorkspace::saveActiveLaboratorySnapshot()
 {
     switch (m_activeDestination) {
+    case ConsoleDestination::intelligence:
+        m_intelligenceViewModel->saveToConsoleLibrary(*m_savedResearchStore, noticeCallback());
+        return;
     case ConsoleDestination::modeler:
         m_modelerViewModel->saveToConsoleLibrary(*m_savedResearchStore, noticeCallback());
         return;
@@ -124,6 +146,8 @@ void ConsoleWorkspace::refreshActiveModule()
 bool ConsoleWorkspace::restoreIntoLaboratory(const ResearchArtifactEnvelope& envelope)
 {
     switch (envelope.destination) {
+    case ConsoleDestination::intelligence:
+        return m_intelligenceViewModel->restoreFromConsoleArtifact(envelope);
     case ConsoleDestination::modeler:
         return m_modelerViewModel->restoreFromConsoleArtifact(envelope);
     default:

@@ -10,6 +10,8 @@
 
 class ConsoleIdentityStore;
 class HttpTransport;
+class NativeIntelligenceServicing;
+class NativeIntelligenceViewModel;
 class NativeModelerServicing;
 class NativeModelerViewModel;
 class SavedResearchStore;
@@ -33,7 +35,8 @@ public:
         // library location).
         std::unique_ptr<ConsoleIdentityStore> identityStore;
         std::unique_ptr<SavedResearchStore> savedResearchStore;
-        // The modeler's service client; built on the transport when absent.
+        // The assistant's and the modeler's service clients; built on the transport when absent.
+        std::shared_ptr<NativeIntelligenceServicing> intelligenceClient;
         std::shared_ptr<NativeModelerServicing> modelerClient;
     };
 
@@ -48,6 +51,7 @@ public:
 
     ConsoleIdentityStore& identityStore() const { return *m_identityStore; }
     SavedResearchStore& savedResearchStore() const { return *m_savedResearchStore; }
+    NativeIntelligenceViewModel& intelligenceViewModel() const { return *m_intelligenceViewModel; }
     NativeModelerViewModel& modelerViewModel() const { return *m_modelerViewModel; }
 
     // Holds the identity store weakly: empty headers once it is gone.
@@ -56,6 +60,8 @@ public:
     NoticeCallback noticeCallback();
 
     void handleIncomingURL(const QString& urlText);
+    // "New Intelligence Session": the assistant comes to the front with a fresh conversation.
+    void newIntelligenceSession();
     void saveActiveLaboratorySnapshot();
     void refreshActiveModule();
     void restoreArtifact(const ResearchArtifactEnvelope& envelope);
@@ -77,5 +83,6 @@ private:
     HttpTransport* m_transport;
     std::unique_ptr<ConsoleIdentityStore> m_identityStore;
     std::unique_ptr<SavedResearchStore> m_savedResearchStore;
+    std::unique_ptr<NativeIntelligenceViewModel> m_intelligenceViewModel;
     std::unique_ptr<NativeModelerViewModel> m_modelerViewModel;
 };

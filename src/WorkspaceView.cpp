@@ -152,7 +152,7 @@ void WorkspaceView::installToolbar(QMainWindow& window)
     QAction* refresh = addCommand(StageCommands::refresh(QStringLiteral("toolbarRefreshButton")));
 
     connect(m_newSessionAction, &QAction::triggered, &m_workspace,
-            [this] { m_workspace.setActiveDestination(ConsoleDestination::intelligence); });
+            &ConsoleWorkspace::newIntelligenceSession);
     connect(m_saveAction, &QAction::triggered, &m_workspace,
             &ConsoleWorkspace::saveActiveLaboratorySnapshot);
     connect(refresh, &QAction::triggered, &m_workspace, &ConsoleWorkspace::refreshActiveModule);

@@ -72,8 +72,7 @@ void YarvoMacApp::buildMenus(QMenuBar& menuBar)
     QMenu* file = menuBar.addMenu(QStringLiteral("&File"));
     QAction* newSession = file->addAction(QStringLiteral("New Intelligence Session"));
     newSession->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    connect(newSession, &QAction::triggered, workspace,
-            [workspace] { workspace->setActiveDestination(ConsoleDestination::intelligence); });
+    connect(newSession, &QAction::triggered, workspace, &ConsoleWorkspace::newIntelligenceSession);
     file->addSeparator();
     QAction* save = file->addAction(QStringLiteral("Save Research Snapshot"));
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));

@@ -6,6 +6,7 @@
 #include "DerivativesModeler/ModelerWorkspaceTab.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Identity/ConsoleIdentityStore.h"
+#include "Intelligence/NativeIntelligenceViewModel.h"
 #include "Platform/HttpTransport.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
@@ -27,6 +28,7 @@ Q_DECLARE_METATYPE(ModelerWorkspaceTab)
 namespace {
 
 const QString sessionPath = QStringLiteral("/api/auth/session");
+const QString chatPath = QStringLiteral("/api/intelligence/chat");
 
 QJsonObject anonymousSession()
 {
@@ -66,6 +68,10 @@ private slots:
     void refreshOnTheModelerRendersTheServerSurface();
     void restoredModelerSnapshotIsAnnounced();
     void unreadableModelerSnapshotIsNotClaimedRestored();
+    void answeredQuestionRefreshesTheAccountSession();
+    void newIntelligenceSessionStartsAFreshConversation();
+    void saveAndRestoreOnTheAssistant();
+    void unreadableAssistantSnapshotIsNotClaimedRestored();
     void openModelerHandsOverWhatIsGiven_data();
     void openModelerHandsOverWhatIsGiven();
     void headerProviderIsEmptyOnceTheIdentityStoreIsGone();
@@ -254,6 +260,86 @@ void tst_ConsoleWorkspace::unreadableModelerSnapshotIsNotClaimedRestored()
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Could not restore snapshot: Broken"));
     QCOMPARE(m_workspace->modelerViewModel().inputs(), before);
+}
+
+void tst_ConsoleWorkspace::answeredQuestionRefreshesTheAccountSession()
+{
+    m_service->route(
+        "POST", chatPath,
+        FakeResearchService::Reply::json({{QStringLiteral("answer"), QStringLiteral("ok")}}));
+    NativeIntelligenceViewModel& assistant = m_workspace->intelligenceViewModel();
+    assistant.setDraft(QStringLiteral("Model a spread."));
+    await(assistant.send());
+    QCOMPARE(assistant.turns().size(), 1);
+    QTRY_COMPARE(m_service->requestCount(sessionPath), 1);
+
+    // A failed question completes no turn and asks for no session.
+    m_service->route(
+        "POST", chatPath,
+        FakeResearchService::Reply::json(500, {{QStringLiteral("error"), QStringLiteral("down")}}));
+    assistant.setDraft(QStringLiteral("again"));
+    await(assistant.send());
+    settle();
+    QCOMPARE(m_service->requestCount(sessionPath), 1);
+}
+
+void tst_ConsoleWorkspace::newIntelligenceSessionStartsAFreshConversation()
+{
+    m_service->route(
+        "POST", chatPath,
+        FakeResearchService::Reply::json({{QStringLiteral("answer"), QStringLiteral("ok")}}));
+    NativeIntelligenceViewModel& assistant = m_workspace->intelligenceViewModel();
+    assistant.setDraft(QStringLiteral("q"));
+    await(assistant.send());
+    m_workspace->setActiveDestination(ConsoleDestination::modeler);
+
+    m_workspace->newIntelligenceSession();
+    QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::intelligence);
+    QVERIFY(assistant.turns().isEmpty());
+    QCOMPARE(assistant.statusNotice().value_or(QString()),
+             QStringLiteral("Started a fresh native Intelligence research session."));
+}
+
+void tst_ConsoleWorkspace::saveAndRestoreOnTheAssistant()
+{
+    NativeIntelligenceViewModel& assistant = m_workspace->intelligenceViewModel();
+    m_workspace->saveActiveLaboratorySnapshot();
+    QCOMPARE(m_workspace->notice().value_or(QString()),
+             QStringLiteral("Ask a research question in Intelligence before saving a snapshot."));
+
+    m_service->route(
+        "POST", chatPath,
+        FakeResearchService::Reply::json({{QStringLiteral("answer"), QStringLiteral("ok")}}));
+    assistant.setDraft(QStringLiteral("What does a bull call spread cost?"));
+    await(assistant.send());
+    m_workspace->saveActiveLaboratorySnapshot();
+    const SavedResearchStore& vault = m_workspace->savedResearchStore();
+    QCOMPARE(vault.artifacts().size(), 1);
+    const ResearchArtifactEnvelope saved = vault.artifacts().first();
+    QCOMPARE(saved.laboratoryId, QStringLiteral("intelligence_research"));
+    QCOMPARE(m_workspace->notice().value_or(QString()),
+             QStringLiteral("Saved Intelligence snapshot (%1\u2026).")
+                 .arg(saved.contentSHA256.left(12)));
+
+    m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
+    m_workspace->restoreArtifact(saved);
+    QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::intelligence);
+    QCOMPARE(m_workspace->notice().value_or(QString()),
+             QStringLiteral("Restored snapshot: What does a bull call spread cost?"));
+    QCOMPARE(assistant.turns().size(), 2);
+    QCOMPARE(assistant.turns().last().response.responseMode,
+             std::optional<QString>(QStringLiteral("restored_snapshot")));
+}
+
+void tst_ConsoleWorkspace::unreadableAssistantSnapshotIsNotClaimedRestored()
+{
+    ResearchArtifactEnvelope foreign =
+        envelopeFor(ConsoleDestination::intelligence, QStringLiteral("Foreign"));
+    m_workspace->restoreArtifact(foreign);
+    QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::intelligence);
+    QCOMPARE(m_workspace->notice().value_or(QString()),
+             QStringLiteral("Could not restore snapshot: Foreign"));
+    QVERIFY(m_workspace->intelligenceViewModel().turns().isEmpty());
 }
 
 void tst_ConsoleWorkspace::openModelerHandsOverWhatIsGiven_data()

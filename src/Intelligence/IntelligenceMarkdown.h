@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One item of a list block: its marker as shown ("•", or an ordered item's own number and a
+// full stop) and its text, still holding inline Markdown.
+struct IntelligenceMarkdownListItem
+{
+    QString marker;
+    QString text;
+
+    friend bool operator==(const IntelligenceMarkdownListItem&,
+                           const IntelligenceMarkdownListItem&) = default;
+};
+
+// One block of an answer. `id` is the block's position in its parse (0, 1, 2, ...). Which
+// members carry meaning depends on the kind: a heading its level (1 to 4) and text, a paragraph
+// its text, a list whether it is ordered and its items, a table its headers and rows (rows keep
+// the cells as written: the view shows as many as there are headers), a divider nothing.
+struct IntelligenceMarkdownBlock
+{
+    enum class Kind
+    {
+        heading,
+        paragraph,
+        bulletList,
+        table,
+        divider
+    };
+
+    Kind kind = Kind::paragraph;
+    int id = 0;
+    int level = 0;
+    QString text;
+    bool ordered = false;
+    QList<IntelligenceMarkdownListItem> items;
+    QStringList headers;
+    QList<QStringList> rows;
+
+    friend bool operator==(const IntelligenceMarkdownBlock&,
+                           const IntelligenceMarkdownBlock&) = default;
+};
+
+// The assistant's own line-based block reading of Markdown answers: headings ("#" to "####"
+// and a space), paragraphs, bullet and ordered lists, pipe tables with a separator row, and
+// "---", "***" or "___" dividers. Indentation is ignored (nested lists flatten), and there are
+// no code blocks, quotes or underlined headings: such lines read as paragraphs. Text inside a
+// block is left as written for the inline reading.
+namespace IntelligenceMarkdown {
+
+QList<IntelligenceMarkdownBlock> parse(const QString& source);
+
+// Point size of a heading's semibold system font: 17, 15, then 13.5 for levels 3 and 4.
+qreal headingPointSize(int level);
+
+} // namespace IntelligenceMarkdown

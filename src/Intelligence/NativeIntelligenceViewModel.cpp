@@ -1,0 +1,253 @@
+#include "Intelligence/NativeIntelligenceViewModel.h"
+
+#include "Intelligence/IntelligenceSnapshot.h"
+#include "Intelligence/IntelligenceTexts.h"
+#include "Intelligence/NativeIntelligenceServicing.h"
+#include "Platform/JsonCodec.h"
+#include "SavedResearch/SavedResearchStore.h"
+
+#include <QPointer>
+#include <QUtf8StringView>
+
+namespace {
+
+const QString laboratoryId = QStringLiteral("intelligence_research");
+constexpr int snapshotTitleLength = 64;
+
+QString describe(const std::exception& error)
+{
+    if (const auto* consoleError = dynamic_cast<const ConsoleError*>(&error))
+        return consoleError->description();
+    return QString::fromUtf8(error.what());
+}
+
+// The vault's encoder: indented, key-sorted JSON as UTF-8 text.
+QString encodedText(const QByteArray& bytes)
+{
+    if (!QUtf8StringView(bytes).isValidUtf8())
+        return QStringLiteral("{}");
+    return QString::fromUtf8(bytes);
+}
+
+template <typename T> bool assignIfChanged(T& member, const T& value)
+{
+    if (member == value)
+        return false;
+    member = value;
+    return true;
+}
+
+} // namespace
+
+NativeIntelligenceViewModel::NativeIntelligenceViewModel(
+    std::shared_ptr<NativeIntelligenceServicing> client, AuthHeaderProvider authHeaderProvider,
+    std::function<void()> onTurnCompleted, QObject* parent)
+    : QObject(parent), m_client(std::move(client)),
+      m_authHeaderProvider(std::move(authHeaderProvider)),
+      m_onTurnCompleted(std::move(onTurnCompleted))
+{
+}
+
+NativeIntelligenceViewModel::~NativeIntelligenceViewModel() = default;
+
+void NativeIntelligenceViewModel::setSelectedTab(IntelligenceWorkspaceTab tab)
+{
+    if (assignIfChanged(m_selectedTab, tab))
+        emit selectedTabChanged();
+}
+
+void NativeIntelligenceViewModel::setDraft(const QString& draft)
+{
+    if (assignIfChanged(m_draft, draft))
+        emit draftChanged();
+}
+
+void NativeIntelligenceViewModel::setTurns(const QList<IntelligenceTurn>& turns)
+{
+    if (assignIfChanged(m_turns, turns))
+        emit turnsChanged();
+}
+
+void NativeIntelligenceViewModel::appendTurn(const IntelligenceTurn& turn)
+{
+    m_turns.append(turn);
+    emit turnsChanged();
+}
+
+void NativeIntelligenceViewModel::setPendingQuestion(const std::optional<QString>& question)
+{
+    if (assignIfChanged(m_pendingQuestion, question))
+        emit pendingQuestionChanged();
+}
+
+void NativeIntelligenceViewModel::setBusy(bool busy)
+{
+    if (assignIfChanged(m_isBusy, busy))
+        emit isBusyChanged();
+}
+
+void NativeIntelligenceViewModel::setErrorMessage(const std::optional<QString>& message)
+{
+    if (assignIfChanged(m_errorMessage, message))
+        emit errorMessageChanged();
+}
+
+void NativeIntelligenceViewModel::setStatusNotice(const std::optional<QString>& notice)
+{
+    if (assignIfChanged(m_statusNotice, notice))
+        emit statusNoticeChanged();
+}
+
+void NativeIntelligenceViewModel::setSessionToken(const std::optional<QString>& token)
+{
+    if (assignIfChanged(m_sessionToken, token))
+        emit sessionTokenChanged();
+}
+
+bool NativeIntelligenceViewModel::canSend() const
+{
+    if (m_isBusy)
+        return false;
+    const int length = IntelligenceTexts::perceivedLength(IntelligenceTexts::trimmedDraft(m_draft));
+    return length > 0 && length <= IntelligenceTexts::draftLimit;
+}
+
+const IntelligenceTurn* NativeIntelligenceViewModel::latestTurn() const
+{
+    return m_turns.isEmpty() ? nullptr : &m_turns.last();
+}
+
+QCoro::Task<> NativeIntelligenceViewModel::send()
+{
+    if (!canSend())
+        co_return;
+    const QString untrimmed = m_draft;
+    const QString question = IntelligenceTexts::trimmedDraft(untrimmed);
+    setDraft(QString());
+    setPendingQuestion(question);
+    setErrorMessage(std::nullopt);
+    setStatusNotice(std::nullopt);
+    setBusy(true);
+
+    const std::optional<QString> token = m_sessionToken;
+    const AuthHeaders headers = m_authHeaderProvider ? m_authHeaderProvider() : AuthHeaders();
+    // The client and this view model may part while the question is in flight.
+    const std::shared_ptr<NativeIntelligenceServicing> client = m_client;
+    QPointer<NativeIntelligenceViewModel> self(this);
+    std::optional<IntelligenceResponse> response;
+    QString failure;
+    try {
+        response = co_await client->chat(question, token, headers);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self)
+        co_return;
+
+    if (!response) {
+        // A draft typed or inserted while the question was in flight is kept.
+        if (m_draft.isEmpty())
+            setDraft(untrimmed);
+        setErrorMessage(failure);
+        setBusy(false);
+        setPendingQuestion(std::nullopt);
+        co_return;
+    }
+    if (response->session && !response->session->isEmpty())
+        setSessionToken(response->session);
+    appendTurn({QUuid::createUuid(), question, QDateTime::currentDateTimeUtc(), *response});
+    setSelectedTab(IntelligenceWorkspaceTab::transcript);
+    if (m_onTurnCompleted)
+        m_onTurnCompleted();
+    if (!self)
+        co_return;
+    setBusy(false);
+    setPendingQuestion(std::nullopt);
+}
+
+void NativeIntelligenceViewModel::submitFollowup(const QString& text)
+{
+    setDraft(text);
+    // The task runs on by itself; the view model applies what it brings.
+    send();
+}
+
+void NativeIntelligenceViewModel::insertDraft(const QString& text)
+{
+    setDraft(text);
+    setErrorMessage(std::nullopt);
+    setSelectedTab(IntelligenceWorkspaceTab::transcript);
+}
+
+void NativeIntelligenceViewModel::newConversation()
+{
+    if (m_isBusy)
+        return;
+    setTurns({});
+    setSessionToken(std::nullopt);
+    setPendingQuestion(std::nullopt);
+    setErrorMessage(std::nullopt);
+    setStatusNotice(QStringLiteral("Started a fresh native Intelligence research session."));
+    setSelectedTab(IntelligenceWorkspaceTab::transcript);
+}
+
+void NativeIntelligenceViewModel::saveToConsoleLibrary(SavedResearchStore& store,
+                                                       const NoticeCallback& notice)
+{
+    const auto tell = [&](const QString& text) {
+        if (notice)
+            notice(text);
+    };
+    const IntelligenceTurn* turn = latestTurn();
+    if (!turn) {
+        tell(QStringLiteral("Ask a research question in Intelligence before saving a snapshot."));
+        return;
+    }
+    const IntelligenceResponse& r = turn->response;
+    const QMap<QString, QString> summary{
+        {QStringLiteral("Turns"), QString::number(m_turns.size())},
+        {QStringLiteral("Observed"), QString::number(r.observedFacts.size())},
+        {QStringLiteral("Modeled"), QString::number(r.modeledFacts.size())},
+        {QStringLiteral("Mode"), r.responseMode.value_or(QStringLiteral("research"))},
+    };
+    const QString title = IntelligenceTexts::perceivedPrefix(turn->question, snapshotTitleLength);
+    const QString subtitle = r.symbol
+                                 ? *r.symbol + QStringLiteral(" \u00b7 Conversational Research")
+                                 : QStringLiteral("Conversational Quantitative Research");
+
+    QString parametersJSON;
+    QString responseJSON;
+    try {
+        parametersJSON = encodedText(
+            Json::writePretty(QJsonObject{{QStringLiteral("question"), turn->question}}));
+        responseJSON = encodedText(Json::encodePretty(IntelligenceSnapshot::of(*turn)));
+    } catch (const ConsoleError& error) {
+        tell(QStringLiteral("Failed to save Intelligence snapshot: ") + error.description());
+        return;
+    }
+    const ResearchArtifactEnvelope envelope =
+        ResearchArtifactEnvelope::make(laboratoryId, ConsoleDestination::intelligence, title,
+                                       subtitle, parametersJSON, responseJSON, summary);
+    if (!store.saveNewArtifact(envelope)) {
+        setErrorMessage(QStringLiteral("Failed to save Intelligence snapshot: ") +
+                        store.lastError().value_or(
+                            QStringLiteral("the research library file could not be written.")));
+        return;
+    }
+    tell(QStringLiteral("Saved Intelligence snapshot (%1\u2026).")
+             .arg(envelope.contentSHA256.left(12)));
+}
+
+bool NativeIntelligenceViewModel::restoreFromConsoleArtifact(
+    const ResearchArtifactEnvelope& envelope)
+{
+    IntelligenceSnapshot snapshot;
+    try {
+        snapshot = Json::decode<IntelligenceSnapshot>(envelope.responseJSON.toUtf8());
+    } catch (const ConsoleError&) {
+        return false;
+    }
+    appendTurn(snapshot.restoredTurn());
+    setSelectedTab(IntelligenceWorkspaceTab::transcript);
+    return true;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Architecture/AuthHeaderProvider.h"
+#include "Intelligence/IntelligenceResponse.h"
+#include "Intelligence/IntelligenceWorkspaceTab.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class NativeIntelligenceServicing;
+class SavedResearchStore;
+struct ResearchArtifactEnvelope;
+
+// The assistant's conversation: the composer draft, the turns (in memory only), the question
+// in flight, the service's session token, the screen's sub-tab and its two banners. One
+// question runs at a time. Every published property has a getter, a `<name>Changed` signal
+// emitted only on a change, and a setter where the screen writes it. Main thread only.
+class NativeIntelligenceViewModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The header provider is called on the main thread just before each question; the turn
+    // callback after each answer (the root refreshes the account session there).
+    NativeIntelligenceViewModel(std::shared_ptr<NativeIntelligenceServicing> client,
+                                AuthHeaderProvider authHeaderProvider,
+                                std::function<void()> onTurnCompleted, QObject* parent = nullptr);
+    ~NativeIntelligenceViewModel() override;
+
+    IntelligenceWorkspaceTab selectedTab() const { return m_selectedTab; }
+    void setSelectedTab(IntelligenceWorkspaceTab tab);
+    const QString& draft() const { return m_draft; }
+    void setDraft(const QString& draft);
+    const QList<IntelligenceTurn>& turns() const { return m_turns; }
+    const std::optional<QString>& pendingQuestion() const { return m_pendingQuestion; }
+    bool isBusy() const { return m_isBusy; }
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    void setErrorMessage(const std::optional<QString>& message);
+    const std::optional<QString>& statusNotice() const { return m_statusNotice; }
+    void setStatusNotice(const std::optional<QString>& notice);
+    const std::optional<QString>& sessionToken() const { return m_sessionToken; }
+
+    // Idle, and a trimmed draft of 1 to 1600 user-perceived characters.
+    bool canSend() const;
+    // The last turn; null without turns.
+    const IntelligenceTurn* latestTurn() const;
+
+    // Sends the trimmed draft. On success the turn is added and the service's non-empty session
+    // token adopted; on failure the error is shown and the question goes back to the composer,
+    // unless something was typed or inserted there meanwhile.
+    QCoro::Task<> send();
+    // The draft becomes the text, which is then sent.
+    void submitFollowup(const QString& text);
+    // A template's prompt into the composer, on the conversation tab; nothing is sent.
+    void insertDraft(const QString& text);
+    // Refused while a question is in flight; the draft stays.
+    void newConversation();
+
+    // Saves the last turn as a vault snapshot. The notice confirms only a snapshot whose library
+    // file was written; a failed write is told in the error banner.
+    void saveToConsoleLibrary(SavedResearchStore& store, const NoticeCallback& notice);
+    // Adds a snapshot's turn at the end of the conversation; false, with nothing changed, when the
+    // envelope's response is not an assistant snapshot.
+    bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
+
+signals:
+    void selectedTabChanged();
+    void draftChanged();
+    void turnsChanged();
+    void pendingQuestionChanged();
+    void isBusyChanged();
+    void errorMessageChanged();
+    void statusNoticeChanged();
+    void sessionTokenChanged();
+
+private:
+    void setTurns(const QList<IntelligenceTurn>& turns);
+    void appendTurn(const IntelligenceTurn& turn);
+    void setPendingQuestion(const std::optional<QString>& question);
+    void setBusy(bool busy);
+    void setSessionToken(const std::optional<QString>& token);
+
+    std::shared_ptr<NativeIntelligenceServicing> m_client;
+    AuthHeaderProvider m_authHeaderProvider;
+    std::function<void()> m_onTurnCompleted;
+
+    IntelligenceWorkspaceTab m_selectedTab = IntelligenceWorkspaceTab::transcript;
+    QString m_draft;
+    QList<IntelligenceTurn> m_turns;
+    std::optional<QString> m_pendingQuestion;
+    bool m_isBusy = false;
+    std::optional<QString> m_errorMessage;
+    std::optional<QString> m_statusNotice;
+    std::optional<QString> m_sessionToken;
+};
