@@ -10,6 +10,7 @@
 #include "Design/SurfaceFill.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Identity/Views/AccountSheetView.h"
+#include "Intelligence/Views/IntelligenceWorkspaceView.h"
 #include "SavedResearch/Views/SavedResearchDrawerView.h"
 #include "Shell/InstrumentRail.h"
 #include "Shell/StageCommands.h"
@@ -75,6 +76,13 @@ QWidget* WorkspaceView::buildStage()
 QWidget* WorkspaceView::createScreen(ConsoleDestination destination)
 {
     switch (destination) {
+    case ConsoleDestination::intelligence:
+        return new IntelligenceWorkspaceView(
+            m_workspace.intelligenceViewModel(),
+            [this](const auto& inputs, const auto& perspective, const auto& prompt) {
+                m_workspace.openModeler(inputs, perspective, prompt);
+            },
+            m_workspace.noticeCallback());
     case ConsoleDestination::modeler:
         return new DerivativesModelerWorkspaceView(m_workspace.modelerViewModel());
     case ConsoleDestination::savedResearch:

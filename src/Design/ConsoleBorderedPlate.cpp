@@ -8,8 +8,17 @@
 
 ConsoleBorderedPlate::ConsoleBorderedPlate(const ConsoleColor& fill, qreal cornerRadius,
                                            QWidget* parent)
-    : QWidget(parent), m_fill(fill), m_cornerRadius(cornerRadius)
+    : QWidget(parent), m_fill(fill), m_border(ConsoleTheme::hairline()),
+      m_cornerRadius(cornerRadius)
 {
+}
+
+void ConsoleBorderedPlate::setBorder(const ConsoleColor& border)
+{
+    if (border == m_border)
+        return;
+    m_border = border;
+    update();
 }
 
 bool ConsoleBorderedPlate::event(QEvent* event)
@@ -24,6 +33,5 @@ void ConsoleBorderedPlate::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QRectF bounds = rect();
     ConsoleCardPainter::fillCard(painter, bounds, m_cornerRadius, m_fill.resolved());
-    ConsoleCardPainter::strokeCardBorder(painter, bounds, m_cornerRadius,
-                                         ConsoleTheme::hairline().resolved());
+    ConsoleCardPainter::strokeCardBorder(painter, bounds, m_cornerRadius, m_border.resolved());
 }

@@ -14,11 +14,16 @@ class ConsoleBorderedPlate : public QWidget
 public:
     ConsoleBorderedPlate(const ConsoleColor& fill, qreal cornerRadius, QWidget* parent = nullptr);
 
+    // The border's colour; the hairline unless a plate asks for another.
+    ConsoleColor border() const { return m_border; }
+    void setBorder(const ConsoleColor& border);
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     ConsoleColor m_fill;
+    ConsoleColor m_border;
     qreal m_cornerRadius;
 };

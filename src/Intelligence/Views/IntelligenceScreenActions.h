@@ -1,0 +1,16 @@
+#pragma once
+
+#include "DerivativesModeler/ModelerInputs.h"
+#include "DerivativesModeler/ModelerPerspective.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+// What the window gives the assistant screen: opening the derivatives modeler on a structure
+// (inputs, perspective, prompt; the window passes them to the root), and the console notice.
+// Either may take the screen off the window, so callers make it their last step.
+using IntelligenceOpenModeler =
+    std::function<void(const std::optional<ModelerInputs>&,
+                       const std::optional<ModelerPerspective>&, const std::optional<QString>&)>;
+using IntelligenceNotice = std::function<void(const QString&)>;

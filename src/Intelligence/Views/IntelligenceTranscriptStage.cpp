@@ -1,0 +1,233 @@
+#include "Intelligence/Views/IntelligenceTranscriptStage.h"
+
+#include "Design/ConsoleAdaptiveGridLayout.h"
+#include "Design/ConsoleBorderedPlate.h"
+#include "Design/ConsoleFont.h"
+#include "Design/ConsolePanelCard.h"
+#include "Design/ConsoleRule.h"
+#include "Design/ConsoleTextLabel.h"
+#include "Design/ConsoleTheme.h"
+#include "Design/SurfaceFill.h"
+#include "Intelligence/IntelligenceStarterPreset.h"
+#include "Intelligence/NativeIntelligenceViewModel.h"
+#include "Intelligence/Views/IntelligenceComposerBar.h"
+#include "Intelligence/Views/IntelligenceStarterCard.h"
+#include "Intelligence/Views/IntelligenceTurnCard.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int columnInset = 22;
+constexpr int columnSpacing = 18;
+constexpr int maximumColumnWidth = 1180;
+constexpr int introductionSpacing = 18;
+constexpr int templatesSpacing = 10;
+constexpr int templateColumnWidth = 300;
+constexpr int templateGridSpacing = 12;
+constexpr int pendingInset = 14;
+constexpr int pendingSpacing = 10;
+constexpr qreal pendingCornerRadius = 8;
+constexpr QSize progressSize(40, 6);
+constexpr int scrollDurationMs = 350;
+
+} // namespace
+
+IntelligenceTranscriptStage::IntelligenceTranscriptStage(NativeIntelligenceViewModel& viewModel,
+                                                         IntelligenceOpenModeler onOpenModeler,
+                                                         IntelligenceNotice onNotice,
+                                                         QWidget* parent)
+    : QWidget(parent), m_viewModel(viewModel), m_onOpenModeler(std::move(onOpenModeler)),
+      m_onNotice(std::move(onNotice)), m_scrollArea(new QScrollArea(this)),
+      m_composer(new IntelligenceComposerBar(viewModel, this))
+{
+    setObjectName(QStringLiteral("transcriptStage"));
+    m_scrollArea->setObjectName(QStringLiteral("transcriptScrollArea"));
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    auto* content = new SurfaceFill(ConsoleTheme::canvasBackground());
+    content->setObjectName(QStringLiteral("transcriptContent"));
+    auto* centring = new QHBoxLayout(content);
+    centring->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QWidget(content);
+    column->setMaximumWidth(maximumColumnWidth);
+    m_column = new QVBoxLayout(column);
+    m_column->setContentsMargins(columnInset, columnInset, columnInset, columnInset);
+    m_column->setSpacing(columnSpacing);
+    m_introduction = buildIntroduction(column);
+    m_column->addWidget(m_introduction);
+    m_column->addStretch(1);
+    centring->addStretch(0);
+    centring->addWidget(column, 1);
+    centring->addStretch(0);
+    m_scrollArea->setWidget(content);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_scrollArea, 1);
+    layout->addWidget(new ConsoleRule(this));
+    layout->addWidget(m_composer);
+
+    connect(&m_viewModel, &NativeIntelligenceViewModel::turnsChanged, this,
+            &IntelligenceTranscriptStage::syncTurns);
+    connect(&m_viewModel, &NativeIntelligenceViewModel::pendingQuestionChanged, this,
+            &IntelligenceTranscriptStage::showPending);
+    syncTurns();
+    showPending();
+    m_shownTurnCount = m_viewModel.turns().size();
+}
+
+QWidget* IntelligenceTranscriptStage::buildIntroduction(QWidget* parent)
+{
+    auto* introduction = new QWidget(parent);
+    introduction->setObjectName(QStringLiteral("emptySessionHero"));
+    auto* column = new QVBoxLayout(introduction);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(introductionSpacing);
+
+    auto* card = new ConsolePanelCard(
+        QStringLiteral("Yarvo Quantitative Research Terminal"),
+        QStringLiteral("Grounded Research & Deterministic Black-Scholes-Merton Modeling"),
+        QStringLiteral("Epistemic Separation Active"), ConsoleTheme::emerald(), introduction);
+    auto* cardText = new QVBoxLayout(card->contentArea());
+    cardText->setContentsMargins(0, 0, 0, 0);
+    cardText->addWidget(new ConsoleTextLabel(
+        QStringLiteral("Interrogate option structures, signed-carry Greeks, early-exit "
+                       "sensitivity, and volatility regimes. Observed market facts, theoretical "
+                       "model calculations, and analytical limitations are separated on every "
+                       "turn."),
+        ConsoleFont::body(), ConsoleTheme::secondaryInk(), card->contentArea()));
+    column->addWidget(card);
+
+    auto* templates = new QVBoxLayout;
+    templates->setSpacing(templatesSpacing);
+    templates->addWidget(new ConsoleTextLabel(QStringLiteral("Research Templates"),
+                                              ConsoleFont::sectionTitle(),
+                                              ConsoleTheme::secondaryInk(), introduction));
+    auto* gridArea = new QWidget(introduction);
+    auto* grid = new ConsoleAdaptiveGridLayout(templateColumnWidth, templateGridSpacing,
+                                               templateGridSpacing, gridArea);
+    for (const IntelligenceStarterPreset& preset : IntelligenceStarterPresets::all()) {
+        auto* starter = new IntelligenceStarterCard(
+            preset, IntelligenceStarterCard::Style::introduction, gridArea);
+        starter->setObjectName(QStringLiteral("starter_") + preset.id);
+        connect(starter, &QAbstractButton::clicked, this, [this, prompt = preset.prompt] {
+            m_viewModel.insertDraft(prompt);
+            m_composer->focusEditor();
+        });
+        grid->addWidget(starter);
+    }
+    templates->addWidget(gridArea);
+    column->addLayout(templates);
+    return introduction;
+}
+
+void IntelligenceTranscriptStage::syncTurns()
+{
+    const QList<IntelligenceTurn>& turns = m_viewModel.turns();
+    // Cards of turns that are gone go; the others stay with their view state.
+    for (qsizetype i = m_cards.size() - 1; i >= 0; --i) {
+        IntelligenceTurnCard* card = m_cards[i];
+        const bool kept =
+            std::any_of(turns.begin(), turns.end(),
+                        [card](const IntelligenceTurn& t) { return t.id == card->turnId(); });
+        if (!kept) {
+            m_column->removeWidget(card);
+            card->hide();
+            // The card may hold the button whose press ended the conversation.
+            card->deleteLater();
+            m_cards.removeAt(i);
+        }
+    }
+    for (qsizetype i = 0; i < turns.size(); ++i) {
+        if (i < m_cards.size() && m_cards[i]->turnId() == turns[i].id)
+            continue;
+        auto* card = new IntelligenceTurnCard(turns[i], m_viewModel, m_onOpenModeler, m_onNotice,
+                                              m_column->parentWidget());
+        // Cards sit after the introduction, in turn order.
+        m_column->insertWidget(int(i) + 1, card);
+        m_cards.insert(i, card);
+        card->show();
+    }
+    showPending();
+
+    const qsizetype count = turns.size();
+    if (count != m_shownTurnCount) {
+        m_shownTurnCount = count;
+        if (count > 0)
+            // The new card has its place only once the layout has run.
+            QTimer::singleShot(0, this, &IntelligenceTranscriptStage::scrollToNewestTurn);
+    }
+}
+
+void IntelligenceTranscriptStage::showPending()
+{
+    const bool empty = m_viewModel.turns().isEmpty();
+    const std::optional<QString>& pending = m_viewModel.pendingQuestion();
+    m_introduction->setVisible(empty && !pending);
+    if (m_pending) {
+        m_column->removeWidget(m_pending);
+        m_pending->hide();
+        m_pending->deleteLater();
+        m_pending = nullptr;
+    }
+    if (!pending)
+        return;
+    QWidget* parent = m_column->parentWidget();
+    m_pending = new QWidget(parent);
+    m_pending->setObjectName(QStringLiteral("pendingTurn"));
+    auto* block = new QVBoxLayout(m_pending);
+    block->setContentsMargins(0, 0, 0, 0);
+    block->setSpacing(columnSpacing);
+    block->addWidget(IntelligenceTurnCard::questionBubble(*pending, m_pending));
+    auto* row =
+        new ConsoleBorderedPlate(ConsoleTheme::surfacePrimary(), pendingCornerRadius, m_pending);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(pendingInset, pendingInset, pendingInset, pendingInset);
+    rowLayout->setSpacing(pendingSpacing);
+    auto* progress = new QProgressBar(row);
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedSize(progressSize);
+    rowLayout->addWidget(progress, 0, Qt::AlignVCenter);
+    rowLayout->addWidget(
+        new ConsoleTextLabel(
+            QStringLiteral("Running deterministic valuation and grounded research\u2026"),
+            ConsoleFont::secondary(), ConsoleTheme::secondaryInk(), row),
+        1, Qt::AlignVCenter);
+    block->addWidget(row);
+    // After the introduction and the cards, before the closing stretch.
+    m_column->insertWidget(int(m_cards.size()) + 1, m_pending);
+    m_pending->show();
+}
+
+void IntelligenceTranscriptStage::scrollToNewestTurn()
+{
+    if (m_cards.isEmpty())
+        return;
+    // The column lays the new card out first, and the scroll area learns its new height.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QScrollBar* bar = m_scrollArea->verticalScrollBar();
+    const QWidget* newest = m_cards.last();
+    const int target = newest->mapTo(m_scrollArea->widget(), QPoint(0, 0)).y();
+    if (m_scrollAnimation)
+        m_scrollAnimation->stop();
+    auto* animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(scrollDurationMs);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setStartValue(bar->value());
+    animation->setEndValue(std::clamp(target, bar->minimum(), bar->maximum()));
+    m_scrollAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}

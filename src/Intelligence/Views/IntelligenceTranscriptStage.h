@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Intelligence/Views/IntelligenceScreenActions.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class IntelligenceComposerBar;
+class IntelligenceTurnCard;
+class NativeIntelligenceViewModel;
+class QPropertyAnimation;
+class QScrollArea;
+class QVBoxLayout;
+
+// The conversation tab: the turns as cards in a scrolling column (the introduction and the
+// research templates while there are none), the question in flight with its progress row, and
+// the composer under a hairline. Cards are kept while their turns stay, so an exhibit keeps its
+// view state; when the number of turns changes the column scrolls the newest card to the top.
+class IntelligenceTranscriptStage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    IntelligenceTranscriptStage(NativeIntelligenceViewModel& viewModel,
+                                IntelligenceOpenModeler onOpenModeler, IntelligenceNotice onNotice,
+                                QWidget* parent = nullptr);
+
+    QScrollArea* scrollArea() const { return m_scrollArea; }
+    IntelligenceComposerBar* composer() const { return m_composer; }
+    QList<IntelligenceTurnCard*> turnCards() const { return m_cards; }
+
+private:
+    QWidget* buildIntroduction(QWidget* parent);
+    void syncTurns();
+    void showPending();
+    void scrollToNewestTurn();
+
+    NativeIntelligenceViewModel& m_viewModel;
+    IntelligenceOpenModeler m_onOpenModeler;
+    IntelligenceNotice m_onNotice;
+    QScrollArea* m_scrollArea;
+    QVBoxLayout* m_column = nullptr;
+    QWidget* m_introduction = nullptr;
+    QWidget* m_pending = nullptr;
+    QList<IntelligenceTurnCard*> m_cards;
+    IntelligenceComposerBar* m_composer;
+    QPointer<QPropertyAnimation> m_scrollAnimation;
+    qsizetype m_shownTurnCount = 0;
+};

@@ -1,0 +1,245 @@
+#include "Intelligence/Views/IntelligenceTurnCard.h"
+
+#include "Design/ConsoleBorderedPlate.h"
+#include "Design/ConsoleEyebrow.h"
+#include "Design/ConsoleFont.h"
+#include "Design/ConsolePanelCard.h"
+#include "Design/ConsoleProminentButton.h"
+#include "Design/ConsoleTextLabel.h"
+#include "Design/ConsoleTheme.h"
+#include "Intelligence/IntelligenceTexts.h"
+#include "Intelligence/NativeIntelligenceViewModel.h"
+#include "Intelligence/Views/InlineIntelligenceModelExhibit.h"
+#include "Intelligence/Views/IntelligenceMarkdownView.h"
+#include "Intelligence/Views/IntelligenceRichText.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int cardSpacing = 12;
+constexpr int contentSpacing = 14;
+constexpr int bubbleLeadingGap = 100;
+constexpr int bubbleHorizontalInset = 15;
+constexpr int bubbleVerticalInset = 11;
+constexpr qreal bubbleCornerRadius = 8;
+constexpr qreal blockCornerRadius = 7;
+constexpr int blockInset = 12;
+constexpr int deltaSpacing = 5;
+constexpr int handoffTextSpacing = 3;
+constexpr int followupSpacing = 8;
+
+// A row of buttons that scrolls sideways when it is wider than the card. Linux mice have no
+// sideways scrolling gesture, so the bar shows while the row overflows.
+class FollowupScroller : public QScrollArea
+{
+public:
+    explicit FollowupScroller(QWidget* parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(false);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        viewport()->setAutoFillBackground(false);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize content = widget() ? widget()->sizeHint() : QSize();
+        const bool scrolls = viewport()->width() > 0 && content.width() > viewport()->width();
+        return QSize(content.width(),
+                     content.height() + (scrolls ? horizontalScrollBar()->sizeHint().height() : 0));
+    }
+    QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        if (height() != sizeHint().height())
+            updateGeometry();
+    }
+};
+
+} // namespace
+
+IntelligenceTurnCard::IntelligenceTurnCard(const IntelligenceTurn& turn,
+                                           NativeIntelligenceViewModel& viewModel,
+                                           IntelligenceOpenModeler onOpenModeler,
+                                           IntelligenceNotice onNotice, QWidget* parent)
+    : QWidget(parent), m_turn(turn), m_viewModel(viewModel),
+      m_onOpenModeler(std::move(onOpenModeler)), m_onNotice(std::move(onNotice))
+{
+    setObjectName(QStringLiteral("intelligenceTurnCard"));
+    const IntelligenceResponse& r = m_turn.response;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(cardSpacing);
+    column->addWidget(questionBubble(m_turn.question, this));
+
+    auto* panel = new ConsolePanelCard(IntelligenceTexts::turnCardTitle(r.symbol),
+                                       IntelligenceTexts::turnCardEyebrow(r.responseMode),
+                                       IntelligenceTexts::turnCardBadge(r.classification),
+                                       ConsoleTheme::electricBlue(), this);
+    panel->setObjectName(QStringLiteral("turnAnswerPanel"));
+    QWidget* content = panel->contentArea();
+    auto* answer = new QVBoxLayout(content);
+    answer->setContentsMargins(0, 0, 0, 0);
+    answer->setSpacing(contentSpacing);
+    answer->addWidget(new IntelligenceMarkdownView(r.narrative, content));
+    if (r.scenarioDiff)
+        answer->addWidget(buildScenarioDelta(*r.scenarioDiff, content));
+    if (r.visualization)
+        answer->addWidget(new InlineIntelligenceModelExhibit(
+            *r.visualization, r.unknownStructure, [this] { openExhibit(); }, content));
+    else if (r.modelerHandoff && r.modelerHandoff->available)
+        answer->addWidget(buildHandoff(*r.modelerHandoff, content));
+    if (!r.suggestedFollowups.isEmpty())
+        answer->addWidget(buildFollowups(content));
+    column->addWidget(panel);
+
+    connect(&m_viewModel, &NativeIntelligenceViewModel::isBusyChanged, this,
+            &IntelligenceTurnCard::showBusy);
+    showBusy();
+}
+
+QWidget* IntelligenceTurnCard::questionBubble(const QString& question, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("questionBubble"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addSpacing(bubbleLeadingGap);
+    layout->addStretch(1);
+    auto* bubble =
+        new ConsoleBorderedPlate(ConsoleTheme::surfaceElevated(), bubbleCornerRadius, row);
+    bubble->setBorder(ConsoleTheme::strongHairline());
+    auto* inside = new QVBoxLayout(bubble);
+    inside->setContentsMargins(bubbleHorizontalInset, bubbleVerticalInset, bubbleHorizontalInset,
+                               bubbleVerticalInset);
+    IntelligenceRichText* text = IntelligenceRichText::plain(question, ConsoleFont::body(),
+                                                             ConsoleTheme::primaryInk(), bubble);
+    text->setObjectName(QStringLiteral("questionText"));
+    inside->addWidget(text);
+    layout->addWidget(bubble, 0);
+    return row;
+}
+
+QWidget* IntelligenceTurnCard::buildScenarioDelta(const IntelligenceScenarioDiff& diff,
+                                                  QWidget* parent)
+{
+    auto* block = new ConsoleBorderedPlate(ConsoleTheme::slateViolet().withOpacity(0.09),
+                                           blockCornerRadius, parent);
+    block->setObjectName(QStringLiteral("scenarioDeltaBlock"));
+    block->setBorder(ConsoleTheme::slateViolet().withOpacity(0.3));
+    auto* lines = new QVBoxLayout(block);
+    lines->setContentsMargins(blockInset, blockInset, blockInset, blockInset);
+    lines->setSpacing(deltaSpacing);
+    lines->addWidget(new ConsoleEyebrow(QStringLiteral("Scenario Delta vs Previous Turn"),
+                                        ConsoleTheme::violetSoft(), block));
+    auto* headline =
+        new ConsoleTextLabel(IntelligenceTexts::scenarioDeltaHeadline(diff),
+                             ConsoleFont::sectionTitle(), ConsoleTheme::primaryInk(), block);
+    headline->setObjectName(QStringLiteral("scenarioDeltaHeadline"));
+    lines->addWidget(headline);
+    auto* figures =
+        new ConsoleTextLabel(IntelligenceTexts::scenarioDeltaFigures(diff),
+                             ConsoleFont::numericReadout(), ConsoleTheme::secondaryInk(), block);
+    figures->setObjectName(QStringLiteral("scenarioDeltaFigures"));
+    lines->addWidget(figures);
+    return block;
+}
+
+QWidget* IntelligenceTurnCard::buildHandoff(const IntelligenceModelerHandoff& handoff,
+                                            QWidget* parent)
+{
+    auto* block =
+        new ConsoleBorderedPlate(ConsoleTheme::surfaceElevated(), blockCornerRadius, parent);
+    block->setObjectName(QStringLiteral("modelerHandoffBlock"));
+    auto* row = new QHBoxLayout(block);
+    row->setContentsMargins(blockInset, blockInset, blockInset, blockInset);
+    row->setSpacing(blockInset);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(handoffTextSpacing);
+    auto* title =
+        new ConsoleTextLabel(IntelligenceTexts::handoffTitle(handoff), ConsoleFont::sectionTitle(),
+                             ConsoleTheme::primaryInk(), block);
+    title->setObjectName(QStringLiteral("handoffTitle"));
+    auto* detail =
+        new ConsoleTextLabel(IntelligenceTexts::handoffDetail(handoff), ConsoleFont::secondary(),
+                             ConsoleTheme::secondaryInk(), block);
+    detail->setObjectName(QStringLiteral("handoffDetail"));
+    texts->addWidget(title);
+    texts->addWidget(detail);
+    row->addLayout(texts, 1);
+    auto* open = new ConsoleProminentButton(QStringLiteral("Open in Modeler"),
+                                            ConsoleTheme::electricBlue(), block);
+    open->setObjectName(QStringLiteral("handoffOpenInModelerButton"));
+    open->setFont(ConsoleFont::control());
+    open->setCursor(Qt::PointingHandCursor);
+    connect(open, &QAbstractButton::clicked, this, &IntelligenceTurnCard::openHandoff);
+    row->addWidget(open, 0, Qt::AlignVCenter);
+    return block;
+}
+
+QWidget* IntelligenceTurnCard::buildFollowups(QWidget* parent)
+{
+    auto* scroller = new FollowupScroller(parent);
+    scroller->setObjectName(QStringLiteral("followupStrip"));
+    auto* strip = new QWidget;
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(followupSpacing);
+    for (const QString& followup : m_turn.response.suggestedFollowups) {
+        auto* button = new QPushButton(strip);
+        // The title is set as text, never as a mnemonic: "&" in a question stays visible.
+        button->setText(QString(followup).replace(u'&', QStringLiteral("&&")));
+        button->setObjectName(QStringLiteral("followupButton"));
+        button->setAccessibleName(followup);
+        button->setFont(ConsoleFont::control());
+        connect(button, &QAbstractButton::clicked, this,
+                [this, followup] { m_viewModel.submitFollowup(followup); });
+        row->addWidget(button);
+        m_followups.append(button);
+    }
+    scroller->setWidget(strip);
+    // The card shows through the row (the scroll area fills its widget by default).
+    strip->setAutoFillBackground(false);
+    strip->adjustSize();
+    return scroller;
+}
+
+void IntelligenceTurnCard::showBusy()
+{
+    for (QPushButton* button : std::as_const(m_followups))
+        button->setEnabled(!m_viewModel.isBusy());
+}
+
+void IntelligenceTurnCard::openHandoff()
+{
+    // Opening the modeler takes this card off screen: everything needed is copied first.
+    const IntelligenceModelerHandoff handoff = *m_turn.response.modelerHandoff;
+    const IntelligenceOpenModeler open = m_onOpenModeler;
+    if (!handoff.namesKnownStructure() && m_onNotice)
+        m_onNotice(IntelligenceTexts::unknownStructureNotice(handoff.strategy));
+    if (open)
+        open(handoff.modelerInputs(), ModelerPerspective::time, handoff.illustrativePrompt);
+}
+
+void IntelligenceTurnCard::openExhibit()
+{
+    const ModelerInputs inputs = m_turn.response.visualization->inputs;
+    const ModelerPerspective perspective = m_turn.response.visualization->perspective;
+    const QString question = m_turn.question;
+    const IntelligenceOpenModeler open = m_onOpenModeler;
+    if (const auto& unknown = m_turn.response.unknownStructure; unknown && m_onNotice)
+        m_onNotice(IntelligenceTexts::unknownStructureNotice(unknown->strategy));
+    if (open)
+        open(inputs, perspective, question);
+}

@@ -1,0 +1,203 @@
+#include "Intelligence/Views/IntelligenceWorkspaceView.h"
+
+#include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleFont.h"
+#include "Design/ConsoleModuleControlBar.h"
+#include "Design/ConsoleRule.h"
+#include "Design/ConsoleSegmentedTabStrip.h"
+#include "Design/ConsoleSymbol.h"
+#include "Design/ConsoleTextLabel.h"
+#include "Design/ConsoleTheme.h"
+#include "Design/SurfaceFill.h"
+#include "Intelligence/IntelligenceTexts.h"
+#include "Intelligence/NativeIntelligenceViewModel.h"
+#include "Intelligence/Views/IntelligenceEvidenceStage.h"
+#include "Intelligence/Views/IntelligenceStartersStage.h"
+#include "Intelligence/Views/IntelligenceTranscriptStage.h"
+
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QSize busyIndicatorSize(56, 6);
+
+QString symbolOf(IntelligenceWorkspaceTab tab)
+{
+    switch (tab) {
+    case IntelligenceWorkspaceTab::transcript:
+        return QStringLiteral("bubble.left.and.text.bubble.right");
+    case IntelligenceWorkspaceTab::epistemic:
+        return QStringLiteral("checkmark.shield");
+    case IntelligenceWorkspaceTab::starters:
+        return QStringLiteral("sparkles.rectangle.stack");
+    }
+    return QString();
+}
+
+// Each tab is identified by its title, the tab's raw value.
+QList<ConsoleSegmentedTab> workspaceTabs()
+{
+    QList<ConsoleSegmentedTab> tabs;
+    for (const IntelligenceWorkspaceTab tab : IntelligenceWorkspaceTabs::allCases) {
+        const QString title = IntelligenceWorkspaceTabs::rawValue(tab);
+        tabs.append({title, title, symbolOf(tab)});
+    }
+    return tabs;
+}
+
+int stageIndex(IntelligenceWorkspaceTab tab)
+{
+    return int(tab);
+}
+
+} // namespace
+
+IntelligenceWorkspaceView::IntelligenceWorkspaceView(NativeIntelligenceViewModel& viewModel,
+                                                     IntelligenceOpenModeler onOpenModeler,
+                                                     IntelligenceNotice onNotice, QWidget* parent)
+    : QWidget(parent), m_viewModel(viewModel),
+      m_banner(new ConsoleBannerBar(QString(), ConsoleTheme::signalCyan(), QString(), this)),
+      m_bannerRule(new ConsoleRule(Qt::Horizontal, this)), m_stages(new QStackedWidget(this)),
+      m_transcript(new IntelligenceTranscriptStage(viewModel, std::move(onOpenModeler),
+                                                   std::move(onNotice), this))
+{
+    setObjectName(QStringLiteral("nativeIntelligenceWorkspace"));
+    m_banner->setObjectName(QStringLiteral("intelligenceBanner"));
+    m_stages->setObjectName(QStringLiteral("intelligenceStages"));
+    m_stages->addWidget(m_transcript);
+    m_stages->addWidget(
+        scrolling(new IntelligenceEvidenceStage(viewModel), QStringLiteral("epistemicScrollArea")));
+    m_stages->addWidget(
+        scrolling(new IntelligenceStartersStage(viewModel), QStringLiteral("startersScrollArea")));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildToolbar());
+    column->addWidget(new ConsoleRule(Qt::Horizontal, this));
+    column->addWidget(m_banner);
+    column->addWidget(m_bannerRule);
+    column->addWidget(m_stages, 1);
+
+    NativeIntelligenceViewModel* model = &m_viewModel;
+    connect(model, &NativeIntelligenceViewModel::selectedTabChanged, this,
+            &IntelligenceWorkspaceView::showSelectedTab);
+    connect(model, &NativeIntelligenceViewModel::errorMessageChanged, this,
+            &IntelligenceWorkspaceView::showBanner);
+    connect(model, &NativeIntelligenceViewModel::statusNoticeChanged, this,
+            &IntelligenceWorkspaceView::showBanner);
+    connect(model, &NativeIntelligenceViewModel::turnsChanged, this,
+            &IntelligenceWorkspaceView::showTurnsAndBusy);
+    connect(model, &NativeIntelligenceViewModel::isBusyChanged, this,
+            &IntelligenceWorkspaceView::showTurnsAndBusy);
+    showSelectedTab();
+    showBanner();
+    showTurnsAndBusy();
+}
+
+QWidget* IntelligenceWorkspaceView::currentStage() const
+{
+    return m_stages->currentWidget();
+}
+
+QWidget* IntelligenceWorkspaceView::buildToolbar()
+{
+    auto* bar = new ConsoleModuleControlBar(this);
+    bar->setObjectName(QStringLiteral("intelligenceToolbar"));
+    m_tabs = new ConsoleSegmentedTabStrip(workspaceTabs(), QString(), bar);
+    m_tabs->setObjectName(QStringLiteral("intelligenceSubTabPicker"));
+    m_tabs->setAccessibleName(QStringLiteral("Intelligence Sections"));
+    connect(m_tabs, &ConsoleSegmentedTabStrip::tabActivated, this,
+            &IntelligenceWorkspaceView::onTabActivated);
+
+    m_busy = new QProgressBar(bar);
+    m_busy->setObjectName(QStringLiteral("intelligenceBusyIndicator"));
+    m_busy->setRange(0, 0); // indeterminate
+    m_busy->setTextVisible(false);
+    m_busy->setFixedSize(busyIndicatorSize);
+    m_turnCount = new ConsoleTextLabel(QString(), ConsoleFont::numericReadout(),
+                                       ConsoleTheme::secondaryInk(), bar);
+    m_turnCount->setObjectName(QStringLiteral("intelligenceTurnCount"));
+    m_turnCount->setMaximumLineCount(1);
+    m_turnCount->setAllowsTruncation(false);
+    m_newSession = new QPushButton(
+        ConsoleSymbol::tintedIcon(QStringLiteral("plus.bubble"), ConsoleTheme::primaryInk()),
+        QStringLiteral("New Session"), bar);
+    m_newSession->setObjectName(QStringLiteral("newIntelligenceSessionButton"));
+    m_newSession->setFont(ConsoleFont::control());
+    m_newSession->setToolTip(QStringLiteral("Start a fresh Intelligence research session"));
+    connect(m_newSession, &QAbstractButton::clicked, &m_viewModel,
+            &NativeIntelligenceViewModel::newConversation);
+
+    bar->addLeading(m_tabs);
+    bar->addTrailing(m_busy);
+    bar->addTrailing(m_turnCount);
+    bar->addTrailing(m_newSession);
+    return bar;
+}
+
+QWidget* IntelligenceWorkspaceView::scrolling(QWidget* stage, const QString& objectName)
+{
+    auto* area = new QScrollArea(this);
+    area->setObjectName(objectName);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* content = new SurfaceFill(ConsoleTheme::canvasBackground());
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(stage);
+    area->setWidget(content);
+    return area;
+}
+
+void IntelligenceWorkspaceView::onTabActivated(const QString& id)
+{
+    if (const auto tab = IntelligenceWorkspaceTabs::fromRawValue(id))
+        m_viewModel.setSelectedTab(*tab);
+}
+
+void IntelligenceWorkspaceView::showSelectedTab()
+{
+    const IntelligenceWorkspaceTab tab = m_viewModel.selectedTab();
+    m_tabs->setSelection(IntelligenceWorkspaceTabs::rawValue(tab));
+    m_stages->setCurrentIndex(stageIndex(tab));
+}
+
+void IntelligenceWorkspaceView::showBanner()
+{
+    NativeIntelligenceViewModel& model = m_viewModel;
+    if (const std::optional<QString>& error = model.errorMessage()) {
+        m_banner->setSymbolName(QStringLiteral("exclamationmark.triangle.fill"));
+        m_banner->setTint(ConsoleTheme::crimson());
+        m_banner->setText(*error);
+        m_banner->setDismissAction([&model] { model.setErrorMessage(std::nullopt); });
+    } else if (const std::optional<QString>& notice = model.statusNotice()) {
+        m_banner->setSymbolName(QStringLiteral("info.circle.fill"));
+        m_banner->setTint(ConsoleTheme::signalCyan());
+        m_banner->setText(*notice);
+        m_banner->setDismissAction([&model] { model.setStatusNotice(std::nullopt); });
+    }
+    const bool shown = model.errorMessage() || model.statusNotice();
+    m_banner->setVisible(shown);
+    m_bannerRule->setVisible(shown);
+}
+
+void IntelligenceWorkspaceView::showTurnsAndBusy()
+{
+    const bool busy = m_viewModel.isBusy();
+    m_busy->setVisible(busy);
+    m_turnCount->setText(IntelligenceTexts::turnCount(m_viewModel.turns().size()));
+    m_newSession->setEnabled(!busy);
+}
+
+void IntelligenceWorkspaceView::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), ConsoleTheme::canvasBackground().resolved());
+}

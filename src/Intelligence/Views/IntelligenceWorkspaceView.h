@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Intelligence/Views/IntelligenceScreenActions.h"
+
+#include <QWidget>
+
+class ConsoleBannerBar;
+class ConsoleRule;
+class ConsoleSegmentedTabStrip;
+class ConsoleTextLabel;
+class IntelligenceTranscriptStage;
+class NativeIntelligenceViewModel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+
+// The assistant's screen: the control bar with the three sub-tabs, the turn count and New
+// Session, at most one banner (an error before a notice), and the stage of the selected tab.
+// It owns no conversation state: everything comes from the view model, and opening the modeler
+// and the console notice go through the closures the window gives it.
+class IntelligenceWorkspaceView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    IntelligenceWorkspaceView(NativeIntelligenceViewModel& viewModel,
+                              IntelligenceOpenModeler onOpenModeler, IntelligenceNotice onNotice,
+                              QWidget* parent = nullptr);
+
+    IntelligenceTranscriptStage* transcript() const { return m_transcript; }
+    // The stage of the selected tab.
+    QWidget* currentStage() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* buildToolbar();
+    QWidget* scrolling(QWidget* stage, const QString& objectName);
+    void onTabActivated(const QString& id);
+    void showSelectedTab();
+    void showBanner();
+    void showTurnsAndBusy();
+
+    NativeIntelligenceViewModel& m_viewModel;
+    ConsoleSegmentedTabStrip* m_tabs = nullptr;
+    QProgressBar* m_busy = nullptr;
+    ConsoleTextLabel* m_turnCount = nullptr;
+    QPushButton* m_newSession = nullptr;
+    ConsoleBannerBar* m_banner;
+    ConsoleRule* m_bannerRule;
+    QStackedWidget* m_stages;
+    IntelligenceTranscriptStage* m_transcript;
+};
