@@ -1,0 +1,537 @@
+#include "ConsoleWorkspace.h"
+#include "DerivativesModeler/ModelerPresets.h"
+#include "DerivativesModeler/NativeModelerViewModel.h"
+#include "Design/ConsoleBannerBar.h"
+#include "Design/ConsolePanelCard.h"
+#include "Design/ConsoleSegmentedTabStrip.h"
+#include "Design/ConsoleTextLabel.h"
+#include "Design/ConsoleTheme.h"
+#include "Intelligence/LiveNativeIntelligenceClient.h"
+#include "Intelligence/NativeIntelligenceViewModel.h"
+#include "Intelligence/Views/IntelligenceComposerEditor.h"
+#include "Intelligence/Views/IntelligenceRichText.h"
+#include "Intelligence/Views/IntelligenceTranscriptStage.h"
+#include "Intelligence/Views/IntelligenceTurnCard.h"
+#include "Intelligence/Views/IntelligenceWorkspaceView.h"
+#include "Platform/HttpTransport.h"
+#include "WorkspaceView.h"
+#include "support/FakeResearchService.h"
+#include "support/LoopbackWorkspaceServices.h"
+#include "views/UrlRecorder.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QJsonArray>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace std::chrono_literals;
+using Reply = FakeResearchService::Reply;
+
+Q_DECLARE_METATYPE(ModelerInputs)
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+const QString chatPath = QStringLiteral("/api/intelligence/chat");
+
+// A reply as JSON text; "\/" stands for "/" so that moc never meets "//" in a raw string.
+Reply replyOf(const char* json)
+{
+    return Reply::text(200, QByteArray(json), "application/json");
+}
+
+const char* const answerWithFollowups = R"({"answer": "Spread costs $3.10.", "symbol": "NVDA",
+    "response_mode": "restored_snapshot", "classification": "educational",
+    "suggested_followups": ["What if IV drops?", "Compare 145/155"]})";
+
+struct OpenedModeler
+{
+    std::optional<ModelerInputs> inputs;
+    std::optional<ModelerPerspective> perspective;
+    std::optional<QString> prompt;
+};
+
+void click(QWidget& widget)
+{
+    QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, widget.rect().center());
+}
+
+// The assistant screen on a view model whose client talks to the loopback research service, with
+// the window's two closures recorded.
+struct Harness
+{
+    explicit Harness(FakeResearchService& service)
+        : viewModel(
+              std::make_shared<LiveNativeIntelligenceClient>(transport, service.baseUrl()),
+              [] { return AuthHeaders(); }, [] {})
+    {
+    }
+
+    IntelligenceWorkspaceView& screen()
+    {
+        if (!m_screen) {
+            m_screen = std::make_unique<IntelligenceWorkspaceView>(
+                viewModel,
+                [this](const std::optional<ModelerInputs>& inputs,
+                       const std::optional<ModelerPerspective>& perspective,
+                       const std::optional<QString>& prompt) {
+                    opened.append({inputs, perspective, prompt});
+                },
+                [this](const QString& notice) { notices.append(notice); });
+            m_screen->resize(1280, 900);
+            m_screen->show();
+        }
+        return *m_screen;
+    }
+
+    template <typename T = QWidget> T* find(const QString& objectName)
+    {
+        return screen().findChild<T*>(objectName);
+    }
+
+    template <typename T = QWidget> QList<T*> findAll(const QString& objectName)
+    {
+        return screen().findChildren<T*>(objectName);
+    }
+
+    // Types the question into the composer and presses Return, as a user asks.
+    void ask(const QString& question)
+    {
+        auto* editor =
+            find<IntelligenceComposerEditor>(QStringLiteral("intelligenceComposerEditor"));
+        QVERIFY(editor);
+        editor->setFocus();
+        QTest::keyClicks(editor, question);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+
+    void askAndWait(const QString& question)
+    {
+        const qsizetype before = viewModel.turns().size();
+        ask(question);
+        QTRY_COMPARE(viewModel.turns().size(), before + 1);
+        QCoreApplication::processEvents();
+    }
+
+    QList<IntelligenceTurnCard*> cards() { return screen().transcript()->turnCards(); }
+
+    HttpTransport transport;
+    NativeIntelligenceViewModel viewModel;
+    QList<OpenedModeler> opened;
+    QStringList notices;
+
+private:
+    std::unique_ptr<IntelligenceWorkspaceView> m_screen;
+};
+
+QString labelText(QWidget* root, const QString& objectName)
+{
+    auto* label = root->findChild<ConsoleTextLabel*>(objectName);
+    return label ? label->text() : QStringLiteral("(no %1)").arg(objectName);
+}
+
+} // namespace
+
+// The assistant screen offscreen against the loopback research service, driven by clicks and
+// keys on widgets found by their identifiers.
+class tst_IntelligenceWorkspaceView : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeResearchService m_service;
+
+private slots:
+    void initTestCase()
+    {
+        qunsetenv("YARVO_CONSOLE_API_BASE_URL");
+        qputenv("XCTestConfigurationFilePath", "yarvo-tests");
+        QVERIFY(m_service.start());
+    }
+
+    void init()
+    {
+        m_service.clearRoutes();
+        m_service.clearRequests();
+    }
+
+    void emptyConversationShowsTheIntroduction()
+    {
+        Harness harness(m_service);
+        QVERIFY(harness.find(QStringLiteral("emptySessionHero"))->isVisible());
+        for (const char* id : {"nvda-bull-spread", "amd-call-exits", "aapl-csp", "iron-condor",
+                               "straddle-vega", "covered-call"})
+            QVERIFY2(harness.find(QStringLiteral("starter_") + QString::fromLatin1(id)), id);
+        QCOMPARE(labelText(&harness.screen(), QStringLiteral("intelligenceTurnCount")),
+                 QStringLiteral("0 turns"));
+        QVERIFY(!harness.find(QStringLiteral("intelligenceBusyIndicator"))->isVisible());
+    }
+
+    // Asking shows the question in flight at once; the answer becomes a turn card.
+    void askingShowsThePendingQuestionThenTheTurn()
+    {
+        Reply slow = replyOf(answerWithFollowups);
+        slow.delay = 400ms;
+        m_service.route("POST", chatPath, slow);
+        Harness harness(m_service);
+        harness.ask(QStringLiteral("Model a spread."));
+
+        QWidget* pending = harness.find(QStringLiteral("pendingTurn"));
+        QVERIFY(pending && pending->isVisible());
+        QCOMPARE(
+            pending->findChild<IntelligenceRichText*>(QStringLiteral("questionText"))->plainText(),
+            QStringLiteral("Model a spread."));
+        QVERIFY(!harness.find(QStringLiteral("emptySessionHero"))->isVisible());
+        auto* editor =
+            harness.find<IntelligenceComposerEditor>(QStringLiteral("intelligenceComposerEditor"));
+        QCOMPARE(editor->text(), QString());
+        QVERIFY(editor->isReadOnly());
+        QVERIFY(!harness.find<QAbstractButton>(QStringLiteral("intelligenceSubmitButton"))
+                     ->isEnabled());
+        QVERIFY(!harness.find<QAbstractButton>(QStringLiteral("newIntelligenceSessionButton"))
+                     ->isEnabled());
+        QVERIFY(harness.find(QStringLiteral("intelligenceBusyIndicator"))->isVisible());
+
+        QTRY_COMPARE(harness.cards().size(), 1);
+        QTRY_VERIFY(!harness.find(QStringLiteral("pendingTurn")));
+        auto* panel = harness.cards().first()->findChild<ConsolePanelCard*>(
+            QStringLiteral("turnAnswerPanel"));
+        QVERIFY(panel);
+        QCOMPARE(panel->title(), QStringLiteral("NVDA \u00b7 Research Interpretation"));
+        QCOMPARE(panel->eyebrow(), QStringLiteral("Restored Snapshot"));
+        QCOMPARE(panel->trailingBadge(), QStringLiteral("Educational"));
+        QCOMPARE(labelText(&harness.screen(), QStringLiteral("intelligenceTurnCount")),
+                 QStringLiteral("1 turn"));
+        QVERIFY(!editor->isReadOnly());
+        QVERIFY(harness.find<QAbstractButton>(QStringLiteral("newIntelligenceSessionButton"))
+                    ->isEnabled());
+    }
+
+    void followUpClickSendsIt()
+    {
+        m_service.route("POST", chatPath, replyOf(answerWithFollowups));
+        Harness harness(m_service);
+        harness.askAndWait(QStringLiteral("first"));
+        const QList<QPushButton*> followups = harness.cards().first()->followupButtons();
+        QCOMPARE(followups.size(), 2);
+        QCOMPARE(followups[0]->accessibleName(), QStringLiteral("What if IV drops?"));
+        click(*followups[0]);
+        QTRY_COMPARE(harness.cards().size(), 2);
+        QCOMPARE(m_service.requests(chatPath)
+                     .last()
+                     .jsonBody()
+                     .value(QStringLiteral("message"))
+                     .toString(),
+                 QStringLiteral("What if IV drops?"));
+    }
+
+    // Each new turn comes to the top of the transcript, however long the answers before it.
+    void newTurnScrollsToTheTop()
+    {
+        QString longAnswer;
+        for (int i = 0; i < 40; ++i)
+            longAnswer += QStringLiteral("Paragraph %1 of a long answer.\n\n").arg(i);
+        m_service.route("POST", chatPath,
+                        Reply::json(QJsonObject{{QStringLiteral("answer"), longAnswer}}));
+        Harness harness(m_service);
+        harness.askAndWait(QStringLiteral("first"));
+        harness.askAndWait(QStringLiteral("second"));
+        QScrollArea* area = harness.screen().transcript()->scrollArea();
+        const int top = harness.cards().last()->mapTo(area->widget(), QPoint(0, 0)).y();
+        QVERIFY(top > 0);
+        QTRY_COMPARE(area->verticalScrollBar()->value(),
+                     std::min(top, area->verticalScrollBar()->maximum()));
+    }
+
+    void handoffOpensTheModeler_data()
+    {
+        QTest::addColumn<QByteArray>("handoff");
+        QTest::addColumn<ModelerInputs>("inputs");
+        QTest::addColumn<std::optional<QString>>("prompt");
+        QTest::addColumn<bool>("notice");
+
+        QTest::newRow("iron condor with three strikes: its default strikes")
+            << QByteArray(
+                   R"({"available": true, "strategy": "iron_condor", "strikes": [90, 95, 105],
+                "dte_days": 45, "implied_volatility_pct": 24, "illustrative_prompt": "Model it."})")
+            << ModelerInputs{ModelerStrategy::ironCondor, 100, {88, 94, 106, 112}, 45, 24, 4.5, 0}
+            << std::optional<QString>(QStringLiteral("Model it.")) << false;
+        QTest::newRow("unknown strategy: a bull call spread on its strikes, with a notice")
+            << QByteArray(R"({"available": true, "strategy": "butterfly", "strikes": [95, 105]})")
+            << ModelerInputs{ModelerStrategy::bullCallSpread, 100, {95, 105}, 30, 30, 4.5, 0}
+            << std::optional<QString>() << true;
+    }
+
+    void handoffOpensTheModeler()
+    {
+        QFETCH(QByteArray, handoff);
+        QFETCH(ModelerInputs, inputs);
+        QFETCH(std::optional<QString>, prompt);
+        QFETCH(bool, notice);
+        m_service.route("POST", chatPath,
+                        Reply::text(200,
+                                    "{\"answer\": \"a\", \"modeler_handoff\": " + handoff + "}",
+                                    "application/json"));
+        Harness harness(m_service);
+        harness.askAndWait(QStringLiteral("Model a condor."));
+        auto* open = harness.find<QAbstractButton>(QStringLiteral("handoffOpenInModelerButton"));
+        QVERIFY(open);
+        click(*open);
+        QCOMPARE(harness.opened.size(), 1);
+        QCOMPARE(harness.opened.first().inputs, std::optional<ModelerInputs>(inputs));
+        QCOMPARE(harness.opened.first().perspective,
+                 std::optional<ModelerPerspective>(ModelerPerspective::time));
+        QCOMPARE(harness.opened.first().prompt, prompt);
+        QCOMPARE(harness.notices.size(), notice ? 1 : 0);
+        if (notice)
+            QVERIFY(harness.notices.first().contains(QStringLiteral("\u201cbutterfly\u201d")));
+    }
+
+    void whichModelerBlockShows_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("exhibit");
+        QTest::addColumn<bool>("handoff");
+        QTest::newRow("hand-off not available")
+            << QByteArray(R"({"answer": "a", "modeler_handoff": {"available": false}})") << false
+            << false;
+        QTest::newRow("visualization and available hand-off: only the exhibit")
+            << QByteArray(R"({"answer": "a", "visualization": {}, "modeler_handoff":
+                {"available": true}})")
+            << true << false;
+        QTest::newRow("neither") << QByteArray(R"({"answer": "a"})") << false << false;
+    }
+
+    void whichModelerBlockShows()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, exhibit);
+        QFETCH(bool, handoff);
+        m_service.route("POST", chatPath, Reply::text(200, reply, "application/json"));
+        Harness harness(m_service);
+        harness.askAndWait(QStringLiteral("q"));
+        QCOMPARE(harness.find(QStringLiteral("inlineModelExhibit")) != nullptr, exhibit);
+        QCOMPARE(harness.find(QStringLiteral("modelerHandoffBlock")) != nullptr, handoff);
+    }
+
+    void exhibitOpensTheModelerOnTheVisualization()
+    {
+        m_service.route("POST", chatPath, replyOf(R"({"answer": "a", "visualization": {"scenario":
+            {"perspective": "volatility_view", "parameters": {"strategy": "long_put",
+            "underlying_price": 80, "strike_k1": 75, "dte_days": 20}}}})"));
+        Harness harness(m_service);
+        harness.askAndWait(QStringLiteral("Model a put."));
+        auto* open = harness.find<QAbstractButton>(QStringLiteral("exhibitOpenInModelerButton"));
+        QVERIFY(open);
+        click(*open);
+        QCOMPARE(harness.opened.size(), 1);
+        QCOMPARE(harness.opened.first().inputs,
+                 std::optional<ModelerInputs>(
+                     ModelerInputs{ModelerStrategy::longPut, 80, {75}, 20, 30, 4.5, 0}));
+        QCOMPARE(harness.opened.first().perspective,
+                 std::optional<ModelerPerspective>(ModelerPerspective::volatility));
+        QCOMPARE(harness.opened.first().prompt,
+                 std::optional<QString>(QStringLiteral("Model a put.")));
+        QVERIFY(harness.notices.isEmpty());
+    }
+
+    // Through the window: the modeler takes the structure and comes to the front, and the
+    // assistant screen that held the button goes without harm.
+    void handoffThroughTheWindowSwitchesToTheModeler()
+    {
+        QTemporaryDir library;
+        HttpTransport transport;
+        m_service.route("POST", chatPath, replyOf(R"({"answer": "a", "modeler_handoff":
+            {"available": true, "strategy": "long_call", "strikes": [105], "dte_days": 60,
+            "illustrative_prompt": "Model a 60-day call."}})"));
+        m_service.route("GET", QStringLiteral("/api/auth/session"),
+                        Reply::json(QJsonObject{{QStringLiteral("authenticated"), false}}));
+        ConsoleWorkspace workspace(loopbackWorkspaceServices(m_service, transport, library.path()));
+        WorkspaceView window(workspace);
+        window.resize(1440, 900);
+        window.show();
+        NativeIntelligenceViewModel& assistant = workspace.intelligenceViewModel();
+        assistant.setDraft(QStringLiteral("Model a call."));
+        assistant.send();
+        QTRY_COMPARE(assistant.turns().size(), 1);
+        auto* open =
+            window.findChild<QAbstractButton*>(QStringLiteral("handoffOpenInModelerButton"));
+        QVERIFY(open);
+        click(*open);
+        QCOMPARE(workspace.activeDestination(), ConsoleDestination::modeler);
+        QCOMPARE(workspace.modelerViewModel().inputs(),
+                 (ModelerInputs{ModelerStrategy::longCall, 100, {105}, 60, 30, 4.5, 0}));
+        QCOMPARE(workspace.modelerViewModel().perspective(), ModelerPerspective::time);
+        QCOMPARE(workspace.modelerViewModel().promptInput(),
+                 QStringLiteral("Model a 60-day call."));
+        QVERIFY(!window.findChild<IntelligenceWorkspaceView*>());
+        QVERIFY(!workspace.notice());
+    }
+
+    void citationsTab()
+    {
+        UrlRecorder desktop({QStringLiteral("http"), QStringLiteral("https")});
+        m_service.route("POST", chatPath, replyOf(R"({"answer": "a", "inference_used": true,
+            "data_boundary": "public_research_only", "epistemic_breakdown": {"observed": ["o1"]},
+            "citations": [{"title": "Cboe primer", "source": "Cboe", "date": "2024-03-01",
+            "url": "https:\/\/www.cboe.com\/education\/"}, {"title": "10-K", "source": "SEC",
+            "date": "2024-02-21", "url": "http:\/\/sec.gov\/"}, {"title": "Desk note"}]})"));
+        Harness harness(m_service);
+        auto* tabs =
+            harness.find<ConsoleSegmentedTabStrip>(QStringLiteral("intelligenceSubTabPicker"));
+        click(*tabs->findChild<QAbstractButton*>(QStringLiteral("Epistemic & Citations")));
+        QCOMPARE(harness.viewModel.selectedTab(), IntelligenceWorkspaceTab::epistemic);
+        QVERIFY(harness.find(QStringLiteral("noActiveTurn"))->isVisible());
+
+        click(*tabs->findChild<QAbstractButton*>(QStringLiteral("Conversation & Exhibits")));
+        harness.askAndWait(QStringLiteral("q"));
+        click(*tabs->findChild<QAbstractButton*>(QStringLiteral("Epistemic & Citations")));
+        QTRY_VERIFY(!harness.find(QStringLiteral("noActiveTurn")));
+        auto* epistemic = harness.find<ConsolePanelCard>(QStringLiteral("epistemicPanel"));
+        QCOMPARE(epistemic->eyebrow(), QStringLiteral("Public Research Only"));
+        QCOMPARE(epistemic->trailingBadge(), QStringLiteral("Grounded Narration"));
+        QCOMPARE(epistemic->badgeTint(), ConsoleTheme::electricBlue());
+        QStringList notes;
+        for (auto* note : harness.findAll<ConsoleTextLabel>(QStringLiteral("epistemicEmptyNote")))
+            notes.append(note->text());
+        QCOMPARE(notes,
+                 (QStringList{QStringLiteral("No theoretical option model outputs attached."),
+                              QStringLiteral("None reported.")}));
+        auto* citations = harness.find<ConsolePanelCard>(QStringLiteral("citationsPanel"));
+        QCOMPARE(citations->eyebrow(), QStringLiteral("3 Attached Citations"));
+        QCOMPARE(harness.findAll(QStringLiteral("citationRow")).size(), 3);
+        const QList<QAbstractButton*> links =
+            harness.findAll<QAbstractButton>(QStringLiteral("openReferenceButton"));
+        QCOMPARE(links.size(), 1);
+        click(*links.first());
+        QCOMPARE(desktop.opened,
+                 (QList<QUrl>{QUrl(QStringLiteral("https://www.cboe.com/education/"))}));
+    }
+
+    void startersPutAPromptInTheComposer()
+    {
+        Harness harness(m_service);
+        auto* editor =
+            harness.find<IntelligenceComposerEditor>(QStringLiteral("intelligenceComposerEditor"));
+        click(*harness.find(QStringLiteral("starter_iron-condor")));
+        QCOMPARE(
+            editor->text(),
+            QStringLiteral("Model a hypothetical 45-day iron condor and explain where breakevens "
+                           "sit relative to the short strikes and wing protection."));
+        QTRY_VERIFY(editor->hasFocus());
+
+        harness.viewModel.setSelectedTab(IntelligenceWorkspaceTab::starters);
+        QWidget* stage = harness.screen().currentStage();
+        QList<QAbstractButton*> cards;
+        for (QAbstractButton* button : stage->findChildren<QAbstractButton*>())
+            if (button->accessibleName() == QStringLiteral("AAPL cash-secured put"))
+                cards.append(button);
+        QCOMPARE(cards.size(), 1);
+        click(*cards.first());
+        QCOMPARE(harness.viewModel.selectedTab(), IntelligenceWorkspaceTab::transcript);
+        QCOMPARE(editor->text(),
+                 QStringLiteral("Model a hypothetical 30-day AAPL cash-secured put. "
+                                "Break down theoretical premium, capital at risk, "
+                                "breakeven, and expiration payoff."));
+        QCOMPARE(m_service.requestCount(chatPath), 0);
+    }
+
+    void counterAndPlaceholder_data()
+    {
+        QTest::addColumn<QString>("draft");
+        QTest::addColumn<QString>("counter");
+        QTest::addColumn<bool>("crimson");
+        QTest::addColumn<bool>("placeholder");
+        QTest::addColumn<bool>("canSubmit");
+        QTest::newRow("empty") << QString() << "0 / 1600 chars" << false << true << false;
+        QTest::newRow("spaces hide the hint, count nothing")
+            << QStringLiteral("   ") << "0 / 1600 chars" << false << false << false;
+        QTest::newRow("42 characters") << QStringLiteral(" %1 ").arg(QString(42, u'x'))
+                                       << "42 / 1600 chars" << false << false << true;
+        QTest::newRow("1601 characters turn the counter crimson")
+            << QString(1601, u'x') << "1601 / 1600 chars" << true << false << false;
+    }
+
+    void counterAndPlaceholder()
+    {
+        QFETCH(QString, draft);
+        QFETCH(QString, counter);
+        QFETCH(bool, crimson);
+        QFETCH(bool, placeholder);
+        QFETCH(bool, canSubmit);
+        Harness harness(m_service);
+        harness.viewModel.setDraft(draft);
+        auto* label =
+            harness.find<ConsoleTextLabel>(QStringLiteral("intelligenceCharacterCounter"));
+        QCOMPARE(label->text(), counter);
+        QCOMPARE(label->color(), crimson ? ConsoleTheme::crimson() : ConsoleTheme::tertiaryInk());
+        QCOMPARE(harness.find(QStringLiteral("intelligenceComposerPlaceholder"))->isVisible(),
+                 placeholder);
+        QCOMPARE(
+            harness.find<QAbstractButton>(QStringLiteral("intelligenceSubmitButton"))->isEnabled(),
+            canSubmit);
+    }
+
+    // One banner at a time, the error first; dismissing it uncovers the notice.
+    void bannersAndNewSession()
+    {
+        m_service.routeSequence(
+            "POST", chatPath,
+            {replyOf(R"({"answer": "a"})"),
+             Reply::json(500, {{QStringLiteral("error"),
+                                QStringLiteral("Research engine unavailable.")}})});
+        Harness harness(m_service);
+        harness.askAndWait(QStringLiteral("first"));
+        auto* banner = harness.find<ConsoleBannerBar>(QStringLiteral("intelligenceBanner"));
+        QVERIFY(!banner->isVisible());
+
+        click(*harness.find<QAbstractButton>(QStringLiteral("newIntelligenceSessionButton")));
+        QVERIFY(harness.viewModel.turns().isEmpty());
+        QTRY_COMPARE(harness.cards().size(), 0);
+        QVERIFY(banner->isVisible());
+        QCOMPARE(banner->text(),
+                 QStringLiteral("Started a fresh native Intelligence research session."));
+        QCOMPARE(banner->tint(), ConsoleTheme::signalCyan());
+
+        harness.viewModel.setStatusNotice(QStringLiteral("Kept notice."));
+        harness.ask(QStringLiteral("second"));
+        QTRY_VERIFY(harness.viewModel.errorMessage().has_value());
+        harness.viewModel.setStatusNotice(QStringLiteral("Kept notice."));
+        QCOMPARE(banner->text(), QStringLiteral("Research engine unavailable."));
+        QCOMPARE(banner->tint(), ConsoleTheme::crimson());
+        QCOMPARE(
+            harness.find<IntelligenceComposerEditor>(QStringLiteral("intelligenceComposerEditor"))
+                ->text(),
+            QStringLiteral("second"));
+        click(*banner->findChild<QAbstractButton*>());
+        QCOMPARE(banner->text(), QStringLiteral("Kept notice."));
+        click(*banner->findChild<QAbstractButton*>());
+        QVERIFY(!banner->isVisible());
+        QVERIFY(!harness.viewModel.statusNotice());
+    }
+
+    void scenarioDeltaBlock()
+    {
+        m_service.route("POST", chatPath, replyOf(R"({"answer": "a", "visualization": {
+            "scenario_diff": {"previous_summary": "45 DTE", "current_summary": "30 DTE",
+            "delta_option_premium_per_share": 1.5, "delta_option_premium_per_contract": -150}}})"));
+        Harness harness(m_service);
+        harness.askAndWait(QStringLiteral("q"));
+        QWidget* block = harness.find(QStringLiteral("scenarioDeltaBlock"));
+        QVERIFY(block);
+        QCOMPARE(labelText(block, QStringLiteral("scenarioDeltaHeadline")),
+                 QStringLiteral("45 DTE \u2192 30 DTE"));
+        QCOMPARE(labelText(block, QStringLiteral("scenarioDeltaFigures")),
+                 QStringLiteral("Premium \u0394: +1.50 / sh (-150.00 / contract) \u00b7 Breakeven: "
+                                "None \u2192 None"));
+    }
+};
+
+QTEST_MAIN(tst_IntelligenceWorkspaceView)
+#include "tst_IntelligenceWorkspaceView.moc"

@@ -1,0 +1,343 @@
+#include "DerivativesModeler/ModelerPresets.h"
+#include "DerivativesModeler/NativeModelerMath.h"
+#include "DerivativesModeler/Views/NativePayoffChartView.h"
+#include "DerivativesModeler/Views/NativeSurface3DView.h"
+#include "Design/ConsoleSegmentedTabStrip.h"
+#include "Design/ConsoleTextLabel.h"
+#include "Intelligence/Views/InlineIntelligenceModelExhibit.h"
+#include "Intelligence/Views/IntelligenceComposerEditor.h"
+#include "Intelligence/Views/IntelligenceMarkdownView.h"
+#include "Intelligence/Views/IntelligenceRichText.h"
+#include "UrlRecorder.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+
+// A widget in a shown window of a desktop size, so clicks land inside it.
+template <typename W> struct Shown
+{
+    QWidget window;
+    W* widget;
+
+    explicit Shown(W* w) : widget(w)
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(widget);
+        layout->addStretch(1);
+        window.resize(1100, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+    template <typename T = QWidget> T* find(const QString& objectName) const
+    {
+        return window.findChild<T*>(objectName);
+    }
+};
+
+void click(QWidget& widget, QPoint at = QPoint())
+{
+    QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier,
+                      at.isNull() ? widget.rect().center() : at);
+}
+
+QStringList shownTexts(const IntelligenceMarkdownView& view)
+{
+    QStringList texts;
+    for (const IntelligenceRichText* text : view.texts())
+        texts.append(text->plainText());
+    return texts;
+}
+
+ModelerAuthoritativeOutput outputWithSurface(bool withSurface)
+{
+    ModelerAuthoritativeOutput output;
+    output.title = QStringLiteral("NVDA 140/150 Bull Call Spread");
+    output.subtitle = QStringLiteral("Theoretical P&L");
+    output.inputs = ModelerPresets::all().first().inputs;
+    output.perspective = ModelerPerspective::volatility;
+    if (withSurface)
+        output.mainSurface = ModelerSurfaceGrid::preview(output.inputs, false, 28, 20);
+    output.disclosure = QStringLiteral("Theoretical model.");
+    return output;
+}
+
+} // namespace
+
+// The assistant's own widgets, offscreen: the composer's keys, the Markdown view's text and links,
+// and the inline exhibit.
+class tst_IntelligenceViews : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void composerKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<int>("submits");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("Return submits and inserts nothing")
+            << int(Qt::Key_Return) << Qt::KeyboardModifiers() << 1 << "Spread?";
+        QTest::newRow("keypad Enter submits")
+            << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 1 << "Spread?";
+        QTest::newRow("Control+Return submits: only Shift breaks the line")
+            << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier) << 1 << "Spread?";
+        QTest::newRow("Shift+Return breaks the line")
+            << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 0 << "Spread?\n";
+        QTest::newRow("Shift+keypad Enter breaks the line")
+            << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::KeypadModifier)
+            << 0 << "Spread?\n";
+        QTest::newRow("other keys edit")
+            << int(Qt::Key_A) << Qt::KeyboardModifiers() << 0 << "Spread?a";
+    }
+
+    void composerKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(int, submits);
+        QFETCH(QString, text);
+        Shown shown(new IntelligenceComposerEditor);
+        IntelligenceComposerEditor& editor = *shown.widget;
+        QSignalSpy submitted(&editor, &IntelligenceComposerEditor::submitRequested);
+        QSignalSpy edited(&editor, &IntelligenceComposerEditor::textEdited);
+        editor.setFocus();
+        QTest::keyClicks(&editor, QStringLiteral("Spread?"));
+        QTest::keyClick(&editor, Qt::Key(key), modifiers);
+        QCOMPARE(submitted.size(), submits);
+        QCOMPARE(editor.text(), text);
+        QCOMPARE(edited.last().first().toString(), text);
+    }
+
+    // While an input method composes, Return belongs to the composition.
+    void returnDuringCompositionDoesNotSubmit()
+    {
+        Shown shown(new IntelligenceComposerEditor);
+        IntelligenceComposerEditor& editor = *shown.widget;
+        QSignalSpy submitted(&editor, &IntelligenceComposerEditor::submitRequested);
+        editor.setFocus();
+        QInputMethodEvent composing(QStringLiteral("\u304b"), {});
+        QApplication::sendEvent(&editor, &composing);
+        QVERIFY(editor.isComposing());
+        QTest::keyClick(&editor, Qt::Key_Return);
+        QCOMPARE(submitted.size(), 0);
+
+        QInputMethodEvent committed;
+        committed.setCommitString(QStringLiteral("\u304b"));
+        QApplication::sendEvent(&editor, &committed);
+        QVERIFY(!editor.isComposing());
+        QTest::keyClick(&editor, Qt::Key_Return);
+        QCOMPARE(submitted.size(), 1);
+    }
+
+    // The host's text replaces the shown one only when it differs, so the caret survives typing;
+    // a read-only editor still reports Return and takes no text.
+    void boundTextAndReadOnly()
+    {
+        Shown shown(new IntelligenceComposerEditor);
+        IntelligenceComposerEditor& editor = *shown.widget;
+        QSignalSpy edited(&editor, &IntelligenceComposerEditor::textEdited);
+        editor.setFocus();
+        QTest::keyClicks(&editor, QStringLiteral("abcd"));
+        QTextCursor caret = editor.textCursor();
+        caret.setPosition(2);
+        editor.setTextCursor(caret);
+        const qsizetype edits = edited.size();
+        editor.setText(QStringLiteral("abcd"));
+        QCOMPARE(editor.textCursor().position(), 2);
+        editor.setText(QString());
+        QCOMPARE(editor.text(), QString());
+        QCOMPARE(edited.size(), edits); // the host's own change is not an edit
+
+        editor.setDisabledForInput(true);
+        QSignalSpy submitted(&editor, &IntelligenceComposerEditor::submitRequested);
+        QTest::keyClicks(&editor, QStringLiteral("x"));
+        QTest::keyClick(&editor, Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(editor.text(), QString());
+        QTest::keyClick(&editor, Qt::Key_Return);
+        QCOMPARE(submitted.size(), 1);
+        editor.setDisabledForInput(false);
+        QTest::keyClicks(&editor, QStringLiteral("y"));
+        QCOMPARE(editor.text(), QStringLiteral("y"));
+    }
+
+    void composerGrowsWithItsText()
+    {
+        Shown shown(new IntelligenceComposerEditor);
+        IntelligenceComposerEditor& editor = *shown.widget;
+        QCOMPARE(editor.height(), IntelligenceComposerEditor::minimumHeight);
+        editor.setText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8"));
+        QCOMPARE(editor.height(), IntelligenceComposerEditor::maximumHeight);
+    }
+
+    void markdownBlocksShowTheirText()
+    {
+        const QString source = QStringLiteral("## Greeks\n- **Delta** <b>0.42</b>\n\n| Leg | "
+                                              "Strike |\n|---|---|\n| Long | 140 | x |\n"
+                                              "| Short |\n---\nDone.");
+        Shown shown(new IntelligenceMarkdownView(source));
+        IntelligenceMarkdownView& view = *shown.widget;
+        // Headers, then each row's cells: as many as there are headers.
+        QCOMPARE(shownTexts(view),
+                 (QStringList{QStringLiteral("Greeks"), QStringLiteral("Delta <b>0.42</b>"),
+                              QStringLiteral("Leg"), QStringLiteral("Strike"),
+                              QStringLiteral("Long"), QStringLiteral("140"),
+                              QStringLiteral("Short"), QString(), QStringLiteral("Done.")}));
+        QVERIFY(shown.find(QStringLiteral("markdownDivider")));
+        auto* marker = shown.find<ConsoleTextLabel>(QStringLiteral("markdownListMarker"));
+        QVERIFY(marker);
+        QCOMPARE(marker->text(), QStringLiteral("\u2022"));
+    }
+
+    // A click opens a web link and nothing else; the other links are plain text.
+    void onlyWebLinksOpen()
+    {
+        UrlRecorder desktop({QStringLiteral("http"), QStringLiteral("https"),
+                             QStringLiteral("javascript"), QStringLiteral("file"),
+                             QStringLiteral("yarvo-mac")});
+        Shown shown(new IntelligenceMarkdownView(QStringLiteral(
+            "[js](javascript:alert(1)) [key](file:///etc/passwd) [sign](yarvo-mac://auth?ticket=x) "
+            "then [the primer](https://www.cboe.com/education/) and [plain](http://sec.gov/)")));
+        IntelligenceRichText* paragraph = shown.widget->texts().first();
+        QCOMPARE(paragraph->links(),
+                 (QList<QUrl>{QUrl(QStringLiteral("https://www.cboe.com/education/")),
+                              QUrl(QStringLiteral("http://sec.gov/"))}));
+        QCOMPARE(paragraph->plainText(), QStringLiteral("js key sign then the primer and plain"));
+
+        click(*paragraph, QPoint(3, paragraph->height() / 2)); // on "js"
+        QVERIFY(desktop.opened.isEmpty());
+        click(*paragraph,
+              paragraph->linkPosition(QUrl(QStringLiteral("https://www.cboe.com/education/"))));
+        click(*paragraph, paragraph->linkPosition(QUrl(QStringLiteral("http://sec.gov/"))));
+        QCOMPARE(desktop.opened,
+                 (QList<QUrl>{QUrl(QStringLiteral("https://www.cboe.com/education/")),
+                              QUrl(QStringLiteral("http://sec.gov/"))}));
+
+        // The gate itself refuses what is not a web address, whoever asks.
+        QVERIFY(!IntelligenceMarkdownView::openLink(QUrl(QStringLiteral("javascript:alert(1)"))));
+        QVERIFY(!IntelligenceMarkdownView::openLink(QUrl(QStringLiteral("file:///etc/passwd"))));
+        QCOMPARE(desktop.opened.size(), 2);
+    }
+
+    void textIsSelectableAndCopied()
+    {
+        Shown shown(new IntelligenceMarkdownView(QStringLiteral("Delta is **positive**.")));
+        IntelligenceRichText* paragraph = shown.widget->texts().first();
+        const int middle = paragraph->height() / 2;
+        QTest::mousePress(paragraph, Qt::LeftButton, Qt::NoModifier, QPoint(1, middle));
+        QTest::mouseMove(paragraph, QPoint(paragraph->width() - 2, middle));
+        QTest::mouseRelease(paragraph, Qt::LeftButton, Qt::NoModifier,
+                            QPoint(paragraph->width() - 2, middle));
+        QCOMPARE(paragraph->selectedText(), QStringLiteral("Delta is positive."));
+        QTest::keySequence(paragraph, QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Delta is positive."));
+    }
+
+    void exhibitOpensOnTheSurfaceAndKeepsItsPoint()
+    {
+        int opened = 0;
+        Shown shown(new InlineIntelligenceModelExhibit(outputWithSurface(true), std::nullopt,
+                                                       [&opened] { ++opened; }));
+        InlineIntelligenceModelExhibit& exhibit = *shown.widget;
+        auto* modes = shown.find<ConsoleSegmentedTabStrip>(QStringLiteral("exhibitModePicker"));
+        QVERIFY(modes);
+        QCOMPARE(modes->selection(), QStringLiteral("3D Surface"));
+        NativeSurface3DView* surface = exhibit.surfaceView();
+        QVERIFY(surface);
+        QCOMPARE(surface->inspectCol(), 14);
+        QCOMPARE(surface->inspectRow(), 0);
+        const ModelerInputs& inputs = ModelerPresets::all().first().inputs;
+        QCOMPARE(surface->spot(), inputs.underlying);
+        QCOMPARE(surface->breakevens(), NativeModelerMath::computeMetrics(inputs).breakevens);
+        QCOMPARE(surface->canvasMinHeight(), 230.0);
+        QCOMPARE(surface->canvasMaxHeight(), 265.0);
+
+        // The user inspects another column, looks at the payoff and comes back.
+        auto* spotSlider = surface->findChild<QSlider*>(QStringLiteral("surfaceSpotSlider"));
+        QVERIFY(spotSlider);
+        spotSlider->setFocus();
+        QTest::keyClick(spotSlider, Qt::Key_Right);
+        QTest::keyClick(spotSlider, Qt::Key_Right);
+        QCOMPARE(exhibit.inspectCol(), 16);
+        click(*modes->findChild<QAbstractButton*>(QStringLiteral("2D Payoff")));
+        QVERIFY(exhibit.viewPayoff());
+        QVERIFY(!exhibit.surfaceView());
+        NativePayoffChartView* payoff = exhibit.payoffChart();
+        QVERIFY(payoff);
+        QCOMPARE(payoff->curves(), ModelerPayoffCurveSet::preview(inputs, 60));
+        QCOMPARE(payoff->unitMultiplier(), 1.0);
+        click(*modes->findChild<QAbstractButton*>(QStringLiteral("3D Surface")));
+        QVERIFY(exhibit.surfaceView());
+        QCOMPARE(exhibit.surfaceView()->inspectCol(), 16);
+
+        auto* open = shown.find<QAbstractButton>(QStringLiteral("exhibitOpenInModelerButton"));
+        QVERIFY(open);
+        click(*open);
+        click(*open);
+        QCOMPARE(opened, 2);
+    }
+
+    void exhibitWithoutSurfaceShowsThePayoffUnderBothTabs()
+    {
+        Shown shown(new InlineIntelligenceModelExhibit(outputWithSurface(false), std::nullopt, {}));
+        InlineIntelligenceModelExhibit& exhibit = *shown.widget;
+        QVERIFY(exhibit.payoffChart());
+        auto* modes = shown.find<ConsoleSegmentedTabStrip>(QStringLiteral("exhibitModePicker"));
+        click(*modes->findChild<QAbstractButton*>(QStringLiteral("2D Payoff")));
+        QVERIFY(exhibit.payoffChart());
+        click(*modes->findChild<QAbstractButton*>(QStringLiteral("3D Surface")));
+        QVERIFY(exhibit.payoffChart());
+        QVERIFY(!exhibit.surfaceView());
+        QCOMPARE(modes->selection(), QStringLiteral("3D Surface"));
+    }
+
+    // A structure the modeler cannot price shows the service's surface and says why there is no
+    // payoff; it never shows the fallback scenario's curves.
+    void unknownStructureShowsOnlyTheServicesExhibit()
+    {
+        IntelligenceUnknownStructure unknown;
+        unknown.strategy = QStringLiteral("butterfly");
+        unknown.title = QStringLiteral("Long Call Butterfly");
+        unknown.explanation = QStringLiteral("Pinned near 180.");
+        ModelerSurfaceGrid grid;
+        grid.xs = {170, 180, 190};
+        grid.ys = {0, 30};
+        grid.z = {{-1, 3, -1}, {-0.5, 1, -0.5}};
+        unknown.surface = grid;
+        unknown.spot = 180;
+        Shown shown(new InlineIntelligenceModelExhibit(outputWithSurface(true), unknown, [] {}));
+        InlineIntelligenceModelExhibit& exhibit = *shown.widget;
+        QVERIFY(!shown.find(QStringLiteral("exhibitModePicker")));
+        QVERIFY(!exhibit.payoffChart());
+        QVERIFY(exhibit.surfaceView());
+        QCOMPARE(exhibit.surfaceView()->grid(), grid);
+        QCOMPARE(exhibit.surfaceView()->spot(), 180.0);
+        QVERIFY(exhibit.surfaceView()->breakevens().isEmpty());
+        QCOMPARE(shown.find<ConsoleTextLabel>(QStringLiteral("exhibitTitle"))->text(),
+                 QStringLiteral("Long Call Butterfly"));
+        QCOMPARE(shown.find<ConsoleTextLabel>(QStringLiteral("exhibitExplanation"))->text(),
+                 QStringLiteral("Pinned near 180."));
+        QVERIFY(shown.find<ConsoleTextLabel>(QStringLiteral("exhibitUnpricedNote"))
+                    ->text()
+                    .contains(QStringLiteral("\u201cbutterfly\u201d")));
+
+        unknown.surface.reset();
+        Shown bare(new InlineIntelligenceModelExhibit(outputWithSurface(true), unknown, [] {}));
+        QVERIFY(!bare.widget->surfaceView());
+        QVERIFY(!bare.widget->payoffChart());
+    }
+};
+
+QTEST_MAIN(tst_IntelligenceViews)
+#include "tst_IntelligenceViews.moc"
