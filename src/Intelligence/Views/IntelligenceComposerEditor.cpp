@@ -84,7 +84,8 @@ void IntelligenceComposerEditor::fitHeight()
     qreal content = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
         content += blockBoundingRect(block).height();
-    const int wanted = int(std::ceil(content)) + 2 * verticalInset;
+    // The editor counts a line as visible only with a pixel to spare below it.
+    const int wanted = int(std::ceil(content)) + 2 * verticalInset + 2;
     const int height = std::clamp(wanted, minimumHeight, maximumHeight);
     setFixedHeight(height);
 }

@@ -168,6 +168,9 @@ void IntelligenceTranscriptStage::syncTurns()
         if (count > 0)
             // The new card has its place only once the layout has run.
             QTimer::singleShot(0, this, &IntelligenceTranscriptStage::scrollToNewestTurn);
+        else
+            // A fresh conversation shows its introduction from the top.
+            m_scrollArea->verticalScrollBar()->setValue(0);
     }
 }
 

@@ -240,6 +240,7 @@ private slots:
         m_service.route("POST", chatPath,
                         Reply::json(QJsonObject{{QStringLiteral("answer"), longAnswer}}));
         Harness harness(m_service);
+        harness.screen().resize(1020, 560); // the introduction is taller than the transcript
         harness.askAndWait(QStringLiteral("first"));
         harness.askAndWait(QStringLiteral("second"));
         QScrollArea* area = harness.screen().transcript()->scrollArea();
@@ -247,6 +248,10 @@ private slots:
         QVERIFY(top > 0);
         QTRY_COMPARE(area->verticalScrollBar()->value(),
                      std::min(top, area->verticalScrollBar()->maximum()));
+
+        // A new conversation shows the introduction from its top.
+        harness.viewModel.newConversation();
+        QCOMPARE(area->verticalScrollBar()->value(), 0);
     }
 
     void handoffOpensTheModeler_data()

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -177,6 +178,10 @@ private slots:
         Shown shown(new IntelligenceComposerEditor);
         IntelligenceComposerEditor& editor = *shown.widget;
         QCOMPARE(editor.height(), IntelligenceComposerEditor::minimumHeight);
+        // Two lines fit without a scroll bar.
+        editor.setText(QStringLiteral("1\n2"));
+        QVERIFY(editor.height() > IntelligenceComposerEditor::minimumHeight);
+        QCOMPARE(editor.verticalScrollBar()->maximum(), 0);
         editor.setText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8"));
         QCOMPARE(editor.height(), IntelligenceComposerEditor::maximumHeight);
     }
