@@ -86,8 +86,9 @@ struct IntelligenceModelerHandoff
     bool namesKnownStructure() const;
     // The modeler scenario the hand-off opens: its strategy (a bull call spread when it names
     // none the modeler knows) at underlying 100, its strikes when it holds exactly as many as
-    // the strategy needs (else the strategy's default strikes at 100), its days, its volatility
-    // (30 when absent), rate 4.5 % and no dividend.
+    // the strategy needs and all are prices the modeler can use (else the strategy's default
+    // strikes at 100), its days, its volatility (30 when absent or unusable), rate 4.5 % and no
+    // dividend.
     ModelerInputs modelerInputs() const;
 
     friend bool operator==(const IntelligenceModelerHandoff&,
