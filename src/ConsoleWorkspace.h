@@ -12,6 +12,8 @@ class ConsoleIdentityStore;
 class HttpTransport;
 class NativeModelerServicing;
 class NativeModelerViewModel;
+class NimboLabServicing;
+class NimboLabViewModel;
 class SavedResearchStore;
 struct ModelerInputs;
 struct ResearchArtifactEnvelope;
@@ -35,6 +37,8 @@ public:
         std::unique_ptr<SavedResearchStore> savedResearchStore;
         // The modeler's service client; built on the transport when absent.
         std::shared_ptr<NativeModelerServicing> modelerClient;
+        // The forecast laboratory's client; the live client with fixture fallback when absent.
+        std::shared_ptr<NimboLabServicing> nimboLabClient;
     };
 
     explicit ConsoleWorkspace(Services services, QObject* parent = nullptr);
@@ -49,6 +53,7 @@ public:
     ConsoleIdentityStore& identityStore() const { return *m_identityStore; }
     SavedResearchStore& savedResearchStore() const { return *m_savedResearchStore; }
     NativeModelerViewModel& modelerViewModel() const { return *m_modelerViewModel; }
+    NimboLabViewModel& nimboLabViewModel() const { return *m_nimboLabViewModel; }
 
     // Holds the identity store weakly: empty headers once it is gone.
     AuthHeaderProvider authHeaderProvider() const;
@@ -78,4 +83,5 @@ private:
     std::unique_ptr<ConsoleIdentityStore> m_identityStore;
     std::unique_ptr<SavedResearchStore> m_savedResearchStore;
     std::unique_ptr<NativeModelerViewModel> m_modelerViewModel;
+    std::unique_ptr<NimboLabViewModel> m_nimboLabViewModel;
 };

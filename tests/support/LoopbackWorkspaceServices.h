@@ -2,6 +2,7 @@
 
 #include "ConsoleWorkspace.h"
 #include "Identity/ConsoleIdentityStore.h"
+#include "NimboLaboratory/NimboLabClient.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/InMemorySecretStorage.h"
 #include "SavedResearch/SavedResearchStore.h"
@@ -9,8 +10,9 @@
 
 #include <memory>
 
-// The services of a console root for tests: accounts on the loopback research service with
-// secrets kept in memory, and a saved-research library in `libraryFolder` (a temporary one).
+// The services of a console root for tests: accounts and the forecast laboratory on the loopback
+// research service with secrets kept in memory, and a saved-research library in `libraryFolder`
+// (a temporary one).
 inline ConsoleWorkspace::Services loopbackWorkspaceServices(const FakeResearchService& service,
                                                             HttpTransport& transport,
                                                             const QString& libraryFolder)
@@ -20,5 +22,7 @@ inline ConsoleWorkspace::Services loopbackWorkspaceServices(const FakeResearchSe
     services.identityStore = std::make_unique<ConsoleIdentityStore>(
         service.baseUrl(), std::make_shared<InMemorySecretStorage>(), transport);
     services.savedResearchStore = std::make_unique<SavedResearchStore>(libraryFolder);
+    services.nimboLabClient =
+        std::make_shared<NimboLabHTTPClient>(transport, service.baseUrl(), true);
     return services;
 }
