@@ -695,7 +695,7 @@ def write(name, document):
 def main():
     goog_dates = business_days_between(datetime.date(2004, 8, 19), datetime.date(2018, 12, 31))
     spy_dates = business_days_between(datetime.date(2008, 1, 2), datetime.date(2018, 12, 31))
-    synth_dates = business_days(datetime.date(2021, 1, 4), 1600)
+    synth_dates = business_days(datetime.date(2019, 1, 2), 1600)
     goog = simulate_bars(2004, goog_dates, 50.0, 30.0, ((0.7, 1.0, 2.0), (0.985, 0.99, 0.95)), 0.22)
     spy = simulate_bars(2008, spy_dates, 140.0, 17.0, ((0.55, 1.0, 2.8), (0.985, 0.99, 0.95)), 0.15)
     synth = simulate_bars(7, synth_dates, 100.0, 22.0,
