@@ -10,6 +10,9 @@
 
 namespace {
 
+// The 1440-point window's stage, less its rail and padding.
+constexpr int stageWidth = 1440 - 258 - 2 * 22;
+
 // The largest fixture: the 242-origin panel, opened without a client (nothing is fetched).
 NimboLabViewModel& panelViewModel()
 {
@@ -20,8 +23,9 @@ NimboLabViewModel& panelViewModel()
 
 template <typename Card> void paintFull(benchmark::State& state, bool rebuild)
 {
+    // As the default window's stage lays it out: the stage's width, the card's own height.
     Card card(panelViewModel());
-    card.resize(760, 1000);
+    card.resize(stageWidth, card.sizeHint().height());
     card.show();
     QCoreApplication::processEvents();
     QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
