@@ -10,6 +10,7 @@
 #include "Identity/ConsoleIdentityStore.h"
 #include "Intelligence/LiveNativeIntelligenceClient.h"
 #include "Intelligence/NativeIntelligenceViewModel.h"
+#include "NimboLaboratory/NimboLabViewModel.h"
 #include "Platform/KeychainConsoleSecretStorage.h"
 #include "SavedResearch/SavedResearchStore.h"
 
@@ -51,6 +52,12 @@ ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
         modelerClient = std::make_shared<LiveNativeModelerClient>(*m_transport);
     m_modelerViewModel =
         std::make_unique<NativeModelerViewModel>(std::move(modelerClient), authHeaderProvider());
+    std::shared_ptr<NimboLabServicing> nimboClient = std::move(services.nimboLabClient);
+    if (!nimboClient)
+        nimboClient = std::make_shared<NimboLabHTTPClient>(*m_transport, std::nullopt, true,
+                                                           NimboLabHTTPClient::TokenProvider(),
+                                                           authHeaderProvider());
+    m_nimboLabViewModel = std::make_unique<NimboLabViewModel>(std::move(nimboClient));
 }
 
 ConsoleWorkspace::~ConsoleWorkspace() = default;
@@ -111,6 +118,9 @@ void ConsoleWorkspace::saveActiveLaboratorySnapshot()
     case ConsoleDestination::modeler:
         m_modelerViewModel->saveToConsoleLibrary(*m_savedResearchStore, noticeCallback());
         return;
+    case ConsoleDestination::nimboForecast:
+        m_nimboLabViewModel->saveToConsoleLibrary(*m_savedResearchStore, noticeCallback());
+        return;
     case ConsoleDestination::savedResearch:
     case ConsoleDestination::account:
         setNotice(switchToLaboratoryNotice);
@@ -131,6 +141,9 @@ void ConsoleWorkspace::refreshActiveModule()
     case ConsoleDestination::modeler:
         m_modelerViewModel->renderAuthoritativeSurface();
         return;
+    case ConsoleDestination::nimboForecast:
+        m_nimboLabViewModel->refreshAnalysis();
+        return;
     case ConsoleDestination::savedResearch:
         setNotice(QStringLiteral("Saved Research Library verified (%1 SHA-256 artifacts).")
                       .arg(m_savedResearchStore->artifacts().size()));
@@ -150,6 +163,8 @@ bool ConsoleWorkspace::restoreIntoLaboratory(const ResearchArtifactEnvelope& env
         return m_intelligenceViewModel->restoreFromConsoleArtifact(envelope);
     case ConsoleDestination::modeler:
         return m_modelerViewModel->restoreFromConsoleArtifact(envelope);
+    case ConsoleDestination::nimboForecast:
+        return m_nimboLabViewModel->restoreFromConsoleArtifact(envelope);
     default:
         // The vault and the account restore nothing; other laboratories are not part of this build.
         return false;

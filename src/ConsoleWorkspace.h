@@ -14,6 +14,8 @@ class NativeIntelligenceServicing;
 class NativeIntelligenceViewModel;
 class NativeModelerServicing;
 class NativeModelerViewModel;
+class NimboLabServicing;
+class NimboLabViewModel;
 class SavedResearchStore;
 struct ModelerInputs;
 struct ResearchArtifactEnvelope;
@@ -38,6 +40,8 @@ public:
         // The assistant's and the modeler's service clients; built on the transport when absent.
         std::shared_ptr<NativeIntelligenceServicing> intelligenceClient;
         std::shared_ptr<NativeModelerServicing> modelerClient;
+        // The forecast laboratory's client; the live client with fixture fallback when absent.
+        std::shared_ptr<NimboLabServicing> nimboLabClient;
     };
 
     explicit ConsoleWorkspace(Services services, QObject* parent = nullptr);
@@ -53,6 +57,7 @@ public:
     SavedResearchStore& savedResearchStore() const { return *m_savedResearchStore; }
     NativeIntelligenceViewModel& intelligenceViewModel() const { return *m_intelligenceViewModel; }
     NativeModelerViewModel& modelerViewModel() const { return *m_modelerViewModel; }
+    NimboLabViewModel& nimboLabViewModel() const { return *m_nimboLabViewModel; }
 
     // Holds the identity store weakly: empty headers once it is gone.
     AuthHeaderProvider authHeaderProvider() const;
@@ -85,4 +90,5 @@ private:
     std::unique_ptr<SavedResearchStore> m_savedResearchStore;
     std::unique_ptr<NativeIntelligenceViewModel> m_intelligenceViewModel;
     std::unique_ptr<NativeModelerViewModel> m_modelerViewModel;
+    std::unique_ptr<NimboLabViewModel> m_nimboLabViewModel;
 };

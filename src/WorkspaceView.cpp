@@ -11,6 +11,7 @@
 #include "Identity/ConsoleIdentityStore.h"
 #include "Identity/Views/AccountSheetView.h"
 #include "Intelligence/Views/IntelligenceWorkspaceView.h"
+#include "NimboLaboratory/Views/NimboForecastLaboratoryView.h"
 #include "SavedResearch/Views/SavedResearchDrawerView.h"
 #include "Shell/InstrumentRail.h"
 #include "Shell/StageCommands.h"
@@ -85,6 +86,8 @@ QWidget* WorkspaceView::createScreen(ConsoleDestination destination)
             m_workspace.noticeCallback());
     case ConsoleDestination::modeler:
         return new DerivativesModelerWorkspaceView(m_workspace.modelerViewModel());
+    case ConsoleDestination::nimboForecast:
+        return NimboForecastLaboratoryView::makeWorkspace(m_workspace.nimboLabViewModel());
     case ConsoleDestination::savedResearch:
         return new SavedResearchDrawerView(m_workspace.savedResearchStore(),
                                            [this](const ResearchArtifactEnvelope& envelope) {

@@ -5,6 +5,7 @@
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "ConsoleWorkspace.h"
 #include "Identity/ConsoleIdentityStore.h"
+#include "NimboLaboratory/NimboLabViewModel.h"
 #include "Platform/DesktopBrowserLauncher.h"
 #include "Platform/DialogFilePanelPresenter.h"
 #include "Platform/HttpTransport.h"
@@ -12,7 +13,9 @@
 #include "WorkspaceView.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
@@ -40,6 +43,12 @@ YarvoMacApp::YarvoMacApp(QObject* parent)
     services.transport = m_transport.get();
     m_workspace = std::make_unique<ConsoleWorkspace>(std::move(services));
     m_workspace->savedResearchStore().setFilePanelPresenter(m_filePanels);
+    m_workspace->nimboLabViewModel().setFilePanelPresenter(m_filePanels);
+    m_workspace->nimboLabViewModel().setPasteboardWriter([](const QString& text) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(text);
+    });
     m_workspace->identityStore().setBrowserLauncher(std::make_shared<DesktopBrowserLauncher>());
     buildWindow();
 }

@@ -4,6 +4,7 @@
 #include "Platform/JsonCodec.h"
 
 #include <QStringDecoder>
+#include <QUrlQuery>
 #include <algorithm>
 
 namespace {
@@ -64,9 +65,12 @@ QUrl ConsoleServiceClient::endpointURL(const QString& path, ServicePathPlacement
     return joinedURL(m_baseURL, path, placement);
 }
 
-HttpHeaderList ConsoleServiceClient::requestHeaders(bool hasBody, const AuthHeaders& identity)
+HttpHeaderList ConsoleServiceClient::requestHeaders(bool hasBody, const AuthHeaders& identity,
+                                                    bool acceptsJSON)
 {
-    HttpHeaderList headers{{QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")}};
+    HttpHeaderList headers;
+    if (acceptsJSON)
+        headers.append({QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")});
     if (hasBody)
         headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
     QStringList names = identity.keys();
@@ -82,7 +86,12 @@ HttpHeaderList ConsoleServiceClient::requestHeaders(bool hasBody, const AuthHead
 
 QCoro::Task<ServiceReply> ConsoleServiceClient::send(ServiceRequest request) const
 {
-    const QUrl url = endpointURL(request.path, request.placement);
+    QUrl url = endpointURL(request.path, request.placement);
+    if (!request.query.isEmpty()) {
+        QUrlQuery query;
+        query.setQueryItems(request.query);
+        url.setQuery(query);
+    }
     if (!url.isValid() || url.isRelative() || !m_policy(url.toString()))
         throw ServiceCallError(ServiceCallError::Kind::refusedEndpoint, refusedEndpointText);
 
@@ -90,7 +99,8 @@ QCoro::Task<ServiceReply> ConsoleServiceClient::send(ServiceRequest request) con
     http.method = request.method;
     http.url = url;
     http.timeout = request.timeout;
-    http.headers = requestHeaders(request.body.has_value(), request.identityHeaders);
+    http.headers =
+        requestHeaders(request.body.has_value(), request.identityHeaders, request.acceptsJSON);
     http.body = std::move(request.body);
 
     HttpResponse response = co_await m_transport.send(std::move(http));

@@ -24,6 +24,11 @@ struct ServiceRequest
     QByteArray method = QByteArrayLiteral("GET");
     QString path;
     ServicePathPlacement placement = ServicePathPlacement::fromOrigin;
+    // Query items of the endpoint, in order ("format=csv"); none by default.
+    QList<std::pair<QString, QString>> query;
+    // "Accept: application/json"; an endpoint that answers with a file of another type leaves
+    // it out.
+    bool acceptsJSON = true;
     // JSON text, written by the caller's codec; "Content-Type: application/json" goes with it.
     std::optional<QByteArray> body;
     // The identity headers, taken from the header provider just before the request.
@@ -87,7 +92,8 @@ public:
     // Throws ServiceCallError; any HTTP status is a reply.
     QCoro::Task<ServiceReply> send(ServiceRequest request) const;
 
-    static HttpHeaderList requestHeaders(bool hasBody, const AuthHeaders& identity);
+    static HttpHeaderList requestHeaders(bool hasBody, const AuthHeaders& identity,
+                                         bool acceptsJSON = true);
     static QUrl joinedURL(const QUrl& base, const QString& path, ServicePathPlacement placement);
 
 private:

@@ -19,6 +19,7 @@ private slots:
     void repliesOfEveryStatusAreValues_data();
     void repliesOfEveryStatusAreValues();
     void headersInOneOrder();
+    void queryItemsAndAcceptOmitted();
     void refusedEndpointSendsNothing_data();
     void refusedEndpointSendsNothing();
     void transportFailures_data();
@@ -152,6 +153,27 @@ void tst_ConsoleServiceClient::headersInOneOrder()
     QCOMPARE(sent.header("Accept"), QByteArray("text/plain"));
     QCOMPARE(sent.header("Content-Type"), QByteArray("application/json"));
     QCOMPARE(sent.body, QByteArray("{\"a\":1}"));
+}
+
+void tst_ConsoleServiceClient::queryItemsAndAcceptOmitted()
+{
+    m_service->route("POST", QStringLiteral("/seg/api/file"), Reply::text(200, "a,b\n"));
+    const ConsoleServiceClient client(m_transport,
+                                      QUrl(m_service->baseUrl() + QStringLiteral("/seg")));
+    ServiceRequest request;
+    request.method = "POST";
+    request.path = QStringLiteral("api/file");
+    request.placement = ServicePathPlacement::underBasePath;
+    request.query = {{QStringLiteral("format"), QStringLiteral("csv")}};
+    request.acceptsJSON = false;
+    request.body = QByteArrayLiteral("{}");
+    await(client.send(request));
+
+    const auto sent = m_service->requests(QStringLiteral("/seg/api/file")).first();
+    QCOMPARE(sent.query.queryItems(), (QList<std::pair<QString, QString>>{
+                                          {QStringLiteral("format"), QStringLiteral("csv")}}));
+    QVERIFY(!sent.hasHeader("Accept"));
+    QCOMPARE(sent.header("Content-Type"), QByteArray("application/json"));
 }
 
 void tst_ConsoleServiceClient::refusedEndpointSendsNothing_data()

@@ -7,6 +7,7 @@
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Intelligence/NativeIntelligenceViewModel.h"
+#include "NimboLaboratory/NimboLabViewModel.h"
 #include "Platform/HttpTransport.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
@@ -72,6 +73,7 @@ private slots:
     void newIntelligenceSessionStartsAFreshConversation();
     void saveAndRestoreOnTheAssistant();
     void unreadableAssistantSnapshotIsNotClaimedRestored();
+    void forecastLaboratoryRefreshSaveAndRestore();
     void openModelerHandsOverWhatIsGiven_data();
     void openModelerHandsOverWhatIsGiven();
     void headerProviderIsEmptyOnceTheIdentityStoreIsGone();
@@ -340,6 +342,41 @@ void tst_ConsoleWorkspace::unreadableAssistantSnapshotIsNotClaimedRestored()
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Could not restore snapshot: Foreign"));
     QVERIFY(m_workspace->intelligenceViewModel().turns().isEmpty());
+}
+
+void tst_ConsoleWorkspace::forecastLaboratoryRefreshSaveAndRestore()
+{
+    const QString analyzePath = QStringLiteral("/api/nimbo/lab/analyze");
+    NimboLabViewModel& forecast = m_workspace->nimboLabViewModel();
+    m_workspace->setActiveDestination(ConsoleDestination::nimboForecast);
+    m_workspace->refreshActiveModule();
+    QTRY_COMPARE(m_service->requestCount(analyzePath), 1);
+    QTRY_VERIFY(!forecast.isLoading());
+    QVERIFY(!m_workspace->notice()); // the laboratory reports in its own banners
+
+    m_workspace->saveActiveLaboratorySnapshot();
+    const SavedResearchStore& vault = m_workspace->savedResearchStore();
+    QCOMPARE(vault.artifacts().size(), 1);
+    QCOMPARE(vault.artifacts().first().laboratoryId, QStringLiteral("nimbo_forecast"));
+    QCOMPARE(m_workspace->notice().value_or(QString()),
+             QStringLiteral("Saved Nimbo Forecast snapshot to Research Library."));
+
+    const ResearchArtifactEnvelope saved = vault.artifacts().first();
+    forecast.setSelectedHorizon(5);
+    m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
+    m_workspace->restoreArtifact(saved);
+    QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::nimboForecast);
+    QCOMPARE(m_workspace->notice().value_or(QString()),
+             QStringLiteral("Restored snapshot: ") + saved.title);
+    QCOMPARE(forecast.selectedHorizon(), 21);
+
+    ResearchArtifactEnvelope broken = saved;
+    broken.title = QStringLiteral("Broken");
+    broken.responseJSON = QStringLiteral("{}");
+    m_workspace->restoreArtifact(broken);
+    QCOMPARE(m_workspace->notice().value_or(QString()),
+             QStringLiteral("Could not restore snapshot: Broken"));
+    QCOMPARE(m_service->requestCount(analyzePath), 1); // neither save nor restore fetches
 }
 
 void tst_ConsoleWorkspace::openModelerHandsOverWhatIsGiven_data()

@@ -3,6 +3,7 @@
 #include "ConsoleWorkspace.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Intelligence/LiveNativeIntelligenceClient.h"
+#include "NimboLaboratory/NimboLabClient.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/InMemorySecretStorage.h"
 #include "SavedResearch/SavedResearchStore.h"
@@ -10,9 +11,9 @@
 
 #include <memory>
 
-// The services of a console root for tests: accounts and the assistant on the loopback research
-// service with secrets kept in memory, and a saved-research library in `libraryFolder` (a
-// temporary one).
+// The services of a console root for tests: accounts and every laboratory client on the loopback
+// research service with secrets kept in memory, and a saved-research library in `libraryFolder`
+// (a temporary one).
 inline ConsoleWorkspace::Services loopbackWorkspaceServices(const FakeResearchService& service,
                                                             HttpTransport& transport,
                                                             const QString& libraryFolder)
@@ -24,5 +25,7 @@ inline ConsoleWorkspace::Services loopbackWorkspaceServices(const FakeResearchSe
     services.savedResearchStore = std::make_unique<SavedResearchStore>(libraryFolder);
     services.intelligenceClient =
         std::make_shared<LiveNativeIntelligenceClient>(transport, service.baseUrl());
+    services.nimboLabClient =
+        std::make_shared<NimboLabHTTPClient>(transport, service.baseUrl(), true);
     return services;
 }

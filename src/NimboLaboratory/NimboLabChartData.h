@@ -1,0 +1,181 @@
+#pragma once
+
+#include "NimboLaboratory/NimboLabAnalysisResponse.h"
+
+#include <QList>
+#include <QPointF>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+// What the forecast laboratory's four charts plot and print, as plain values: the views only
+// turn these into marks and widgets. Colours are named by role (NimboTint) and resolved by the
+// views for the appearance in use. An absent statistic reads "—", never 0.
+
+enum class NimboTint
+{
+    electricBlue,
+    signalCyan,
+    slateViolet,
+    violetSoft,
+    emerald,
+    crimson,
+    tertiaryInk,
+    secondaryInk,
+    primaryInk
+};
+
+struct NimboChip
+{
+    QString label;
+    QString value;
+    NimboTint tint = NimboTint::secondaryInk;
+    bool operator==(const NimboChip&) const = default;
+};
+
+namespace NimboLabChartData {
+
+inline const QString emDash = QStringLiteral("\u2014");
+
+// "%.2f%%"-style texts, C printf rounding.
+QString percent(double value, int decimals);
+// "Elevated" from "elevated", "Very High" from "very HIGH".
+QString capitalizedWords(const QString& text);
+
+// ---- Trajectory fan
+
+constexpr qint64 firstSession = 1;
+constexpr qint64 lastSession = 21;
+
+struct FanBandPoint
+{
+    qint64 session = 0;
+    double low90 = 0, high90 = 0, low80 = 0, high80 = 0, low50 = 0, high50 = 0;
+    double expectedCumulative = 0;
+    double expectedDaily = 0;
+    bool operator==(const FanBandPoint&) const = default;
+};
+
+struct FanOverlay
+{
+    QString method;
+    NimboTint tint = NimboTint::secondaryInk;
+    QList<QPointF> points; // (session, expected cumulative vol); empty: legend entry only
+    bool operator==(const FanOverlay&) const = default;
+};
+
+QString fanTitle();
+QString fanSubtitle(bool calibrated);
+// The calibrated or the raw quantiles of every step, in the trajectory's order.
+QList<FanBandPoint> fanBands(const QList<TrajectoryStepPoint>& trajectory, bool calibrated);
+// The first step's long-run level, only when it is above zero.
+std::optional<double> longRunAnchor(const QList<TrajectoryStepPoint>& trajectory);
+QString longRunAnnotation(double longRunVolPct);
+NimboTint overlayTint(const QString& method);
+// One entry per comparison estimator in ascending id order, the active card's method left out.
+QList<FanOverlay> fanOverlays(const QSet<QString>& comparisonEstimators,
+                              const std::optional<QString>& activeMethod,
+                              const QMap<QString, QList<TrajectoryStepPoint>>& trajectories);
+qint64 markerSession(std::optional<qint64> hoveredSession, qint64 selectedHorizon);
+// The session under a pointer's x value: rounded to the nearest session and clamped to 1..21.
+std::optional<qint64> hoveredSessionAt(std::optional<double> xValue);
+QList<NimboChip> fanChips(const std::optional<TrajectoryStepPoint>& step, bool calibrated);
+
+// ---- Competing estimators
+
+struct EstimatorWhisker
+{
+    QString method;
+    QString displayName;
+    double low = 0;
+    double high = 0;
+    double point = 0;
+    bool active = false;
+    QString pointLabel;
+    bool operator==(const EstimatorWhisker&) const = default;
+};
+
+QString competingTitle(qint64 horizon);
+QString competingSubtitle();
+// Eligible cards with a forecast at the horizon, in the analysis's order.
+QList<EstimatorWhisker> estimatorWhiskers(const NimboLabAnalysisResponse& analysis, qint64 horizon,
+                                          bool calibrated,
+                                          const std::optional<QString>& activeMethod);
+QList<NimboChip> disagreementChips(const DisagreementHorizonSummary* disagreement);
+
+// ---- Accuracy and calibration
+
+struct CoverageBar
+{
+    QString id;
+    QString bandLabel;
+    QString series;
+    double percentage = 0;
+    bool operator==(const CoverageBar&) const = default;
+};
+
+struct OriginTimelinePoint
+{
+    qint64 index = 0;
+    double low = 0;
+    double high = 0;
+    double realized = 0;
+    bool miss = false;
+    bool operator==(const OriginTimelinePoint&) const = default;
+};
+
+struct RankingRow
+{
+    QString estimator;
+    QStringList cells; // Origins, Mean QLIKE, Bias, RMSE, Raw 90%, OOS Cal 90%
+    NimboTint rawTint = NimboTint::primaryInk;
+    bool operator==(const RankingRow&) const = default;
+};
+
+inline const QStringList rankingMethods{
+    QStringLiteral("garch_t8"),        QStringLiteral("nimbo_production"),
+    QStringLiteral("garch_normal"),    QStringLiteral("ewma"),
+    QStringLiteral("yang_zhang"),      QStringLiteral("close"),
+    QStringLiteral("rogers_satchell"), QStringLiteral("garman_klass"),
+    QStringLiteral("parkinson"),       QStringLiteral("lagged_choice")};
+
+QString accuracyTitle(qint64 horizon);
+// The origin count and whether targets overlap come from the analysis.
+QString accuracySubtitle(const WalkForwardDiagnostics& walkForward);
+// The primary estimator's statistics, else "garch_t8"'s, else "nimbo_production"'s.
+std::optional<WalkForwardMethodStats>
+referenceStatistics(const QMap<QString, WalkForwardMethodStats>& metrics,
+                    const QString& primaryEstimator);
+QList<NimboChip> coverageChips(const std::optional<WalkForwardMethodStats>& stats);
+QList<CoverageBar> coverageBars(const std::optional<WalkForwardMethodStats>& stats);
+constexpr qsizetype timelineOrigins = 80;
+QList<OriginTimelinePoint> originTimeline(const QList<WalkForwardOriginPoint>& trace,
+                                          bool calibrated);
+QString originTimelineTitle(qsizetype keptPoints);
+QStringList rankingHeader();
+QList<RankingRow> rankingRows(const QMap<QString, WalkForwardMethodStats>& metrics);
+
+// ---- Regime and mean reversion
+
+struct ElevatedSpan
+{
+    qint64 start = 0;
+    qint64 end = 0;
+    bool operator==(const ElevatedSpan&) const = default;
+};
+
+QString regimeTitle();
+// The elevated threshold is the analysis's own.
+QString regimeSubtitle(const RegimeAnalysisSummary& regime);
+QList<NimboChip> regimeChips(const RegimeAnalysisSummary& regime,
+                             const MeanReversionSummary& reversion);
+// Stretches of consecutive "elevated" points, each from its first position to one past its last.
+QList<ElevatedSpan> elevatedSpans(const QList<RegimeTimelinePoint>& timeline);
+// The mean-reversion panel's lines: heading, levels, persistence, and the bootstrap line when
+// both intervals hold two values.
+QStringList meanReversionLines(const MeanReversionSummary& reversion);
+// The regime split's lines under its heading: none unless the elevated and ordinary regimes
+// both have Student-t GARCH statistics.
+QStringList regimeSplitLines(const RegimeAnalysisSummary& regime);
+
+} // namespace NimboLabChartData

@@ -1,0 +1,353 @@
+#include "NimboLaboratory/NimboLabClient.h"
+
+#include "Architecture/LiveConsoleQuantTransport.h"
+#include "Identity/RecoveryKeyFormat.h"
+#include "NimboLaboratory/NimboExportFormatter.h"
+#include "Platform/HttpReasonPhrase.h"
+#include "Platform/HttpTransport.h"
+#include "Platform/JsonCodec.h"
+
+namespace {
+
+const QString analyzePath = QStringLiteral("api/nimbo/lab/analyze");
+const QString catalogPath = QStringLiteral("api/nimbo/lab/catalog");
+const QString exportPath = QStringLiteral("api/nimbo/lab/export");
+const QString liveEquityRefusal =
+    QStringLiteral("Authorized Yarvo session required for live Twelve Data equity histories.");
+
+// The service's error body; a body that does not read has neither field.
+struct ServerErrorEnvelope
+{
+    std::optional<QString> error;
+    std::optional<QString> errorCode;
+    static constexpr auto jsonFields()
+    {
+        return std::tuple{Json::field("error", &ServerErrorEnvelope::error),
+                          Json::field("error_code", &ServerErrorEnvelope::errorCode)};
+    }
+};
+
+ServerErrorEnvelope readEnvelope(const QByteArray& body)
+{
+    try {
+        return Json::decode<ServerErrorEnvelope>(body);
+    } catch (const ConsoleError&) {
+        return {};
+    }
+}
+
+// The identity service's credential prefixes: the product's three-letter key prefix (the one
+// that starts every recovery key) followed by the kind of credential.
+QString productKeyPrefix()
+{
+    return RecoveryKeyFormat::prefix().section(u'_', 0, 0) + u'_';
+}
+
+std::optional<QUrl> allowedURL(const QString& text)
+{
+    if (!LiveConsoleQuantTransport::isAllowedBaseURL(text))
+        return std::nullopt;
+    return QUrl(text);
+}
+
+// A refused endpoint can only mean an unusable base URL: the resolution admitted this one.
+[[noreturn]] void rethrowCallError(const ServiceCallError& failure)
+{
+    if (failure.kind() == ServiceCallError::Kind::refusedEndpoint)
+        throw NimboLabClientError::invalidBaseURL();
+    throw TransportError(failure.description());
+}
+
+bool fallsBackToFixture(const NimboLabClientError& error)
+{
+    return error.kind() == NimboLabClientError::Kind::serverError &&
+           (error.statusCode() == 404 || error.statusCode() >= 500);
+}
+
+NimboLabAnalysisResponse decodeAnalysis(const QByteArray& body)
+{
+    try {
+        return NimboLabAnalysis::decode(body);
+    } catch (const Json::DecodeError& error) {
+        throw Json::DecodeError(QStringLiteral("Could not decode server response: ") +
+                                error.description());
+    }
+}
+
+} // namespace
+
+namespace NimboExportFormats {
+
+QString rawValue(NimboExportFormat format)
+{
+    switch (format) {
+    case NimboExportFormat::json:
+        return QStringLiteral("json");
+    case NimboExportFormat::markdown:
+        return QStringLiteral("markdown");
+    case NimboExportFormat::csv:
+        return QStringLiteral("csv");
+    }
+    return QString();
+}
+
+std::optional<NimboExportFormat> fromRawValue(QStringView text)
+{
+    for (const NimboExportFormat format : allCases)
+        if (text == rawValue(format))
+            return format;
+    return std::nullopt;
+}
+
+QString displayName(NimboExportFormat format)
+{
+    switch (format) {
+    case NimboExportFormat::json:
+        return QStringLiteral("Reproducible JSON (.json)");
+    case NimboExportFormat::markdown:
+        return QStringLiteral("Research Brief (.md)");
+    case NimboExportFormat::csv:
+        return QStringLiteral("Walk-Forward Diagnostics (.csv)");
+    }
+    return QString();
+}
+
+QString fileExtension(NimboExportFormat format)
+{
+    switch (format) {
+    case NimboExportFormat::json:
+        return QStringLiteral("json");
+    case NimboExportFormat::markdown:
+        return QStringLiteral("md");
+    case NimboExportFormat::csv:
+        return QStringLiteral("csv");
+    }
+    return QString();
+}
+
+} // namespace NimboExportFormats
+
+NimboLabClientError::NimboLabClientError(Kind kind, int statusCode, std::optional<QString> code,
+                                         QString message, const QString& description)
+    : ConsoleError(description), m_kind(kind), m_statusCode(statusCode), m_code(std::move(code)),
+      m_message(std::move(message))
+{
+}
+
+NimboLabClientError NimboLabClientError::authenticationRequired(const QString& message)
+{
+    return {Kind::authenticationRequired, 0, std::nullopt, message, message};
+}
+
+NimboLabClientError NimboLabClientError::rateLimited(const QString& message)
+{
+    return {Kind::rateLimited, 0, std::nullopt, message, message};
+}
+
+NimboLabClientError NimboLabClientError::serverError(int statusCode,
+                                                     const std::optional<QString>& code,
+                                                     const QString& message)
+{
+    return {Kind::serverError, statusCode, code, message, message};
+}
+
+NimboLabClientError NimboLabClientError::invalidBaseURL()
+{
+    return {Kind::invalidBaseURL, 0, std::nullopt, QString(),
+            QStringLiteral("The configured Yarvo API base URL is invalid.")};
+}
+
+NimboLabClientError NimboLabClientError::invalidResponse()
+{
+    return {Kind::invalidResponse, 0, std::nullopt, QString(),
+            QStringLiteral(
+                "Received an unexpected response from the Nimbo Forecast Laboratory service.")};
+}
+
+QString NimboFixtureFallback::notice() const
+{
+    return QStringLiteral("Research service unavailable (") + reason +
+           QStringLiteral("); showing the bundled fixture ") + resourceName +
+           QStringLiteral(".json.");
+}
+
+NimboLabHTTPClient::NimboLabHTTPClient(HttpTransport& transport,
+                                       const std::optional<QString>& baseURL,
+                                       bool allowEmbeddedFixtureFallback,
+                                       TokenProvider authTokenProvider,
+                                       AuthHeaderProvider authHeaderProvider, Timeouts timeouts,
+                                       NimboFixtureBundles fixtures)
+    : m_service(transport, resolveBaseURL(baseURL)),
+      m_allowEmbeddedFixtureFallback(allowEmbeddedFixtureFallback),
+      m_authTokenProvider(std::move(authTokenProvider)),
+      m_authHeaderProvider(std::move(authHeaderProvider)), m_timeouts(timeouts),
+      m_fixtures(std::move(fixtures))
+{
+}
+
+QUrl NimboLabHTTPClient::resolveBaseURL(const std::optional<QString>& baseURL)
+{
+    if (baseURL)
+        if (const auto url = allowedURL(*baseURL))
+            return *url;
+    // Only the first variable that is set is read: a refused console URL is not followed by a
+    // look at the second one.
+    for (const char* name : {"YARVO_CONSOLE_API_BASE_URL", "YARVO_API_BASE_URL"}) {
+        if (!qEnvironmentVariableIsSet(name))
+            continue;
+        if (const auto url = allowedURL(qEnvironmentVariable(name).trimmed()))
+            return *url;
+        break;
+    }
+    return LiveConsoleQuantTransport::productionOrigin();
+}
+
+AuthHeaders NimboLabHTTPClient::credentialHeaders() const
+{
+    AuthHeaders headers = m_authHeaderProvider ? m_authHeaderProvider() : AuthHeaders();
+    const std::optional<QString> provided =
+        m_authTokenProvider ? m_authTokenProvider() : std::nullopt;
+    const QString token = provided.value_or(QString()).trimmed();
+    if (token.isEmpty())
+        return headers;
+    const QString prefix = productKeyPrefix();
+    QString name = QStringLiteral("Authorization");
+    QString value = QStringLiteral("Bearer ") + token;
+    if (token.startsWith(prefix + QStringLiteral("sess_")) ||
+        token.startsWith(prefix + QStringLiteral("app_"))) {
+        name = QStringLiteral("X-Yarvo-Auth-Session");
+        value = token;
+    } else if (token.startsWith(RecoveryKeyFormat::prefix())) {
+        name = QStringLiteral("X-Modeler-Pass-Key");
+        value = token;
+    }
+    // The token's header replaces a provider pair of the same name, whatever its case.
+    for (auto it = headers.begin(); it != headers.end();)
+        it = it.key().compare(name, Qt::CaseInsensitive) == 0 ? headers.erase(it) : std::next(it);
+    headers.insert(name, value);
+    return headers;
+}
+
+QCoro::Task<QByteArray> NimboLabHTTPClient::sendChecked(ServiceRequest request)
+{
+    request.placement = ServicePathPlacement::underBasePath;
+    request.identityHeaders = credentialHeaders();
+    ServiceReply reply;
+    try {
+        reply = co_await m_service.send(std::move(request));
+    } catch (const ServiceCallError& failure) {
+        rethrowCallError(failure);
+    }
+    if (reply.isSuccess())
+        co_return reply.body;
+    const ServerErrorEnvelope envelope = readEnvelope(reply.body);
+    // An empty "error" would leave an empty banner: the status's phrase says more.
+    const QString message = envelope.error && !envelope.error->trimmed().isEmpty()
+                                ? *envelope.error
+                                : HttpReasonPhrase::forStatus(reply.statusCode);
+    if (reply.statusCode == 401 || reply.statusCode == 403)
+        throw NimboLabClientError::authenticationRequired(message);
+    if (reply.statusCode == 429)
+        throw NimboLabClientError::rateLimited(message);
+    throw NimboLabClientError::serverError(reply.statusCode, envelope.errorCode, message);
+}
+
+QCoro::Task<NimboLabCatalogResponse> NimboLabHTTPClient::fetchCatalog()
+{
+    ServiceRequest request;
+    request.path = catalogPath;
+    request.timeout = m_timeouts.catalog;
+    const QByteArray body = co_await sendChecked(std::move(request));
+    try {
+        co_return Json::decode<NimboLabCatalogResponse>(body);
+    } catch (const Json::DecodeError& error) {
+        throw Json::DecodeError(QStringLiteral("Could not decode server response: ") +
+                                error.description());
+    }
+}
+
+QCoro::Task<NimboLabAnalysisResult> NimboLabHTTPClient::analyze(NimboLabAnalyzeRequest request)
+{
+    ServiceRequest call;
+    call.method = QByteArrayLiteral("POST");
+    call.path = analyzePath;
+    call.timeout = m_timeouts.analyze;
+    call.body = Json::encodePretty(request); // before sending, outside the fallback
+
+    const bool fallbackAllowed =
+        m_allowEmbeddedFixtureFallback && request.mode != NimboLabMode::liveEquity;
+    QString failure;
+    try {
+        const QByteArray body = co_await sendChecked(std::move(call));
+        co_return NimboLabAnalysisResult{decodeAnalysis(body), std::nullopt};
+    } catch (const NimboLabClientError& error) {
+        if (!fallbackAllowed || !fallsBackToFixture(error))
+            throw;
+        failure = QStringLiteral("HTTP %1: ").arg(error.statusCode()) + error.message();
+    } catch (const ConsoleError& error) {
+        // A transport failure, a time-out or a reply that is not an analysis.
+        if (!fallbackAllowed)
+            throw;
+        failure = error.description();
+    }
+    const QString resource = NimboLabFixtures::resourceNameFor(request);
+    NimboLabAnalysisResult result{NimboLabFixtures::fixtureResponse(request, m_fixtures),
+                                  NimboFixtureFallback{resource, failure}};
+    // The analysis itself carries where it came from, into snapshots and exports.
+    const QString notice = result.fixtureFallback->notice();
+    result.analysis.fallbackReason =
+        result.analysis.fallbackReason ? notice + u' ' + *result.analysis.fallbackReason : notice;
+    co_return result;
+}
+
+QCoro::Task<QByteArray> NimboLabHTTPClient::exportArtifact(NimboLabAnalyzeRequest request,
+                                                           NimboExportFormat format)
+{
+    ServiceRequest call;
+    call.method = QByteArrayLiteral("POST");
+    call.path = exportPath;
+    call.query = {{QStringLiteral("format"), NimboExportFormats::rawValue(format)}};
+    call.acceptsJSON = false;
+    call.timeout = m_timeouts.exportArtifact;
+    call.body = Json::encodePretty(request);
+    co_return co_await sendChecked(std::move(call));
+}
+
+MockNimboLabClient::MockNimboLabClient(std::optional<NimboLabClientError> forcedError,
+                                       NimboFixtureBundles fixtures)
+    : m_forcedError(std::move(forcedError)), m_fixtures(std::move(fixtures))
+{
+}
+
+QCoro::Task<NimboLabCatalogResponse> MockNimboLabClient::fetchCatalog()
+{
+    if (m_forcedError)
+        throw *m_forcedError;
+    co_return NimboLabFixtures::catalog(m_fixtures);
+}
+
+QCoro::Task<NimboLabAnalysisResult> MockNimboLabClient::analyze(NimboLabAnalyzeRequest request)
+{
+    ++m_analyzeCallCount; // a call that fails still counts
+    if (m_forcedError)
+        throw *m_forcedError;
+    if (request.mode == NimboLabMode::liveEquity)
+        throw NimboLabClientError::authenticationRequired(liveEquityRefusal);
+    co_return NimboLabAnalysisResult{NimboLabFixtures::fixtureResponse(request, m_fixtures),
+                                     std::nullopt};
+}
+
+QCoro::Task<QByteArray> MockNimboLabClient::exportArtifact(NimboLabAnalyzeRequest request,
+                                                           NimboExportFormat format)
+{
+    const NimboLabAnalysisResult result = co_await analyze(std::move(request));
+    switch (format) {
+    case NimboExportFormat::json:
+        co_return NimboLabAnalysis::encodePretty(result.analysis);
+    case NimboExportFormat::markdown:
+        co_return NimboExportFormatter::markdown(result.analysis).toUtf8();
+    case NimboExportFormat::csv:
+        co_return NimboExportFormatter::walkForwardCSV(result.analysis).toUtf8();
+    }
+    co_return QByteArray();
+}

@@ -1,0 +1,145 @@
+#include "NimboLaboratory/NimboLabScreenTexts.h"
+
+#include "Platform/NumberFormat.h"
+
+namespace NimboLabScreenTexts {
+
+using NimboLabChartData::emDash;
+using NimboLabChartData::percent;
+
+QList<Tile> ribbonTiles(qint64 selectedHorizon, bool calibrated,
+                        const HorizonForecastDetail* detail,
+                        const DisagreementHorizonSummary* disagreement,
+                        const NimboLabAnalysisResponse& analysis)
+{
+    const RegimeAnalysisSummary& regime = analysis.regime;
+    const FanQuantiles* quantiles = nullptr;
+    if (detail)
+        quantiles = calibrated ? &detail->calibratedVolPctQuantiles : &detail->rawVolPctQuantiles;
+    return {
+        {QString::number(selectedHorizon) + QStringLiteral("D Expected \u03c3"),
+         detail ? percent(detail->annualizedVolPct, 2) : emDash,
+         QStringLiteral("Resolved: ") + analysis.resolvedMethod, NimboTint::electricBlue},
+        {calibrated ? QStringLiteral("OOS 90% Interval") : QStringLiteral("Raw 90% Interval"),
+         quantiles
+             ? percent(quantiles->p05, 1) + QStringLiteral(" \u2013 ") + percent(quantiles->p95, 1)
+             : emDash,
+         detail ? QStringLiteral("m = ") + QString::number(detail->calibrationOrigins) +
+                      QStringLiteral(" completed origins")
+                : QString(),
+         NimboTint::signalCyan},
+        {QStringLiteral("Estimator Spread"),
+         disagreement ? NumberFormat::fixed(disagreement->spreadVolPts, 2) + QStringLiteral(" pts")
+                      : emDash,
+         disagreement ? disagreement->minMethod + QStringLiteral(" .. ") + disagreement->maxMethod
+                      : QString(),
+         NimboTint::slateViolet},
+        {QStringLiteral("Volatility Regime"),
+         NimboLabChartData::capitalizedWords(regime.currentRegime),
+         QStringLiteral("20d/252d var: ") + NumberFormat::fixed(regime.varianceRatio20Over252, 2) +
+             u'x',
+         regime.currentRegime == u"elevated" ? NimboTint::crimson : NimboTint::signalCyan},
+    };
+}
+
+QString activeEstimatorCaption(const EstimatorLabCard* card, const QString& primaryEstimator)
+{
+    return QStringLiteral("Active Estimator: ") + (card ? card->displayName : primaryEstimator);
+}
+
+std::optional<EstimatorReadout> estimatorReadout(const EstimatorLabCard& card, qint64 horizon)
+{
+    if (!card.eligible)
+        return EstimatorReadout{QStringLiteral("Ineligible (< ") + QString::number(card.minBars) +
+                                    QStringLiteral(" bars)"),
+                                true};
+    const auto detail = card.horizons.constFind(nimboHorizonKey(horizon));
+    if (detail == card.horizons.constEnd())
+        return std::nullopt;
+    return EstimatorReadout{QString::number(horizon) + QStringLiteral("d E[\u03c3]: ") +
+                                percent(detail->annualizedVolPct, 2),
+                            false};
+}
+
+QList<Row> subjectRows(const LabSubjectProvenance& subject)
+{
+    QList<Row> rows{
+        {QStringLiteral("Subject"),
+         subject.identifier + QStringLiteral(" \u00b7 ") + subject.displayName},
+        {QStringLiteral("Source"), subject.source},
+        {QStringLiteral("Synthetic / Mock"),
+         subject.isMock ? QStringLiteral("Yes (Explicit)") : QStringLiteral("No")},
+        {QStringLiteral("Forecast Origin"), subject.forecastOriginSession},
+        {QStringLiteral("Session Close"), subject.historyCloseAt},
+    };
+    if (subject.quotePrice)
+        rows.append(
+            {QStringLiteral("Observed Price"), u'$' + NumberFormat::fixed(*subject.quotePrice, 2)});
+    if (subject.quoteTimestamp)
+        rows.append({QStringLiteral("Quote Timestamp"), *subject.quoteTimestamp});
+    if (subject.delayed)
+        rows.append({QStringLiteral("Feed Delay"), *subject.delayed
+                                                       ? QStringLiteral("Delayed")
+                                                       : QStringLiteral("Real-time / EOD")});
+    if (subject.exchangeMic)
+        rows.append({QStringLiteral("Exchange MIC"), *subject.exchangeMic});
+    rows.append({QStringLiteral("Adjustment"), subject.adjustmentBasis});
+    return rows;
+}
+
+QList<Row> sampleRows(const NimboLabAnalysisResponse& analysis, const HorizonForecastDetail* detail)
+{
+    const LabSubjectProvenance& subject = analysis.subject;
+    QList<Row> rows{
+        {QStringLiteral("OHLC Bars"), QString::number(subject.sampleBars) + QStringLiteral(" (") +
+                                          QString::number(subject.fitWindowBars) +
+                                          QStringLiteral(" fit)")},
+        {QStringLiteral("Log Returns"), QString::number(subject.returnObservations)},
+        {QStringLiteral("Walk-Forward Origins"),
+         QString::number(analysis.walkForward.originsEvaluated)},
+    };
+    if (!detail)
+        return rows;
+    rows.append({QStringLiteral("Cal. Origins (H=") + QString::number(detail->horizonSessions) +
+                     QStringLiteral("d)"),
+                 QString::number(detail->calibrationOrigins) + QStringLiteral(" (min ") +
+                     QString::number(detail->minimumRequiredOrigins) + u')'});
+    rows.append({QStringLiteral("Calibration Status"), detail->calibrationStatus});
+    const auto tau = detail->inflationFactors.constFind(QStringLiteral("90"));
+    if (tau != detail->inflationFactors.constEnd())
+        rows.append({QStringLiteral("Log-CQR \u03c4\u2089\u2080"), NumberFormat::fixed(*tau, 4)});
+    return rows;
+}
+
+QStringList sampleNotes(const NimboLabAnalysisResponse& analysis,
+                        const HorizonForecastDetail* detail)
+{
+    QStringList notes;
+    if (detail && detail->calibrationFallbackReason)
+        notes.append(*detail->calibrationFallbackReason);
+    if (analysis.fallbackReason)
+        notes.append(QStringLiteral("Fallback: ") + *analysis.fallbackReason);
+    return notes;
+}
+
+QList<Row> reproducibilityRows(const NimboLabAnalysisResponse& analysis)
+{
+    const MethodologyDisclosure& methodology = analysis.methodologyAndLimitations;
+    return {{QStringLiteral("Model ID"), methodology.modelId},
+            {QStringLiteral("Annualization"), methodology.annualizationBasis},
+            {QStringLiteral("SHA-256"), analysis.exportDigestSha256.left(20) + u'\u2026'}};
+}
+
+Badge provenanceBadge(const NimboLabAnalysisResponse& analysis)
+{
+    if (analysis.subject.isMock || analysis.mode == NimboLabMode::synthetic)
+        return {QStringLiteral("Synthetic Scenario \u00b7 No Market Feed"), NimboTint::slateViolet};
+    if (analysis.mode == NimboLabMode::benchmark)
+        return {QStringLiteral("Historical Benchmark \u00b7 ") +
+                    QString::number(analysis.walkForward.originsEvaluated) +
+                    QStringLiteral(" Origins"),
+                NimboTint::electricBlue};
+    return {QStringLiteral("Observed Equity \u00b7 Market Data Feed"), NimboTint::emerald};
+}
+
+} // namespace NimboLabScreenTexts

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "NimboLaboratory/NimboLabChartData.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+#include <utility>
+
+// The laboratory screen's own texts: the summary ribbon, the active-estimator caption, the
+// estimator rail's readouts, the inspector's rows and the provenance badge. An absent value reads
+// "—".
+namespace NimboLabScreenTexts {
+
+struct Tile
+{
+    QString label;
+    QString value;
+    QString detail;
+    NimboTint tint = NimboTint::electricBlue;
+    bool operator==(const Tile&) const = default;
+};
+
+using Row = std::pair<QString, QString>;
+
+// The four tiles: expected volatility, the 90% interval, the estimator spread and the regime.
+QList<Tile> ribbonTiles(qint64 selectedHorizon, bool calibrated,
+                        const HorizonForecastDetail* detail,
+                        const DisagreementHorizonSummary* disagreement,
+                        const NimboLabAnalysisResponse& analysis);
+QString activeEstimatorCaption(const EstimatorLabCard* card, const QString& primaryEstimator);
+
+// An estimator row's second line: the forecast at the horizon, or the ineligibility note.
+struct EstimatorReadout
+{
+    QString text;
+    bool ineligible = false;
+    bool operator==(const EstimatorReadout&) const = default;
+};
+std::optional<EstimatorReadout> estimatorReadout(const EstimatorLabCard& card, qint64 horizon);
+
+// The estimators the trajectory chart can overlay, in the rail's order.
+inline const QStringList overlayCandidates{QStringLiteral("yang_zhang"), QStringLiteral("ewma"),
+                                           QStringLiteral("garch_normal"), QStringLiteral("close")};
+
+QList<Row> subjectRows(const LabSubjectProvenance& subject);
+QList<Row> sampleRows(const NimboLabAnalysisResponse& analysis,
+                      const HorizonForecastDetail* detail);
+// The violet notes under the sample rows: the detail's calibration fallback and the analysis's.
+QStringList sampleNotes(const NimboLabAnalysisResponse& analysis,
+                        const HorizonForecastDetail* detail);
+QList<Row> reproducibilityRows(const NimboLabAnalysisResponse& analysis);
+
+struct Badge
+{
+    QString text;
+    NimboTint tint = NimboTint::electricBlue;
+    bool operator==(const Badge&) const = default;
+};
+// From the analysis's own mode and subject; the benchmark badge counts the analysis's origins.
+Badge provenanceBadge(const NimboLabAnalysisResponse& analysis);
+
+} // namespace NimboLabScreenTexts

@@ -1,0 +1,82 @@
+#include "NimboLaboratory/NimboLabSelections.h"
+
+namespace NimboLabSelections {
+
+namespace {
+
+template <typename Predicate>
+const EstimatorLabCard* firstCard(const NimboLabAnalysisResponse& analysis, Predicate predicate)
+{
+    for (const EstimatorLabCard& card : analysis.estimators)
+        if (predicate(card))
+            return &card;
+    return nullptr;
+}
+
+} // namespace
+
+const EstimatorLabCard* eligibleCard(const NimboLabAnalysisResponse& analysis,
+                                     const QString& method)
+{
+    return firstCard(analysis, [&](const EstimatorLabCard& card) {
+        return card.method == method && card.eligible;
+    });
+}
+
+const EstimatorLabCard* activeEstimatorCard(const NimboLabAnalysisResponse& analysis,
+                                            const QString& primaryEstimator)
+{
+    if (const EstimatorLabCard* card = eligibleCard(analysis, primaryEstimator))
+        return card;
+    if (const EstimatorLabCard* card = firstCard(analysis, [&](const EstimatorLabCard& each) {
+            return each.method == analysis.activeEstimator;
+        }))
+        return card;
+    return firstCard(analysis, [](const EstimatorLabCard& card) { return card.eligible; });
+}
+
+QList<TrajectoryStepPoint> activeTrajectory(const NimboLabAnalysisResponse& analysis,
+                                            const QString& primaryEstimator)
+{
+    const EstimatorLabCard* card = activeEstimatorCard(analysis, primaryEstimator);
+    return analysis.trajectories.value(card ? card->method : analysis.activeEstimator);
+}
+
+const HorizonForecastDetail* activeHorizonDetail(const NimboLabAnalysisResponse& analysis,
+                                                 const QString& primaryEstimator,
+                                                 qint64 horizonSessions)
+{
+    const EstimatorLabCard* card = activeEstimatorCard(analysis, primaryEstimator);
+    if (!card)
+        return nullptr;
+    const auto found = card->horizons.constFind(nimboHorizonKey(horizonSessions));
+    return found == card->horizons.constEnd() ? nullptr : &*found;
+}
+
+const DisagreementHorizonSummary* activeDisagreement(const NimboLabAnalysisResponse& analysis,
+                                                     qint64 horizonSessions)
+{
+    const auto found = analysis.disagreement.constFind(nimboHorizonKey(horizonSessions));
+    return found == analysis.disagreement.constEnd() ? nullptr : &*found;
+}
+
+QMap<QString, WalkForwardMethodStats>
+activeWalkForwardMetrics(const NimboLabAnalysisResponse& analysis, qint64 horizonSessions)
+{
+    return analysis.walkForward.metricsByHorizon.value(nimboHorizonKey(horizonSessions));
+}
+
+std::optional<TrajectoryStepPoint> hoveredOrSelectedStep(const QList<TrajectoryStepPoint>& steps,
+                                                         std::optional<qint64> hoveredSession,
+                                                         qint64 horizonSessions)
+{
+    const qint64 target = hoveredSession.value_or(horizonSessions);
+    for (const TrajectoryStepPoint& step : steps)
+        if (step.session == target)
+            return step;
+    if (steps.isEmpty())
+        return std::nullopt;
+    return steps.last();
+}
+
+} // namespace NimboLabSelections

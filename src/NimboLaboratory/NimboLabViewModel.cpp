@@ -1,0 +1,432 @@
+#include "NimboLaboratory/NimboLabViewModel.h"
+
+#include "NimboLaboratory/NimboExportFormatter.h"
+#include "NimboLaboratory/NimboLabFixtures.h"
+#include "NimboLaboratory/NimboLabSelections.h"
+#include "Platform/FilePanelPresenter.h"
+#include "Platform/JsonCodec.h"
+#include "Platform/NumberFormat.h"
+#include "SavedResearch/SavedResearchStore.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTimer>
+#include <QUtf8StringView>
+
+namespace {
+
+const QString laboratoryId = QStringLiteral("nimbo_forecast");
+constexpr qint64 requestSimulationPaths = 2048;
+constexpr qint64 requestSeed = 249;
+
+template <typename T> bool assignIfChanged(T& member, const T& value)
+{
+    if (member == value)
+        return false;
+    member = value;
+    return true;
+}
+
+// The vault's encoder: indented, key-sorted JSON as UTF-8 text ("{}" should it not be UTF-8).
+QString vaultText(const QByteArray& bytes)
+{
+    return QUtf8StringView(bytes).isValidUtf8() ? QString::fromUtf8(bytes) : QStringLiteral("{}");
+}
+
+QString nameFilter(NimboExportFormat format)
+{
+    switch (format) {
+    case NimboExportFormat::json:
+        return QStringLiteral("JSON (*.json)");
+    case NimboExportFormat::markdown:
+        return QStringLiteral("Markdown (*.md)");
+    case NimboExportFormat::csv:
+        return QStringLiteral("CSV (*.csv)");
+    }
+    return QString();
+}
+
+// Writes to a temporary file beside the target that then replaces it; the failure's
+// description, or nothing on success.
+std::optional<QString> writeAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+QString describe(const std::exception& error)
+{
+    if (const auto* consoleError = dynamic_cast<const ConsoleError*>(&error))
+        return consoleError->description();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+NimboLabViewModel::NimboLabViewModel(std::shared_ptr<NimboLabServicing> client,
+                                     std::optional<NimboLabAnalysisResponse> initialAnalysis,
+                                     QObject* parent)
+    : QObject(parent), m_client(std::move(client)),
+      m_analysis(initialAnalysis ? std::move(*initialAnalysis)
+                                 : NimboLabFixtures::openingAnalysis())
+{
+    m_analysisRequest = buildCurrentRequest();
+}
+
+NimboLabViewModel::~NimboLabViewModel() = default;
+
+void NimboLabViewModel::setMode(NimboLabMode mode)
+{
+    if (assignIfChanged(m_mode, mode))
+        emit modeChanged();
+}
+
+void NimboLabViewModel::setDatasetId(NimboDatasetID dataset)
+{
+    if (assignIfChanged(m_datasetId, dataset))
+        emit datasetIdChanged();
+}
+
+void NimboLabViewModel::setSymbolInput(const QString& symbol)
+{
+    if (assignIfChanged(m_symbolInput, symbol))
+        emit symbolInputChanged();
+}
+
+void NimboLabViewModel::setSelectedHorizon(qint64 horizon)
+{
+    if (assignIfChanged(m_selectedHorizon, horizon))
+        emit selectedHorizonChanged();
+}
+
+void NimboLabViewModel::setPrimaryEstimator(const QString& method)
+{
+    if (assignIfChanged(m_primaryEstimator, method))
+        emit primaryEstimatorChanged();
+}
+
+void NimboLabViewModel::setComparisonEstimators(const QSet<QString>& methods)
+{
+    if (assignIfChanged(m_comparisonEstimators, methods))
+        emit comparisonEstimatorsChanged();
+}
+
+void NimboLabViewModel::setUseCalibratedIntervals(bool use)
+{
+    if (assignIfChanged(m_useCalibratedIntervals, use))
+        emit useCalibratedIntervalsChanged();
+}
+
+void NimboLabViewModel::setIncludeParameterBootstrap(bool include)
+{
+    if (assignIfChanged(m_includeParameterBootstrap, include))
+        emit includeParameterBootstrapChanged();
+}
+
+void NimboLabViewModel::setSelectedTab(NimboLaboratoryTab tab)
+{
+    if (assignIfChanged(m_selectedTab, tab))
+        emit selectedTabChanged();
+}
+
+void NimboLabViewModel::setHoveredSession(std::optional<qint64> session)
+{
+    if (assignIfChanged(m_hoveredSession, session))
+        emit hoveredSessionChanged();
+}
+
+void NimboLabViewModel::setErrorBanner(const std::optional<QString>& text)
+{
+    if (assignIfChanged(m_errorBanner, text))
+        emit errorBannerChanged();
+}
+
+void NimboLabViewModel::setStatusBanner(const std::optional<QString>& text)
+{
+    if (assignIfChanged(m_statusBanner, text))
+        emit statusBannerChanged();
+}
+
+void NimboLabViewModel::setAnalysis(const NimboLabAnalysisResponse& analysis)
+{
+    // Replaced whole; a value that is not equal to itself (a NaN) still counts as new.
+    m_analysis = analysis;
+    emit analysisChanged();
+}
+
+const EstimatorLabCard* NimboLabViewModel::activeEstimatorCard() const
+{
+    return NimboLabSelections::activeEstimatorCard(m_analysis, m_primaryEstimator);
+}
+
+QList<TrajectoryStepPoint> NimboLabViewModel::activeTrajectory() const
+{
+    return NimboLabSelections::activeTrajectory(m_analysis, m_primaryEstimator);
+}
+
+const HorizonForecastDetail* NimboLabViewModel::activeHorizonDetail() const
+{
+    return NimboLabSelections::activeHorizonDetail(m_analysis, m_primaryEstimator,
+                                                   m_selectedHorizon);
+}
+
+const DisagreementHorizonSummary* NimboLabViewModel::activeDisagreement() const
+{
+    return NimboLabSelections::activeDisagreement(m_analysis, m_selectedHorizon);
+}
+
+QMap<QString, WalkForwardMethodStats> NimboLabViewModel::activeWalkForwardMetrics() const
+{
+    return NimboLabSelections::activeWalkForwardMetrics(m_analysis, m_selectedHorizon);
+}
+
+std::optional<TrajectoryStepPoint> NimboLabViewModel::hoveredOrSelectedStep() const
+{
+    return NimboLabSelections::hoveredOrSelectedStep(activeTrajectory(), m_hoveredSession,
+                                                     m_selectedHorizon);
+}
+
+void NimboLabViewModel::toggleComparisonEstimator(const QString& method)
+{
+    if (!m_comparisonEstimators.remove(method))
+        m_comparisonEstimators.insert(method);
+    emit comparisonEstimatorsChanged();
+}
+
+NimboLabAnalyzeRequest NimboLabViewModel::buildCurrentRequest() const
+{
+    NimboLabAnalyzeRequest request;
+    request.mode = m_mode;
+    request.datasetId = m_datasetId;
+    if (m_mode == NimboLabMode::liveEquity) {
+        const QString symbol = m_symbolInput.trimmed().toUpper();
+        request.symbol = symbol.isEmpty() ? QStringLiteral("SPY") : symbol;
+    }
+    request.primaryEstimator = m_primaryEstimator;
+    request.horizonSessions = m_selectedHorizon;
+    request.useCalibratedIntervals = m_useCalibratedIntervals;
+    request.includeParameterBootstrap = m_includeParameterBootstrap;
+    request.simulationPaths = requestSimulationPaths;
+    request.seed = requestSeed;
+    return request;
+}
+
+void NimboLabViewModel::endRefresh()
+{
+    --m_runningRefreshes;
+    if (m_runningRefreshes == 0)
+        emit isLoadingChanged();
+}
+
+QCoro::Task<> NimboLabViewModel::refreshAnalysis()
+{
+    QPointer<NimboLabViewModel> self(this);
+    const quint64 generation = ++m_refreshGeneration;
+    if (m_runningRefreshes++ == 0)
+        emit isLoadingChanged();
+    setErrorBanner(std::nullopt);
+    const NimboLabAnalyzeRequest request = buildCurrentRequest();
+    // The client stays alive for the whole call, whatever happens to this object meanwhile.
+    const std::shared_ptr<NimboLabServicing> client = m_client;
+
+    std::optional<NimboLabAnalysisResult> result;
+    QString failure;
+    try {
+        result = co_await client->analyze(request);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self)
+        co_return;
+    endRefresh();
+    // A newer refresh was started meanwhile: its answer is the one the screen waits for.
+    if (generation != m_refreshGeneration)
+        co_return;
+    if (!result) {
+        setErrorBanner(failure);
+        co_return;
+    }
+    m_analysisRequest = request;
+    setAnalysis(result->analysis);
+    if (!NimboLabSelections::eligibleCard(m_analysis, m_primaryEstimator))
+        setPrimaryEstimator(m_analysis.activeEstimator);
+    if (result->fixtureFallback) {
+        m_fallbackNotice = result->fixtureFallback->notice();
+        setStatusBanner(m_fallbackNotice);
+    } else if (m_fallbackNotice && m_statusBanner == m_fallbackNotice) {
+        setStatusBanner(std::nullopt); // the service answers again
+    }
+}
+
+void NimboLabViewModel::queueRefresh()
+{
+    // The screen shows the new mode and dataset first; the request goes out on the next turn
+    // of the event loop, built from the controls of that moment.
+    QTimer::singleShot(0, this, [this] { refreshAnalysis(); });
+}
+
+void NimboLabViewModel::selectMode(NimboLabMode mode)
+{
+    setMode(mode);
+    setErrorBanner(std::nullopt);
+    switch (mode) {
+    case NimboLabMode::benchmark:
+        if (m_datasetId == NimboDatasetID::syntheticRegimeDemo)
+            setDatasetId(NimboDatasetID::panel242Benchmark);
+        break;
+    case NimboLabMode::synthetic:
+        setDatasetId(NimboDatasetID::syntheticRegimeDemo);
+        break;
+    case NimboLabMode::liveEquity:
+        break;
+    }
+    queueRefresh();
+}
+
+void NimboLabViewModel::selectDataset(NimboDatasetID dataset)
+{
+    setDatasetId(dataset);
+    setMode(dataset == NimboDatasetID::syntheticRegimeDemo ? NimboLabMode::synthetic
+                                                           : NimboLabMode::benchmark);
+    queueRefresh();
+}
+
+void NimboLabViewModel::saveToConsoleLibrary(SavedResearchStore& store,
+                                             const NoticeCallback& onNotice)
+{
+    // The snapshot describes the analysis on display as a restore will show it: its own horizon
+    // and active estimator, and the request that produced it.
+    const qint64 horizon = m_analysis.selectedHorizonSessions;
+    const HorizonForecastDetail* detail =
+        NimboLabSelections::activeHorizonDetail(m_analysis, m_analysis.activeEstimator, horizon);
+    const QString horizonText = QString::number(horizon);
+    const QMap<QString, QString> summary{
+        {QStringLiteral("Mode"), NimboLabModes::rawValue(m_analysis.mode)},
+        {QStringLiteral("Horizon"), horizonText + u'd'},
+        {QStringLiteral("Expected \u03c3"),
+         detail ? NumberFormat::fixed(detail->annualizedVolPct, 2) + u'%'
+                : QStringLiteral("\u2014")},
+        {QStringLiteral("Method"), m_analysis.resolvedMethod},
+    };
+    const QString title = QStringLiteral("Nimbo ") + m_analysis.subject.identifier +
+                          QStringLiteral(" \u00b7 ") + horizonText + QStringLiteral("d (") +
+                          m_analysis.resolvedMethod + u')';
+    const QString subtitle =
+        m_analysis.subject.displayName + QStringLiteral(" \u00b7 ") +
+        (detail ? detail->calibrationStatus : QStringLiteral("daily_variance_v1"));
+
+    QString parametersJSON;
+    QString responseJSON;
+    try {
+        parametersJSON = vaultText(Json::encodePretty(m_analysisRequest));
+        responseJSON = vaultText(NimboLabAnalysis::encodePretty(m_analysis));
+    } catch (const ConsoleError& error) {
+        setErrorBanner(QStringLiteral("Could not save snapshot: ") + error.description());
+        return;
+    }
+    const ResearchArtifactEnvelope envelope =
+        ResearchArtifactEnvelope::make(laboratoryId, ConsoleDestination::nimboForecast, title,
+                                       subtitle, parametersJSON, responseJSON, summary);
+    if (!store.saveNewArtifact(envelope)) {
+        setErrorBanner(QStringLiteral("Could not save snapshot: ") +
+                       store.lastError().value_or(
+                           QStringLiteral("the research library file could not be written.")));
+        return;
+    }
+    if (onNotice)
+        onNotice(QStringLiteral("Saved Nimbo Forecast snapshot to Research Library."));
+}
+
+bool NimboLabViewModel::restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope)
+{
+    if (envelope.destination != ConsoleDestination::nimboForecast)
+        return false;
+    NimboLabAnalysisResponse restored;
+    try {
+        restored = NimboLabAnalysis::decode(envelope.responseJSON.toUtf8());
+    } catch (const ConsoleError&) {
+        return false;
+    }
+    // The request that produced it, when the snapshot's parameters still read as one.
+    try {
+        m_analysisRequest = Json::decode<NimboLabAnalyzeRequest>(envelope.parametersJSON.toUtf8());
+    } catch (const ConsoleError&) {
+        m_analysisRequest = buildCurrentRequest();
+        m_analysisRequest.mode = restored.mode;
+        m_analysisRequest.horizonSessions = restored.selectedHorizonSessions;
+        m_analysisRequest.primaryEstimator = restored.activeEstimator;
+    }
+    setAnalysis(restored);
+    setMode(restored.mode);
+    setSelectedHorizon(restored.selectedHorizonSessions);
+    setPrimaryEstimator(restored.activeEstimator);
+    setStatusBanner(QStringLiteral("Restored snapshot: ") + envelope.title);
+    return true;
+}
+
+QByteArray NimboLabViewModel::exportData(NimboExportFormat format) const
+{
+    switch (format) {
+    case NimboExportFormat::json:
+        return NimboLabAnalysis::encodePretty(m_analysis);
+    case NimboExportFormat::markdown:
+        return NimboExportFormatter::markdown(m_analysis).toUtf8();
+    case NimboExportFormat::csv:
+        return NimboExportFormatter::walkForwardCSV(m_analysis).toUtf8();
+    }
+    return QByteArray();
+}
+
+QString NimboLabViewModel::exportFileName(NimboExportFormat format) const
+{
+    return QStringLiteral("nimbo-forecast-lab-") + m_analysis.subject.identifier.toLower() + u'-' +
+           QString::number(m_analysis.selectedHorizonSessions) + QStringLiteral("d.") +
+           NimboExportFormats::fileExtension(format);
+}
+
+void NimboLabViewModel::setFilePanelPresenter(std::shared_ptr<FilePanelPresenter> presenter)
+{
+    m_filePanels = std::move(presenter);
+}
+
+void NimboLabViewModel::presentSaveExportPanel(NimboExportFormat format)
+{
+    QByteArray bytes;
+    try {
+        bytes = exportData(format);
+    } catch (const ConsoleError& error) {
+        setErrorBanner(QStringLiteral("Could not export research artifact: ") +
+                       error.description());
+        return;
+    }
+    if (!m_filePanels)
+        return;
+    const std::optional<QString> path =
+        m_filePanels->chooseSaveLocation(exportFileName(format), nameFilter(format));
+    if (!path || path->isEmpty())
+        return;
+    if (const std::optional<QString> failure = writeAtomically(*path, bytes)) {
+        setErrorBanner(QStringLiteral("Could not export research artifact: ") + *failure);
+        return;
+    }
+    setStatusBanner(QStringLiteral("Saved reproducible ") +
+                    NimboExportFormats::fileExtension(format).toUpper() +
+                    QStringLiteral(" artifact to ") + QFileInfo(*path).fileName() + u'.');
+}
+
+void NimboLabViewModel::setPasteboardWriter(PasteboardWriter writer)
+{
+    m_pasteboard = std::move(writer);
+}
+
+void NimboLabViewModel::copyDigestToPasteboard()
+{
+    const QString digest = NimboExportFormatter::canonicalDigestHex(m_analysis);
+    if (m_pasteboard)
+        m_pasteboard(digest);
+    setStatusBanner(QStringLiteral("Copied SHA-256 artifact digest ") + digest.left(12) +
+                    QStringLiteral("\u2026 to clipboard."));
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "Architecture/AuthHeaderProvider.h"
+#include "NimboLaboratory/NimboLabAnalysisResponse.h"
+#include "NimboLaboratory/NimboLabClient.h"
+#include "NimboLaboratory/NimboLaboratoryTab.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class FilePanelPresenter;
+class SavedResearchStore;
+struct ResearchArtifactEnvelope;
+
+// The whole state of the forecast laboratory: the controls (mode, dataset, symbol, horizon,
+// primary and comparison estimators, the two switches, the chart tab, the hovered session), the
+// analysis on display (never absent), a busy flag and two banners. Only a refresh asks the
+// service again; the horizon, estimators and switches re-select within the analysis on display.
+// Every published property has a getter, a setter that emits `<name>Changed` only on a change,
+// and that signal. Main thread only.
+class NimboLabViewModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    using PasteboardWriter = std::function<void(const QString&)>;
+
+    // Opens on `initialAnalysis`, else on the panel fixture, else on the placeholder; nothing is
+    // fetched until the user asks.
+    explicit NimboLabViewModel(
+        std::shared_ptr<NimboLabServicing> client,
+        std::optional<NimboLabAnalysisResponse> initialAnalysis = std::nullopt,
+        QObject* parent = nullptr);
+    ~NimboLabViewModel() override;
+
+    NimboLabMode mode() const { return m_mode; }
+    void setMode(NimboLabMode mode);
+    NimboDatasetID datasetId() const { return m_datasetId; }
+    void setDatasetId(NimboDatasetID dataset);
+    const QString& symbolInput() const { return m_symbolInput; }
+    void setSymbolInput(const QString& symbol);
+    qint64 selectedHorizon() const { return m_selectedHorizon; }
+    void setSelectedHorizon(qint64 horizon);
+    const QString& primaryEstimator() const { return m_primaryEstimator; }
+    void setPrimaryEstimator(const QString& method);
+    const QSet<QString>& comparisonEstimators() const { return m_comparisonEstimators; }
+    void setComparisonEstimators(const QSet<QString>& methods);
+    bool useCalibratedIntervals() const { return m_useCalibratedIntervals; }
+    void setUseCalibratedIntervals(bool use);
+    bool includeParameterBootstrap() const { return m_includeParameterBootstrap; }
+    void setIncludeParameterBootstrap(bool include);
+    NimboLaboratoryTab selectedTab() const { return m_selectedTab; }
+    void setSelectedTab(NimboLaboratoryTab tab);
+    std::optional<qint64> hoveredSession() const { return m_hoveredSession; }
+    void setHoveredSession(std::optional<qint64> session);
+    const NimboLabAnalysisResponse& analysis() const { return m_analysis; }
+    // True while any refresh runs.
+    bool isLoading() const { return m_runningRefreshes > 0; }
+    const std::optional<QString>& errorBanner() const { return m_errorBanner; }
+    void setErrorBanner(const std::optional<QString>& text);
+    const std::optional<QString>& statusBanner() const { return m_statusBanner; }
+    void setStatusBanner(const std::optional<QString>& text);
+
+    // The selections the screen and charts read (pointers into the analysis on display).
+    const EstimatorLabCard* activeEstimatorCard() const;
+    QList<TrajectoryStepPoint> activeTrajectory() const;
+    const HorizonForecastDetail* activeHorizonDetail() const;
+    const DisagreementHorizonSummary* activeDisagreement() const;
+    QMap<QString, WalkForwardMethodStats> activeWalkForwardMetrics() const;
+    std::optional<TrajectoryStepPoint> hoveredOrSelectedStep() const;
+
+    void toggleComparisonEstimator(const QString& method);
+
+    // The request of the controls as they stand: the symbol (trimmed, upper case, "SPY" when
+    // empty) only in live equity, always 2048 paths and seed 249.
+    NimboLabAnalyzeRequest buildCurrentRequest() const;
+    // Fetches an analysis for the controls. Overlapping refreshes each send; only the newest
+    // one's outcome is applied, and the busy flag stays set until every one has ended.
+    QCoro::Task<> refreshAnalysis();
+    // Sets the mode (and the dataset that goes with it) and queues a refresh.
+    void selectMode(NimboLabMode mode);
+    // Sets the dataset (and the mode that goes with it) and queues a refresh.
+    void selectDataset(NimboDatasetID dataset);
+
+    // Keeps the analysis on display as a vault snapshot; the notice is sent only after the
+    // library file was written.
+    void saveToConsoleLibrary(SavedResearchStore& store, const NoticeCallback& onNotice);
+    // Shows a snapshot's analysis; false, with nothing changed, for another laboratory's
+    // snapshot or one whose analysis does not read.
+    bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
+
+    // The export file's bytes; throws Json::EncodeError for an analysis that cannot be written.
+    QByteArray exportData(NimboExportFormat format) const;
+    // "nimbo-forecast-lab-spy-21d.json", from the analysis on display and its own horizon.
+    QString exportFileName(NimboExportFormat format) const;
+    void setFilePanelPresenter(std::shared_ptr<FilePanelPresenter> presenter);
+    void presentSaveExportPanel(NimboExportFormat format);
+    void setPasteboardWriter(PasteboardWriter writer);
+    void copyDigestToPasteboard();
+
+signals:
+    void modeChanged();
+    void datasetIdChanged();
+    void symbolInputChanged();
+    void selectedHorizonChanged();
+    void primaryEstimatorChanged();
+    void comparisonEstimatorsChanged();
+    void useCalibratedIntervalsChanged();
+    void includeParameterBootstrapChanged();
+    void selectedTabChanged();
+    void hoveredSessionChanged();
+    void analysisChanged();
+    void isLoadingChanged();
+    void errorBannerChanged();
+    void statusBannerChanged();
+
+private:
+    void setAnalysis(const NimboLabAnalysisResponse& analysis);
+    void queueRefresh();
+    void endRefresh();
+
+    std::shared_ptr<NimboLabServicing> m_client;
+    std::shared_ptr<FilePanelPresenter> m_filePanels;
+    PasteboardWriter m_pasteboard;
+
+    NimboLabMode m_mode = NimboLabMode::benchmark;
+    NimboDatasetID m_datasetId = NimboDatasetID::panel242Benchmark;
+    QString m_symbolInput = QStringLiteral("SPY");
+    qint64 m_selectedHorizon = 21;
+    QString m_primaryEstimator = QStringLiteral("nimbo_production");
+    QSet<QString> m_comparisonEstimators{QStringLiteral("yang_zhang"), QStringLiteral("ewma")};
+    bool m_useCalibratedIntervals = true;
+    bool m_includeParameterBootstrap = true;
+    NimboLaboratoryTab m_selectedTab = NimboLaboratoryTab::trajectoryAndFan;
+    std::optional<qint64> m_hoveredSession;
+    NimboLabAnalysisResponse m_analysis;
+    std::optional<QString> m_errorBanner;
+    std::optional<QString> m_statusBanner;
+
+    // The request whose answer is on display, so a snapshot records what produced it and not
+    // controls changed since.
+    NimboLabAnalyzeRequest m_analysisRequest;
+    // The status text of a fixture fallback, withdrawn when the service answers again.
+    std::optional<QString> m_fallbackNotice;
+    int m_runningRefreshes = 0;
+    quint64 m_refreshGeneration = 0;
+};

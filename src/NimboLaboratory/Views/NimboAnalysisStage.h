@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QScrollArea>
+
+class ConsoleMetricTile;
+class ConsoleProminentButton;
+class ConsoleSegmentedTabStrip;
+class ConsoleTextLabel;
+class NimboLabViewModel;
+class QComboBox;
+class QLineEdit;
+class QVBoxLayout;
+
+// The laboratory's analysis section: the dataset and mode strip, the summary ribbon, and the
+// stage tabs with the chart views of the chosen tab.
+class NimboAnalysisStage : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit NimboAnalysisStage(NimboLabViewModel& viewModel, QWidget* parent = nullptr);
+
+    // The chart views of the selected tab.
+    QWidget* chartSlot() const { return m_chartSlot; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fitStageTabs();
+    void onModeActivated(const QString& id);
+    void onDatasetActivated(int index);
+    void onTabActivated(const QString& id);
+    void showControls();
+    void showRibbon();
+    void showLoading();
+    void showChartSlot();
+
+    NimboLabViewModel& m_viewModel;
+    ConsoleSegmentedTabStrip* m_modePicker;
+    QComboBox* m_datasetPicker;
+    QWidget* m_symbolGroup;
+    QLineEdit* m_symbolField;
+    ConsoleProminentButton* m_analyzeButton;
+    ConsoleTextLabel* m_caption;
+    QList<ConsoleMetricTile*> m_tiles;
+    ConsoleSegmentedTabStrip* m_tabs;
+    QVBoxLayout* m_stageColumn;
+    QWidget* m_chartSlot = nullptr;
+    int m_fullTabsWidth = 0;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "NimboLaboratory/Views/NimboChartKit.h"
+
+class ConsoleTextLabel;
+class NimboLabViewModel;
+
+// The walk-forward evaluation at the selected horizon: coverage chips of the reference
+// estimator, nominal against raw and calibrated coverage bars, the latest 80 origins of the
+// 21-session Student-t GARCH trace against their 90 % band, and the ranking table.
+class NimboCalibrationReliabilityView : public NimboChartCard
+{
+    Q_OBJECT
+
+public:
+    explicit NimboCalibrationReliabilityView(NimboLabViewModel& viewModel,
+                                             QWidget* parent = nullptr);
+
+    static Chart makeCoverageChart(const NimboLabViewModel& viewModel);
+    static Chart makeOriginTimeline(const NimboLabViewModel& viewModel);
+    NimboChartView* coverageChart() const { return m_coverage; }
+    NimboChartView* originTimeline() const { return m_timeline; }
+    QString originTimelineTitle() const;
+    // The rows the ranking table shows.
+    QList<NimboLabChartData::RankingRow> rankingRows() const;
+
+private:
+    void refresh();
+
+    NimboLabViewModel& m_viewModel;
+    NimboChartView* m_coverage;
+    NimboChartView* m_timeline;
+    ConsoleTextLabel* m_timelineTitle;
+    QWidget* m_table;
+};

@@ -1,0 +1,278 @@
+#include "NimboLaboratory/Views/NimboChartKit.h"
+
+#include "Design/ConsoleCardPainter.h"
+#include "Design/ConsoleFont.h"
+#include "Design/ConsoleTextLabel.h"
+#include "Design/ConsoleTheme.h"
+#include "Design/ConsoleWrappingRowLayout.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr qreal chipPaddingX = 10;
+constexpr qreal chipPaddingY = 6;
+constexpr qreal chipLineSpacing = 2;
+constexpr qreal swatchSide = 10;
+constexpr qreal swatchGap = 6;
+constexpr qreal entryGap = 16;
+constexpr int cardPadding = 18;
+constexpr int cardSpacing = 14;
+
+} // namespace
+
+ConsoleColor nimboTintColor(NimboTint tint)
+{
+    switch (tint) {
+    case NimboTint::electricBlue:
+        return ConsoleTheme::electricBlue();
+    case NimboTint::signalCyan:
+        return ConsoleTheme::signalCyan();
+    case NimboTint::slateViolet:
+        return ConsoleTheme::slateViolet();
+    case NimboTint::violetSoft:
+        return ConsoleTheme::violetSoft();
+    case NimboTint::emerald:
+        return ConsoleTheme::emerald();
+    case NimboTint::crimson:
+        return ConsoleTheme::crimson();
+    case NimboTint::tertiaryInk:
+        return ConsoleTheme::tertiaryInk();
+    case NimboTint::secondaryInk:
+        return ConsoleTheme::secondaryInk();
+    case NimboTint::primaryInk:
+        return ConsoleTheme::primaryInk();
+    }
+    return ConsoleTheme::primaryInk();
+}
+
+ConsoleTextLabel* nimboLabel(const QString& text, const QFont& font, const ConsoleColor& color,
+                             QWidget* parent, const QString& objectName)
+{
+    auto* label = new ConsoleTextLabel(text, font, color, parent);
+    label->setMaximumLineCount(0);
+    if (!objectName.isEmpty())
+        label->setObjectName(objectName);
+    return label;
+}
+
+NimboMetricChip::NimboMetricChip(const NimboChip& chip, QWidget* parent)
+    : QWidget(parent), m_chip(chip)
+{
+    setAccessibleName(chip.label + QStringLiteral(": ") + chip.value);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize NimboMetricChip::sizeHint() const
+{
+    const QFontMetricsF label(ConsoleFont::kicker());
+    const QFontMetricsF value(ConsoleFont::numericReadout());
+    const qreal width =
+        std::max(label.horizontalAdvance(m_chip.label), value.horizontalAdvance(m_chip.value));
+    const qreal height = label.height() + chipLineSpacing + value.height();
+    return QSizeF(width + 2 * chipPaddingX + 1, height + 2 * chipPaddingY).toSize();
+}
+
+void NimboMetricChip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = rect();
+    const QColor tint = nimboTintColor(m_chip.tint).resolved();
+    ConsoleCardPainter::fillCard(painter, bounds, 6, ConsoleTheme::surfaceElevated().resolved());
+    QColor border = tint;
+    border.setAlphaF(tint.alphaF() * 0.28);
+    ConsoleCardPainter::strokeCardBorder(painter, bounds, 6, border);
+
+    const QRectF inner = bounds.adjusted(chipPaddingX, chipPaddingY, -chipPaddingX, -chipPaddingY);
+    const QFontMetricsF labelMetrics(ConsoleFont::kicker());
+    painter.setFont(ConsoleFont::kicker());
+    painter.setPen(ConsoleTheme::secondaryInk().resolved());
+    painter.drawText(QRectF(inner.left(), inner.top(), inner.width(), labelMetrics.height()),
+                     Qt::AlignRight | Qt::AlignVCenter, m_chip.label);
+    painter.setFont(ConsoleFont::numericReadout());
+    painter.setPen(tint);
+    painter.drawText(QRectF(inner.left(), inner.top() + labelMetrics.height() + chipLineSpacing,
+                            inner.width(), QFontMetricsF(ConsoleFont::numericReadout()).height()),
+                     Qt::AlignRight | Qt::AlignVCenter, m_chip.value);
+}
+
+NimboChipRow::NimboChipRow(QWidget* parent) : QWidget(parent), m_row(new QHBoxLayout(this))
+{
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(10);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void NimboChipRow::setChips(const QList<NimboChip>& chips)
+{
+    if (chips == this->chips())
+        return;
+    while (QLayoutItem* item = m_row->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const NimboChip& chip : chips)
+        m_row->addWidget(new NimboMetricChip(chip, this), 0, Qt::AlignVCenter);
+    setVisible(!chips.isEmpty());
+}
+
+QList<NimboChip> NimboChipRow::chips() const
+{
+    QList<NimboChip> chips;
+    for (int i = 0; i < m_row->count(); ++i)
+        if (auto* chip = qobject_cast<NimboMetricChip*>(m_row->itemAt(i)->widget()))
+            chips.append(chip->chip());
+    return chips;
+}
+
+NimboLegendRow::NimboLegendRow(QWidget* parent) : QWidget(parent)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void NimboLegendRow::setEntries(const QList<Entry>& entries)
+{
+    m_entries = entries;
+    updateGeometry();
+    update();
+}
+
+QStringList NimboLegendRow::labels() const
+{
+    QStringList labels;
+    for (const Entry& entry : m_entries)
+        labels.append(entry.label);
+    return labels;
+}
+
+QList<QRectF> NimboLegendRow::layoutEntries(int width) const
+{
+    const QFontMetricsF metrics(ConsoleFont::secondary());
+    const qreal lineHeight = std::max(metrics.height(), swatchSide);
+    QList<QRectF> rects;
+    qreal x = 0;
+    qreal y = 0;
+    for (const Entry& entry : m_entries) {
+        const qreal entryWidth = swatchSide + swatchGap + metrics.horizontalAdvance(entry.label);
+        if (x > 0 && x + entryWidth > width) {
+            x = 0;
+            y += lineHeight + 6;
+        }
+        rects.append(QRectF(x, y, entryWidth, lineHeight));
+        x += entryWidth + entryGap;
+    }
+    return rects;
+}
+
+QSize NimboLegendRow::sizeHint() const
+{
+    const QList<QRectF> rects = layoutEntries(std::numeric_limits<int>::max() / 2);
+    const qreal width = rects.isEmpty() ? 0 : rects.last().right();
+    return QSize(int(std::ceil(width)), heightForWidth(int(std::ceil(width))));
+}
+
+QSize NimboLegendRow::minimumSizeHint() const
+{
+    return QSize(0, heightForWidth(200));
+}
+
+int NimboLegendRow::heightForWidth(int width) const
+{
+    const QList<QRectF> rects = layoutEntries(width);
+    return rects.isEmpty() ? 0 : int(std::ceil(rects.last().bottom()));
+}
+
+void NimboLegendRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(ConsoleFont::secondary());
+    const QList<QRectF> rects = layoutEntries(width());
+    for (qsizetype i = 0; i < rects.size(); ++i) {
+        const QRectF& area = rects[i];
+        const QRectF swatch(area.left(), area.center().y() - swatchSide / 2, swatchSide,
+                            swatchSide);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_entries[i].color.resolved());
+        painter.drawRoundedRect(swatch, 2, 2);
+        painter.setPen(ConsoleTheme::secondaryInk().resolved());
+        painter.drawText(area.adjusted(swatchSide + swatchGap, 0, 0, 0),
+                         Qt::AlignLeft | Qt::AlignVCenter, m_entries[i].label);
+    }
+}
+
+NimboChartView::NimboChartView(std::function<Chart()> build, QWidget* parent)
+    : ChartView(parent), m_build(std::move(build))
+{
+    refresh();
+}
+
+void NimboChartView::refresh()
+{
+    m_builtFor = currentConsoleAppearance();
+    setChart(m_build());
+}
+
+void NimboChartView::paintEvent(QPaintEvent* event)
+{
+    // The marks carry colours resolved for one appearance; another one needs them made again.
+    if (currentConsoleAppearance() != m_builtFor)
+        refresh();
+    ChartView::paintEvent(event);
+}
+
+NimboChartCard::NimboChartCard(QWidget* parent)
+    : ConsoleBorderedPlate(ConsoleTheme::surfacePrimary(), 8, parent),
+      m_title(nimboLabel(QString(), ConsoleFont::panelTitle(), ConsoleTheme::primaryInk(), this)),
+      m_subtitle(
+          nimboLabel(QString(), ConsoleFont::secondary(), ConsoleTheme::secondaryInk(), this)),
+      m_chips(new NimboChipRow(this)), m_column(new QVBoxLayout(this))
+{
+    m_column->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
+    m_column->setSpacing(cardSpacing);
+    // The chips stand beside the titles, or under them at the trailing edge on a narrow card.
+    auto* header = new QWidget(this);
+    auto* row = new ConsoleWrappingRowLayout(12, 12, header);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* titleBlock = new QWidget(header);
+    auto* titles = new QVBoxLayout(titleBlock);
+    titles->setContentsMargins(0, 0, 0, 0);
+    titles->setSpacing(3);
+    titles->addWidget(m_title);
+    titles->addWidget(m_subtitle);
+    row->addWidget(titleBlock);
+    row->addTrailingWidget(m_chips);
+    m_column->addWidget(header);
+    m_chips->setVisible(false);
+}
+
+void NimboChartCard::setTitle(const QString& title)
+{
+    m_title->setText(title);
+}
+
+void NimboChartCard::setSubtitle(const QString& subtitle)
+{
+    m_subtitle->setText(subtitle);
+}
+
+void NimboChartCard::setChips(const QList<NimboChip>& chips)
+{
+    m_chips->setChips(chips);
+}
+
+QString NimboChartCard::title() const
+{
+    return m_title->text();
+}
+
+QString NimboChartCard::subtitle() const
+{
+    return m_subtitle->text();
+}

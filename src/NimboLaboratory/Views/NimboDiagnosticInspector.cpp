@@ -1,0 +1,149 @@
+#include "NimboLaboratory/Views/NimboDiagnosticInspector.h"
+
+#include "Design/ConsoleBadge.h"
+#include "Design/ConsoleFont.h"
+#include "Design/ConsolePanelCard.h"
+#include "Design/ConsoleTextLabel.h"
+#include "Design/ConsoleTheme.h"
+#include "Design/SurfaceFill.h"
+#include "NimboLaboratory/NimboLabScreenTexts.h"
+#include "NimboLaboratory/NimboLabViewModel.h"
+#include "NimboLaboratory/Views/NimboChartKit.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+void clear(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            delete widget;
+        else if (QLayout* inner = item->layout())
+            clear(inner);
+        delete item;
+    }
+}
+
+ConsolePanelCard* panel(const QString& title, const QString& eyebrow, QVBoxLayout*& content,
+                        const QString& objectName)
+{
+    auto* card = new ConsolePanelCard(title, eyebrow, QString(), ConsoleTheme::signalCyan());
+    card->setObjectName(objectName);
+    content = new QVBoxLayout(card->contentArea());
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(8);
+    return card;
+}
+
+// A label and its value, the value flush right and wrapped when long.
+QWidget* inspectorRow(const QString& label, const QString& value)
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("nimboInspectorRow"));
+    row->setAccessibleName(label);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* name =
+        new ConsoleTextLabel(label, ConsoleFont::secondary(), ConsoleTheme::secondaryInk(), row);
+    name->setMaximumLineCount(1);
+    name->setAllowsTruncation(false);
+    auto* text = nimboLabel(value, ConsoleFont::numericReadout(), ConsoleTheme::primaryInk(), row);
+    text->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    layout->addWidget(name, 0, Qt::AlignTop);
+    layout->addWidget(text, 1, Qt::AlignTop);
+    return row;
+}
+
+void addRows(QVBoxLayout* column, const QList<NimboLabScreenTexts::Row>& rows)
+{
+    for (const auto& [label, value] : rows)
+        column->addWidget(inspectorRow(label, value));
+}
+
+} // namespace
+
+NimboDiagnosticInspector::NimboDiagnosticInspector(NimboLabViewModel& viewModel, QWidget* parent)
+    : QScrollArea(parent), m_viewModel(viewModel),
+      m_badge(new ConsoleBadge(QString(), ConsoleTheme::electricBlue()))
+{
+    setObjectName(QStringLiteral("nimboDiagnosticInspector"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    m_badge->setObjectName(QStringLiteral("nimboProvenanceBadge"));
+
+    auto* left = new QVBoxLayout;
+    left->setSpacing(18);
+    left->addWidget(panel(QStringLiteral("Subject & Timestamps"),
+                          QStringLiteral("Series Provenance"), m_subject,
+                          QStringLiteral("nimboSubjectPanel")));
+    left->addWidget(panel(QStringLiteral("Sample Sizes & Calibration"),
+                          QStringLiteral("Walk-Forward & Log-CQR"), m_sample,
+                          QStringLiteral("nimboSamplePanel")));
+    left->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->setSpacing(18);
+    right->addWidget(panel(QStringLiteral("Reproducibility"),
+                           QStringLiteral("Deterministic Artifact Digest"), m_reproducibility,
+                           QStringLiteral("nimboReproducibilityPanel")));
+    right->addWidget(panel(QStringLiteral("Uncertainty & Model Limitations"),
+                           QStringLiteral("Methodological Disclosures"), m_limitations,
+                           QStringLiteral("nimboLimitationsPanel")));
+    right->addStretch(1);
+
+    auto* content = new SurfaceFill(ConsoleTheme::canvasBackground());
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(22, 22, 22, 22);
+    column->setSpacing(18);
+    auto* badgeRow = new QHBoxLayout;
+    badgeRow->setSpacing(10);
+    badgeRow->addWidget(m_badge);
+    badgeRow->addStretch(1);
+    column->addLayout(badgeRow);
+    auto* panels = new QHBoxLayout;
+    panels->setSpacing(18);
+    panels->addLayout(left, 1);
+    panels->addLayout(right, 1);
+    column->addLayout(panels);
+    column->addStretch(1);
+    setWidget(content);
+
+    for (auto signal :
+         {&NimboLabViewModel::analysisChanged, &NimboLabViewModel::primaryEstimatorChanged,
+          &NimboLabViewModel::selectedHorizonChanged})
+        connect(&m_viewModel, signal, this, &NimboDiagnosticInspector::rebuild);
+    rebuild();
+}
+
+void NimboDiagnosticInspector::rebuild()
+{
+    const NimboLabAnalysisResponse& analysis = m_viewModel.analysis();
+    const HorizonForecastDetail* detail = m_viewModel.activeHorizonDetail();
+    const NimboLabScreenTexts::Badge badge = NimboLabScreenTexts::provenanceBadge(analysis);
+    m_badge->setText(badge.text);
+    m_badge->setTint(nimboTintColor(badge.tint));
+
+    clear(m_subject);
+    addRows(m_subject, NimboLabScreenTexts::subjectRows(analysis.subject));
+    clear(m_sample);
+    addRows(m_sample, NimboLabScreenTexts::sampleRows(analysis, detail));
+    for (const QString& note : NimboLabScreenTexts::sampleNotes(analysis, detail))
+        m_sample->addWidget(nimboLabel(note, ConsoleFont::secondary(), ConsoleTheme::violetSoft(),
+                                       nullptr, QStringLiteral("nimboSampleNote")));
+    clear(m_reproducibility);
+    addRows(m_reproducibility, NimboLabScreenTexts::reproducibilityRows(analysis));
+    clear(m_limitations);
+    for (const QString& limitation : analysis.methodologyAndLimitations.limitations) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(8);
+        line->addWidget(new ConsoleTextLabel(QStringLiteral("\u2022"), ConsoleFont::body(),
+                                             ConsoleTheme::slateViolet()),
+                        0, Qt::AlignTop);
+        line->addWidget(nimboLabel(limitation, ConsoleFont::secondary(),
+                                   ConsoleTheme::secondaryInk(), nullptr,
+                                   QStringLiteral("nimboLimitation")),
+                        1);
+        m_limitations->addLayout(line);
+    }
+}

@@ -1,0 +1,215 @@
+#include "NimboLaboratory/Views/NimboEstimatorRail.h"
+
+#include "Design/ConsoleCardPainter.h"
+#include "Design/ConsoleFont.h"
+#include "Design/ConsolePanelCard.h"
+#include "Design/ConsoleSymbol.h"
+#include "Design/ConsoleTextLabel.h"
+#include "Design/ConsoleTheme.h"
+#include "Design/SurfaceFill.h"
+#include "NimboLaboratory/NimboLabScreenTexts.h"
+#include "NimboLaboratory/NimboLabSelections.h"
+#include "NimboLaboratory/NimboLabViewModel.h"
+#include "NimboLaboratory/Views/NimboChartKit.h"
+
+#include <QCheckBox>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr qreal rowPaddingX = 12;
+constexpr qreal rowPaddingY = 8;
+constexpr qreal symbolSide = 16;
+
+// Later, not now: the click that changed the selection may come from a row being replaced.
+void clear(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+} // namespace
+
+NimboEstimatorRow::NimboEstimatorRow(const EstimatorLabCard& card, bool active, qint64 horizon,
+                                     QWidget* parent)
+    : QAbstractButton(parent), m_name(card.displayName), m_active(active),
+      m_ineligible(!card.eligible)
+{
+    setObjectName(QStringLiteral("estimator_") + card.method);
+    setAccessibleName(card.displayName);
+    if (const auto readout = NimboLabScreenTexts::estimatorReadout(card, horizon))
+        m_readout = readout->text;
+    setEnabled(card.eligible);
+    setCursor(card.eligible ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize NimboEstimatorRow::sizeHint() const
+{
+    const QFontMetricsF name(ConsoleFont::sectionTitle());
+    const QFontMetricsF readout(m_ineligible ? ConsoleFont::secondary()
+                                             : ConsoleFont::numericReadout());
+    qreal height = name.height();
+    if (!m_readout.isEmpty())
+        height += 2 + readout.height();
+    const qreal width =
+        symbolSide + 10 +
+        std::max(name.horizontalAdvance(m_name), readout.horizontalAdvance(m_readout));
+    return QSizeF(width + 2 * rowPaddingX, height + 2 * rowPaddingY).toSize();
+}
+
+QSize NimboEstimatorRow::minimumSizeHint() const
+{
+    return QSize(160, sizeHint().height());
+}
+
+void NimboEstimatorRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = rect();
+    ConsoleCardPainter::fillCard(painter, bounds, 7,
+                                 m_active ? ConsoleTheme::surfaceElevated().resolved()
+                                          : ConsoleTheme::surfaceRecessed().resolved());
+    ConsoleCardPainter::strokeCardBorder(painter, bounds, 7,
+                                         m_active ? ConsoleTheme::strongHairline().resolved()
+                                                  : ConsoleTheme::hairline().resolved());
+    const QRectF inner = bounds.adjusted(rowPaddingX, rowPaddingY, -rowPaddingX, -rowPaddingY);
+    ConsoleSymbol::paint(
+        painter, QRectF(inner.left(), inner.center().y() - symbolSide / 2, symbolSide, symbolSide),
+        m_active ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle"),
+        m_ineligible ? ConsoleTheme::tertiaryInk().resolved()
+                     : ConsoleTheme::electricBlue().resolved());
+
+    const qreal textLeft = inner.left() + symbolSide + 10;
+    const QFontMetricsF name(ConsoleFont::sectionTitle());
+    const QFont readoutFont =
+        m_ineligible ? ConsoleFont::secondary() : ConsoleFont::numericReadout();
+    const qreal textHeight =
+        name.height() + (m_readout.isEmpty() ? 0 : 2 + QFontMetricsF(readoutFont).height());
+    qreal y = inner.center().y() - textHeight / 2;
+    painter.setFont(ConsoleFont::sectionTitle());
+    painter.setPen(m_ineligible ? ConsoleTheme::secondaryInk().resolved()
+                                : ConsoleTheme::primaryInk().resolved());
+    const qreal textWidth = inner.right() - textLeft;
+    painter.drawText(QRectF(textLeft, y, textWidth, name.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     name.elidedText(m_name, Qt::ElideRight, textWidth));
+    if (m_readout.isEmpty())
+        return;
+    y += name.height() + 2;
+    painter.setFont(readoutFont);
+    painter.setPen(m_ineligible ? ConsoleTheme::violetSoft().resolved()
+                                : ConsoleTheme::secondaryInk().resolved());
+    painter.drawText(QRectF(textLeft, y, textWidth, QFontMetricsF(readoutFont).height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, m_readout);
+}
+
+NimboEstimatorRail::NimboEstimatorRail(NimboLabViewModel& viewModel, QWidget* parent)
+    : QScrollArea(parent), m_viewModel(viewModel), m_rows(new QVBoxLayout),
+      m_overlays(new QVBoxLayout), m_rightColumn(new QVBoxLayout)
+{
+    setObjectName(QStringLiteral("nimboEstimatorRail"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+
+    auto* primary = new ConsolePanelCard(QStringLiteral("Primary Conditional Variance Estimator"),
+                                         QStringLiteral("Select Active Forecast Specification"),
+                                         QString(), ConsoleTheme::signalCyan());
+    primary->setObjectName(QStringLiteral("nimboPrimaryEstimatorPanel"));
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(6);
+    primary->contentArea()->setLayout(m_rows);
+
+    auto* overlays = new ConsolePanelCard(QStringLiteral("Trajectory Overlays"),
+                                          QStringLiteral("Cross-Specification Curve Comparison"),
+                                          QString(), ConsoleTheme::signalCyan());
+    overlays->setObjectName(QStringLiteral("nimboTrajectoryOverlaysPanel"));
+    m_overlays->setContentsMargins(0, 0, 0, 0);
+    m_overlays->setSpacing(8);
+    overlays->contentArea()->setLayout(m_overlays);
+
+    auto* right = new QWidget;
+    right->setMinimumWidth(320);
+    right->setMaximumWidth(440);
+    right->setLayout(m_rightColumn);
+    m_rightColumn->setContentsMargins(0, 0, 0, 0);
+    m_rightColumn->setSpacing(18);
+    m_rightColumn->addWidget(overlays);
+    m_rightColumn->addStretch(1);
+
+    auto* content = new SurfaceFill(ConsoleTheme::canvasBackground());
+    auto* columns = new QHBoxLayout(content);
+    columns->setContentsMargins(22, 22, 22, 22);
+    columns->setSpacing(18);
+    // The overlays column keeps to 320..440 points and leaves the rest to the estimator list.
+    columns->addWidget(primary, 3, Qt::AlignTop);
+    columns->addWidget(right, 2, Qt::AlignTop);
+    setWidget(content);
+
+    for (auto signal :
+         {&NimboLabViewModel::analysisChanged, &NimboLabViewModel::primaryEstimatorChanged,
+          &NimboLabViewModel::selectedHorizonChanged,
+          &NimboLabViewModel::comparisonEstimatorsChanged})
+        connect(&m_viewModel, signal, this, &NimboEstimatorRail::rebuild);
+    rebuild();
+}
+
+void NimboEstimatorRail::rebuild()
+{
+    const NimboLabAnalysisResponse& analysis = m_viewModel.analysis();
+    const EstimatorLabCard* active = m_viewModel.activeEstimatorCard();
+    clear(m_rows);
+    for (const EstimatorLabCard& card : analysis.estimators) {
+        auto* row = new NimboEstimatorRow(card, active && active->method == card.method,
+                                          m_viewModel.selectedHorizon());
+        const QString method = card.method;
+        const bool eligible = card.eligible;
+        connect(row, &QAbstractButton::clicked, this, [this, method, eligible] {
+            if (eligible)
+                m_viewModel.setPrimaryEstimator(method);
+        });
+        m_rows->addWidget(row);
+    }
+
+    clear(m_overlays);
+    for (const QString& method : NimboLabScreenTexts::overlayCandidates) {
+        const EstimatorLabCard* card = NimboLabSelections::eligibleCard(analysis, method);
+        if (!card)
+            continue;
+        auto* box = new QCheckBox(card->displayName);
+        box->setObjectName(QStringLiteral("nimboOverlay_") + method);
+        box->setFont(ConsoleFont::body());
+        box->setChecked(m_viewModel.comparisonEstimators().contains(method));
+        connect(box, &QCheckBox::clicked, this,
+                [this, method] { m_viewModel.toggleComparisonEstimator(method); });
+        m_overlays->addWidget(box);
+    }
+
+    if (m_notePanel) {
+        m_rightColumn->removeWidget(m_notePanel);
+        m_notePanel->deleteLater();
+        m_notePanel = nullptr;
+    }
+    if (active) {
+        auto* note = new ConsolePanelCard(active->displayName,
+                                          QStringLiteral("Estimator Specification Note"), QString(),
+                                          ConsoleTheme::signalCyan());
+        note->setObjectName(QStringLiteral("nimboEstimatorNotePanel"));
+        auto* column = new QVBoxLayout(note->contentArea());
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(nimboLabel(active->summary, ConsoleFont::body(),
+                                     ConsoleTheme::secondaryInk(), note,
+                                     QStringLiteral("nimboEstimatorNote")));
+        m_notePanel = note;
+        m_rightColumn->insertWidget(1, note);
+    }
+}

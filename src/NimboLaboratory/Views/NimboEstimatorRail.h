@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QScrollArea>
+
+class NimboLabViewModel;
+class QVBoxLayout;
+struct EstimatorLabCard;
+
+// One estimator of the rail: a selection symbol, its name and its forecast at the horizon (or
+// why it is ineligible) on a plate; disabled while the estimator is ineligible.
+class NimboEstimatorRow : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    NimboEstimatorRow(const EstimatorLabCard& card, bool active, qint64 horizon,
+                      QWidget* parent = nullptr);
+
+    bool isActive() const { return m_active; }
+    QString readout() const { return m_readout; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_name;
+    QString m_readout;
+    bool m_active;
+    bool m_ineligible;
+};
+
+// The estimators section: the list to pick the primary estimator from, the overlay checkboxes
+// of the trajectory chart and the active estimator's note.
+class NimboEstimatorRail : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit NimboEstimatorRail(NimboLabViewModel& viewModel, QWidget* parent = nullptr);
+
+private:
+    void rebuild();
+
+    NimboLabViewModel& m_viewModel;
+    QVBoxLayout* m_rows;
+    QVBoxLayout* m_overlays;
+    QVBoxLayout* m_rightColumn;
+    QWidget* m_notePanel = nullptr;
+};

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "ConsoleWorkspace.h"
+#include "NimboLaboratory/NimboLabFixtures.h"
+#include "NimboLaboratory/NimboLabViewModel.h"
+#include "Platform/HttpTransport.h"
+#include "Platform/JsonCodec.h"
+#include "WorkspaceView.h"
+#include "support/FakeResearchService.h"
+#include "support/LoopbackWorkspaceServices.h"
+
+#include <QAbstractButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+// The console on the loopback research service, shown offscreen on the forecast laboratory.
+// The service answers every analysis with the bundled fixture of its mode and dataset, as a
+// live service would answer with its own analysis.
+struct NimboScreenHarness
+{
+    explicit NimboScreenHarness(QSize size = QSize(1440, 920))
+    {
+        qunsetenv("YARVO_CONSOLE_API_BASE_URL");
+        QVERIFY(service.start());
+        answerWithFixtures();
+        workspace = std::make_unique<ConsoleWorkspace>(
+            loopbackWorkspaceServices(service, transport, libraryFolder.path()));
+        workspace->setActiveDestination(ConsoleDestination::nimboForecast);
+        view = std::make_unique<WorkspaceView>(*workspace);
+        view->resize(size);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    }
+
+    ~NimboScreenHarness()
+    {
+        view.reset();
+        workspace.reset();
+    }
+
+    void answerWithFixtures()
+    {
+        service.routeHandler(
+            "POST", QStringLiteral("/api/nimbo/lab/analyze"),
+            [](const FakeResearchService::Request& request) {
+                const auto asked = Json::decode<NimboLabAnalyzeRequest>(request.body);
+                return FakeResearchService::Reply::text(
+                    200,
+                    NimboLabFixtures::loadResourceData(NimboLabFixtures::resourceNameFor(asked)),
+                    "application/json");
+            });
+    }
+
+    NimboLabViewModel& viewModel() { return workspace->nimboLabViewModel(); }
+
+    template <typename T = QWidget> T* find(const QString& objectName)
+    {
+        return view->findChild<T*>(objectName);
+    }
+
+    static void click(QWidget* widget)
+    {
+        QVERIFY2(widget, "no such widget");
+        // A widget of a section just built is laid out on the next turn of the event loop.
+        QTRY_VERIFY(widget->isVisible() && !widget->rect().isEmpty());
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+        QCoreApplication::processEvents();
+    }
+
+    // Waits until no refresh runs.
+    void settle()
+    {
+        QTRY_VERIFY(!viewModel().isLoading());
+        QCoreApplication::processEvents();
+    }
+
+    FakeResearchService service;
+    HttpTransport transport;
+    QTemporaryDir libraryFolder;
+    std::unique_ptr<ConsoleWorkspace> workspace;
+    std::unique_ptr<WorkspaceView> view;
+};

@@ -1,0 +1,451 @@
+#include "NimboLaboratory/NimboLabChartData.h"
+#include "NimboLaboratory/NimboLabFixtures.h"
+#include "NimboLaboratory/NimboLabScreenTexts.h"
+#include "NimboTestAnalyses.h"
+
+#include <QtTest>
+
+using namespace NimboLabChartData;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+TrajectoryStepPoint step(qint64 session, double longRun = 20)
+{
+    TrajectoryStepPoint point;
+    point.session = session;
+    point.expectedCumulativeVolPct = 10 + session;
+    point.expectedDailyVolPct = 9 + session;
+    point.longRunVolPct = longRun;
+    point.shockWeightRemaining = 0.4567;
+    point.rawVolPct = {1, 2, 3, 4, 5, 6, 7};
+    point.calibratedVolPct = {0.5, 1.5, 2.5, 4, 5.5, 6.5, 7.5};
+    return point;
+}
+
+WalkForwardOriginPoint origin(double realized, bool rawHit, bool calHit)
+{
+    WalkForwardOriginPoint point;
+    point.realizedVolPct = realized;
+    point.rawLowVolPct = 10;
+    point.rawHighVolPct = 20;
+    point.calLowVolPct = 8;
+    point.calHighVolPct = 24;
+    point.rawHit90 = rawHit;
+    point.calHit90 = calHit;
+    return point;
+}
+
+WalkForwardMethodStats stats(qint64 origins, std::optional<double> raw90,
+                             std::optional<double> qlike = std::nullopt)
+{
+    WalkForwardMethodStats result;
+    result.origins = origins;
+    result.rawCoverage90 = raw90;
+    result.meanQlike = qlike;
+    return result;
+}
+
+} // namespace
+
+class tst_NimboLabChartData : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fanBandsFollowTheQuantileSet();
+    void longRunAnchor_data();
+    void longRunAnchor();
+    void overlays();
+    void hoverToSession_data();
+    void hoverToSession();
+    void fanChips();
+    void whiskersOfEligibleCardsAtTheHorizon();
+    void coverageChipsAndBars_data();
+    void coverageChipsAndBars();
+    void latestEightyOrigins_data();
+    void latestEightyOrigins();
+    void rankingRows();
+    void regimeTexts();
+    void elevatedSpans_data();
+    void elevatedSpans();
+    void ribbonTiles();
+    void estimatorReadouts();
+    void inspectorAndBadge_data();
+    void inspectorAndBadge();
+};
+
+void tst_NimboLabChartData::fanBandsFollowTheQuantileSet()
+{
+    const QList<TrajectoryStepPoint> trajectory{step(1), step(2)};
+    const auto calibrated = fanBands(trajectory, true);
+    QCOMPARE(calibrated.size(), 2);
+    QCOMPARE(calibrated[1], (FanBandPoint{2, 0.5, 7.5, 1.5, 6.5, 2.5, 5.5, 12, 11}));
+    const auto raw = fanBands(trajectory, false);
+    QCOMPARE(raw[0], (FanBandPoint{1, 1, 7, 2, 6, 3, 5, 11, 10}));
+    QVERIFY(fanBands({}, true).isEmpty());
+    QVERIFY(fanSubtitle(true).startsWith(u"Out-of-sample"_s));
+    QVERIFY(fanSubtitle(false).startsWith(u"Uncalibrated"_s));
+}
+
+void tst_NimboLabChartData::longRunAnchor_data()
+{
+    QTest::addColumn<QList<TrajectoryStepPoint>>("trajectory");
+    QTest::addColumn<std::optional<double>>("anchor");
+    QTest::newRow("first step's level")
+        << QList<TrajectoryStepPoint>{step(1, 18.5), step(2, 30)} << std::optional<double>(18.5);
+    QTest::newRow("zero draws none")
+        << QList<TrajectoryStepPoint>{step(1, 0)} << std::optional<double>();
+    QTest::newRow("negative draws none")
+        << QList<TrajectoryStepPoint>{step(1, -1)} << std::optional<double>();
+    QTest::newRow("empty path") << QList<TrajectoryStepPoint>{} << std::optional<double>();
+}
+
+void tst_NimboLabChartData::longRunAnchor()
+{
+    QFETCH(QList<TrajectoryStepPoint>, trajectory);
+    QFETCH(std::optional<double>, anchor);
+    QCOMPARE(NimboLabChartData::longRunAnchor(trajectory), anchor);
+    QCOMPARE(longRunAnnotation(18.456), u"Long-Run \u221aL 18.46%"_s);
+}
+
+void tst_NimboLabChartData::overlays()
+{
+    const QMap<QString, QList<TrajectoryStepPoint>> trajectories{
+        {u"ewma"_s, {step(1)}}, {u"yang_zhang"_s, {step(1), step(2)}}, {u"garch_t8"_s, {step(1)}}};
+    const auto list =
+        fanOverlays({u"yang_zhang"_s, u"ewma"_s, u"nimbo_production"_s, u"garch_t8"_s},
+                    u"garch_t8"_s, trajectories);
+    QCOMPARE(list.size(), 3); // the active card's method is left out
+    QCOMPARE(list[0].method, u"ewma"_s);
+    QCOMPARE(list[0].tint, NimboTint::crimson);
+    QCOMPARE(list[1].method, u"nimbo_production"_s);
+    QCOMPARE(list[1].tint, NimboTint::secondaryInk); // no colour of its own
+    QVERIFY(list[1].points.isEmpty());               // listed, not drawn
+    QCOMPARE(list[2].points, (QList<QPointF>{{1, 11}, {2, 12}}));
+    QCOMPARE(fanOverlays({u"garch_t8"_s}, std::nullopt, trajectories).size(), 1);
+    QCOMPARE(overlayTint(u"close"_s), NimboTint::tertiaryInk);
+    QCOMPARE(overlayTint(u"garch_normal"_s), NimboTint::emerald);
+    QCOMPARE(markerSession(std::nullopt, 5), 5);
+    QCOMPARE(markerSession(3, 5), 3);
+}
+
+void tst_NimboLabChartData::hoverToSession_data()
+{
+    QTest::addColumn<std::optional<double>>("x");
+    QTest::addColumn<std::optional<qint64>>("session");
+    QTest::newRow("nearest session") << std::optional<double>(4.6) << std::optional<qint64>(5);
+    QTest::newRow("below the domain") << std::optional<double>(-3.0) << std::optional<qint64>(1);
+    QTest::newRow("above the domain") << std::optional<double>(40.2) << std::optional<qint64>(21);
+    QTest::newRow("no value") << std::optional<double>() << std::optional<qint64>();
+    QTest::newRow("not a number") << std::optional<double>(qQNaN()) << std::optional<qint64>();
+}
+
+void tst_NimboLabChartData::hoverToSession()
+{
+    QFETCH(std::optional<double>, x);
+    QFETCH(std::optional<qint64>, session);
+    QCOMPARE(hoveredSessionAt(x), session);
+}
+
+void tst_NimboLabChartData::fanChips()
+{
+    QVERIFY(NimboLabChartData::fanChips(std::nullopt, true).isEmpty());
+    const auto chips = NimboLabChartData::fanChips(step(1), true);
+    QCOMPARE(chips,
+             (QList<NimboChip>{{u"Session 1D"_s, u"E[\u03c3] 11.00%"_s, NimboTint::electricBlue},
+                               {u"Cal. 90%"_s, u"[0.5%, 7.5%]"_s, NimboTint::signalCyan},
+                               {u"Shock Rem."_s, u"46%"_s, NimboTint::violetSoft}}));
+    QCOMPARE(NimboLabChartData::fanChips(step(1), false)[1].label, u"Raw 90%"_s);
+}
+
+void tst_NimboLabChartData::whiskersOfEligibleCardsAtTheHorizon()
+{
+    NimboLabAnalysisResponse analysis = NimboTestAnalyses::smallAnalysis();
+    // The production card (eligible, "21") draws; EWMA (ineligible) never does.
+    const auto whiskers = estimatorWhiskers(analysis, 21, true, u"nimbo_production"_s);
+    QCOMPARE(whiskers.size(), 1);
+    QCOMPARE(whiskers[0],
+             (EstimatorWhisker{u"nimbo_production"_s, u"Nimbo Production Specification"_s, 10.0,
+                               29.95, 18.456, true, u"18.46%"_s}));
+    QCOMPARE(estimatorWhiskers(analysis, 21, false, std::nullopt)[0].low, 12.125);
+    QVERIFY(!estimatorWhiskers(analysis, 21, false, std::nullopt)[0].active);
+    QVERIFY(estimatorWhiskers(analysis, 5, true, std::nullopt).isEmpty());
+    DisagreementHorizonSummary spread = analysis.disagreement[u"21"_s];
+    QCOMPARE(disagreementChips(&spread).size(), 2);
+    QCOMPARE(disagreementChips(&spread)[0].value, u"3.46 pts"_s);
+    QCOMPARE(disagreementChips(&spread)[1].value, u"1.20x"_s);
+    spread.overnightToIntradayVarianceRatio.reset();
+    QCOMPARE(disagreementChips(&spread).size(), 1);
+    QVERIFY(disagreementChips(nullptr).isEmpty());
+    QCOMPARE(competingTitle(5), u"Competing Volatility Estimators & Specification Disagreement "
+                                u"(5-Session Horizon)"_s);
+}
+
+void tst_NimboLabChartData::coverageChipsAndBars_data()
+{
+    QTest::addColumn<std::optional<double>>("raw90");
+    QTest::addColumn<NimboTint>("rawTint");
+    QTest::newRow("0.80 is far from the target")
+        << std::optional<double>(0.80) << NimboTint::violetSoft;
+    QTest::newRow("0.85 is near") << std::optional<double>(0.85) << NimboTint::secondaryInk;
+}
+
+void tst_NimboLabChartData::coverageChipsAndBars()
+{
+    QFETCH(std::optional<double>, raw90);
+    QFETCH(NimboTint, rawTint);
+    WalkForwardMethodStats reference = stats(10, raw90);
+    reference.calibratedCoverage90 = 0.8762;
+    reference.rawCoverage50 = 0.4;
+    reference.calibratedCoverage80 = 0.81;
+    reference.rawBelowP05Rate = 0.1;
+    QList<NimboChip> chips = coverageChips(reference);
+    QCOMPARE(chips.size(), 2); // no tail chip without both rates
+    QCOMPARE(chips[0].tint, rawTint);
+    QCOMPARE(chips[1].value, u"87.6%"_s);
+    reference.rawAboveP95Rate = 0.05;
+    QCOMPARE(coverageChips(reference)[2].value, u"10.0% / 5.0%"_s);
+    reference.calibratedCoverage90.reset();
+    QVERIFY(coverageChips(reference).isEmpty());
+
+    QStringList ids;
+    for (const CoverageBar& bar : coverageBars(reference))
+        ids.append(bar.id);
+    QCOMPARE(ids,
+             QStringList({u"Nominal 50%-target"_s, u"Nominal 50%-raw"_s, u"Nominal 80%-target"_s,
+                          u"Nominal 80%-cal"_s, u"Nominal 90%-target"_s, u"Nominal 90%-raw"_s}));
+    QVERIFY(coverageBars(std::nullopt).isEmpty());
+
+    // The primary estimator's statistics first, then garch_t8's, then the production's.
+    const QMap<QString, WalkForwardMethodStats> metrics{{u"garch_t8"_s, stats(3, 0.5)},
+                                                        {u"nimbo_production"_s, stats(4, 0.6)}};
+    QCOMPARE(referenceStatistics(metrics, u"ewma"_s)->origins, 3);
+    QCOMPARE(referenceStatistics(metrics, u"nimbo_production"_s)->origins, 4);
+    QVERIFY(!referenceStatistics({}, u"ewma"_s));
+}
+
+void tst_NimboLabChartData::latestEightyOrigins_data()
+{
+    QTest::addColumn<int>("traceLength");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("81 keeps the last 80") << 81 << 80;
+    QTest::newRow("300 keeps the last 80") << 300 << 80;
+    QTest::newRow("12 keeps all") << 12 << 12;
+    QTest::newRow("none") << 0 << 0;
+}
+
+void tst_NimboLabChartData::latestEightyOrigins()
+{
+    QFETCH(int, traceLength);
+    QFETCH(int, kept);
+    QList<WalkForwardOriginPoint> trace;
+    for (int i = 0; i < traceLength; ++i)
+        trace.append(origin(double(i), i % 2 == 0, i % 3 == 0));
+    const auto calibrated = originTimeline(trace, true);
+    QCOMPARE(calibrated.size(), kept);
+    QCOMPARE(originTimelineTitle(kept),
+             u"21-Session Origin Realized \u03c3 vs 90% Band (Latest "_s + QString::number(kept) +
+                 u" Origins)"_s);
+    if (kept == 0)
+        return;
+    // Positions restart at 0 for the oldest kept origin; the newest is the trace's last.
+    QCOMPARE(calibrated.first().index, 0);
+    QCOMPARE(calibrated.last().realized, double(traceLength - 1));
+    QCOMPARE(calibrated.last().low, 8.0);
+    const auto raw = originTimeline(trace, false);
+    QCOMPARE(raw.last().high, 20.0);
+    const int last = traceLength - 1;
+    QCOMPARE(calibrated.last().miss, last % 3 != 0);
+    QCOMPARE(raw.last().miss, last % 2 != 0);
+}
+
+void tst_NimboLabChartData::rankingRows()
+{
+    WalkForwardMethodStats ewma = stats(7, 0.82, 0.123456);
+    ewma.dailyBiasBp2 = 12.4;
+    ewma.rmsDailyErrorBp2 = 40.5;
+    ewma.calibratedCoverage90 = 0.8762;
+    WalkForwardMethodStats lagged = stats(7, 0.83);
+    lagged.dailyBiasBp2 = -3.6;
+    const QMap<QString, WalkForwardMethodStats> metrics{{u"ewma"_s, ewma},
+                                                        {u"lagged_choice"_s, lagged},
+                                                        {u"garch_t8"_s, stats(0, 0.9)},
+                                                        {u"unknown_method"_s, stats(9, 0.9)},
+                                                        {u"yang_zhang"_s, stats(2, std::nullopt)}};
+    const auto rows = NimboLabChartData::rankingRows(metrics);
+    QCOMPARE(rows.size(), 3); // fixed list order; zero origins and unknown ids left out
+    QCOMPARE(rows[0], (RankingRow{u"ewma"_s,
+                                  {u"7"_s, u"0.1235"_s, u"+12"_s, u"40"_s, u"82.0%"_s, u"87.6%"_s},
+                                  NimboTint::violetSoft}));
+    QCOMPARE(rows[1].estimator, u"yang_zhang"_s);
+    // An absent statistic reads as a dash, never as 0.
+    QCOMPARE(rows[1].cells, (QStringList{u"2"_s, emDash, emDash, emDash, emDash, emDash}));
+    QCOMPARE(rows[1].rawTint, NimboTint::primaryInk);
+    QCOMPARE(rows[2].estimator, u"lagged_choice (challenger)"_s);
+    QCOMPARE(rows[2].cells[2], u"-4"_s);
+    QCOMPARE(rows[2].rawTint, NimboTint::primaryInk); // 0.83 is not below 0.83
+    QCOMPARE(rankingHeader().size(), 7);
+}
+
+void tst_NimboLabChartData::regimeTexts()
+{
+    RegimeAnalysisSummary regime = NimboLabFixtures::fallbackEmpty().regime;
+    MeanReversionSummary reversion = NimboLabFixtures::fallbackEmpty().meanReversion;
+    regime.currentRegime = u"compressed"_s;
+    reversion.halfLifeSessions = 12.34;
+    auto chips = regimeChips(regime, reversion);
+    QCOMPARE(chips[0], (NimboChip{u"Current Regime"_s, u"Compressed"_s, NimboTint::emerald}));
+    QCOMPARE(chips[2].value, u"12.3 sess"_s);
+    regime.currentRegime = u"normal"_s;
+    reversion.halfLifeSessions.reset();
+    chips = regimeChips(regime, reversion);
+    QCOMPARE(chips[0].tint, NimboTint::electricBlue);
+    QCOMPARE(chips[0].value, u"Normal"_s);
+    QCOMPARE(chips[2].value, u"Flat"_s);
+    // The caption states the analysis's own threshold.
+    regime.thresholdElevated = 2.0;
+    QVERIFY(regimeSubtitle(regime).contains(u"exceeds 2\u00d7 the 252-session baseline"_s));
+
+    reversion.shockShare = 0.125;
+    QStringList lines = meanReversionLines(reversion);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines[2].endsWith(u"shock share = 12.5%)"_s));
+    reversion.parameterBootstrap90 =
+        ParameterBootstrapSummary{{1, 2}, {0.9, 0.99}, {0.05, 0.1, 0.2}, u"n"_s};
+    QCOMPARE(meanReversionLines(reversion).size(), 3); // three alpha bounds: no line
+    reversion.parameterBootstrap90->alpha90 = {0.05, 0.1};
+    QCOMPARE(meanReversionLines(reversion).last(),
+             u"Block-Bootstrap 90%: p \u2208 [0.900, 0.990], \u03b1 \u2208 [0.050, 0.100]"_s);
+
+    QVERIFY(regimeSplitLines(regime).isEmpty());
+    regime.regimePerformance21[u"elevated"_s][u"garch_t8"_s] = stats(5, std::nullopt);
+    QVERIFY(regimeSplitLines(regime).isEmpty()); // needs "ordinary" too
+    regime.regimePerformance21[u"ordinary"_s][u"garch_t8"_s] = stats(9, std::nullopt, 0.25);
+    QCOMPARE(regimeSplitLines(regime),
+             (QStringList{u"Elevated (n=5): Student-t GARCH \u2014 vs EWMA \u2014"_s,
+                          u"Ordinary (n=9): Student-t GARCH 0.2500 (OOS 90% cov \u2014)"_s}));
+}
+
+void tst_NimboLabChartData::elevatedSpans_data()
+{
+    QTest::addColumn<QStringList>("regimes");
+    QTest::addColumn<QList<ElevatedSpan>>("spans");
+    QTest::newRow("adjacent points make one stretch")
+        << QStringList{u"ordinary"_s, u"elevated"_s, u"elevated"_s, u"compressed"_s}
+        << QList<ElevatedSpan>{{1, 3}};
+    QTest::newRow("separate stretches") << QStringList{u"elevated"_s, u"ordinary"_s, u"elevated"_s}
+                                        << QList<ElevatedSpan>{{0, 1}, {2, 3}};
+    QTest::newRow("only the exact name")
+        << QStringList{u"Elevated"_s, u"compressed"_s} << QList<ElevatedSpan>{};
+}
+
+void tst_NimboLabChartData::elevatedSpans()
+{
+    QFETCH(QStringList, regimes);
+    QFETCH(QList<ElevatedSpan>, spans);
+    QList<RegimeTimelinePoint> timeline;
+    for (const QString& regime : regimes)
+        timeline.append({u"2026-01-01"_s, regime, 1, 10, 10});
+    QCOMPARE(NimboLabChartData::elevatedSpans(timeline), spans);
+}
+
+void tst_NimboLabChartData::ribbonTiles()
+{
+    const NimboLabAnalysisResponse analysis = NimboTestAnalyses::smallAnalysis();
+    const HorizonForecastDetail& detail = analysis.estimators[0].horizons[u"21"_s];
+    const DisagreementHorizonSummary spread = analysis.disagreement.value(u"21"_s);
+    const auto tiles = NimboLabScreenTexts::ribbonTiles(21, true, &detail, &spread, analysis);
+    QCOMPARE(tiles[0],
+             (NimboLabScreenTexts::Tile{u"21D Expected \u03c3"_s, u"18.46%"_s,
+                                        u"Resolved: garch_t8"_s, NimboTint::electricBlue}));
+    QCOMPARE(tiles[1].value, u"10.0% \u2013 29.9%"_s);
+    QCOMPARE(tiles[1].detail, u"m = 40 completed origins"_s);
+    QCOMPARE(tiles[2].detail, u"nimbo_production .. ewma"_s);
+    QCOMPARE(tiles[3].value, u"Ordinary"_s);
+    QCOMPARE(tiles[3].tint, NimboTint::signalCyan);
+    const auto raw = NimboLabScreenTexts::ribbonTiles(5, false, nullptr, nullptr, analysis);
+    QCOMPARE(raw[0].label, u"5D Expected \u03c3"_s);
+    QCOMPARE(raw[0].value, emDash);
+    QCOMPARE(raw[0].detail, u"Resolved: garch_t8"_s);
+    QCOMPARE(raw[1].label, u"Raw 90% Interval"_s);
+    QCOMPARE(raw[1].detail, QString());
+    QCOMPARE(raw[2].value, emDash);
+    NimboLabAnalysisResponse elevated = analysis;
+    elevated.regime.currentRegime = u"elevated"_s;
+    QCOMPARE(NimboLabScreenTexts::ribbonTiles(21, true, nullptr, nullptr, elevated)[3].tint,
+             NimboTint::crimson);
+    elevated.regime.currentRegime = u"Elevated"_s;
+    QCOMPARE(NimboLabScreenTexts::ribbonTiles(21, true, nullptr, nullptr, elevated)[3].tint,
+             NimboTint::signalCyan);
+}
+
+void tst_NimboLabChartData::estimatorReadouts()
+{
+    const NimboLabAnalysisResponse analysis = NimboTestAnalyses::smallAnalysis();
+    QCOMPARE(NimboLabScreenTexts::estimatorReadout(analysis.estimators[0], 21)->text,
+             u"21d E[\u03c3]: 18.46%"_s);
+    QVERIFY(!NimboLabScreenTexts::estimatorReadout(analysis.estimators[0], 5));
+    // Ineligible: the note, even with a forecast at the horizon.
+    const auto ineligible = NimboLabScreenTexts::estimatorReadout(analysis.estimators[1], 1);
+    QCOMPARE(ineligible->text, u"Ineligible (< 21 bars)"_s);
+    QVERIFY(ineligible->ineligible);
+    QCOMPARE(NimboLabScreenTexts::activeEstimatorCaption(nullptr, u"garch_t8"_s),
+             u"Active Estimator: garch_t8"_s);
+}
+
+void tst_NimboLabChartData::inspectorAndBadge_data()
+{
+    QTest::addColumn<NimboLabMode>("mode");
+    QTest::addColumn<bool>("isMock");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<NimboTint>("tint");
+    QTest::newRow("mock subject in benchmark mode")
+        << NimboLabMode::benchmark << true << u"Synthetic Scenario \u00b7 No Market Feed"_s
+        << NimboTint::slateViolet;
+    QTest::newRow("benchmark counts its own origins")
+        << NimboLabMode::benchmark << false << u"Historical Benchmark \u00b7 3 Origins"_s
+        << NimboTint::electricBlue;
+    QTest::newRow("live equity") << NimboLabMode::liveEquity << false
+                                 << u"Observed Equity \u00b7 Market Data Feed"_s
+                                 << NimboTint::emerald;
+    QTest::newRow("synthetic mode")
+        << NimboLabMode::synthetic << false << u"Synthetic Scenario \u00b7 No Market Feed"_s
+        << NimboTint::slateViolet;
+}
+
+void tst_NimboLabChartData::inspectorAndBadge()
+{
+    QFETCH(NimboLabMode, mode);
+    QFETCH(bool, isMock);
+    QFETCH(QString, text);
+    QFETCH(NimboTint, tint);
+    NimboLabAnalysisResponse analysis = NimboTestAnalyses::smallAnalysis();
+    analysis.mode = mode;
+    analysis.subject.isMock = isMock;
+    QCOMPARE(NimboLabScreenTexts::provenanceBadge(analysis),
+             (NimboLabScreenTexts::Badge{text, tint}));
+
+    // Subject rows: the quote price, no delay row while the flag is absent.
+    const auto rows = NimboLabScreenTexts::subjectRows(analysis.subject);
+    QVERIFY(rows.contains(NimboLabScreenTexts::Row{u"Observed Price"_s, u"$512.35"_s}));
+    QVERIFY(std::none_of(rows.begin(), rows.end(),
+                         [](const auto& row) { return row.first == u"Feed Delay"; }));
+    analysis.subject.delayed = false;
+    QVERIFY(NimboLabScreenTexts::subjectRows(analysis.subject)
+                .contains(NimboLabScreenTexts::Row{u"Feed Delay"_s, u"Real-time / EOD"_s}));
+
+    const HorizonForecastDetail detail = analysis.estimators[0].horizons.value(u"21"_s);
+    const auto sample = NimboLabScreenTexts::sampleRows(analysis, &detail);
+    QCOMPARE(sample[0], (NimboLabScreenTexts::Row{u"OHLC Bars"_s, u"500 (252 fit)"_s}));
+    QCOMPARE(sample[3], (NimboLabScreenTexts::Row{u"Cal. Origins (H=21d)"_s, u"40 (min 10)"_s}));
+    QCOMPARE(sample.last(),
+             (NimboLabScreenTexts::Row{u"Log-CQR \u03c4\u2089\u2080"_s, u"1.2346"_s}));
+    QCOMPARE(NimboLabScreenTexts::sampleRows(analysis, nullptr).size(), 3);
+    QCOMPARE(NimboLabScreenTexts::sampleNotes(analysis, nullptr),
+             QStringList{u"Fallback: Student-t fit used in place of the production chain."_s});
+    QCOMPARE(NimboLabScreenTexts::reproducibilityRows(analysis).last().second, u"\u2026"_s);
+}
+
+QTEST_GUILESS_MAIN(tst_NimboLabChartData)
+#include "tst_NimboLabChartData.moc"

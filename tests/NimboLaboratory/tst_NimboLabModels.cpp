@@ -1,0 +1,590 @@
+#include "NimboLaboratory/NimboExportFormatter.h"
+#include "NimboLaboratory/NimboLabAnalysisResponse.h"
+#include "NimboLaboratory/NimboLabFixtures.h"
+#include "NimboTestAnalyses.h"
+#include "Platform/JsonCodec.h"
+#include "Platform/Sha256.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+using namespace NimboTestAnalyses;
+using namespace Qt::Literals::StringLiterals;
+using AnalysisEdit = std::function<void(NimboLabAnalysisResponse&)>;
+Q_DECLARE_METATYPE(AnalysisEdit)
+
+namespace {
+
+const QByteArray requestDocument = R"({
+    "mode": "live_equity", "dataset_id": "PANEL_242_BENCHMARK", "symbol": "AAPL",
+    "primary_estimator": "nimbo_production", "horizon_sessions": 21,
+    "use_calibrated_intervals": true, "include_parameter_bootstrap": false,
+    "simulation_paths": 2048, "seed": 249
+})";
+
+const QByteArray catalogDocument = R"({
+    "schema_version": "nimbo_lab_v1", "model_id": "daily_variance_v1",
+    "supported_horizons": [1, 5, 21], "supported_modes": ["benchmark", "anything"],
+    "datasets": [{"dataset_id": "X", "display_name": "X", "mode": "some_mode",
+                  "description": "d", "bars": 10, "origins": 2, "extra": true}],
+    "estimators": [{"method": "ewma", "display_name": "EWMA", "family": "f", "min_bars": 21,
+                    "mean_reverting": false, "uses_intraday_range": false,
+                    "uses_overnight_gaps": false, "summary": "s"}],
+    "calibration_method": "causal_log_cqr", "min_calibration_origins": 10
+})";
+
+QString failureOf(const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const Json::DecodeError& error) {
+        return error.description();
+    }
+    return QStringLiteral("(read without failure)");
+}
+
+QStringList fixtureNames()
+{
+    return {NimboLabFixtures::panel242Resource, NimboLabFixtures::goog148Resource,
+            NimboLabFixtures::spy94Resource, NimboLabFixtures::syntheticRegimeResource};
+}
+
+NimboFixtureBundles sourceFixtures()
+{
+    return {{QStringLiteral(NIMBO_FIXTURE_DIR)}};
+}
+
+bool ordered(const FanQuantiles& fan)
+{
+    const QList<double> values = fan.orderedValues();
+    return std::is_sorted(values.begin(), values.end());
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class tst_NimboLabModels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void vocabularyRawValues();
+    void refusals_data();
+    void refusals();
+    void optionalsAndUndeclaredKeys();
+    void roundTripsAndEquality();
+
+    void everyFixtureDecodesConsistently_data();
+    void everyFixtureDecodesConsistently();
+    void fixtureChoiceByModeAndDataset_data();
+    void fixtureChoiceByModeAndDataset();
+    void fixtureSearchOrder();
+    void placeholderAnalysis();
+
+    void digest();
+    void goldenBriefAndCSV();
+    void briefLines_data();
+    void briefLines();
+    void placeholderBrief();
+    void csvTextFields_data();
+    void csvTextFields();
+};
+
+void tst_NimboLabModels::vocabularyRawValues()
+{
+    QCOMPARE(NimboLabModes::fromRawValue(u"live_equity"), NimboLabMode::liveEquity);
+    for (const QString& refused : {QStringLiteral("Live_Equity"), QStringLiteral("liveEquity"),
+                                   QStringLiteral("live equity")})
+        QVERIFY2(!NimboLabModes::fromRawValue(refused), qPrintable(refused));
+    QCOMPARE(NimboDatasetIDs::fromRawValue(u"PANEL_242_BENCHMARK"),
+             NimboDatasetID::panel242Benchmark);
+    QVERIFY(!NimboDatasetIDs::fromRawValue(u"panel_242_benchmark"));
+    QCOMPARE(NimboLabModes::displayName(NimboLabMode::benchmark),
+             QStringLiteral("242-Origin Benchmark"));
+    QCOMPARE(NimboDatasetIDs::shortTitle(NimboDatasetID::spy20082018Benchmark),
+             QStringLiteral("SPY (94 Origins)"));
+    QCOMPARE(nimboHorizonKey(5), QStringLiteral("5"));
+    QCOMPARE(nimboHorizonKey(21), QStringLiteral("21"));
+}
+
+void tst_NimboLabModels::refusals_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray small = smallAnalysisDocument();
+    const auto analysis = [&](const char* name, const QString& path,
+                              const std::optional<QJsonValue>& value, const QString& expected) {
+        QTest::newRow(name) << QStringLiteral("analysis") << withMember(small, path, value)
+                            << expected;
+    };
+    QTest::newRow("request mode in capitals")
+        << QStringLiteral("request")
+        << withMember(requestDocument, QStringLiteral("mode"), QJsonValue(u"Live_Equity"_s))
+        << QStringLiteral("Unknown value \"Live_Equity\" (at mode).");
+    QTest::newRow("request dataset in lower case")
+        << QStringLiteral("request")
+        << withMember(requestDocument, QStringLiteral("dataset_id"),
+                      QJsonValue(u"panel_242_benchmark"_s))
+        << QStringLiteral("Unknown value \"panel_242_benchmark\" (at dataset_id).");
+    QTest::newRow("request horizon with a fraction")
+        << QStringLiteral("request")
+        << withMember(requestDocument, QStringLiteral("horizon_sessions"), QJsonValue(21.5))
+        << QStringLiteral("Expected an integer between -9223372036854775808 and "
+                          "9223372036854775807 but found 21.5 (at horizon_sessions).");
+    QTest::newRow("catalog dataset without description")
+        << QStringLiteral("catalog")
+        << withMember(catalogDocument, QStringLiteral("datasets.0.description"), std::nullopt)
+        << QStringLiteral("Missing key \"description\" (at datasets[0]).");
+    analysis("analysis without its digest", QStringLiteral("export_digest_sha256"), std::nullopt,
+             QStringLiteral("Missing key \"export_digest_sha256\" (at the top level)."));
+    analysis("analysis without walk-forward", QStringLiteral("walk_forward"), std::nullopt,
+             QStringLiteral("Missing key \"walk_forward\" (at the top level)."));
+    analysis("subject without entitlement context", QStringLiteral("subject.entitlement_context"),
+             std::nullopt, QStringLiteral("Missing key \"entitlement_context\" (at subject)."));
+    analysis("analysis mode outside the raw values", QStringLiteral("mode"), QJsonValue(u"live"_s),
+             QStringLiteral("Unknown value \"live\" (at mode)."));
+    analysis("card without horizons", QStringLiteral("estimators.1.horizons"), std::nullopt,
+             QStringLiteral("Missing key \"horizons\" (at estimators[1])."));
+    analysis("detail without inflation factors",
+             QStringLiteral("estimators.0.horizons.21.inflation_factors"), std::nullopt,
+             QStringLiteral("Missing key \"inflation_factors\" (at estimators[0].horizons.21)."));
+    analysis("fan keyed p5 instead of p05",
+             QStringLiteral("estimators.0.horizons.21.raw_vol_pct_quantiles.p05"), std::nullopt,
+             QStringLiteral("Missing key \"p05\" (at "
+                            "estimators[0].horizons.21.raw_vol_pct_quantiles)."));
+    analysis("bootstrap without its note", QStringLiteral("mean_reversion.parameter_bootstrap_90"),
+             QJsonObject{{u"long_run_vol_pct_90"_s, QJsonArray{1, 2}},
+                         {u"persistence_90"_s, QJsonArray{0.9, 0.99}},
+                         {u"alpha_90"_s, QJsonArray{0.05, 0.1}}},
+             QStringLiteral("Missing key \"note\" (at mean_reversion.parameter_bootstrap_90)."));
+    analysis("method statistics without warm origins",
+             QStringLiteral("walk_forward.metrics_by_horizon.21.ewma.calibrated_warm_origins"),
+             std::nullopt,
+             QStringLiteral("Missing key \"calibrated_warm_origins\" (at "
+                            "walk_forward.metrics_by_horizon.21.ewma)."));
+    analysis("required text holding null", QStringLiteral("resolved_method"), QJsonValue(),
+             QStringLiteral("Expected text but found null (at resolved_method)."));
+    analysis("origin flag as text",
+             QStringLiteral("walk_forward.origin_trace_21_garch_t8.0.cal_hit_90"),
+             QJsonValue(u"true"_s),
+             QStringLiteral("Expected a Boolean but found text (at "
+                            "walk_forward.origin_trace_21_garch_t8[0].cal_hit_90)."));
+}
+
+void tst_NimboLabModels::refusals()
+{
+    QFETCH(QString, record);
+    QFETCH(QByteArray, document);
+    QFETCH(QString, expected);
+    const QString failure = failureOf([&] {
+        if (record == u"request")
+            Json::decode<NimboLabAnalyzeRequest>(document);
+        else if (record == u"catalog")
+            Json::decode<NimboLabCatalogResponse>(document);
+        else
+            NimboLabAnalysis::decode(document);
+    });
+    QCOMPARE(failure, expected);
+}
+
+void tst_NimboLabModels::optionalsAndUndeclaredKeys()
+{
+    // An absent symbol is left out of the body, and null reads as absent.
+    auto request = Json::decode<NimboLabAnalyzeRequest>(
+        withMember(requestDocument, QStringLiteral("symbol"), QJsonValue()));
+    QVERIFY(!request.symbol);
+    QVERIFY(!Json::encode(request).toObject().contains(u"symbol"_s));
+
+    // Undeclared keys are ignored; catalog modes are plain texts.
+    const auto catalog = Json::decode<NimboLabCatalogResponse>(catalogDocument);
+    QCOMPARE(catalog.datasets.first().mode, QStringLiteral("some_mode"));
+    QCOMPARE(catalog.supportedModes.last(), QStringLiteral("anything"));
+
+    // A card without "resolved_method" and with a null half-life writes neither back; an integer
+    // reads as a real.
+    const QByteArray small = smallAnalysisDocument();
+    const auto analysis = NimboLabAnalysis::decode(withMember(
+        withMember(small, QStringLiteral("estimators.0.half_life_sessions"), QJsonValue()),
+        QStringLiteral("estimators.0.resolved_method"), std::nullopt));
+    const EstimatorLabCard& card = analysis.estimators.first();
+    QVERIFY(!card.resolvedMethod && !card.halfLifeSessions);
+    const QJsonObject written = Json::encode(card).toObject();
+    QVERIFY(!written.contains(u"resolved_method"_s));
+    QVERIFY(!written.contains(u"half_life_sessions"_s));
+    QCOMPARE(analysis.estimators[1].horizons.value(u"1"_s).annualizedVolPct, 20.0);
+    QVERIFY(card.horizons.value(u"5"_s) == HorizonForecastDetail()); // no such horizon
+
+    // Statistics with only the two counts read and write back as just those two keys.
+    const WalkForwardMethodStats bare =
+        analysis.walkForward.metricsByHorizon[u"21"_s][u"lagged_choice"_s];
+    QVERIFY(!bare.meanQlike && !bare.calibratedCoverage90);
+    QCOMPARE(Json::encode(bare).toObject().keys(),
+             QStringList({u"calibrated_warm_origins"_s, u"origins"_s}));
+
+    // A disagreement entry is found by its member name, whatever its own horizon says.
+    const auto renamed = NimboLabAnalysis::decode(
+        withMember(small, QStringLiteral("disagreement.21.horizon_sessions"), QJsonValue(5)));
+    QCOMPARE(renamed.disagreement.value(u"21"_s).horizonSessions, 5);
+
+    // false and absent differ for the feed-delay flag.
+    const auto delayedFalse = NimboLabAnalysis::decode(
+        withMember(small, QStringLiteral("subject.delayed"), QJsonValue(false)));
+    QCOMPARE(delayedFalse.subject.delayed, std::optional<bool>(false));
+    QCOMPARE(Json::encode(delayedFalse.subject).toObject().value(u"delayed"_s), QJsonValue(false));
+    QVERIFY(!Json::encode(analysis.subject).toObject().contains(u"delayed"_s));
+}
+
+void tst_NimboLabModels::roundTripsAndEquality()
+{
+    const auto small = smallAnalysis();
+    QCOMPARE(NimboLabAnalysis::decode(NimboLabAnalysis::encodePretty(small)), small);
+    const auto request = Json::decode<NimboLabAnalyzeRequest>(requestDocument);
+    QCOMPARE(Json::decode<NimboLabAnalyzeRequest>(Json::encodePretty(request)), request);
+    const auto catalog = Json::decode<NimboLabCatalogResponse>(catalogDocument);
+    QCOMPARE(Json::decode<NimboLabCatalogResponse>(Json::encodePretty(catalog)), catalog);
+
+    NimboLabAnalyzeRequest withoutSymbol = request;
+    withoutSymbol.symbol.reset();
+    NimboLabAnalyzeRequest emptySymbol = request;
+    emptySymbol.symbol = QString();
+    QVERIFY(!(withoutSymbol == emptySymbol));
+
+    // Reals compare as IEEE numbers: a record holding NaN is not equal to itself.
+    NimboLabAnalysisResponse withNaN = small;
+    withNaN.meanReversion.alpha = std::numeric_limits<double>::quiet_NaN();
+    QVERIFY(!(withNaN == withNaN));
+    QVERIFY_THROWS_EXCEPTION(Json::EncodeError, NimboLabAnalysis::encodePretty(withNaN));
+    QCOMPARE(FanQuantiles({9, 1, 2, 3, 4, 5, 6}).orderedValues(),
+             QList<double>({9, 1, 2, 3, 4, 5, 6}));
+}
+
+void tst_NimboLabModels::everyFixtureDecodesConsistently_data()
+{
+    QTest::addColumn<QString>("resource");
+    for (const QString& name : fixtureNames())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void tst_NimboLabModels::everyFixtureDecodesConsistently()
+{
+    QFETCH(QString, resource);
+    const NimboLabAnalysisResponse analysis =
+        NimboLabAnalysis::decode(NimboLabFixtures::loadResourceData(resource, sourceFixtures()));
+
+    // It says it is a bundled fixture, so no screen passes it off as a live answer.
+    QVERIFY(analysis.subject.isMock);
+    QVERIFY(analysis.subject.source.startsWith(u"bundled_fixture"));
+    QVERIFY(analysis.methodologyAndLimitations.limitations.first().startsWith(u"Bundled fixture"));
+
+    // One trajectory per estimator card, 21 sessions each; every fan in order.
+    QStringList methods;
+    for (const EstimatorLabCard& card : analysis.estimators) {
+        methods.append(card.method);
+        for (const HorizonForecastDetail& detail : card.horizons) {
+            QVERIFY2(ordered(detail.rawVolPctQuantiles) &&
+                         ordered(detail.calibratedVolPctQuantiles),
+                     qPrintable(card.method));
+            QVERIFY(ordered(detail.rawVarianceBp2Quantiles));
+        }
+    }
+    QStringList sortedMethods = methods;
+    sortedMethods.sort();
+    QCOMPARE(analysis.trajectories.keys(), sortedMethods);
+    for (auto it = analysis.trajectories.begin(); it != analysis.trajectories.end(); ++it) {
+        QCOMPARE(it->size(), 21);
+        for (const TrajectoryStepPoint& step : *it)
+            QVERIFY2(ordered(step.rawVolPct) && ordered(step.calibratedVolPct),
+                     qPrintable(it.key()));
+    }
+    QVERIFY(analysis.disagreement.contains(u"21"_s));
+    QVERIFY(analysis.estimators.size() >= 6);
+
+    // The coverage figures are the hits of the origins they summarise.
+    const auto& trace = analysis.walkForward.originTrace21GarchT8;
+    QCOMPARE(qsizetype(analysis.walkForward.originsEvaluated), trace.size());
+    const WalkForwardMethodStats stats =
+        analysis.walkForward.metricsByHorizon[u"21"_s][u"garch_t8"_s];
+    QCOMPARE(qsizetype(stats.origins), trace.size());
+    qsizetype rawHits = 0, calHits = 0, below = 0, above = 0;
+    for (const WalkForwardOriginPoint& point : trace) {
+        QCOMPARE(point.rawHit90, point.rawLowVolPct <= point.realizedVolPct &&
+                                     point.realizedVolPct <= point.rawHighVolPct);
+        QCOMPARE(point.calHit90, point.calLowVolPct <= point.realizedVolPct &&
+                                     point.realizedVolPct <= point.calHighVolPct);
+        QCOMPARE(point.rawBelowP05, point.realizedVolPct < point.rawLowVolPct);
+        rawHits += point.rawHit90;
+        calHits += point.calHit90;
+        below += point.rawBelowP05;
+        above += point.rawAboveP95;
+    }
+    const double n = double(trace.size());
+    QCOMPARE(*stats.rawCoverage90, rawHits / n);
+    QCOMPARE(*stats.calibratedCoverage90, calHits / n);
+    QCOMPARE(*stats.rawBelowP05Rate, below / n);
+    QCOMPARE(*stats.rawAboveP95Rate, above / n);
+    QVERIFY(std::is_sorted(trace.begin(), trace.end(), [](const auto& a, const auto& b) {
+        return a.originDate < b.originDate;
+    }));
+
+    // Regime names follow the thresholds the analysis states.
+    for (const RegimeTimelinePoint& point : analysis.regime.timeline) {
+        const QString expected =
+            point.varianceRatio > analysis.regime.thresholdElevated     ? u"elevated"_s
+            : point.varianceRatio < analysis.regime.thresholdCompressed ? u"compressed"_s
+                                                                        : u"ordinary"_s;
+        QCOMPARE(point.regime, expected);
+    }
+
+    // The catalog names as many origins as the analysis evaluated.
+    const NimboLabCatalogResponse catalog = NimboLabFixtures::catalog(sourceFixtures());
+    const bool listed = std::any_of(
+        catalog.datasets.begin(), catalog.datasets.end(), [&](const CatalogDatasetItem& item) {
+            return item.origins == analysis.walkForward.originsEvaluated;
+        });
+    QVERIFY(listed);
+}
+
+void tst_NimboLabModels::fixtureChoiceByModeAndDataset_data()
+{
+    QTest::addColumn<NimboLabMode>("mode");
+    QTest::addColumn<NimboDatasetID>("dataset");
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<QString>("identifier");
+
+    QTest::newRow("synthetic mode wins over a benchmark dataset")
+        << NimboLabMode::synthetic << NimboDatasetID::panel242Benchmark
+        << NimboLabFixtures::syntheticRegimeResource << QStringLiteral("SYNTH_REGIME");
+    QTest::newRow("benchmark panel")
+        << NimboLabMode::benchmark << NimboDatasetID::panel242Benchmark
+        << NimboLabFixtures::panel242Resource << QStringLiteral("PANEL242");
+    QTest::newRow("benchmark GOOG")
+        << NimboLabMode::benchmark << NimboDatasetID::goog20042018Benchmark
+        << NimboLabFixtures::goog148Resource << QStringLiteral("GOOG");
+    QTest::newRow("live equity maps by its dataset")
+        << NimboLabMode::liveEquity << NimboDatasetID::spy20082018Benchmark
+        << NimboLabFixtures::spy94Resource << QStringLiteral("SPY");
+    QTest::newRow("benchmark mode with the synthetic dataset")
+        << NimboLabMode::benchmark << NimboDatasetID::syntheticRegimeDemo
+        << NimboLabFixtures::syntheticRegimeResource << QStringLiteral("SYNTH_REGIME");
+}
+
+void tst_NimboLabModels::fixtureChoiceByModeAndDataset()
+{
+    QFETCH(NimboLabMode, mode);
+    QFETCH(NimboDatasetID, dataset);
+    QFETCH(QString, resource);
+    QFETCH(QString, identifier);
+    NimboLabAnalyzeRequest request;
+    request.mode = mode;
+    request.datasetId = dataset;
+    request.horizonSessions = 5; // not applied: the file's own horizon comes back
+    QCOMPARE(NimboLabFixtures::resourceNameFor(request), resource);
+    // The compiled-in copy is the one the console reads.
+    const auto analysis = NimboLabFixtures::fixtureResponse(request);
+    QCOMPARE(analysis.subject.identifier, identifier);
+    QCOMPARE(analysis.selectedHorizonSessions, 21);
+}
+
+void tst_NimboLabModels::fixtureSearchOrder()
+{
+    QTemporaryDir main, module;
+    const QByteArray catalog = catalogDocument;
+    const QByteArray otherCatalog = withMember(catalogDocument, u"model_id"_s, QJsonValue(u"x"_s));
+    writeFile(main.filePath(u"Resources/nimbo_catalog.json"_s), catalog);
+    writeFile(module.filePath(u"nimbo_catalog.json"_s), otherCatalog);
+    const NimboFixtureBundles bundles{{main.path(), module.path()}};
+    // The main folder's "Resources" copy comes before the module's root.
+    QCOMPARE(NimboLabFixtures::catalog(bundles).modelId, QStringLiteral("daily_variance_v1"));
+    writeFile(main.filePath(u"nimbo_catalog.json"_s), "not json");
+    QVERIFY_THROWS_EXCEPTION(Json::DecodeError, NimboLabFixtures::catalog(bundles));
+
+    try {
+        NimboLabFixtures::benchmark242(bundles);
+        QFAIL("a missing fixture must fail");
+    } catch (const NimboLabFixtureError& error) {
+        QCOMPARE(error.domain(), QStringLiteral("NimboLabFixtures"));
+        QCOMPARE(error.code(), 404);
+        QCOMPARE(error.description(),
+                 QStringLiteral("Missing bundled Nimbo fixture nimbo_panel_242.json"));
+    }
+    QCOMPARE(NimboLabFixtures::openingAnalysis(bundles), NimboLabFixtures::fallbackEmpty());
+    QCOMPARE(NimboLabFixtures::openingAnalysis().subject.identifier, QStringLiteral("PANEL242"));
+}
+
+void tst_NimboLabModels::placeholderAnalysis()
+{
+    const NimboLabAnalysisResponse placeholder = NimboLabFixtures::fallbackEmpty();
+    QCOMPARE(placeholder.mode, NimboLabMode::synthetic);
+    QCOMPARE(placeholder.subject.identifier, QStringLiteral("UNAVAILABLE"));
+    QCOMPARE(placeholder.fallbackReason,
+             std::optional<QString>(u"Bundled fixture resources were not loaded."_s));
+    QVERIFY(placeholder.estimators.isEmpty() && placeholder.trajectories.isEmpty());
+    QVERIFY(placeholder.walkForward.originTrace21GarchT8.isEmpty());
+    QCOMPARE(placeholder.exportDigestSha256, QString());
+    QCOMPARE(placeholder.regime.thresholdCompressed, 0.6667);
+    QVERIFY(placeholder.regime.thresholdCompressed != 2.0 / 3.0);
+    QCOMPARE(placeholder.walkForward.trainingWindowBars, 253);
+    QCOMPARE(placeholder.walkForward.simulationPaths, 1024);
+    QCOMPARE(placeholder.methodologyAndLimitations.limitations,
+             QList<QString>({u"Reference fixture unavailable."_s}));
+    QVERIFY(!placeholder.methodologyAndLimitations.purgeRule.contains(u'\n'));
+    // It is a complete document: it writes and reads back unchanged.
+    QCOMPARE(NimboLabAnalysis::decode(NimboLabAnalysis::encodePretty(placeholder)), placeholder);
+}
+
+void tst_NimboLabModels::digest()
+{
+    NimboLabAnalysisResponse analysis = smallAnalysis();
+    const QString computed = NimboExportFormatter::canonicalDigestHex(analysis);
+    QCOMPARE(computed, Sha256::hexDigest(NimboLabAnalysis::encodePretty(analysis)));
+    QVERIFY(QRegularExpression(u"^[0-9a-f]{64}$"_s).match(computed).hasMatch());
+    analysis.exportDigestSha256 = QStringLiteral("SERVICE-Digest");
+    QCOMPARE(NimboExportFormatter::canonicalDigestHex(analysis), QStringLiteral("SERVICE-Digest"));
+    analysis.exportDigestSha256.clear();
+    analysis.regime.baselineVolPct = std::numeric_limits<double>::infinity();
+    QCOMPARE(NimboExportFormatter::canonicalDigestHex(analysis), QString());
+    QVERIFY(NimboExportFormatter::markdown(analysis).contains(
+        u"- **Artifact Digest (SHA-256)**: ``\n"_s));
+}
+
+void tst_NimboLabModels::goldenBriefAndCSV()
+{
+    const NimboLabAnalysisResponse analysis = smallAnalysis();
+    const QString brief = NimboExportFormatter::markdown(analysis);
+    const QString csv = NimboExportFormatter::walkForwardCSV(analysis);
+    if (qEnvironmentVariableIsSet("NIMBO_UPDATE_GOLDEN")) {
+        // Rewrites the golden files from the code; read the diff before committing it.
+        writeFile(QStringLiteral(NIMBO_TEST_DATA_DIR "/small_brief.md"), brief.toUtf8());
+        writeFile(QStringLiteral(NIMBO_TEST_DATA_DIR "/small_trace.csv"), csv.toUtf8());
+    }
+    const QString goldenBrief =
+        QString::fromUtf8(readFile(QStringLiteral(NIMBO_TEST_DATA_DIR "/small_brief.md")));
+    const QString goldenCSV =
+        QString::fromUtf8(readFile(QStringLiteral(NIMBO_TEST_DATA_DIR "/small_trace.csv")));
+    QCOMPARE(brief.split(u'\n'), goldenBrief.split(u'\n'));
+    QCOMPARE(csv.split(u'\n'), goldenCSV.split(u'\n'));
+    QVERIFY(brief.endsWith(u"Second limitation.\n"_s));
+    QVERIFY(!csv.contains(u'\r') || csv.contains(u"\"say"_s)); // no CR line ends
+}
+
+void tst_NimboLabModels::briefLines_data()
+{
+    QTest::addColumn<AnalysisEdit>("edit");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("present");
+
+    const QString quoteLine = u"- **Observed Quote**: $512.35 at `2026-11-20T21:00:00+00:00` "
+                              u"(delayed: `\u2014`)"_s;
+    QTest::newRow("quote with price and time, no delay flag")
+        << AnalysisEdit([](auto&) {}) << quoteLine << true;
+    QTest::newRow("quote without its time is left out")
+        << AnalysisEdit([](auto& a) { a.subject.quoteTimestamp.reset(); })
+        << u"- **Observed Quote**"_s << false;
+    QTest::newRow("quote with a delay flag")
+        << AnalysisEdit([](auto& a) { a.subject.delayed = true; }) << u"(delayed: `true`)"_s
+        << true;
+    QTest::newRow("unknown active estimator describes the first card")
+        << AnalysisEdit([](auto& a) { a.activeEstimator = u"nobody"_s; })
+        << u"- **Primary Estimator**: Nimbo Production Specification (`nimbo_production` \u2192 "
+           u"resolved `garch_t8`)"_s
+        << true;
+    QTest::newRow("card without the horizon writes no forecast lines")
+        << AnalysisEdit([](auto& a) { a.activeEstimator = u"ewma"_s; })
+        << u"- **Expected Annualized Volatility**"_s << false;
+    QTest::newRow("the spread line stays without forecast lines")
+        << AnalysisEdit([](auto& a) { a.activeEstimator = u"ewma"_s; })
+        << u"- **Estimator Disagreement Spread**: 3.46 vol pts (min `nimbo_production` 18.46% .. "
+           u"max `ewma` 21.91%)"_s
+        << true;
+    QTest::newRow("horizon 5 in both titles")
+        << AnalysisEdit([](auto& a) { a.selectedHorizonSessions = 5; })
+        << u"## Active Forecast (5-Session Horizon)"_s << true;
+    QTest::newRow("horizon 5 walk-forward title")
+        << AnalysisEdit([](auto& a) { a.selectedHorizonSessions = 5; })
+        << u"## Walk-Forward Accuracy & Coverage (`H = 5`)"_s << true;
+    QTest::newRow("estimator table keeps 1D, 5D and 21D at horizon 5")
+        << AnalysisEdit([](auto& a) { a.selectedHorizonSessions = 5; })
+        << u"| EWMA | No | 20.00% | \u2014 | \u2014 | \u2014 | Flat |"_s << true;
+    QTest::newRow("no fallback line without a reason")
+        << AnalysisEdit([](auto& a) { a.fallbackReason.reset(); }) << u"- **Fallback Reason**"_s
+        << false;
+}
+
+void tst_NimboLabModels::briefLines()
+{
+    QFETCH(AnalysisEdit, edit);
+    QFETCH(QString, line);
+    QFETCH(bool, present);
+    NimboLabAnalysisResponse analysis = smallAnalysis();
+    edit(analysis);
+    const QString brief = NimboExportFormatter::markdown(analysis);
+    QVERIFY2(brief.contains(line) == present, qPrintable(brief));
+}
+
+void tst_NimboLabModels::placeholderBrief()
+{
+    const QStringList lines =
+        NimboExportFormatter::markdown(NimboLabFixtures::fallbackEmpty()).split(u'\n');
+    const qsizetype table = lines.indexOf(u"## Competing Estimators"_s);
+    // Header and separator only, then the walk-forward title with no table under it.
+    QCOMPARE(
+        lines.mid(table + 2, 6),
+        QStringList({u"| Estimator | Eligible | 1D Vol | 5D Vol | 21D Vol | Cal. 21D 90% "
+                     u"Range | Half-Life |"_s,
+                     u"|---|---|---:|---:|---:|---:|---:|"_s, QString(),
+                     u"## Walk-Forward Accuracy & Coverage (`H = 21`)"_s, QString(), QString()}));
+    QCOMPARE(lines.mid(lines.size() - 5),
+             QStringList({QString(), u"- **Calibration**: causal_log_cqr"_s,
+                          u"- **Purge Rule**: calibrate origin t on origins i with "
+                          u"completion_date(i) <= origin_date(t)"_s,
+                          u"- Reference fixture unavailable."_s, QString()}));
+    QCOMPARE(lines.indexOf(u"## Active Forecast (21-Session Horizon)"_s) + 2,
+             lines.indexOf(u"## Competing Estimators"_s) - 1);
+    QVERIFY(!lines.join(u'\n').contains(u"Observed Quote"_s));
+    QVERIFY(QRegularExpression(u"Digest \\(SHA-256\\)\\*\\*: `[0-9a-f]{64}`"_s)
+                .match(lines.join(u'\n'))
+                .hasMatch());
+    QCOMPARE(NimboExportFormatter::walkForwardCSV(NimboLabFixtures::fallbackEmpty()).count(u'\n'),
+             1);
+}
+
+void tst_NimboLabModels::csvTextFields_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("plain") << u"SPY"_s << u"SPY"_s;
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("comma is quoted") << u"SPY,X"_s << u"\"SPY,X\""_s;
+    QTest::newRow("quote is doubled") << u"say \"hi\""_s << u"\"say \"\"hi\"\"\""_s;
+    QTest::newRow("line feed is quoted") << u"a\nb"_s << u"\"a\nb\""_s;
+    QTest::newRow("carriage return is quoted") << u"a\rb"_s << u"\"a\rb\""_s;
+    QTest::newRow("formula is neutralised") << u"=1+1"_s << u"'=1+1"_s;
+    QTest::newRow("plus") << u"+1"_s << u"'+1"_s;
+    QTest::newRow("minus") << u"-SPY"_s << u"'-SPY"_s;
+    QTest::newRow("at sign") << u"@x"_s << u"'@x"_s;
+    QTest::newRow("formula with a comma") << u"=A,B"_s << u"\"'=A,B\""_s;
+    QTest::newRow("sign inside is kept") << u"a-b"_s << u"a-b"_s;
+}
+
+void tst_NimboLabModels::csvTextFields()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    QCOMPARE(NimboExportFormatter::csvTextField(text), written);
+}
+
+QTEST_GUILESS_MAIN(tst_NimboLabModels)
+#include "tst_NimboLabModels.moc"

@@ -1,0 +1,582 @@
+#include "NimboLaboratory/NimboExportFormatter.h"
+#include "NimboLaboratory/NimboLabClient.h"
+#include "NimboLaboratory/NimboLabFixtures.h"
+#include "NimboLaboratory/NimboLabViewModel.h"
+#include "NimboTestAnalyses.h"
+#include "Platform/HttpTransport.h"
+#include "Platform/JsonCodec.h"
+#include "Platform/NumberFormat.h"
+#include "SavedResearch/SavedResearchStore.h"
+#include "support/FakeResearchService.h"
+#include "support/ScriptedFilePanelPresenter.h"
+#include "support/TestCoroutines.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+using Reply = FakeResearchService::Reply;
+using ViewModelEdit = std::function<void(NimboLabViewModel&)>;
+Q_DECLARE_METATYPE(ViewModelEdit)
+
+namespace {
+
+const QString analyzeRoute = u"/api/nimbo/lab/analyze"_s;
+
+NimboLabAnalysisResponse fixture(const QString& resource)
+{
+    return NimboLabAnalysis::decode(NimboLabFixtures::loadResourceData(resource));
+}
+
+Reply analysisReply(const NimboLabAnalysisResponse& analysis, std::chrono::milliseconds delay = 0ms)
+{
+    Reply reply = Reply::text(200, NimboLabAnalysis::encodePretty(analysis), "application/json");
+    reply.delay = delay;
+    return reply;
+}
+
+// An analysis with cards whose eligibility and horizons each case needs.
+NimboLabAnalysisResponse cardsAnalysis()
+{
+    NimboLabAnalysisResponse analysis = NimboTestAnalyses::smallAnalysis();
+    EstimatorLabCard garch = analysis.estimators.first();
+    garch.method = u"garch_t8"_s;
+    garch.displayName = u"Student-t GARCH"_s;
+    analysis.estimators.append(garch);
+    // cards: nimbo_production (eligible, "21"), ewma (ineligible, "1"), garch_t8 (eligible, "21")
+    TrajectoryStepPoint step;
+    for (qint64 session : {1, 5, 21}) {
+        step.session = session;
+        analysis.trajectories[u"garch_t8"_s].append(step);
+    }
+    step.session = 3;
+    analysis.trajectories[u"nimbo_production"_s].append(step);
+    return analysis;
+}
+
+} // namespace
+
+class tst_NimboLabViewModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void opensOnThePanelFixtureWithDefaults();
+    void selections_data();
+    void selections();
+    void hoveredOrSelectedStep_data();
+    void hoveredOrSelectedStep();
+    void togglingComparisonEstimators();
+    void requestFromTheControls_data();
+    void requestFromTheControls();
+    void modeAndDatasetCoupling_data();
+    void modeAndDatasetCoupling();
+    void refreshKeepsOrReplacesThePrimaryEstimator_data();
+    void refreshKeepsOrReplacesThePrimaryEstimator();
+    void overlappingRefreshesAnsweredInReverseOrder();
+    void failedRefreshKeepsTheAnalysis();
+    void fixtureFallbackIsAnnouncedAndWithdrawn();
+    void viewModelGoneBeforeTheReply();
+    void snapshotRoundTripThroughTheVault();
+    void snapshotThatCannotBeWrittenIsNotAnnounced();
+    void damagedOrForeignSnapshotsChangeNothing_data();
+    void damagedOrForeignSnapshotsChangeNothing();
+    void exportsThroughTheFilePanel();
+    void digestCopy();
+
+private:
+    std::unique_ptr<NimboLabViewModel>
+    makeViewModel(std::optional<NimboLabAnalysisResponse> initial = std::nullopt);
+
+    HttpTransport m_transport;
+    FakeResearchService m_service;
+};
+
+void tst_NimboLabViewModel::initTestCase()
+{
+    QVERIFY(m_service.start());
+}
+
+void tst_NimboLabViewModel::init()
+{
+    m_service.clearRoutes();
+    m_service.clearRequests();
+}
+
+std::unique_ptr<NimboLabViewModel>
+tst_NimboLabViewModel::makeViewModel(std::optional<NimboLabAnalysisResponse> initial)
+{
+    auto client = std::make_shared<NimboLabHTTPClient>(m_transport, m_service.baseUrl(), true);
+    return std::make_unique<NimboLabViewModel>(client, std::move(initial));
+}
+
+void tst_NimboLabViewModel::opensOnThePanelFixtureWithDefaults()
+{
+    const auto model = makeViewModel();
+    QCOMPARE(model->analysis(), fixture(NimboLabFixtures::panel242Resource));
+    QCOMPARE(model->mode(), NimboLabMode::benchmark);
+    QCOMPARE(model->datasetId(), NimboDatasetID::panel242Benchmark);
+    QCOMPARE(model->symbolInput(), u"SPY"_s);
+    QCOMPARE(model->selectedHorizon(), 21);
+    QCOMPARE(model->primaryEstimator(), u"nimbo_production"_s);
+    QCOMPARE(model->comparisonEstimators(), QSet<QString>({u"yang_zhang"_s, u"ewma"_s}));
+    QVERIFY(model->useCalibratedIntervals() && model->includeParameterBootstrap());
+    QCOMPARE(model->selectedTab(), NimboLaboratoryTab::trajectoryAndFan);
+    QVERIFY(!model->isLoading() && !model->errorBanner() && !model->statusBanner());
+    QVERIFY(!model->hoveredSession());
+    QTest::qWait(20);
+    QCOMPARE(m_service.requests().size(), 0); // nothing is fetched at start
+    QCOMPARE(NimboLaboratoryTabs::fromRawValue(u"trajectory_fan"),
+             NimboLaboratoryTab::trajectoryAndFan);
+    QVERIFY(!NimboLaboratoryTabs::fromRawValue(u"Trajectory & Fan"));
+}
+
+void tst_NimboLabViewModel::selections_data()
+{
+    QTest::addColumn<ViewModelEdit>("edit");
+    QTest::addColumn<QString>("activeCard");
+    QTest::addColumn<bool>("hasDetail");
+    QTest::addColumn<qint64>("trajectoryLength");
+
+    QTest::newRow("eligible primary wins")
+        << ViewModelEdit([](auto& m) { m.setPrimaryEstimator(u"garch_t8"_s); }) << u"garch_t8"_s
+        << true << qint64(3);
+    QTest::newRow("ineligible primary gives the analysis's own estimator")
+        << ViewModelEdit([](auto& m) { m.setPrimaryEstimator(u"ewma"_s); }) << u"nimbo_production"_s
+        << true << qint64(1);
+    QTest::newRow("unknown primary and unknown active: first eligible card")
+        << ViewModelEdit([](auto&) {}) << u"nimbo_production"_s << true << qint64(1);
+    QTest::newRow("horizon the card lacks")
+        << ViewModelEdit([](auto& m) { m.setSelectedHorizon(5); }) << u"nimbo_production"_s << false
+        << qint64(1);
+}
+
+void tst_NimboLabViewModel::selections()
+{
+    QFETCH(ViewModelEdit, edit);
+    QFETCH(QString, activeCard);
+    QFETCH(bool, hasDetail);
+    QFETCH(qint64, trajectoryLength);
+    auto model = makeViewModel(cardsAnalysis());
+    edit(*model);
+    QVERIFY(model->activeEstimatorCard());
+    QCOMPARE(model->activeEstimatorCard()->method, activeCard);
+    QCOMPARE(model->activeHorizonDetail() != nullptr, hasDetail);
+    QCOMPARE(model->activeTrajectory().size(), trajectoryLength);
+    QCOMPARE(model->activeDisagreement() != nullptr, model->selectedHorizon() == 21);
+    QCOMPARE(model->activeWalkForwardMetrics().isEmpty(), model->selectedHorizon() != 21);
+    QCOMPARE(m_service.requests().size(), 0); // re-selecting never fetches
+}
+
+void tst_NimboLabViewModel::hoveredOrSelectedStep_data()
+{
+    QTest::addColumn<std::optional<qint64>>("hovered");
+    QTest::addColumn<qint64>("horizon");
+    QTest::addColumn<qint64>("expectedSession");
+    QTest::newRow("the horizon's step") << std::optional<qint64>() << qint64(5) << qint64(5);
+    QTest::newRow("the hovered step") << std::optional<qint64>(1) << qint64(21) << qint64(1);
+    QTest::newRow("a hovered session the path lacks falls to the last")
+        << std::optional<qint64>(7) << qint64(5) << qint64(21);
+    QTest::newRow("a horizon the path lacks falls to the last")
+        << std::optional<qint64>() << qint64(2) << qint64(21);
+}
+
+void tst_NimboLabViewModel::hoveredOrSelectedStep()
+{
+    QFETCH(std::optional<qint64>, hovered);
+    QFETCH(qint64, horizon);
+    QFETCH(qint64, expectedSession);
+    auto model = makeViewModel(cardsAnalysis());
+    model->setPrimaryEstimator(u"garch_t8"_s);
+    model->setHoveredSession(hovered);
+    model->setSelectedHorizon(horizon);
+    QCOMPARE(model->hoveredOrSelectedStep()->session, expectedSession);
+
+    // No card at all: the analysis's own estimator's trajectory, and no detail.
+    NimboLabAnalysisResponse bare = cardsAnalysis();
+    bare.estimators.clear();
+    bare.activeEstimator = u"garch_t8"_s;
+    auto empty = makeViewModel(bare);
+    QVERIFY(!empty->activeEstimatorCard() && !empty->activeHorizonDetail());
+    QCOMPARE(empty->activeTrajectory().size(), 3);
+    bare.activeEstimator = u"none"_s;
+    QVERIFY(!makeViewModel(bare)->hoveredOrSelectedStep());
+}
+
+void tst_NimboLabViewModel::togglingComparisonEstimators()
+{
+    auto model = makeViewModel();
+    QSignalSpy changed(model.get(), &NimboLabViewModel::comparisonEstimatorsChanged);
+    model->toggleComparisonEstimator(u"close"_s);
+    model->toggleComparisonEstimator(u"close"_s);
+    model->toggleComparisonEstimator(u"not_an_estimator"_s);
+    QCOMPARE(changed.size(), 3);
+    QCOMPARE(model->comparisonEstimators(),
+             QSet<QString>({u"yang_zhang"_s, u"ewma"_s, u"not_an_estimator"_s}));
+}
+
+void tst_NimboLabViewModel::requestFromTheControls_data()
+{
+    QTest::addColumn<NimboLabMode>("mode");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<std::optional<QString>>("symbol");
+    QTest::newRow("live equity trims and upper-cases")
+        << NimboLabMode::liveEquity << u" aapl \n"_s << std::optional<QString>(u"AAPL"_s);
+    QTest::newRow("live equity with a blank field sends SPY")
+        << NimboLabMode::liveEquity << u"   "_s << std::optional<QString>(u"SPY"_s);
+    QTest::newRow("benchmark sends no symbol")
+        << NimboLabMode::benchmark << u"MSFT"_s << std::optional<QString>();
+    QTest::newRow("synthetic sends no symbol")
+        << NimboLabMode::synthetic << u"MSFT"_s << std::optional<QString>();
+}
+
+void tst_NimboLabViewModel::requestFromTheControls()
+{
+    QFETCH(NimboLabMode, mode);
+    QFETCH(QString, typed);
+    QFETCH(std::optional<QString>, symbol);
+    auto model = makeViewModel();
+    model->setMode(mode);
+    model->setSymbolInput(typed);
+    model->setSelectedHorizon(5);
+    model->setUseCalibratedIntervals(false);
+    const NimboLabAnalyzeRequest request = model->buildCurrentRequest();
+    QCOMPARE(request.symbol, symbol);
+    QCOMPARE(request.horizonSessions, 5);
+    QVERIFY(!request.useCalibratedIntervals && request.includeParameterBootstrap);
+    QCOMPARE(request.simulationPaths, 2048);
+    QCOMPARE(request.seed, 249);
+}
+
+void tst_NimboLabViewModel::modeAndDatasetCoupling_data()
+{
+    QTest::addColumn<NimboLabMode>("startMode");
+    QTest::addColumn<NimboDatasetID>("startDataset");
+    QTest::addColumn<ViewModelEdit>("select");
+    QTest::addColumn<NimboLabMode>("mode");
+    QTest::addColumn<NimboDatasetID>("dataset");
+    QTest::addColumn<bool>("errorCleared");
+
+    const auto mode = [](NimboLabMode m) {
+        return ViewModelEdit([m](auto& vm) { vm.selectMode(m); });
+    };
+    const auto dataset = [](NimboDatasetID d) {
+        return ViewModelEdit([d](auto& vm) { vm.selectDataset(d); });
+    };
+    using M = NimboLabMode;
+    using D = NimboDatasetID;
+    QTest::newRow("benchmark leaves the synthetic dataset")
+        << M::synthetic << D::syntheticRegimeDemo << mode(M::benchmark) << M::benchmark
+        << D::panel242Benchmark << true;
+    QTest::newRow("benchmark keeps a benchmark dataset")
+        << M::liveEquity << D::goog20042018Benchmark << mode(M::benchmark) << M::benchmark
+        << D::goog20042018Benchmark << true;
+    QTest::newRow("synthetic takes the synthetic dataset")
+        << M::benchmark << D::spy20082018Benchmark << mode(M::synthetic) << M::synthetic
+        << D::syntheticRegimeDemo << true;
+    QTest::newRow("live equity keeps the dataset")
+        << M::benchmark << D::spy20082018Benchmark << mode(M::liveEquity) << M::liveEquity
+        << D::spy20082018Benchmark << true;
+    QTest::newRow("a benchmark dataset leaves live equity")
+        << M::liveEquity << D::panel242Benchmark << dataset(D::goog20042018Benchmark)
+        << M::benchmark << D::goog20042018Benchmark << false;
+    QTest::newRow("the synthetic dataset selects synthetic mode")
+        << M::benchmark << D::panel242Benchmark << dataset(D::syntheticRegimeDemo) << M::synthetic
+        << D::syntheticRegimeDemo << false;
+}
+
+void tst_NimboLabViewModel::modeAndDatasetCoupling()
+{
+    QFETCH(NimboLabMode, startMode);
+    QFETCH(NimboDatasetID, startDataset);
+    QFETCH(ViewModelEdit, select);
+    QFETCH(NimboLabMode, mode);
+    QFETCH(NimboDatasetID, dataset);
+    QFETCH(bool, errorCleared);
+    m_service.route("POST", analyzeRoute, Reply::json(422, {{u"error"_s, u"refused"_s}}));
+    auto model = makeViewModel();
+    model->setMode(startMode);
+    model->setDatasetId(startDataset);
+    model->setErrorBanner(u"old failure"_s);
+    select(*model);
+    // Coupled at once; the request goes out on the next turn of the event loop.
+    QCOMPARE(model->mode(), mode);
+    QCOMPARE(model->datasetId(), dataset);
+    QCOMPARE(model->errorBanner().has_value(), !errorCleared);
+    QCOMPARE(m_service.requestCount(analyzeRoute), 0);
+    QTRY_COMPARE(m_service.requestCount(analyzeRoute), 1);
+    const QJsonObject sent = m_service.requests(analyzeRoute).first().jsonBody();
+    QCOMPARE(sent.value(u"mode"_s).toString(), NimboLabModes::rawValue(mode));
+    QCOMPARE(sent.value(u"dataset_id"_s).toString(), NimboDatasetIDs::rawValue(dataset));
+    QTRY_COMPARE(model->errorBanner(), std::optional<QString>(u"refused"_s));
+}
+
+void tst_NimboLabViewModel::refreshKeepsOrReplacesThePrimaryEstimator_data()
+{
+    QTest::addColumn<QString>("primary");
+    QTest::addColumn<QString>("afterwards");
+    QTest::newRow("an eligible card keeps it") << u"ewma"_s << u"ewma"_s;
+    QTest::newRow("a missing card gives the reply's own")
+        << u"parkinson"_s << u"nimbo_production"_s;
+}
+
+void tst_NimboLabViewModel::refreshKeepsOrReplacesThePrimaryEstimator()
+{
+    QFETCH(QString, primary);
+    QFETCH(QString, afterwards);
+    const auto goog = fixture(NimboLabFixtures::goog148Resource);
+    m_service.route("POST", analyzeRoute, analysisReply(goog));
+    auto model = makeViewModel();
+    model->setPrimaryEstimator(primary);
+    model->setStatusBanner(u"kept"_s);
+    QSignalSpy loading(model.get(), &NimboLabViewModel::isLoadingChanged);
+    await(model->refreshAnalysis());
+    QCOMPARE(model->analysis(), goog);
+    QCOMPARE(model->primaryEstimator(), afterwards);
+    QCOMPARE(loading.size(), 2);
+    QVERIFY(!model->isLoading());
+    QCOMPARE(model->statusBanner(), std::optional<QString>(u"kept"_s));
+
+    // A reply whose card of that name is not eligible replaces it too.
+    NimboLabAnalysisResponse ineligible = goog;
+    for (EstimatorLabCard& card : ineligible.estimators)
+        card.eligible = card.method != primary && card.eligible;
+    m_service.route("POST", analyzeRoute, analysisReply(ineligible));
+    model->setPrimaryEstimator(primary);
+    await(model->refreshAnalysis());
+    QCOMPARE(model->primaryEstimator(), ineligible.activeEstimator);
+}
+
+void tst_NimboLabViewModel::overlappingRefreshesAnsweredInReverseOrder()
+{
+    const auto goog = fixture(NimboLabFixtures::goog148Resource);
+    const auto spy = fixture(NimboLabFixtures::spy94Resource);
+    m_service.routeHandler("POST", analyzeRoute, [&](const FakeResearchService::Request& request) {
+        const bool first =
+            request.jsonBody().value(u"dataset_id"_s) == u"GOOG_2004_2018_BENCHMARK"_s;
+        return first ? analysisReply(goog, 500ms) : analysisReply(spy, 20ms);
+    });
+    auto model = makeViewModel();
+    model->setDatasetId(NimboDatasetID::goog20042018Benchmark);
+    model->refreshAnalysis();
+    model->setDatasetId(NimboDatasetID::spy20082018Benchmark);
+    model->refreshAnalysis();
+    QVERIFY(model->isLoading());
+    QTRY_COMPARE(model->analysis().subject.identifier, u"SPY"_s);
+    QVERIFY(model->isLoading()); // the older request still runs
+    QTRY_VERIFY_WITH_TIMEOUT(!model->isLoading(), 3000);
+    QCOMPARE(model->analysis(), spy); // the late older reply was dropped
+    QCOMPARE(m_service.requestCount(analyzeRoute), 2);
+}
+
+void tst_NimboLabViewModel::failedRefreshKeepsTheAnalysis()
+{
+    const auto goog = fixture(NimboLabFixtures::goog148Resource);
+    m_service.route("POST", analyzeRoute, analysisReply(goog));
+    auto model = makeViewModel();
+    await(model->refreshAnalysis());
+    m_service.route("POST", analyzeRoute, Reply::json(401, {}));
+    await(model->refreshAnalysis());
+    QCOMPARE(model->analysis(), goog);
+    QCOMPARE(model->errorBanner(), std::optional<QString>(u"Unauthorized"_s));
+    QVERIFY(!model->isLoading());
+    // The next refresh clears the error first.
+    m_service.route("POST", analyzeRoute, analysisReply(goog));
+    await(model->refreshAnalysis());
+    QVERIFY(!model->errorBanner());
+}
+
+void tst_NimboLabViewModel::fixtureFallbackIsAnnouncedAndWithdrawn()
+{
+    m_service.route("POST", analyzeRoute, Reply::json(503, {}));
+    auto model = makeViewModel();
+    model->setDatasetId(NimboDatasetID::spy20082018Benchmark);
+    await(model->refreshAnalysis());
+    QCOMPARE(
+        model->statusBanner(),
+        std::optional<QString>(u"Research service unavailable (HTTP 503: Service "
+                               u"Unavailable); showing the bundled fixture nimbo_spy_94.json."_s));
+    QCOMPARE(model->analysis().subject.identifier, u"SPY"_s);
+    QVERIFY(model->analysis().fallbackReason->startsWith(*model->statusBanner()));
+    QVERIFY(!model->errorBanner());
+
+    m_service.route("POST", analyzeRoute,
+                    analysisReply(fixture(NimboLabFixtures::goog148Resource)));
+    await(model->refreshAnalysis());
+    QVERIFY(!model->statusBanner()); // the service answers again
+}
+
+void tst_NimboLabViewModel::viewModelGoneBeforeTheReply()
+{
+    m_service.route("POST", analyzeRoute,
+                    analysisReply(fixture(NimboLabFixtures::goog148Resource), 200ms));
+    auto model = makeViewModel();
+    model->refreshAnalysis();
+    model.reset();
+    QTRY_COMPARE(m_service.requestCount(analyzeRoute), 1);
+    QTest::qWait(300); // the reply arrives with nobody to apply it to
+}
+
+void tst_NimboLabViewModel::snapshotRoundTripThroughTheVault()
+{
+    QTemporaryDir folder;
+    SavedResearchStore vault(folder.path());
+    const auto spy = fixture(NimboLabFixtures::spy94Resource);
+    m_service.route("POST", analyzeRoute, analysisReply(spy));
+    auto model = makeViewModel();
+    model->setDatasetId(NimboDatasetID::spy20082018Benchmark);
+    await(model->refreshAnalysis());
+    // Controls changed after the reply do not leak into the snapshot.
+    model->setSelectedHorizon(5);
+    model->setDatasetId(NimboDatasetID::goog20042018Benchmark);
+
+    QStringList notices;
+    model->saveToConsoleLibrary(vault, [&](const QString& text) { notices.append(text); });
+    QCOMPARE(notices, QStringList{u"Saved Nimbo Forecast snapshot to Research Library."_s});
+    QCOMPARE(vault.artifacts().size(), 1);
+    const ResearchArtifactEnvelope saved = vault.artifacts().first();
+    QCOMPARE(saved.laboratoryId, u"nimbo_forecast"_s);
+    QCOMPARE(saved.destination, ConsoleDestination::nimboForecast);
+    QCOMPARE(saved.title, u"Nimbo SPY \u00b7 21d (garch_t8)"_s);
+    const HorizonForecastDetail& detail =
+        spy.estimators.first().horizons[u"21"_s]; // the production card, the analysis's own
+    QCOMPARE(saved.subtitle, spy.subject.displayName + u" \u00b7 "_s + detail.calibrationStatus);
+    QCOMPARE(saved.summaryMetrics.value(u"Horizon"_s), u"21d"_s);
+    QCOMPARE(saved.summaryMetrics.value(u"Mode"_s), u"benchmark"_s);
+    QCOMPARE(saved.summaryMetrics.value(u"Method"_s), u"garch_t8"_s);
+    QCOMPARE(saved.summaryMetrics.value(u"Expected \u03c3"_s),
+             NumberFormat::fixed(detail.annualizedVolPct, 2) + u'%');
+    QVERIFY(saved.digestMatches());
+    QCOMPARE(Json::decode<NimboLabAnalyzeRequest>(saved.parametersJSON.toUtf8()).datasetId,
+             NimboDatasetID::spy20082018Benchmark);
+    QCOMPARE(NimboLabAnalysis::decode(saved.responseJSON.toUtf8()), spy);
+
+    // The library file was really written, and a fresh laboratory restores the analysis.
+    SavedResearchStore reread(folder.path());
+    QCOMPARE(reread.artifacts().size(), 1);
+    auto restored = makeViewModel();
+    restored->setPrimaryEstimator(u"ewma"_s);
+    QVERIFY(restored->restoreFromConsoleArtifact(reread.artifacts().first()));
+    QCOMPARE(restored->analysis(), spy);
+    QCOMPARE(restored->mode(), NimboLabMode::benchmark);
+    QCOMPARE(restored->selectedHorizon(), 21);
+    QCOMPARE(restored->primaryEstimator(), spy.activeEstimator);
+    QCOMPARE(restored->statusBanner(),
+             std::optional<QString>(u"Restored snapshot: "_s + saved.title));
+    QCOMPARE(m_service.requestCount(analyzeRoute), 1); // restoring sends nothing
+}
+
+void tst_NimboLabViewModel::snapshotThatCannotBeWrittenIsNotAnnounced()
+{
+    QTemporaryDir folder;
+    // The library's folder is a file: the write fails.
+    QFile blocker(folder.filePath(u"blocked"_s));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SavedResearchStore vault(folder.filePath(u"blocked/inside"_s));
+    auto model = makeViewModel();
+    int notices = 0;
+    model->saveToConsoleLibrary(vault, [&](const QString&) { ++notices; });
+    QCOMPARE(notices, 0);
+    QVERIFY(model->errorBanner()->startsWith(u"Could not save snapshot: "_s));
+
+    // An analysis that cannot be written is refused before the library is touched.
+    QTemporaryDir good;
+    SavedResearchStore writable(good.path());
+    NimboLabAnalysisResponse broken = NimboTestAnalyses::smallAnalysis();
+    broken.meanReversion.alpha = std::numeric_limits<double>::infinity();
+    auto unwritable = makeViewModel(broken);
+    unwritable->saveToConsoleLibrary(writable, [&](const QString&) { ++notices; });
+    QCOMPARE(notices, 0);
+    QVERIFY(writable.artifacts().isEmpty());
+    QVERIFY(unwritable->errorBanner()->startsWith(u"Could not save snapshot: "_s));
+}
+
+void tst_NimboLabViewModel::damagedOrForeignSnapshotsChangeNothing_data()
+{
+    QTest::addColumn<ConsoleDestination>("destination");
+    QTest::addColumn<QString>("response");
+    const QString valid = QString::fromUtf8(
+        NimboLabAnalysis::encodePretty(fixture(NimboLabFixtures::goog148Resource)));
+    QTest::newRow("another laboratory's snapshot") << ConsoleDestination::modeler << valid;
+    QTest::newRow("response that is not JSON")
+        << ConsoleDestination::nimboForecast << u"{not json"_s;
+    QTest::newRow("response missing a key") << ConsoleDestination::nimboForecast
+                                            << QString::fromUtf8(NimboTestAnalyses::withMember(
+                                                   valid.toUtf8(), u"regime"_s, std::nullopt));
+}
+
+void tst_NimboLabViewModel::damagedOrForeignSnapshotsChangeNothing()
+{
+    QFETCH(ConsoleDestination, destination);
+    QFETCH(QString, response);
+    auto model = makeViewModel();
+    model->setSelectedHorizon(5);
+    const NimboLabAnalysisResponse before = model->analysis();
+    const auto envelope = ResearchArtifactEnvelope::make(u"nimbo_forecast"_s, destination, u"t"_s,
+                                                         u"s"_s, u"{}"_s, response, {});
+    QSignalSpy status(model.get(), &NimboLabViewModel::statusBannerChanged);
+    QVERIFY(!model->restoreFromConsoleArtifact(envelope));
+    QCOMPARE(model->analysis(), before);
+    QCOMPARE(model->selectedHorizon(), 5);
+    QCOMPARE(status.size(), 0);
+}
+
+void tst_NimboLabViewModel::exportsThroughTheFilePanel()
+{
+    QTemporaryDir folder;
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+    auto model = makeViewModel(NimboTestAnalyses::smallAnalysis());
+    model->setFilePanelPresenter(panels);
+    model->setSelectedHorizon(5); // the file is named for the analysis's own horizon
+
+    panels->saveAnswer = folder.filePath(u"brief.md"_s);
+    model->presentSaveExportPanel(NimboExportFormat::markdown);
+    QCOMPARE(panels->suggestedNames.last(), u"nimbo-forecast-lab-spy-21d.md"_s);
+    QFile brief(*panels->saveAnswer);
+    QVERIFY(brief.open(QIODevice::ReadOnly));
+    QCOMPARE(brief.readAll(), NimboExportFormatter::markdown(model->analysis()).toUtf8());
+    QCOMPARE(model->statusBanner(),
+             std::optional<QString>(u"Saved reproducible MD artifact to brief.md."_s));
+
+    panels->saveAnswer = folder.filePath(u"analysis.json"_s);
+    model->presentSaveExportPanel(NimboExportFormat::json);
+    QCOMPARE(panels->suggestedNames.last(), u"nimbo-forecast-lab-spy-21d.json"_s);
+    QFile json(*panels->saveAnswer);
+    QVERIFY(json.open(QIODevice::ReadOnly));
+    QCOMPARE(NimboLabAnalysis::decode(json.readAll()), model->analysis());
+
+    // Cancelled: nothing written, no banner touched.
+    model->setStatusBanner(std::nullopt);
+    panels->saveAnswer.reset();
+    model->presentSaveExportPanel(NimboExportFormat::csv);
+    QVERIFY(!model->statusBanner() && !model->errorBanner());
+
+    // A folder that does not exist: the failure is told.
+    panels->saveAnswer = folder.filePath(u"missing/trace.csv"_s);
+    model->presentSaveExportPanel(NimboExportFormat::csv);
+    QVERIFY(model->errorBanner()->startsWith(u"Could not export research artifact: "_s));
+    QVERIFY(!QFile::exists(*panels->saveAnswer));
+}
+
+void tst_NimboLabViewModel::digestCopy()
+{
+    auto model = makeViewModel(NimboTestAnalyses::smallAnalysis());
+    QString pasted;
+    model->setPasteboardWriter([&](const QString& text) { pasted = text; });
+    model->copyDigestToPasteboard();
+    const QString digest = NimboExportFormatter::canonicalDigestHex(model->analysis());
+    QCOMPARE(pasted, digest);
+    QCOMPARE(digest.size(), 64);
+    QCOMPARE(model->statusBanner(),
+             std::optional<QString>(u"Copied SHA-256 artifact digest "_s + digest.left(12) +
+                                    u"\u2026 to clipboard."_s));
+}
+
+QTEST_GUILESS_MAIN(tst_NimboLabViewModel)
+#include "tst_NimboLabViewModel.moc"

@@ -1,0 +1,775 @@
+#!/usr/bin/python3
+"""Writes the forecast laboratory's bundled fixtures (resources/nimbo/*.json).
+
+Every figure in them is computed here: seeded simulations of daily OHLC bars (no market data can
+be fetched, and no Debian package ships GOOG or SPY histories), then real estimators in a rolling
+walk-forward: Gaussian and Student-t (8 degrees of freedom) GARCH(1,1) fitted by maximum
+likelihood, EWMA, close-to-close, Parkinson, Garman-Klass, Rogers-Satchell and Yang-Zhang, a lagged
+selector, Monte Carlo predictive fans, causal log-CQR calibration, QLIKE, coverage, regimes and
+paired block bootstraps. Run: /usr/bin/python3 tools/forecast/generate_fixtures.py
+(Debian packages python3-numpy and python3-scipy).
+"""
+
+import datetime
+import json
+import math
+import os
+import sys
+
+import numpy as np
+from scipy import optimize, signal, special, stats
+
+ANNUAL = 252.0
+TRAIN_BARS = 253          # bars in every fit window (252 log returns)
+STEP = 21                 # sessions between origins; equal to the longest horizon: no overlap
+HORIZONS = (1, 5, 21)
+LEVELS = (50, 80, 90)
+MIN_CAL = 10
+WALK_PATHS = 1024
+FINAL_PATHS = 2048
+FINAL_SEED = 249
+RANGE_WINDOW = 63
+EWMA_LAMBDA = 0.94
+T_DOF = 8.0
+GENERATED_AT = "2026-11-26T15:00:00+00:00"
+BASE_METHODS = ["garch_t8", "garch_normal", "ewma", "yang_zhang", "close",
+                "rogers_satchell", "garman_klass", "parkinson"]
+CARD_METHODS = ["nimbo_production", "garch_t8", "garch_normal", "ewma", "yang_zhang", "close"]
+ALL_METHODS = ["nimbo_production"] + BASE_METHODS + ["lagged_choice"]
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "nimbo")
+
+ESTIMATORS = {
+    "nimbo_production": dict(display="Nimbo Production Specification", family="production_spec",
+                             min_bars=253, mean_reverting=True, range=False, gaps=False,
+                             summary="Student-t GARCH(1,1) when its fit converges inside the "
+                                     "parameter bounds, else Gaussian GARCH(1,1), else EWMA."),
+    "garch_t8": dict(display="Student-t GARCH", family="garch", min_bars=253, mean_reverting=True,
+                     range=False, gaps=False,
+                     summary="GARCH(1,1) on log close returns with unit-variance Student-t "
+                             "innovations (8 degrees of freedom), fitted by maximum likelihood "
+                             "on the last 253 bars."),
+    "garch_normal": dict(display="Gaussian GARCH", family="garch", min_bars=253,
+                         mean_reverting=True, range=False, gaps=False,
+                         summary="GARCH(1,1) on log close returns with Gaussian innovations, "
+                                 "fitted by maximum likelihood on the last 253 bars."),
+    "ewma": dict(display="EWMA", family="exponential_smoothing", min_bars=21,
+                 mean_reverting=False, range=False, gaps=False,
+                 summary="RiskMetrics exponentially weighted variance, lambda 0.94; the forecast "
+                         "holds the current variance flat."),
+    "yang_zhang": dict(display="Yang-Zhang Range", family="range_based", min_bars=63,
+                       mean_reverting=False, range=True, gaps=True,
+                       summary="Yang-Zhang variance over 63 sessions: overnight, open-to-close "
+                               "and Rogers-Satchell parts; held flat."),
+    "close": dict(display="Close-to-Close", family="historical", min_bars=63,
+                  mean_reverting=False, range=False, gaps=False,
+                  summary="Mean squared log close return over 63 sessions; held flat."),
+    "rogers_satchell": dict(display="Rogers-Satchell Range", family="range_based", min_bars=63,
+                            mean_reverting=False, range=True, gaps=False,
+                            summary="Drift-free intraday range variance over 63 sessions; "
+                                    "misses overnight gaps; held flat."),
+    "garman_klass": dict(display="Garman-Klass Range", family="range_based", min_bars=63,
+                         mean_reverting=False, range=True, gaps=False,
+                         summary="Garman-Klass open-high-low-close variance over 63 sessions; "
+                                 "held flat."),
+    "parkinson": dict(display="Parkinson Range", family="range_based", min_bars=63,
+                      mean_reverting=False, range=True, gaps=False,
+                      summary="High-low range variance over 63 sessions; held flat."),
+}
+
+
+def r6(x):
+    return float(round(float(x), 6))
+
+
+def business_days(start, count):
+    days, day = [], start
+    while len(days) < count:
+        if day.weekday() < 5:
+            days.append(day.isoformat())
+        day += datetime.timedelta(days=1)
+    return days
+
+
+def business_days_between(start, end):
+    days, day = [], start
+    while day <= end:
+        if day.weekday() < 5:
+            days.append(day.isoformat())
+        day += datetime.timedelta(days=1)
+    return days
+
+
+# ---------------------------------------------------------------- simulation of OHLC bars
+
+def simulate_bars(seed, dates, start_price, annual_vol, regimes, overnight_share):
+    """GARCH(1,1)-t variance scaled by a Markov regime level; each session opens with an overnight
+    gap and moves intraday along a 390-step Gaussian path whose extremes are the high and low."""
+    rng = np.random.default_rng(seed)
+    n = len(dates)
+    levels, stay = regimes
+    state = 0
+    base = (annual_vol / 100.0) ** 2 / ANNUAL
+    alpha, beta = 0.07, 0.91
+    h = base
+    opens, highs, lows, closes = [], [], [], []
+    close = start_price
+    shock = 0.0
+    for _ in range(n):
+        if rng.random() > stay[state]:
+            state = int(rng.integers(len(levels)))
+        target = base * levels[state]
+        h = target * (1 - alpha - beta) + alpha * shock + beta * h
+        z_gap, z_day = rng.standard_t(6, size=2) / math.sqrt(6 / 4)
+        gap = math.sqrt(h * overnight_share) * z_gap
+        day = math.sqrt(h * (1 - overnight_share)) * z_day
+        ret = gap + day
+        shock = ret * ret
+        # a Brownian bridge from the open to the close: its extremes are the high and the low
+        walk = np.cumsum(rng.standard_normal(390)) * math.sqrt(h * (1 - overnight_share) / 390)
+        path = np.concatenate([[0.0], walk - np.arange(1, 391) / 390 * (walk[-1] - day)])
+        open_ = close * math.exp(gap)
+        prices = open_ * np.exp(path)
+        new_close = float(prices[-1])
+        opens.append(open_)
+        highs.append(float(prices.max()))
+        lows.append(float(prices.min()))
+        closes.append(new_close)
+        close = new_close
+    return dict(dates=dates, open=np.array(opens), high=np.array(highs), low=np.array(lows),
+                close=np.array(closes))
+
+
+# ---------------------------------------------------------------- estimators
+
+def fit_garch(returns, student_t):
+    r2 = returns ** 2
+    var0 = float(np.mean(r2))
+    nu = T_DOF
+
+    def negloglik(theta):
+        omega = var0 * theta[0]
+        alpha, beta = theta[1], theta[2]
+        if alpha + beta >= 0.9995:
+            return 1e10
+        # h_t = omega + alpha r_{t-1}^2 + beta h_{t-1}, started at the sample variance
+        h_prev = var0
+        x = np.concatenate([[var0], r2[:-1]])
+        drive = omega + alpha * x
+        h = signal.lfilter([1.0], [1, -beta], drive, zi=[beta * h_prev])[0]
+        h = np.maximum(h, 1e-14)
+        if student_t:
+            scale2 = h * (nu - 2) / nu
+            ll = (special.gammaln((nu + 1) / 2) - special.gammaln(nu / 2)
+                  - 0.5 * np.log(math.pi * nu * scale2)
+                  - (nu + 1) / 2 * np.log1p(r2 / (nu * scale2)))
+        else:
+            ll = -0.5 * (np.log(2 * math.pi * h) + r2 / h)
+        return -float(np.sum(ll))
+
+    bounds = [(1e-4, 2.0), (1e-6, 0.5), (1e-6, 0.9989)]
+    best = None
+    for start in ((0.05, 0.08, 0.90), (0.2, 0.05, 0.80), (0.02, 0.12, 0.86)):
+        res = optimize.minimize(negloglik, np.array(start), method="L-BFGS-B", bounds=bounds)
+        if best is None or res.fun < best.fun:
+            best = res
+    omega = var0 * best.x[0]
+    alpha, beta = float(best.x[1]), float(best.x[2])
+    x = np.concatenate([[var0], r2])
+    h = signal.lfilter([1.0], [1, -beta], omega + alpha * x, zi=[beta * var0])[0]
+    h_next = float(h[-1])
+    boundary = alpha < 1e-5 or beta < 1e-5 or alpha + beta > 0.998 or best.x[0] <= 1.01e-4
+    return dict(omega=omega, alpha=alpha, beta=beta, h1=h_next, converged=bool(best.success),
+                boundary=bool(boundary))
+
+
+def garch_path_means(fit, horizon):
+    p = fit["alpha"] + fit["beta"]
+    long_run = fit["omega"] / (1 - p)
+    k = np.arange(horizon)
+    return long_run + p ** k * (fit["h1"] - long_run)
+
+
+def ewma_variance(returns):
+    var = float(np.mean(returns[:20] ** 2))
+    for r in returns:
+        var = EWMA_LAMBDA * var + (1 - EWMA_LAMBDA) * r * r
+    return var
+
+
+def range_variances(bars, end):
+    """Daily variances of the range estimators over the RANGE_WINDOW sessions ending at `end`."""
+    s = slice(end - RANGE_WINDOW + 1, end + 1)
+    o, h, l, c = (np.log(bars[k][s]) for k in ("open", "high", "low", "close"))
+    prev_c = np.log(bars["close"][end - RANGE_WINDOW:end])
+    overnight = o - prev_c
+    open_close = c - o
+    rs = (h - c) * (h - o) + (l - c) * (l - o)
+    park = (h - l) ** 2 / (4 * math.log(2))
+    gk = 0.5 * (h - l) ** 2 - (2 * math.log(2) - 1) * open_close ** 2
+    n = RANGE_WINDOW
+    kyz = 0.34 / (1.34 + (n + 1) / (n - 1))
+    yz = np.var(overnight, ddof=1) + kyz * np.var(open_close, ddof=1) + (1 - kyz) * np.mean(rs)
+    close_ret = c - prev_c
+    return dict(parkinson=float(np.mean(park)), garman_klass=float(np.mean(gk)),
+                rogers_satchell=float(np.mean(rs)), yang_zhang=float(yz),
+                close=float(np.mean(close_ret ** 2)),
+                overnight=float(np.var(overnight, ddof=1)))
+
+
+def t_draws(rng, shape):
+    return rng.standard_t(T_DOF, size=shape) / math.sqrt(T_DOF / (T_DOF - 2))
+
+
+def garch_fan(fit, student_t, horizon, paths, rng):
+    """Monte Carlo realized annualized volatility (percent) over sessions 1..s for every s."""
+    z = t_draws(rng, (paths, horizon)) if student_t else rng.standard_normal((paths, horizon))
+    h = np.full(paths, fit["h1"])
+    cum = np.zeros(paths)
+    out = np.empty((horizon, paths))
+    for k in range(horizon):
+        r = np.sqrt(h) * z[:, k]
+        cum += r * r
+        out[k] = np.sqrt(ANNUAL / (k + 1) * cum) * 100
+        h = fit["omega"] + fit["alpha"] * r * r + fit["beta"] * h
+    return out
+
+
+QS = (0.05, 0.10, 0.25, 0.50, 0.75, 0.90, 0.95)
+
+
+def fan_from_samples(samples):
+    return [float(v) for v in np.quantile(samples, QS)]
+
+
+def flat_fan(var, horizon):
+    """Constant variance, Gaussian returns: the realized variance is var * chi-square(h) / h."""
+    return [math.sqrt(ANNUAL * var * stats.chi2.ppf(q, horizon) / horizon) * 100 for q in QS]
+
+
+# ---------------------------------------------------------------- one origin
+
+class Forecast:
+    def __init__(self, iv, fans, extra=None):
+        self.iv = iv            # {h: integrated variance}
+        self.fans = fans        # {h: seven vol-percent quantiles}
+        self.extra = extra or {}
+
+
+def forecast_at(bars, returns, t, paths, rng, want_paths=False):
+    """Every base estimator's forecast made at the close of bar t (index into bars)."""
+    window = returns[t - TRAIN_BARS + 2:t + 1]  # the 252 returns ending at bar t
+    out = {}
+    for name, student in (("garch_t8", True), ("garch_normal", False)):
+        fit = fit_garch(window, student)
+        means = garch_path_means(fit, 21)
+        sims = garch_fan(fit, student, 21, paths, rng)
+        out[name] = Forecast({h: float(np.sum(means[:h])) for h in HORIZONS},
+                             {h: fan_from_samples(sims[h - 1]) for h in HORIZONS},
+                             dict(fit=fit, means=means, sims=sims if want_paths else None))
+    ew = ewma_variance(window)
+    rv = range_variances(bars, t)
+    flats = dict(ewma=ew, **{k: rv[k] for k in ("yang_zhang", "close", "rogers_satchell",
+                                                "garman_klass", "parkinson")})
+    for name, var in flats.items():
+        out[name] = Forecast({h: var * h for h in HORIZONS}, {h: flat_fan(var, h) for h in HORIZONS},
+                             dict(var=var))
+    t8 = out["garch_t8"].extra["fit"]
+    gn = out["garch_normal"].extra["fit"]
+    if t8["converged"] and not t8["boundary"]:
+        resolved = "garch_t8"
+    elif gn["converged"] and not gn["boundary"]:
+        resolved = "garch_normal"
+    else:
+        resolved = "ewma"
+    out["nimbo_production"] = Forecast(out[resolved].iv, out[resolved].fans, dict(resolved=resolved))
+    return out, rv
+
+
+def qlike(realized_var, forecast_var):
+    ratio = realized_var / forecast_var
+    return ratio - math.log(ratio) - 1
+
+
+def calibrate(raw, scores_by_level):
+    """Causal log-CQR: widen (or narrow) each level's interval on the log scale by the conformal
+    quantile of the completed origins' scores, then put the seven values back in order."""
+    values = list(raw)
+    taus = {}
+    n = len(scores_by_level[90])
+    if n < MIN_CAL:
+        return [r6(v) for v in raw], {str(l): 1.0 for l in LEVELS}, "warming_up", n
+    for level, (lo, hi) in zip(LEVELS, ((2, 4), (1, 5), (0, 6))):
+        scores = np.sort(np.array(scores_by_level[level]))
+        rank = min(math.ceil((n + 1) * level / 100.0), n)
+        tau = float(scores[rank - 1])
+        taus[str(level)] = r6(math.exp(tau))
+        values[lo] = raw[lo] * math.exp(-tau)
+        values[hi] = raw[hi] * math.exp(tau)
+    return sorted(r6(v) for v in values), taus, "calibrated", n
+
+
+def score(fan, realized, level):
+    lo, hi = {50: (2, 4), 80: (1, 5), 90: (0, 6)}[level]
+    y = math.log(realized)
+    return max(math.log(fan[lo]) - y, y - math.log(fan[hi]))
+
+
+# ---------------------------------------------------------------- walk-forward of one security
+
+def regime_at(returns, t, elevated=1.5, compressed=0.6667):
+    recent = returns[t - 19:t + 1]
+    baseline = returns[t - 251:t + 1]
+    m20, m252 = float(np.mean(recent ** 2)), float(np.mean(baseline ** 2))
+    ratio = m20 / m252
+    name = "elevated" if ratio > elevated else ("compressed" if ratio < compressed else "ordinary")
+    return name, ratio, math.sqrt(ANNUAL * m20) * 100, math.sqrt(ANNUAL * m252) * 100
+
+
+def walk_forward(security, bars, n_origins, seed):
+    closes = np.log(bars["close"])
+    returns = np.concatenate([[0.0], np.diff(closes)])   # returns[t]: bar t-1 to bar t
+    last = len(closes) - 1
+    origins = [last - (n_origins - j) * STEP for j in range(n_origins)]
+    assert origins[0] >= TRAIN_BARS + RANGE_WINDOW
+    rng = np.random.default_rng(seed)
+    records = []          # one per origin
+    scores = {m: {h: {l: [] for l in LEVELS} for h in HORIZONS} for m in ALL_METHODS}
+    history = {m: {h: [] for h in HORIZONS} for m in BASE_METHODS}   # completed qlikes
+    for t in origins:
+        fc, _ = forecast_at(bars, returns, t, WALK_PATHS, rng)
+        regime, ratio, vol20, vol252 = regime_at(returns, t)
+        # the lagged selector: lowest mean QLIKE over completed origins, garch_t8 until warm
+        choice = {}
+        for h in HORIZONS:
+            if len(history["garch_t8"][h]) < MIN_CAL:
+                choice[h] = "garch_t8"
+            else:
+                choice[h] = min(BASE_METHODS, key=lambda m: (np.mean(history[m][h]), m))
+        fc["lagged_choice"] = Forecast({h: fc[choice[h]].iv[h] for h in HORIZONS},
+                                       {h: fc[choice[h]].fans[h] for h in HORIZONS})
+        rec = dict(t=t, date=bars["dates"][t], regime=regime, ratio=ratio, vol20=vol20,
+                   vol252=vol252, choice=choice, per={})
+        for m in ALL_METHODS:
+            rec["per"][m] = {}
+            for h in HORIZONS:
+                realized_var = float(np.sum(returns[t + 1:t + h + 1] ** 2))
+                raw = [r6(v) for v in fc[m].fans[h]]
+                cal, _, status, n_cal = calibrate(raw, scores[m][h])
+                realized = r6(math.sqrt(ANNUAL / h * realized_var) * 100)
+                expected = r6(math.sqrt(ANNUAL / h * fc[m].iv[h]) * 100)
+                rec["per"][m][h] = dict(raw=raw, cal=cal, status=status, n_cal=n_cal,
+                                        realized=realized, expected=expected,
+                                        q=qlike(realized_var / h, fc[m].iv[h] / h),
+                                        fvar=fc[m].iv[h] / h, rvar=realized_var / h,
+                                        completion=bars["dates"][t + h])
+        # Only now, after this origin's forecasts, do its outcomes join the calibration sets:
+        # an origin's target completes no later than the next origin (step 21 >= every horizon).
+        for m in ALL_METHODS:
+            for h in HORIZONS:
+                p = rec["per"][m][h]
+                for level in LEVELS:
+                    scores[m][h][level].append(score(p["raw"], p["realized"], level))
+        for m in BASE_METHODS:
+            for h in HORIZONS:
+                history[m][h].append(rec["per"][m][h]["q"])
+        records.append(dict(rec, security=security))
+    return records, returns
+
+
+def hit(fan, y, level):
+    lo, hi = {50: (2, 4), 80: (1, 5), 90: (0, 6)}[level]
+    return fan[lo] <= y <= fan[hi]
+
+
+def method_stats(entries):
+    if not entries:
+        return dict(origins=0, calibrated_warm_origins=0)
+    n = len(entries)
+    warm = [e for e in entries if e["status"] == "calibrated"]
+    out = dict(origins=n,
+               mean_qlike=float(np.mean([e["q"] for e in entries])),
+               daily_bias_bp2=float(np.mean([e["fvar"] - e["rvar"] for e in entries]) * 1e8),
+               rms_daily_error_bp2=float(math.sqrt(np.mean([(e["fvar"] - e["rvar"]) ** 2
+                                                            for e in entries])) * 1e8),
+               raw_below_p05_rate=sum(e["realized"] < e["raw"][0] for e in entries) / n,
+               raw_above_p95_rate=sum(e["realized"] > e["raw"][6] for e in entries) / n,
+               calibrated_warm_origins=len(warm))
+    for level in LEVELS:
+        out["raw_coverage_%d" % level] = sum(hit(e["raw"], e["realized"], level)
+                                             for e in entries) / n
+        out["calibrated_coverage_%d" % level] = sum(hit(e["cal"], e["realized"], level)
+                                                    for e in entries) / n
+    if warm:
+        out["calibrated_warm_coverage_90"] = sum(hit(e["cal"], e["realized"], 90)
+                                                 for e in warm) / len(warm)
+    return out
+
+
+def block_bootstrap(diffs, seed, replicates=2000, block=6):
+    rng = np.random.default_rng(seed)
+    diffs = np.asarray(diffs)
+    n = len(diffs)
+    means = np.empty(replicates)
+    for b in range(replicates):
+        starts = rng.integers(0, n - block + 1, size=math.ceil(n / block))
+        idx = np.concatenate([np.arange(s, s + block) for s in starts])[:n]
+        means[b] = diffs[idx].mean()
+    return dict(point_difference=float(diffs.mean()),
+                ci_95_low=float(np.quantile(means, 0.025)),
+                ci_95_high=float(np.quantile(means, 0.975)),
+                replicates=replicates, block_origins=block)
+
+
+def walk_forward_section(records, excluded, paths_seed):
+    metrics = {}
+    for h in HORIZONS:
+        metrics[str(h)] = {m: method_stats([r["per"][m][h] for r in records]) for m in ALL_METHODS}
+    comparisons = {}
+    pairs = (("garch_t8", "ewma"), ("garch_t8", "garch_normal"), ("garch_t8", "yang_zhang"),
+             ("nimbo_production", "lagged_choice"))
+    for i, (a, b) in enumerate(pairs):
+        label = "%s - %s (mean QLIKE, 21d)" % (a, b)
+        diffs = [r["per"][a][21]["q"] - r["per"][b][21]["q"] for r in records]
+        comparisons[label] = dict(comparison=label, **block_bootstrap(diffs, paths_seed + i))
+    trace = []
+    for r in sorted(records, key=lambda r: (r["date"], r["security"])):
+        p = r["per"]["garch_t8"][21]
+        trace.append(dict(security=r["security"], origin_date=r["date"],
+                          completion_date=p["completion"], regime=r["regime"],
+                          expected_vol_pct=p["expected"], realized_vol_pct=p["realized"],
+                          raw_low_vol_pct=p["raw"][0], raw_high_vol_pct=p["raw"][6],
+                          cal_low_vol_pct=p["cal"][0], cal_high_vol_pct=p["cal"][6],
+                          raw_hit_90=hit(p["raw"], p["realized"], 90),
+                          cal_hit_90=hit(p["cal"], p["realized"], 90),
+                          raw_below_p05=p["realized"] < p["raw"][0],
+                          raw_above_p95=p["realized"] > p["raw"][6],
+                          calibration_status=p["status"], calibration_origins=p["n_cal"],
+                          qlike=r6(p["q"])))
+    violations = 0
+    switches = 0
+    for r in records:
+        ivs = [r["per"]["lagged_choice"][h]["expected"] ** 2 * h for h in HORIZONS]
+        violations += int(any(b < a for a, b in zip(ivs, ivs[1:])))
+        switches += int(len(set(r["choice"].values())) > 1)
+    return dict(origins_evaluated=len(records), excluded_origins_by_security=excluded,
+                training_window_bars=TRAIN_BARS, step_sessions=STEP,
+                non_overlapping_targets=STEP >= max(HORIZONS), simulation_paths=WALK_PATHS,
+                min_calibration_origins=MIN_CAL,
+                lagged_selector_monotonicity_violations=violations,
+                lagged_selector_cross_horizon_switches=switches,
+                metrics_by_horizon=metrics, paired_block_bootstrap_95=comparisons,
+                origin_trace_21_garch_t8=trace)
+
+
+def regime_section(records, timeline_records, returns, last):
+    name, ratio, vol20, vol252 = regime_at(returns, last)
+    performance = {}
+    for regime in sorted({r["regime"] for r in records}):
+        chosen = [r for r in records if r["regime"] == regime]
+        performance[regime] = {m: method_stats([r["per"][m][21] for r in chosen])
+                               for m in ALL_METHODS}
+    timeline = [dict(date=r["date"], regime=r["regime"], variance_ratio=r6(r["ratio"]),
+                     trailing_20d_vol_pct=r6(r["vol20"]), baseline_vol_pct=r6(r["vol252"]))
+                for r in timeline_records]
+    return dict(current_regime=name, variance_ratio_20_over_252=r6(ratio),
+                trailing_20d_vol_pct=r6(vol20), baseline_vol_pct=r6(vol252),
+                threshold_elevated=1.5, threshold_compressed=0.6667, training_only=True,
+                timeline=timeline, regime_performance_21=performance)
+
+
+# ---------------------------------------------------------------- the final analysis
+
+def horizon_key_of_step(s):
+    return 1 if s <= 1 else (5 if s <= 5 else 21)
+
+
+def calibration_sets(records, method, h):
+    return {l: [score(r["per"][method][h]["raw"], r["per"][method][h]["realized"], l)
+                for r in records] for l in LEVELS}
+
+
+def vol_to_var_bp2(vol, h):
+    return (vol / 100.0) ** 2 * h / ANNUAL * 1e8
+
+
+def final_analysis(bars, returns, records, calibration_records):
+    last = len(bars["close"]) - 1
+    rng = np.random.default_rng(FINAL_SEED)
+    fc, rv = forecast_at(bars, returns, last, FINAL_PATHS, rng, want_paths=True)
+    resolved = fc["nimbo_production"].extra["resolved"]
+    cards, trajectories, cal_by = [], {}, {}
+    for m in CARD_METHODS:
+        source = resolved if m == "nimbo_production" else m
+        info = ESTIMATORS[m]
+        horizons = {}
+        for h in HORIZONS:
+            raw = [r6(v) for v in fc[m].fans[h]]
+            cal, factors, status, n_cal = calibrate(raw, calibration_sets(calibration_records, m, h))
+            cal_by[(m, h)] = (factors, status)
+            iv = fc[m].iv[h]
+            detail = dict(horizon_sessions=h, expected_integrated_variance=iv,
+                          expected_integrated_variance_bp2=r6(iv * 1e8),
+                          annualized_vol_pct=r6(math.sqrt(ANNUAL / h * iv) * 100),
+                          calibration_status=status, calibration_origins=n_cal,
+                          minimum_required_origins=MIN_CAL, inflation_factors=factors,
+                          raw_vol_pct_quantiles=dict(zip(QK, raw)),
+                          calibrated_vol_pct_quantiles=dict(zip(QK, cal)),
+                          raw_variance_bp2_quantiles=dict(zip(QK, [r6(vol_to_var_bp2(v, h))
+                                                                   for v in raw])),
+                          calibrated_variance_bp2_quantiles=dict(zip(QK, [r6(vol_to_var_bp2(v, h))
+                                                                          for v in cal])))
+            if status != "calibrated":
+                detail["calibration_fallback_reason"] = (
+                    "Fewer than %d completed origins; raw intervals in use." % MIN_CAL)
+            horizons[str(h)] = detail
+        card = dict(method=m, display_name=info["display"], family=info["family"],
+                    eligible=len(bars["close"]) >= info["min_bars"], min_bars=info["min_bars"],
+                    mean_reverting=info["mean_reverting"], summary=info["summary"],
+                    horizons=horizons)
+        steps = []
+        if source in ("garch_t8", "garch_normal"):
+            fit = fc[source].extra["fit"]
+            p = fit["alpha"] + fit["beta"]
+            long_run = fit["omega"] / (1 - p)
+            card.update(converged=fit["converged"], boundary_hit=fit["boundary"],
+                        spot_daily_vol_pct=r6(math.sqrt(ANNUAL * fit["h1"]) * 100),
+                        long_run_vol_pct=r6(math.sqrt(ANNUAL * long_run) * 100),
+                        persistence=r6(p), alpha=r6(fit["alpha"]), beta=r6(fit["beta"]),
+                        half_life_sessions=r6(math.log(0.5) / math.log(p)))
+            means = fc[source].extra["means"]
+            sims = fc[source].extra["sims"]
+            for s in range(1, 22):
+                raw = [r6(v) for v in fan_from_samples(sims[s - 1])]
+                steps.append(dict(session=s,
+                                  expected_daily_vol_pct=r6(math.sqrt(ANNUAL * means[s - 1]) * 100),
+                                  expected_cumulative_vol_pct=r6(
+                                      math.sqrt(ANNUAL / s * np.sum(means[:s])) * 100),
+                                  long_run_vol_pct=r6(math.sqrt(ANNUAL * long_run) * 100),
+                                  shock_weight_remaining=r6(p ** (s - 1)), raw=raw))
+        else:
+            var = fc[source].extra["var"]
+            card.update(converged=True, boundary_hit=False,
+                        spot_daily_vol_pct=r6(math.sqrt(ANNUAL * var) * 100))
+            if source == "ewma":
+                card.update(persistence=1.0, alpha=r6(1 - EWMA_LAMBDA), beta=EWMA_LAMBDA)
+            for s in range(1, 22):
+                vol = r6(math.sqrt(ANNUAL * var) * 100)
+                steps.append(dict(session=s, expected_daily_vol_pct=vol,
+                                  expected_cumulative_vol_pct=vol, long_run_vol_pct=vol,
+                                  shock_weight_remaining=1.0,
+                                  raw=[r6(v) for v in flat_fan(var, s)]))
+        if m == "nimbo_production":
+            card["resolved_method"] = resolved
+            if resolved != "garch_t8":
+                card["fallback_reason"] = "Student-t fit did not converge inside its bounds."
+        cards.append(card)
+        trajectory = []
+        for step in steps:
+            s = step.pop("session")
+            raw = step.pop("raw")
+            factors, status = cal_by[(m, horizon_key_of_step(s))]
+            values = list(raw)
+            for level, (lo, hi) in zip(LEVELS, ((2, 4), (1, 5), (0, 6))):
+                f = factors[str(level)]
+                values[lo], values[hi] = raw[lo] / f, raw[hi] * f
+            trajectory.append(dict(session=s, calibration_status=status,
+                                   raw_vol_pct=dict(zip(QK, raw)),
+                                   calibrated_vol_pct=dict(zip(QK, sorted(r6(v) for v in values))),
+                                   **step))
+        trajectories[m] = trajectory
+    # disagreement among the eligible specifications (the production alias is left out: it
+    # repeats the estimator it resolves to)
+    disagreement = {}
+    compared = [c for c in cards if c["eligible"] and c["method"] != "nimbo_production"]
+    for h in HORIZONS:
+        vols = {c["method"]: c["horizons"][str(h)]["annualized_vol_pct"] for c in compared}
+        lo_m = min(vols, key=lambda k: (vols[k], k))
+        hi_m = max(vols, key=lambda k: (vols[k], k))
+        values = np.array(list(vols.values()))
+        gap = rv["overnight"] / rv["rogers_satchell"]
+        rc = rv["parkinson"] / rv["close"]
+        spread = vols[hi_m] - vols[lo_m]
+        note = ("At %d sessions the %d specifications span %s vol pts (%s %s%% .. %s %s%%); "
+                "overnight gaps carry %sx the intraday range variance and the high-low range "
+                "reads %sx the close-to-close variance."
+                % (h, len(vols), "%.2f" % spread, lo_m, "%.2f" % vols[lo_m], hi_m,
+                   "%.2f" % vols[hi_m], "%.2f" % gap, "%.2f" % rc))
+        disagreement[str(h)] = dict(
+            horizon_sessions=h, estimator_count=len(vols), min_method=lo_m,
+            min_vol_pct=vols[lo_m], max_method=hi_m, max_vol_pct=vols[hi_m],
+            median_vol_pct=r6(np.median(values)), spread_vol_pts=r6(spread),
+            iqr_vol_pts=r6(np.quantile(values, 0.75) - np.quantile(values, 0.25)),
+            std_vol_pts=r6(np.std(values)), overnight_to_intraday_variance_ratio=r6(gap),
+            range_to_close_variance_ratio=r6(rc), interpretation_note=note)
+    return cards, trajectories, disagreement, fc, resolved
+
+
+QK = ("p05", "p10", "p25", "p50", "p75", "p90", "p95")
+
+
+def mean_reversion(bars, returns, fc, resolved, seed):
+    fit = fc["garch_t8"].extra["fit"]
+    p = fit["alpha"] + fit["beta"]
+    long_run = fit["omega"] / (1 - p)
+    last = len(bars["close"]) - 1
+    window = returns[last - TRAIN_BARS + 1:last + 1][1:]
+    rng = np.random.default_rng(seed)
+    lr, ps, al = [], [], []
+    blocks = 21
+    for _ in range(120):
+        starts = rng.integers(0, len(window) - blocks + 1, size=math.ceil(len(window) / blocks))
+        sample = np.concatenate([window[s:s + blocks] for s in starts])[:len(window)]
+        b = fit_garch(sample, True)
+        bp = b["alpha"] + b["beta"]
+        lr.append(math.sqrt(ANNUAL * b["omega"] / (1 - bp)) * 100)
+        ps.append(bp)
+        al.append(b["alpha"])
+    q = lambda xs: [r6(np.quantile(xs, 0.05)), r6(np.quantile(xs, 0.95))]
+    return dict(reference_method="garch_t8",
+                spot_daily_vol_pct=r6(math.sqrt(ANNUAL * fit["h1"]) * 100),
+                long_run_vol_pct=r6(math.sqrt(ANNUAL * long_run) * 100),
+                variance_shock_ratio=r6(fit["h1"] / long_run), persistence=r6(p),
+                alpha=r6(fit["alpha"]), beta=r6(fit["beta"]), shock_share=r6(fit["alpha"] / p),
+                half_life_sessions=r6(math.log(0.5) / math.log(p)),
+                shock_remaining_by_horizon={str(h): r6(p ** (h - 1)) for h in HORIZONS},
+                parameter_bootstrap_90=dict(
+                    long_run_vol_pct_90=q(lr), persistence_90=q(ps), alpha_90=q(al),
+                    note="Moving-block bootstrap of the fit window (blocks of 21 sessions, "
+                         "120 refits of the Student-t GARCH)."))
+
+
+def methodology(provenance_line):
+    return dict(model_id="daily_variance_v1", return_definition="log close returns",
+                annualization_basis="sqrt(252)", calibration_method="causal_log_cqr",
+                purge_rule="calibrate origin t on origins i with completion_date(i) <= "
+                           "origin_date(t)",
+                limitations=[
+                    "Bundled fixture, not a live service answer: " + provenance_line,
+                    "Fit windows of 253 bars leave GARCH persistence imprecise; see the "
+                    "block-bootstrap intervals.",
+                    "Calibrated fans use the horizon-1, 5 or 21 calibration nearest each "
+                    "session.",
+                    "Range estimators assume continuous trading inside a session; overnight "
+                    "gaps enter only Yang-Zhang.",
+                ])
+
+
+def subject(identifier, display, bars, source_line):
+    last = len(bars["close"]) - 1
+    return dict(identifier=identifier, display_name=display,
+                source="bundled_fixture:seeded_simulation", is_mock=True,
+                adjustment_basis="none (simulated prices)",
+                forecast_origin_session=bars["dates"][last],
+                history_close_at=bars["dates"][last] + "T21:00:00+00:00",
+                quote_price=r6(bars["close"][last]),
+                quote_timestamp=bars["dates"][last] + "T21:00:00+00:00",
+                sample_bars=len(bars["close"]), fit_window_bars=TRAIN_BARS,
+                return_observations=len(bars["close"]) - 1, entitlement_context="bundled_fixture")
+
+
+def analysis(mode, subj, bars, returns, records, calibration_records, timeline_records,
+             excluded, seed, provenance_line):
+    cards, trajectories, disagreement, fc, resolved = final_analysis(
+        bars, returns, records, calibration_records)
+    return dict(schema_version="nimbo_lab_v1", generated_at=GENERATED_AT, mode=mode,
+                subject=subj, selected_horizon_sessions=21, use_calibrated_intervals=True,
+                active_estimator="nimbo_production", resolved_method=resolved,
+                estimators=cards, trajectories=trajectories,
+                mean_reversion=mean_reversion(bars, returns, fc, resolved, seed),
+                regime=regime_section(calibration_records, timeline_records, returns,
+                                      len(bars["close"]) - 1),
+                disagreement=disagreement,
+                walk_forward=walk_forward_section(calibration_records, excluded, seed),
+                methodology_and_limitations=methodology(provenance_line),
+                export_digest_sha256="")
+
+
+def write(name, document):
+    path = os.path.join(OUT, name + ".json")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(document, f, indent=1, sort_keys=True, ensure_ascii=False)
+        f.write("\n")
+    print("wrote", os.path.relpath(path))
+
+
+def main():
+    goog_dates = business_days_between(datetime.date(2004, 8, 19), datetime.date(2018, 12, 31))
+    spy_dates = business_days_between(datetime.date(2008, 1, 2), datetime.date(2018, 12, 31))
+    synth_dates = business_days(datetime.date(2019, 1, 2), 1600)
+    goog = simulate_bars(2004, goog_dates, 50.0, 30.0, ((0.7, 1.0, 2.0), (0.985, 0.99, 0.95)), 0.22)
+    spy = simulate_bars(2008, spy_dates, 140.0, 17.0, ((0.55, 1.0, 2.8), (0.985, 0.99, 0.95)), 0.15)
+    synth = simulate_bars(7, synth_dates, 100.0, 22.0,
+                          ((0.35, 1.0, 2.6, 5.0), (0.992, 0.99, 0.985, 0.97)), 0.18)
+
+    goog_records, goog_returns = walk_forward("GOOG", goog, 148, 41)
+    spy_records, spy_returns = walk_forward("SPY", spy, 94, 42)
+    synth_records, synth_returns = walk_forward("SYNTH", synth, 60, 43)
+
+    sim = "seeded simulation (GARCH(1,1)-t variance, Markov regime levels, overnight gaps and " \
+          "390-step intraday paths) on a Monday-to-Friday calendar; not market data."
+    goog_line = "GOOG-calibrated OHLC, %s to %s, simulation seed 2004; %s" % (
+        goog_dates[0], goog_dates[-1], sim)
+    spy_line = "SPY-calibrated OHLC, %s to %s, simulation seed 2008; %s" % (
+        spy_dates[0], spy_dates[-1], sim)
+    synth_line = "four-regime OHLC series of 1600 sessions, simulation seed 7; %s" % sim
+
+    goog_doc = analysis("benchmark", subject("GOOG", "Alphabet-like simulated series (bundled "
+                                                     "fixture)", goog, goog_line),
+                        goog, goog_returns, goog_records, goog_records, goog_records,
+                        {"GOOG": 1}, 51, goog_line)
+    spy_doc = analysis("benchmark", subject("SPY", "S&P 500 ETF-like simulated series (bundled "
+                                                   "fixture)", spy, spy_line),
+                       spy, spy_returns, spy_records, spy_records, spy_records,
+                       {"SPY": 1}, 52, spy_line)
+    panel_subject = subject("PANEL242", "GOOG + SPY simulated panel; forecast cards for SPY "
+                                        "(bundled fixture)", spy, spy_line)
+    panel_subject["sample_bars"] = len(goog_dates) + len(spy_dates)
+    panel_subject["return_observations"] = len(goog_dates) + len(spy_dates) - 2
+    panel_line = "panel of the two seeded simulations (GOOG seed 2004, SPY seed 2008); " + sim
+    panel_doc = analysis("benchmark", panel_subject, spy, spy_returns, spy_records,
+                         goog_records + spy_records, spy_records, {"GOOG": 1, "SPY": 1}, 53,
+                         panel_line)
+    synth_doc = analysis("synthetic", subject("SYNTH_REGIME", "Synthetic multi-regime series "
+                                                              "(bundled fixture)", synth,
+                                              synth_line),
+                         synth, synth_returns, synth_records, synth_records, synth_records,
+                         {"SYNTH": 1}, 54, synth_line)
+    catalog = dict(
+        schema_version="nimbo_lab_v1", model_id="daily_variance_v1",
+        supported_horizons=list(HORIZONS), supported_modes=["benchmark", "synthetic",
+                                                            "live_equity"],
+        datasets=[
+            dict(dataset_id="PANEL_242_BENCHMARK", display_name="Panel 242 (GOOG + SPY)",
+                 mode="benchmark", description="Both simulated benchmark series walked forward "
+                 "together (bundled fixture).", bars=len(goog_dates) + len(spy_dates),
+                 origins=242),
+            dict(dataset_id="GOOG_2004_2018_BENCHMARK", display_name="GOOG (148 Origins)",
+                 mode="benchmark", description="GOOG-calibrated seeded simulation, " +
+                 goog_dates[0] + " to " + goog_dates[-1] + " (bundled fixture).",
+                 bars=len(goog_dates), origins=148),
+            dict(dataset_id="SPY_2008_2018_BENCHMARK", display_name="SPY (94 Origins)",
+                 mode="benchmark", description="SPY-calibrated seeded simulation, " +
+                 spy_dates[0] + " to " + spy_dates[-1] + " (bundled fixture).",
+                 bars=len(spy_dates), origins=94),
+            dict(dataset_id="SYNTHETIC_REGIME_DEMO", display_name="Synthetic Multi-Regime",
+                 mode="synthetic", description="Four-regime seeded simulation (bundled fixture).",
+                 bars=len(synth_dates), origins=60),
+        ],
+        estimators=[dict(method=m, display_name=ESTIMATORS[m]["display"],
+                         family=ESTIMATORS[m]["family"], min_bars=ESTIMATORS[m]["min_bars"],
+                         mean_reverting=ESTIMATORS[m]["mean_reverting"],
+                         uses_intraday_range=ESTIMATORS[m]["range"],
+                         uses_overnight_gaps=ESTIMATORS[m]["gaps"],
+                         summary=ESTIMATORS[m]["summary"])
+                    for m in ["nimbo_production"] + BASE_METHODS],
+        calibration_method="causal_log_cqr", min_calibration_origins=MIN_CAL)
+    os.makedirs(OUT, exist_ok=True)
+    write("nimbo_catalog", catalog)
+    write("nimbo_goog_148", goog_doc)
+    write("nimbo_spy_94", spy_doc)
+    write("nimbo_panel_242", panel_doc)
+    write("nimbo_synthetic_regime", synth_doc)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
