@@ -9,6 +9,7 @@
 #include "Identity/AuthCallbackURL.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Platform/KeychainConsoleSecretStorage.h"
+#include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "SavedResearch/SavedResearchStore.h"
 
 #include <QUrl>
@@ -38,6 +39,8 @@ ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
         modelerClient = std::make_shared<LiveNativeModelerClient>(*m_transport);
     m_modelerViewModel =
         std::make_unique<NativeModelerViewModel>(std::move(modelerClient), authHeaderProvider());
+    m_positionViewModel = std::make_unique<PositionWorkspaceViewModel>(
+        *m_transport, nullptr, QStringLiteral(":/"), authHeaderProvider());
 }
 
 ConsoleWorkspace::~ConsoleWorkspace() = default;
@@ -89,6 +92,9 @@ void ConsoleWorkspace::saveActiveLaboratorySnapshot()
     case ConsoleDestination::modeler:
         m_modelerViewModel->saveToConsoleLibrary(*m_savedResearchStore, noticeCallback());
         return;
+    case ConsoleDestination::positionAttribution:
+        m_positionViewModel->saveToConsoleLibrary(*m_savedResearchStore, noticeCallback());
+        return;
     case ConsoleDestination::savedResearch:
     case ConsoleDestination::account:
         setNotice(switchToLaboratoryNotice);
@@ -109,6 +115,9 @@ void ConsoleWorkspace::refreshActiveModule()
     case ConsoleDestination::modeler:
         m_modelerViewModel->renderAuthoritativeSurface();
         return;
+    case ConsoleDestination::positionAttribution:
+        m_positionViewModel->evaluatePosition();
+        return;
     case ConsoleDestination::savedResearch:
         setNotice(QStringLiteral("Saved Research Library verified (%1 SHA-256 artifacts).")
                       .arg(m_savedResearchStore->artifacts().size()));
@@ -126,6 +135,8 @@ bool ConsoleWorkspace::restoreIntoLaboratory(const ResearchArtifactEnvelope& env
     switch (envelope.destination) {
     case ConsoleDestination::modeler:
         return m_modelerViewModel->restoreFromConsoleArtifact(envelope);
+    case ConsoleDestination::positionAttribution:
+        return m_positionViewModel->restoreFromConsoleArtifact(envelope);
     default:
         // The vault and the account restore nothing; other laboratories are not part of this build.
         return false;

@@ -12,6 +12,7 @@ class ConsoleIdentityStore;
 class HttpTransport;
 class NativeModelerServicing;
 class NativeModelerViewModel;
+class PositionWorkspaceViewModel;
 class SavedResearchStore;
 struct ModelerInputs;
 struct ResearchArtifactEnvelope;
@@ -49,6 +50,7 @@ public:
     ConsoleIdentityStore& identityStore() const { return *m_identityStore; }
     SavedResearchStore& savedResearchStore() const { return *m_savedResearchStore; }
     NativeModelerViewModel& modelerViewModel() const { return *m_modelerViewModel; }
+    PositionWorkspaceViewModel& positionViewModel() const { return *m_positionViewModel; }
 
     // Holds the identity store weakly: empty headers once it is gone.
     AuthHeaderProvider authHeaderProvider() const;
@@ -78,4 +80,5 @@ private:
     std::unique_ptr<ConsoleIdentityStore> m_identityStore;
     std::unique_ptr<SavedResearchStore> m_savedResearchStore;
     std::unique_ptr<NativeModelerViewModel> m_modelerViewModel;
+    std::unique_ptr<PositionWorkspaceViewModel> m_positionViewModel;
 };
