@@ -10,6 +10,7 @@
 #include "Design/SurfaceFill.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Identity/Views/AccountSheetView.h"
+#include "PositionAttribution/Views/PositionAttributionWorkspaceView.h"
 #include "SavedResearch/Views/SavedResearchDrawerView.h"
 #include "Shell/InstrumentRail.h"
 #include "Shell/StageCommands.h"
@@ -77,6 +78,8 @@ QWidget* WorkspaceView::createScreen(ConsoleDestination destination)
     switch (destination) {
     case ConsoleDestination::modeler:
         return new DerivativesModelerWorkspaceView(m_workspace.modelerViewModel());
+    case ConsoleDestination::positionAttribution:
+        return new PositionAttributionWorkspaceView(m_workspace.positionViewModel());
     case ConsoleDestination::savedResearch:
         return new SavedResearchDrawerView(m_workspace.savedResearchStore(),
                                            [this](const ResearchArtifactEnvelope& envelope) {

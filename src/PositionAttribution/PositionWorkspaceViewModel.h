@@ -51,6 +51,8 @@ public:
 
     // The request shown when no exhibit applies: a long NVDA call, anchor and evaluation.
     static PositionEvolutionRequest builtInManualRequest();
+    // The sentence of a failure for the error banner.
+    static QString failureText(const std::exception& error);
 
     const QList<PresetExhibit>& presets() const { return m_presets; }
     void setPresets(const QList<PresetExhibit>& presets);
@@ -160,8 +162,6 @@ private:
     // request of its kind.
     template <typename T, typename Start>
     QCoro::Task<std::optional<Outcome<T>>> runRequest(Start start);
-    // The sentence of a failure for the error banner.
-    static QString failureText(const std::exception& error);
 
     // The report together with the request it was computed from.
     void setReport(const std::optional<PositionEvolutionReport>& report,
