@@ -9,7 +9,8 @@
 
 // Full paints of the position laboratory's two busiest drawings, as a screen repaints them at
 // the default window's stage width: the attribution waterfall (header, eight floating bars with
-// their amounts, axes) and the spot x volatility matrix (seven columns by five rows).
+// their amounts, axes) and the spot x volatility matrix (seven columns by five rows); and the
+// start-up read of the preset resource.
 namespace {
 
 constexpr int stageWidth = 1100;
@@ -52,6 +53,15 @@ void BM_ScenarioMatrixPaint(benchmark::State& state)
         grid.render(&image);
 }
 BENCHMARK(BM_ScenarioMatrixPaint)->Unit(benchmark::kMillisecond);
+
+// The preset resource as the laboratory reads it at start, on the main thread.
+void BM_LoadBundledPresets(benchmark::State& state)
+{
+    const BundledPresetAttributionClient bundled;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bundled.loadPresets());
+}
+BENCHMARK(BM_LoadBundledPresets)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
