@@ -12,6 +12,7 @@
 #include "Intelligence/NativeIntelligenceViewModel.h"
 #include "NimboLaboratory/NimboLabViewModel.h"
 #include "Platform/KeychainConsoleSecretStorage.h"
+#include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "SavedResearch/SavedResearchStore.h"
 
 #include <QUrl>
@@ -58,6 +59,8 @@ ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
                                                            NimboLabHTTPClient::TokenProvider(),
                                                            authHeaderProvider());
     m_nimboLabViewModel = std::make_unique<NimboLabViewModel>(std::move(nimboClient));
+    m_positionViewModel = std::make_unique<PositionWorkspaceViewModel>(
+        *m_transport, nullptr, QStringLiteral(":/"), authHeaderProvider());
 }
 
 ConsoleWorkspace::~ConsoleWorkspace() = default;
@@ -121,6 +124,9 @@ void ConsoleWorkspace::saveActiveLaboratorySnapshot()
     case ConsoleDestination::nimboForecast:
         m_nimboLabViewModel->saveToConsoleLibrary(*m_savedResearchStore, noticeCallback());
         return;
+    case ConsoleDestination::positionAttribution:
+        m_positionViewModel->saveToConsoleLibrary(*m_savedResearchStore, noticeCallback());
+        return;
     case ConsoleDestination::savedResearch:
     case ConsoleDestination::account:
         setNotice(switchToLaboratoryNotice);
@@ -144,6 +150,9 @@ void ConsoleWorkspace::refreshActiveModule()
     case ConsoleDestination::nimboForecast:
         m_nimboLabViewModel->refreshAnalysis();
         return;
+    case ConsoleDestination::positionAttribution:
+        m_positionViewModel->evaluatePosition();
+        return;
     case ConsoleDestination::savedResearch:
         setNotice(QStringLiteral("Saved Research Library verified (%1 SHA-256 artifacts).")
                       .arg(m_savedResearchStore->artifacts().size()));
@@ -165,6 +174,8 @@ bool ConsoleWorkspace::restoreIntoLaboratory(const ResearchArtifactEnvelope& env
         return m_modelerViewModel->restoreFromConsoleArtifact(envelope);
     case ConsoleDestination::nimboForecast:
         return m_nimboLabViewModel->restoreFromConsoleArtifact(envelope);
+    case ConsoleDestination::positionAttribution:
+        return m_positionViewModel->restoreFromConsoleArtifact(envelope);
     default:
         // The vault and the account restore nothing; other laboratories are not part of this build.
         return false;

@@ -16,6 +16,7 @@ class NativeModelerServicing;
 class NativeModelerViewModel;
 class NimboLabServicing;
 class NimboLabViewModel;
+class PositionWorkspaceViewModel;
 class SavedResearchStore;
 struct ModelerInputs;
 struct ResearchArtifactEnvelope;
@@ -58,6 +59,7 @@ public:
     NativeIntelligenceViewModel& intelligenceViewModel() const { return *m_intelligenceViewModel; }
     NativeModelerViewModel& modelerViewModel() const { return *m_modelerViewModel; }
     NimboLabViewModel& nimboLabViewModel() const { return *m_nimboLabViewModel; }
+    PositionWorkspaceViewModel& positionViewModel() const { return *m_positionViewModel; }
 
     // Holds the identity store weakly: empty headers once it is gone.
     AuthHeaderProvider authHeaderProvider() const;
@@ -91,4 +93,5 @@ private:
     std::unique_ptr<NativeIntelligenceViewModel> m_intelligenceViewModel;
     std::unique_ptr<NativeModelerViewModel> m_modelerViewModel;
     std::unique_ptr<NimboLabViewModel> m_nimboLabViewModel;
+    std::unique_ptr<PositionWorkspaceViewModel> m_positionViewModel;
 };

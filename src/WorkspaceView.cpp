@@ -12,6 +12,7 @@
 #include "Identity/Views/AccountSheetView.h"
 #include "Intelligence/Views/IntelligenceWorkspaceView.h"
 #include "NimboLaboratory/Views/NimboForecastLaboratoryView.h"
+#include "PositionAttribution/Views/PositionAttributionWorkspaceView.h"
 #include "SavedResearch/Views/SavedResearchDrawerView.h"
 #include "Shell/InstrumentRail.h"
 #include "Shell/StageCommands.h"
@@ -88,6 +89,8 @@ QWidget* WorkspaceView::createScreen(ConsoleDestination destination)
         return new DerivativesModelerWorkspaceView(m_workspace.modelerViewModel());
     case ConsoleDestination::nimboForecast:
         return NimboForecastLaboratoryView::makeWorkspace(m_workspace.nimboLabViewModel());
+    case ConsoleDestination::positionAttribution:
+        return new PositionAttributionWorkspaceView(m_workspace.positionViewModel());
     case ConsoleDestination::savedResearch:
         return new SavedResearchDrawerView(m_workspace.savedResearchStore(),
                                            [this](const ResearchArtifactEnvelope& envelope) {

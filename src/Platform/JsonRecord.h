@@ -28,10 +28,11 @@
 //
 // Rules, the same for every laboratory: a required field must be present and not null; an
 // optional (std::optional) field reads absent when missing or null and is left out when
-// written; undeclared keys are ignored; a value of another JSON type fails and names its key
-// path; integers must be integral numbers in range; non-finite numbers are never written.
-// Text enumerations specialise Json::EnumText; a type with its own shape (a polymorphic leg)
-// provides `static T readJson(const Json::Reader&)` and `QJsonValue writeJson() const`.
+// written (a Json::nullableField writes null instead); undeclared keys are ignored; a value of
+// another JSON type fails and names its key path; integers must be integral numbers in range;
+// non-finite numbers are never written. Text enumerations specialise Json::EnumText; a type with
+// its own shape (a polymorphic leg) provides `static T readJson(const Json::Reader&)` and
+// `QJsonValue writeJson() const`.
 //
 // Timestamps differ by laboratory only in how they are written, so the date rule is a type
 // parameter of decode and encode that travels down into every nested record.
@@ -52,16 +53,30 @@ struct MillisecondDates
     static QString write(const QDateTime& instant);
 };
 
+template <typename T> inline constexpr bool isOptionalMember = false;
+template <typename T> inline constexpr bool isOptionalMember<std::optional<T>> = true;
+
 template <typename Record, typename Member> struct Field
 {
     const char* key;
     Member Record::*member;
+    // An absent optional is written as null instead of being left out.
+    bool writesNullWhenAbsent = false;
 };
 
 template <typename Record, typename Member>
 constexpr Field<Record, Member> field(const char* key, Member Record::*member)
 {
-    return {key, member};
+    return {key, member, false};
+}
+
+// An optional field whose key a peer expects to see even when the value is absent: written as
+// null then, read like any optional field.
+template <typename Record, typename Member>
+constexpr Field<Record, Member> nullableField(const char* key, Member Record::*member)
+{
+    static_assert(isOptionalMember<Member>, "only an optional field can be written as null");
+    return {key, member, true};
 }
 
 // The wire texts of an enumeration:
@@ -287,6 +302,8 @@ private:
             if (value)
                 object.insert(QString::fromLatin1(field.key),
                               Codec<typename IsOptional<Member>::Inner, Dates>::write(*value));
+            else if (field.writesNullWhenAbsent)
+                object.insert(QString::fromLatin1(field.key), QJsonValue(QJsonValue::Null));
         } else {
             object.insert(QString::fromLatin1(field.key), Codec<Member, Dates>::write(value));
         }

@@ -9,6 +9,7 @@
 #include "Intelligence/NativeIntelligenceViewModel.h"
 #include "NimboLaboratory/NimboLabViewModel.h"
 #include "Platform/HttpTransport.h"
+#include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
 #include "support/LoopbackWorkspaceServices.h"
@@ -74,6 +75,7 @@ private slots:
     void saveAndRestoreOnTheAssistant();
     void unreadableAssistantSnapshotIsNotClaimedRestored();
     void forecastLaboratoryRefreshSaveAndRestore();
+    void positionLaboratoryRefreshesSavesAndRestores();
     void openModelerHandsOverWhatIsGiven_data();
     void openModelerHandsOverWhatIsGiven();
     void headerProviderIsEmptyOnceTheIdentityStoreIsGone();
@@ -97,6 +99,8 @@ void tst_ConsoleWorkspace::init()
     QVERIFY(m_service->start());
     m_service->route("GET", sessionPath, FakeResearchService::Reply::json(anonymousSession()));
     m_transport = std::make_unique<HttpTransport>();
+    // The position laboratory finds its service through the environment.
+    qputenv("YARVO_CONSOLE_API_BASE_URL", m_service->baseUrl().toUtf8());
 
     ConsoleWorkspace::Services services =
         loopbackWorkspaceServices(*m_service, *m_transport, m_libraryFolder.path());
@@ -108,6 +112,7 @@ void tst_ConsoleWorkspace::init()
 void tst_ConsoleWorkspace::cleanup()
 {
     m_workspace.reset();
+    qunsetenv("YARVO_CONSOLE_API_BASE_URL");
     m_transport.reset();
     m_service.reset();
     QFile::remove(QDir(m_libraryFolder.path()).filePath(QStringLiteral("library.json")));
@@ -377,6 +382,39 @@ void tst_ConsoleWorkspace::forecastLaboratoryRefreshSaveAndRestore()
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Could not restore snapshot: Broken"));
     QCOMPARE(m_service->requestCount(analyzePath), 1); // neither save nor restore fetches
+}
+
+void tst_ConsoleWorkspace::positionLaboratoryRefreshesSavesAndRestores()
+{
+    PositionWorkspaceViewModel& position = m_workspace->positionViewModel();
+    const QString attribute = QStringLiteral("/api/v1/research/positions/attribute");
+    PositionEvolutionReport recomputed = *position.report();
+    recomputed.kernelVersion = QStringLiteral("recomputed");
+    m_service->route("POST", attribute,
+                     FakeResearchService::Reply::text(
+                         200, AttributionDateCodec::encodeCompact(recomputed), "application/json"));
+    m_workspace->setActiveDestination(ConsoleDestination::positionAttribution);
+    m_workspace->refreshActiveModule();
+    QTRY_COMPARE(position.report()->kernelVersion, QStringLiteral("recomputed"));
+    QCOMPARE(m_service->requestCount(attribute), 1);
+
+    m_workspace->saveActiveLaboratorySnapshot();
+    const SavedResearchStore& vault = m_workspace->savedResearchStore();
+    QCOMPARE(vault.artifacts().size(), 1);
+    QCOMPARE(vault.artifacts().first().laboratoryId, QStringLiteral("position_attribution"));
+    QCOMPARE(m_workspace->notice().value_or(QString()),
+             QStringLiteral("Saved Position Attribution snapshot to Research Library."));
+
+    const ResearchArtifactEnvelope saved = vault.artifacts().first();
+    const PositionEvolutionRequest savedRequest = position.request();
+    position.selectPreset(position.presets().last().presetId);
+    m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
+    m_workspace->restoreArtifact(saved);
+    QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::positionAttribution);
+    QCOMPARE(m_workspace->notice().value_or(QString()),
+             QStringLiteral("Restored snapshot: ") + saved.title);
+    QCOMPARE(position.request(), savedRequest);
+    QCOMPARE(position.report()->kernelVersion, QStringLiteral("recomputed"));
 }
 
 void tst_ConsoleWorkspace::openModelerHandsOverWhatIsGiven_data()

@@ -50,6 +50,19 @@ struct Ticket
     }
 };
 
+// A peer that expects the key of an absent value to be there, as null.
+struct Annotation
+{
+    QString text;
+    std::optional<QString> reason;
+    friend bool operator==(const Annotation&, const Annotation&) = default;
+    static constexpr auto jsonFields()
+    {
+        return std::tuple{Json::field("text", &Annotation::text),
+                          Json::nullableField("reason", &Annotation::reason)};
+    }
+};
+
 const QByteArray validTicket = R"({
     "symbol": "SPY", "quantity": 3, "venue": "dark",
     "placed_at": "2026-11-26T16:34:07.379652Z", "cancelled_at": null,
@@ -90,6 +103,7 @@ private slots:
     void roundTripsAndEquality();
     void dateRules_data();
     void dateRules();
+    void nullableFieldWritesNullAndReadsEitherForm();
 };
 
 void tst_JsonRecord::readsEveryKindOfField()
@@ -246,6 +260,17 @@ void tst_JsonRecord::dateRules()
     const QDateTime instant = Json::WholeSecondDates::read(reader);
     QCOMPARE(Json::WholeSecondDates::write(instant), wholeSeconds);
     QCOMPARE(Json::MillisecondDates::write(instant), milliseconds);
+}
+
+void tst_JsonRecord::nullableFieldWritesNullAndReadsEitherForm()
+{
+    const Annotation withoutReason{QStringLiteral("a"), std::nullopt};
+    QCOMPARE(Json::encodeCompact(withoutReason), QByteArray(R"({"reason":null,"text":"a"})"));
+    QCOMPARE(Json::decode<Annotation>(QByteArray(R"({"text":"a"})")), withoutReason);
+    QCOMPARE(Json::decode<Annotation>(QByteArray(R"({"text":"a","reason":null})")), withoutReason);
+    const Annotation withReason{QStringLiteral("a"), QStringLiteral("stale")};
+    QCOMPARE(Json::encodeCompact(withReason), QByteArray(R"({"reason":"stale","text":"a"})"));
+    QCOMPARE(Json::decode<Annotation>(Json::encodeCompact(withReason)), withReason);
 }
 
 QTEST_GUILESS_MAIN(tst_JsonRecord)

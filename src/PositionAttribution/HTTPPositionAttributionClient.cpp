@@ -1,0 +1,241 @@
+#include "PositionAttribution/HTTPPositionAttributionClient.h"
+
+#include "Architecture/LiveConsoleQuantTransport.h"
+#include "PositionAttribution/PositionAttributionClientError.h"
+
+namespace {
+
+const QString endpointRoot = QStringLiteral("api/v1/research/positions/");
+
+// The phrase of an HTTP status, for a failure whose body cannot be read as text.
+QString statusPhrase(int statusCode)
+{
+    switch (statusCode) {
+    case 400:
+        return QStringLiteral("bad request");
+    case 401:
+        return QStringLiteral("unauthorized");
+    case 403:
+        return QStringLiteral("forbidden");
+    case 404:
+        return QStringLiteral("not found");
+    case 405:
+        return QStringLiteral("method not allowed");
+    case 408:
+        return QStringLiteral("request timed out");
+    case 409:
+        return QStringLiteral("conflict");
+    case 413:
+        return QStringLiteral("request too large");
+    case 415:
+        return QStringLiteral("unsupported media type");
+    case 422:
+        return QStringLiteral("unprocessable entity");
+    case 429:
+        return QStringLiteral("too many requests");
+    case 500:
+        return QStringLiteral("internal server error");
+    case 501:
+        return QStringLiteral("unimplemented");
+    case 502:
+        return QStringLiteral("bad gateway");
+    case 503:
+        return QStringLiteral("service unavailable");
+    case 504:
+        return QStringLiteral("gateway timed out");
+    default:
+        break;
+    }
+    if (statusCode >= 300 && statusCode < 400)
+        return QStringLiteral("redirected");
+    if (statusCode >= 400 && statusCode < 500)
+        return QStringLiteral("client error");
+    if (statusCode >= 500 && statusCode < 600)
+        return QStringLiteral("server error");
+    return QStringLiteral("unknown");
+}
+
+std::optional<QUrl> parsedURL(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+// A reply body that must read as the expected record.
+template <typename T> T decodeReply(const QByteArray& body)
+{
+    try {
+        return AttributionDateCodec::decode<T>(body);
+    } catch (const Json::DecodeError& error) {
+        throw Json::DecodeError(QStringLiteral("Could not decode server response: ") +
+                                error.description());
+    }
+}
+
+} // namespace
+
+HTTPPositionAttributionClient::HTTPPositionAttributionClient(HttpTransport& transport,
+                                                             std::optional<QUrl> baseURL,
+                                                             AuthHeaderProvider authHeaderProvider,
+                                                             Timeouts timeouts)
+    : m_service(transport, validateEndpoint(resolveBaseURL(baseURL)),
+                [](const QString& urlText) {
+                    try {
+                        validateEndpoint(QUrl(urlText));
+                        return true;
+                    } catch (const PositionAttributionClientError&) {
+                        return false;
+                    }
+                }),
+      m_authHeaderProvider(std::move(authHeaderProvider)), m_timeouts(timeouts)
+{
+}
+
+const QSet<QString>& HTTPPositionAttributionClient::allowedCloudHosts()
+{
+    static const QSet<QString> hosts{LiveConsoleQuantTransport::productionHost(),
+                                     LiveConsoleQuantTransport::authenticationHost()};
+    return hosts;
+}
+
+const QSet<QString>& HTTPPositionAttributionClient::allowedLoopbackHosts()
+{
+    static const QSet<QString> hosts{QStringLiteral("127.0.0.1"), QStringLiteral("localhost"),
+                                     QStringLiteral("::1")};
+    return hosts;
+}
+
+QString HTTPPositionAttributionClient::policyRefusalMessage()
+{
+    return QStringLiteral("Only HTTPS origins of ") + LiveConsoleQuantTransport::productionHost() +
+           QStringLiteral(
+               " or local loopback endpoints (127.0.0.1, localhost, ::1) are permitted.");
+}
+
+QUrl HTTPPositionAttributionClient::resolveBaseURL(const std::optional<QUrl>& baseURL)
+{
+    if (baseURL)
+        return *baseURL;
+    // Presence decides: a first variable that does not parse still hides the second one.
+    std::optional<QUrl> fromEnvironment;
+    if (qEnvironmentVariableIsSet("YARVO_CONSOLE_API_BASE_URL"))
+        fromEnvironment = parsedURL(qEnvironmentVariable("YARVO_CONSOLE_API_BASE_URL"));
+    else if (qEnvironmentVariableIsSet("YARVO_ATTRIBUTION_API_BASE_URL"))
+        fromEnvironment = parsedURL(qEnvironmentVariable("YARVO_ATTRIBUTION_API_BASE_URL"));
+    return fromEnvironment.value_or(LiveConsoleQuantTransport::productionOrigin());
+}
+
+QUrl HTTPPositionAttributionClient::validateEndpoint(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    const QString host = url.host().toLower();
+    if (scheme.isEmpty() || host.isEmpty())
+        throw PositionAttributionClientError::disallowedEndpoint(
+            QStringLiteral("Missing URL scheme or host."));
+    if (scheme == QLatin1String("https") && allowedCloudHosts().contains(host))
+        return url;
+    if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+        allowedLoopbackHosts().contains(host))
+        return url;
+    throw PositionAttributionClientError::disallowedEndpoint(policyRefusalMessage());
+}
+
+QString HTTPPositionAttributionClient::serverMessage(const ServiceReply& reply)
+{
+    if (const auto message = reply.errorMessage())
+        return *message;
+    if (reply.body.isEmpty())
+        return QString();
+    return reply.bodyText().value_or(statusPhrase(reply.statusCode));
+}
+
+QCoro::Task<QByteArray> HTTPPositionAttributionClient::perform(QByteArray method, QString path,
+                                                               std::optional<QByteArray> body)
+{
+    ServiceRequest request;
+    request.method = method;
+    request.path = endpointRoot + path;
+    request.placement = ServicePathPlacement::underBasePath;
+    request.timeout = body ? m_timeouts.post : m_timeouts.get;
+    request.body = std::move(body);
+    if (m_authHeaderProvider)
+        request.identityHeaders = m_authHeaderProvider();
+
+    ServiceReply reply;
+    try {
+        reply = co_await m_service.send(std::move(request));
+    } catch (const ServiceCallError& failure) {
+        if (failure.kind() == ServiceCallError::Kind::refusedEndpoint)
+            throw PositionAttributionClientError::disallowedEndpoint(policyRefusalMessage());
+        throw TransportError(failure.description());
+    }
+    if (reply.statusCode < 100 || reply.statusCode > 999)
+        throw PositionAttributionClientError::invalidResponse();
+    if (!reply.isSuccess())
+        throw PositionAttributionClientError::serverError(reply.statusCode, serverMessage(reply));
+    co_return reply.body;
+}
+
+QCoro::Task<PositionEvolutionReport>
+HTTPPositionAttributionClient::attributePosition(PositionEvolutionRequest request)
+{
+    QByteArray body = AttributionDateCodec::encodeCompact(request);
+    const QByteArray reply =
+        co_await perform(QByteArrayLiteral("POST"), QStringLiteral("attribute"), std::move(body));
+    co_return decodeReply<PositionEvolutionReport>(reply);
+}
+
+QCoro::Task<ScenarioAnalysisReport>
+HTTPPositionAttributionClient::analyzeScenarios(ScenarioAnalysisRequest request)
+{
+    QByteArray body = AttributionDateCodec::encodeCompact(request);
+    const QByteArray reply =
+        co_await perform(QByteArrayLiteral("POST"), QStringLiteral("scenarios"), std::move(body));
+    co_return decodeReply<ScenarioAnalysisReport>(reply);
+}
+
+QCoro::Task<HydrateResponse>
+HTTPPositionAttributionClient::hydrateAuthorized(QString kind, QByteArray payloadJSON)
+{
+    // The payload must be a JSON object or array; it travels as parsed, unchanged.
+    const Json::Reader payload = Json::Reader::parse(payloadJSON);
+    const QJsonObject body{{QStringLiteral("kind"), kind},
+                           {QStringLiteral("payload"), payload.value()}};
+    const QByteArray reply = co_await perform(QByteArrayLiteral("POST"), QStringLiteral("hydrate"),
+                                              Json::writeCompact(body));
+    co_return decodeReply<HydrateResponse>(reply);
+}
+
+QCoro::Task<QByteArray>
+HTTPPositionAttributionClient::exportRecord(PositionEvolutionRequest request,
+                                            std::optional<ScenarioAnalysisRequest> scenarioRequest,
+                                            QString format)
+{
+    QJsonObject body{{QStringLiteral("format"), format},
+                     {QStringLiteral("request"), AttributionDateCodec::encode(request)}};
+    if (scenarioRequest)
+        body.insert(QStringLiteral("scenario_request"),
+                    AttributionDateCodec::encode(*scenarioRequest));
+    co_return co_await perform(QByteArrayLiteral("POST"), QStringLiteral("export"),
+                               Json::writeCompact(body));
+}
+
+QCoro::Task<ReplayVerificationResponse>
+HTTPPositionAttributionClient::replayRecord(QByteArray recordJSON)
+{
+    const QByteArray reply =
+        co_await perform(QByteArrayLiteral("POST"), QStringLiteral("replay"), recordJSON);
+    co_return decodeReply<ReplayVerificationResponse>(reply);
+}
+
+QCoro::Task<QList<PresetExhibit>> HTTPPositionAttributionClient::fetchPresets()
+{
+    const QByteArray reply =
+        co_await perform(QByteArrayLiteral("GET"), QStringLiteral("presets"), std::nullopt);
+    co_return decodeReply<PositionPresetsBundle>(reply).presets;
+}

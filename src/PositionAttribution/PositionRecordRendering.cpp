@@ -1,0 +1,114 @@
+#include "PositionAttribution/PositionRecordRendering.h"
+
+#include "Platform/NumberFormat.h"
+#include "PositionAttribution/PositionResearchRecord.h"
+
+#include <QRegularExpression>
+
+namespace PositionRecordRendering {
+
+namespace {
+
+QString signedTwo(double value)
+{
+    return NumberFormat::printfFormat(u"%+.2f", value);
+}
+
+QString sixDecimals(double value)
+{
+    return NumberFormat::fixed(value, 6);
+}
+
+} // namespace
+
+QString markdownCodeSpan(const QString& text)
+{
+    // A line break would end the list item; inside a span it reads as a space anyway.
+    QString content = text;
+    content.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    content.replace(u'\r', u' ');
+    content.replace(u'\n', u' ');
+    qsizetype longestRun = 0;
+    qsizetype run = 0;
+    for (const QChar character : content) {
+        run = character == u'`' ? run + 1 : 0;
+        longestRun = std::max(longestRun, run);
+    }
+    const QString fence(longestRun + 1, u'`');
+    // A span that starts or ends with a backquote needs a space between it and the fence.
+    if (content.startsWith(u'`') || content.endsWith(u'`'))
+        content = u' ' + content + u' ';
+    return fence + content + fence;
+}
+
+QString csvTextField(const QString& text)
+{
+    QString field = text;
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (!field.isEmpty() && formulaStarts.contains(field.front()))
+        field.prepend(u'\'');
+    static const QRegularExpression needsQuotes(QStringLiteral("[\",\r\n]"));
+    if (field.contains(needsQuotes) || field.startsWith(u'\''))
+        return u'"' + QString(field).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    return field;
+}
+
+QString digestPrefix(const QString& recordSha256)
+{
+    return recordSha256.left(12) + QChar(0x2026);
+}
+
+QString offlineMarkdown(const PositionResearchRecordExport& record)
+{
+    const PositionEvolutionReport& report = record.report;
+    QStringList lines{
+        QStringLiteral("# Yarvo Position Attribution Research Record"),
+        QString(),
+        QStringLiteral("- **Position:** ") + markdownCodeSpan(report.position.strategyLabel) +
+            QStringLiteral(" (") + markdownCodeSpan(report.position.underlyingSymbol) + u')',
+        QStringLiteral("- **Pricing Engine:** ") +
+            markdownCodeSpan(Json::enumText(report.pricingEngine)),
+        QStringLiteral("- **Record SHA-256:** ") + markdownCodeSpan(record.recordSha256),
+        QString()};
+    if (const auto& b = report.cumulativeBreakdown) {
+        lines << QStringLiteral("| Factor | Contribution (USD) |") << QStringLiteral("|---|---:|")
+              << QStringLiteral("| Delta | ") + signedTwo(b->deltaDollars) + QStringLiteral(" |")
+              << QStringLiteral("| Gamma | ") + signedTwo(b->gammaDollars) + QStringLiteral(" |")
+              << QStringLiteral("| Vega | ") + signedTwo(b->vegaDollars) + QStringLiteral(" |")
+              << QStringLiteral("| Theta | ") + signedTwo(b->thetaDollars) + QStringLiteral(" |")
+              << QStringLiteral("| Rho | ") + signedTwo(b->rhoDollars) + QStringLiteral(" |")
+              << QStringLiteral("| Residual | ") + signedTwo(b->residualDollars) +
+                     QStringLiteral(" |")
+              << QStringLiteral("| **Total Modeled P/L** | **") +
+                     signedTwo(b->totalModeledPnlDollars) + QStringLiteral("** |");
+    }
+    return lines.join(u'\n') + u'\n';
+}
+
+QString offlineCSV(const PositionResearchRecordExport& record)
+{
+    QStringList lines{QStringLiteral(
+        "record_type,id,timestamp,modeled_value_usd,delta_usd,gamma_usd,vega_usd,theta_usd,"
+        "rho_usd,residual_usd,total_modeled_pnl_usd")};
+    for (const ValuationHistoryPoint& point : record.report.valuationHistory)
+        lines << QStringLiteral("checkpoint,") + csvTextField(point.checkpointId) + u',' +
+                     csvTextField(AttributionDateCodec::format(point.timestamp)) + u',' +
+                     (point.modeledValueDollars ? sixDecimals(*point.modeledValueDollars)
+                                                : QString()) +
+                     QStringLiteral(",,,,,,,");
+    for (const EvolutionStep& step : record.report.steps) {
+        const AttributionBreakdown& b = step.breakdown;
+        QStringList fields{
+            QStringLiteral("step"),
+            csvTextField(step.startCheckpointId + QStringLiteral("->") + step.endCheckpointId),
+            csvTextField(AttributionDateCodec::format(step.endTimestamp))};
+        for (double value :
+             {step.endValueDollars, b.deltaDollars, b.gammaDollars, b.vegaDollars, b.thetaDollars,
+              b.rhoDollars, b.residualDollars, b.totalModeledPnlDollars})
+            fields << sixDecimals(value);
+        lines << fields.join(u',');
+    }
+    return lines.join(u'\n') + u'\n';
+}
+
+} // namespace PositionRecordRendering

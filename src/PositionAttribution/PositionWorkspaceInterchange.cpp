@@ -1,0 +1,294 @@
+// Research record interchange of PositionWorkspaceViewModel: import detection, exports, the
+// session shelf and the vault snapshots.
+#include "PositionAttribution/PositionWorkspaceViewModel.h"
+
+#include "Design/ConsoleFormatters.h"
+#include "PositionAttribution/PositionAttributionClientError.h"
+#include "PositionAttribution/PositionAttributionServing.h"
+#include "PositionAttribution/PositionRecordRendering.h"
+#include "SavedResearch/ResearchArtifactEnvelope.h"
+#include "SavedResearch/SavedResearchStore.h"
+
+#include <QPointer>
+#include <QUtf8StringView>
+
+namespace {
+
+const QString unrecognisedFormat = QStringLiteral(
+    "Unrecognized JSON format. Expected a PositionResearchRecordExport, PositionEvolutionRequest, "
+    "StrategyAnalysis, or OptionModelRequest.");
+
+template <typename T> std::optional<T> decodedOrNone(const QByteArray& bytes)
+{
+    try {
+        return AttributionDateCodec::decode<T>(bytes);
+    } catch (const ConsoleError&) {
+        return std::nullopt;
+    }
+}
+
+// The snapshot texts keep the laboratory's millisecond timestamps, so a restored exhibit
+// position is still equal to its exhibit.
+template <typename T> QString snapshotText(const T& value)
+{
+    const QByteArray bytes = AttributionDateCodec::encodePretty(value);
+    if (!QUtf8StringView(bytes).isValidUtf8())
+        return QStringLiteral("{}");
+    return QString::fromUtf8(bytes);
+}
+
+QString signedMoney(std::optional<double> value)
+{
+    return ConsoleFormatters::currency(value, 2, true);
+}
+
+} // namespace
+
+QCoro::Task<> PositionWorkspaceViewModel::importJSONData(QByteArray bytes)
+{
+    if (const auto record = decodedOrNone<PositionResearchRecordExport>(bytes)) {
+        co_await importRecord(bytes, *record);
+        co_return;
+    }
+    if (const auto request = decodedOrNone<PositionEvolutionRequest>(bytes)) {
+        ++m_importGeneration;
+        setRequest(*request);
+        setSelectedPresetId(std::nullopt);
+        setSelectedStepIndex(0);
+        setSelectedLegId(std::nullopt);
+        setStatusBanner(QStringLiteral("Imported PositionEvolutionRequest."));
+        co_await evaluatePosition();
+        co_return;
+    }
+    const QJsonObject payload = Json::Lenient::documentObject(bytes);
+    if (m_liveClient && !payload.isEmpty()) {
+        std::optional<QString> kind;
+        if (payload.contains(QStringLiteral("natural_bid")) &&
+            payload.contains(QStringLiteral("legs")))
+            kind = QStringLiteral("strategy_analysis");
+        else if (payload.contains(QStringLiteral("underlying_symbol")) &&
+                 payload.contains(QStringLiteral("expiration_resolution")))
+            kind = QStringLiteral("option_model_request");
+        if (kind) {
+            co_await hydrate(bytes, *kind);
+            co_return;
+        }
+    }
+    setErrorMessage(unrecognisedFormat);
+}
+
+QCoro::Task<> PositionWorkspaceViewModel::importRecord(QByteArray bytes,
+                                                       PositionResearchRecordExport record)
+{
+    QPointer<PositionWorkspaceViewModel> self(this);
+    const QString digest = PositionRecordRendering::digestPrefix(record.recordSha256);
+    if (!m_liveClient) {
+        ++m_importGeneration;
+        setRequest(record.request);
+        setReport(record.report, record.request);
+        setScenarioReport(record.scenarioReport);
+        setSelectedPresetId(std::nullopt);
+        setStatusBanner(QStringLiteral("Imported saved research record offline."));
+        setErrorMessage(std::nullopt);
+        co_return;
+    }
+    const quint64 generation = ++m_importGeneration;
+    const std::shared_ptr<PositionAttributionServing> client = m_liveClient;
+    const auto replay = co_await runRequest<ReplayVerificationResponse>(
+        [&] { return client->replayRecord(bytes); });
+    if (!self || !replay || generation != m_importGeneration)
+        co_return;
+    if (!replay->value) {
+        setErrorMessage(replay->failure);
+        co_return;
+    }
+    // Only a record the service verified and reproduced exactly is shown as verified.
+    if (!replay->value->verified || !replay->value->exactMatch) {
+        setErrorMessage(QStringLiteral("Replay verification failed for research record (") +
+                        digest + QStringLiteral("): ") +
+                        (replay->value->verified
+                             ? QStringLiteral("the replay did not reproduce it exactly.")
+                             : QStringLiteral("the service did not verify it.")) +
+                        QStringLiteral(" Nothing was loaded."));
+        co_return;
+    }
+    ++m_evaluationGeneration; // an evaluation of the previous position must not land on this one
+    setRequest(record.request);
+    setReport(replay->value->report, record.request);
+    setScenarioReport(record.scenarioReport);
+    setSelectedPresetId(std::nullopt);
+    setSelectedStepIndex(0);
+    setSelectedLegId(std::nullopt);
+    setStatusBanner(QStringLiteral("Imported & SHA-256 verified research record (") + digest +
+                    u')');
+    setErrorMessage(std::nullopt);
+}
+
+QCoro::Task<> PositionWorkspaceViewModel::hydrate(QByteArray bytes, QString kind)
+{
+    QPointer<PositionWorkspaceViewModel> self(this);
+    const quint64 generation = ++m_importGeneration;
+    const std::shared_ptr<PositionAttributionServing> client = m_liveClient;
+    const auto hydrated = co_await runRequest<HydrateResponse>(
+        [&] { return client->hydrateAuthorized(kind, bytes); });
+    if (!self || !hydrated || generation != m_importGeneration)
+        co_return;
+    if (!hydrated->value) {
+        setErrorMessage(hydrated->failure);
+        co_return;
+    }
+    ++m_evaluationGeneration;
+    setRequest(hydrated->value->request);
+    setReport(hydrated->value->report, hydrated->value->request);
+    setSelectedPresetId(std::nullopt);
+    setSelectedStepIndex(0);
+    setSelectedLegId(std::nullopt);
+    setStatusBanner(QStringLiteral("Hydrated authorized ") + kind + QStringLiteral(" snapshot."));
+    setErrorMessage(std::nullopt);
+    co_await refreshScenariosOnly();
+}
+
+QCoro::Task<QByteArray> PositionWorkspaceViewModel::exportPayload(QString format)
+{
+    QPointer<PositionWorkspaceViewModel> self(this);
+    if (m_liveClient && m_connectionMode.isLive()) {
+        const std::shared_ptr<PositionAttributionServing> client = m_liveClient;
+        const PositionEvolutionRequest request = m_request;
+        const std::optional<ScenarioAnalysisRequest> scenario = scenarioRequest();
+        beginRequest();
+        try {
+            QByteArray bytes = co_await client->exportRecord(request, scenario, format);
+            if (self)
+                endRequest();
+            co_return bytes;
+        } catch (...) {
+            if (self)
+                endRequest();
+            throw;
+        }
+    }
+    const PresetExhibit* exhibit = exhibitMatchingRequest();
+    if (!exhibit)
+        throw PositionAttributionClientError::serverError(
+            503, QStringLiteral("Live backend connection required to export custom modified "
+                                "positions."));
+    const PositionResearchRecordExport& record = exhibit->exportRecord;
+    if (format == QLatin1String("json"))
+        co_return AttributionDateCodec::encodePretty(record);
+    if (format == QLatin1String("markdown"))
+        co_return PositionRecordRendering::offlineMarkdown(record).toUtf8();
+    if (format == QLatin1String("csv"))
+        co_return PositionRecordRendering::offlineCSV(record).toUtf8();
+    throw PositionAttributionClientError::invalidResponse();
+}
+
+QCoro::Task<> PositionWorkspaceViewModel::saveCurrentRecordToShelf()
+{
+    QPointer<PositionWorkspaceViewModel> self(this);
+    QByteArray bytes;
+    try {
+        bytes = co_await exportPayload(QStringLiteral("json"));
+    } catch (const std::exception& error) {
+        if (self)
+            setErrorMessage(failureText(error));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    PositionResearchRecordExport record;
+    try {
+        record = AttributionDateCodec::decode<PositionResearchRecordExport>(bytes);
+    } catch (const ConsoleError& error) {
+        setErrorMessage(error.description());
+        co_return;
+    }
+    m_savedRecords.prepend(record);
+    emit savedRecordsChanged();
+    setStatusBanner(QStringLiteral("Saved reproducible record SHA-256 ") +
+                    PositionRecordRendering::digestPrefix(record.recordSha256));
+    setErrorMessage(std::nullopt);
+}
+
+void PositionWorkspaceViewModel::saveToConsoleLibrary(SavedResearchStore& store,
+                                                      const NoticeCallback& onNotice)
+{
+    if (!m_report || !m_reportRequest)
+        return;
+    // The snapshot seals the report with the request it was computed from, which is not the one
+    // on screen when the position was edited and not computed again.
+    const PositionEvolutionRequest& request = *m_reportRequest;
+    const PositionEvolutionReport& report = *m_report;
+    const bool editedSinceComputed = !(request == m_request);
+
+    QString parametersJSON;
+    QString responseJSON;
+    try {
+        parametersJSON = snapshotText(request);
+        responseJSON = snapshotText(report);
+    } catch (const ConsoleError& error) {
+        setErrorMessage(QStringLiteral("Could not save snapshot: ") + error.description());
+        return;
+    }
+    const auto& breakdown = report.cumulativeBreakdown;
+    const QMap<QString, QString> metrics{
+        {QStringLiteral("Modeled P/L"), signedMoney(report.modeledPnlDollars)},
+        {QStringLiteral("Delta"),
+         signedMoney(breakdown ? std::optional(breakdown->deltaDollars) : std::nullopt)},
+        {QStringLiteral("Vega"),
+         signedMoney(breakdown ? std::optional(breakdown->vegaDollars) : std::nullopt)},
+        {QStringLiteral("Theta"),
+         signedMoney(breakdown ? std::optional(breakdown->thetaDollars) : std::nullopt)}};
+    const QString title = request.position.strategyLabel + QStringLiteral(" (") +
+                          request.position.underlyingSymbol + u')';
+    const QString subtitle =
+        QString::number(request.position.legs.size()) + QStringLiteral(" legs \u00b7 ") +
+        QString::number(request.checkpoints.size()) + QStringLiteral(" checkpoints \u00b7 ") +
+        Json::enumText(report.pricingEngine);
+    const ResearchArtifactEnvelope envelope =
+        ResearchArtifactEnvelope::make(laboratoryId, ConsoleDestination::positionAttribution, title,
+                                       subtitle, parametersJSON, responseJSON, metrics);
+    if (!store.saveNewArtifact(envelope)) {
+        setErrorMessage(QStringLiteral("Could not save snapshot: ") +
+                        store.lastError().value_or(
+                            QStringLiteral("the research library file could not be written.")));
+        return;
+    }
+    if (!onNotice)
+        return;
+    if (editedSinceComputed)
+        onNotice(QStringLiteral("Saved Position Attribution snapshot to Research Library (the "
+                                "last computed position; edits since then are not in it)."));
+    else
+        onNotice(QStringLiteral("Saved Position Attribution snapshot to Research Library."));
+}
+
+bool PositionWorkspaceViewModel::restoreFromConsoleArtifact(
+    const ResearchArtifactEnvelope& envelope)
+{
+    if (envelope.destination != ConsoleDestination::positionAttribution)
+        return false;
+    // Both parts first: a snapshot loads whole or not at all.
+    PositionEvolutionRequest request;
+    PositionEvolutionReport report;
+    try {
+        request = AttributionDateCodec::decode<PositionEvolutionRequest>(
+            envelope.parametersJSON.toUtf8());
+        report =
+            AttributionDateCodec::decode<PositionEvolutionReport>(envelope.responseJSON.toUtf8());
+    } catch (const ConsoleError& error) {
+        setErrorMessage(QStringLiteral("Could not restore snapshot: ") + error.description());
+        return false;
+    }
+    ++m_evaluationGeneration;
+    ++m_scenarioGeneration;
+    ++m_importGeneration;
+    setRequest(request);
+    setReport(report, request);
+    setScenarioReport(std::nullopt); // it belonged to the previous position
+    setSelectedPresetId(std::nullopt);
+    setSelectedStepIndex(0);
+    setSelectedLegId(std::nullopt);
+    setErrorMessage(std::nullopt);
+    setStatusBanner(QStringLiteral("Restored snapshot: ") + envelope.title);
+    return true;
+}

@@ -1,0 +1,500 @@
+#include "PositionAttribution/PositionWorkspaceViewModel.h"
+
+#include "Architecture/LiveConsoleQuantTransport.h"
+#include "PositionAttribution/BundledPresetAttributionClient.h"
+#include "PositionAttribution/HTTPPositionAttributionClient.h"
+#include "PositionAttribution/PositionAttributionClientError.h"
+#include "PositionAttribution/PositionReportViews.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <cmath>
+
+const QString PositionWorkspaceViewModel::laboratoryId = QStringLiteral("position_attribution");
+
+namespace {
+
+const QString notConfiguredReason = QStringLiteral("Backend endpoint not configured");
+
+template <typename T> bool assignIfChanged(T& member, const T& value)
+{
+    if (member == value)
+        return false;
+    member = value;
+    return true;
+}
+
+// Doubles compare by identity here: a NaN stored twice is no change.
+bool assignIfChanged(double& member, double value)
+{
+    if (member == value || (std::isnan(member) && std::isnan(value)))
+        return false;
+    member = value;
+    return true;
+}
+
+AttributedScalar manualInput(double value, const QDateTime& asOf)
+{
+    return {value, QStringLiteral("user_supplied"), QStringLiteral("Manual input"), asOf,
+            std::nullopt};
+}
+
+} // namespace
+
+PositionWorkspaceViewModel::PositionWorkspaceViewModel(
+    HttpTransport& transport, std::shared_ptr<PositionAttributionServing> liveClient,
+    QString bundleDirectory, AuthHeaderProvider authHeaderProvider, QObject* parent)
+    : QObject(parent), m_transport(transport), m_bundleDirectory(std::move(bundleDirectory)),
+      m_authHeaderProvider(std::move(authHeaderProvider)), m_scenarioDebounce(new QTimer(this))
+{
+    m_scenarioDebounce->setSingleShot(true);
+    m_scenarioDebounce->setInterval(scenarioDebounceMilliseconds);
+    connect(m_scenarioDebounce, &QTimer::timeout, this, [this] { refreshScenariosOnly(); });
+
+    // Shown exactly as found; the client trims and parses it itself.
+    if (qEnvironmentVariableIsSet("YARVO_CONSOLE_API_BASE_URL"))
+        m_endpointURLString = qEnvironmentVariable("YARVO_CONSOLE_API_BASE_URL");
+    else if (qEnvironmentVariableIsSet("YARVO_ATTRIBUTION_API_BASE_URL"))
+        m_endpointURLString = qEnvironmentVariable("YARVO_ATTRIBUTION_API_BASE_URL");
+    else
+        m_endpointURLString = LiveConsoleQuantTransport::productionOrigin().toString();
+
+    if (liveClient) {
+        m_liveClient = std::move(liveClient);
+        m_connectionMode = AttributionConnectionMode::liveBackend(liveBaseURL());
+    } else {
+        try {
+            auto client = std::make_shared<HTTPPositionAttributionClient>(m_transport, std::nullopt,
+                                                                          m_authHeaderProvider);
+            m_connectionMode = AttributionConnectionMode::liveBackend(client->baseURL());
+            m_liveClient = std::move(client);
+        } catch (const PositionAttributionClientError&) {
+            m_connectionMode = AttributionConnectionMode::offlineBundledReplay(notConfiguredReason);
+        }
+    }
+
+    m_request = builtInManualRequest();
+    std::optional<QString> failure;
+    const QList<PresetExhibit> bundled = readBundledPresets(failure);
+    if (!bundled.isEmpty()) {
+        m_presets = bundled;
+        applyPresetModel(bundled.first());
+    }
+}
+
+PositionWorkspaceViewModel::~PositionWorkspaceViewModel() = default;
+
+PositionEvolutionRequest PositionWorkspaceViewModel::builtInManualRequest()
+{
+    const QDateTime base = QDateTime::fromSecsSinceEpoch(1793629800, Qt::UTC);
+    const QDateTime evaluation = base.addDays(5);
+    OptionPositionLeg leg;
+    leg.legId = QStringLiteral("leg_1");
+    leg.label = QStringLiteral("Long 1x $100 Call");
+    leg.optionType = QStringLiteral("call");
+    leg.strike = 100;
+    leg.expirationTimestamp = base.addDays(45);
+    leg.direction = QStringLiteral("long");
+    leg.quantity = 1;
+    leg.multiplier = 100;
+
+    const auto checkpoint = [](const QString& id, const QString& label, const QDateTime& at,
+                               double spot, double volatility) {
+        MarketObservationCheckpoint point;
+        point.checkpointId = id;
+        point.label = label;
+        point.timestamp = at;
+        point.underlyingPrice = manualInput(spot, at);
+        point.volatility = manualInput(volatility, at);
+        point.riskFreeRate = manualInput(0.04, at);
+        point.dividendYield = manualInput(0, at);
+        return point;
+    };
+
+    PositionEvolutionRequest request;
+    request.schemaVersion = QStringLiteral("1.0");
+    request.pricingEngine = AttributionPricingEngine::bsmEuropeanV2;
+    request.crrSteps = 200;
+    request.position.positionId = QStringLiteral("manual-nvda-call-001");
+    request.position.underlyingSymbol = QStringLiteral("NVDA");
+    request.position.strategyLabel = QStringLiteral("Manual Call Position");
+    request.position.origin = QStringLiteral("hypothetical_manual");
+    request.position.legs = {leg};
+    request.checkpoints = {
+        checkpoint(QStringLiteral("t0"), QStringLiteral("Anchor"), base, 100, 0.35),
+        checkpoint(QStringLiteral("t1"), QStringLiteral("Evaluation"), evaluation, 105, 0.30)};
+    return request;
+}
+
+// --- Published properties ----------------------------------------------------------------------
+
+void PositionWorkspaceViewModel::setPresets(const QList<PresetExhibit>& presets)
+{
+    if (assignIfChanged(m_presets, presets))
+        emit presetsChanged();
+}
+
+void PositionWorkspaceViewModel::setSelectedPresetId(const std::optional<QString>& id)
+{
+    if (assignIfChanged(m_selectedPresetId, id))
+        emit selectedPresetIdChanged();
+}
+
+void PositionWorkspaceViewModel::setRequest(const PositionEvolutionRequest& request)
+{
+    if (assignIfChanged(m_request, request))
+        emit requestChanged();
+}
+
+void PositionWorkspaceViewModel::setReport(
+    const std::optional<PositionEvolutionReport>& report,
+    const std::optional<PositionEvolutionRequest>& computedFrom)
+{
+    m_reportRequest = report ? computedFrom : std::nullopt;
+    if (assignIfChanged(m_report, report))
+        emit reportChanged();
+}
+
+void PositionWorkspaceViewModel::setScenarioReport(
+    const std::optional<ScenarioAnalysisReport>& report)
+{
+    if (assignIfChanged(m_scenarioReport, report))
+        emit scenarioReportChanged();
+}
+
+void PositionWorkspaceViewModel::setConnectionMode(const AttributionConnectionMode& mode)
+{
+    if (assignIfChanged(m_connectionMode, mode))
+        emit connectionModeChanged();
+}
+
+void PositionWorkspaceViewModel::setEndpointURLString(const QString& text)
+{
+    if (assignIfChanged(m_endpointURLString, text))
+        emit endpointURLStringChanged();
+}
+
+void PositionWorkspaceViewModel::setSelectedStepIndex(qint64 index)
+{
+    if (assignIfChanged(m_selectedStepIndex, index))
+        emit selectedStepIndexChanged();
+}
+
+void PositionWorkspaceViewModel::setSelectedLegId(const std::optional<QString>& legId)
+{
+    if (assignIfChanged(m_selectedLegId, legId))
+        emit selectedLegIdChanged();
+}
+
+void PositionWorkspaceViewModel::setSpotShockPct(double value)
+{
+    if (assignIfChanged(m_spotShockPct, value))
+        emit spotShockPctChanged();
+}
+
+void PositionWorkspaceViewModel::setVolShiftPts(double value)
+{
+    if (assignIfChanged(m_volShiftPts, value))
+        emit volShiftPtsChanged();
+}
+
+void PositionWorkspaceViewModel::setElapsedDays(double value)
+{
+    if (assignIfChanged(m_elapsedDays, value))
+        emit elapsedDaysChanged();
+}
+
+void PositionWorkspaceViewModel::setRateShiftBps(double value)
+{
+    if (assignIfChanged(m_rateShiftBps, value))
+        emit rateShiftBpsChanged();
+}
+
+void PositionWorkspaceViewModel::setErrorMessage(const std::optional<QString>& text)
+{
+    if (assignIfChanged(m_errorMessage, text))
+        emit errorMessageChanged();
+}
+
+void PositionWorkspaceViewModel::setStatusBanner(const std::optional<QString>& text)
+{
+    if (assignIfChanged(m_statusBanner, text))
+        emit statusBannerChanged();
+}
+
+// --- Derived views ---------------------------------------------------------------------------
+
+std::optional<MarketObservationCheckpoint>
+PositionWorkspaceViewModel::activeAnchorCheckpoint() const
+{
+    return PositionReportViews::anchorCheckpoint(m_request);
+}
+
+QList<WaterfallComponent> PositionWorkspaceViewModel::activeWaterfall() const
+{
+    return PositionReportViews::activeWaterfall(m_report, m_selectedStepIndex, m_selectedLegId);
+}
+
+std::optional<AttributionBreakdown> PositionWorkspaceViewModel::activeBreakdown() const
+{
+    return PositionReportViews::activeBreakdown(m_report, m_selectedStepIndex, m_selectedLegId);
+}
+
+QList<ApproximationComparison> PositionWorkspaceViewModel::activeApproximations() const
+{
+    return PositionReportViews::activeApproximations(m_report, m_selectedStepIndex);
+}
+
+// --- Requests ----------------------------------------------------------------------------------
+
+void PositionWorkspaceViewModel::beginRequest()
+{
+    if (m_runningRequests++ == 0)
+        emit isLoadingChanged();
+}
+
+void PositionWorkspaceViewModel::endRequest()
+{
+    if (--m_runningRequests == 0)
+        emit isLoadingChanged();
+}
+
+QString PositionWorkspaceViewModel::failureText(const std::exception& error)
+{
+    if (const auto* consoleError = dynamic_cast<const ConsoleError*>(&error))
+        return consoleError->description();
+    return QString::fromUtf8(error.what());
+}
+
+QUrl PositionWorkspaceViewModel::liveBaseURL() const
+{
+    if (const auto* http = dynamic_cast<const HTTPPositionAttributionClient*>(m_liveClient.get()))
+        return http->baseURL();
+    const QUrl typed(m_endpointURLString, QUrl::StrictMode);
+    if (!m_endpointURLString.isEmpty() && typed.isValid())
+        return typed;
+    return LiveConsoleQuantTransport::productionOrigin();
+}
+
+QList<PresetExhibit>
+PositionWorkspaceViewModel::readBundledPresets(std::optional<QString>& failure) const
+{
+    try {
+        return BundledPresetAttributionClient(m_bundleDirectory).loadPresets();
+    } catch (const ConsoleError& error) {
+        failure = error.description();
+    }
+    return {};
+}
+
+void PositionWorkspaceViewModel::applyPresetModel(const PresetExhibit& preset)
+{
+    setSelectedPresetId(preset.presetId);
+    setRequest(preset.request);
+    setReport(preset.report, preset.request);
+    setScenarioReport(preset.scenarioReport);
+    setSelectedStepIndex(0);
+    setSelectedLegId(std::nullopt);
+    setSpotShockPct(0);
+    setVolShiftPts(0);
+    setElapsedDays(0);
+    setRateShiftBps(0);
+}
+
+void PositionWorkspaceViewModel::reapplyPreset(const QList<PresetExhibit>& previous)
+{
+    // The position on screen may be the user's work: it is replaced only while it is still an
+    // exhibit (or the untouched manual request).
+    bool unedited = m_request == builtInManualRequest();
+    for (const PresetExhibit& exhibit : previous)
+        unedited = unedited || exhibit.request == m_request;
+    if (!unedited)
+        return;
+    if (m_selectedPresetId)
+        for (const PresetExhibit& preset : m_presets)
+            if (preset.presetId == *m_selectedPresetId) {
+                applyPresetModel(preset);
+                return;
+            }
+    if (!m_presets.isEmpty())
+        applyPresetModel(m_presets.first());
+}
+
+QCoro::Task<> PositionWorkspaceViewModel::loadPresets()
+{
+    QPointer<PositionWorkspaceViewModel> self(this);
+    const quint64 generation = ++m_presetGeneration;
+    const QList<PresetExhibit> previous = m_presets;
+    const auto loadBundled = [this, &previous] {
+        std::optional<QString> failure;
+        const QList<PresetExhibit> bundled = readBundledPresets(failure);
+        if (failure) {
+            setErrorMessage(failure);
+            return;
+        }
+        setPresets(bundled);
+        reapplyPreset(previous);
+        setErrorMessage(std::nullopt);
+    };
+
+    if (!m_liveClient) {
+        beginRequest();
+        loadBundled();
+        endRequest();
+        co_return;
+    }
+    const std::shared_ptr<PositionAttributionServing> client = m_liveClient;
+    const auto outcome =
+        co_await runRequest<QList<PresetExhibit>>([&] { return client->fetchPresets(); });
+    if (!self || !outcome || generation != m_presetGeneration)
+        co_return;
+    if (outcome->value) {
+        setPresets(*outcome->value);
+        setConnectionMode(AttributionConnectionMode::liveBackend(liveBaseURL()));
+        setErrorMessage(std::nullopt);
+        reapplyPreset(previous);
+        co_return;
+    }
+    setConnectionMode(AttributionConnectionMode::offlineBundledReplay(outcome->failure));
+    loadBundled();
+}
+
+void PositionWorkspaceViewModel::selectPreset(const QString& presetId)
+{
+    for (const PresetExhibit& preset : m_presets) {
+        if (preset.presetId != presetId)
+            continue;
+        applyPresetModel(preset);
+        setErrorMessage(std::nullopt);
+        setStatusBanner(QStringLiteral("Loaded preset: ") + preset.title);
+        return;
+    }
+}
+
+QCoro::Task<> PositionWorkspaceViewModel::updateEndpoint(QString text)
+{
+    const QString trimmed = text.trimmed();
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (trimmed.isEmpty() || !url.isValid()) {
+        setErrorMessage(QStringLiteral("Enter a valid research backend URL, such as ") +
+                        LiveConsoleQuantTransport::productionOrigin().toString() +
+                        QStringLiteral(" or http://127.0.0.1:8000."));
+        co_return;
+    }
+    std::shared_ptr<HTTPPositionAttributionClient> client;
+    try {
+        client =
+            std::make_shared<HTTPPositionAttributionClient>(m_transport, url, m_authHeaderProvider);
+    } catch (const PositionAttributionClientError& error) {
+        setErrorMessage(error.description());
+        co_return;
+    }
+    ++m_endpointGeneration; // replies from the previous endpoint are no longer wanted
+    m_liveClient = client;
+    setEndpointURLString(client->baseURL().toString());
+    setConnectionMode(AttributionConnectionMode::liveBackend(client->baseURL()));
+    setErrorMessage(std::nullopt);
+    co_await loadPresets();
+}
+
+const PresetExhibit* PositionWorkspaceViewModel::exhibitMatchingRequest() const
+{
+    for (const PresetExhibit& preset : m_presets)
+        if (preset.request == m_request)
+            return &preset;
+    return nullptr;
+}
+
+std::optional<ScenarioAnalysisRequest> PositionWorkspaceViewModel::scenarioRequest() const
+{
+    const auto anchor = activeAnchorCheckpoint();
+    if (!anchor)
+        return std::nullopt;
+    ScenarioAnalysisRequest request;
+    request.schemaVersion = QStringLiteral("1.0");
+    request.pricingEngine = m_request.pricingEngine;
+    request.crrSteps = m_request.crrSteps;
+    request.position = m_request.position;
+    request.anchorCheckpoint = *anchor;
+    request.spotShockPct = m_spotShockPct;
+    request.volShiftPts = m_volShiftPts;
+    request.elapsedDays = m_elapsedDays;
+    request.rateShiftBps = m_rateShiftBps;
+    return request;
+}
+
+QCoro::Task<> PositionWorkspaceViewModel::evaluatePosition()
+{
+    QPointer<PositionWorkspaceViewModel> self(this);
+    if (!m_connectionMode.isLive()) {
+        if (const PresetExhibit* preset = exhibitMatchingRequest()) {
+            ++m_evaluationGeneration; // an attribution still on its way is superseded
+            setReport(preset->report, preset->request);
+            setScenarioReport(preset->scenarioReport);
+            setErrorMessage(std::nullopt);
+            co_return;
+        }
+    }
+    if (!m_liveClient) {
+        setErrorMessage(QStringLiteral("Live backend required to recompute custom inputs."));
+        co_return;
+    }
+
+    const quint64 generation = ++m_evaluationGeneration;
+    const PositionEvolutionRequest sent = m_request;
+    const std::shared_ptr<PositionAttributionServing> client = m_liveClient;
+    const auto attribution = co_await runRequest<PositionEvolutionReport>(
+        [&] { return client->attributePosition(sent); });
+    if (!self || !attribution || generation != m_evaluationGeneration || !(m_request == sent))
+        co_return; // a newer evaluation, another endpoint or an edit owns the outcome
+    if (!attribution->value) {
+        setErrorMessage(attribution->failure);
+        co_return;
+    }
+    setReport(attribution->value, sent);
+    setConnectionMode(AttributionConnectionMode::liveBackend(liveBaseURL()));
+    setErrorMessage(std::nullopt);
+
+    const std::optional<ScenarioAnalysisRequest> scenario = scenarioRequest();
+    if (!scenario) {
+        ++m_scenarioGeneration;
+        setScenarioReport(std::nullopt);
+        co_return;
+    }
+    const quint64 scenarioGeneration = ++m_scenarioGeneration;
+    const auto analysis = co_await runRequest<ScenarioAnalysisReport>(
+        [&] { return client->analyzeScenarios(*scenario); });
+    if (!self || !analysis || scenarioGeneration != m_scenarioGeneration ||
+        !(scenarioRequest() == scenario))
+        co_return;
+    if (analysis->value)
+        setScenarioReport(analysis->value);
+    else
+        setErrorMessage(analysis->failure);
+}
+
+void PositionWorkspaceViewModel::scheduleScenarioRefresh()
+{
+    m_scenarioDebounce->start(); // restarts a pending wait
+}
+
+QCoro::Task<> PositionWorkspaceViewModel::refreshScenariosOnly()
+{
+    QPointer<PositionWorkspaceViewModel> self(this);
+    const std::optional<ScenarioAnalysisRequest> scenario = scenarioRequest();
+    if (!m_liveClient || !scenario)
+        co_return;
+    const quint64 generation = ++m_scenarioGeneration;
+    const std::shared_ptr<PositionAttributionServing> client = m_liveClient;
+    const auto analysis = co_await runRequest<ScenarioAnalysisReport>(
+        [&] { return client->analyzeScenarios(*scenario); });
+    if (!self || !analysis || generation != m_scenarioGeneration ||
+        !(scenarioRequest() == scenario))
+        co_return;
+    if (analysis->value) {
+        setScenarioReport(analysis->value);
+        setErrorMessage(std::nullopt);
+    } else {
+        setErrorMessage(analysis->failure);
+    }
+}

@@ -1,0 +1,238 @@
+#pragma once
+
+#include "Architecture/AuthHeaderProvider.h"
+#include "PositionAttribution/AttributionConnectionMode.h"
+#include "PositionAttribution/PositionResearchRecord.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class HttpTransport;
+class PositionAttributionServing;
+class QTimer;
+class SavedResearchStore;
+struct ResearchArtifactEnvelope;
+
+// The whole state of the position attribution laboratory: the preset exhibits, the position
+// request under study, the service's evolution and scenario reports, where results come from,
+// the user's step, leg and shock selections, the session shelf and the banners.
+//
+// It starts on the first exhibit of the preset resource (or the built-in manual request) without
+// asking the service anything. Evaluation replays the exhibit whose request equals the one on
+// screen when the service is not used, and otherwise asks the service for the attribution and
+// then the scenarios. Every service request carries a generation: a reply is applied only while
+// it is the newest of its kind, the endpoint is the one it was sent to and the request it
+// answers is still the one on screen. `isLoading` is set while any request runs.
+//
+// Every published property has a getter, a setter that emits `<name>Changed` only on a change,
+// and that signal. Main thread only; operations never fail to their callers (except
+// exportPayload): failures end in `errorMessage`.
+class PositionWorkspaceViewModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    static const QString laboratoryId; // "position_attribution"
+    static constexpr int scenarioDebounceMilliseconds = 180;
+
+    // No client: one is built on the transport from the environment's base URL (offline with the
+    // reason "Backend endpoint not configured" when the policy refuses it). The presets are read
+    // from "PositionAttributionPresets.json" in `bundleDirectory`.
+    PositionWorkspaceViewModel(HttpTransport& transport,
+                               std::shared_ptr<PositionAttributionServing> liveClient = {},
+                               QString bundleDirectory = QStringLiteral(":/"),
+                               AuthHeaderProvider authHeaderProvider = {},
+                               QObject* parent = nullptr);
+    ~PositionWorkspaceViewModel() override;
+
+    // The request shown when no exhibit applies: a long NVDA call, anchor and evaluation.
+    static PositionEvolutionRequest builtInManualRequest();
+    // The sentence of a failure for the error banner.
+    static QString failureText(const std::exception& error);
+
+    const QList<PresetExhibit>& presets() const { return m_presets; }
+    void setPresets(const QList<PresetExhibit>& presets);
+    const std::optional<QString>& selectedPresetId() const { return m_selectedPresetId; }
+    void setSelectedPresetId(const std::optional<QString>& id);
+    const PositionEvolutionRequest& request() const { return m_request; }
+    void setRequest(const PositionEvolutionRequest& request);
+    const std::optional<PositionEvolutionReport>& report() const { return m_report; }
+    const std::optional<ScenarioAnalysisReport>& scenarioReport() const { return m_scenarioReport; }
+    void setScenarioReport(const std::optional<ScenarioAnalysisReport>& report);
+    const AttributionConnectionMode& connectionMode() const { return m_connectionMode; }
+    void setConnectionMode(const AttributionConnectionMode& mode);
+    const QString& endpointURLString() const { return m_endpointURLString; }
+    void setEndpointURLString(const QString& text);
+    qint64 selectedStepIndex() const { return m_selectedStepIndex; }
+    void setSelectedStepIndex(qint64 index);
+    const std::optional<QString>& selectedLegId() const { return m_selectedLegId; }
+    void setSelectedLegId(const std::optional<QString>& legId);
+    double spotShockPct() const { return m_spotShockPct; }
+    void setSpotShockPct(double value);
+    double volShiftPts() const { return m_volShiftPts; }
+    void setVolShiftPts(double value);
+    double elapsedDays() const { return m_elapsedDays; }
+    void setElapsedDays(double value);
+    double rateShiftBps() const { return m_rateShiftBps; }
+    void setRateShiftBps(double value);
+    bool isLoading() const { return m_runningRequests > 0; }
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    void setErrorMessage(const std::optional<QString>& text);
+    const std::optional<QString>& statusBanner() const { return m_statusBanner; }
+    void setStatusBanner(const std::optional<QString>& text);
+    const QList<PositionResearchRecordExport>& savedRecords() const { return m_savedRecords; }
+
+    bool hasLiveClient() const { return static_cast<bool>(m_liveClient); }
+    // The request the shown report was computed from (none without a report).
+    const std::optional<PositionEvolutionRequest>& reportRequest() const { return m_reportRequest; }
+
+    std::optional<MarketObservationCheckpoint> activeAnchorCheckpoint() const;
+    QList<WaterfallComponent> activeWaterfall() const;
+    std::optional<AttributionBreakdown> activeBreakdown() const;
+    QList<ApproximationComparison> activeApproximations() const;
+
+    // --- Presets, endpoint, evaluation and scenarios ------------------------------------------
+    QCoro::Task<> loadPresets();
+    void selectPreset(const QString& presetId);
+    QCoro::Task<> updateEndpoint(QString text);
+    QCoro::Task<> evaluatePosition();
+    // Restarts the 180 ms wait after which the scenarios are refreshed once.
+    void scheduleScenarioRefresh();
+    QCoro::Task<> refreshScenariosOnly();
+
+    // --- Editing: each clears the preset selection and re-evaluates ---------------------------
+    QCoro::Task<> setPricingEngine(AttributionPricingEngine engine);
+    // Shares below 1 (or not a number) become 1.
+    QCoro::Task<> addEquityLeg(QString direction, double shares);
+    // An option leg of the add-leg sheet: expiration `expirationDays` after the last checkpoint
+    // (now without one), strike at least 0.5, quantity at least 1, multiplier 100.
+    QCoro::Task<> addOptionLeg(QString optionType, QString direction, double strike,
+                               qint64 quantity, double expirationDays);
+    QCoro::Task<> removeLeg(QString legId);
+    // Percent inputs, clamped: volatility 0.5 to 300, rate -5 to 30, dividend yield 0 to 30.
+    QCoro::Task<> addCheckpoint(QString label, double daysAfterLast, double spotPrice,
+                                double volatilityPct, double ratePct, double dividendYieldPct);
+    QCoro::Task<> supplyHypotheticalAnchorFromTerminal();
+
+    // --- Research record interchange -----------------------------------------------------------
+    QCoro::Task<> importJSONData(QByteArray bytes);
+    // The bytes of a JSON record, Markdown summary or CSV history: the service's when live,
+    // otherwise rendered from the record of the exhibit on screen. Throws ConsoleError.
+    QCoro::Task<QByteArray> exportPayload(QString format);
+    QCoro::Task<> saveCurrentRecordToShelf();
+    // A vault snapshot of the shown report and the request it was computed from; the notice is
+    // given only once the library file was written.
+    void saveToConsoleLibrary(SavedResearchStore& store, const NoticeCallback& onNotice);
+    // Loads a snapshot of this laboratory whole, or nothing (false, with the reason in the error
+    // banner when it was this laboratory's but unreadable).
+    bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
+
+signals:
+    void presetsChanged();
+    void selectedPresetIdChanged();
+    void requestChanged();
+    void reportChanged();
+    void scenarioReportChanged();
+    void connectionModeChanged();
+    void endpointURLStringChanged();
+    void selectedStepIndexChanged();
+    void selectedLegIdChanged();
+    void spotShockPctChanged();
+    void volShiftPtsChanged();
+    void elapsedDaysChanged();
+    void rateShiftBpsChanged();
+    void isLoadingChanged();
+    void errorMessageChanged();
+    void statusBannerChanged();
+    void savedRecordsChanged();
+
+private:
+    // What a service request brought: its value, or why there is none.
+    template <typename T> struct Outcome
+    {
+        std::optional<T> value;
+        QString failure;
+    };
+    // Runs one service request with the busy flag raised. Absent when the view model is gone or
+    // the endpoint changed meanwhile; `current()` tells whether the reply still answers the newest
+    // request of its kind.
+    template <typename T, typename Start>
+    QCoro::Task<std::optional<Outcome<T>>> runRequest(Start start);
+
+    // The report together with the request it was computed from.
+    void setReport(const std::optional<PositionEvolutionReport>& report,
+                   const std::optional<PositionEvolutionRequest>& computedFrom);
+    void applyPresetModel(const PresetExhibit& preset);
+    // Applies the selected exhibit of the new list, else its first, unless the user's edits of
+    // the position would be lost.
+    void reapplyPreset(const QList<PresetExhibit>& previous);
+    QList<PresetExhibit> readBundledPresets(std::optional<QString>& failure) const;
+    const PresetExhibit* exhibitMatchingRequest() const;
+    std::optional<ScenarioAnalysisRequest> scenarioRequest() const;
+    QUrl liveBaseURL() const;
+    // An id of the form prefix + number + suffix that no leg (or checkpoint) uses yet.
+    QString unusedLegId(qint64 number, const QString& suffix) const;
+    QString unusedCheckpointId(qint64 number) const;
+    // Clears the preset selection, then re-evaluates.
+    QCoro::Task<> afterEdit();
+    QCoro::Task<> importRecord(QByteArray bytes, PositionResearchRecordExport record);
+    QCoro::Task<> hydrate(QByteArray bytes, QString kind);
+    void beginRequest();
+    void endRequest();
+
+    HttpTransport& m_transport;
+    std::shared_ptr<PositionAttributionServing> m_liveClient;
+    QString m_bundleDirectory;
+    AuthHeaderProvider m_authHeaderProvider;
+    QTimer* m_scenarioDebounce;
+
+    QList<PresetExhibit> m_presets;
+    std::optional<QString> m_selectedPresetId;
+    PositionEvolutionRequest m_request;
+    std::optional<PositionEvolutionReport> m_report;
+    std::optional<PositionEvolutionRequest> m_reportRequest;
+    std::optional<ScenarioAnalysisReport> m_scenarioReport;
+    AttributionConnectionMode m_connectionMode;
+    QString m_endpointURLString;
+    qint64 m_selectedStepIndex = 0;
+    std::optional<QString> m_selectedLegId;
+    double m_spotShockPct = 0;
+    double m_volShiftPts = 0;
+    double m_elapsedDays = 0;
+    double m_rateShiftBps = 0;
+    std::optional<QString> m_errorMessage;
+    std::optional<QString> m_statusBanner;
+    QList<PositionResearchRecordExport> m_savedRecords;
+
+    int m_runningRequests = 0;
+    quint64 m_endpointGeneration = 0;
+    quint64 m_evaluationGeneration = 0;
+    quint64 m_scenarioGeneration = 0;
+    quint64 m_presetGeneration = 0;
+    quint64 m_importGeneration = 0;
+};
+
+template <typename T, typename Start>
+QCoro::Task<std::optional<PositionWorkspaceViewModel::Outcome<T>>>
+PositionWorkspaceViewModel::runRequest(Start start)
+{
+    QPointer<PositionWorkspaceViewModel> self(this);
+    const quint64 endpoint = m_endpointGeneration;
+    beginRequest();
+    Outcome<T> outcome;
+    try {
+        outcome.value = co_await start();
+    } catch (const std::exception& error) {
+        outcome.failure = failureText(error);
+    }
+    if (!self)
+        co_return std::nullopt;
+    endRequest();
+    if (endpoint != m_endpointGeneration)
+        co_return std::nullopt; // sent to an endpoint the user has since left
+    co_return outcome;
+}

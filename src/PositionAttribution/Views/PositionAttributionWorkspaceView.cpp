@@ -1,0 +1,362 @@
+#include "PositionAttribution/Views/PositionAttributionWorkspaceView.h"
+
+#include "Design/ConsoleBadge.h"
+#include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleFont.h"
+#include "Design/ConsoleModuleControlBar.h"
+#include "Design/ConsoleRule.h"
+#include "Design/ConsoleSegmentedTabStrip.h"
+#include "Design/ConsoleSymbol.h"
+#include "Design/ConsoleTheme.h"
+#include "Design/SurfaceFill.h"
+#include "Platform/DialogFilePanelPresenter.h"
+#include "PositionAttribution/PositionAttributionCharts.h"
+#include "PositionAttribution/PositionSheetInput.h"
+#include "PositionAttribution/PositionWorkspaceViewModel.h"
+#include "PositionAttribution/Views/PositionAttributionStage.h"
+#include "PositionAttribution/Views/PositionBuilderStage.h"
+#include "PositionAttribution/Views/PositionControlsStage.h"
+#include "PositionAttribution/Views/PositionEditorSheets.h"
+#include "PositionAttribution/Views/PositionEndpointButton.h"
+#include "PositionAttribution/Views/PositionInspectorStage.h"
+#include "PositionAttribution/Views/PositionScenariosStage.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int stageInset = 22;
+constexpr int stageSpacing = 18;
+constexpr QSize busyIndicatorSize(56, 6);
+
+// The export runs to its end even when the screen goes meanwhile; it touches only what it holds.
+QCoro::Task<> exportRecord(QPointer<PositionWorkspaceViewModel> viewModel,
+                           std::shared_ptr<FilePanelPresenter> filePanels, QString format,
+                           QString extension)
+{
+    QByteArray bytes;
+    try {
+        bytes = co_await viewModel->exportPayload(format);
+    } catch (const std::exception& error) {
+        if (viewModel)
+            viewModel->setErrorMessage(PositionWorkspaceViewModel::failureText(error));
+        co_return;
+    }
+    if (!viewModel)
+        co_return;
+    const QString suggested = PositionAttributionCharts::exportFileName(
+        viewModel->request().position.positionId, extension);
+    const std::optional<QString> path = filePanels->chooseSaveLocation(suggested, QString());
+    if (!path || !viewModel)
+        co_return;
+    // Written whole or not at all: an existing file is replaced only by a complete one.
+    QSaveFile file(*path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        viewModel->setErrorMessage(QStringLiteral("Could not write ") +
+                                   QFileInfo(*path).fileName() + QStringLiteral(": ") +
+                                   file.errorString());
+        co_return;
+    }
+    viewModel->setStatusBanner(QStringLiteral("Exported ") + QFileInfo(*path).fileName());
+}
+
+} // namespace
+
+QList<PositionAttributionWorkspaceView::LabTab> PositionAttributionWorkspaceView::allTabs()
+{
+    return {LabTab::attribution, LabTab::scenarios, LabTab::controls, LabTab::records,
+            LabTab::diagnostics};
+}
+
+QString PositionAttributionWorkspaceView::tabTitle(LabTab tab)
+{
+    switch (tab) {
+    case LabTab::attribution:
+        return QStringLiteral("Evolution & Waterfall");
+    case LabTab::scenarios:
+        return QStringLiteral("Scenarios & Stress");
+    case LabTab::controls:
+        return QStringLiteral("Presets & Shocks");
+    case LabTab::records:
+        return QStringLiteral("Builder & Records");
+    case LabTab::diagnostics:
+        return QStringLiteral("Bridge & Greeks");
+    }
+    return QString();
+}
+
+std::optional<PositionAttributionWorkspaceView::LabTab>
+PositionAttributionWorkspaceView::tabFromTitle(const QString& title)
+{
+    for (LabTab tab : allTabs())
+        if (tabTitle(tab) == title)
+            return tab;
+    return std::nullopt;
+}
+
+PositionAttributionWorkspaceView::PositionAttributionWorkspaceView(
+    PositionWorkspaceViewModel& viewModel, std::shared_ptr<FilePanelPresenter> filePanels,
+    QWidget* parent)
+    : QWidget(parent), m_viewModel(viewModel), m_filePanels(std::move(filePanels))
+{
+    setObjectName(QStringLiteral("positionAttributionWorkspace"));
+    if (!m_filePanels)
+        m_filePanels = std::make_shared<DialogFilePanelPresenter>(this);
+
+    m_banner = new ConsoleBannerBar(QString(), ConsoleTheme::crimson(), QString(), this);
+    m_banner->setObjectName(QStringLiteral("positionBanner"));
+    m_bannerRule = new ConsoleRule(this);
+
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setObjectName(QStringLiteral("positionScrollArea"));
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* content = new SurfaceFill(ConsoleTheme::canvasBackground());
+    content->setObjectName(QStringLiteral("positionScrollContent"));
+    m_stageColumn = new QVBoxLayout(content);
+    m_stageColumn->setContentsMargins(stageInset, stageInset, stageInset, stageInset);
+    m_stageColumn->setSpacing(stageSpacing);
+    m_stageColumn->addStretch(1);
+    m_scrollArea->setWidget(content);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeaderBar());
+    column->addWidget(new ConsoleRule(this));
+    column->addWidget(m_banner);
+    column->addWidget(m_bannerRule);
+    column->addWidget(m_scrollArea, 1);
+
+    connect(&m_viewModel, &PositionWorkspaceViewModel::errorMessageChanged, this,
+            &PositionAttributionWorkspaceView::showBanner);
+    connect(&m_viewModel, &PositionWorkspaceViewModel::statusBannerChanged, this,
+            &PositionAttributionWorkspaceView::showBanner);
+    connect(&m_viewModel, &PositionWorkspaceViewModel::connectionModeChanged, this,
+            &PositionAttributionWorkspaceView::showConnection);
+    connect(&m_viewModel, &PositionWorkspaceViewModel::isLoadingChanged, this,
+            &PositionAttributionWorkspaceView::showLoading);
+    connect(&m_viewModel, &PositionWorkspaceViewModel::reportChanged, this,
+            &PositionAttributionWorkspaceView::showBadge);
+    showBanner();
+    showConnection();
+    showLoading();
+    showBadge();
+    showStage();
+}
+
+QWidget* PositionAttributionWorkspaceView::buildHeaderBar()
+{
+    auto* bar = new ConsoleModuleControlBar(this);
+    bar->setObjectName(QStringLiteral("positionHeaderBar"));
+    QList<ConsoleSegmentedTab> tabs;
+    for (LabTab tab : allTabs())
+        tabs.append({tabTitle(tab), tabTitle(tab), QString()});
+    m_tabs = new ConsoleSegmentedTabStrip(tabs, tabTitle(m_selectedTab), bar);
+    m_tabs->setObjectName(QStringLiteral("positionTabStrip"));
+    connect(m_tabs, &ConsoleSegmentedTabStrip::tabActivated, this, [this](const QString& id) {
+        if (const auto tab = tabFromTitle(id))
+            selectTab(*tab);
+    });
+
+    m_badge = new ConsoleBadge(QString(), ConsoleTheme::signalCyan(), bar);
+    m_badge->setObjectName(QStringLiteral("mendroAttributionBadge"));
+    m_endpoint = new PositionEndpointButton(bar);
+    connect(m_endpoint, &QAbstractButton::clicked, this,
+            &PositionAttributionWorkspaceView::openEndpointSheet);
+    m_busy = new QProgressBar(bar);
+    m_busy->setObjectName(QStringLiteral("positionBusyIndicator"));
+    m_busy->setRange(0, 0);
+    m_busy->setTextVisible(false);
+    m_busy->setFixedSize(busyIndicatorSize);
+
+    bar->addLeading(m_tabs);
+    bar->addTrailing(m_badge);
+    bar->addTrailing(m_endpoint);
+    bar->addTrailing(m_busy);
+    bar->addTrailing(buildExportMenu(bar));
+    return bar;
+}
+
+QToolButton* PositionAttributionWorkspaceView::buildExportMenu(QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("exportResearchMenu"));
+    button->setText(QStringLiteral("Export"));
+    button->setIcon(ConsoleSymbol::tintedIcon(QStringLiteral("square.and.arrow.up"),
+                                              ConsoleTheme::primaryInk()));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setFont(ConsoleFont::control());
+    auto* menu = new QMenu(button);
+    const auto addExport = [&](const QString& title, const QString& name, const QString& format,
+                               const QString& extension) {
+        QAction* action = menu->addAction(title);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this,
+                [this, format, extension] { exportWithSavePanel(format, extension); });
+    };
+    addExport(QStringLiteral("Export JSON Research Record\u2026"),
+              QStringLiteral("exportJSONAction"), QStringLiteral("json"), QStringLiteral("json"));
+    addExport(QStringLiteral("Export Markdown Summary\u2026"),
+              QStringLiteral("exportMarkdownAction"), QStringLiteral("markdown"),
+              QStringLiteral("md"));
+    addExport(QStringLiteral("Export CSV History & Steps\u2026"), QStringLiteral("exportCSVAction"),
+              QStringLiteral("csv"), QStringLiteral("csv"));
+    menu->addSeparator();
+    QAction* shelf = menu->addAction(QStringLiteral("Save Snapshot to Session Shelf"));
+    shelf->setObjectName(QStringLiteral("saveToShelfAction"));
+    connect(shelf, &QAction::triggered, &m_viewModel,
+            [this] { m_viewModel.saveCurrentRecordToShelf(); });
+    button->setMenu(menu);
+    return button;
+}
+
+void PositionAttributionWorkspaceView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_viewModel.presets().isEmpty() || !m_viewModel.report())
+        m_viewModel.loadPresets();
+}
+
+void PositionAttributionWorkspaceView::selectTab(LabTab tab)
+{
+    if (tab == m_selectedTab)
+        return;
+    m_selectedTab = tab;
+    showStage();
+}
+
+void PositionAttributionWorkspaceView::showStage()
+{
+    m_tabs->setSelection(tabTitle(m_selectedTab));
+    if (m_stage) {
+        m_stageColumn->removeWidget(m_stage);
+        m_stage->hide();
+        m_stage->deleteLater(); // the switch may come from inside the old stage
+    }
+    QWidget* content = m_scrollArea->widget();
+    switch (m_selectedTab) {
+    case LabTab::attribution:
+        m_stage = new PositionAttributionStage(m_viewModel, content);
+        break;
+    case LabTab::scenarios:
+        m_stage = new PositionScenariosStage(m_viewModel, content);
+        break;
+    case LabTab::controls:
+        m_stage = new PositionControlsStage(m_viewModel, m_filePanels, content);
+        break;
+    case LabTab::records: {
+        auto* builder = new PositionBuilderStage(m_viewModel, content);
+        connect(builder, &PositionBuilderStage::addLegRequested, this,
+                &PositionAttributionWorkspaceView::openAddLegSheet);
+        connect(builder, &PositionBuilderStage::addCheckpointRequested, this,
+                &PositionAttributionWorkspaceView::openAddCheckpointSheet);
+        m_stage = builder;
+        break;
+    }
+    case LabTab::diagnostics:
+        m_stage = new PositionInspectorStage(m_viewModel, content);
+        break;
+    }
+    m_stageColumn->insertWidget(0, m_stage);
+}
+
+void PositionAttributionWorkspaceView::showBanner()
+{
+    PositionWorkspaceViewModel& model = m_viewModel;
+    // The error always wins; a status waits, unseen, until the error is dismissed.
+    if (const std::optional<QString>& error = model.errorMessage()) {
+        m_banner->setSymbolName(QStringLiteral("exclamationmark.triangle.fill"));
+        m_banner->setTint(ConsoleTheme::crimson());
+        m_banner->setText(*error);
+        m_banner->setDismissAction([&model] { model.setErrorMessage(std::nullopt); });
+    } else if (const std::optional<QString>& status = model.statusBanner()) {
+        m_banner->setSymbolName(QStringLiteral("info.circle.fill"));
+        m_banner->setTint(ConsoleTheme::electricBlue());
+        m_banner->setText(*status);
+        m_banner->setDismissAction([&model] { model.setStatusBanner(std::nullopt); });
+    }
+    const bool shown = model.errorMessage() || model.statusBanner();
+    m_banner->setVisible(shown);
+    m_bannerRule->setVisible(shown);
+}
+
+void PositionAttributionWorkspaceView::showConnection()
+{
+    m_endpoint->setStatus(m_viewModel.connectionMode().statusLabel(),
+                          m_viewModel.connectionMode().isLive());
+}
+
+void PositionAttributionWorkspaceView::showLoading()
+{
+    m_busy->setVisible(m_viewModel.isLoading());
+}
+
+void PositionAttributionWorkspaceView::showBadge()
+{
+    const std::optional<QString> badge =
+        PositionAttributionCharts::mendroBadge(m_viewModel.report());
+    m_badge->setText(badge.value_or(QString()));
+    m_badge->setVisible(badge.has_value());
+}
+
+void PositionAttributionWorkspaceView::exportWithSavePanel(const QString& format,
+                                                           const QString& extension)
+{
+    exportRecord(QPointer<PositionWorkspaceViewModel>(&m_viewModel), m_filePanels, format,
+                 extension);
+}
+
+void PositionAttributionWorkspaceView::openAddLegSheet()
+{
+    QPointer<PositionWorkspaceViewModel> model(&m_viewModel);
+    auto* sheet = new AddLegSheet(
+        [model](const QString& instrument, const QString& optionType, const QString& direction,
+                double strikeOrShares, qint64 quantity, double days) {
+            if (!model)
+                return;
+            if (instrument == QLatin1String("option"))
+                model->addOptionLeg(optionType, direction, strikeOrShares, quantity, days);
+            else
+                model->addEquityLeg(direction, strikeOrShares);
+        },
+        this);
+    sheet->open();
+}
+
+void PositionAttributionWorkspaceView::openAddCheckpointSheet()
+{
+    QPointer<PositionWorkspaceViewModel> model(&m_viewModel);
+    auto* sheet = new AddCheckpointSheet(
+        PositionSheetInput::checkpointDefaults(m_viewModel.request()),
+        [model](const QString& label, double days, double spot, double volatility, double rate,
+                double dividendYield) {
+            if (model)
+                model->addCheckpoint(label, days, spot, volatility, rate, dividendYield);
+        },
+        this);
+    sheet->open();
+}
+
+void PositionAttributionWorkspaceView::openEndpointSheet()
+{
+    QPointer<PositionWorkspaceViewModel> model(&m_viewModel);
+    auto* sheet = new EndpointConfigSheet(
+        m_viewModel.endpointURLString(),
+        [model](const QString& text) {
+            if (model)
+                model->updateEndpoint(text);
+        },
+        this);
+    sheet->open();
+}

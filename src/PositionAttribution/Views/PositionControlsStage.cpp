@@ -1,0 +1,254 @@
+#include "PositionAttribution/Views/PositionControlsStage.h"
+
+#include "Design/ConsoleBorderlessButton.h"
+#include "Design/ConsoleFont.h"
+#include "Design/ConsolePanelCard.h"
+#include "Design/ConsoleProminentButton.h"
+#include "Design/ConsoleRule.h"
+#include "Design/ConsoleSymbol.h"
+#include "Design/ConsoleTheme.h"
+#include "Platform/FilePanelPresenter.h"
+#include "PositionAttribution/PositionSheetInput.h"
+#include "PositionAttribution/PositionWorkspaceViewModel.h"
+#include "PositionAttribution/Views/PositionPresetRow.h"
+#include "PositionAttribution/Views/PositionShockSlider.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int columnSpacing = 18;
+constexpr int rightColumnMinimumWidth = 320;
+constexpr int rightColumnMaximumWidth = 440;
+
+QString engineLabel(AttributionPricingEngine engine)
+{
+    switch (engine) {
+    case AttributionPricingEngine::bsmEuropeanV2:
+        return QStringLiteral("European BSM v2");
+    case AttributionPricingEngine::crrAmericanV1:
+        return QStringLiteral("CRR American Lattice v1");
+    case AttributionPricingEngine::americanFdV1:
+        return QStringLiteral("American FD v1 (QuantLib)");
+    case AttributionPricingEngine::bsmV1:
+        return QStringLiteral("Legacy Historical bsm_v1");
+    }
+    return QString();
+}
+
+ConsolePanelCard* panel(const QString& title, const QString& eyebrow, QWidget* parent)
+{
+    return new ConsolePanelCard(title, eyebrow, QString(), ConsoleTheme::signalCyan(), parent);
+}
+
+} // namespace
+
+PositionControlsStage::PositionControlsStage(PositionWorkspaceViewModel& viewModel,
+                                             std::shared_ptr<FilePanelPresenter> filePanels,
+                                             QWidget* parent)
+    : QWidget(parent), m_viewModel(viewModel), m_filePanels(std::move(filePanels))
+{
+    setObjectName(QStringLiteral("controlsStage"));
+    auto* right = new QWidget(this);
+    right->setMinimumWidth(rightColumnMinimumWidth);
+    right->setMaximumWidth(rightColumnMaximumWidth);
+    auto* rightColumn = new QVBoxLayout(right);
+    rightColumn->setContentsMargins(0, 0, 0, 0);
+    rightColumn->setSpacing(columnSpacing);
+    rightColumn->addWidget(buildEnginePanel());
+    rightColumn->addWidget(buildShocksPanel());
+    rightColumn->addStretch(1);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(columnSpacing);
+    row->addWidget(buildPresetsPanel(), 1, Qt::AlignTop);
+    row->addWidget(right, 0, Qt::AlignTop);
+
+    connect(&m_viewModel, &PositionWorkspaceViewModel::presetsChanged, this,
+            &PositionControlsStage::showPresets);
+    connect(&m_viewModel, &PositionWorkspaceViewModel::selectedPresetIdChanged, this,
+            &PositionControlsStage::showSelectedPreset);
+    connect(&m_viewModel, &PositionWorkspaceViewModel::requestChanged, this,
+            &PositionControlsStage::showEngine);
+    for (auto signal : {&PositionWorkspaceViewModel::spotShockPctChanged,
+                        &PositionWorkspaceViewModel::volShiftPtsChanged,
+                        &PositionWorkspaceViewModel::elapsedDaysChanged,
+                        &PositionWorkspaceViewModel::rateShiftBpsChanged})
+        connect(&m_viewModel, signal, this, &PositionControlsStage::showShocks);
+    showPresets();
+    showEngine();
+    showShocks();
+}
+
+QWidget* PositionControlsStage::buildPresetsPanel()
+{
+    auto* card = panel(QStringLiteral("Research Presets"),
+                       QStringLiteral("Canonical Multi-Checkpoint Positions"), this);
+    card->setObjectName(QStringLiteral("researchPresetsPanel"));
+    m_presetList = new QVBoxLayout(card->contentArea());
+    m_presetList->setContentsMargins(0, 0, 0, 0);
+    m_presetList->setSpacing(8);
+    return card;
+}
+
+QWidget* PositionControlsStage::buildEnginePanel()
+{
+    auto* card = panel(QStringLiteral("Pricing Engine"), QStringLiteral("Valuation Kernel"), this);
+    card->setObjectName(QStringLiteral("pricingEnginePanel"));
+    m_engine = new QComboBox(card->contentArea());
+    m_engine->setObjectName(QStringLiteral("pricingEnginePicker"));
+    m_engine->setAccessibleName(QStringLiteral("Engine"));
+    for (AttributionPricingEngine engine : AttributionPricingEngines::allCases())
+        m_engine->addItem(engineLabel(engine), int(engine));
+    auto* column = new QVBoxLayout(card->contentArea());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_engine);
+    connect(m_engine, &QComboBox::activated, this, [this](int index) {
+        m_viewModel.setPricingEngine(AttributionPricingEngine(m_engine->itemData(index).toInt()));
+    });
+    return card;
+}
+
+QWidget* PositionControlsStage::buildShocksPanel()
+{
+    auto* card = panel(QStringLiteral("Sensitivity Shock Controls"),
+                       QStringLiteral("Interactive Counterfactual Shocks"), this);
+    card->setObjectName(QStringLiteral("shockControlsPanel"));
+    QWidget* content = card->contentArea();
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto* reset = new ConsoleBorderlessButton(QStringLiteral("Reset Shocks"),
+                                              ConsoleFont::control(), content);
+    reset->setObjectName(QStringLiteral("resetShocksButton"));
+    connect(reset, &QAbstractButton::clicked, this, &PositionControlsStage::resetShocks);
+    auto* resetRow = new QHBoxLayout;
+    resetRow->addStretch(1);
+    resetRow->addWidget(reset);
+    column->addLayout(resetRow);
+
+    m_spot = new PositionShockSlider(QStringLiteral("Spot Shock"), -25, 25, 0.5,
+                                     PositionSheetInput::spotShockText, content);
+    m_spot->setObjectName(QStringLiteral("spotShockSlider"));
+    m_volatility = new PositionShockSlider(QStringLiteral("Volatility Shift"), -25, 25, 0.5,
+                                           PositionSheetInput::volShiftText, content);
+    m_volatility->setObjectName(QStringLiteral("volShiftSlider"));
+    m_elapsed = new PositionShockSlider(QStringLiteral("Elapsed Time"), 0, 45, 1,
+                                        PositionSheetInput::elapsedDaysText, content);
+    m_elapsed->setObjectName(QStringLiteral("elapsedDaysSlider"));
+    m_rate = new PositionShockSlider(QStringLiteral("Interest Rate"), -200, 200, 25,
+                                     PositionSheetInput::rateShiftText, content);
+    m_rate->setObjectName(QStringLiteral("rateShiftSlider"));
+    const std::pair<PositionShockSlider*, void (PositionWorkspaceViewModel::*)(double)> sliders[] =
+        {{m_spot, &PositionWorkspaceViewModel::setSpotShockPct},
+         {m_volatility, &PositionWorkspaceViewModel::setVolShiftPts},
+         {m_elapsed, &PositionWorkspaceViewModel::setElapsedDays},
+         {m_rate, &PositionWorkspaceViewModel::setRateShiftBps}};
+    for (const auto& [slider, setter] : sliders) {
+        column->addWidget(slider);
+        connect(slider, &PositionShockSlider::edited, &m_viewModel,
+                [this, setter = setter](double value) { (m_viewModel.*setter)(value); });
+        connect(slider, &PositionShockSlider::editingFinished, &m_viewModel,
+                &PositionWorkspaceViewModel::scheduleScenarioRefresh);
+    }
+    column->addWidget(new ConsoleRule(content));
+
+    auto* import =
+        new QPushButton(ConsoleSymbol::tintedIcon(QStringLiteral("square.and.arrow.down"),
+                                                  ConsoleTheme::primaryInk()),
+                        QStringLiteral("Import JSON\u2026"), content);
+    import->setObjectName(QStringLiteral("importJSONButton"));
+    import->setFont(ConsoleFont::control());
+    auto* recompute = new ConsoleProminentButton(QStringLiteral("Recompute"),
+                                                 ConsoleTheme::electricBlue(), content);
+    recompute->setObjectName(QStringLiteral("recomputeButton"));
+    recompute->setSymbolName(QStringLiteral("arrow.triangle.2.circlepath"));
+    recompute->setFont(ConsoleFont::control());
+    for (QPushButton* button : {import, static_cast<QPushButton*>(recompute)}) {
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setCursor(Qt::PointingHandCursor);
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addWidget(import, 1);
+    buttons->addWidget(recompute, 1);
+    column->addLayout(buttons);
+    connect(import, &QAbstractButton::clicked, this, &PositionControlsStage::importWithOpenPanel);
+    connect(recompute, &QAbstractButton::clicked, &m_viewModel,
+            [this] { m_viewModel.evaluatePosition(); });
+    return card;
+}
+
+void PositionControlsStage::showPresets()
+{
+    for (PositionPresetRow* row : std::as_const(m_presetRows))
+        delete row;
+    m_presetRows.clear();
+    for (const PresetExhibit& preset : m_viewModel.presets()) {
+        auto* row = new PositionPresetRow(preset, m_presetList->parentWidget());
+        const QString id = preset.presetId;
+        connect(row, &QAbstractButton::clicked, &m_viewModel,
+                [this, id] { m_viewModel.selectPreset(id); });
+        m_presetList->addWidget(row);
+        m_presetRows.append(row);
+    }
+    showSelectedPreset();
+}
+
+void PositionControlsStage::showSelectedPreset()
+{
+    const std::optional<QString>& selected = m_viewModel.selectedPresetId();
+    for (PositionPresetRow* row : std::as_const(m_presetRows))
+        row->setSelected(selected && row->objectName() == QStringLiteral("preset_") + *selected);
+}
+
+void PositionControlsStage::showEngine()
+{
+    const QSignalBlocker blocker(m_engine);
+    m_engine->setCurrentIndex(m_engine->findData(int(m_viewModel.request().pricingEngine)));
+}
+
+void PositionControlsStage::showShocks()
+{
+    m_spot->setValue(m_viewModel.spotShockPct());
+    m_volatility->setValue(m_viewModel.volShiftPts());
+    m_elapsed->setValue(m_viewModel.elapsedDays());
+    m_rate->setValue(m_viewModel.rateShiftBps());
+}
+
+void PositionControlsStage::resetShocks()
+{
+    m_viewModel.setSpotShockPct(0);
+    m_viewModel.setVolShiftPts(0);
+    m_viewModel.setElapsedDays(0);
+    m_viewModel.setRateShiftBps(0);
+    m_viewModel.scheduleScenarioRefresh();
+}
+
+void PositionControlsStage::importWithOpenPanel()
+{
+    if (!m_filePanels)
+        return;
+    const std::optional<QString> path =
+        m_filePanels->chooseFileToOpen(QStringLiteral("JSON (*.json)"));
+    if (!path)
+        return;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_viewModel.setErrorMessage(QStringLiteral("Could not read selected file."));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        m_viewModel.setErrorMessage(QStringLiteral("Could not read selected file."));
+        return;
+    }
+    m_viewModel.importJSONData(bytes);
+}

@@ -1,0 +1,213 @@
+#include "PositionAttribution/Views/PositionEditorSheets.h"
+
+#include "Architecture/LiveConsoleQuantTransport.h"
+#include "Design/ConsoleFont.h"
+#include "Design/ConsoleProminentButton.h"
+#include "Design/ConsoleSegmentedTabStrip.h"
+#include "Design/ConsoleTextLabel.h"
+#include "Design/ConsoleTheme.h"
+#include "PositionAttribution/Views/PositionViewParts.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int inset = 22;
+
+} // namespace
+
+PositionSheet::PositionSheet(const QString& title, int spacing, int width,
+                             const QString& confirmTitle, const QString& confirmName,
+                             QWidget* parent)
+    : QDialog(parent), m_column(new QVBoxLayout(this)), m_confirmTitle(confirmTitle),
+      m_confirmName(confirmName)
+{
+    setWindowTitle(title);
+    setModal(true);
+    setFixedWidth(width);
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_column->setContentsMargins(inset, inset, inset, inset);
+    m_column->setSpacing(spacing);
+    auto* heading =
+        PositionViewParts::text(title, ConsoleFont::panelTitle(), ConsoleTheme::primaryInk(), this);
+    heading->setObjectName(QStringLiteral("sheetTitle"));
+    m_column->addWidget(heading);
+}
+
+QLineEdit* PositionSheet::addField(const QString& placeholder, const QString& initial,
+                                   const QString& name)
+{
+    // The label is also shown above the field: once the field holds text its placeholder is gone.
+    auto* group = new QWidget(this);
+    auto* column = new QVBoxLayout(group);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(PositionViewParts::text(placeholder, ConsoleFont::kicker(),
+                                              ConsoleTheme::secondaryInk(), group));
+    auto* field = new QLineEdit(initial, group);
+    field->setObjectName(name);
+    field->setPlaceholderText(placeholder);
+    field->setAccessibleName(placeholder);
+    column->addWidget(field);
+    m_column->addWidget(group);
+    return field;
+}
+
+ConsoleSegmentedTabStrip*
+PositionSheet::addPicker(const QString& name, const QString& accessibleName,
+                         const QList<std::pair<QString, QString>>& options,
+                         const QString& selection)
+{
+    QList<ConsoleSegmentedTab> tabs;
+    for (const auto& [value, title] : options)
+        tabs.append({value, title, QString()});
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* caption = PositionViewParts::text(accessibleName, ConsoleFont::kicker(),
+                                            ConsoleTheme::secondaryInk(), row);
+    caption->setFixedWidth(72);
+    layout->addWidget(caption, 0, Qt::AlignVCenter);
+    auto* picker = new ConsoleSegmentedTabStrip(tabs, selection, row);
+    picker->setObjectName(name);
+    picker->setAccessibleName(accessibleName);
+    layout->addWidget(picker, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    m_column->addWidget(row);
+    return picker;
+}
+
+void PositionSheet::finishLayout()
+{
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("sheetCancelButton"));
+    auto* confirmButton =
+        new ConsoleProminentButton(m_confirmTitle, ConsoleTheme::electricBlue(), this);
+    confirmButton->setObjectName(m_confirmName);
+    confirmButton->setDefault(true);
+    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(confirmButton, &QAbstractButton::clicked, this, [this] {
+        confirm();
+        accept();
+    });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirmButton);
+    m_column->addLayout(buttons);
+}
+
+AddLegSheet::AddLegSheet(OnAdd onAdd, QWidget* parent)
+    : PositionSheet(QStringLiteral("Add Position Leg"), 14, 360, QStringLiteral("Add Leg"),
+                    QStringLiteral("confirmAddLegButton"), parent),
+      m_onAdd(std::move(onAdd))
+{
+    setObjectName(QStringLiteral("addLegSheet"));
+    m_instrument = addPicker(QStringLiteral("legInstrumentPicker"), QStringLiteral("Instrument"),
+                             {{QStringLiteral("option"), QStringLiteral("Option")},
+                              {QStringLiteral("equity"), QStringLiteral("Equity Shares")}},
+                             QStringLiteral("option"));
+    m_direction = addPicker(QStringLiteral("legDirectionPicker"), QStringLiteral("Direction"),
+                            {{QStringLiteral("long"), QStringLiteral("Long")},
+                             {QStringLiteral("short"), QStringLiteral("Short")}},
+                            QStringLiteral("long"));
+    m_right = addPicker(QStringLiteral("legRightPicker"), QStringLiteral("Right"),
+                        {{QStringLiteral("call"), QStringLiteral("Call")},
+                         {QStringLiteral("put"), QStringLiteral("Put")}},
+                        QStringLiteral("call"));
+    // One text behind the strike and the shares field: switching keeps what was typed.
+    m_strike = addField(QStringLiteral("Strike Price ($)"), QStringLiteral("100"),
+                        QStringLiteral("legStrikeField"));
+    m_quantity = addField(QStringLiteral("Contracts"), QStringLiteral("1"),
+                          QStringLiteral("legQuantityField"));
+    m_days = addField(QStringLiteral("Days to Expiration"), QStringLiteral("30"),
+                      QStringLiteral("legExpirationField"));
+    m_shares =
+        addField(QStringLiteral("Shares"), QStringLiteral("100"), QStringLiteral("legSharesField"));
+    connect(m_strike, &QLineEdit::textEdited, m_shares, &QLineEdit::setText);
+    connect(m_shares, &QLineEdit::textEdited, m_strike, &QLineEdit::setText);
+    connect(m_instrument, &ConsoleSegmentedTabStrip::tabActivated, this,
+            &AddLegSheet::showInstrument);
+    finishLayout();
+    showInstrument();
+}
+
+void AddLegSheet::showInstrument()
+{
+    const bool option = m_instrument->selection() == QLatin1String("option");
+    // Each field shows and hides with its caption (its parent group).
+    for (QWidget* field : {static_cast<QWidget*>(m_right), static_cast<QWidget*>(m_strike),
+                           static_cast<QWidget*>(m_quantity), static_cast<QWidget*>(m_days)})
+        field->parentWidget()->setVisible(option);
+    m_shares->parentWidget()->setVisible(!option);
+    adjustSize();
+}
+
+void AddLegSheet::confirm()
+{
+    using namespace PositionSheetInput;
+    m_onAdd(m_instrument->selection(), m_right->selection(), m_direction->selection(),
+            readReal(m_strike->text(), 100), readInteger(m_quantity->text(), 1),
+            readReal(m_days->text(), 30));
+}
+
+AddCheckpointSheet::AddCheckpointSheet(const PositionSheetInput::CheckpointDefaults& defaults,
+                                       OnAdd onAdd, QWidget* parent)
+    : PositionSheet(QStringLiteral("Add Valuation Checkpoint"), 12, 380,
+                    QStringLiteral("Add Checkpoint"), QStringLiteral("confirmAddCheckpointButton"),
+                    parent),
+      m_onAdd(std::move(onAdd))
+{
+    setObjectName(QStringLiteral("addCheckpointSheet"));
+    m_label = addField(QStringLiteral("Checkpoint Label"), QStringLiteral("Scenario Checkpoint"),
+                       QStringLiteral("checkpointLabelField"));
+    m_daysAfter = addField(QStringLiteral("Days After Prior Checkpoint"), QStringLiteral("5"),
+                           QStringLiteral("checkpointDaysField"));
+    m_spot = addField(QStringLiteral("Underlying Price ($)"), defaults.spot,
+                      QStringLiteral("checkpointSpotField"));
+    m_volatility = addField(QStringLiteral("Implied Volatility (%)"), defaults.volatility,
+                            QStringLiteral("checkpointVolatilityField"));
+    m_rate = addField(QStringLiteral("Risk-Free Rate (%)"), defaults.rate,
+                      QStringLiteral("checkpointRateField"));
+    m_dividend = addField(QStringLiteral("Dividend Yield (%)"), defaults.dividendYield,
+                          QStringLiteral("checkpointDividendField"));
+    finishLayout();
+}
+
+void AddCheckpointSheet::confirm()
+{
+    using namespace PositionSheetInput;
+    m_onAdd(m_label->text(), readReal(m_daysAfter->text(), 1), readReal(m_spot->text(), 100),
+            readReal(m_volatility->text(), 30), readReal(m_rate->text(), 4),
+            readReal(m_dividend->text(), 0));
+}
+
+EndpointConfigSheet::EndpointConfigSheet(const QString& urlText, OnSave onSave, QWidget* parent)
+    : PositionSheet(QStringLiteral("Research Backend Endpoint"), 14, 420, QStringLiteral("Connect"),
+                    QStringLiteral("confirmEndpointButton"), parent),
+      m_onSave(std::move(onSave))
+{
+    setObjectName(QStringLiteral("endpointConfigSheet"));
+    auto* help = PositionViewParts::text(
+        QStringLiteral("Use the research service over HTTPS (") +
+            LiveConsoleQuantTransport::productionOrigin().toString() +
+            QStringLiteral(" or https://") + LiveConsoleQuantTransport::authenticationHost() +
+            QStringLiteral("), or a local research server on the loopback address over HTTP with "
+                           "its port, such as http://127.0.0.1:8000."),
+        ConsoleFont::secondary(), ConsoleTheme::secondaryInk(), this, 0);
+    help->setObjectName(QStringLiteral("endpointHelp"));
+    // The sheet's width is fixed: the wrapped help takes the height it needs at that width.
+    help->setMinimumHeight(help->heightForWidth(420 - 2 * inset));
+    m_column->addWidget(help);
+    m_url = addField(QStringLiteral("Base URL"), urlText, QStringLiteral("endpointURLField"));
+    finishLayout();
+}
+
+void EndpointConfigSheet::confirm()
+{
+    m_onSave(m_url->text());
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "PositionAttribution/PositionSheetInput.h"
+
+#include <QDialog>
+#include <functional>
+
+class ConsoleSegmentedTabStrip;
+class QLineEdit;
+class QVBoxLayout;
+
+// The three small sheets of the position laboratory. Each reads its fields with fixed fallbacks
+// when confirmed, calls its callback once and closes; "Cancel" only closes. Every presentation
+// starts from the initial values.
+class PositionSheet : public QDialog
+{
+    Q_OBJECT
+
+protected:
+    PositionSheet(const QString& title, int spacing, int width, const QString& confirmTitle,
+                  const QString& confirmName, QWidget* parent);
+
+    QLineEdit* addField(const QString& placeholder, const QString& initial, const QString& name);
+    ConsoleSegmentedTabStrip* addPicker(const QString& name, const QString& accessibleName,
+                                        const QList<std::pair<QString, QString>>& options,
+                                        const QString& selection);
+    void finishLayout();
+    virtual void confirm() = 0;
+
+    QVBoxLayout* m_column;
+
+private:
+    QString m_confirmTitle;
+    QString m_confirmName;
+};
+
+class AddLegSheet : public PositionSheet
+{
+    Q_OBJECT
+
+public:
+    // instrument type, option type, direction, strike or shares, quantity, expiration days
+    using OnAdd =
+        std::function<void(const QString&, const QString&, const QString&, double, qint64, double)>;
+
+    AddLegSheet(OnAdd onAdd, QWidget* parent = nullptr);
+
+private:
+    void confirm() override;
+    void showInstrument();
+
+    OnAdd m_onAdd;
+    ConsoleSegmentedTabStrip* m_instrument;
+    ConsoleSegmentedTabStrip* m_direction;
+    ConsoleSegmentedTabStrip* m_right;
+    QLineEdit* m_strike;
+    QLineEdit* m_quantity;
+    QLineEdit* m_days;
+    QLineEdit* m_shares;
+};
+
+class AddCheckpointSheet : public PositionSheet
+{
+    Q_OBJECT
+
+public:
+    // label, days after, spot, volatility %, rate %, dividend yield %
+    using OnAdd = std::function<void(const QString&, double, double, double, double, double)>;
+
+    AddCheckpointSheet(const PositionSheetInput::CheckpointDefaults& defaults, OnAdd onAdd,
+                       QWidget* parent = nullptr);
+
+private:
+    void confirm() override;
+
+    OnAdd m_onAdd;
+    QLineEdit* m_label;
+    QLineEdit* m_daysAfter;
+    QLineEdit* m_spot;
+    QLineEdit* m_volatility;
+    QLineEdit* m_rate;
+    QLineEdit* m_dividend;
+};
+
+class EndpointConfigSheet : public PositionSheet
+{
+    Q_OBJECT
+
+public:
+    using OnSave = std::function<void(const QString&)>;
+
+    EndpointConfigSheet(const QString& urlText, OnSave onSave, QWidget* parent = nullptr);
+
+private:
+    void confirm() override;
+
+    OnSave m_onSave;
+    QLineEdit* m_url;
+};

@@ -1,0 +1,587 @@
+#include "Design/ConsoleBadge.h"
+#include "Design/ConsoleBannerBar.h"
+#include "Design/ConsolePanelCard.h"
+#include "Design/ConsoleSegmentedTabButton.h"
+#include "Design/ConsoleSegmentedTabStrip.h"
+#include "Design/ConsoleTextLabel.h"
+#include "Platform/HttpTransport.h"
+#include "PositionAttribution/BundledPresetAttributionClient.h"
+#include "PositionAttribution/PositionAttributionCharts.h"
+#include "PositionAttribution/PositionRecordRendering.h"
+#include "PositionAttribution/PositionSheetInput.h"
+#include "PositionAttribution/PositionWorkspaceViewModel.h"
+#include "PositionAttribution/Views/PositionAttributionWorkspaceView.h"
+#include "PositionAttribution/Views/PositionEditorSheets.h"
+#include "PositionAttribution/Views/PositionEndpointButton.h"
+#include "PositionAttribution/Views/PositionPresetRow.h"
+#include "PositionAttribution/Views/PositionShockSlider.h"
+#include "support/FakeResearchService.h"
+#include "support/ScriptedFilePanelPresenter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QStyleOptionSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+// The position laboratory's screen, offscreen, on the bundled exhibits and the loopback service:
+// tabs, presets, sliders, sheets, removal, import and export through scripted file panels,
+// banners and the header's badge and connection status. Widgets are found by their object names
+// and driven with clicks and keys.
+using Reply = FakeResearchService::Reply;
+using LabTab = PositionAttributionWorkspaceView::LabTab;
+
+namespace {
+
+const QString root = QStringLiteral("/api/v1/research/positions/");
+
+const QList<PresetExhibit>& exhibits()
+{
+    static const QList<PresetExhibit> presets = BundledPresetAttributionClient().loadPresets();
+    return presets;
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+void click(QWidget* widget, QPoint at = {})
+{
+    QVERIFY(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
+                      at.isNull() ? widget->rect().center() : at);
+    settle();
+}
+
+void type(QLineEdit* field, const QString& text)
+{
+    QVERIFY(field);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+}
+
+QString textOf(QWidget* root, const QString& name)
+{
+    auto* label = root->findChild<ConsoleTextLabel*>(name);
+    return label ? label->text() : QStringLiteral("(no %1)").arg(name);
+}
+
+void sendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, at, widget->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+QRect handleOf(QSlider* slider)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle,
+                                           slider);
+}
+
+} // namespace
+
+class tst_PositionAttributionWorkspaceView : public QObject
+{
+    Q_OBJECT
+
+    FakeResearchService m_service;
+    QTemporaryDir m_folder;
+
+    struct Harness
+    {
+        HttpTransport transport;
+        std::shared_ptr<ScriptedFilePanelPresenter> panels =
+            std::make_shared<ScriptedFilePanelPresenter>();
+        std::unique_ptr<PositionWorkspaceViewModel> viewModel;
+        std::unique_ptr<PositionAttributionWorkspaceView> screen;
+
+        Harness(const QString& base, const QString& bundle = QStringLiteral(":/"))
+        {
+            qputenv("YARVO_CONSOLE_API_BASE_URL", base.toUtf8());
+            viewModel = std::make_unique<PositionWorkspaceViewModel>(transport, nullptr, bundle);
+            qunsetenv("YARVO_CONSOLE_API_BASE_URL");
+        }
+        PositionAttributionWorkspaceView& show()
+        {
+            screen = std::make_unique<PositionAttributionWorkspaceView>(*viewModel, panels);
+            screen->resize(1180, 820);
+            screen->show();
+            settle();
+            return *screen;
+        }
+        template <typename T = QWidget> T* find(const QString& name)
+        {
+            return screen->findChild<T*>(name);
+        }
+        void selectTab(LabTab tab)
+        {
+            click(find<ConsoleSegmentedTabButton>(PositionAttributionWorkspaceView::tabTitle(tab)));
+            settle();
+        }
+        ConsoleBannerBar* banner()
+        {
+            return find<ConsoleBannerBar>(QStringLiteral("positionBanner"));
+        }
+        template <typename T> T* sheet()
+        {
+            settle();
+            return screen->findChild<T*>();
+        }
+    };
+
+    // A laboratory without a service: the policy refuses the environment's host.
+    std::unique_ptr<Harness> offline()
+    {
+        return std::make_unique<Harness>(QStringLiteral("https://research.example.org"));
+    }
+    std::unique_ptr<Harness> live(const QString& bundle = QStringLiteral(":/"))
+    {
+        return std::make_unique<Harness>(m_service.baseUrl(), bundle);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_service.start());
+        QVERIFY(m_folder.isValid());
+    }
+
+    void init()
+    {
+        m_service.clearRoutes();
+        m_service.clearRequests();
+    }
+
+    void everyTabShowsExactlyOneStage()
+    {
+        auto harness = offline();
+        PositionAttributionWorkspaceView& screen = harness->show();
+        QCOMPARE(screen.objectName(), QStringLiteral("positionAttributionWorkspace"));
+        auto* strip = harness->find<ConsoleSegmentedTabStrip>(QStringLiteral("positionTabStrip"));
+        QStringList titles;
+        for (const ConsoleSegmentedTab& tab : strip->tabs()) {
+            titles.append(tab.title);
+            QVERIFY(tab.systemImage.isEmpty());
+        }
+        QCOMPARE(titles, (QStringList{"Evolution & Waterfall", "Scenarios & Stress",
+                                      "Presets & Shocks", "Builder & Records", "Bridge & Greeks"}));
+        const QStringList stages{"attributionStage", "scenariosStage", "controlsStage",
+                                 "builderStage", "inspectorStage"};
+        for (LabTab tab : PositionAttributionWorkspaceView::allTabs()) {
+            harness->selectTab(tab);
+            QCOMPARE(screen.selectedTab(), tab);
+            int shown = 0;
+            for (const QString& stage : stages)
+                if (QWidget* widget = harness->find(stage); widget && widget->isVisible())
+                    ++shown;
+            QCOMPARE(shown, 1);
+            QCOMPARE(screen.stage()->objectName(), stages[int(tab)]);
+        }
+    }
+
+    void theLaunchLoadsOnlyWithNothingToShow()
+    {
+        auto withExhibits = live();
+        withExhibits->show();
+        QCOMPARE(m_service.requestCount(root + QStringLiteral("presets")), 0);
+
+        auto empty = live(m_folder.path()); // no resource file there
+        m_service.route("GET", root + QStringLiteral("presets"),
+                        Reply::text(200,
+                                    AttributionDateCodec::encodeCompact(
+                                        PositionPresetsBundle{QStringLiteral("1.0"), exhibits()}),
+                                    "application/json"));
+        empty->show();
+        QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("presets")), 1);
+        QTRY_VERIFY(empty->viewModel->report().has_value());
+        QTRY_VERIFY(empty->find(QStringLiteral("waterfallHeaderCard")) != nullptr);
+    }
+
+    void choosingAPresetFromTheList()
+    {
+        auto harness = offline();
+        harness->show();
+        harness->selectTab(LabTab::controls);
+        const PresetExhibit& straddle = exhibits()[3];
+        auto* row = harness->find<PositionPresetRow>(QStringLiteral("preset_") + straddle.presetId);
+        click(row);
+        QCOMPARE(harness->viewModel->request(), straddle.request);
+        QVERIFY(row->isSelected());
+        QVERIFY(
+            !harness->find<PositionPresetRow>(QStringLiteral("preset_") + exhibits()[0].presetId)
+                 ->isSelected());
+        QCOMPARE(harness->banner()->text(), QStringLiteral("Loaded preset: ") + straddle.title);
+
+        // The engine picker writes only when the user picks; then no row stays selected.
+        auto* engine = harness->find<QComboBox>(QStringLiteral("pricingEnginePicker"));
+        QCOMPARE(engine->currentText(), QStringLiteral("Legacy Historical bsm_v1"));
+        engine->setFocus();
+        QTest::keyClick(engine, Qt::Key_Up);
+        settle();
+        QCOMPARE(harness->viewModel->request().pricingEngine,
+                 AttributionPricingEngine::americanFdV1);
+        QVERIFY(!row->isSelected());
+        QCOMPARE(harness->banner()->text(),
+                 QStringLiteral("Live backend required to recompute custom inputs."));
+    }
+
+    void aSliderDragRefreshesScenariosOnceWhenReleased()
+    {
+        auto harness = live();
+        m_service.route(
+            "POST", root + QStringLiteral("scenarios"),
+            Reply::text(200, AttributionDateCodec::encodeCompact(*exhibits()[0].scenarioReport),
+                        "application/json"));
+        harness->show();
+        harness->selectTab(LabTab::controls);
+        auto* spot = harness->find<PositionShockSlider>(QStringLiteral("spotShockSlider"));
+        QSlider* slider = spot->slider();
+        const QPoint start = handleOf(slider).center();
+        sendMouse(slider, QEvent::MouseButtonPress, start, Qt::LeftButton);
+        for (int dx = 10; dx <= 60; dx += 10)
+            sendMouse(slider, QEvent::MouseMove, start + QPoint(dx, 0), Qt::LeftButton);
+        const double dragged = harness->viewModel->spotShockPct();
+        QVERIFY2(dragged > 0, "the drag moved the shock");
+        QCOMPARE(std::fmod(dragged, 0.5), 0.0); // in steps of half a percent
+        QCOMPARE(spot->valueText(), PositionSheetInput::spotShockText(dragged));
+        QTest::qWait(300);
+        QCOMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 0); // still dragging
+        sendMouse(slider, QEvent::MouseButtonRelease, start + QPoint(60, 0), Qt::NoButton);
+        QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 1);
+        QTest::qWait(250);
+        QCOMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 1);
+
+        // A key is an edit that ends at once.
+        auto* rate = harness->find<PositionShockSlider>(QStringLiteral("rateShiftSlider"));
+        rate->slider()->setFocus();
+        QTest::keyClick(rate->slider(), Qt::Key_Right);
+        QCOMPARE(harness->viewModel->rateShiftBps(), 25.0);
+        QCOMPARE(rate->valueText(), QStringLiteral("+25 bps"));
+        QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 2);
+
+        // Reset: every shock to 0, and a refresh even when nothing changed.
+        click(harness->find(QStringLiteral("resetShocksButton")));
+        QCOMPARE(harness->viewModel->spotShockPct(), 0.0);
+        QCOMPARE(harness->viewModel->rateShiftBps(), 0.0);
+        QCOMPARE(spot->valueText(), QStringLiteral("+0.0%"));
+        QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 3);
+        click(harness->find(QStringLiteral("resetShocksButton")));
+        QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 4);
+    }
+
+    void addingLegsThroughTheSheet()
+    {
+        auto harness = offline();
+        harness->show();
+        harness->selectTab(LabTab::records);
+        click(harness->find(QStringLiteral("addLegButton")));
+        auto* sheet = harness->sheet<AddLegSheet>();
+        QVERIFY(sheet && sheet->isVisible());
+        click(sheet->findChild<ConsoleSegmentedTabStrip*>(QStringLiteral("legInstrumentPicker"))
+                  ->buttonFor(QStringLiteral("equity")));
+        QVERIFY(!sheet->findChild<QLineEdit*>(QStringLiteral("legStrikeField"))->isVisible());
+        type(sheet->findChild<QLineEdit*>(QStringLiteral("legSharesField")), QStringLiteral("250"));
+        click(sheet->findChild<QWidget*>(QStringLiteral("confirmAddLegButton")));
+        QTRY_VERIFY(harness->sheet<AddLegSheet>() == nullptr); // closed and gone
+        const PositionLeg& added = harness->viewModel->request().position.legs.last();
+        QVERIFY(added.equity());
+        QCOMPARE(added.equity()->shares, 250.0);
+        QCOMPARE(added.id(), QStringLiteral("leg_3_equity"));
+
+        // An option with a typed strike, no usable quantity and days before the last checkpoint.
+        click(harness->find(QStringLiteral("addLegButton")));
+        sheet = harness->sheet<AddLegSheet>();
+        click(sheet->findChild<ConsoleSegmentedTabStrip*>(QStringLiteral("legDirectionPicker"))
+                  ->buttonFor(QStringLiteral("short")));
+        click(sheet->findChild<ConsoleSegmentedTabStrip*>(QStringLiteral("legRightPicker"))
+                  ->buttonFor(QStringLiteral("put")));
+        type(sheet->findChild<QLineEdit*>(QStringLiteral("legStrikeField")),
+             QStringLiteral("102.75"));
+        type(sheet->findChild<QLineEdit*>(QStringLiteral("legQuantityField")),
+             QStringLiteral("2.5"));
+        type(sheet->findChild<QLineEdit*>(QStringLiteral("legExpirationField")),
+             QStringLiteral("-10"));
+        click(sheet->findChild<QWidget*>(QStringLiteral("confirmAddLegButton")));
+        settle();
+        const OptionPositionLeg* option =
+            harness->viewModel->request().position.legs.last().option();
+        QVERIFY(option);
+        QCOMPARE(option->legId, QStringLiteral("leg_4_put_102"));
+        QCOMPARE(option->direction, QStringLiteral("short"));
+        QCOMPARE(option->quantity, qint64(1));
+        QCOMPARE(option->strike, 102.75);
+        QCOMPARE(harness->viewModel->request().checkpoints.last().timestamp.daysTo(
+                     option->expirationTimestamp),
+                 qint64(-10));
+        QTRY_VERIFY(harness->find(QStringLiteral("legRow_leg_4_put_102")) != nullptr);
+        auto* legs = harness->find<ConsolePanelCard>(QStringLiteral("positionLegsPanel"));
+        QCOMPARE(legs->title(), QStringLiteral("Position Legs (4)"));
+
+        // Cancel changes nothing.
+        click(harness->find(QStringLiteral("addLegButton")));
+        click(harness->sheet<AddLegSheet>()->findChild<QWidget*>(
+            QStringLiteral("sheetCancelButton")));
+        QCOMPARE(harness->viewModel->request().position.legs.size(), 4);
+    }
+
+    void addingACheckpointThroughTheSheet()
+    {
+        auto harness = offline();
+        harness->show();
+        harness->selectTab(LabTab::records);
+        click(harness->find(QStringLiteral("addCheckpointButton")));
+        auto* sheet = harness->sheet<AddCheckpointSheet>();
+        QVERIFY(sheet);
+        // It opens on the last checkpoint's market: spot 193.10, 41 % volatility.
+        QCOMPARE(sheet->findChild<QLineEdit*>(QStringLiteral("checkpointSpotField"))->text(),
+                 QStringLiteral("193.10"));
+        QCOMPARE(sheet->findChild<QLineEdit*>(QStringLiteral("checkpointVolatilityField"))->text(),
+                 QStringLiteral("41.0"));
+        QCOMPARE(sheet->findChild<QLineEdit*>(QStringLiteral("checkpointLabelField"))->text(),
+                 QStringLiteral("Scenario Checkpoint"));
+        type(sheet->findChild<QLineEdit*>(QStringLiteral("checkpointDaysField")), QString());
+        type(sheet->findChild<QLineEdit*>(QStringLiteral("checkpointVolatilityField")),
+             QStringLiteral("400"));
+        const QDateTime last = harness->viewModel->request().checkpoints.last().timestamp;
+        click(sheet->findChild<QWidget*>(QStringLiteral("confirmAddCheckpointButton")));
+        settle();
+        const MarketObservationCheckpoint& added = harness->viewModel->request().checkpoints.last();
+        QCOMPARE(added.checkpointId, QStringLiteral("cp_3"));
+        QCOMPARE(added.label, QStringLiteral("Scenario Checkpoint"));
+        QCOMPARE(last.daysTo(added.timestamp), qint64(1)); // an empty day count reads as 1
+        QCOMPARE(added.volatility->value, 3.0);
+        QTRY_COMPARE(textOf(harness->find(QStringLiteral("checkpointRow_cp_3")),
+                            QStringLiteral("checkpointVolatility")),
+                     QStringLiteral("\u03c3 = 300.0%"));
+    }
+
+    void removingALegFromItsRow()
+    {
+        auto harness = offline();
+        harness->show();
+        harness->selectTab(LabTab::records);
+        QCOMPARE(
+            harness->screen->findChildren<QToolButton*>(QStringLiteral("removeLegButton")).size(),
+            2);
+        click(harness->find(QStringLiteral("legRow_leg_2_call_200"))
+                  ->findChild<QToolButton*>(QStringLiteral("removeLegButton")));
+        QCOMPARE(harness->viewModel->request().position.legs.size(), 1);
+        // With a single leg no row offers removal.
+        QTRY_COMPARE(
+            harness->screen->findChildren<QToolButton*>(QStringLiteral("removeLegButton")).size(),
+            0);
+    }
+
+    void importingThroughTheOpenPanel()
+    {
+        auto harness = offline();
+        harness->show();
+        harness->selectTab(LabTab::controls);
+        const PresetExhibit& straddle = exhibits()[3];
+        const QString path = m_folder.filePath(QStringLiteral("record.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(AttributionDateCodec::encodePretty(straddle.exportRecord));
+        file.close();
+
+        harness->panels->openAnswer = std::nullopt; // cancelled: nothing happens
+        click(harness->find(QStringLiteral("importJSONButton")));
+        QCOMPARE(harness->panels->openRequests, 1);
+        QCOMPARE(harness->viewModel->request(), exhibits()[0].request);
+
+        harness->panels->openAnswer = m_folder.filePath(QStringLiteral("missing.json"));
+        click(harness->find(QStringLiteral("importJSONButton")));
+        QCOMPARE(harness->banner()->text(), QStringLiteral("Could not read selected file."));
+
+        harness->viewModel->setErrorMessage(std::nullopt);
+        harness->panels->openAnswer = path;
+        click(harness->find(QStringLiteral("importJSONButton")));
+        QTRY_COMPARE(harness->viewModel->request(), straddle.request);
+        QCOMPARE(harness->banner()->text(),
+                 QStringLiteral("Imported saved research record offline."));
+    }
+
+    void exportingThroughTheSavePanel()
+    {
+        auto harness = offline();
+        harness->show();
+        const QString path = m_folder.filePath(QStringLiteral("summary.md"));
+        harness->panels->saveAnswer = path;
+        harness->find<QAction>(QStringLiteral("exportMarkdownAction"))->trigger();
+        QTRY_COMPARE(harness->panels->suggestedNames,
+                     QStringList{QStringLiteral("nvda-bull-call-spread-2026-11.md")});
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(),
+                 PositionRecordRendering::offlineMarkdown(exhibits()[0].exportRecord).toUtf8());
+        QCOMPARE(harness->banner()->text(), QStringLiteral("Exported summary.md"));
+
+        // A write that fails is told; a file in a folder that does not exist cannot be written.
+        harness->panels->saveAnswer = m_folder.filePath(QStringLiteral("no/such/folder/x.csv"));
+        harness->find<QAction>(QStringLiteral("exportCSVAction"))->trigger();
+        QTRY_VERIFY(harness->viewModel->errorMessage().has_value());
+        QVERIFY(harness->banner()->text().startsWith(QStringLiteral("Could not write x.csv")));
+
+        // A cancelled panel changes nothing.
+        harness->viewModel->setErrorMessage(std::nullopt);
+        harness->viewModel->setStatusBanner(std::nullopt);
+        harness->panels->saveAnswer = std::nullopt;
+        harness->find<QAction>(QStringLiteral("exportJSONAction"))->trigger();
+        QTRY_COMPARE(harness->panels->suggestedNames.size(), 3);
+        QVERIFY(!harness->banner()->isVisible());
+
+        // An export that fails opens no panel.
+        harness->viewModel->setRequest(PositionWorkspaceViewModel::builtInManualRequest());
+        harness->find<QAction>(QStringLiteral("exportJSONAction"))->trigger();
+        QTRY_VERIFY(harness->viewModel->errorMessage().has_value());
+        QVERIFY(harness->banner()->text().startsWith(QStringLiteral("Server returned HTTP 503: ")));
+        QCOMPARE(harness->panels->suggestedNames.size(), 3);
+    }
+
+    void theErrorBannerWinsOverTheStatus()
+    {
+        auto harness = offline();
+        harness->show();
+        PositionWorkspaceViewModel& model = *harness->viewModel;
+        model.setStatusBanner(QStringLiteral("status"));
+        model.setErrorMessage(QStringLiteral("error"));
+        ConsoleBannerBar* banner = harness->banner();
+        QVERIFY(banner->isVisible());
+        QCOMPARE(banner->text(), QStringLiteral("error"));
+        QCOMPARE(banner->symbolName(), QStringLiteral("exclamationmark.triangle.fill"));
+        click(banner->findChild<QAbstractButton*>());
+        QVERIFY(!model.errorMessage());
+        QCOMPARE(banner->text(), QStringLiteral("status"));
+        click(banner->findChild<QAbstractButton*>());
+        QVERIFY(!model.statusBanner());
+        QVERIFY(!banner->isVisible());
+    }
+
+    void headerBadgeConnectionAndBusyIndicator()
+    {
+        auto harness = live();
+        harness->show();
+        auto* badge = harness->find<ConsoleBadge>(QStringLiteral("mendroAttributionBadge"));
+        QVERIFY(!badge->isVisible());
+        harness->viewModel->selectPreset(exhibits()[1].presetId);
+        QVERIFY(badge->isVisible());
+        QCOMPARE(badge->text(), QStringLiteral("Mendro \u00b7 Student-t GARCH"));
+
+        auto* endpoint =
+            harness->find<PositionEndpointButton>(QStringLiteral("positionEndpointButton"));
+        QCOMPARE(endpoint->label(), QStringLiteral("Live Backend \u00b7 127.0.0.1"));
+        QVERIFY(endpoint->isLive());
+
+        // Busy while the evaluation waits for its reply.
+        Reply slow = Reply::json(404, QJsonObject());
+        slow.delay = std::chrono::milliseconds(300);
+        m_service.route("POST", root + QStringLiteral("attribute"), slow);
+        auto* busy = harness->find<QProgressBar>(QStringLiteral("positionBusyIndicator"));
+        QVERIFY(!busy->isVisible());
+        harness->viewModel->evaluatePosition();
+        QVERIFY(busy->isVisible());
+        QTRY_VERIFY(!busy->isVisible());
+
+        // The endpoint sheet opens on the endpoint text and hands the typed text on.
+        click(endpoint);
+        auto* sheet = harness->sheet<EndpointConfigSheet>();
+        QVERIFY(sheet);
+        auto* url = sheet->findChild<QLineEdit*>(QStringLiteral("endpointURLField"));
+        QCOMPARE(url->text(), m_service.baseUrl());
+        type(url, QStringLiteral(" https://research.example.org "));
+        click(sheet->findChild<QWidget*>(QStringLiteral("confirmEndpointButton")));
+        QTRY_VERIFY(harness->viewModel->errorMessage().has_value());
+        QVERIFY(harness->banner()->text().startsWith(
+            QStringLiteral("Endpoint blocked by Yarvo security policy: ")));
+    }
+
+    void attributionStagePickersAndMissingHistory()
+    {
+        auto harness = offline();
+        harness->show();
+        auto* scope = harness->find<QComboBox>(QStringLiteral("attributionScopePicker"));
+        QVERIFY(scope);
+        QCOMPARE(scope->itemText(1), QStringLiteral("Step 1: t0 \u2192 t1"));
+        QVERIFY(harness->find(QStringLiteral("attributionLegPicker")));
+        scope->setFocus();
+        QTest::keyClick(scope, Qt::Key_Down);
+        QTest::keyClick(scope, Qt::Key_Down);
+        settle();
+        QCOMPARE(harness->viewModel->selectedStepIndex(), 2);
+        // A step other than the whole path hides the leg picker.
+        QTRY_VERIFY(harness->find(QStringLiteral("attributionLegPicker")) == nullptr);
+
+        harness->viewModel->selectPreset(exhibits()[2].presetId);
+        QTRY_VERIFY(harness->find(QStringLiteral("missingHistoricalInputsBanner")) != nullptr);
+        QVERIFY(!harness->find(QStringLiteral("waterfallHeaderCard")));
+        QVERIFY(!harness->find(QStringLiteral("pathDependenceCard")));
+        QCOMPARE(textOf(harness->find(QStringLiteral("missingHistoricalInputsBanner")),
+                        QStringLiteral("missingInputLine")),
+                 QStringLiteral("\u2022 t0: missing underlying_price, volatility. ") +
+                     exhibits()[2].report.missingHistoricalInputs[0].reason);
+        click(harness->find(QStringLiteral("supplyHypotheticalAnchorButton")));
+        QVERIFY(harness->viewModel->request().checkpoints.first().underlyingPrice.has_value());
+    }
+
+    void scenariosAndInspectorStages()
+    {
+        auto harness = offline();
+        harness->show();
+        harness->selectTab(LabTab::scenarios);
+        const ScenarioAnalysisReport& scenario = *exhibits()[0].scenarioReport;
+        QCOMPARE(
+            harness->screen->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^stress_")))
+                .size(),
+            scenario.namedScenarios.size());
+        const NamedStressOutcome& crash = scenario.namedScenarios[0];
+        QCOMPARE(textOf(harness->find(QStringLiteral("stress_") + crash.scenarioId),
+                        QStringLiteral("stressTotal")),
+                 PositionAttributionCharts::signedDollars(crash.breakdown.totalModeledPnlDollars));
+        harness->viewModel->setScenarioReport(std::nullopt);
+        settle();
+        QVERIFY(harness->find(QStringLiteral("scenarioPlaceholderCard")));
+
+        harness->selectTab(LabTab::diagnostics);
+        QCOMPARE(textOf(harness->screen.get(), QStringLiteral("modeledPnlValue")),
+                 QStringLiteral("+$434.18"));
+        QCOMPARE(textOf(harness->screen.get(), QStringLiteral("quoteSourceLine")),
+                 QStringLiteral("Quote source: Synthetic exhibit NBBO (synthetic)"));
+        QCOMPARE(
+            harness->find<ConsolePanelCard>(QStringLiteral("engineWarningsPanel"))->trailingBadge(),
+            QStringLiteral("1"));
+        QCOMPARE(harness->find(QStringLiteral("bridgePanel"))
+                     ->findChildren<ConsoleTextLabel*>(QStringLiteral("bridgeValue"))
+                     .size(),
+                 7);
+        harness->viewModel->selectPreset(exhibits()[2].presetId);
+        settle();
+        QVERIFY(!harness->find(QStringLiteral("bridgePanel")));
+        QCOMPARE(textOf(harness->screen.get(), QStringLiteral("modeledPnlValue")),
+                 QStringLiteral("Unavailable"));
+    }
+};
+
+QTEST_MAIN(tst_PositionAttributionWorkspaceView)
+#include "tst_PositionAttributionWorkspaceView.moc"

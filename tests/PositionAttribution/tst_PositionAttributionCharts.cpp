@@ -1,0 +1,394 @@
+#include "PositionAttribution/BundledPresetAttributionClient.h"
+#include "PositionAttribution/PositionAttributionCharts.h"
+#include "PositionAttribution/PositionSheetInput.h"
+
+#include <QTest>
+#include <limits>
+
+// What the laboratory's screen shows, as data: number texts, the waterfall's bars, colours,
+// focus and clicks, the history and curve series, the matrix cells, the Mendro badge, the
+// export file name and how the sheets read their fields.
+using namespace PositionAttributionCharts;
+
+namespace {
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+WaterfallComponent component(const QString& key, double dollars, double start,
+                             std::optional<double> pct = std::nullopt)
+{
+    return {key, key.left(1).toUpper() + key.mid(1), dollars, start, start + dollars, pct};
+}
+
+ValuationHistoryPoint historyPoint(const QString& id, std::optional<double> modeled,
+                                   std::optional<double> midpoint, std::optional<double> natural)
+{
+    ValuationHistoryPoint point;
+    point.checkpointId = id;
+    point.label = id.toUpper();
+    point.modeledValueDollars = modeled;
+    point.observedMidpointValueDollars = midpoint;
+    point.observedNaturalValueDollars = natural;
+    return point;
+}
+
+ValuationHistoryPoint mendroPoint(const QString& origin, const QString& model,
+                                  const QString& method)
+{
+    ValuationHistoryPoint point;
+    point.volatilityOrigin = origin;
+    ForecastEvidence evidence;
+    evidence.modelId = model;
+    evidence.method = method;
+    point.mendroEvidence = evidence;
+    return point;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ColorRole)
+Q_DECLARE_METATYPE(WaterfallBar)
+Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(QList<ValuationHistoryPoint>)
+
+class tst_PositionAttributionCharts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void compactDollars_data()
+    {
+        QTest::addColumn<double>("dollars");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << "+$0";
+        QTest::newRow("small loss rounds to zero") << -0.4 << "-$0";
+        QTest::newRow("negative zero") << -0.0 << "+$0";
+        QTest::newRow("just under a thousand") << 999.4 << "+$999";
+        QTest::newRow("rounds up but stays plain") << 999.6 << "+$1000";
+        QTest::newRow("a thousand") << 1000.0 << "+$1.0k";
+        QTest::newRow("loss in thousands") << -1500.0 << "-$1.5k";
+        QTest::newRow("delta chip") << 1520.0 << "+$1.5k";
+        QTest::newRow("no larger unit") << 1e6 << "+$1000.0k";
+        QTest::newRow("printf tie to even") << 1250.0 << "+$1.2k";
+        QTest::newRow("not a number") << notANumber << "-$nan";
+    }
+
+    void compactDollars()
+    {
+        QFETCH(double, dollars);
+        QFETCH(QString, text);
+        QCOMPARE(formatCompactUSD(dollars), text);
+    }
+
+    void signedDollarTexts_data()
+    {
+        QTest::addColumn<double>("dollars");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("gain") << 1234.5 << "+$1234.50";
+        QTest::newRow("loss rounds") << -7.126 << "-$7.13";
+        QTest::newRow("zero") << 0.0 << "+$0.00";
+        QTest::newRow("negative zero") << -0.0 << "+$0.00";
+        QTest::newRow("tiny loss keeps its sign") << -0.004 << "-$0.00";
+        QTest::newRow("no digit grouping") << 1234567.891 << "+$1234567.89";
+        QTest::newRow("printf tie to even") << 0.125 << "+$0.12";
+    }
+
+    void signedDollarTexts()
+    {
+        QFETCH(double, dollars);
+        QFETCH(QString, text);
+        QCOMPARE(signedDollars(dollars), text);
+    }
+
+    void greekTexts()
+    {
+        QCOMPARE(greekValue(0.5), QStringLiteral("+0.500"));
+        QCOMPARE(greekValue(-12), QStringLiteral("-12.000"));
+        QCOMPARE(greekValue(std::nullopt), QStringLiteral("Unavailable"));
+    }
+
+    void waterfallBarsCloseWithTheTotals()
+    {
+        const QList<WaterfallComponent> components{component("delta", 120, 0, 7.25),
+                                                   component("residual", -20, 120, -3)};
+        QList<WaterfallBar> bars = waterfallBars(components, 100, std::nullopt);
+        QCOMPARE(bars.size(), 3);
+        QCOMPARE(bars[0], (WaterfallBar{"delta", "Delta", 0, 120, 120, 7.25, false, false}));
+        QCOMPARE(bars[2], (WaterfallBar{modeledTotalId, "Modeled P/L", 0, 100, 100, std::nullopt,
+                                        true, false}));
+        bars = waterfallBars({}, -50, 75.5);
+        QCOMPARE(bars.size(), 2);
+        QCOMPARE(bars[1], (WaterfallBar{observedTotalId, "Observed Net", 0, 75.5, 75.5,
+                                        std::nullopt, true, true}));
+        QCOMPARE(shareOfInitialText(waterfallBars(components, 0, {})[0]),
+                 QStringLiteral("(+7.25% of |V\u2080|)"));
+        QCOMPARE(shareOfInitialText(waterfallBars(components, 0, {})[1]),
+                 QStringLiteral("(-3.00% of |V\u2080|)"));
+        QCOMPARE(shareOfInitialText(bars[0]), QString()); // totals never show a share
+    }
+
+    void barColours_data()
+    {
+        QTest::addColumn<WaterfallBar>("bar");
+        QTest::addColumn<ColorRole>("role");
+        QTest::newRow("observed whatever its sign")
+            << WaterfallBar{observedTotalId, "Observed Net", 0, -5, -5, {}, true, true}
+            << ColorRole::slateViolet;
+        QTest::newRow("modeled gain")
+            << WaterfallBar{modeledTotalId, "Modeled P/L", 0, 5, 5, {}, true, false}
+            << ColorRole::electricBlue;
+        QTest::newRow("modeled loss")
+            << WaterfallBar{modeledTotalId, "Modeled P/L", 0, -5, -5, {}, true, false}
+            << ColorRole::violetSoft;
+        QTest::newRow("residual whatever its sign")
+            << WaterfallBar{"residual", "Residual", 0, 9, 9, {}, false, false}
+            << ColorRole::tertiaryInk;
+        QTest::newRow("zero is a gain")
+            << WaterfallBar{"rho", "Rho", 0, 0, 0, {}, false, false} << ColorRole::emerald;
+        QTest::newRow("loss") << WaterfallBar{"theta", "Theta", 0, -1, -1, {}, false, false}
+                              << ColorRole::crimson;
+    }
+
+    void barColours()
+    {
+        QFETCH(WaterfallBar, bar);
+        QFETCH(ColorRole, role);
+        QCOMPARE(barColorRole(bar), role);
+    }
+
+    void focusOpacityAndClicks()
+    {
+        QList<WaterfallComponent> components{component("delta", 10, 0), component("gamma", 5, 10)};
+        components[1].label = QStringLiteral("Delta"); // two bars with one label
+        const QList<WaterfallBar> bars = waterfallBars(components, 15, 20);
+        // Nothing selected, or a stale label: the modeled total, not the observed bar.
+        QCOMPARE(focusedBar(bars, std::nullopt)->id, modeledTotalId);
+        QCOMPARE(focusedBar(bars, QStringLiteral("Vega"))->id, modeledTotalId);
+        QCOMPARE(barOpacity(bars[0], QStringLiteral("Vega")), 0.45);
+        // Bars sharing a label light up together; the header names the first.
+        QCOMPARE(focusedBar(bars, QStringLiteral("Delta"))->id, QStringLiteral("delta"));
+        QCOMPARE(barOpacity(bars[1], QStringLiteral("Delta")), 1.0);
+        QCOMPARE(barOpacity(bars[2], QStringLiteral("Delta")), 0.45);
+        QCOMPARE(barOpacity(bars[2], std::nullopt), 1.0);
+
+        const std::optional<QString> delta = QStringLiteral("Delta");
+        QCOMPARE(selectionAfterClick(std::nullopt, delta), delta);
+        QCOMPARE(selectionAfterClick(delta, delta), std::nullopt);
+        QCOMPARE(selectionAfterClick(delta, QStringLiteral("Gamma")),
+                 std::optional(QStringLiteral("Gamma")));
+        QCOMPARE(selectionAfterClick(delta, std::nullopt), delta); // outside every band
+    }
+
+    void historySeries()
+    {
+        const QList<ValuationHistoryPoint> history{
+            historyPoint("t0", 100, 101, std::nullopt),
+            historyPoint("t1", std::nullopt, std::nullopt, 99)};
+        const QList<SeriesPoint> values = valueSeries(history);
+        QCOMPARE(values, (QList<SeriesPoint>{{"t0_mod", "T0", "Modeled Value", 100},
+                                             {"t0_mid", "T0", "Observed Midpoint", 101},
+                                             {"t1_nat", "T1", "Observed Natural", 99}}));
+        QVERIFY(greekSeries(history).isEmpty());
+        ValuationHistoryPoint greeks = history[0];
+        greeks.netDelta = 0.5;
+        greeks.netGamma = 0.1; // never plotted
+        greeks.netThetaPerDay = -3;
+        greeks.netRhoPerRatePt = 2; // never plotted
+        QCOMPARE(greekSeries({greeks}),
+                 (QList<SeriesPoint>{{"t0_d", "T0", "Net Delta ($/$)", 0.5},
+                                     {"t0_t", "T0", "Net Theta ($/day)", -3}}));
+    }
+
+    void methodNamesAndErrorTones()
+    {
+        QCOMPARE(shortMethodName(QStringLiteral("second_order_standard")),
+                 QStringLiteral("2nd-Order (+\u0393)"));
+        QCOMPARE(shortMethodName(QStringLiteral("monte_carlo")), QStringLiteral("monte_carlo"));
+        QCOMPARE(approximationErrorRole(0.0099), ColorRole::secondaryInk);
+        QCOMPARE(approximationErrorRole(-0.0099), ColorRole::secondaryInk);
+        QCOMPARE(approximationErrorRole(0.01), ColorRole::violetSoft);
+        QCOMPARE(approximationErrorRole(-0.01), ColorRole::violetSoft);
+    }
+
+    void curveSeriesOfEachAxis()
+    {
+        const ScenarioAnalysisReport report =
+            *BundledPresetAttributionClient().loadPresets().first().scenarioReport;
+        for (CurveAxis axis : {CurveAxis::spot, CurveAxis::vol, CurveAxis::time, CurveAxis::rate}) {
+            const QList<CurvePoint> points = curveSeries(report, axis);
+            QVERIFY(!points.isEmpty());
+            QCOMPARE(points.size() % 3, 0);
+        }
+        const QList<CurvePoint> spot = curveSeries(report, CurveAxis::spot);
+        const SensitivityPoint& first = report.spotCurve.first();
+        QCOMPARE(spot[0], (CurvePoint{"rep_-20.0", first.parameterValue, "Full Repricing",
+                                      first.repricedPnlDollars}));
+        QCOMPARE(spot[1].series, QStringLiteral("2nd-Order Taylor"));
+        QCOMPARE(spot[1].y, first.secondOrderPnlDollars);
+        QCOMPARE(spot[2].id, QStringLiteral("1st_-20.0"));
+        ScenarioAnalysisReport fractional = report;
+        fractional.rateCurve = {SensitivityPoint{4.05, 0.05, 0, 0, 0, 0, 0, 0}};
+        QCOMPARE(curveSeries(fractional, CurveAxis::rate).first().id, QStringLiteral("rep_0.05"));
+        fractional.rateCurve.clear();
+        QVERIFY(curveSeries(fractional, CurveAxis::rate).isEmpty());
+    }
+
+    void matrixCells_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<ColorRole>("fill");
+        QTest::addColumn<double>("opacity");
+        QTest::newRow("near zero") << 0.0000005 << "+$0" << ColorRole::surfaceElevated << 1.0;
+        QTest::newRow("small gain") << 0.4 << "+$0" << ColorRole::emerald << 0.2;
+        QTest::newRow("small loss") << -0.4 << "-$0" << ColorRole::crimson << 0.2;
+        QTest::newRow("thousands") << 1500.0 << "+$1.5k" << ColorRole::emerald << 0.2;
+        QTest::newRow("large loss") << -999.4 << "-$999" << ColorRole::crimson << 0.2;
+    }
+
+    void matrixCells()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QFETCH(ColorRole, fill);
+        QFETCH(double, opacity);
+        ScenarioCell cell;
+        cell.modeledPnlDollars = value;
+        cell.residualDollars = 12345;
+        const MatrixCell shown = matrixCell(cell, MatrixMetric::pnl);
+        QCOMPARE(shown.text, text);
+        QCOMPARE(shown.fill, fill);
+        QCOMPARE(shown.fillOpacity, opacity);
+        // The other metric reads the other field only.
+        std::swap(cell.modeledPnlDollars, cell.residualDollars);
+        QCOMPARE(matrixCell(cell, MatrixMetric::residual).text, text);
+    }
+
+    void matrixHeaders()
+    {
+        QCOMPARE(matrixColumnHeader(102.345), QStringLiteral("$102.3"));
+        ScenarioAnalysisReport report;
+        report.volShiftGridPts = {-5, 0};
+        QCOMPARE(matrixRowHeader(report, 0), QStringLiteral("-5 pts"));
+        QCOMPARE(matrixRowHeader(report, 1), QStringLiteral("+0 pts"));
+        QCOMPARE(matrixRowHeader(report, 2), QString()); // a row without a shift
+    }
+
+    void mendroBadges_data()
+    {
+        QTest::addColumn<QList<ValuationHistoryPoint>>("history");
+        QTest::addColumn<std::optional<QString>>("badge");
+        const ValuationHistoryPoint garch =
+            mendroPoint("inferred_mendro", "daily_variance_v1", "garch_t8");
+        const ValuationHistoryPoint yangZhang =
+            mendroPoint("inferred_mendro", "daily_variance_v1", "yang_zhang");
+        ValuationHistoryPoint withoutEvidence = garch;
+        withoutEvidence.mendroEvidence.reset();
+        QTest::newRow("first counting point wins")
+            << QList{yangZhang, garch}
+            << std::optional(QStringLiteral("Mendro \u00b7 Yang\u2013Zhang"));
+        QTest::newRow("unknown method passes on")
+            << QList{mendroPoint("inferred_mendro", "daily_variance_v1", "ewma"), garch}
+            << std::optional(QStringLiteral("Mendro \u00b7 Student-t GARCH"));
+        QTest::newRow("other model")
+            << QList{mendroPoint("inferred_mendro", "v2", "garch_t8")} << std::optional<QString>();
+        QTest::newRow("other origin")
+            << QList{mendroPoint("observed_implied", "daily_variance_v1", "garch_t8")}
+            << std::optional<QString>();
+        QTest::newRow("no evidence") << QList{withoutEvidence} << std::optional<QString>();
+    }
+
+    void mendroBadges()
+    {
+        QFETCH(QList<ValuationHistoryPoint>, history);
+        QFETCH(std::optional<QString>, badge);
+        PositionEvolutionReport report;
+        report.valuationHistory = history;
+        QCOMPARE(mendroBadge(report), badge);
+        QCOMPARE(mendroBadge(std::nullopt), std::optional<QString>());
+    }
+
+    void exportFileNames_data()
+    {
+        QTest::addColumn<QString>("positionId");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "nvda-bull-call-spread-2026-11"
+                               << "nvda-bull-call-spread-2026-11.md";
+        QTest::newRow("path separators") << "../../etc/passwd"
+                                         << "etcpasswd.md";
+        QTest::newRow("spaces and quotes") << "My \"Spread\" #1"
+                                           << "MySpread1.md";
+        QTest::newRow("leading dots") << "..hidden"
+                                      << "hidden.md";
+        QTest::newRow("nothing usable") << "/\\:*?"
+                                        << "position.md";
+        QTest::newRow("letters of other scripts") << "\u00e9t\u00e9"
+                                                  << "t.md";
+    }
+
+    void exportFileNames()
+    {
+        QFETCH(QString, positionId);
+        QFETCH(QString, name);
+        QCOMPARE(exportFileName(positionId, QStringLiteral("md")), name);
+    }
+
+    void sheetFields_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("real");
+        QTest::addColumn<qint64>("integer");
+        QTest::newRow("decimal") << "102.75" << 102.75 << qint64(7);
+        QTest::newRow("whole") << "250" << 250.0 << qint64(250);
+        QTest::newRow("signed") << "-3" << -3.0 << qint64(-3);
+        QTest::newRow("plus sign") << "+2" << 2.0 << qint64(2);
+        QTest::newRow("fraction is no integer") << "2.5" << 2.5 << qint64(7);
+        QTest::newRow("empty") << "" << 99.0 << qint64(7);
+        QTest::newRow("comma") << "1,5" << 99.0 << qint64(7);
+        QTest::newRow("surrounding space") << " 5" << 99.0 << qint64(7);
+        QTest::newRow("letters") << "abc" << 99.0 << qint64(7);
+        QTest::newRow("infinity") << "inf" << 99.0 << qint64(7);
+        QTest::newRow("overflowing integer")
+            << "9223372036854775808" << 9223372036854775808.0 << qint64(7);
+        QTest::newRow("lowest integer") << "-9223372036854775808" << -9223372036854775808.0
+                                        << std::numeric_limits<qint64>::min();
+    }
+
+    void sheetFields()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, real);
+        QFETCH(qint64, integer);
+        QCOMPARE(PositionSheetInput::readReal(text, 99), real);
+        QCOMPARE(PositionSheetInput::readInteger(text, 7), integer);
+    }
+
+    void checkpointSheetOpensWithTheLastCheckpoint()
+    {
+        PositionEvolutionRequest request;
+        QCOMPARE(PositionSheetInput::checkpointDefaults(request).spot, QStringLiteral("100.00"));
+        MarketObservationCheckpoint last;
+        last.volatility = AttributedScalar{0.3512, "k", "s", {}, {}};
+        last.riskFreeRate = AttributedScalar{0.0425, "k", "s", {}, {}};
+        request.checkpoints = {MarketObservationCheckpoint{}, last};
+        const auto defaults = PositionSheetInput::checkpointDefaults(request);
+        QCOMPARE(defaults.spot, QStringLiteral("100.00"));
+        QCOMPARE(defaults.volatility, QStringLiteral("35.1"));
+        QCOMPARE(defaults.rate, QStringLiteral("4.25"));
+        QCOMPARE(defaults.dividendYield, QStringLiteral("0.00"));
+    }
+
+    void shockTexts()
+    {
+        QCOMPARE(PositionSheetInput::spotShockText(2.5), QStringLiteral("+2.5%"));
+        QCOMPARE(PositionSheetInput::spotShockText(-25), QStringLiteral("-25.0%"));
+        QCOMPARE(PositionSheetInput::spotShockText(0), QStringLiteral("+0.0%"));
+        QCOMPARE(PositionSheetInput::volShiftText(-3), QStringLiteral("-3.0 pts"));
+        QCOMPARE(PositionSheetInput::elapsedDaysText(12), QStringLiteral("12.0 d"));
+        QCOMPARE(PositionSheetInput::rateShiftText(50), QStringLiteral("+50 bps"));
+        QCOMPARE(PositionSheetInput::rateShiftText(0), QStringLiteral("+0 bps"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_PositionAttributionCharts)
+#include "tst_PositionAttributionCharts.moc"

@@ -1,0 +1,1083 @@
+#include "Architecture/LiveConsoleQuantTransport.h"
+#include "Platform/HttpTransport.h"
+#include "PositionAttribution/BundledPresetAttributionClient.h"
+#include "PositionAttribution/PositionAttributionClientError.h"
+#include "PositionAttribution/PositionRecordRendering.h"
+#include "PositionAttribution/PositionWorkspaceViewModel.h"
+#include "SavedResearch/ResearchArtifactEnvelope.h"
+#include "SavedResearch/SavedResearchStore.h"
+#include "support/FakeResearchService.h"
+#include "support/TestCoroutines.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The position laboratory's state against the loopback service: start-up, presets, offline
+// replay, live evaluation and scenarios, the debounce, late replies, every edit, import, export,
+// the session shelf and vault snapshots.
+using namespace std::chrono_literals;
+using Reply = FakeResearchService::Reply;
+
+namespace {
+
+const QString root = QStringLiteral("/api/v1/research/positions/");
+
+const QList<PresetExhibit>& exhibits()
+{
+    static const QList<PresetExhibit> presets = BundledPresetAttributionClient().loadPresets();
+    return presets;
+}
+
+const PresetExhibit& observedSpread()
+{
+    return exhibits()[0];
+}
+const PresetExhibit& coveredCallMissingHistory()
+{
+    return exhibits()[2];
+}
+const PresetExhibit& straddleWithLegVolatilities()
+{
+    return exhibits()[3];
+}
+
+Reply jsonReply(const QByteArray& body, std::chrono::milliseconds delay = 0ms)
+{
+    Reply reply = Reply::text(200, body, "application/json");
+    reply.delay = delay;
+    return reply;
+}
+
+template <typename T> Reply recordReply(const T& record, std::chrono::milliseconds delay = 0ms)
+{
+    return jsonReply(AttributionDateCodec::encodeCompact(record), delay);
+}
+
+PositionEvolutionReport reportMarked(const QString& kernel)
+{
+    PositionEvolutionReport report = observedSpread().report;
+    report.kernelVersion = kernel;
+    return report;
+}
+
+struct Environment
+{
+    explicit Environment(const QString& base)
+    {
+        qunsetenv("YARVO_ATTRIBUTION_API_BASE_URL");
+        if (base.isNull())
+            qunsetenv("YARVO_CONSOLE_API_BASE_URL");
+        else
+            qputenv("YARVO_CONSOLE_API_BASE_URL", base.toUtf8());
+    }
+    ~Environment() { qunsetenv("YARVO_CONSOLE_API_BASE_URL"); }
+};
+
+QByteArray goldenFile(const QString& name)
+{
+    QFile file(QFINDTESTDATA(QStringLiteral("golden/") + name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QStringList legIds(const PositionEvolutionRequest& request)
+{
+    QStringList ids;
+    for (const PositionLeg& leg : request.position.legs)
+        ids.append(leg.id());
+    return ids;
+}
+
+} // namespace
+
+class tst_PositionWorkspaceViewModel : public QObject
+{
+    Q_OBJECT
+
+    HttpTransport m_transport;
+    FakeResearchService m_service;
+    QTemporaryDir m_emptyBundle;
+
+    // A laboratory whose environment points at the loopback service (or at `base`).
+    std::unique_ptr<PositionWorkspaceViewModel> make(const QString& base = QString(),
+                                                     const QString& bundle = QStringLiteral(":/"))
+    {
+        Environment environment(base.isNull() ? m_service.baseUrl() : base);
+        return std::make_unique<PositionWorkspaceViewModel>(m_transport, nullptr, bundle);
+    }
+    // No service: the policy refuses the environment's host.
+    std::unique_ptr<PositionWorkspaceViewModel> makeOffline()
+    {
+        return make(QStringLiteral("https://research.example.org"));
+    }
+
+    void routeEvaluation(const PositionEvolutionReport& report,
+                         std::chrono::milliseconds delay = 0ms)
+    {
+        m_service.route("POST", root + QStringLiteral("attribute"), recordReply(report, delay));
+        m_service.route("POST", root + QStringLiteral("scenarios"),
+                        recordReply(*observedSpread().scenarioReport));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_service.start());
+        QVERIFY(m_emptyBundle.isValid());
+        QCOMPARE(exhibits().size(), 4);
+        QCOMPARE(coveredCallMissingHistory().report.attributionStatus,
+                 AttributionStatus::unavailableMissingHistoricalInputs);
+    }
+
+    void init()
+    {
+        m_service.clearRoutes();
+        m_service.clearRequests();
+    }
+
+    // --- Start-up --------------------------------------------------------------------------
+
+    void startsOnTheFirstExhibitWithoutAskingTheService()
+    {
+        Environment environment{QString()};
+        PositionWorkspaceViewModel lab(m_transport);
+        QCOMPARE(lab.presets(), exhibits());
+        QCOMPARE(lab.selectedPresetId(), std::optional(observedSpread().presetId));
+        QCOMPARE(lab.request(), observedSpread().request);
+        QCOMPARE(lab.report(), std::optional(observedSpread().report));
+        QCOMPARE(lab.scenarioReport(), observedSpread().scenarioReport);
+        QCOMPARE(lab.connectionMode(), AttributionConnectionMode::liveBackend(
+                                           LiveConsoleQuantTransport::productionOrigin()));
+        QCOMPARE(lab.endpointURLString(), LiveConsoleQuantTransport::productionOrigin().toString());
+        QVERIFY(!lab.isLoading());
+        QVERIFY(!lab.errorMessage());
+        QCOMPARE(m_service.requests().size(), 0);
+    }
+
+    void startUpEnvironments_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("hasClient");
+        const QString production = LiveConsoleQuantTransport::productionHost();
+        QTest::newRow("refused host stays offline")
+            << "https://research.example.org"
+            << "Offline Bundled Replay \u00b7 Synthetic Exhibits" << false;
+        QTest::newRow("unparsable text uses the production origin")
+            << "http://exa mple.com"
+            << "Live Backend \u00b7 " + production << true;
+        QTest::newRow("loopback with blanks") << "  http://127.0.0.1:8000\n"
+                                              << "Live Backend \u00b7 127.0.0.1" << true;
+    }
+
+    void startUpEnvironments()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, label);
+        QFETCH(bool, hasClient);
+        const auto lab = make(value);
+        QCOMPARE(lab->endpointURLString(), value); // shown exactly as found
+        QCOMPARE(lab->connectionMode().statusLabel(), label);
+        QCOMPARE(lab->hasLiveClient(), hasClient);
+        if (!hasClient)
+            QCOMPARE(lab->connectionMode().reason,
+                     QStringLiteral("Backend endpoint not configured"));
+    }
+
+    void withoutTheResourceTheManualRequestStays()
+    {
+        const auto lab = make(QString(), m_emptyBundle.path());
+        QVERIFY(lab->presets().isEmpty());
+        QVERIFY(!lab->report());
+        QVERIFY(!lab->errorMessage());
+        const PositionEvolutionRequest& request = lab->request();
+        QCOMPARE(request, PositionWorkspaceViewModel::builtInManualRequest());
+        QCOMPARE(request.crrSteps, 200);
+        QCOMPARE(request.position.underlyingSymbol, QStringLiteral("NVDA"));
+        QCOMPARE(request.position.origin, QStringLiteral("hypothetical_manual"));
+        const OptionPositionLeg& leg = *request.position.legs.first().option();
+        QCOMPARE(leg.label, std::optional<QString>(QStringLiteral("Long 1x $100 Call")));
+        QCOMPARE(AttributionDateCodec::format(leg.expirationTimestamp),
+                 QStringLiteral("2026-12-17T14:30:00.000Z"));
+        QCOMPARE(request.checkpoints.size(), 2);
+        QCOMPARE(AttributionDateCodec::format(request.checkpoints[1].timestamp),
+                 QStringLiteral("2026-11-07T14:30:00.000Z"));
+        QCOMPARE(request.checkpoints[1].underlyingPrice->value, 105.0);
+        QCOMPARE(request.checkpoints[1].volatility->value, 0.30);
+        QCOMPARE(request.checkpoints[0].dividendYield->source, QStringLiteral("Manual input"));
+
+        // The screen's load then finds the exhibits of the service and applies the first.
+        m_service.route("GET", root + QStringLiteral("presets"),
+                        recordReply(PositionPresetsBundle{QStringLiteral("1.0"), exhibits()}));
+        await(lab->loadPresets());
+        QCOMPARE(lab->request(), observedSpread().request);
+    }
+
+    // --- Presets and endpoint ----------------------------------------------------------------
+
+    void selectingAPreset()
+    {
+        const auto lab = makeOffline();
+        lab->setSpotShockPct(5);
+        lab->setSelectedStepIndex(2);
+        lab->setSelectedLegId(QStringLiteral("leg_1_call_185"));
+        lab->setErrorMessage(QStringLiteral("old"));
+        const PresetExhibit& straddle = straddleWithLegVolatilities();
+        lab->selectPreset(straddle.presetId);
+        QCOMPARE(lab->request(), straddle.request);
+        QCOMPARE(lab->report(), std::optional(straddle.report));
+        QCOMPARE(lab->spotShockPct(), 0.0);
+        QCOMPARE(lab->selectedStepIndex(), 0);
+        QVERIFY(!lab->selectedLegId());
+        QVERIFY(!lab->errorMessage());
+        QCOMPARE(lab->statusBanner(),
+                 std::optional(QStringLiteral("Loaded preset: ") + straddle.title));
+
+        lab->setStatusBanner(std::nullopt);
+        lab->selectPreset(QStringLiteral("no_such_preset"));
+        QCOMPARE(lab->request(), straddle.request);
+        QVERIFY(!lab->statusBanner());
+    }
+
+    void aFailedPresetFetchGoesOfflineAndReadsTheResource()
+    {
+        const auto lab = make();
+        m_service.route("GET", root + QStringLiteral("presets"),
+                        Reply::json(503, QJsonObject{{QStringLiteral("error"),
+                                                      QStringLiteral("maintenance")}}));
+        QSignalSpy loading(lab.get(), &PositionWorkspaceViewModel::isLoadingChanged);
+        await(lab->loadPresets());
+        QCOMPARE(loading.count(), 2);
+        QVERIFY(!lab->connectionMode().isLive());
+        QCOMPARE(lab->connectionMode().reason,
+                 QStringLiteral("Server returned HTTP 503: maintenance"));
+        QVERIFY(!lab->errorMessage()); // the resource was read
+        QCOMPARE(lab->presets(), exhibits());
+
+        // Offline with a client: an edited request still goes to the service, and a reply
+        // brings the live mode back.
+        routeEvaluation(reportMarked(QStringLiteral("edited")));
+        await(lab->addEquityLeg(QStringLiteral("long"), 100));
+        QCOMPARE(m_service.requestCount(root + QStringLiteral("attribute")), 1);
+        QCOMPARE(lab->report()->kernelVersion, QStringLiteral("edited"));
+        QVERIFY(lab->connectionMode().isLive());
+    }
+
+    void changingTheEndpoint()
+    {
+        const auto lab = makeOffline();
+        await(lab->updateEndpoint(QStringLiteral("http://exa mple.com")));
+        QVERIFY(
+            lab->errorMessage()->startsWith(QStringLiteral("Enter a valid research backend URL")));
+        QVERIFY(lab->errorMessage()->contains(QStringLiteral("http://127.0.0.1:8000")));
+        await(lab->updateEndpoint(QStringLiteral("https://research.example.org")));
+        QVERIFY(lab->errorMessage()->startsWith(
+            QStringLiteral("Endpoint blocked by Yarvo security policy: ")));
+        QVERIFY(!lab->hasLiveClient());
+
+        // Accepted: trimmed, live at once, and the service's presets are loaded.
+        PositionPresetsBundle bundle{QStringLiteral("1.0"), {straddleWithLegVolatilities()}};
+        m_service.route("GET", root + QStringLiteral("presets"), recordReply(bundle));
+        await(
+            lab->updateEndpoint(QStringLiteral("  ") + m_service.baseUrl() + QStringLiteral("\n")));
+        QCOMPARE(lab->endpointURLString(), m_service.baseUrl());
+        QVERIFY(lab->connectionMode().isLive());
+        QVERIFY(!lab->errorMessage());
+        QCOMPARE(lab->presets(), bundle.presets);
+        // The unedited exhibit on screen is replaced by the new list's first.
+        QCOMPARE(lab->request(), straddleWithLegVolatilities().request);
+    }
+
+    void reloadingPresetsKeepsAnEditedPosition()
+    {
+        const auto lab = make();
+        routeEvaluation(reportMarked(QStringLiteral("edited")));
+        await(lab->addEquityLeg(QStringLiteral("short"), 50));
+        const PositionEvolutionRequest edited = lab->request();
+        m_service.route("GET", root + QStringLiteral("presets"),
+                        recordReply(PositionPresetsBundle{QStringLiteral("1.0"), exhibits()}));
+        await(lab->loadPresets());
+        QCOMPARE(lab->request(), edited);
+        QCOMPARE(lab->report()->kernelVersion, QStringLiteral("edited"));
+    }
+
+    // --- Evaluation --------------------------------------------------------------------------
+
+    void offlineReplayRecognisesTheExhibitByEquality()
+    {
+        const auto lab = makeOffline();
+        const PresetExhibit& spread = observedSpread();
+        // The engine it already has: still the exhibit, replayed, though no longer selected.
+        lab->setScenarioReport(std::nullopt);
+        await(lab->setPricingEngine(spread.request.pricingEngine));
+        QVERIFY(!lab->selectedPresetId());
+        QCOMPARE(lab->scenarioReport(), spread.scenarioReport);
+        QVERIFY(!lab->errorMessage());
+
+        await(lab->setPricingEngine(AttributionPricingEngine::crrAmericanV1));
+        QCOMPARE(lab->errorMessage(), std::optional(QStringLiteral(
+                                          "Live backend required to recompute custom inputs.")));
+        QCOMPARE(lab->report(), std::optional(spread.report)); // the last report stays
+        QCOMPARE(lab->request().pricingEngine, AttributionPricingEngine::crrAmericanV1);
+    }
+
+    void liveEvaluationThenScenarios()
+    {
+        const auto lab = make();
+        lab->setSpotShockPct(-12.5);
+        lab->setRateShiftBps(25);
+        routeEvaluation(reportMarked(QStringLiteral("live")));
+        QSignalSpy loading(lab.get(), &PositionWorkspaceViewModel::isLoadingChanged);
+        await(lab->evaluatePosition());
+        QCOMPARE(lab->report()->kernelVersion, QStringLiteral("live"));
+        QCOMPARE(lab->scenarioReport(), observedSpread().scenarioReport);
+        QVERIFY(!lab->isLoading());
+        QVERIFY(loading.count() >= 2);
+
+        const auto attribute = m_service.requests(root + QStringLiteral("attribute"));
+        QCOMPARE(attribute.size(), 1);
+        QCOMPARE(AttributionDateCodec::decode<PositionEvolutionRequest>(attribute[0].body),
+                 lab->request());
+        const auto scenario = AttributionDateCodec::decode<ScenarioAnalysisRequest>(
+            m_service.requests(root + QStringLiteral("scenarios")).first().body);
+        QCOMPARE(scenario.anchorCheckpoint, lab->request().checkpoints.first());
+        QCOMPARE(scenario.spotShockPct, -12.5);
+        QCOMPARE(scenario.rateShiftBps, 25.0);
+        QCOMPARE(scenario.position, lab->request().position);
+    }
+
+    void theAnchorRule()
+    {
+        const auto lab = makeOffline();
+        // The covered call's entry lacks spot and volatility: the last complete checkpoint.
+        lab->selectPreset(coveredCallMissingHistory().presetId);
+        QCOMPARE(lab->activeAnchorCheckpoint()->checkpointId, QStringLiteral("t2"));
+        // Per-leg volatilities count; a dividend yield is not needed.
+        lab->selectPreset(straddleWithLegVolatilities().presetId);
+        PositionEvolutionRequest request = lab->request();
+        request.checkpoints[0].dividendYield.reset();
+        lab->setRequest(request);
+        QCOMPARE(lab->activeAnchorCheckpoint()->checkpointId, QStringLiteral("t0"));
+        request.checkpoints[0].legVolatilities = QMap<QString, AttributedScalar>();
+        lab->setRequest(request);
+        QCOMPARE(lab->activeAnchorCheckpoint()->checkpointId, QStringLiteral("t3"));
+    }
+
+    void withoutAnAnchorNoScenarioIsAsked()
+    {
+        const auto lab = make();
+        PositionEvolutionRequest request = lab->request();
+        for (MarketObservationCheckpoint& checkpoint : request.checkpoints)
+            checkpoint.riskFreeRate.reset();
+        lab->setRequest(request);
+        routeEvaluation(reportMarked(QStringLiteral("no anchor")));
+        await(lab->evaluatePosition());
+        QCOMPARE(lab->report()->kernelVersion, QStringLiteral("no anchor"));
+        QVERIFY(!lab->scenarioReport());
+        QCOMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 0);
+    }
+
+    void activeViewsFollowTheScope()
+    {
+        const auto lab = makeOffline();
+        const PositionEvolutionReport& report = observedSpread().report;
+        QCOMPARE(lab->activeWaterfall(), *report.cumulativeWaterfall);
+        lab->setSelectedStepIndex(2);
+        QCOMPARE(lab->activeWaterfall(), report.steps[1].waterfall);
+        QCOMPARE(lab->activeApproximations(), report.steps[1].approximations);
+        lab->setSelectedLegId(report.legCumulativeAttributions[1].legId);
+        QCOMPARE(lab->activeWaterfall(), report.legCumulativeAttributions[1].waterfall);
+        QCOMPARE(lab->activeBreakdown(),
+                 std::optional(report.legCumulativeAttributions[1].breakdown));
+        QCOMPARE(lab->activeApproximations(), report.steps[1].approximations);
+        lab->setSelectedLegId(QStringLiteral("no_such_leg"));
+        lab->setSelectedStepIndex(9);
+        QCOMPARE(lab->activeBreakdown(), report.cumulativeBreakdown);
+    }
+
+    void aBurstOfShockChangesGivesOneScenarioRequest()
+    {
+        const auto lab = make();
+        m_service.route("POST", root + QStringLiteral("scenarios"),
+                        recordReply(*observedSpread().scenarioReport));
+        QElapsedTimer clock;
+        clock.start();
+        for (int release = 0; release < 3; ++release) {
+            lab->setSpotShockPct(2.5 * (release + 1));
+            lab->scheduleScenarioRefresh();
+            QTest::qWait(100);
+        }
+        const qint64 lastRelease = clock.elapsed() - 100;
+        QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 1);
+        QVERIFY2(clock.elapsed() - lastRelease >= 180, "the refresh waits 180 ms after the last");
+        QTest::qWait(300);
+        QCOMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 1);
+        const auto sent = AttributionDateCodec::decode<ScenarioAnalysisRequest>(
+            m_service.requests(root + QStringLiteral("scenarios")).first().body);
+        QCOMPARE(sent.spotShockPct, 7.5);
+    }
+
+    void lateRepliesAreDropped()
+    {
+        const auto lab = make();
+        // The first attribution answers after the second one: only the second is shown.
+        m_service.routeSequence("POST", root + QStringLiteral("attribute"),
+                                {recordReply(reportMarked(QStringLiteral("first")), 400ms),
+                                 recordReply(reportMarked(QStringLiteral("second")))});
+        m_service.route("POST", root + QStringLiteral("scenarios"),
+                        recordReply(*observedSpread().scenarioReport));
+        auto first = lab->evaluatePosition();
+        QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("attribute")), 1);
+        await(lab->evaluatePosition());
+        QCOMPARE(lab->report()->kernelVersion, QStringLiteral("second"));
+        QVERIFY(lab->isLoading()); // the first is still running
+        await(std::move(first));
+        QCOMPARE(lab->report()->kernelVersion, QStringLiteral("second"));
+        QVERIFY(!lab->isLoading());
+
+        // A reply for a request that was edited meanwhile is not applied to the edit.
+        m_service.clearRoutes();
+        m_service.route("POST", root + QStringLiteral("attribute"),
+                        recordReply(reportMarked(QStringLiteral("stale")), 300ms));
+        auto stale = lab->evaluatePosition();
+        PositionEvolutionRequest edited = lab->request();
+        edited.position.strategyLabel = QStringLiteral("Edited while asking");
+        lab->setRequest(edited);
+        await(std::move(stale));
+        QCOMPARE(lab->report()->kernelVersion, QStringLiteral("second"));
+
+        // A reply from an endpoint the user has left is not applied either.
+        m_service.route("POST", root + QStringLiteral("attribute"),
+                        recordReply(reportMarked(QStringLiteral("old endpoint")), 300ms));
+        m_service.route("GET", root + QStringLiteral("presets"), Reply::json(404, QJsonObject()));
+        auto leaving = lab->evaluatePosition();
+        QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("attribute")), 4);
+        await(lab->updateEndpoint(QStringLiteral("http://localhost:") +
+                                  QString::number(m_service.port())));
+        await(std::move(leaving));
+        QVERIFY(lab->report()->kernelVersion != QStringLiteral("old endpoint"));
+    }
+
+    // --- Editing -----------------------------------------------------------------------------
+
+    void addingAnEquityLeg()
+    {
+        const auto lab = make(QStringLiteral("https://research.example.org"), m_emptyBundle.path());
+        await(lab->addEquityLeg(QStringLiteral("short"), 0.5));
+        const PositionEvolutionRequest& request = lab->request();
+        QCOMPARE(legIds(request), (QStringList{"leg_1", "leg_2_equity"}));
+        const EquityPositionLeg& leg = *request.position.legs.last().equity();
+        QCOMPARE(leg.shares, 1.0);
+        QCOMPARE(leg.direction, QStringLiteral("short"));
+        QVERIFY(!leg.label);
+        QCOMPARE(request.position.origin, QStringLiteral("hypothetical_manual"));
+        // Offline without a matching exhibit the evaluation says it needs the service.
+        QCOMPARE(lab->errorMessage(), std::optional(QStringLiteral(
+                                          "Live backend required to recompute custom inputs.")));
+        await(lab->addEquityLeg(QStringLiteral("long"), std::numeric_limits<double>::quiet_NaN()));
+        QCOMPARE(lab->request().position.legs.last().equity()->shares, 1.0);
+    }
+
+    void newIdsAreNeverInUse()
+    {
+        const auto lab = make(QStringLiteral("https://research.example.org"), m_emptyBundle.path());
+        await(lab->addEquityLeg(QStringLiteral("long"), 10)); // leg_2_equity
+        await(lab->addEquityLeg(QStringLiteral("long"), 20)); // leg_3_equity
+        await(lab->removeLeg(QStringLiteral("leg_2_equity")));
+        // Two legs now: the count alone would name leg_3_equity again.
+        await(lab->addEquityLeg(QStringLiteral("long"), 30));
+        QCOMPARE(legIds(lab->request()), (QStringList{"leg_1", "leg_3_equity", "leg_4_equity"}));
+        await(lab->addOptionLeg(QStringLiteral("put"), QStringLiteral("long"), 102.75, 1, 30));
+        QCOMPARE(lab->request().position.legs.last().id(), QStringLiteral("leg_4_put_102"));
+
+        await(lab->addCheckpoint(QString(), 1, 100, 30, 4, 0)); // cp_2
+        PositionEvolutionRequest request = lab->request();
+        request.checkpoints[0].checkpointId = QStringLiteral("cp_3");
+        lab->setRequest(request);
+        await(lab->addCheckpoint(QString(), 1, 100, 30, 4, 0));
+        QCOMPARE(lab->request().checkpoints.last().checkpointId, QStringLiteral("cp_4"));
+        QCOMPARE(lab->request().checkpoints.last().label, QStringLiteral("Checkpoint 3"));
+    }
+
+    void addingAnOptionLeg_data()
+    {
+        QTest::addColumn<double>("strike");
+        QTest::addColumn<qint64>("quantity");
+        QTest::addColumn<double>("days");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<double>("storedStrike");
+        QTest::addColumn<qint64>("storedQuantity");
+        QTest::addColumn<double>("daysAfterLast");
+        QTest::newRow("as typed") << 102.75 << qint64(2) << 30.0 << "leg_2_call_102" << 102.75
+                                  << qint64(2) << 30.0;
+        QTest::newRow("tiny strike")
+            << 0.3 << qint64(1) << 30.0 << "leg_2_call_0" << 0.5 << qint64(1) << 30.0;
+        QTest::newRow("no contracts")
+            << 100.0 << qint64(-3) << 30.0 << "leg_2_call_100" << 100.0 << qint64(1) << 30.0;
+        QTest::newRow("expiry before the last checkpoint")
+            << 100.0 << qint64(1) << -10.0 << "leg_2_call_100" << 100.0 << qint64(1) << -10.0;
+        QTest::newRow("strike beyond any integer")
+            << 1e300 << qint64(1) << 1.5 << "leg_2_call_100" << 100.0 << qint64(1) << 1.5;
+    }
+
+    void addingAnOptionLeg()
+    {
+        QFETCH(double, strike);
+        QFETCH(qint64, quantity);
+        QFETCH(double, days);
+        QFETCH(QString, id);
+        QFETCH(double, storedStrike);
+        QFETCH(qint64, storedQuantity);
+        QFETCH(double, daysAfterLast);
+        const auto lab = make(QStringLiteral("https://research.example.org"), m_emptyBundle.path());
+        const QDateTime last = lab->request().checkpoints.last().timestamp;
+        await(lab->addOptionLeg(QStringLiteral("call"), QStringLiteral("short"), strike, quantity,
+                                days));
+        const OptionPositionLeg& leg = *lab->request().position.legs.last().option();
+        QCOMPARE(leg.legId, id);
+        QCOMPARE(leg.strike, storedStrike);
+        QCOMPARE(leg.quantity, storedQuantity);
+        QCOMPARE(leg.multiplier, qint64(100));
+        QCOMPARE(leg.direction, QStringLiteral("short"));
+        QCOMPARE(last.msecsTo(leg.expirationTimestamp), qint64(daysAfterLast * 86400000.0));
+        QCOMPARE(lab->request().position.origin, QStringLiteral("hypothetical_manual"));
+    }
+
+    void removingLegs()
+    {
+        const auto lab = makeOffline();
+        lab->selectPreset(straddleWithLegVolatilities().presetId);
+        QSignalSpy requests(lab.get(), &PositionWorkspaceViewModel::requestChanged);
+
+        // An id that names no leg removes nothing, yet the selection goes and it re-evaluates.
+        lab->setSelectedLegId(QStringLiteral("leg_2_put_250"));
+        await(lab->removeLeg(QStringLiteral("leg_9")));
+        QCOMPARE(legIds(lab->request()), (QStringList{"leg_1_call_250", "leg_2_put_250"}));
+        QVERIFY(!lab->selectedPresetId());
+        QVERIFY(!lab->errorMessage()); // still the exhibit: replayed offline
+
+        await(lab->removeLeg(QStringLiteral("leg_2_put_250")));
+        QCOMPARE(legIds(lab->request()), (QStringList{"leg_1_call_250"}));
+        QVERIFY(!lab->selectedLegId());
+        for (const MarketObservationCheckpoint& checkpoint : lab->request().checkpoints)
+            QCOMPARE(checkpoint.legVolatilities->keys(), (QStringList{"leg_1_call_250"}));
+
+        const PositionEvolutionRequest oneLeg = lab->request();
+        await(lab->removeLeg(QStringLiteral("leg_1_call_250")));
+        QCOMPARE(lab->errorMessage(),
+                 std::optional(QStringLiteral("A position must retain at least one leg.")));
+        QCOMPARE(lab->request(), oneLeg);
+
+        // Two legs sharing an id (a file can hold that): never left without legs.
+        PositionEvolutionRequest twins = oneLeg;
+        twins.position.legs.append(twins.position.legs.first());
+        lab->setRequest(twins);
+        lab->setErrorMessage(std::nullopt);
+        await(lab->removeLeg(QStringLiteral("leg_1_call_250")));
+        QCOMPARE(lab->request(), twins);
+        QVERIFY(lab->errorMessage());
+    }
+
+    void removingALegDropsItsQuotes()
+    {
+        const auto lab = makeOffline();
+        await(lab->removeLeg(QStringLiteral("leg_2_call_200")));
+        for (const MarketObservationCheckpoint& checkpoint : lab->request().checkpoints) {
+            QCOMPARE(checkpoint.observedQuotes->size(), 1);
+            QCOMPARE(checkpoint.observedQuotes->first().legId, QStringLiteral("leg_1_call_185"));
+        }
+        QVERIFY(
+            lab->request().entryRecord->legEntryFills->contains(QStringLiteral("leg_2_call_200")));
+    }
+
+    void addingCheckpoints_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<double>("days");
+        QTest::addColumn<double>("spot");
+        QTest::addColumn<double>("volatilityPct");
+        QTest::addColumn<double>("ratePct");
+        QTest::addColumn<double>("dividendPct");
+        QTest::addColumn<QString>("storedLabel");
+        QTest::addColumn<double>("storedDays");
+        QTest::addColumn<QList<double>>("stored"); // spot, volatility, rate, dividend
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("as typed") << "Earnings" << 5.0 << 101.5 << 35.0 << 4.25 << 0.5 << "Earnings"
+                                  << 5.0 << QList<double>{101.5, 0.35, 0.0425, 0.005};
+        QTest::newRow("empty label, days back")
+            << "" << -4.0 << 100.0 << 400.0 << -10.0 << -1.0 << "Checkpoint 2" << 0.0
+            << QList<double>{100, 3, -0.05, 0};
+        QTest::newRow("spaces kept, upper clamps")
+            << "  " << 1.5 << 0.0 << 0.1 << 50.0 << 45.0 << "  " << 1.5
+            << QList<double>{0.01, 0.005, 0.3, 0.3};
+        QTest::newRow("not numbers") << "x" << nan << nan << nan << nan << nan << "x" << 0.0
+                                     << QList<double>{0.01, 0.005, -0.05, 0};
+    }
+
+    void addingCheckpoints()
+    {
+        QFETCH(QString, label);
+        QFETCH(double, days);
+        QFETCH(double, spot);
+        QFETCH(double, volatilityPct);
+        QFETCH(double, ratePct);
+        QFETCH(double, dividendPct);
+        QFETCH(QString, storedLabel);
+        QFETCH(double, storedDays);
+        QFETCH(QList<double>, stored);
+        const auto lab = make(QStringLiteral("https://research.example.org"), m_emptyBundle.path());
+        const QDateTime last = lab->request().checkpoints.last().timestamp;
+        await(lab->addCheckpoint(label, days, spot, volatilityPct, ratePct, dividendPct));
+        const MarketObservationCheckpoint& added = lab->request().checkpoints.last();
+        QCOMPARE(added.checkpointId, QStringLiteral("cp_2"));
+        QCOMPARE(added.label, storedLabel);
+        QCOMPARE(last.msecsTo(added.timestamp), qint64(storedDays * 86400000.0));
+        QCOMPARE(added.underlyingPrice->value, stored[0]);
+        QCOMPARE(added.volatility->value, stored[1]);
+        QCOMPARE(added.riskFreeRate->value, stored[2]);
+        QCOMPARE(added.dividendYield->value, stored[3]);
+        QCOMPARE(added.volatility->kind, QStringLiteral("user_supplied"));
+        QCOMPARE(added.volatility->source, QStringLiteral("Manual checkpoint input"));
+        QCOMPARE(added.volatility->asOf, std::optional(added.timestamp));
+        QVERIFY(!added.legVolatilities && !added.observedQuotes && !added.notes);
+    }
+
+    void supplyingAHypotheticalAnchor()
+    {
+        const auto lab = makeOffline();
+        lab->selectPreset(coveredCallMissingHistory().presetId);
+        const PositionEvolutionRequest before = lab->request();
+        await(lab->supplyHypotheticalAnchorFromTerminal());
+        const MarketObservationCheckpoint& anchor = lab->request().checkpoints.first();
+        const MarketObservationCheckpoint& terminal = before.checkpoints.last();
+        QCOMPARE(anchor.underlyingPrice->value, terminal.underlyingPrice->value);
+        QCOMPARE(anchor.underlyingPrice->source,
+                 QStringLiteral("User-supplied hypothetical historical spot assumption"));
+        QCOMPARE(anchor.underlyingPrice->asOf, std::optional(anchor.timestamp));
+        QCOMPARE(anchor.volatility->value, terminal.volatility->value);
+        // Inputs the anchor had are kept; the terminal is untouched.
+        QCOMPARE(anchor.riskFreeRate, before.checkpoints.first().riskFreeRate);
+        QCOMPARE(lab->request().checkpoints.last(), terminal);
+        QCOMPARE(lab->statusBanner(),
+                 std::optional(QStringLiteral("Added explicit user-supplied hypothetical anchor "
+                                              "assumptions (distinct from observed history).")));
+        QVERIFY(!lab->selectedPresetId());
+        QCOMPARE(lab->errorMessage(), std::optional(QStringLiteral(
+                                          "Live backend required to recompute custom inputs.")));
+    }
+
+    void hypotheticalAnchorFallbacks()
+    {
+        const auto lab = makeOffline();
+        lab->selectPreset(straddleWithLegVolatilities().presetId);
+        PositionEvolutionRequest request = lab->request();
+        MarketObservationCheckpoint& anchor = request.checkpoints.first();
+        anchor.legVolatilities.reset();
+        anchor.riskFreeRate.reset();
+        anchor.dividendYield.reset();
+        // The terminal's leg volatilities, listed in another order than the legs.
+        MarketObservationCheckpoint& terminal = request.checkpoints.last();
+        terminal.riskFreeRate.reset();
+        terminal.dividendYield.reset();
+        (*terminal.legVolatilities)[QStringLiteral("leg_0_first_by_key")] = AttributedScalar{
+            0.99, QStringLiteral("k"), QStringLiteral("s"), std::nullopt, std::nullopt};
+        lab->setRequest(request);
+        await(lab->supplyHypotheticalAnchorFromTerminal());
+        const MarketObservationCheckpoint& filled = lab->request().checkpoints.first();
+        // The first leg of the position that has one, not the first key of the map.
+        QCOMPARE(filled.volatility->value,
+                 terminal.legVolatilities->value(QStringLiteral("leg_1_call_250")).value);
+        QCOMPARE(filled.riskFreeRate->value, 0.038);
+        QCOMPARE(filled.dividendYield->value, 0.0);
+
+        // With a single checkpoint only the fallbacks exist, and spot stays missing.
+        PositionEvolutionRequest single;
+        single.checkpoints = {MarketObservationCheckpoint{}};
+        lab->setRequest(single);
+        await(lab->supplyHypotheticalAnchorFromTerminal());
+        QVERIFY(!lab->request().checkpoints.first().underlyingPrice);
+        QCOMPARE(lab->request().checkpoints.first().volatility->value, 0.3);
+    }
+
+    // --- Import --------------------------------------------------------------------------------
+
+    void importingARecordReplaysIt()
+    {
+        const auto lab = make();
+        const PresetExhibit& straddle = straddleWithLegVolatilities();
+        const QByteArray file = AttributionDateCodec::encodePretty(straddle.exportRecord);
+        ReplayVerificationResponse replayed{QStringLiteral("1.0"), true, true,
+                                            reportMarked(QStringLiteral("replayed"))};
+        m_service.route("POST", root + QStringLiteral("replay"), recordReply(replayed));
+        lab->setSelectedStepIndex(2);
+        await(lab->importJSONData(file));
+        QCOMPARE(m_service.requests(root + QStringLiteral("replay")).first().body, file);
+        QCOMPARE(lab->request(), straddle.request);
+        QCOMPARE(lab->report()->kernelVersion, QStringLiteral("replayed"));
+        QCOMPARE(lab->scenarioReport(), straddle.scenarioReport);
+        QCOMPARE(lab->selectedStepIndex(), 0);
+        QCOMPARE(*lab->statusBanner(),
+                 QStringLiteral("Imported & SHA-256 verified research record (") +
+                     straddle.exportRecord.recordSha256.left(12) + QStringLiteral("\u2026)"));
+        QCOMPARE(m_service.requestCount(root + QStringLiteral("attribute")), 0);
+    }
+
+    void aRecordThatFailsVerificationIsNotLoaded_data()
+    {
+        QTest::addColumn<bool>("verified");
+        QTest::addColumn<bool>("exact");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not verified") << false << true << "the service did not verify it.";
+        QTest::newRow("not exact") << true << false << "the replay did not reproduce it exactly.";
+    }
+
+    void aRecordThatFailsVerificationIsNotLoaded()
+    {
+        QFETCH(bool, verified);
+        QFETCH(bool, exact);
+        QFETCH(QString, reason);
+        const auto lab = make();
+        const PositionEvolutionRequest before = lab->request();
+        const PresetExhibit& straddle = straddleWithLegVolatilities();
+        m_service.route("POST", root + QStringLiteral("replay"),
+                        recordReply(ReplayVerificationResponse{QStringLiteral("1.0"), verified,
+                                                               exact, straddle.report}));
+        await(lab->importJSONData(AttributionDateCodec::encodePretty(straddle.exportRecord)));
+        QCOMPARE(lab->request(), before);
+        QVERIFY(!lab->statusBanner());
+        QVERIFY(lab->errorMessage()->startsWith(QStringLiteral("Replay verification failed")));
+        QVERIFY(lab->errorMessage()->contains(reason));
+    }
+
+    void importingARecordOfflineOrUnreachable()
+    {
+        const PresetExhibit& straddle = straddleWithLegVolatilities();
+        const QByteArray file = AttributionDateCodec::encodePretty(straddle.exportRecord);
+        const auto unreachable = make(QStringLiteral("http://127.0.0.1:1"));
+        const PositionEvolutionRequest before = unreachable->request();
+        await(unreachable->importJSONData(file));
+        QCOMPARE(unreachable->errorMessage(),
+                 std::optional(QStringLiteral("Could not connect to the server.")));
+        QCOMPARE(unreachable->request(), before);
+
+        const auto offline = makeOffline();
+        offline->setSelectedStepIndex(2);
+        await(offline->importJSONData(file));
+        QCOMPARE(offline->report(), std::optional(straddle.report));
+        QCOMPARE(offline->statusBanner(),
+                 std::optional(QStringLiteral("Imported saved research record offline.")));
+        QCOMPARE(offline->selectedStepIndex(), 2);
+    }
+
+    void importingABareRequest()
+    {
+        const auto lab = makeOffline();
+        lab->setSelectedLegId(QStringLiteral("leg_1_call_185"));
+        const PresetExhibit& straddle = straddleWithLegVolatilities();
+        await(lab->importJSONData(AttributionDateCodec::encodePretty(straddle.request)));
+        QCOMPARE(lab->request(), straddle.request);
+        QVERIFY(!lab->selectedLegId());
+        QCOMPARE(lab->statusBanner(),
+                 std::optional(QStringLiteral("Imported PositionEvolutionRequest.")));
+        QCOMPARE(lab->report(), std::optional(straddle.report)); // replayed: equal to an exhibit
+    }
+
+    void foreignPayloads_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QString>("kind"); // empty: unrecognised
+        QTest::newRow("strategy analysis")
+            << QByteArray(R"({"natural_bid": null, "legs": []})") << "strategy_analysis";
+        QTest::newRow("option model request")
+            << QByteArray(
+                   R"({"natural_bid": 1, "underlying_symbol": "NVDA", "expiration_resolution": "x"})")
+            << "option_model_request";
+        QTest::newRow("neither pair")
+            << QByteArray(R"({"legs": [], "underlying_symbol": "NVDA"})") << "";
+        QTest::newRow("empty object") << QByteArray("{}") << "";
+        QTest::newRow("top-level array") << QByteArray("[1, 2]") << "";
+        QTest::newRow("not JSON") << QByteArray("symbol,strike\nNVDA,100") << "";
+    }
+
+    void foreignPayloads()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(QString, kind);
+        const auto lab = make();
+        const PresetExhibit& straddle = straddleWithLegVolatilities();
+        m_service.route(
+            "POST", root + QStringLiteral("hydrate"),
+            recordReply(HydrateResponse{QStringLiteral("1.0"), straddle.request, straddle.report}));
+        m_service.route("POST", root + QStringLiteral("scenarios"),
+                        recordReply(*straddle.scenarioReport));
+        await(lab->importJSONData(payload));
+        if (kind.isEmpty()) {
+            QVERIFY(lab->errorMessage()->startsWith(QStringLiteral("Unrecognized JSON format.")));
+            QCOMPARE(m_service.requests().size(), 0);
+            return;
+        }
+        const QJsonObject body =
+            m_service.requests(root + QStringLiteral("hydrate")).first().jsonBody();
+        QCOMPARE(body.value(QStringLiteral("kind")).toString(), kind);
+        QCOMPARE(lab->request(), straddle.request);
+        QCOMPARE(lab->statusBanner(), std::optional(QStringLiteral("Hydrated authorized ") + kind +
+                                                    QStringLiteral(" snapshot.")));
+        QCOMPARE(lab->scenarioReport(), straddle.scenarioReport); // refreshed for the new anchor
+    }
+
+    void foreignPayloadWithoutAServiceIsUnrecognised()
+    {
+        const auto lab = makeOffline();
+        await(lab->importJSONData(R"({"natural_bid": 1, "legs": []})"));
+        QVERIFY(lab->errorMessage()->startsWith(QStringLiteral("Unrecognized JSON format.")));
+    }
+
+    // --- Export and shelf ------------------------------------------------------------------------
+
+    void offlineExportsMatchTheGoldenFiles()
+    {
+        const auto lab = makeOffline();
+        const PositionResearchRecordExport& record = observedSpread().exportRecord;
+        QCOMPARE(await(lab->exportPayload(QStringLiteral("markdown"))),
+                 goldenFile(QStringLiteral("nvda_bull_call_spread.md")));
+        QCOMPARE(await(lab->exportPayload(QStringLiteral("csv"))),
+                 goldenFile(QStringLiteral("nvda_bull_call_spread.csv")));
+        const QByteArray json = await(lab->exportPayload(QStringLiteral("json")));
+        QCOMPARE(AttributionDateCodec::decode<PositionResearchRecordExport>(json), record);
+        QVERIFY(json.contains("\n    \"exported_at\": \"2026-11-24T14:05:12.250Z\",\n"));
+        QVERIFY(json.indexOf("\"exported_at\"") < json.indexOf("\"record_kind\""));
+    }
+
+    void offlineExportRefusals()
+    {
+        const auto lab = makeOffline();
+        try {
+            await(lab->exportPayload(QStringLiteral("pdf")));
+            QFAIL("pdf is no offline format");
+        } catch (const PositionAttributionClientError& error) {
+            QCOMPARE(error.kind(), PositionAttributionClientError::Kind::invalidResponse);
+        }
+        await(lab->setPricingEngine(AttributionPricingEngine::bsmV1)); // no longer an exhibit
+        for (const char* format : {"pdf", "json"}) {
+            try {
+                await(lab->exportPayload(QString::fromLatin1(format)));
+                QFAIL("a custom position needs the service");
+            } catch (const PositionAttributionClientError& error) {
+                QCOMPARE(
+                    error.description(),
+                    QStringLiteral("Server returned HTTP 503: Live backend connection required "
+                                   "to export custom modified positions."));
+            }
+        }
+    }
+
+    void liveExportIsTheServicesRendering()
+    {
+        const auto lab = make();
+        lab->setVolShiftPts(-3);
+        m_service.route("POST", root + QStringLiteral("export"),
+                        Reply::text(200, "id;value\n", "text/csv"));
+        QCOMPARE(await(lab->exportPayload(QStringLiteral("csv"))), QByteArray("id;value\n"));
+        const QJsonObject body = m_service.requests().first().jsonBody();
+        QCOMPARE(body.value(QStringLiteral("format")).toString(), QStringLiteral("csv"));
+        QCOMPARE(
+            body[QStringLiteral("scenario_request")][QStringLiteral("vol_shift_pts")].toDouble(),
+            -3.0);
+        m_service.route("POST", root + QStringLiteral("export"), Reply::json(500, QJsonObject()));
+        QVERIFY_THROWS_EXCEPTION(PositionAttributionClientError,
+                                 await(lab->exportPayload(QStringLiteral("csv"))));
+    }
+
+    void shelvingRecords()
+    {
+        const auto lab = makeOffline();
+        await(lab->saveCurrentRecordToShelf());
+        await(lab->saveCurrentRecordToShelf());
+        QCOMPARE(lab->savedRecords().size(), 2);
+        QCOMPARE(lab->savedRecords()[0], observedSpread().exportRecord);
+        QCOMPARE(lab->savedRecords()[1], lab->savedRecords()[0]);
+        QCOMPARE(*lab->statusBanner(), QStringLiteral("Saved reproducible record SHA-256 ") +
+                                           observedSpread().exportRecord.recordSha256.left(12) +
+                                           QStringLiteral("\u2026"));
+        await(lab->addEquityLeg(QStringLiteral("long"), 1));
+        await(lab->saveCurrentRecordToShelf());
+        QCOMPARE(lab->savedRecords().size(), 2);
+        QVERIFY(lab->errorMessage()->startsWith(QStringLiteral("Server returned HTTP 503")));
+    }
+
+    // --- Vault snapshots -------------------------------------------------------------------------
+
+    void snapshotRoundTripThroughTheVault()
+    {
+        QTemporaryDir folder;
+        const auto lab = makeOffline();
+        lab->selectPreset(straddleWithLegVolatilities().presetId);
+        QString notice;
+        {
+            SavedResearchStore store(folder.path());
+            lab->saveToConsoleLibrary(store, [&](const QString& text) { notice = text; });
+            QCOMPARE(notice,
+                     QStringLiteral("Saved Position Attribution snapshot to Research Library."));
+            QCOMPARE(store.artifacts().size(), 1);
+        }
+        SavedResearchStore reopened(folder.path()); // from the file
+        const ResearchArtifactEnvelope envelope = reopened.artifacts().first();
+        QCOMPARE(envelope.laboratoryId, QStringLiteral("position_attribution"));
+        QCOMPARE(envelope.destination, ConsoleDestination::positionAttribution);
+        QCOMPARE(envelope.title, QStringLiteral("TSLA Dec 250 Long Straddle (TSLA)"));
+        QCOMPARE(envelope.subtitle, QStringLiteral("2 legs \u00b7 4 checkpoints \u00b7 bsm_v1"));
+        QCOMPARE(envelope.summaryMetrics.value(QStringLiteral("Modeled P/L")),
+                 QStringLiteral("\u2212$1122.04"));
+        QVERIFY(envelope.digestMatches());
+        QVERIFY(envelope.parametersJSON.contains(QStringLiteral(".000Z\"")));
+
+        const auto fresh = makeOffline();
+        fresh->setSelectedLegId(QStringLiteral("leg_1_call_185"));
+        QVERIFY(fresh->restoreFromConsoleArtifact(envelope));
+        QCOMPARE(fresh->request(), straddleWithLegVolatilities().request);
+        QCOMPARE(fresh->report(), std::optional(straddleWithLegVolatilities().report));
+        QVERIFY(!fresh->scenarioReport()); // it belonged to the previous position
+        QVERIFY(!fresh->selectedLegId());
+        QCOMPARE(fresh->statusBanner(),
+                 std::optional(QStringLiteral("Restored snapshot: ") + envelope.title));
+        // Timestamps kept to the millisecond: still the exhibit, replayed offline.
+        await(fresh->evaluatePosition());
+        QCOMPARE(fresh->scenarioReport(), straddleWithLegVolatilities().scenarioReport);
+    }
+
+    void aSnapshotSealsTheComputedPair()
+    {
+        QTemporaryDir folder;
+        SavedResearchStore store(folder.path());
+        const auto lab = makeOffline();
+        await(lab->setPricingEngine(AttributionPricingEngine::bsmV1)); // edited, not computed
+        QString notice;
+        lab->saveToConsoleLibrary(store, [&](const QString& text) { notice = text; });
+        QVERIFY(notice.contains(QStringLiteral("edits since then are not in it")));
+        const auto saved = AttributionDateCodec::decode<PositionEvolutionRequest>(
+            store.artifacts().first().parametersJSON.toUtf8());
+        QCOMPARE(saved, observedSpread().request);
+        QCOMPARE(store.artifacts().first().subtitle,
+                 QStringLiteral("2 legs \u00b7 3 checkpoints \u00b7 bsm_european_v2"));
+    }
+
+    void snapshotFailures()
+    {
+        // No report: nothing at all.
+        QTemporaryDir folder;
+        SavedResearchStore store(folder.path());
+        const auto empty =
+            make(QStringLiteral("https://research.example.org"), m_emptyBundle.path());
+        int notices = 0;
+        empty->saveToConsoleLibrary(store, [&](const QString&) { ++notices; });
+        QCOMPARE(store.artifacts().size(), 0);
+        QVERIFY(!empty->errorMessage());
+
+        // A library that cannot be written: told, and no notice.
+        QFile blocker(folder.filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        SavedResearchStore unwritable(folder.filePath(QStringLiteral("not-a-folder/library")));
+        const auto lab = makeOffline();
+        lab->saveToConsoleLibrary(unwritable, [&](const QString&) { ++notices; });
+        QCOMPARE(notices, 0);
+        QVERIFY(lab->errorMessage()->startsWith(QStringLiteral("Could not save snapshot: ")));
+
+        // A snapshot whose request no longer reads loads nothing, and says so.
+        const PositionEvolutionRequest before = lab->request();
+        ResearchArtifactEnvelope envelope = ResearchArtifactEnvelope::make(
+            PositionWorkspaceViewModel::laboratoryId, ConsoleDestination::positionAttribution,
+            QStringLiteral("t"), QStringLiteral("s"), QStringLiteral("{}"),
+            QString::fromUtf8(
+                AttributionDateCodec::encodePretty(straddleWithLegVolatilities().report)),
+            {});
+        lab->setErrorMessage(std::nullopt);
+        QVERIFY(!lab->restoreFromConsoleArtifact(envelope));
+        QCOMPARE(lab->request(), before);
+        QCOMPARE(lab->report(), std::optional(observedSpread().report));
+        QVERIFY(lab->errorMessage()->startsWith(QStringLiteral("Could not restore snapshot: ")));
+
+        envelope.destination = ConsoleDestination::modeler;
+        lab->setErrorMessage(std::nullopt);
+        QVERIFY(!lab->restoreFromConsoleArtifact(envelope));
+        QVERIFY(!lab->errorMessage());
+    }
+
+    // --- Rendering of records
+    // ---------------------------------------------------------------------
+
+    void markdownWithoutABreakdownIsSixLines()
+    {
+        const PositionResearchRecordExport& record = coveredCallMissingHistory().exportRecord;
+        const QString text = PositionRecordRendering::offlineMarkdown(record);
+        QCOMPARE(text.count(u'\n'), 6);
+        QVERIFY(text.endsWith(QStringLiteral("`\n\n")));
+        QVERIFY(text.contains(QStringLiteral("- **Pricing Engine:** `american_fd_v1`\n")));
+    }
+
+    void markdownSignsAndCodeSpans()
+    {
+        PositionResearchRecordExport record = observedSpread().exportRecord;
+        record.report.cumulativeBreakdown->deltaDollars = -0.004;
+        record.report.cumulativeBreakdown->residualDollars = 0;
+        record.report.position.strategyLabel = QStringLiteral("A `tick` spread\n# Heading");
+        const QString text = PositionRecordRendering::offlineMarkdown(record);
+        QVERIFY(text.contains(QStringLiteral("| Delta | -0.00 |")));
+        QVERIFY(text.contains(QStringLiteral("| Residual | +0.00 |")));
+        // The label's backquotes and line break cannot end the span or start a heading.
+        QVERIFY(text.contains(
+            QStringLiteral("- **Position:** ``A `tick` spread # Heading`` (`NVDA`)\n")));
+        QCOMPARE(PositionRecordRendering::markdownCodeSpan(QStringLiteral("``x")),
+                 QStringLiteral("``` ``x ```"));
+    }
+
+    void csvFields_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("plain") << "t0"
+                               << "t0";
+        QTest::newRow("comma") << "t0,a"
+                               << "\"t0,a\"";
+        QTest::newRow("quote") << "say \"hi\""
+                               << "\"say \"\"hi\"\"\"";
+        QTest::newRow("line break") << "a\nb"
+                                    << "\"a\nb\"";
+        QTest::newRow("formula") << "=HYPERLINK(\"x\")"
+                                 << "\"'=HYPERLINK(\"\"x\"\")\"";
+        QTest::newRow("at sign") << "@SUM(A1)"
+                                 << "\"'@SUM(A1)\"";
+        QTest::newRow("minus") << "-1+1"
+                               << "\"'-1+1\"";
+    }
+
+    void csvFields()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, field);
+        QCOMPARE(PositionRecordRendering::csvTextField(text), field);
+    }
+
+    void csvOfAnEmptyReportAndAMissingValue()
+    {
+        PositionResearchRecordExport record = coveredCallMissingHistory().exportRecord;
+        const QString text = PositionRecordRendering::offlineCSV(record);
+        const QStringList lines = text.split(u'\n');
+        QCOMPARE(lines.size(), 1 + 3 + 1); // header, three checkpoints, the final line feed
+        QCOMPARE(lines[1], QStringLiteral("checkpoint,t0,2026-10-01T20:00:00.000Z,,,,,,,,"));
+        for (const QString& line : lines.mid(0, 4))
+            QCOMPARE(line.count(u','), 10);
+        record.report.valuationHistory.clear();
+        QCOMPARE(PositionRecordRendering::offlineCSV(record),
+                 QStringLiteral("record_type,id,timestamp,modeled_value_usd,delta_usd,gamma_usd,"
+                                "vega_usd,theta_usd,rho_usd,residual_usd,total_modeled_pnl_usd\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_PositionWorkspaceViewModel)
+#include "tst_PositionWorkspaceViewModel.moc"
