@@ -1,6 +1,7 @@
 #include "ConsoleWorkspace.h"
 
 #include "Architecture/LiveConsoleQuantTransport.h"
+#include "ComparativeValuation/ComparativeValuationViewModel.h"
 #include "DerivativesModeler/LiveNativeModelerClient.h"
 #include "DerivativesModeler/ModelerInputs.h"
 #include "DerivativesModeler/ModelerPerspective.h"
@@ -11,6 +12,7 @@
 #include "Platform/KeychainConsoleSecretStorage.h"
 #include "SavedResearch/SavedResearchStore.h"
 
+#include <QSettings>
 #include <QUrl>
 
 namespace {
@@ -38,6 +40,21 @@ ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
         modelerClient = std::make_shared<LiveNativeModelerClient>(*m_transport);
     m_modelerViewModel =
         std::make_unique<NativeModelerViewModel>(std::move(modelerClient), authHeaderProvider());
+
+    std::shared_ptr<QSettings> defaults = std::move(services.userDefaults);
+    if (!defaults)
+        defaults = std::make_shared<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                               QStringLiteral("YarvoConsole"),
+                                               QStringLiteral("YarvoConsole"));
+    // A fresh client per request on the laboratory's own base URL; the client refuses a URL the
+    // allow-list refuses.
+    ComparativeValuationClientFactory comparativeClients =
+        [transport = m_transport, headers = authHeaderProvider()](const QUrl& baseURL) {
+            return std::make_shared<URLSessionComparativeValuationClient>(*transport, baseURL,
+                                                                          headers);
+        };
+    m_comparativeValuationViewModel = std::make_unique<ComparativeValuationViewModel>(
+        std::move(comparativeClients), std::move(defaults));
 }
 
 ConsoleWorkspace::~ConsoleWorkspace() = default;
@@ -89,6 +106,10 @@ void ConsoleWorkspace::saveActiveLaboratorySnapshot()
     case ConsoleDestination::modeler:
         m_modelerViewModel->saveToConsoleLibrary(*m_savedResearchStore, noticeCallback());
         return;
+    case ConsoleDestination::comparativeValuation:
+        m_comparativeValuationViewModel->saveToConsoleLibrary(*m_savedResearchStore,
+                                                              noticeCallback());
+        return;
     case ConsoleDestination::savedResearch:
     case ConsoleDestination::account:
         setNotice(switchToLaboratoryNotice);
@@ -109,6 +130,9 @@ void ConsoleWorkspace::refreshActiveModule()
     case ConsoleDestination::modeler:
         m_modelerViewModel->renderAuthoritativeSurface();
         return;
+    case ConsoleDestination::comparativeValuation:
+        m_comparativeValuationViewModel->evaluate();
+        return;
     case ConsoleDestination::savedResearch:
         setNotice(QStringLiteral("Saved Research Library verified (%1 SHA-256 artifacts).")
                       .arg(m_savedResearchStore->artifacts().size()));
@@ -126,6 +150,8 @@ bool ConsoleWorkspace::restoreIntoLaboratory(const ResearchArtifactEnvelope& env
     switch (envelope.destination) {
     case ConsoleDestination::modeler:
         return m_modelerViewModel->restoreFromConsoleArtifact(envelope);
+    case ConsoleDestination::comparativeValuation:
+        return m_comparativeValuationViewModel->restoreFromConsoleArtifact(envelope);
     default:
         // The vault and the account restore nothing; other laboratories are not part of this build.
         return false;

@@ -8,10 +8,12 @@
 #include <memory>
 #include <optional>
 
+class ComparativeValuationViewModel;
 class ConsoleIdentityStore;
 class HttpTransport;
 class NativeModelerServicing;
 class NativeModelerViewModel;
+class QSettings;
 class SavedResearchStore;
 struct ModelerInputs;
 struct ResearchArtifactEnvelope;
@@ -35,6 +37,9 @@ public:
         std::unique_ptr<SavedResearchStore> savedResearchStore;
         // The modeler's service client; built on the transport when absent.
         std::shared_ptr<NativeModelerServicing> modelerClient;
+        // The user settings (the comparative laboratory's saved artifacts); the console's own
+        // settings file when absent.
+        std::shared_ptr<QSettings> userDefaults;
     };
 
     explicit ConsoleWorkspace(Services services, QObject* parent = nullptr);
@@ -49,6 +54,10 @@ public:
     ConsoleIdentityStore& identityStore() const { return *m_identityStore; }
     SavedResearchStore& savedResearchStore() const { return *m_savedResearchStore; }
     NativeModelerViewModel& modelerViewModel() const { return *m_modelerViewModel; }
+    ComparativeValuationViewModel& comparativeValuationViewModel() const
+    {
+        return *m_comparativeValuationViewModel;
+    }
 
     // Holds the identity store weakly: empty headers once it is gone.
     AuthHeaderProvider authHeaderProvider() const;
@@ -78,4 +87,5 @@ private:
     std::unique_ptr<ConsoleIdentityStore> m_identityStore;
     std::unique_ptr<SavedResearchStore> m_savedResearchStore;
     std::unique_ptr<NativeModelerViewModel> m_modelerViewModel;
+    std::unique_ptr<ComparativeValuationViewModel> m_comparativeValuationViewModel;
 };
