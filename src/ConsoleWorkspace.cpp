@@ -9,6 +9,7 @@
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Identity/AuthCallbackURL.h"
 #include "Identity/ConsoleIdentityStore.h"
+#include "Platform/FilePanelPresenter.h"
 #include "Platform/KeychainConsoleSecretStorage.h"
 #include "SavedResearch/SavedResearchStore.h"
 
@@ -73,6 +74,11 @@ void ConsoleWorkspace::setNotice(const std::optional<QString>& notice)
         return;
     m_notice = notice;
     emit noticeChanged();
+}
+
+void ConsoleWorkspace::setFilePanelPresenter(std::shared_ptr<FilePanelPresenter> presenter)
+{
+    m_filePanels = std::move(presenter);
 }
 
 AuthHeaderProvider ConsoleWorkspace::authHeaderProvider() const

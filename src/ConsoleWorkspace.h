@@ -10,6 +10,7 @@
 
 class ComparativeValuationViewModel;
 class ConsoleIdentityStore;
+class FilePanelPresenter;
 class HttpTransport;
 class NativeModelerServicing;
 class NativeModelerViewModel;
@@ -59,6 +60,10 @@ public:
         return *m_comparativeValuationViewModel;
     }
 
+    // The save and open panels of the screens' exports; none until the application sets them.
+    const std::shared_ptr<FilePanelPresenter>& filePanelPresenter() const { return m_filePanels; }
+    void setFilePanelPresenter(std::shared_ptr<FilePanelPresenter> presenter);
+
     // Holds the identity store weakly: empty headers once it is gone.
     AuthHeaderProvider authHeaderProvider() const;
     // Sets the root's notice while the root exists.
@@ -88,4 +93,5 @@ private:
     std::unique_ptr<SavedResearchStore> m_savedResearchStore;
     std::unique_ptr<NativeModelerViewModel> m_modelerViewModel;
     std::unique_ptr<ComparativeValuationViewModel> m_comparativeValuationViewModel;
+    std::shared_ptr<FilePanelPresenter> m_filePanels;
 };

@@ -1,5 +1,6 @@
 #include "WorkspaceView.h"
 
+#include "ComparativeValuation/Views/ComparativeValuationWorkspaceView.h"
 #include "ConsoleWorkspace.h"
 #include "DerivativesModeler/Views/DerivativesModelerWorkspaceView.h"
 #include "Design/ConsoleAppearance.h"
@@ -77,6 +78,9 @@ QWidget* WorkspaceView::createScreen(ConsoleDestination destination)
     switch (destination) {
     case ConsoleDestination::modeler:
         return new DerivativesModelerWorkspaceView(m_workspace.modelerViewModel());
+    case ConsoleDestination::comparativeValuation:
+        return new ComparativeValuationWorkspaceView(m_workspace.comparativeValuationViewModel(),
+                                                     m_workspace.filePanelPresenter());
     case ConsoleDestination::savedResearch:
         return new SavedResearchDrawerView(m_workspace.savedResearchStore(),
                                            [this](const ResearchArtifactEnvelope& envelope) {

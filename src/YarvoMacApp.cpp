@@ -40,6 +40,7 @@ YarvoMacApp::YarvoMacApp(QObject* parent)
     services.transport = m_transport.get();
     m_workspace = std::make_unique<ConsoleWorkspace>(std::move(services));
     m_workspace->savedResearchStore().setFilePanelPresenter(m_filePanels);
+    m_workspace->setFilePanelPresenter(m_filePanels);
     m_workspace->identityStore().setBrowserLauncher(std::make_shared<DesktopBrowserLauncher>());
     buildWindow();
 }

@@ -13,6 +13,47 @@ std::optional<E> caseOf(const QList<E>& cases, QString (*rawValue)(E), const QSt
 
 } // namespace
 
+namespace ComparativeModuleTabs {
+
+QList<ComparativeModuleTab> all()
+{
+    return {ComparativeModuleTab::valuation, ComparativeModuleTab::parameters,
+            ComparativeModuleTab::diagnostics};
+}
+
+QString rawValue(ComparativeModuleTab tab)
+{
+    switch (tab) {
+    case ComparativeModuleTab::valuation:
+        return QStringLiteral("Valuation & Charts");
+    case ComparativeModuleTab::parameters:
+        return QStringLiteral("Parameters & Presets");
+    case ComparativeModuleTab::diagnostics:
+        break;
+    }
+    return QStringLiteral("Greeks, Audit & Replay");
+}
+
+QString systemImage(ComparativeModuleTab tab)
+{
+    switch (tab) {
+    case ComparativeModuleTab::valuation:
+        return QStringLiteral("chart.xyaxis.line");
+    case ComparativeModuleTab::parameters:
+        return QStringLiteral("slider.horizontal.3");
+    case ComparativeModuleTab::diagnostics:
+        break;
+    }
+    return QStringLiteral("doc.badge.gearshape");
+}
+
+std::optional<ComparativeModuleTab> fromRawValue(const QString& text)
+{
+    return caseOf(all(), &rawValue, text);
+}
+
+} // namespace ComparativeModuleTabs
+
 namespace ComparativeChartTabs {
 
 QList<ComparativeChartTab> all()

@@ -7,6 +7,14 @@
 // The selections of the comparative charts. Each raw value is the title that the screen shows
 // (tab, picker item, axis title).
 
+// The three columns of the comparative screen.
+enum class ComparativeModuleTab
+{
+    valuation,
+    parameters,
+    diagnostics
+};
+
 // The four charts of the valuation canvas.
 enum class ComparativeChartTab
 {
@@ -35,6 +43,17 @@ enum class SurfaceLayerMode
     american,
     european
 };
+
+namespace ComparativeModuleTabs {
+
+QList<ComparativeModuleTab> all();
+// "Valuation & Charts", "Parameters & Presets", "Greeks, Audit & Replay".
+QString rawValue(ComparativeModuleTab tab);
+// "chart.xyaxis.line", "slider.horizontal.3", "doc.badge.gearshape".
+QString systemImage(ComparativeModuleTab tab);
+std::optional<ComparativeModuleTab> fromRawValue(const QString& text);
+
+} // namespace ComparativeModuleTabs
 
 namespace ComparativeChartTabs {
 
