@@ -1,6 +1,7 @@
 #include "ConsoleWorkspace.h"
 
 #include "Architecture/LiveConsoleQuantTransport.h"
+#include "ComparativeValuation/ComparativeValuationViewModel.h"
 #include "DerivativesModeler/LiveNativeModelerClient.h"
 #include "DerivativesModeler/ModelerInputs.h"
 #include "DerivativesModeler/ModelerPerspective.h"
@@ -11,10 +12,12 @@
 #include "Intelligence/LiveNativeIntelligenceClient.h"
 #include "Intelligence/NativeIntelligenceViewModel.h"
 #include "NimboLaboratory/NimboLabViewModel.h"
+#include "Platform/FilePanelPresenter.h"
 #include "Platform/KeychainConsoleSecretStorage.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "SavedResearch/SavedResearchStore.h"
 
+#include <QSettings>
 #include <QUrl>
 
 namespace {
@@ -53,6 +56,20 @@ ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
         modelerClient = std::make_shared<LiveNativeModelerClient>(*m_transport);
     m_modelerViewModel =
         std::make_unique<NativeModelerViewModel>(std::move(modelerClient), authHeaderProvider());
+    std::shared_ptr<QSettings> defaults = std::move(services.userDefaults);
+    if (!defaults)
+        defaults = std::make_shared<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                               QStringLiteral("YarvoConsole"),
+                                               QStringLiteral("YarvoConsole"));
+    // A fresh client per request on the laboratory's own base URL; the client refuses a URL the
+    // allow-list refuses.
+    ComparativeValuationClientFactory comparativeClients =
+        [transport = m_transport, headers = authHeaderProvider()](const QUrl& baseURL) {
+            return std::make_shared<URLSessionComparativeValuationClient>(*transport, baseURL,
+                                                                          headers);
+        };
+    m_comparativeValuationViewModel = std::make_unique<ComparativeValuationViewModel>(
+        std::move(comparativeClients), std::move(defaults));
     std::shared_ptr<NimboLabServicing> nimboClient = std::move(services.nimboLabClient);
     if (!nimboClient)
         nimboClient = std::make_shared<NimboLabHTTPClient>(*m_transport, std::nullopt, true,
@@ -79,6 +96,11 @@ void ConsoleWorkspace::setNotice(const std::optional<QString>& notice)
         return;
     m_notice = notice;
     emit noticeChanged();
+}
+
+void ConsoleWorkspace::setFilePanelPresenter(std::shared_ptr<FilePanelPresenter> presenter)
+{
+    m_filePanels = std::move(presenter);
 }
 
 AuthHeaderProvider ConsoleWorkspace::authHeaderProvider() const
@@ -127,6 +149,10 @@ void ConsoleWorkspace::saveActiveLaboratorySnapshot()
     case ConsoleDestination::positionAttribution:
         m_positionViewModel->saveToConsoleLibrary(*m_savedResearchStore, noticeCallback());
         return;
+    case ConsoleDestination::comparativeValuation:
+        m_comparativeValuationViewModel->saveToConsoleLibrary(*m_savedResearchStore,
+                                                              noticeCallback());
+        return;
     case ConsoleDestination::savedResearch:
     case ConsoleDestination::account:
         setNotice(switchToLaboratoryNotice);
@@ -153,6 +179,9 @@ void ConsoleWorkspace::refreshActiveModule()
     case ConsoleDestination::positionAttribution:
         m_positionViewModel->evaluatePosition();
         return;
+    case ConsoleDestination::comparativeValuation:
+        m_comparativeValuationViewModel->evaluate();
+        return;
     case ConsoleDestination::savedResearch:
         setNotice(QStringLiteral("Saved Research Library verified (%1 SHA-256 artifacts).")
                       .arg(m_savedResearchStore->artifacts().size()));
@@ -176,6 +205,8 @@ bool ConsoleWorkspace::restoreIntoLaboratory(const ResearchArtifactEnvelope& env
         return m_nimboLabViewModel->restoreFromConsoleArtifact(envelope);
     case ConsoleDestination::positionAttribution:
         return m_positionViewModel->restoreFromConsoleArtifact(envelope);
+    case ConsoleDestination::comparativeValuation:
+        return m_comparativeValuationViewModel->restoreFromConsoleArtifact(envelope);
     default:
         // The vault and the account restore nothing; other laboratories are not part of this build.
         return false;

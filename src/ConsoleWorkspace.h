@@ -8,7 +8,9 @@
 #include <memory>
 #include <optional>
 
+class ComparativeValuationViewModel;
 class ConsoleIdentityStore;
+class FilePanelPresenter;
 class HttpTransport;
 class NativeIntelligenceServicing;
 class NativeIntelligenceViewModel;
@@ -17,6 +19,7 @@ class NativeModelerViewModel;
 class NimboLabServicing;
 class NimboLabViewModel;
 class PositionWorkspaceViewModel;
+class QSettings;
 class SavedResearchStore;
 struct ModelerInputs;
 struct ResearchArtifactEnvelope;
@@ -43,6 +46,9 @@ public:
         std::shared_ptr<NativeModelerServicing> modelerClient;
         // The forecast laboratory's client; the live client with fixture fallback when absent.
         std::shared_ptr<NimboLabServicing> nimboLabClient;
+        // The user settings (the comparative laboratory's saved artifacts); the console's own
+        // settings file when absent.
+        std::shared_ptr<QSettings> userDefaults;
     };
 
     explicit ConsoleWorkspace(Services services, QObject* parent = nullptr);
@@ -60,6 +66,14 @@ public:
     NativeModelerViewModel& modelerViewModel() const { return *m_modelerViewModel; }
     NimboLabViewModel& nimboLabViewModel() const { return *m_nimboLabViewModel; }
     PositionWorkspaceViewModel& positionViewModel() const { return *m_positionViewModel; }
+    ComparativeValuationViewModel& comparativeValuationViewModel() const
+    {
+        return *m_comparativeValuationViewModel;
+    }
+
+    // The save and open panels of the screens' exports; none until the application sets them.
+    const std::shared_ptr<FilePanelPresenter>& filePanelPresenter() const { return m_filePanels; }
+    void setFilePanelPresenter(std::shared_ptr<FilePanelPresenter> presenter);
 
     // Holds the identity store weakly: empty headers once it is gone.
     AuthHeaderProvider authHeaderProvider() const;
@@ -94,4 +108,6 @@ private:
     std::unique_ptr<NativeModelerViewModel> m_modelerViewModel;
     std::unique_ptr<NimboLabViewModel> m_nimboLabViewModel;
     std::unique_ptr<PositionWorkspaceViewModel> m_positionViewModel;
+    std::unique_ptr<ComparativeValuationViewModel> m_comparativeValuationViewModel;
+    std::shared_ptr<FilePanelPresenter> m_filePanels;
 };

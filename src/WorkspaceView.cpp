@@ -1,5 +1,6 @@
 #include "WorkspaceView.h"
 
+#include "ComparativeValuation/Views/ComparativeValuationWorkspaceView.h"
 #include "ConsoleWorkspace.h"
 #include "DerivativesModeler/Views/DerivativesModelerWorkspaceView.h"
 #include "Design/ConsoleAppearance.h"
@@ -91,6 +92,9 @@ QWidget* WorkspaceView::createScreen(ConsoleDestination destination)
         return NimboForecastLaboratoryView::makeWorkspace(m_workspace.nimboLabViewModel());
     case ConsoleDestination::positionAttribution:
         return new PositionAttributionWorkspaceView(m_workspace.positionViewModel());
+    case ConsoleDestination::comparativeValuation:
+        return new ComparativeValuationWorkspaceView(m_workspace.comparativeValuationViewModel(),
+                                                     m_workspace.filePanelPresenter());
     case ConsoleDestination::savedResearch:
         return new SavedResearchDrawerView(m_workspace.savedResearchStore(),
                                            [this](const ResearchArtifactEnvelope& envelope) {

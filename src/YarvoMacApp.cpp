@@ -49,6 +49,7 @@ YarvoMacApp::YarvoMacApp(QObject* parent)
         clipboard->clear();
         clipboard->setText(text);
     });
+    m_workspace->setFilePanelPresenter(m_filePanels);
     m_workspace->identityStore().setBrowserLauncher(std::make_shared<DesktopBrowserLauncher>());
     buildWindow();
 }

@@ -1,3 +1,5 @@
+#include "ComparativeValuation/ComparativeValuationClient.h"
+#include "ComparativeValuation/ComparativeValuationViewModel.h"
 #include "ConsoleWorkspace.h"
 #include "DerivativesModeler/LiveNativeModelerClient.h"
 #include "DerivativesModeler/ModelerInputs.h"
@@ -18,6 +20,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -76,6 +79,7 @@ private slots:
     void unreadableAssistantSnapshotIsNotClaimedRestored();
     void forecastLaboratoryRefreshSaveAndRestore();
     void positionLaboratoryRefreshesSavesAndRestores();
+    void comparativeCommandsReachTheLaboratory();
     void openModelerHandsOverWhatIsGiven_data();
     void openModelerHandsOverWhatIsGiven();
     void headerProviderIsEmptyOnceTheIdentityStoreIsGone();
@@ -106,6 +110,8 @@ void tst_ConsoleWorkspace::init()
         loopbackWorkspaceServices(*m_service, *m_transport, m_libraryFolder.path());
     services.modelerClient =
         std::make_shared<LiveNativeModelerClient>(*m_transport, m_service->baseUrl());
+    services.userDefaults = std::make_shared<QSettings>(
+        m_libraryFolder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     m_workspace = std::make_unique<ConsoleWorkspace>(std::move(services));
 }
 
@@ -116,6 +122,7 @@ void tst_ConsoleWorkspace::cleanup()
     m_transport.reset();
     m_service.reset();
     QFile::remove(QDir(m_libraryFolder.path()).filePath(QStringLiteral("library.json")));
+    QFile::remove(QDir(m_libraryFolder.path()).filePath(QStringLiteral("settings.ini")));
 }
 
 void tst_ConsoleWorkspace::startsOnTheAssistantWithoutNotice()
@@ -415,6 +422,43 @@ void tst_ConsoleWorkspace::positionLaboratoryRefreshesSavesAndRestores()
              QStringLiteral("Restored snapshot: ") + saved.title);
     QCOMPARE(position.request(), savedRequest);
     QCOMPARE(position.report()->kernelVersion, QStringLiteral("recomputed"));
+}
+
+void tst_ConsoleWorkspace::comparativeCommandsReachTheLaboratory()
+{
+    ComparativeValuationViewModel& comparative = m_workspace->comparativeValuationViewModel();
+    comparative.setCustomBaseURLString(m_service->baseUrl());
+    m_workspace->setActiveDestination(ConsoleDestination::comparativeValuation);
+
+    // Nothing on display: nothing saved, nothing said.
+    m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(m_workspace->savedResearchStore().artifacts().isEmpty());
+    QVERIFY(!m_workspace->notice());
+
+    comparative.loadOfflineReferenceExhibit();
+    m_workspace->saveActiveLaboratorySnapshot();
+    QCOMPARE(m_workspace->notice().value_or(QString()),
+             QStringLiteral("Saved Comparative Valuation artifact to Research Library."));
+    const ResearchArtifactEnvelope saved = m_workspace->savedResearchStore().artifacts().first();
+    QCOMPARE(saved.laboratoryId, QStringLiteral("comparative_valuation"));
+
+    m_workspace->refreshActiveModule();
+    QTRY_COMPARE(m_service->requestCount(URLSessionComparativeValuationClient::valuationPath), 1);
+    QTRY_VERIFY(!comparative.isLoading());
+
+    comparative.setCurrentResponse(std::nullopt);
+    m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
+    m_workspace->restoreArtifact(saved);
+    QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::comparativeValuation);
+    QCOMPARE(m_workspace->notice().value_or(QString()),
+             QStringLiteral("Restored snapshot: SYNTH 100 PUT \u00b7 American"));
+    QVERIFY(comparative.currentResponse());
+
+    ResearchArtifactEnvelope broken = saved;
+    broken.responseJSON = QStringLiteral("{}");
+    m_workspace->restoreArtifact(broken);
+    QCOMPARE(m_workspace->notice().value_or(QString()),
+             QStringLiteral("Could not restore snapshot: SYNTH 100 PUT \u00b7 American"));
 }
 
 void tst_ConsoleWorkspace::openModelerHandsOverWhatIsGiven_data()

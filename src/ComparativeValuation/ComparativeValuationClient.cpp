@@ -1,0 +1,124 @@
+#include "ComparativeValuation/ComparativeValuationClient.h"
+
+#include "Architecture/LiveConsoleQuantTransport.h"
+#include "ComparativeValuation/ComparativeJSONCodec.h"
+#include "ComparativeValuation/ComparativeValuationAPIError.h"
+
+#include <QStringDecoder>
+
+const QString URLSessionComparativeValuationClient::capabilitiesPath =
+    QStringLiteral("/api/research/v1/comparative-valuation/capabilities");
+const QString URLSessionComparativeValuationClient::valuationPath =
+    QStringLiteral("/api/research/v1/comparative-valuation");
+const QString URLSessionComparativeValuationClient::replayPath =
+    QStringLiteral("/api/research/v1/comparative-valuation/replay");
+
+namespace {
+
+template <typename T> T decodeReply(const QByteArray& body)
+{
+    try {
+        return ComparativeJSONCodec::decode<T>(body);
+    } catch (const Json::DecodeError& error) {
+        throw ComparativeValuationAPIError::decodingError(error.description());
+    }
+}
+
+// The message of a failed request whose body is not the service's error envelope: the body as
+// UTF-8 text (empty for an empty body), or a fixed sentence when it is not UTF-8.
+QString plainBodyMessage(const QByteArray& body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(body);
+    return decoder.hasError() ? QStringLiteral("Unexpected error") : text;
+}
+
+} // namespace
+
+URLSessionComparativeValuationClient::URLSessionComparativeValuationClient(
+    HttpTransport& transport, QUrl baseURL, AuthHeaderProvider authHeaderProvider,
+    Timeouts timeouts)
+    : m_service(transport, std::move(baseURL)), m_authHeaderProvider(std::move(authHeaderProvider)),
+      m_timeouts(timeouts)
+{
+}
+
+QUrl URLSessionComparativeValuationClient::endpointURL(const QString& path) const
+{
+    return m_service.endpointURL(path, ServicePathPlacement::underBasePath);
+}
+
+QUrl URLSessionComparativeValuationClient::defaultBaseURL()
+{
+    if (qEnvironmentVariableIsSet("YARVO_CONSOLE_API_BASE_URL")) {
+        const QString text = qEnvironmentVariable("YARVO_CONSOLE_API_BASE_URL").trimmed();
+        if (LiveConsoleQuantTransport::isAllowedBaseURL(text))
+            return QUrl(text, QUrl::StrictMode);
+    }
+    return LiveConsoleQuantTransport::productionOrigin();
+}
+
+QCoro::Task<QByteArray>
+URLSessionComparativeValuationClient::perform(QByteArray method, QString path,
+                                              std::optional<QByteArray> body,
+                                              std::chrono::milliseconds timeout)
+{
+    ServiceRequest request;
+    request.method = std::move(method);
+    request.path = std::move(path);
+    request.placement = ServicePathPlacement::underBasePath;
+    request.body = std::move(body);
+    request.timeout = timeout;
+    if (m_authHeaderProvider)
+        request.identityHeaders = m_authHeaderProvider();
+
+    ServiceReply reply;
+    try {
+        reply = co_await m_service.send(std::move(request));
+    } catch (const ServiceCallError& failure) {
+        if (failure.kind() == ServiceCallError::Kind::refusedEndpoint)
+            throw ComparativeValuationAPIError::invalidURL();
+        throw ComparativeValuationAPIError::transportError(failure.description());
+    }
+    if (reply.isSuccess())
+        co_return reply.body;
+
+    std::optional<APIErrorEnvelopeDTO> envelope;
+    try {
+        envelope = ComparativeJSONCodec::decode<APIErrorEnvelopeDTO>(reply.body);
+    } catch (const Json::DecodeError&) {
+        // Not the service's error body: its text stands as the message.
+    }
+    if (envelope)
+        throw ComparativeValuationAPIError::httpError(reply.statusCode, envelope->errorCode,
+                                                      envelope->error);
+    throw ComparativeValuationAPIError::httpError(reply.statusCode, std::nullopt,
+                                                  plainBodyMessage(reply.body));
+}
+
+QCoro::Task<CapabilitiesResponseDTO> URLSessionComparativeValuationClient::fetchCapabilities()
+{
+    const QByteArray body = co_await perform(QByteArrayLiteral("GET"), capabilitiesPath,
+                                             std::nullopt, m_timeouts.capabilities);
+    co_return decodeReply<CapabilitiesResponseDTO>(body);
+}
+
+QCoro::Task<ComparativeValuationResponseDTO>
+URLSessionComparativeValuationClient::evaluate(ComparativeValuationHttpRequestPayload payload)
+{
+    // An encoding failure reaches the caller as it is, before anything is sent.
+    QByteArray requestBody = ComparativeJSONCodec::encode(payload);
+    const QByteArray body = co_await perform(QByteArrayLiteral("POST"), valuationPath,
+                                             std::move(requestBody), m_timeouts.valuation);
+    co_return decodeReply<ComparativeValuationResponseDTO>(body);
+}
+
+QCoro::Task<ComparativeReplayResponseDTO>
+URLSessionComparativeValuationClient::replay(ComparativeValuationArtifactDTO artifact)
+{
+    QByteArray requestBody =
+        ComparativeJSONCodec::encode(ComparativeReplayRequestBody{std::move(artifact)});
+    const QByteArray body = co_await perform(QByteArrayLiteral("POST"), replayPath,
+                                             std::move(requestBody), m_timeouts.replay);
+    co_return decodeReply<ComparativeReplayResponseDTO>(body);
+}

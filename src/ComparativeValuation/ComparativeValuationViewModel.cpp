@@ -1,0 +1,912 @@
+#include "ComparativeValuation/ComparativeValuationViewModel.h"
+
+#include "Architecture/LiveConsoleQuantTransport.h"
+#include "ComparativeValuation/ComparativeJSONCodec.h"
+#include "ComparativeValuation/ComparativeTexts.h"
+#include "Design/ConsoleFormatters.h"
+#include "Platform/NumberFormat.h"
+#include "SavedResearch/SavedResearchStore.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QSettings>
+#include <QTextBoundaryFinder>
+#include <QUtf8StringView>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+const QString ComparativeValuationViewModel::savedArtifactsKey =
+    QStringLiteral("yarvoMac.comparativeValuation.savedArtifacts.v1");
+const QString ComparativeValuationViewModel::unreadableSavedArtifactsKey =
+    QStringLiteral("yarvoMac.comparativeValuation.savedArtifacts.v1.unreadable");
+const QString ComparativeValuationViewModel::laboratoryId = QStringLiteral("comparative_valuation");
+
+namespace ServerTargetOptions {
+
+QList<ServerTargetOption> all()
+{
+    return {ServerTargetOption::local, ServerTargetOption::cloud};
+}
+
+QString rawValue(ServerTargetOption option)
+{
+    switch (option) {
+    case ServerTargetOption::local:
+        return QStringLiteral("Local Server (127.0.0.1:8000)");
+    case ServerTargetOption::cloud:
+        break;
+    }
+    return QStringLiteral("Yarvo Zedev (") + LiveConsoleQuantTransport::productionHost() + u')';
+}
+
+std::optional<ServerTargetOption> fromRawValue(const QString& text)
+{
+    for (ServerTargetOption option : all())
+        if (rawValue(option) == text)
+            return option;
+    return std::nullopt;
+}
+
+QUrl url(ServerTargetOption option)
+{
+    if (option == ServerTargetOption::local)
+        return QUrl(QStringLiteral("http://127.0.0.1:8000"));
+    return LiveConsoleQuantTransport::productionOrigin();
+}
+
+} // namespace ServerTargetOptions
+
+namespace {
+
+const QString hypotheticalMode = QStringLiteral("hypothetical");
+const QString continuousYieldTreatment = QStringLiteral("continuous_yield");
+const QString europeanEngineId = QStringLiteral("bsm_european_v2");
+const QString latticeEngineId = QStringLiteral("crr_american_v1");
+constexpr qint64 secondsPerDay = 86'400;
+
+QString describe(const std::exception& error)
+{
+    if (const auto* consoleError = dynamic_cast<const ConsoleError*>(&error))
+        return consoleError->description();
+    return QString::fromUtf8(error.what());
+}
+
+template <typename T> bool differs(const T& current, const T& next)
+{
+    return !(current == next);
+}
+
+template <typename T> bool assignIfChanged(T& member, const T& value)
+{
+    if (!differs(member, value))
+        return false;
+    member = value;
+    return true;
+}
+
+// User-perceived characters, as the symbol rule counts them.
+qsizetype graphemeCount(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() >= 0)
+        ++count;
+    return count;
+}
+
+bool inClosedRange(double value, double low, double high)
+{
+    return std::isfinite(value) && value >= low && value <= high;
+}
+
+bool isPositive(double value)
+{
+    return std::isfinite(value) && value > 0;
+}
+
+// The largest whole second that is not after the instant.
+QDateTime wholeSecondFloor(const QDateTime& instant)
+{
+    const qint64 ms = instant.toMSecsSinceEpoch();
+    const qint64 remainder = ((ms % 1000) + 1000) % 1000;
+    return QDateTime::fromMSecsSinceEpoch(ms - remainder, Qt::UTC);
+}
+
+QString utf8Text(const QByteArray& bytes)
+{
+    if (!QUtf8StringView(bytes).isValidUtf8())
+        return QStringLiteral("{}");
+    return QString::fromUtf8(bytes);
+}
+
+// The compact JSON text of an entry that did not read, as it is kept aside.
+QByteArray rawEntryText(const QJsonValue& value)
+{
+    if (value.isObject() || value.isArray())
+        return Json::writeCompact(value);
+    return Json::writeCompact(QJsonArray{value});
+}
+
+const std::optional<QString>& exerciseStyleFact(const ComparativeValuationArtifactDTO& artifact)
+{
+    return artifact.request.contractMetadata.exerciseStyle.value;
+}
+
+// "SYNTH 100 PUT" of the echoed request.
+QString contractHeading(const ComparativeValuationArtifactDTO& artifact)
+{
+    const ComparativeDomainRequestDTO& request = artifact.request;
+    return request.symbol + u' ' + NumberFormat::printfFormat(u"%.0f", request.strike) + u' ' +
+           request.optionType.toUpper();
+}
+
+// The saved list's title: the exercise style as the service wrote it, or "?".
+QString localTitle(const ComparativeValuationArtifactDTO& artifact)
+{
+    return contractHeading(artifact) + QStringLiteral(" \u00b7 ") +
+           exerciseStyleFact(artifact).value_or(QStringLiteral("?"));
+}
+
+// The research library's title: the exercise style capitalised, or "Option".
+QString libraryTitle(const ComparativeValuationArtifactDTO& artifact)
+{
+    const std::optional<QString>& style = exerciseStyleFact(artifact);
+    return contractHeading(artifact) + QStringLiteral(" \u00b7 ") +
+           (style ? ComparativeTexts::capitalized(*style) : QStringLiteral("Option"));
+}
+
+QString librarySubtitle(const ComparativeValuationArtifactDTO& artifact)
+{
+    const ComparativeDomainRequestDTO& request = artifact.request;
+    return QStringLiteral("S=") + NumberFormat::printfFormat(u"%.2f", request.underlyingPrice) +
+           QStringLiteral(" \u00b7 \u03c3=") +
+           NumberFormat::printfFormat(u"%.1f", request.volatility * 100) +
+           QStringLiteral("% \u00b7 r=") +
+           NumberFormat::printfFormat(u"%.2f", request.riskFreeRate * 100) + u'%';
+}
+
+std::optional<double> modelValueOf(const ComparativeValuationResultDTO& result,
+                                   const QString& engineId)
+{
+    const EngineValuationDTO* engine = result.engine(engineId);
+    return engine ? engine->modelValue : std::nullopt;
+}
+
+} // namespace
+
+ComparativeValuationViewModel::ComparativeValuationViewModel(
+    ComparativeValuationClientFactory clientFactory, std::shared_ptr<QSettings> defaults,
+    QObject* parent)
+    : QObject(parent), m_clientFactory(std::move(clientFactory)), m_defaults(std::move(defaults)),
+      m_now([] { return QDateTime::currentDateTimeUtc(); }),
+      m_referenceExhibitSource(&ComparativeValuationViewModel::compiledReferenceExhibit)
+{
+    m_cashDividends = {CashDividendDraft{QUuid::createUuid(), 90, 3.0}};
+    // A loopback service named by the environment becomes the local target and the custom URL,
+    // port and path included.
+    const QUrl base = URLSessionComparativeValuationClient::defaultBaseURL();
+    if (base.host() == QLatin1String("127.0.0.1") || base.host() == QLatin1String("localhost")) {
+        m_serverTarget = ServerTargetOption::local;
+        m_customBaseURLString = base.toString();
+    }
+    loadSavedArtifacts();
+}
+
+ComparativeValuationViewModel::~ComparativeValuationViewModel() = default;
+
+// ---- Setters ------------------------------------------------------------------------------
+
+void ComparativeValuationViewModel::setServerTarget(ServerTargetOption target)
+{
+    if (assignIfChanged(m_serverTarget, target))
+        emit serverTargetChanged();
+}
+
+void ComparativeValuationViewModel::setCustomBaseURLString(const QString& text)
+{
+    if (assignIfChanged(m_customBaseURLString, text))
+        emit customBaseURLStringChanged();
+}
+
+void ComparativeValuationViewModel::setInputMode(const QString& mode)
+{
+    if (assignIfChanged(m_inputMode, mode))
+        emit inputModeChanged();
+}
+
+void ComparativeValuationViewModel::setSymbol(const QString& symbol)
+{
+    if (assignIfChanged(m_symbol, symbol))
+        emit symbolChanged();
+}
+
+void ComparativeValuationViewModel::setOptionType(const QString& type)
+{
+    if (assignIfChanged(m_optionType, type))
+        emit optionTypeChanged();
+}
+
+void ComparativeValuationViewModel::setExerciseStyle(const QString& style)
+{
+    if (assignIfChanged(m_exerciseStyle, style))
+        emit exerciseStyleChanged();
+}
+
+void ComparativeValuationViewModel::setUnderlyingPrice(double price)
+{
+    if (assignIfChanged(m_underlyingPrice, price))
+        emit underlyingPriceChanged();
+}
+
+void ComparativeValuationViewModel::setStrike(double strike)
+{
+    if (assignIfChanged(m_strike, strike))
+        emit strikeChanged();
+}
+
+void ComparativeValuationViewModel::setHorizonDays(int days)
+{
+    if (assignIfChanged(m_horizonDays, days))
+        emit horizonDaysChanged();
+}
+
+void ComparativeValuationViewModel::setVolatilityPct(double pct)
+{
+    if (assignIfChanged(m_volatilityPct, pct))
+        emit volatilityPctChanged();
+}
+
+void ComparativeValuationViewModel::setRiskFreeRatePct(double pct)
+{
+    if (assignIfChanged(m_riskFreeRatePct, pct))
+        emit riskFreeRatePctChanged();
+}
+
+void ComparativeValuationViewModel::setDividendTreatment(const QString& treatment)
+{
+    if (assignIfChanged(m_dividendTreatment, treatment))
+        emit dividendTreatmentChanged();
+}
+
+void ComparativeValuationViewModel::setContinuousYieldPct(double pct)
+{
+    if (assignIfChanged(m_continuousYieldPct, pct))
+        emit continuousYieldPctChanged();
+}
+
+void ComparativeValuationViewModel::setCashDividends(const QList<CashDividendDraft>& rows)
+{
+    if (assignIfChanged(m_cashDividends, rows))
+        emit cashDividendsChanged();
+}
+
+void ComparativeValuationViewModel::setCrrSteps(int steps)
+{
+    if (assignIfChanged(m_crrSteps, steps))
+        emit crrStepsChanged();
+}
+
+void ComparativeValuationViewModel::setFdSteps(int steps)
+{
+    if (assignIfChanged(m_fdSteps, steps))
+        emit fdStepsChanged();
+}
+
+void ComparativeValuationViewModel::setIncludeCounterfactualExercise(bool include)
+{
+    if (assignIfChanged(m_includeCounterfactualExercise, include))
+        emit includeCounterfactualExerciseChanged();
+}
+
+void ComparativeValuationViewModel::setIncludeConvergence(bool include)
+{
+    if (assignIfChanged(m_includeConvergence, include))
+        emit includeConvergenceChanged();
+}
+
+void ComparativeValuationViewModel::setIncludeSensitivities(bool include)
+{
+    if (assignIfChanged(m_includeSensitivities, include))
+        emit includeSensitivitiesChanged();
+}
+
+void ComparativeValuationViewModel::setIncludeSurface(bool include)
+{
+    if (assignIfChanged(m_includeSurface, include))
+        emit includeSurfaceChanged();
+}
+
+void ComparativeValuationViewModel::setIncludeHistoricalBsmV1(bool include)
+{
+    if (assignIfChanged(m_includeHistoricalBsmV1, include))
+        emit includeHistoricalBsmV1Changed();
+}
+
+void ComparativeValuationViewModel::setCapabilities(
+    const std::optional<CapabilitiesResponseDTO>& capabilities)
+{
+    if (assignIfChanged(m_capabilities, capabilities))
+        emit capabilitiesChanged();
+}
+
+void ComparativeValuationViewModel::setSelectedPresetId(const QString& presetId)
+{
+    if (assignIfChanged(m_selectedPresetId, presetId))
+        emit selectedPresetIdChanged();
+}
+
+void ComparativeValuationViewModel::setCurrentResponse(
+    const std::optional<ComparativeValuationResponseDTO>& response)
+{
+    if (assignIfChanged(m_currentResponse, response))
+        emit currentResponseChanged();
+}
+
+void ComparativeValuationViewModel::setLastReplay(const std::optional<ComparativeReplayDTO>& replay)
+{
+    if (assignIfChanged(m_lastReplay, replay))
+        emit lastReplayChanged();
+}
+
+void ComparativeValuationViewModel::setIsOfflineReferenceExhibit(bool offline)
+{
+    if (assignIfChanged(m_isOfflineReferenceExhibit, offline))
+        emit isOfflineReferenceExhibitChanged();
+}
+
+void ComparativeValuationViewModel::setErrorMessage(const std::optional<QString>& text)
+{
+    if (assignIfChanged(m_errorMessage, text))
+        emit errorMessageChanged();
+}
+
+void ComparativeValuationViewModel::setStatusMessage(const std::optional<QString>& text)
+{
+    if (assignIfChanged(m_statusMessage, text))
+        emit statusMessageChanged();
+}
+
+void ComparativeValuationViewModel::setSavedArtifacts(
+    const QList<SavedComparativeArtifactEntry>& entries)
+{
+    if (assignIfChanged(m_savedArtifacts, entries))
+        emit savedArtifactsChanged();
+}
+
+void ComparativeValuationViewModel::setCapabilitiesError(const std::optional<QString>& text)
+{
+    if (assignIfChanged(m_capabilitiesError, text))
+        emit capabilitiesErrorChanged();
+}
+
+void ComparativeValuationViewModel::setSavedArtifactsError(const std::optional<QString>& text)
+{
+    if (assignIfChanged(m_savedArtifactsError, text))
+        emit savedArtifactsErrorChanged();
+}
+
+std::optional<QString> ComparativeValuationViewModel::displayedError() const
+{
+    if (m_errorMessage)
+        return m_errorMessage;
+    if (m_capabilitiesError)
+        return m_capabilitiesError;
+    return m_savedArtifactsError;
+}
+
+void ComparativeValuationViewModel::dismissDisplayedError()
+{
+    if (m_errorMessage)
+        setErrorMessage(std::nullopt);
+    else if (m_capabilitiesError)
+        setCapabilitiesError(std::nullopt);
+    else
+        setSavedArtifactsError(std::nullopt);
+}
+
+void ComparativeValuationViewModel::setClock(std::function<QDateTime()> now)
+{
+    m_now = std::move(now);
+}
+
+void ComparativeValuationViewModel::setReferenceExhibitSource(std::function<QByteArray()> source)
+{
+    m_referenceExhibitSource = std::move(source);
+}
+
+QByteArray ComparativeValuationViewModel::compiledReferenceExhibit()
+{
+    QFile file(QStringLiteral(":/comparative/ComparativeReferenceExhibit.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// ---- Inputs, validation and the request ---------------------------------------------------
+
+QUrl ComparativeValuationViewModel::activeBaseURL() const
+{
+    const QString text = m_customBaseURLString.trimmed();
+    if (!text.isEmpty()) {
+        // The scheme as typed: QUrl would read "HTTP" as "http".
+        const QString scheme = text.section(u':', 0, 0);
+        const QUrl url(text, QUrl::StrictMode);
+        if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+            return url;
+    }
+    return ServerTargetOptions::url(m_serverTarget);
+}
+
+std::optional<QString> ComparativeValuationViewModel::validateInputs() const
+{
+    const qsizetype symbolLength = graphemeCount(m_symbol.trimmed());
+    if (symbolLength < 1 || symbolLength > 16)
+        return QStringLiteral("Symbol must be 1 to 16 characters.");
+    if (m_inputMode == hypotheticalMode && !isPositive(m_underlyingPrice))
+        return QStringLiteral("Hypothetical underlying price must be greater than zero.");
+    if (!isPositive(m_strike))
+        return QStringLiteral("Strike price must be greater than zero.");
+    if (m_horizonDays < 1 || m_horizonDays > 730)
+        return QStringLiteral("Horizon must be between 1 and 730 calendar days.");
+    if (!inClosedRange(m_volatilityPct, 0.01, 300))
+        return QStringLiteral("Volatility must be between 0.01% and 300%.");
+    if (!inClosedRange(m_riskFreeRatePct, -5, 30))
+        return QStringLiteral("Risk-free rate must be between -5% and 30%.");
+    if (m_dividendTreatment == continuousYieldTreatment) {
+        if (!inClosedRange(m_continuousYieldPct, 0, 30))
+            return QStringLiteral("Continuous dividend yield must be between 0% and 30%.");
+        return std::nullopt;
+    }
+    if (m_cashDividends.isEmpty())
+        return QStringLiteral("Add at least one cash dividend or switch to continuous yield.");
+    // Row by row, all three checks on one row before the next: the first bad row decides.
+    for (qsizetype i = 0; i < m_cashDividends.size(); ++i) {
+        const CashDividendDraft& row = m_cashDividends[i];
+        if (row.daysFromValuation < 1 || row.daysFromValuation >= m_horizonDays)
+            return QStringLiteral("Cash dividend ex-days must fall strictly inside (0, ") +
+                   QString::number(m_horizonDays) + QStringLiteral(") days.");
+        if (!isPositive(row.amount))
+            return QStringLiteral("Cash dividend amount must be strictly positive.");
+        for (qsizetype j = 0; j < i; ++j)
+            if (m_cashDividends[j].daysFromValuation == row.daysFromValuation)
+                return QStringLiteral("Cash dividend ex-dates must be unique.");
+    }
+    return std::nullopt;
+}
+
+std::variant<ComparativeValuationHttpRequestPayload, ComparativeValuationAPIError>
+ComparativeValuationViewModel::buildRequest(const QDateTime& valuationTimestamp) const
+{
+    if (const std::optional<QString> failure = validateInputs())
+        return ComparativeValuationAPIError::httpError(
+            400, QStringLiteral("client_validation_error"), *failure);
+
+    const QDateTime valuation = wholeSecondFloor(valuationTimestamp);
+    DividendSpecificationDTO dividends;
+    dividends.kind = QStringLiteral("user_supplied");
+    dividends.asOf = valuation;
+    if (m_dividendTreatment == continuousYieldTreatment) {
+        dividends.treatment = continuousYieldTreatment;
+        dividends.continuousYield = m_continuousYieldPct / 100.0;
+        dividends.source = QStringLiteral("Console user-supplied continuous yield");
+    } else {
+        // Sent in ex-date order; the form keeps the order the user built.
+        QList<CashDividendDraft> rows = m_cashDividends;
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+            return a.daysFromValuation < b.daysFromValuation;
+        });
+        for (const CashDividendDraft& row : std::as_const(rows))
+            dividends.cashDividends.append(
+                {valuation.addSecs(qint64(row.daysFromValuation) * secondsPerDay), row.amount});
+        dividends.treatment = QStringLiteral("cash_schedule");
+        dividends.source = QStringLiteral("Console user-supplied cash dividend schedule");
+    }
+
+    ComparativeValuationHttpRequestPayload payload;
+    payload.schemaVersion = QStringLiteral("1.0");
+    payload.inputMode = m_inputMode;
+    payload.symbol = m_symbol.trimmed().toUpper();
+    payload.optionType = m_optionType;
+    payload.exerciseStyle = m_exerciseStyle;
+    if (m_inputMode == hypotheticalMode)
+        payload.underlyingPrice = m_underlyingPrice;
+    payload.strike = m_strike;
+    payload.valuationTimestamp = valuation;
+    payload.horizonDays = m_horizonDays;
+    payload.volatility = m_volatilityPct / 100.0;
+    payload.riskFreeRate = m_riskFreeRatePct / 100.0;
+    payload.dividends = dividends;
+    payload.crrSteps = m_crrSteps;
+    payload.fdTimeSteps = m_fdSteps;
+    payload.fdSpaceSteps = m_fdSteps;
+    payload.includeCounterfactualExercise = m_includeCounterfactualExercise;
+    payload.includeConvergence = m_includeConvergence;
+    payload.includeSensitivities = m_includeSensitivities;
+    payload.includeSurface = m_includeSurface;
+    payload.includeHistoricalBsmV1 = m_includeHistoricalBsmV1;
+    return payload;
+}
+
+void ComparativeValuationViewModel::addCashDividendRow()
+{
+    // Computed in 64 bits: the day fields may hold anything the form let through.
+    const qint64 last = m_cashDividends.isEmpty() ? 30 : m_cashDividends.last().daysFromValuation;
+    const qint64 beforeExpiry = std::max<qint64>(qint64(m_horizonDays) - 1, 1);
+    const qint64 afterLast = std::max<qint64>(last + 30, 1);
+    const qint64 days = std::min<qint64>(std::min(beforeExpiry, afterLast), INT_MAX);
+    QList<CashDividendDraft> rows = m_cashDividends;
+    rows.append({QUuid::createUuid(), int(days), 1.0});
+    setCashDividends(rows);
+}
+
+void ComparativeValuationViewModel::removeCashDividendRow(const QUuid& id)
+{
+    QList<CashDividendDraft> rows = m_cashDividends;
+    rows.removeIf([&id](const CashDividendDraft& row) { return row.id == id; });
+    setCashDividends(rows);
+}
+
+// ---- Operations ---------------------------------------------------------------------------
+
+void ComparativeValuationViewModel::beginRequest()
+{
+    if (m_runningRequests++ == 0)
+        emit isLoadingChanged();
+}
+
+void ComparativeValuationViewModel::endRequest()
+{
+    if (--m_runningRequests == 0)
+        emit isLoadingChanged();
+}
+
+std::shared_ptr<ComparativeValuationServing> ComparativeValuationViewModel::makeClient() const
+{
+    std::shared_ptr<ComparativeValuationServing> client =
+        m_clientFactory ? m_clientFactory(activeBaseURL()) : nullptr;
+    if (!client)
+        throw ComparativeValuationAPIError::invalidURL();
+    return client;
+}
+
+QCoro::Task<> ComparativeValuationViewModel::evaluate()
+{
+    setErrorMessage(std::nullopt);
+    setLastReplay(std::nullopt);
+    auto built = buildRequest(m_now());
+    if (const auto* failure = std::get_if<ComparativeValuationAPIError>(&built)) {
+        setErrorMessage(failure->description());
+        co_return;
+    }
+    ComparativeValuationHttpRequestPayload payload =
+        std::get<ComparativeValuationHttpRequestPayload>(std::move(built));
+
+    const QPointer<ComparativeValuationViewModel> self(this);
+    const quint64 generation = ++m_valuationGeneration;
+    beginRequest();
+    std::optional<ComparativeValuationResponseDTO> response;
+    QString failure;
+    try {
+        const std::shared_ptr<ComparativeValuationServing> client = makeClient();
+        response = co_await client->evaluate(std::move(payload));
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self)
+        co_return;
+    endRequest();
+    if (generation != m_valuationGeneration)
+        co_return; // a newer valuation owns the outcome
+    if (!response) {
+        setErrorMessage(failure);
+        co_return;
+    }
+    setCurrentResponse(response);
+    setIsOfflineReferenceExhibit(false);
+    setStatusMessage(QStringLiteral("Evaluated ") + response->artifact.request.symbol +
+                     QStringLiteral(" in ") +
+                     NumberFormat::printfFormat(u"%.1f", response->artifact.result.computeTimeMs) +
+                     QStringLiteral(" ms"));
+}
+
+QCoro::Task<> ComparativeValuationViewModel::loadCapabilities()
+{
+    const QPointer<ComparativeValuationViewModel> self(this);
+    const quint64 generation = ++m_capabilitiesGeneration;
+    std::optional<CapabilitiesResponseDTO> catalogue;
+    QString failure;
+    try {
+        const std::shared_ptr<ComparativeValuationServing> client = makeClient();
+        catalogue = co_await client->fetchCapabilities();
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self || generation != m_capabilitiesGeneration)
+        co_return;
+    if (!catalogue) {
+        setErrorMessage(failure);
+        setCapabilitiesError(failure);
+        co_return;
+    }
+    setCapabilities(catalogue);
+    setErrorMessage(std::nullopt);
+    setCapabilitiesError(std::nullopt);
+}
+
+void ComparativeValuationViewModel::applyPreset(const ComparativePresetDTO& preset)
+{
+    setSelectedPresetId(preset.presetId);
+    setInputMode(hypotheticalMode);
+    setSymbol(preset.symbol);
+    setOptionType(preset.optionType);
+    setExerciseStyle(preset.exerciseStyle);
+    setUnderlyingPrice(preset.underlyingPrice);
+    setStrike(preset.strike);
+    setHorizonDays(preset.horizonDays);
+    setVolatilityPct(preset.volatility * 100);
+    setRiskFreeRatePct(preset.riskFreeRate * 100);
+    setDividendTreatment(preset.dividendTreatment);
+    setContinuousYieldPct(preset.continuousYield.value_or(0.0) * 100);
+    if (!preset.cashDividends.isEmpty()) {
+        QList<CashDividendDraft> rows;
+        for (const ComparativePresetDTO::CashOffsetDTO& dividend : preset.cashDividends)
+            rows.append({QUuid::createUuid(), dividend.daysFromValuation, dividend.amount});
+        setCashDividends(rows);
+    }
+    setStatusMessage(QStringLiteral("Loaded preset: ") + preset.title);
+    setErrorMessage(std::nullopt);
+}
+
+QCoro::Task<> ComparativeValuationViewModel::replayCurrentArtifact()
+{
+    if (!m_currentResponse)
+        co_return;
+    const ComparativeValuationArtifactDTO artifact = m_currentResponse->artifact;
+    const QPointer<ComparativeValuationViewModel> self(this);
+    const quint64 generation = ++m_replayGeneration;
+    beginRequest();
+    setErrorMessage(std::nullopt);
+    std::optional<ComparativeReplayResponseDTO> reply;
+    QString failure;
+    try {
+        const std::shared_ptr<ComparativeValuationServing> client = makeClient();
+        reply = co_await client->replay(artifact);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self)
+        co_return;
+    endRequest();
+    if (generation != m_replayGeneration)
+        co_return; // a newer replay owns the outcome
+    if (!reply) {
+        setErrorMessage(failure);
+        co_return;
+    }
+    // The verdict belongs to the artifact that was sent; another one on display now keeps its
+    // own (empty) verdict.
+    if (!m_currentResponse || !(m_currentResponse->artifact == artifact))
+        co_return;
+    const ComparativeReplayDTO& verdict = reply->replay;
+    setLastReplay(verdict);
+    if (verdict.reproduced)
+        setStatusMessage(
+            QStringLiteral("Deterministic replay verified (SHA-256 match = ") +
+            (verdict.outputSha256Match ? QStringLiteral("true") : QStringLiteral("false")) + u')');
+    else
+        setStatusMessage(QStringLiteral("Replay mismatch detected (max price diff ") +
+                         ComparativeTexts::shortestDecimal(verdict.maxAbsPriceDiff) + u')');
+}
+
+void ComparativeValuationViewModel::loadOfflineReferenceExhibit()
+{
+    ComparativeValuationResponseDTO exhibit;
+    try {
+        exhibit = ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(
+            m_referenceExhibitSource ? m_referenceExhibitSource() : QByteArray());
+    } catch (const ConsoleError& error) {
+        setErrorMessage(QStringLiteral("Failed to load offline reference exhibit: ") +
+                        error.description());
+        return;
+    }
+    setCurrentResponse(exhibit);
+    setLastReplay(std::nullopt);
+    setIsOfflineReferenceExhibit(true);
+    setErrorMessage(std::nullopt);
+    setStatusMessage(
+        QStringLiteral("Loaded offline Python reference exhibit (not a live server request)."));
+}
+
+void ComparativeValuationViewModel::saveCurrentArtifact()
+{
+    if (!m_currentResponse)
+        return;
+    const ComparativeValuationArtifactDTO& artifact = m_currentResponse->artifact;
+    const QString title = localTitle(artifact);
+    // Whole seconds, as the entry is stored.
+    const SavedComparativeArtifactEntry entry{artifact.id(), title, wholeSecondFloor(m_now()),
+                                              *m_currentResponse};
+    QList<SavedComparativeArtifactEntry> entries = m_savedArtifacts;
+    entries.removeIf([&entry](const auto& saved) { return saved.id == entry.id; });
+    entries.prepend(entry);
+    if (!persistSavedArtifacts(entries))
+        return;
+    setSavedArtifacts(entries);
+    setStatusMessage(QStringLiteral("Saved artifact snapshot: ") + title);
+}
+
+void ComparativeValuationViewModel::restoreSavedArtifact(const SavedComparativeArtifactEntry& entry)
+{
+    setCurrentResponse(entry.response);
+    setLastReplay(std::nullopt);
+    setIsOfflineReferenceExhibit(false);
+    setStatusMessage(QStringLiteral("Restored saved artifact: ") + entry.title);
+}
+
+std::optional<QString> ComparativeValuationViewModel::exportJSONString() const
+{
+    if (!m_currentResponse)
+        return std::nullopt;
+    try {
+        return QString::fromUtf8(ComparativeJSONCodec::encode(m_currentResponse->artifact));
+    } catch (const ConsoleError&) {
+        return std::nullopt;
+    }
+}
+
+void ComparativeValuationViewModel::saveToConsoleLibrary(SavedResearchStore& store,
+                                                         const NoticeCallback& onNotice)
+{
+    if (!m_currentResponse)
+        return;
+    saveCurrentArtifact();
+    const ComparativeValuationResponseDTO response = *m_currentResponse;
+    const ComparativeValuationArtifactDTO& artifact = response.artifact;
+    const ComparativeValuationResultDTO& result = artifact.result;
+    const QMap<QString, QString> summary{
+        {QStringLiteral("Euro v2"),
+         ConsoleFormatters::currency(modelValueOf(result, europeanEngineId), 4, false)},
+        {QStringLiteral("Amer CRR"),
+         ConsoleFormatters::currency(modelValueOf(result, latticeEngineId), 4, false)},
+        {QStringLiteral("Early Ex"),
+         ConsoleFormatters::currency(result.earlyExercise.earlyExercisePremium, 4, false)},
+        {QStringLiteral("SHA-256"), artifact.outputSha256.left(10)},
+    };
+
+    QString parametersJSON;
+    QString responseJSON;
+    try {
+        parametersJSON = utf8Text(ComparativeJSONCodec::encode(artifact.request));
+        responseJSON = utf8Text(ComparativeJSONCodec::encode(response));
+    } catch (const ConsoleError& error) {
+        setErrorMessage(QStringLiteral("Could not save snapshot: ") + error.description());
+        return;
+    }
+    const ResearchArtifactEnvelope envelope = ResearchArtifactEnvelope::make(
+        laboratoryId, ConsoleDestination::comparativeValuation, libraryTitle(artifact),
+        librarySubtitle(artifact), parametersJSON, responseJSON, summary);
+    if (!store.saveNewArtifact(envelope)) {
+        setErrorMessage(QStringLiteral("Could not save snapshot: ") +
+                        store.lastError().value_or(
+                            QStringLiteral("the research library file could not be written.")));
+        return;
+    }
+    if (onNotice)
+        onNotice(QStringLiteral("Saved Comparative Valuation artifact to Research Library."));
+}
+
+bool ComparativeValuationViewModel::restoreFromConsoleArtifact(
+    const ResearchArtifactEnvelope& envelope)
+{
+    if (envelope.destination != ConsoleDestination::comparativeValuation)
+        return false;
+    ComparativeValuationResponseDTO response;
+    try {
+        response = ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(
+            envelope.responseJSON.toUtf8());
+    } catch (const ConsoleError&) {
+        return false;
+    }
+    setCurrentResponse(response);
+    setLastReplay(std::nullopt);
+    setIsOfflineReferenceExhibit(false);
+    setStatusMessage(QStringLiteral("Restored snapshot: ") + envelope.title);
+    return true;
+}
+
+// ---- The saved list -----------------------------------------------------------------------
+
+bool ComparativeValuationViewModel::persistSavedArtifacts(
+    const QList<SavedComparativeArtifactEntry>& entries)
+{
+    if (!m_defaults || m_savedListProtected) {
+        setErrorMessage(QStringLiteral("Could not save the artifact list: the stored list could "
+                                       "not be read or set aside, so it is not saved over."));
+        return false;
+    }
+    QByteArray bytes;
+    try {
+        bytes = ComparativeJSONCodec::encode(entries.mid(0, savedArtifactsLimit));
+    } catch (const ConsoleError& error) {
+        setErrorMessage(QStringLiteral("Could not save the artifact list: ") + error.description());
+        return false;
+    }
+    m_defaults->setValue(savedArtifactsKey, bytes);
+    m_defaults->sync();
+    if (m_defaults->status() != QSettings::NoError) {
+        setErrorMessage(QStringLiteral("Could not save the artifact list: the settings file ") +
+                        m_defaults->fileName() + QStringLiteral(" could not be written."));
+        return false;
+    }
+    return true;
+}
+
+bool ComparativeValuationViewModel::setAside(const QList<QByteArray>& rawEntries)
+{
+    QVariantList kept = m_defaults->value(unreadableSavedArtifactsKey).toList();
+    for (const QByteArray& raw : rawEntries)
+        kept.append(raw);
+    m_defaults->setValue(unreadableSavedArtifactsKey, kept);
+    m_defaults->sync();
+    return m_defaults->status() == QSettings::NoError;
+}
+
+void ComparativeValuationViewModel::loadSavedArtifacts()
+{
+    if (!m_defaults)
+        return;
+    const QVariant stored = m_defaults->value(savedArtifactsKey);
+    if (!stored.isValid())
+        return;
+    const QByteArray bytes = stored.toByteArray();
+
+    std::optional<Json::Reader> document;
+    try {
+        document = Json::Reader::parse(bytes);
+    } catch (const Json::DecodeError&) {
+    }
+    // Entry by entry: an entry that no longer reads costs only itself.
+    QList<SavedComparativeArtifactEntry> entries;
+    QList<QByteArray> unreadable;
+    const bool isList = document && document->isArray();
+    if (!isList) {
+        unreadable.append(bytes);
+    } else {
+        for (const Json::Reader& element : document->toArray()) {
+            try {
+                entries.append(
+                    ComparativeJSONCodec::decode<SavedComparativeArtifactEntry>(element));
+            } catch (const ConsoleError&) {
+                unreadable.append(rawEntryText(element.value()));
+            }
+        }
+    }
+    m_savedArtifacts = entries;
+    if (unreadable.isEmpty())
+        return;
+
+    const QString what = !isList                  ? QStringLiteral("The saved artifact list")
+                         : unreadable.size() == 1 ? QStringLiteral("1 saved artifact")
+                                                  : QString::number(unreadable.size()) +
+                                                        QStringLiteral(" saved artifacts");
+    const bool plural = isList && unreadable.size() > 1;
+    if (!setAside(unreadable)) {
+        // No copy elsewhere: the stored value must survive until it can be kept.
+        m_savedListProtected = true;
+        m_savedArtifactsError =
+            what +
+            QStringLiteral(" could not be read, and could not be set aside; new saves "
+                           "will not replace ") +
+            (plural ? QStringLiteral("them.") : QStringLiteral("it."));
+        return;
+    }
+    m_defaults->setValue(savedArtifactsKey, ComparativeJSONCodec::encode(entries));
+    m_defaults->sync();
+    m_savedArtifactsError = what + QStringLiteral(" could not be read and ") +
+                            (plural ? QStringLiteral("were") : QStringLiteral("was")) +
+                            QStringLiteral(" set aside under \"") + unreadableSavedArtifactsKey +
+                            QStringLiteral("\".");
+}

@@ -1,0 +1,301 @@
+#pragma once
+
+#include "Architecture/AuthHeaderProvider.h"
+#include "ComparativeValuation/ComparativeCapabilitiesModels.h"
+#include "ComparativeValuation/ComparativeValuationAPIError.h"
+#include "ComparativeValuation/ComparativeValuationClient.h"
+#include "ComparativeValuation/ComparativeValuationModels.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class QSettings;
+class SavedResearchStore;
+struct ResearchArtifactEnvelope;
+
+// The service the laboratory talks to when no custom base URL is in force. The raw value is
+// the picker's label.
+enum class ServerTargetOption
+{
+    local,
+    cloud
+};
+
+namespace ServerTargetOptions {
+
+QList<ServerTargetOption> all();
+// "Local Server (127.0.0.1:8000)", "Yarvo Zedev (<production host>)".
+QString rawValue(ServerTargetOption option);
+std::optional<ServerTargetOption> fromRawValue(const QString& text);
+QUrl url(ServerTargetOption option);
+
+} // namespace ServerTargetOptions
+
+// One editable cash dividend row: whole days from the valuation to the ex-date, and the amount
+// per share.
+struct CashDividendDraft
+{
+    QUuid id;
+    int daysFromValuation = 0;
+    double amount = 0;
+
+    friend bool operator==(const CashDividendDraft&, const CashDividendDraft&) = default;
+};
+
+// One locally saved valuation, newest first in the saved list.
+struct SavedComparativeArtifactEntry
+{
+    QString id; // the artifact's id
+    QString title;
+    QDateTime savedAt;
+    ComparativeValuationResponseDTO response;
+
+    friend bool operator==(const SavedComparativeArtifactEntry&,
+                           const SavedComparativeArtifactEntry&) = default;
+    static constexpr auto jsonFields()
+    {
+        using R = SavedComparativeArtifactEntry;
+        return std::tuple{Json::field("id", &R::id), Json::field("title", &R::title),
+                          Json::field("savedAt", &R::savedAt),
+                          Json::field("response", &R::response)};
+    }
+};
+
+// The whole state of the comparative valuation laboratory: the form of one contract, the
+// service target, the capabilities catalogue, the valuation on display with its replay verdict,
+// a busy flag, the error and status texts, and the locally saved artifacts (kept in the user
+// settings under savedArtifactsKey, at most 20 between runs). Every published property has a
+// getter, a setter that emits `<name>Changed` only on a change, and that signal. Main thread
+// only. Nothing is validated or sent on edit; only the operations below reach the service.
+class ComparativeValuationViewModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    static const QString savedArtifactsKey;
+    // Saved entries that could not be read are kept here, appended to, never overwritten.
+    static const QString unreadableSavedArtifactsKey;
+    static constexpr int savedArtifactsLimit = 20;
+    static const QString laboratoryId;
+
+    // The settings keep the saved-artifact list; the list is read here.
+    ComparativeValuationViewModel(ComparativeValuationClientFactory clientFactory,
+                                  std::shared_ptr<QSettings> defaults, QObject* parent = nullptr);
+    ~ComparativeValuationViewModel() override;
+
+    // ---- The form
+    ServerTargetOption serverTarget() const { return m_serverTarget; }
+    void setServerTarget(ServerTargetOption target);
+    const QString& customBaseURLString() const { return m_customBaseURLString; }
+    void setCustomBaseURLString(const QString& text);
+    const QString& inputMode() const { return m_inputMode; }
+    void setInputMode(const QString& mode);
+    const QString& symbol() const { return m_symbol; }
+    void setSymbol(const QString& symbol);
+    const QString& optionType() const { return m_optionType; }
+    void setOptionType(const QString& type);
+    const QString& exerciseStyle() const { return m_exerciseStyle; }
+    void setExerciseStyle(const QString& style);
+    double underlyingPrice() const { return m_underlyingPrice; }
+    void setUnderlyingPrice(double price);
+    double strike() const { return m_strike; }
+    void setStrike(double strike);
+    int horizonDays() const { return m_horizonDays; }
+    void setHorizonDays(int days);
+    double volatilityPct() const { return m_volatilityPct; }
+    void setVolatilityPct(double pct);
+    double riskFreeRatePct() const { return m_riskFreeRatePct; }
+    void setRiskFreeRatePct(double pct);
+    const QString& dividendTreatment() const { return m_dividendTreatment; }
+    void setDividendTreatment(const QString& treatment);
+    double continuousYieldPct() const { return m_continuousYieldPct; }
+    void setContinuousYieldPct(double pct);
+    const QList<CashDividendDraft>& cashDividends() const { return m_cashDividends; }
+    void setCashDividends(const QList<CashDividendDraft>& rows);
+    int crrSteps() const { return m_crrSteps; }
+    void setCrrSteps(int steps);
+    int fdSteps() const { return m_fdSteps; }
+    void setFdSteps(int steps);
+    bool includeCounterfactualExercise() const { return m_includeCounterfactualExercise; }
+    void setIncludeCounterfactualExercise(bool include);
+    bool includeConvergence() const { return m_includeConvergence; }
+    void setIncludeConvergence(bool include);
+    bool includeSensitivities() const { return m_includeSensitivities; }
+    void setIncludeSensitivities(bool include);
+    bool includeSurface() const { return m_includeSurface; }
+    void setIncludeSurface(bool include);
+    bool includeHistoricalBsmV1() const { return m_includeHistoricalBsmV1; }
+    void setIncludeHistoricalBsmV1(bool include);
+
+    // ---- What the laboratory holds
+    const std::optional<CapabilitiesResponseDTO>& capabilities() const { return m_capabilities; }
+    void setCapabilities(const std::optional<CapabilitiesResponseDTO>& capabilities);
+    const QString& selectedPresetId() const { return m_selectedPresetId; }
+    void setSelectedPresetId(const QString& presetId);
+    const std::optional<ComparativeValuationResponseDTO>& currentResponse() const
+    {
+        return m_currentResponse;
+    }
+    void setCurrentResponse(const std::optional<ComparativeValuationResponseDTO>& response);
+    const std::optional<ComparativeReplayDTO>& lastReplay() const { return m_lastReplay; }
+    void setLastReplay(const std::optional<ComparativeReplayDTO>& replay);
+    bool isOfflineReferenceExhibit() const { return m_isOfflineReferenceExhibit; }
+    void setIsOfflineReferenceExhibit(bool offline);
+    // Set while any valuation or replay runs (counted, so not settable).
+    bool isLoading() const { return m_runningRequests > 0; }
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    void setErrorMessage(const std::optional<QString>& text);
+    const std::optional<QString>& statusMessage() const { return m_statusMessage; }
+    void setStatusMessage(const std::optional<QString>& text);
+    const QList<SavedComparativeArtifactEntry>& savedArtifacts() const { return m_savedArtifacts; }
+
+    // Errors of steps the user did not start, kept until dismissed or until the step succeeds,
+    // so that a later operation clearing errorMessage does not hide them: the last failed
+    // capabilities load, and saved artifacts that could not be read.
+    const std::optional<QString>& capabilitiesError() const { return m_capabilitiesError; }
+    const std::optional<QString>& savedArtifactsError() const { return m_savedArtifactsError; }
+    // The error the screen shows: errorMessage, else the capabilities error, else the saved-list
+    // error.
+    std::optional<QString> displayedError() const;
+    // Clears the error that displayedError() shows.
+    void dismissDisplayedError();
+
+    // ---- Inputs, validation and the request
+    // The trimmed custom base URL when it is an http or https URL, else the server target's.
+    QUrl activeBaseURL() const;
+    // The message of the first failing rule, or none.
+    std::optional<QString> validateInputs() const;
+    std::variant<ComparativeValuationHttpRequestPayload, ComparativeValuationAPIError>
+    buildRequest(const QDateTime& valuationTimestamp) const;
+    void addCashDividendRow();
+    void removeCashDividendRow(const QUuid& id);
+
+    // ---- Operations
+    // A reply that arrives after a newer request of the same kind was started is dropped; a
+    // replay verdict is applied only while the artifact it replayed is still on display.
+    QCoro::Task<> evaluate();
+    QCoro::Task<> loadCapabilities();
+    void applyPreset(const ComparativePresetDTO& preset);
+    QCoro::Task<> replayCurrentArtifact();
+    void loadOfflineReferenceExhibit();
+    // The save is announced only after the list was written.
+    void saveCurrentArtifact();
+    void restoreSavedArtifact(const SavedComparativeArtifactEntry& entry);
+    // The artifact on display as indented, key-sorted JSON; none without one.
+    std::optional<QString> exportJSONString() const;
+    // Saves locally, then into the research vault; the notice confirms only a snapshot whose
+    // library file was written.
+    void saveToConsoleLibrary(SavedResearchStore& store, const NoticeCallback& onNotice);
+    // False, with nothing changed, for another laboratory's envelope or one whose response
+    // cannot be read.
+    bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
+
+    // ---- Seams for tests
+    // The clock of the valuation timestamp.
+    void setClock(std::function<QDateTime()> now);
+    // Where the offline exhibit's JSON comes from (the compiled-in resource by default).
+    void setReferenceExhibitSource(std::function<QByteArray()> source);
+    static QByteArray compiledReferenceExhibit();
+
+signals:
+    void serverTargetChanged();
+    void customBaseURLStringChanged();
+    void inputModeChanged();
+    void symbolChanged();
+    void optionTypeChanged();
+    void exerciseStyleChanged();
+    void underlyingPriceChanged();
+    void strikeChanged();
+    void horizonDaysChanged();
+    void volatilityPctChanged();
+    void riskFreeRatePctChanged();
+    void dividendTreatmentChanged();
+    void continuousYieldPctChanged();
+    void cashDividendsChanged();
+    void crrStepsChanged();
+    void fdStepsChanged();
+    void includeCounterfactualExerciseChanged();
+    void includeConvergenceChanged();
+    void includeSensitivitiesChanged();
+    void includeSurfaceChanged();
+    void includeHistoricalBsmV1Changed();
+    void capabilitiesChanged();
+    void selectedPresetIdChanged();
+    void currentResponseChanged();
+    void lastReplayChanged();
+    void isOfflineReferenceExhibitChanged();
+    void isLoadingChanged();
+    void errorMessageChanged();
+    void statusMessageChanged();
+    void savedArtifactsChanged();
+    void capabilitiesErrorChanged();
+    void savedArtifactsErrorChanged();
+
+private:
+    void beginRequest();
+    void endRequest();
+    std::shared_ptr<ComparativeValuationServing> makeClient() const;
+    void setSavedArtifacts(const QList<SavedComparativeArtifactEntry>& entries);
+    void setCapabilitiesError(const std::optional<QString>& text);
+    void setSavedArtifactsError(const std::optional<QString>& text);
+    void loadSavedArtifacts();
+    // Writes the newest 20 entries; false (with errorMessage set) when they could not be
+    // encoded or written.
+    bool persistSavedArtifacts(const QList<SavedComparativeArtifactEntry>& entries);
+    // Appends raw entries to the unreadable list; false when that could not be written.
+    bool setAside(const QList<QByteArray>& rawEntries);
+
+    ComparativeValuationClientFactory m_clientFactory;
+    std::shared_ptr<QSettings> m_defaults;
+    std::function<QDateTime()> m_now;
+    std::function<QByteArray()> m_referenceExhibitSource;
+
+    ServerTargetOption m_serverTarget = ServerTargetOption::cloud;
+    QString m_customBaseURLString;
+    QString m_inputMode = QStringLiteral("hypothetical");
+    QString m_symbol = QStringLiteral("SYNTH");
+    QString m_optionType = QStringLiteral("put");
+    QString m_exerciseStyle = QStringLiteral("american");
+    double m_underlyingPrice = 80;
+    double m_strike = 100;
+    int m_horizonDays = 365;
+    double m_volatilityPct = 20;
+    double m_riskFreeRatePct = 5;
+    QString m_dividendTreatment = QStringLiteral("continuous_yield");
+    double m_continuousYieldPct = 0;
+    QList<CashDividendDraft> m_cashDividends;
+    int m_crrSteps = 400;
+    int m_fdSteps = 400;
+    bool m_includeCounterfactualExercise = true;
+    bool m_includeConvergence = true;
+    bool m_includeSensitivities = true;
+    bool m_includeSurface = true;
+    bool m_includeHistoricalBsmV1 = false;
+    std::optional<CapabilitiesResponseDTO> m_capabilities;
+    QString m_selectedPresetId = QStringLiteral("hull_deep_itm_put_positive_carry");
+    std::optional<ComparativeValuationResponseDTO> m_currentResponse;
+    std::optional<ComparativeReplayDTO> m_lastReplay;
+    bool m_isOfflineReferenceExhibit = false;
+    std::optional<QString> m_errorMessage;
+    std::optional<QString> m_statusMessage;
+    QList<SavedComparativeArtifactEntry> m_savedArtifacts;
+    std::optional<QString> m_capabilitiesError;
+    std::optional<QString> m_savedArtifactsError;
+
+    // Set when unreadable saved entries could not be kept elsewhere: the stored list is then
+    // never written over.
+    bool m_savedListProtected = false;
+    int m_runningRequests = 0;
+    quint64 m_valuationGeneration = 0;
+    quint64 m_capabilitiesGeneration = 0;
+    quint64 m_replayGeneration = 0;
+};

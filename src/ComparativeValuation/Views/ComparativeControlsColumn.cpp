@@ -1,0 +1,618 @@
+#include "ComparativeValuation/Views/ComparativeControlsColumn.h"
+
+#include "ComparativeValuation/ComparativeValuationViewModel.h"
+#include "ComparativeValuation/Views/ComparativeNumberField.h"
+#include "ComparativeValuation/Views/ComparativePresetRow.h"
+#include "ComparativeValuation/Views/ComparativeRetiredWidget.h"
+#include "Design/ConsoleFont.h"
+#include "Design/ConsolePanelCard.h"
+#include "Design/ConsoleProminentButton.h"
+#include "Design/ConsoleRule.h"
+#include "Design/ConsoleSegmentedTabStrip.h"
+#include "Design/ConsoleSymbol.h"
+#include "Design/ConsoleTextLabel.h"
+#include "Design/ConsoleTheme.h"
+#include "Design/ConsoleWrappingRowLayout.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+
+constexpr int columnPadding = 22;
+constexpr int columnSpacing = 18;
+constexpr int leftMinimumWidth = 310;
+constexpr int leftMaximumWidth = 420;
+constexpr int numericFieldWidth = 110;
+constexpr int symbolFieldWidth = 140;
+constexpr int dayFieldWidth = 64;
+constexpr int amountFieldWidth = 76;
+constexpr QSize runIndicatorSize(28, 6);
+
+const QString hypothetical = QStringLiteral("hypothetical");
+const QString continuousYield = QStringLiteral("continuous_yield");
+
+// A picker that leaves the wheel to the scrolling page.
+class TargetPicker : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+};
+
+ConsolePanelCard* panel(const QString& title, const QString& eyebrow, const QString& name,
+                        int spacing, QWidget* parent, QVBoxLayout** content)
+{
+    auto* card =
+        new ConsolePanelCard(title, eyebrow, QString(), ConsoleTheme::signalCyan(), parent);
+    card->setObjectName(name);
+    *content = new QVBoxLayout(card->contentArea());
+    (*content)->setContentsMargins(0, 0, 0, 0);
+    (*content)->setSpacing(spacing);
+    return card;
+}
+
+ConsoleSegmentedTabStrip* segmented(const QList<std::pair<QString, QString>>& choices,
+                                    const QString& name, const QString& label, QWidget* parent)
+{
+    QList<ConsoleSegmentedTab> tabs;
+    for (const auto& [shown, stored] : choices)
+        tabs.append({stored, shown, QString()});
+    auto* strip = new ConsoleSegmentedTabStrip(tabs, QString(), parent);
+    strip->setObjectName(name);
+    strip->setAccessibleName(label);
+    return strip;
+}
+
+QCheckBox* toggle(const QString& title, const QString& name, QWidget* parent)
+{
+    // "&" is the text itself, not a keyboard mnemonic.
+    auto* box = new QCheckBox(QString(title).replace(u'&', QStringLiteral("&&")), parent);
+    box->setAccessibleName(title);
+    box->setObjectName(name);
+    box->setFont(ConsoleFont::control());
+    return box;
+}
+
+QPushButton* borderedButton(const QString& title, const QString& symbol, const QString& name,
+                            QWidget* parent)
+{
+    auto* button = new QPushButton(ConsoleSymbol::tintedIcon(symbol, ConsoleTheme::primaryInk()),
+                                   title, parent);
+    button->setObjectName(name);
+    button->setFont(ConsoleFont::control());
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// A one-line caption of a cash row, never squeezed below its text.
+ConsoleTextLabel* caption(const QString& text, QWidget* parent)
+{
+    auto* label =
+        new ConsoleTextLabel(text, ConsoleFont::secondary(), ConsoleTheme::primaryInk(), parent);
+    label->setMaximumLineCount(1);
+    label->setAllowsTruncation(false);
+    return label;
+}
+
+void showText(QLineEdit* field, const QString& text)
+{
+    if (field->text() == text)
+        return;
+    const QSignalBlocker blocker(field);
+    field->setText(text);
+}
+
+} // namespace
+
+ComparativeControlsColumn::ComparativeControlsColumn(ComparativeValuationViewModel& viewModel,
+                                                     QWidget* parent)
+    : QWidget(parent), m_viewModel(viewModel)
+{
+    setObjectName(QStringLiteral("comparativeControlsColumn"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(columnPadding, columnPadding, columnPadding, columnPadding);
+    row->setSpacing(columnSpacing);
+
+    auto* left = new QWidget(this);
+    left->setMinimumWidth(leftMinimumWidth);
+    left->setMaximumWidth(leftMaximumWidth);
+    left->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    auto* leftColumn = new QVBoxLayout(left);
+    leftColumn->setContentsMargins(0, 0, 0, 0);
+    leftColumn->setSpacing(columnSpacing);
+    leftColumn->addWidget(buildBackendPanel(left));
+    m_presetsSlot = new QWidget(left);
+    m_presetsLayout = new QVBoxLayout(m_presetsSlot);
+    m_presetsLayout->setContentsMargins(0, 0, 0, 0);
+    leftColumn->addWidget(m_presetsSlot);
+    leftColumn->addStretch(1);
+
+    auto* right = new QWidget(this);
+    auto* rightColumn = new QVBoxLayout(right);
+    rightColumn->setContentsMargins(0, 0, 0, 0);
+    rightColumn->setSpacing(columnSpacing);
+    rightColumn->addWidget(buildContractPanel(right));
+    rightColumn->addWidget(buildDividendPanel(right));
+    rightColumn->addStretch(1);
+
+    row->addWidget(left, 0, Qt::AlignTop);
+    row->addWidget(right, 1);
+
+    using VM = ComparativeValuationViewModel;
+    connect(&m_viewModel, &VM::capabilitiesChanged, this,
+            &ComparativeControlsColumn::rebuildPresets);
+    connect(&m_viewModel, &VM::selectedPresetIdChanged, this,
+            &ComparativeControlsColumn::showSelectedPreset);
+    connect(&m_viewModel, &VM::serverTargetChanged, this,
+            &ComparativeControlsColumn::showServerTarget);
+    connect(&m_viewModel, &VM::customBaseURLStringChanged, this,
+            &ComparativeControlsColumn::showCustomBaseURL);
+    connect(&m_viewModel, &VM::inputModeChanged, this, &ComparativeControlsColumn::showInputMode);
+    connect(&m_viewModel, &VM::symbolChanged, this, &ComparativeControlsColumn::showSymbol);
+    connect(&m_viewModel, &VM::optionTypeChanged, this, &ComparativeControlsColumn::showOptionType);
+    connect(&m_viewModel, &VM::exerciseStyleChanged, this,
+            &ComparativeControlsColumn::showExerciseStyle);
+    for (const auto signal :
+         {&VM::underlyingPriceChanged, &VM::strikeChanged, &VM::horizonDaysChanged,
+          &VM::volatilityPctChanged, &VM::riskFreeRatePctChanged, &VM::continuousYieldPctChanged,
+          &VM::crrStepsChanged, &VM::fdStepsChanged})
+        connect(&m_viewModel, signal, this, &ComparativeControlsColumn::showNumbers);
+    connect(&m_viewModel, &VM::dividendTreatmentChanged, this,
+            &ComparativeControlsColumn::showDividendTreatment);
+    connect(&m_viewModel, &VM::cashDividendsChanged, this,
+            &ComparativeControlsColumn::showCashDividends);
+    for (const auto signal :
+         {&VM::includeCounterfactualExerciseChanged, &VM::includeConvergenceChanged,
+          &VM::includeSurfaceChanged, &VM::includeHistoricalBsmV1Changed})
+        connect(&m_viewModel, signal, this, &ComparativeControlsColumn::showToggles);
+    connect(&m_viewModel, &VM::isLoadingChanged, this, &ComparativeControlsColumn::showLoading);
+
+    rebuildPresets();
+    showServerTarget();
+    showCustomBaseURL();
+    showInputMode();
+    showSymbol();
+    showOptionType();
+    showExerciseStyle();
+    showNumbers();
+    showDividendTreatment();
+    showCashDividends();
+    showToggles();
+    showLoading();
+}
+
+QWidget* ComparativeControlsColumn::numberRow(const QString& label, ComparativeNumberField* field,
+                                              QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* caption =
+        new ConsoleTextLabel(label, ConsoleFont::control(), ConsoleTheme::primaryInk(), row);
+    caption->setMaximumLineCount(1);
+    caption->setAllowsTruncation(false);
+    layout->addWidget(caption);
+    layout->addStretch(1);
+    field->setParent(row);
+    field->setAccessibleName(label);
+    layout->addWidget(field);
+    return row;
+}
+
+QWidget* ComparativeControlsColumn::buildBackendPanel(QWidget* parent)
+{
+    QVBoxLayout* content = nullptr;
+    auto* card = panel(QStringLiteral("Backend Service"),
+                       QStringLiteral("Authoritative Quantitative Endpoint"),
+                       QStringLiteral("comparativeBackendPanel"), 10, parent, &content);
+    QWidget* area = card->contentArea();
+    m_serverTarget = new TargetPicker(area);
+    m_serverTarget->setObjectName(QStringLiteral("comparativeServerTargetPicker"));
+    m_serverTarget->setAccessibleName(QStringLiteral("Endpoint"));
+    m_serverTarget->setFont(ConsoleFont::control());
+    for (const ServerTargetOption option : ServerTargetOptions::all())
+        m_serverTarget->addItem(ServerTargetOptions::rawValue(option));
+    content->addWidget(m_serverTarget);
+    m_customBaseURL = new QLineEdit(area);
+    m_customBaseURL->setObjectName(QStringLiteral("comparativeCustomBaseURLField"));
+    m_customBaseURL->setAccessibleName(QStringLiteral("Custom base URL"));
+    m_customBaseURL->setPlaceholderText(QStringLiteral("Custom base URL (optional)"));
+    m_customBaseURL->setFont(ConsoleFont::secondary());
+    content->addWidget(m_customBaseURL);
+
+    connect(m_serverTarget, &QComboBox::activated, this, [this](int index) {
+        const QList<ServerTargetOption> options = ServerTargetOptions::all();
+        if (index >= 0 && index < options.size())
+            m_viewModel.setServerTarget(options[index]);
+    });
+    connect(m_customBaseURL, &QLineEdit::textEdited, &m_viewModel,
+            &ComparativeValuationViewModel::setCustomBaseURLString);
+    return card;
+}
+
+QWidget* ComparativeControlsColumn::buildContractPanel(QWidget* parent)
+{
+    QVBoxLayout* content = nullptr;
+    auto* card =
+        panel(QStringLiteral("Contract & Spot Inputs"), QStringLiteral("Option Specification"),
+              QStringLiteral("comparativeContractPanel"), 12, parent, &content);
+    QWidget* area = card->contentArea();
+
+    m_inputMode =
+        segmented({{QStringLiteral("Hypothetical"), hypothetical},
+                   {QStringLiteral("Authorized Quote"), QStringLiteral("authorized_quote")}},
+                  QStringLiteral("comparativeInputModePicker"), QStringLiteral("Input Mode"), area);
+    content->addWidget(m_inputMode, 0, Qt::AlignLeft);
+
+    auto* symbolRow = new QHBoxLayout;
+    symbolRow->setSpacing(12);
+    auto* symbolCaption = new ConsoleTextLabel(QStringLiteral("Symbol"), ConsoleFont::control(),
+                                               ConsoleTheme::secondaryInk(), area);
+    symbolCaption->setMaximumLineCount(1);
+    symbolRow->addWidget(symbolCaption);
+    symbolRow->addStretch(1);
+    m_symbol = new QLineEdit(area);
+    m_symbol->setObjectName(QStringLiteral("comparativeSymbolField"));
+    m_symbol->setAccessibleName(QStringLiteral("Symbol"));
+    m_symbol->setPlaceholderText(QStringLiteral("SYNTH"));
+    m_symbol->setFont(ConsoleFont::numericReadout());
+    m_symbol->setFixedWidth(symbolFieldWidth);
+    symbolRow->addWidget(m_symbol);
+    content->addLayout(symbolRow);
+
+    auto* pickers = new QHBoxLayout;
+    pickers->setSpacing(12);
+    m_optionType =
+        segmented({{QStringLiteral("Call"), QStringLiteral("call")},
+                   {QStringLiteral("Put"), QStringLiteral("put")}},
+                  QStringLiteral("comparativeRightPicker"), QStringLiteral("Right"), area);
+    m_exerciseStyle = segmented({{QStringLiteral("American"), QStringLiteral("american")},
+                                 {QStringLiteral("European"), QStringLiteral("european")}},
+                                QStringLiteral("comparativeExerciseStylePicker"),
+                                QStringLiteral("Exercise Style"), area);
+    pickers->addWidget(m_optionType);
+    pickers->addWidget(m_exerciseStyle);
+    pickers->addStretch(1);
+    content->addLayout(pickers);
+
+    using Kind = ComparativeNumberField::Kind;
+    m_spot = new ComparativeNumberField(Kind::decimal, numericFieldWidth, area);
+    m_spot->setObjectName(QStringLiteral("comparativeSpotField"));
+    m_spotRow = numberRow(QStringLiteral("Spot ($)"), m_spot, area);
+    content->addWidget(m_spotRow);
+    m_spotSentence = new ConsoleTextLabel(
+        QStringLiteral("Spot resolved server-side from authorized quote route; fails closed if "
+                       "unauthorized."),
+        ConsoleFont::secondary(), ConsoleTheme::secondaryInk(), area);
+    m_spotSentence->setObjectName(QStringLiteral("comparativeQuoteSpotSentence"));
+    content->addWidget(m_spotSentence);
+
+    m_strike = new ComparativeNumberField(Kind::decimal, numericFieldWidth, area);
+    m_strike->setObjectName(QStringLiteral("comparativeStrikeField"));
+    content->addWidget(numberRow(QStringLiteral("Strike ($)"), m_strike, area));
+    m_horizon = new ComparativeNumberField(Kind::integer, numericFieldWidth, area);
+    m_horizon->setObjectName(QStringLiteral("comparativeHorizonField"));
+    content->addWidget(numberRow(QStringLiteral("Horizon (Days)"), m_horizon, area));
+    m_volatility = new ComparativeNumberField(Kind::decimal, numericFieldWidth, area);
+    m_volatility->setObjectName(QStringLiteral("comparativeVolatilityField"));
+    content->addWidget(numberRow(QStringLiteral("Volatility (%)"), m_volatility, area));
+    m_rate = new ComparativeNumberField(Kind::decimal, numericFieldWidth, area);
+    m_rate->setObjectName(QStringLiteral("comparativeRateField"));
+    content->addWidget(numberRow(QStringLiteral("Risk-Free Rate (%)"), m_rate, area));
+
+    ComparativeValuationViewModel* model = &m_viewModel;
+    connect(m_inputMode, &ConsoleSegmentedTabStrip::tabActivated, model,
+            &ComparativeValuationViewModel::setInputMode);
+    connect(m_symbol, &QLineEdit::textEdited, model, &ComparativeValuationViewModel::setSymbol);
+    connect(m_optionType, &ConsoleSegmentedTabStrip::tabActivated, model,
+            &ComparativeValuationViewModel::setOptionType);
+    connect(m_exerciseStyle, &ConsoleSegmentedTabStrip::tabActivated, model,
+            &ComparativeValuationViewModel::setExerciseStyle);
+    connect(m_spot, &ComparativeNumberField::decimalEntered, model,
+            &ComparativeValuationViewModel::setUnderlyingPrice);
+    connect(m_strike, &ComparativeNumberField::decimalEntered, model,
+            &ComparativeValuationViewModel::setStrike);
+    connect(m_horizon, &ComparativeNumberField::integerEntered, model,
+            &ComparativeValuationViewModel::setHorizonDays);
+    connect(m_volatility, &ComparativeNumberField::decimalEntered, model,
+            &ComparativeValuationViewModel::setVolatilityPct);
+    connect(m_rate, &ComparativeNumberField::decimalEntered, model,
+            &ComparativeValuationViewModel::setRiskFreeRatePct);
+    return card;
+}
+
+QWidget* ComparativeControlsColumn::buildDividendPanel(QWidget* parent)
+{
+    QVBoxLayout* content = nullptr;
+    auto* card = panel(QStringLiteral("Dividend Assumptions & Numerical Mesh"),
+                       QStringLiteral("Lattice, PDE & Audit Controls"),
+                       QStringLiteral("comparativeDividendPanel"), 12, parent, &content);
+    QWidget* area = card->contentArea();
+    using Kind = ComparativeNumberField::Kind;
+
+    m_treatment =
+        segmented({{QStringLiteral("Continuous Yield"), continuousYield},
+                   {QStringLiteral("Cash Schedule"), QStringLiteral("cash_schedule")}},
+                  QStringLiteral("comparativeTreatmentPicker"), QStringLiteral("Treatment"), area);
+    content->addWidget(m_treatment, 0, Qt::AlignLeft);
+    m_yield = new ComparativeNumberField(Kind::decimal, numericFieldWidth, area);
+    m_yield->setObjectName(QStringLiteral("comparativeYieldField"));
+    m_yieldRow = numberRow(QStringLiteral("Continuous Yield (%)"), m_yield, area);
+    content->addWidget(m_yieldRow);
+
+    m_cashEditor = new QWidget(area);
+    m_cashEditor->setObjectName(QStringLiteral("comparativeCashEditor"));
+    auto* editor = new QVBoxLayout(m_cashEditor);
+    editor->setContentsMargins(0, 0, 0, 0);
+    editor->setSpacing(8);
+    m_cashRows = new QVBoxLayout;
+    m_cashRows->setSpacing(8);
+    editor->addLayout(m_cashRows);
+    auto* add = new QPushButton(
+        ConsoleSymbol::tintedIcon(QStringLiteral("plus.circle"), ConsoleTheme::electricBlue()),
+        QStringLiteral("Add ex-dividend date"), m_cashEditor);
+    add->setObjectName(QStringLiteral("comparativeAddCashDividendButton"));
+    add->setFont(ConsoleFont::control());
+    add->setFlat(true);
+    add->setCursor(Qt::PointingHandCursor);
+    editor->addWidget(add, 0, Qt::AlignLeft);
+    content->addWidget(m_cashEditor);
+
+    content->addWidget(new ConsoleRule(area));
+    m_crrSteps = new ComparativeNumberField(Kind::integer, numericFieldWidth, area);
+    m_crrSteps->setObjectName(QStringLiteral("comparativeCrrStepsField"));
+    content->addWidget(numberRow(QStringLiteral("CRR Lattice Steps"), m_crrSteps, area));
+    m_fdMesh = new ComparativeNumberField(Kind::integer, numericFieldWidth, area);
+    m_fdMesh->setObjectName(QStringLiteral("comparativeFdMeshField"));
+    content->addWidget(numberRow(QStringLiteral("QuantLib FD Mesh"), m_fdMesh, area));
+
+    m_counterfactual = toggle(QStringLiteral("Counterfactual Exercise"),
+                              QStringLiteral("comparativeCounterfactualToggle"), area);
+    m_convergenceSurface = toggle(QStringLiteral("Convergence & 2D Surface"),
+                                  QStringLiteral("comparativeConvergenceSurfaceToggle"), area);
+    m_legacyAudit = toggle(QStringLiteral("Audit Legacy bsm_v1 Floor"),
+                           QStringLiteral("comparativeLegacyAuditToggle"), area);
+    // At their own width: a click beside a switch's title does not throw it.
+    content->addWidget(m_counterfactual, 0, Qt::AlignLeft);
+    content->addWidget(m_convergenceSurface, 0, Qt::AlignLeft);
+    content->addWidget(m_legacyAudit, 0, Qt::AlignLeft);
+    content->addWidget(new ConsoleRule(area));
+
+    // The run button and the exhibit button side by side; a narrow column puts the exhibit
+    // button on a row of its own.
+    auto* actions = new ConsoleWrappingRowLayout(10, 10);
+    m_runIndicator = new QProgressBar(area);
+    m_runIndicator->setObjectName(QStringLiteral("comparativeRunIndicator"));
+    m_runIndicator->setRange(0, 0);
+    m_runIndicator->setTextVisible(false);
+    m_runIndicator->setFixedSize(runIndicatorSize);
+    actions->addWidget(m_runIndicator);
+    m_runButton = new ConsoleProminentButton(QStringLiteral("Run Comparative Valuation"),
+                                             ConsoleTheme::electricBlue(), area);
+    m_runButton->setObjectName(QStringLiteral("runComparativeValuationButton"));
+    m_runButton->setFont(ConsoleFont::control());
+    m_runButton->setCursor(Qt::PointingHandCursor);
+    actions->addWidget(m_runButton);
+    auto* exhibit = borderedButton(QStringLiteral("Load Reference Exhibit"),
+                                   QStringLiteral("doc.text.magnifyingglass"),
+                                   QStringLiteral("loadReferenceExhibitButton"), area);
+    actions->addTrailingWidget(exhibit);
+    content->addLayout(actions);
+
+    ComparativeValuationViewModel* model = &m_viewModel;
+    connect(m_treatment, &ConsoleSegmentedTabStrip::tabActivated, model,
+            &ComparativeValuationViewModel::setDividendTreatment);
+    connect(m_yield, &ComparativeNumberField::decimalEntered, model,
+            &ComparativeValuationViewModel::setContinuousYieldPct);
+    connect(add, &QAbstractButton::clicked, model,
+            &ComparativeValuationViewModel::addCashDividendRow);
+    connect(m_crrSteps, &ComparativeNumberField::integerEntered, model,
+            &ComparativeValuationViewModel::setCrrSteps);
+    connect(m_fdMesh, &ComparativeNumberField::integerEntered, model,
+            &ComparativeValuationViewModel::setFdSteps);
+    connect(m_counterfactual, &QCheckBox::clicked, model,
+            &ComparativeValuationViewModel::setIncludeCounterfactualExercise);
+    // One switch for both studies: it never sets only one of them.
+    connect(m_convergenceSurface, &QCheckBox::clicked, model, [model](bool on) {
+        model->setIncludeConvergence(on);
+        model->setIncludeSurface(on);
+    });
+    connect(m_legacyAudit, &QCheckBox::clicked, model,
+            &ComparativeValuationViewModel::setIncludeHistoricalBsmV1);
+    // The view model publishes the outcome; the column stays where it is.
+    connect(m_runButton, &QAbstractButton::clicked, model, [model] { model->evaluate(); });
+    connect(exhibit, &QAbstractButton::clicked, model,
+            &ComparativeValuationViewModel::loadOfflineReferenceExhibit);
+    return card;
+}
+
+void ComparativeControlsColumn::rebuildPresets()
+{
+    if (m_presetsPanel) {
+        m_presetsLayout->removeWidget(m_presetsPanel);
+        retireWidget(m_presetsPanel);
+        m_presetsPanel = nullptr;
+    }
+    m_presetRows.clear();
+    m_presetIds.clear();
+    const auto& capabilities = m_viewModel.capabilities();
+    m_presetsSlot->setVisible(capabilities && !capabilities->presets.isEmpty());
+    if (!capabilities || capabilities->presets.isEmpty())
+        return;
+    QVBoxLayout* content = nullptr;
+    auto* card = panel(QStringLiteral("Hull Reference Presets"),
+                       QStringLiteral("Benchmark Verification Fixtures"),
+                       QStringLiteral("comparativePresetsPanel"), 8, m_presetsSlot, &content);
+    for (const ComparativePresetDTO& preset : capabilities->presets) {
+        auto* row = new ComparativePresetRow(preset, card->contentArea());
+        connect(row, &QAbstractButton::clicked, this,
+                [this, preset] { m_viewModel.applyPreset(preset); });
+        content->addWidget(row);
+        m_presetRows.append(row);
+        m_presetIds.append(preset.presetId);
+    }
+    m_presetsPanel = card;
+    m_presetsLayout->addWidget(card);
+    card->show();
+    showSelectedPreset();
+}
+
+void ComparativeControlsColumn::showSelectedPreset()
+{
+    for (qsizetype i = 0; i < m_presetRows.size(); ++i)
+        m_presetRows[i]->setSelected(m_presetIds[i] == m_viewModel.selectedPresetId());
+}
+
+void ComparativeControlsColumn::showServerTarget()
+{
+    const QSignalBlocker blocker(m_serverTarget);
+    m_serverTarget->setCurrentIndex(
+        int(ServerTargetOptions::all().indexOf(m_viewModel.serverTarget())));
+}
+
+void ComparativeControlsColumn::showCustomBaseURL()
+{
+    showText(m_customBaseURL, m_viewModel.customBaseURLString());
+}
+
+void ComparativeControlsColumn::showInputMode()
+{
+    m_inputMode->setSelection(m_viewModel.inputMode());
+    const bool spotGiven = m_viewModel.inputMode() == hypothetical;
+    m_spotRow->setVisible(spotGiven);
+    m_spotSentence->setVisible(!spotGiven);
+}
+
+void ComparativeControlsColumn::showSymbol()
+{
+    showText(m_symbol, m_viewModel.symbol());
+}
+
+void ComparativeControlsColumn::showOptionType()
+{
+    m_optionType->setSelection(m_viewModel.optionType());
+}
+
+void ComparativeControlsColumn::showExerciseStyle()
+{
+    m_exerciseStyle->setSelection(m_viewModel.exerciseStyle());
+}
+
+void ComparativeControlsColumn::showNumbers()
+{
+    m_spot->setValue(m_viewModel.underlyingPrice());
+    m_strike->setValue(m_viewModel.strike());
+    m_horizon->setValue(m_viewModel.horizonDays());
+    m_volatility->setValue(m_viewModel.volatilityPct());
+    m_rate->setValue(m_viewModel.riskFreeRatePct());
+    m_yield->setValue(m_viewModel.continuousYieldPct());
+    m_crrSteps->setValue(m_viewModel.crrSteps());
+    m_fdMesh->setValue(m_viewModel.fdSteps());
+}
+
+void ComparativeControlsColumn::showDividendTreatment()
+{
+    m_treatment->setSelection(m_viewModel.dividendTreatment());
+    const bool yield = m_viewModel.dividendTreatment() == continuousYield;
+    m_yieldRow->setVisible(yield);
+    m_cashEditor->setVisible(!yield);
+}
+
+void ComparativeControlsColumn::showCashDividends()
+{
+    const QList<CashDividendDraft>& rows = m_viewModel.cashDividends();
+    QList<QUuid> ids;
+    for (const CashDividendDraft& row : rows)
+        ids.append(row.id);
+    if (ids != m_cashRowIds) {
+        // Other rows: build the editor's rows again (a row's own edits only change its values).
+        while (QLayoutItem* item = m_cashRows->takeAt(0)) {
+            if (QWidget* widget = item->widget()) {
+                retireWidget(widget);
+            }
+            delete item;
+        }
+        m_cashDays.clear();
+        m_cashAmounts.clear();
+        m_cashRowIds = ids;
+        for (int i = 0; i < rows.size(); ++i) {
+            const QUuid id = rows[i].id;
+            auto* line = new QWidget(m_cashEditor);
+            line->setObjectName(QStringLiteral("comparativeCashRow_%1").arg(i));
+            auto* layout = new QHBoxLayout(line);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(8);
+            layout->addWidget(caption(QStringLiteral("Day"), line));
+            auto* day = new ComparativeNumberField(ComparativeNumberField::Kind::integer,
+                                                   dayFieldWidth, line);
+            day->setObjectName(QStringLiteral("comparativeCashDay_%1").arg(i));
+            day->setAccessibleName(QStringLiteral("Ex-dividend day"));
+            day->setPlaceholderText(QStringLiteral("D"));
+            layout->addWidget(day);
+            layout->addWidget(caption(QStringLiteral("$"), line));
+            auto* amount = new ComparativeNumberField(ComparativeNumberField::Kind::decimal,
+                                                      amountFieldWidth, line);
+            amount->setObjectName(QStringLiteral("comparativeCashAmount_%1").arg(i));
+            amount->setAccessibleName(QStringLiteral("Dividend amount"));
+            amount->setPlaceholderText(QStringLiteral("Amt"));
+            layout->addWidget(amount);
+            auto* remove = new QPushButton(
+                ConsoleSymbol::tintedIcon(QStringLiteral("minus.circle"), ConsoleTheme::crimson()),
+                QString(), line);
+            remove->setObjectName(QStringLiteral("comparativeCashRemove_%1").arg(i));
+            remove->setAccessibleName(QStringLiteral("Remove dividend"));
+            remove->setFlat(true);
+            remove->setCursor(Qt::PointingHandCursor);
+            layout->addWidget(remove);
+            layout->addStretch(1);
+            m_cashRows->addWidget(line);
+            line->show();
+            m_cashDays.append(day);
+            m_cashAmounts.append(amount);
+
+            ComparativeValuationViewModel* model = &m_viewModel;
+            const auto edit = [model, id](const std::function<void(CashDividendDraft&)>& change) {
+                QList<CashDividendDraft> drafts = model->cashDividends();
+                for (CashDividendDraft& draft : drafts)
+                    if (draft.id == id)
+                        change(draft);
+                model->setCashDividends(drafts);
+            };
+            connect(day, &ComparativeNumberField::integerEntered, this,
+                    [edit](int days) { edit([days](auto& d) { d.daysFromValuation = days; }); });
+            connect(amount, &ComparativeNumberField::decimalEntered, this,
+                    [edit](double value) { edit([value](auto& d) { d.amount = value; }); });
+            connect(remove, &QAbstractButton::clicked, model,
+                    [model, id] { model->removeCashDividendRow(id); });
+        }
+    }
+    for (int i = 0; i < rows.size(); ++i) {
+        m_cashDays[i]->setValue(rows[i].daysFromValuation);
+        m_cashAmounts[i]->setValue(rows[i].amount);
+    }
+}
+
+void ComparativeControlsColumn::showToggles()
+{
+    m_counterfactual->setChecked(m_viewModel.includeCounterfactualExercise());
+    m_convergenceSurface->setChecked(m_viewModel.includeConvergence() &&
+                                     m_viewModel.includeSurface());
+    m_legacyAudit->setChecked(m_viewModel.includeHistoricalBsmV1());
+}
+
+void ComparativeControlsColumn::showLoading()
+{
+    const bool loading = m_viewModel.isLoading();
+    m_runIndicator->setVisible(loading);
+    m_runButton->setSymbolName(loading ? QString() : QStringLiteral("play.fill"));
+    m_runButton->setEnabled(!loading);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QList>
+#include <QUuid>
+#include <QWidget>
+
+class ComparativeNumberField;
+class ComparativePresetRow;
+class ComparativeValuationViewModel;
+class ConsoleProminentButton;
+class ConsoleSegmentedTabStrip;
+class ConsoleTextLabel;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QProgressBar;
+class QVBoxLayout;
+
+// The "Parameters & Presets" column: the service target and custom base URL, the catalogue's
+// presets, the contract and spot inputs, the dividend assumptions (a yield or cash rows), the
+// lattice and mesh sizes, the optional studies, and the run and exhibit buttons. Every control
+// writes straight into the view model and follows it back; nothing is validated here.
+class ComparativeControlsColumn : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ComparativeControlsColumn(ComparativeValuationViewModel& viewModel,
+                                       QWidget* parent = nullptr);
+
+private:
+    QWidget* buildBackendPanel(QWidget* parent);
+    QWidget* buildContractPanel(QWidget* parent);
+    QWidget* buildDividendPanel(QWidget* parent);
+    QWidget* numberRow(const QString& label, ComparativeNumberField* field, QWidget* parent);
+
+    void rebuildPresets();
+    void showSelectedPreset();
+    void showServerTarget();
+    void showCustomBaseURL();
+    void showInputMode();
+    void showSymbol();
+    void showOptionType();
+    void showExerciseStyle();
+    void showNumbers();
+    void showDividendTreatment();
+    void showCashDividends();
+    void showToggles();
+    void showLoading();
+
+    ComparativeValuationViewModel& m_viewModel;
+    QWidget* m_presetsSlot = nullptr;
+    QVBoxLayout* m_presetsLayout = nullptr;
+    QWidget* m_presetsPanel = nullptr;
+    QList<ComparativePresetRow*> m_presetRows;
+    QList<QString> m_presetIds;
+
+    QComboBox* m_serverTarget = nullptr;
+    QLineEdit* m_customBaseURL = nullptr;
+    ConsoleSegmentedTabStrip* m_inputMode = nullptr;
+    QLineEdit* m_symbol = nullptr;
+    ConsoleSegmentedTabStrip* m_optionType = nullptr;
+    ConsoleSegmentedTabStrip* m_exerciseStyle = nullptr;
+    QWidget* m_spotRow = nullptr;
+    ConsoleTextLabel* m_spotSentence = nullptr;
+    ComparativeNumberField* m_spot = nullptr;
+    ComparativeNumberField* m_strike = nullptr;
+    ComparativeNumberField* m_horizon = nullptr;
+    ComparativeNumberField* m_volatility = nullptr;
+    ComparativeNumberField* m_rate = nullptr;
+    ConsoleSegmentedTabStrip* m_treatment = nullptr;
+    QWidget* m_yieldRow = nullptr;
+    ComparativeNumberField* m_yield = nullptr;
+    QWidget* m_cashEditor = nullptr;
+    QVBoxLayout* m_cashRows = nullptr;
+    QList<QUuid> m_cashRowIds;
+    QList<ComparativeNumberField*> m_cashDays;
+    QList<ComparativeNumberField*> m_cashAmounts;
+    ComparativeNumberField* m_crrSteps = nullptr;
+    ComparativeNumberField* m_fdMesh = nullptr;
+    QCheckBox* m_counterfactual = nullptr;
+    QCheckBox* m_convergenceSurface = nullptr;
+    QCheckBox* m_legacyAudit = nullptr;
+    ConsoleProminentButton* m_runButton = nullptr;
+    QProgressBar* m_runIndicator = nullptr;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "ComparativeValuation/ComparativeEngineModels.h"
+
+#include "Design/ConsoleBorderedPlate.h"
+
+// One engine of a valuation: its id and status badge, its role for the contract, and its value
+// (with the control-variate and extrinsic values when present), or "Not Computed" with the
+// reason the engine does not apply. Identified by "engineCard_" and the engine id.
+class ComparativeEngineCard : public ConsoleBorderedPlate
+{
+    Q_OBJECT
+
+public:
+    explicit ComparativeEngineCard(const EngineValuationDTO& engine, QWidget* parent = nullptr);
+};

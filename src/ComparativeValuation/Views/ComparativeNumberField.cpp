@@ -1,0 +1,76 @@
+#include "ComparativeValuation/Views/ComparativeNumberField.h"
+
+#include "Design/ConsoleFont.h"
+#include "Platform/NumberFormat.h"
+
+#include <QPointer>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr int fractionDigits = 4;
+
+QString decimalText(double value)
+{
+    if (!std::isfinite(value))
+        return QString();
+    QString text = NumberFormat::fixed(value, fractionDigits);
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
+}
+
+} // namespace
+
+ComparativeNumberField::ComparativeNumberField(Kind kind, int width, QWidget* parent)
+    : QLineEdit(parent), m_kind(kind)
+{
+    setFont(ConsoleFont::numericReadout());
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setFixedWidth(width);
+    connect(this, &QLineEdit::editingFinished, this, &ComparativeNumberField::onEditingFinished);
+    showValue();
+}
+
+void ComparativeNumberField::setValue(double value)
+{
+    m_value = value;
+    if (hasFocus() && isModified())
+        return; // the user's typing is not overwritten before it is committed
+    showValue();
+}
+
+void ComparativeNumberField::onEditingFinished()
+{
+    const std::optional<double> entry = NumberFormat::parseStrict(text());
+    setModified(false);
+    const QPointer<ComparativeNumberField> self(this);
+    if (entry) {
+        if (m_kind == Kind::decimal) {
+            emit decimalEntered(*entry);
+        } else if (*entry == std::trunc(*entry)) {
+            if (const auto whole = NumberFormat::toIntegerInRange(*entry, INT_MIN, INT_MAX))
+                emit integerEntered(int(*whole));
+        }
+    }
+    // The owner has applied the entry by now: show the value it kept.
+    if (self)
+        showValue();
+}
+
+void ComparativeNumberField::showValue()
+{
+    const QString shown =
+        m_kind == Kind::integer
+            ? (std::isfinite(m_value) ? NumberFormat::fixed(m_value, 0) : QString())
+            : decimalText(m_value);
+    if (text() != shown) {
+        const QSignalBlocker blocker(this);
+        setText(shown);
+    }
+}

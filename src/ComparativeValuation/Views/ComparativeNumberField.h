@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QLineEdit>
+
+// A number field of the comparative form: it shows its value (a decimal with at most four
+// fraction digits, or a whole number) and commits what the user typed when editing ends
+// (Return or leaving the field). Text that is not a number of its kind ("nan", "1,5", "2.5" in
+// a whole-number field) is dropped and the value shown again; the owner decides what to keep.
+class ComparativeNumberField : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    enum class Kind
+    {
+        decimal,
+        integer
+    };
+
+    ComparativeNumberField(Kind kind, int width, QWidget* parent = nullptr);
+
+    double value() const { return m_value; }
+    // Shows the value, except while the user has typed into the focused field and not yet
+    // committed it.
+    void setValue(double value);
+
+signals:
+    void decimalEntered(double entry);
+    void integerEntered(int entry);
+
+private:
+    void onEditingFinished();
+    void showValue();
+
+    Kind m_kind;
+    double m_value = 0;
+};

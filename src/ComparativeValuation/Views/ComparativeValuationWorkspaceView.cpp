@@ -1,0 +1,264 @@
+#include "ComparativeValuation/Views/ComparativeValuationWorkspaceView.h"
+
+#include "ComparativeValuation/ComparativeValuationViewModel.h"
+#include "ComparativeValuation/Views/ComparativeCenterCanvas.h"
+#include "ComparativeValuation/Views/ComparativeControlsColumn.h"
+#include "ComparativeValuation/Views/ComparativeInspectorColumn.h"
+#include "ComparativeValuation/Views/ComparativeRetiredWidget.h"
+#include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleFont.h"
+#include "Design/ConsoleModuleControlBar.h"
+#include "Design/ConsoleProminentButton.h"
+#include "Design/ConsoleRule.h"
+#include "Design/ConsoleSegmentedTabStrip.h"
+#include "Design/ConsoleTheme.h"
+#include "Design/SurfaceFill.h"
+#include "Platform/FilePanelPresenter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QSize busyIndicatorSize(56, 6);
+
+QList<ConsoleSegmentedTab> moduleTabs()
+{
+    QList<ConsoleSegmentedTab> tabs;
+    for (const ComparativeModuleTab tab : ComparativeModuleTabs::all()) {
+        const QString title = ComparativeModuleTabs::rawValue(tab);
+        tabs.append({title, title, ComparativeModuleTabs::systemImage(tab)});
+    }
+    return tabs;
+}
+
+} // namespace
+
+ComparativeValuationWorkspaceView::ComparativeValuationWorkspaceView(
+    ComparativeValuationViewModel& viewModel, std::shared_ptr<FilePanelPresenter> filePanels,
+    QWidget* parent)
+    : QWidget(parent), m_viewModel(viewModel), m_filePanels(std::move(filePanels)),
+      m_moduleTabs(new ConsoleSegmentedTabStrip(moduleTabs(), QString(), this)),
+      m_busyIndicator(new QProgressBar(this)),
+      m_runButton(new ConsoleProminentButton(QStringLiteral("Run Valuation"),
+                                             ConsoleTheme::electricBlue(), this)),
+      m_runAction(new QAction(QStringLiteral("Run Valuation"), this)),
+      m_errorBanner(new ConsoleBannerBar(QStringLiteral("exclamationmark.triangle.fill"),
+                                         ConsoleTheme::crimson(), QString(), this)),
+      m_errorRule(new ConsoleRule(Qt::Horizontal, this)),
+      m_statusBanner(new ConsoleBannerBar(QStringLiteral("info.circle.fill"),
+                                          ConsoleTheme::signalCyan(), QString(), this)),
+      m_statusRule(new ConsoleRule(Qt::Horizontal, this)), m_scrollArea(new QScrollArea(this))
+{
+    setObjectName(QStringLiteral("comparativeValuationWorkspace"));
+
+    auto* toolbar = new ConsoleModuleControlBar(this);
+    toolbar->setObjectName(QStringLiteral("comparativeToolbar"));
+    m_moduleTabs->setObjectName(QStringLiteral("comparativeSubTabPicker"));
+    m_moduleTabs->setAccessibleName(QStringLiteral("Comparative module"));
+    m_busyIndicator->setObjectName(QStringLiteral("comparativeBusyIndicator"));
+    m_busyIndicator->setRange(0, 0); // indeterminate
+    m_busyIndicator->setTextVisible(false);
+    m_busyIndicator->setFixedSize(busyIndicatorSize);
+    m_runButton->setObjectName(QStringLiteral("runValuationButton"));
+    m_runButton->setFont(ConsoleFont::control());
+    m_runButton->setSymbolName(QStringLiteral("play.fill"));
+    m_runButton->setCursor(Qt::PointingHandCursor);
+    toolbar->addLeading(m_moduleTabs);
+    toolbar->addTrailing(m_busyIndicator);
+    toolbar->addTrailing(m_runButton);
+
+    // The screen's one Ctrl+Return: a second shortcut on the same key would make Qt fire neither.
+    m_runAction->setObjectName(QStringLiteral("runValuationAction"));
+    m_runAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    m_runAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(m_runAction);
+    m_runButton->setToolTip(QStringLiteral("Run Valuation (") +
+                            m_runAction->shortcut().toString(QKeySequence::NativeText) + u')');
+
+    m_errorBanner->setObjectName(QStringLiteral("comparativeErrorBanner"));
+    m_errorBanner->setDismissAction([this] { m_viewModel.dismissDisplayedError(); });
+    m_statusBanner->setObjectName(QStringLiteral("comparativeStatusBanner"));
+    m_statusBanner->setDismissAction([this] { m_viewModel.setStatusMessage(std::nullopt); });
+
+    m_scrollArea->setObjectName(QStringLiteral("comparativeScrollArea"));
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* content = new SurfaceFill(ConsoleTheme::canvasBackground());
+    content->setObjectName(QStringLiteral("comparativeScrollContent"));
+    m_columnLayout = new QVBoxLayout(content);
+    m_columnLayout->setContentsMargins(0, 0, 0, 0);
+    m_columnLayout->setSpacing(0);
+    m_columnLayout->addStretch(1); // keeps a short column at the top
+    m_scrollArea->setWidget(content);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(toolbar);
+    stack->addWidget(new ConsoleRule(Qt::Horizontal, this));
+    stack->addWidget(m_errorBanner);
+    stack->addWidget(m_errorRule);
+    stack->addWidget(m_statusBanner);
+    stack->addWidget(m_statusRule);
+    stack->addWidget(m_scrollArea, 1);
+
+    connect(m_moduleTabs, &ConsoleSegmentedTabStrip::tabActivated, this,
+            &ComparativeValuationWorkspaceView::onModuleTabActivated);
+    connect(m_runButton, &QAbstractButton::clicked, m_runAction, &QAction::trigger);
+    connect(m_runAction, &QAction::triggered, this, [this] { runValuation(); });
+    connect(&m_viewModel, &ComparativeValuationViewModel::isLoadingChanged, this,
+            &ComparativeValuationWorkspaceView::showLoading);
+    for (const auto signal : {&ComparativeValuationViewModel::errorMessageChanged,
+                              &ComparativeValuationViewModel::statusMessageChanged,
+                              &ComparativeValuationViewModel::capabilitiesErrorChanged,
+                              &ComparativeValuationViewModel::savedArtifactsErrorChanged})
+        connect(&m_viewModel, signal, this, &ComparativeValuationWorkspaceView::showBanners);
+    showLoading();
+    showBanners();
+    showColumn();
+}
+
+ComparativeValuationWorkspaceView::~ComparativeValuationWorkspaceView() = default;
+
+void ComparativeValuationWorkspaceView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_startedUp)
+        return;
+    m_startedUp = true;
+    runStartUpTask();
+}
+
+QCoro::Task<> ComparativeValuationWorkspaceView::runStartUpTask()
+{
+    const QPointer<ComparativeValuationWorkspaceView> self(this);
+    if (!m_viewModel.capabilities()) {
+        co_await m_viewModel.loadCapabilities();
+        if (!self)
+            co_return; // the screen went away: its task ends with it
+    }
+    if (!m_viewModel.currentResponse())
+        m_viewModel.loadOfflineReferenceExhibit();
+}
+
+QCoro::Task<> ComparativeValuationWorkspaceView::runValuation()
+{
+    const QPointer<ComparativeValuationWorkspaceView> self(this);
+    co_await m_viewModel.evaluate();
+    if (self)
+        self->setActiveModuleTab(ComparativeModuleTab::valuation);
+}
+
+void ComparativeValuationWorkspaceView::onModuleTabActivated(const QString& id)
+{
+    if (const auto tab = ComparativeModuleTabs::fromRawValue(id))
+        setActiveModuleTab(*tab);
+}
+
+void ComparativeValuationWorkspaceView::setActiveModuleTab(ComparativeModuleTab tab)
+{
+    if (tab == m_activeModuleTab)
+        return;
+    m_activeModuleTab = tab;
+    showColumn();
+    emit activeModuleTabChanged();
+}
+
+void ComparativeValuationWorkspaceView::showColumn()
+{
+    m_moduleTabs->setSelection(ComparativeModuleTabs::rawValue(m_activeModuleTab));
+    if (m_column) {
+        // Leaving a field of the old column commits what was typed into it before it goes.
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && m_column->isAncestorOf(focused))
+            focused->clearFocus();
+        m_columnLayout->removeWidget(m_column);
+        // The switch may come from a button of the old column itself.
+        retireWidget(m_column);
+    }
+    m_column = createColumn();
+    m_columnLayout->insertWidget(0, m_column);
+    m_column->show(); // now, not at the layout's next turn: the column is there when it is read
+    m_scrollArea->verticalScrollBar()->setValue(0);
+}
+
+QWidget* ComparativeValuationWorkspaceView::createColumn()
+{
+    QWidget* content = m_scrollArea->widget();
+    switch (m_activeModuleTab) {
+    case ComparativeModuleTab::valuation: {
+        auto* canvas = new ComparativeCenterCanvas(m_viewModel, m_activeChartTab, content);
+        connect(canvas, &ComparativeCenterCanvas::chartTabChosen, this,
+                [this](ComparativeChartTab tab) { m_activeChartTab = tab; });
+        return canvas;
+    }
+    case ComparativeModuleTab::parameters:
+        return new ComparativeControlsColumn(m_viewModel, content);
+    case ComparativeModuleTab::diagnostics: {
+        auto* inspector = new ComparativeInspectorColumn(m_viewModel, content);
+        connect(inspector, &ComparativeInspectorColumn::exportJSONRequested, this,
+                &ComparativeValuationWorkspaceView::exportArtifactJSON);
+        connect(inspector, &ComparativeInspectorColumn::exportMarkdownRequested, this,
+                &ComparativeValuationWorkspaceView::exportMarkdownReport);
+        return inspector;
+    }
+    }
+    return new QWidget(content);
+}
+
+void ComparativeValuationWorkspaceView::showBanners()
+{
+    const std::optional<QString> error = m_viewModel.displayedError();
+    m_errorBanner->setText(error.value_or(QString()));
+    m_errorBanner->setVisible(error.has_value());
+    m_errorRule->setVisible(error.has_value());
+    const std::optional<QString>& status = m_viewModel.statusMessage();
+    m_statusBanner->setText(status.value_or(QString()));
+    m_statusBanner->setVisible(status.has_value());
+    m_statusRule->setVisible(status.has_value());
+}
+
+void ComparativeValuationWorkspaceView::showLoading()
+{
+    const bool loading = m_viewModel.isLoading();
+    m_busyIndicator->setVisible(loading);
+    m_runButton->setEnabled(!loading);
+    m_runAction->setEnabled(!loading);
+}
+
+void ComparativeValuationWorkspaceView::exportArtifactJSON()
+{
+    if (const std::optional<QString> text = m_viewModel.exportJSONString())
+        present({*text, ComparativeArtifactExportDocument::ContentType::json});
+}
+
+void ComparativeValuationWorkspaceView::exportMarkdownReport()
+{
+    if (const auto& response = m_viewModel.currentResponse())
+        present(
+            {response->markdownReport, ComparativeArtifactExportDocument::ContentType::plainText});
+}
+
+void ComparativeValuationWorkspaceView::present(const ComparativeArtifactExportDocument& document)
+{
+    m_exportDocument = document;
+    if (!m_filePanels)
+        return;
+    const std::optional<QString> path = m_filePanels->chooseSaveLocation(
+        ComparativeArtifactExportDocument::suggestedFileName(m_viewModel.symbol(),
+                                                             document.contentType),
+        ComparativeArtifactExportDocument::nameFilter(document.contentType));
+    if (!path)
+        return; // cancelled: nothing to report
+    if (const std::optional<QString> failure = document.write(*path))
+        m_viewModel.setErrorMessage(failure);
+}

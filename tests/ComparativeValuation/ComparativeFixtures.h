@@ -1,0 +1,78 @@
+#pragma once
+
+#include "ComparativeValuation/ComparativeValuationViewModel.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+// The comparative laboratory's fixtures: the compiled-in reference exhibit and the capabilities
+// catalogue that tools/comparative writes, and JSON surgery on them by key path.
+namespace ComparativeFixtures {
+
+inline QByteArray exhibitBytes()
+{
+    return ComparativeValuationViewModel::compiledReferenceExhibit();
+}
+
+inline QJsonObject exhibitObject()
+{
+    return QJsonDocument::fromJson(exhibitBytes()).object();
+}
+
+inline QByteArray capabilitiesBytes()
+{
+    QFile file(QStringLiteral(COMPARATIVE_FIXTURES "/ComparativeCapabilities.json"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline QJsonObject capabilitiesObject()
+{
+    return QJsonDocument::fromJson(capabilitiesBytes()).object();
+}
+
+namespace Detail {
+
+inline QJsonValue edited(const QJsonValue& node, QStringList path,
+                         const std::optional<QJsonValue>& value)
+{
+    const QString step = path.takeFirst();
+    if (node.isArray()) {
+        QJsonArray array = node.toArray();
+        const int index = step.toInt();
+        if (path.isEmpty())
+            array[index] = value.value_or(QJsonValue());
+        else
+            array[index] = edited(array[index], path, value);
+        return array;
+    }
+    QJsonObject object = node.toObject();
+    if (path.isEmpty()) {
+        if (value)
+            object.insert(step, *value);
+        else
+            object.remove(step);
+    } else {
+        object.insert(step, edited(object.value(step), path, value));
+    }
+    return object;
+}
+
+} // namespace Detail
+
+// The document with the member at a dotted path ("artifact.result.engines.0.notes") set to a
+// value given as JSON text, or removed when the text is empty.
+inline QByteArray withMember(const QJsonObject& document, const QString& path,
+                             const QByteArray& json)
+{
+    std::optional<QJsonValue> value;
+    if (!json.isEmpty())
+        value = QJsonDocument::fromJson("[" + json + "]").array().first();
+    const QJsonValue result = Detail::edited(document, path.split(u'.'), value);
+    return QJsonDocument(result.toObject()).toJson(QJsonDocument::Compact);
+}
+
+} // namespace ComparativeFixtures

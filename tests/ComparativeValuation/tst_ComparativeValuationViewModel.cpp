@@ -1,0 +1,902 @@
+#include "Architecture/LiveConsoleQuantTransport.h"
+#include "ComparativeFixtures.h"
+#include "ComparativeValuation/ComparativeJSONCodec.h"
+#include "ComparativeValuation/ComparativeValuationViewModel.h"
+#include "Platform/HttpTransport.h"
+#include "SavedResearch/SavedResearchStore.h"
+#include "support/FakeResearchService.h"
+#include "support/TestCoroutines.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <limits>
+
+using namespace std::chrono_literals;
+using Reply = FakeResearchService::Reply;
+using Client = URLSessionComparativeValuationClient;
+using ViewModel = ComparativeValuationViewModel;
+using Edit = std::function<void(ViewModel&)>;
+
+Q_DECLARE_METATYPE(Edit)
+
+namespace {
+
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
+const double infinity = std::numeric_limits<double>::infinity();
+
+ComparativeValuationResponseDTO exhibit()
+{
+    return ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(
+        ComparativeFixtures::exhibitBytes());
+}
+
+// The exhibit as another valuation: its own digests (so its own id) and symbol.
+ComparativeValuationResponseDTO variant(const QString& symbol, int number)
+{
+    ComparativeValuationResponseDTO response = exhibit();
+    response.artifact.request.symbol = symbol;
+    response.artifact.inputSha256 =
+        QStringLiteral("%1").arg(number, 12, 10, QLatin1Char('0')) + QString(52, u'a');
+    return response;
+}
+
+Reply responseReply(const ComparativeValuationResponseDTO& response)
+{
+    return Reply::text(200, ComparativeJSONCodec::encode(response), "application/json");
+}
+
+Reply replayReply(bool reproduced, bool outputMatch, double priceDiff)
+{
+    ComparativeReplayResponseDTO reply;
+    reply.replay.reproduced = reproduced;
+    reply.replay.inputSha256Match = true;
+    reply.replay.outputSha256Match = outputMatch;
+    reply.replay.originalOutputSha256 = QStringLiteral("a");
+    reply.replay.replayedOutputSha256 = outputMatch ? QStringLiteral("a") : QStringLiteral("b");
+    reply.replay.maxAbsPriceDiff = priceDiff;
+    reply.replay.replayedArtifact = exhibit().artifact;
+    reply.markdownReport = QStringLiteral("# Replay");
+    return Reply::text(200, ComparativeJSONCodec::encode(reply), "application/json");
+}
+
+ComparativePresetDTO preset(const QString& id)
+{
+    const auto capabilities = ComparativeJSONCodec::decode<CapabilitiesResponseDTO>(
+        ComparativeFixtures::capabilitiesBytes());
+    for (const ComparativePresetDTO& candidate : capabilities.presets)
+        if (candidate.presetId == id)
+            return candidate;
+    return {};
+}
+
+} // namespace
+
+class tst_ComparativeValuationViewModel : public QObject
+{
+    Q_OBJECT
+
+private:
+    HttpTransport m_transport;
+    FakeResearchService m_service;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    int m_settingsFiles = 0;
+    QString m_settingsPath;
+
+    ComparativeValuationClientFactory factory()
+    {
+        return [this](const QUrl& url) { return std::make_shared<Client>(m_transport, url); };
+    }
+
+    std::shared_ptr<QSettings> settings()
+    {
+        return std::make_shared<QSettings>(m_settingsPath, QSettings::IniFormat);
+    }
+
+    // A laboratory on the loopback service, with this test's settings file.
+    std::unique_ptr<ViewModel> laboratory()
+    {
+        auto model = std::make_unique<ViewModel>(factory(), settings());
+        model->setCustomBaseURLString(m_service.baseUrl());
+        return model;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_service.start()); }
+
+    void init()
+    {
+        qunsetenv("YARVO_CONSOLE_API_BASE_URL");
+        m_service.clearRoutes();
+        m_service.clearRequests();
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_settingsPath =
+            m_folder->filePath(QStringLiteral("settings%1.ini").arg(++m_settingsFiles));
+    }
+
+    // ---- State, target and base URL
+
+    void startsOnTheDocumentedForm()
+    {
+        ViewModel model(factory(), settings());
+        QCOMPARE(model.serverTarget(), ServerTargetOption::cloud);
+        QCOMPARE(model.customBaseURLString(), QString());
+        QCOMPARE(model.activeBaseURL(), LiveConsoleQuantTransport::productionOrigin());
+        QCOMPARE(model.inputMode(), QStringLiteral("hypothetical"));
+        QCOMPARE(model.symbol(), QStringLiteral("SYNTH"));
+        QCOMPARE(model.optionType(), QStringLiteral("put"));
+        QCOMPARE(model.exerciseStyle(), QStringLiteral("american"));
+        QCOMPARE(model.underlyingPrice(), 80.0);
+        QCOMPARE(model.strike(), 100.0);
+        QCOMPARE(model.horizonDays(), 365);
+        QCOMPARE(model.volatilityPct(), 20.0);
+        QCOMPARE(model.riskFreeRatePct(), 5.0);
+        QCOMPARE(model.dividendTreatment(), QStringLiteral("continuous_yield"));
+        QCOMPARE(model.cashDividends().size(), 1);
+        QCOMPARE(model.cashDividends().first().daysFromValuation, 90);
+        QCOMPARE(model.cashDividends().first().amount, 3.0);
+        QCOMPARE(model.crrSteps(), 400);
+        QCOMPARE(model.fdSteps(), 400);
+        QVERIFY(model.includeCounterfactualExercise() && model.includeConvergence() &&
+                model.includeSensitivities() && model.includeSurface());
+        QVERIFY(!model.includeHistoricalBsmV1());
+        QCOMPARE(model.selectedPresetId(), QStringLiteral("hull_deep_itm_put_positive_carry"));
+        QVERIFY(!model.currentResponse() && !model.capabilities() && !model.isLoading());
+        QCOMPARE(model.validateInputs(), std::optional<QString>());
+        QCOMPARE(ServerTargetOptions::rawValue(ServerTargetOption::cloud),
+                 QStringLiteral("Yarvo Zedev (") + LiveConsoleQuantTransport::productionHost() +
+                     u')');
+        QCOMPARE(ServerTargetOptions::fromRawValue(QStringLiteral("Local Server (127.0.0.1:8000)")),
+                 std::optional(ServerTargetOption::local));
+        QVERIFY(!ServerTargetOptions::fromRawValue(QStringLiteral("local")));
+    }
+
+    void environmentChoosesTheTarget_data()
+    {
+        QTest::addColumn<QByteArray>("environment");
+        QTest::addColumn<ServerTargetOption>("target");
+        QTest::addColumn<QString>("custom");
+        QTest::newRow("loopback with port and path")
+            << QByteArray("http://127.0.0.1:8123/lab") << ServerTargetOption::local
+            << QStringLiteral("http://127.0.0.1:8123/lab");
+        QTest::newRow("localhost")
+            << QByteArray(" http://localhost:9000 ") << ServerTargetOption::local
+            << QStringLiteral("http://localhost:9000");
+        QTest::newRow("allowed host that is not loopback")
+            << (QByteArray("https://") + LiveConsoleQuantTransport::productionHost().toUtf8() +
+                "/base")
+            << ServerTargetOption::cloud << QString();
+    }
+
+    void environmentChoosesTheTarget()
+    {
+        QFETCH(QByteArray, environment);
+        QFETCH(ServerTargetOption, target);
+        QFETCH(QString, custom);
+        qputenv("YARVO_CONSOLE_API_BASE_URL", environment);
+        ViewModel model(factory(), settings());
+        QCOMPARE(model.serverTarget(), target);
+        QCOMPARE(model.customBaseURLString(), custom);
+        if (target == ServerTargetOption::cloud)
+            QCOMPARE(model.activeBaseURL(), LiveConsoleQuantTransport::productionOrigin());
+        else
+            QCOMPARE(model.activeBaseURL(), QUrl(custom));
+    }
+
+    void activeBaseURL_data()
+    {
+        QTest::addColumn<QString>("custom");
+        QTest::addColumn<ServerTargetOption>("target");
+        QTest::addColumn<QUrl>("expected");
+        const QUrl local(QStringLiteral("http://127.0.0.1:8000"));
+        QTest::newRow("blank uses the target")
+            << QStringLiteral("   ") << ServerTargetOption::local << local;
+        QTest::newRow("loopback between blanks")
+            << QStringLiteral("  http://127.0.0.1:9001/x \n") << ServerTargetOption::cloud
+            << QUrl(QStringLiteral("http://127.0.0.1:9001/x"));
+        QTest::newRow("another scheme")
+            << QStringLiteral("ftp://127.0.0.1:21") << ServerTargetOption::local << local;
+        QTest::newRow("host and port without a scheme")
+            << QStringLiteral("127.0.0.1:8000") << ServerTargetOption::cloud
+            << LiveConsoleQuantTransport::productionOrigin();
+        QTest::newRow("scheme in capitals")
+            << QStringLiteral("HTTP://127.0.0.1:9001") << ServerTargetOption::local << local;
+    }
+
+    void activeBaseURL()
+    {
+        QFETCH(QString, custom);
+        QFETCH(ServerTargetOption, target);
+        QFETCH(QUrl, expected);
+        ViewModel model(factory(), settings());
+        model.setServerTarget(target);
+        model.setCustomBaseURLString(custom);
+        QCOMPARE(model.activeBaseURL(), expected);
+    }
+
+    // ---- Validation and the request
+
+    void validation_data()
+    {
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<QString>("expected"); // empty: passes
+
+        const QString symbol = QStringLiteral("Symbol must be 1 to 16 characters.");
+        const QString spot =
+            QStringLiteral("Hypothetical underlying price must be greater than zero.");
+        const QString strike = QStringLiteral("Strike price must be greater than zero.");
+        const QString horizon = QStringLiteral("Horizon must be between 1 and 730 calendar days.");
+        const QString vol = QStringLiteral("Volatility must be between 0.01% and 300%.");
+        const QString rate = QStringLiteral("Risk-free rate must be between -5% and 30%.");
+        const QString yield =
+            QStringLiteral("Continuous dividend yield must be between 0% and 30%.");
+        const QString noRows =
+            QStringLiteral("Add at least one cash dividend or switch to continuous yield.");
+        const QString exDays =
+            QStringLiteral("Cash dividend ex-days must fall strictly inside (0, 365) days.");
+        const QString amount = QStringLiteral("Cash dividend amount must be strictly positive.");
+        const QString unique = QStringLiteral("Cash dividend ex-dates must be unique.");
+        auto cash = [](QList<std::pair<int, double>> rows) {
+            return Edit([rows](ViewModel& m) {
+                m.setDividendTreatment(QStringLiteral("cash_schedule"));
+                QList<CashDividendDraft> drafts;
+                for (const auto& [days, amount] : rows)
+                    drafts.append({QUuid::createUuid(), days, amount});
+                m.setCashDividends(drafts);
+            });
+        };
+
+        QTest::newRow("sixteen characters")
+            << Edit([](ViewModel& m) { m.setSymbol(QString(16, u'A')); }) << QString();
+        QTest::newRow("seventeen characters")
+            << Edit([](ViewModel& m) { m.setSymbol(QString(17, u'A')); }) << symbol;
+        QTest::newRow("blanks only")
+            << Edit([](ViewModel& m) { m.setSymbol(QStringLiteral(" \n ")); }) << symbol;
+        QTest::newRow("sixteen flags of two code points each") << Edit([](ViewModel& m) {
+            m.setSymbol(QString::fromUtf8("\U0001F1FA\U0001F1F8").repeated(16));
+        }) << QString();
+        QTest::newRow("spot zero, hypothetical")
+            << Edit([](ViewModel& m) { m.setUnderlyingPrice(0); }) << spot;
+        QTest::newRow("spot zero, authorized quote") << Edit([](ViewModel& m) {
+            m.setUnderlyingPrice(0);
+            m.setInputMode(QStringLiteral("authorized_quote"));
+        }) << QString();
+        QTest::newRow("spot not a number")
+            << Edit([](ViewModel& m) { m.setUnderlyingPrice(notANumber); }) << spot;
+        QTest::newRow("strike zero") << Edit([](ViewModel& m) { m.setStrike(0); }) << strike;
+        QTest::newRow("strike infinite")
+            << Edit([](ViewModel& m) { m.setStrike(infinity); }) << strike;
+        QTest::newRow("horizon 730")
+            << Edit([](ViewModel& m) { m.setHorizonDays(730); }) << QString();
+        QTest::newRow("horizon 731")
+            << Edit([](ViewModel& m) { m.setHorizonDays(731); }) << horizon;
+        QTest::newRow("horizon 0") << Edit([](ViewModel& m) { m.setHorizonDays(0); }) << horizon;
+        QTest::newRow("volatility 0.01")
+            << Edit([](ViewModel& m) { m.setVolatilityPct(0.01); }) << QString();
+        QTest::newRow("volatility 300")
+            << Edit([](ViewModel& m) { m.setVolatilityPct(300); }) << QString();
+        QTest::newRow("volatility 0.009")
+            << Edit([](ViewModel& m) { m.setVolatilityPct(0.009); }) << vol;
+        QTest::newRow("volatility not a number")
+            << Edit([](ViewModel& m) { m.setVolatilityPct(notANumber); }) << vol;
+        QTest::newRow("rate -5") << Edit([](ViewModel& m) { m.setRiskFreeRatePct(-5); })
+                                 << QString();
+        QTest::newRow("rate 30") << Edit([](ViewModel& m) { m.setRiskFreeRatePct(30); })
+                                 << QString();
+        QTest::newRow("rate 30.5")
+            << Edit([](ViewModel& m) { m.setRiskFreeRatePct(30.5); }) << rate;
+        QTest::newRow("rate not a number")
+            << Edit([](ViewModel& m) { m.setRiskFreeRatePct(notANumber); }) << rate;
+        QTest::newRow("yield 30") << Edit([](ViewModel& m) { m.setContinuousYieldPct(30); })
+                                  << QString();
+        QTest::newRow("yield 31 with bad cash rows beside it") << Edit([](ViewModel& m) {
+            m.setContinuousYieldPct(31);
+            m.setCashDividends({{QUuid::createUuid(), 0, -1}});
+        }) << yield;
+        QTest::newRow("yield not a number")
+            << Edit([](ViewModel& m) { m.setContinuousYieldPct(notANumber); }) << yield;
+        QTest::newRow("cash schedule ignores a yield of 50") << Edit([cash](ViewModel& m) {
+            m.setContinuousYieldPct(50);
+            cash({{90, 2}})(m);
+        }) << QString();
+        QTest::newRow("cash schedule without rows") << cash({}) << noRows;
+        QTest::newRow("another treatment text is a cash schedule") << Edit([](ViewModel& m) {
+            m.setDividendTreatment(QStringLiteral("discrete"));
+            m.setCashDividends({});
+        }) << noRows;
+        QTest::newRow("row at day 365") << cash({{365, 1}}) << exDays;
+        QTest::newRow("row at day 0") << cash({{0, 1}}) << exDays;
+        QTest::newRow("row at day 364") << cash({{364, 1}}) << QString();
+        QTest::newRow("amount zero, then the same day") << cash({{90, 0}, {90, 2}}) << amount;
+        QTest::newRow("the same day, then amount zero") << cash({{90, 2}, {90, 0}}) << amount;
+        QTest::newRow("duplicated day") << cash({{90, 2}, {120, 1}, {90, 1}}) << unique;
+        QTest::newRow("amount not a number") << cash({{90, notANumber}}) << amount;
+    }
+
+    void validation()
+    {
+        QFETCH(Edit, edit);
+        QFETCH(QString, expected);
+        ViewModel model(factory(), settings());
+        edit(model);
+        QCOMPARE(model.validateInputs().value_or(QString()), expected);
+        const auto built = model.buildRequest(QDateTime::currentDateTimeUtc());
+        if (expected.isEmpty()) {
+            QVERIFY(std::holds_alternative<ComparativeValuationHttpRequestPayload>(built));
+        } else {
+            const auto& error = std::get<ComparativeValuationAPIError>(built);
+            QCOMPARE(error, ComparativeValuationAPIError::httpError(
+                                400, QStringLiteral("client_validation_error"), expected));
+        }
+    }
+
+    void requestFollowsTheForm()
+    {
+        ViewModel model(factory(), settings());
+        model.setSymbol(QStringLiteral("  spy \n"));
+        model.setOptionType(QStringLiteral("call"));
+        model.setVolatilityPct(18.5);
+        model.setRiskFreeRatePct(4.25);
+        model.setDividendTreatment(QStringLiteral("cash_schedule"));
+        const QUuid late = QUuid::createUuid();
+        model.setCashDividends({{late, 200, 1.5}, {QUuid::createUuid(), 90, 0.75}});
+        model.setFdSteps(250);
+        model.setIncludeHistoricalBsmV1(true);
+        const QDateTime valuation(QDate(2026, 11, 16), QTime(21, 0, 5, 750), Qt::UTC);
+
+        const auto payload =
+            std::get<ComparativeValuationHttpRequestPayload>(model.buildRequest(valuation));
+        const QDateTime whole(QDate(2026, 11, 16), QTime(21, 0, 5), Qt::UTC);
+        QCOMPARE(payload.schemaVersion, QStringLiteral("1.0"));
+        QCOMPARE(payload.symbol, QStringLiteral("SPY"));
+        QCOMPARE(payload.valuationTimestamp, std::optional(whole));
+        QCOMPARE(payload.horizonDays, std::optional(365));
+        QCOMPARE(payload.underlyingPrice, std::optional(80.0));
+        QCOMPARE(payload.volatility, 0.185);
+        QCOMPARE(payload.riskFreeRate, 0.0425);
+        QCOMPARE(payload.fdTimeSteps, 250);
+        QCOMPARE(payload.fdSpaceSteps, 250);
+        QVERIFY(payload.includeHistoricalBsmV1);
+        QCOMPARE(payload.dividends.treatment, QStringLiteral("cash_schedule"));
+        QVERIFY(!payload.dividends.continuousYield);
+        QCOMPARE(payload.dividends.source,
+                 std::optional(QStringLiteral("Console user-supplied cash dividend schedule")));
+        QCOMPARE(payload.dividends.asOf, std::optional(whole));
+        QCOMPARE(payload.dividends.cashDividends,
+                 (QList<CashDividendDTO>{{whole.addSecs(90 * 86400), 0.75},
+                                         {whole.addSecs(200 * 86400), 1.5}}));
+        QCOMPARE(model.cashDividends().first().id, late); // the form keeps its own order
+
+        model.setInputMode(QStringLiteral("authorized_quote"));
+        model.setDividendTreatment(QStringLiteral("continuous_yield"));
+        model.setContinuousYieldPct(1.5);
+        const auto quote =
+            std::get<ComparativeValuationHttpRequestPayload>(model.buildRequest(valuation));
+        QVERIFY(!quote.underlyingPrice);
+        QCOMPARE(quote.dividends.treatment, QStringLiteral("continuous_yield"));
+        QCOMPARE(quote.dividends.continuousYield, std::optional(0.015));
+        QVERIFY(quote.dividends.cashDividends.isEmpty());
+        QCOMPARE(quote.dividends.source,
+                 std::optional(QStringLiteral("Console user-supplied continuous yield")));
+    }
+
+    void addingAndRemovingRows_data()
+    {
+        QTest::addColumn<int>("horizon");
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<QList<int>>("added");
+        QTest::newRow("default form") << 365 << QList<int>{90} << QList<int>{120, 150};
+        QTest::newRow("empty list") << 365 << QList<int>{} << QList<int>{60};
+        QTest::newRow("horizon 100 after day 90") << 100 << QList<int>{90} << QList<int>{99};
+        QTest::newRow("horizon 1") << 1 << QList<int>{} << QList<int>{1};
+        QTest::newRow("after the largest day") << 365 << QList<int>{INT_MAX - 5} << QList<int>{364};
+    }
+
+    void addingAndRemovingRows()
+    {
+        QFETCH(int, horizon);
+        QFETCH(QList<int>, rows);
+        QFETCH(QList<int>, added);
+        ViewModel model(factory(), settings());
+        model.setHorizonDays(horizon);
+        QList<CashDividendDraft> drafts;
+        for (int day : rows)
+            drafts.append({QUuid::createUuid(), day, 2.0});
+        model.setCashDividends(drafts);
+        for (int expected : added) {
+            model.addCashDividendRow();
+            QCOMPARE(model.cashDividends().last().daysFromValuation, expected);
+            QCOMPARE(model.cashDividends().last().amount, 1.0);
+        }
+        // Removing takes exactly the row with that id, even beside identical rows.
+        model.setCashDividends({{QUuid::createUuid(), 30, 1}, {QUuid::createUuid(), 30, 1}});
+        const QUuid second = model.cashDividends().last().id;
+        const QUuid first = model.cashDividends().first().id;
+        model.removeCashDividendRow(second);
+        QCOMPARE(model.cashDividends().size(), 1);
+        QCOMPARE(model.cashDividends().first().id, first);
+        model.removeCashDividendRow(QUuid::createUuid());
+        QCOMPARE(model.cashDividends().size(), 1);
+    }
+
+    // ---- Operations against the service
+
+    void evaluateShowsTheReply()
+    {
+        m_service.route("POST", Client::valuationPath, responseReply(exhibit()));
+        auto model = laboratory();
+        model->setClock(
+            [] { return QDateTime(QDate(2026, 11, 16), QTime(21, 0, 0, 750), Qt::UTC); });
+        QSignalSpy loading(model.get(), &ViewModel::isLoadingChanged);
+        model->setIsOfflineReferenceExhibit(true);
+        await(model->evaluate());
+        QCOMPARE(loading.count(), 2);
+        QVERIFY(!model->isLoading());
+        QVERIFY(model->currentResponse());
+        QVERIFY(!model->isOfflineReferenceExhibit());
+        QCOMPARE(model->statusMessage(),
+                 std::optional(QStringLiteral("Evaluated SYNTH in 1352.1 ms")));
+        QVERIFY(!model->errorMessage());
+        const QJsonObject body = m_service.requests().first().jsonBody();
+        QCOMPARE(body.value(QStringLiteral("valuation_timestamp")).toString(),
+                 QStringLiteral("2026-11-16T21:00:00Z"));
+    }
+
+    void validationFailureSendsNothingAndKeepsTheDisplay()
+    {
+        m_service.route("POST", Client::replayPath, replayReply(true, true, 0));
+        auto model = laboratory();
+        model->loadOfflineReferenceExhibit();
+        await(model->replayCurrentArtifact());
+        QVERIFY(model->lastReplay());
+        const auto status = model->statusMessage();
+        model->setStrike(0);
+        m_service.clearRequests();
+        QSignalSpy loading(model.get(), &ViewModel::isLoadingChanged);
+        await(model->evaluate());
+        QCOMPARE(model->errorMessage(),
+                 std::optional(QStringLiteral("Server returned HTTP 400 (client_validation_error): "
+                                              "Strike price must be greater than zero.")));
+        QVERIFY(!model->lastReplay());
+        QVERIFY(model->currentResponse());
+        QCOMPARE(model->statusMessage(), status);
+        QCOMPARE(loading.count(), 0);
+        QVERIFY(m_service.requests().isEmpty());
+    }
+
+    void serviceErrorKeepsThePreviousValuation()
+    {
+        m_service.route("POST", Client::valuationPath,
+                        Reply::json(503, QJsonObject{{QStringLiteral("error"),
+                                                      QStringLiteral("maintenance")}}));
+        auto model = laboratory();
+        model->loadOfflineReferenceExhibit();
+        const auto status = model->statusMessage();
+        await(model->evaluate());
+        QCOMPARE(model->errorMessage(),
+                 std::optional(QStringLiteral("Server returned HTTP 503: maintenance")));
+        QVERIFY(model->currentResponse());
+        QVERIFY(model->isOfflineReferenceExhibit());
+        QCOMPARE(model->statusMessage(), status);
+        QVERIFY(!model->isLoading());
+    }
+
+    void refusedCustomEndpointIsAnErrorNotAnotherService()
+    {
+        auto model = laboratory();
+        model->setCustomBaseURLString(QStringLiteral("https://example.com/api"));
+        await(model->evaluate());
+        QCOMPARE(model->errorMessage(),
+                 std::optional(QStringLiteral("Invalid Comparative Valuation server URL.")));
+        await(model->loadCapabilities());
+        QCOMPARE(model->capabilitiesError(),
+                 std::optional(QStringLiteral("Invalid Comparative Valuation server URL.")));
+        QVERIFY(m_service.requests().isEmpty());
+    }
+
+    void capabilitiesErrorOutlastsTheExhibit()
+    {
+        m_service.route("GET", Client::capabilitiesPath, Reply::text(500, "down"));
+        auto model = laboratory();
+        await(model->loadCapabilities());
+        QCOMPARE(model->errorMessage(),
+                 std::optional(QStringLiteral("Server returned HTTP 500: down")));
+        model->loadOfflineReferenceExhibit();
+        QVERIFY(!model->errorMessage());
+        QCOMPARE(model->displayedError(),
+                 std::optional(QStringLiteral("Server returned HTTP 500: down")));
+        QVERIFY(!model->capabilities());
+
+        m_service.route("GET", Client::capabilitiesPath,
+                        Reply::text(200, ComparativeFixtures::capabilitiesBytes()));
+        await(model->loadCapabilities());
+        QVERIFY(model->capabilities());
+        QCOMPARE(model->capabilities()->presets.size(), 3);
+        QVERIFY(!model->displayedError());
+
+        // A failed reload keeps the catalogue it had.
+        m_service.route("GET", Client::capabilitiesPath, Reply::text(502, "gateway"));
+        await(model->loadCapabilities());
+        QVERIFY(model->capabilities());
+        model->dismissDisplayedError();
+        QCOMPARE(model->displayedError(),
+                 std::optional(QStringLiteral("Server returned HTTP 502: gateway")));
+        model->dismissDisplayedError();
+        QVERIFY(!model->displayedError());
+    }
+
+    void applyingPresets_data()
+    {
+        QTest::addColumn<QString>("presetId");
+        QTest::addColumn<double>("yieldPct");
+        QTest::addColumn<QList<int>>("rowDays");
+        QTest::newRow("yield of zero, rows kept")
+            << "hull_deep_itm_put_positive_carry" << 0.0 << QList<int>{90};
+        QTest::newRow("no yield, two cash dividends")
+            << "hull_call_two_cash_dividends" << 0.0 << QList<int>{61, 152};
+        QTest::newRow("yield of 0.01") << "european_index_put_with_yield" << 1.0 << QList<int>{90};
+    }
+
+    void applyingPresets()
+    {
+        QFETCH(QString, presetId);
+        QFETCH(double, yieldPct);
+        QFETCH(QList<int>, rowDays);
+        ViewModel model(factory(), settings());
+        model.setContinuousYieldPct(7);
+        model.setCrrSteps(123);
+        model.setInputMode(QStringLiteral("authorized_quote"));
+        const ComparativePresetDTO chosen = preset(presetId);
+        QVERIFY(!chosen.presetId.isEmpty());
+        model.setErrorMessage(QStringLiteral("old"));
+        m_service.clearRequests();
+        model.applyPreset(chosen);
+        QCOMPARE(model.selectedPresetId(), presetId);
+        QCOMPARE(model.inputMode(), QStringLiteral("hypothetical"));
+        QCOMPARE(model.symbol(), chosen.symbol);
+        QCOMPARE(model.underlyingPrice(), chosen.underlyingPrice);
+        QCOMPARE(model.horizonDays(), chosen.horizonDays);
+        QCOMPARE(model.volatilityPct(), chosen.volatility * 100);
+        QCOMPARE(model.dividendTreatment(), chosen.dividendTreatment);
+        QCOMPARE(model.continuousYieldPct(), yieldPct);
+        QList<int> days;
+        for (const CashDividendDraft& row : model.cashDividends())
+            days.append(row.daysFromValuation);
+        QCOMPARE(days, rowDays);
+        QCOMPARE(model.crrSteps(), 123); // steps, flags and target are not the preset's
+        QCOMPARE(model.statusMessage(),
+                 std::optional(QStringLiteral("Loaded preset: ") + chosen.title));
+        QVERIFY(!model.errorMessage());
+        QVERIFY(m_service.requests().isEmpty());
+    }
+
+    void replayVerdicts_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("reproduced, digests match")
+            << replayReply(true, true, 0) << "Deterministic replay verified (SHA-256 match = true)";
+        QTest::newRow("reproduced, digests differ")
+            << replayReply(true, false, 0)
+            << "Deterministic replay verified (SHA-256 match = false)";
+        QTest::newRow("not reproduced, no price difference")
+            << replayReply(false, false, 0) << "Replay mismatch detected (max price diff 0.0)";
+        QTest::newRow("not reproduced, small difference")
+            << replayReply(false, false, 1.5e-7)
+            << "Replay mismatch detected (max price diff 1.5e-07)";
+    }
+
+    void replayVerdicts()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(QString, status);
+        m_service.route("POST", Client::replayPath, reply);
+        auto model = laboratory();
+        await(model->replayCurrentArtifact()); // nothing on display: nothing sent
+        QVERIFY(m_service.requests().isEmpty());
+        model->loadOfflineReferenceExhibit();
+        const auto shown = model->currentResponse();
+        await(model->replayCurrentArtifact());
+        QCOMPARE(model->statusMessage(), std::optional(status));
+        QVERIFY(model->lastReplay());
+        QCOMPARE(model->currentResponse(), shown); // the replayed artifact is not put on display
+    }
+
+    // ---- Overlapping requests
+
+    void aSlowValuationDoesNotOverwriteAFasterNewerOne()
+    {
+        Reply slow = responseReply(variant(QStringLiteral("SLOW"), 1));
+        slow.delay = 600ms;
+        m_service.routeSequence("POST", Client::valuationPath,
+                                {slow, responseReply(variant(QStringLiteral("FAST"), 2))});
+        auto model = laboratory();
+        QSignalSpy loading(model.get(), &ViewModel::isLoadingChanged);
+        model->evaluate();
+        QTRY_COMPARE(m_service.requestCount(Client::valuationPath), 1);
+        model->evaluate();
+        QTRY_VERIFY(model->currentResponse());
+        QCOMPARE(model->currentResponse()->artifact.request.symbol, QStringLiteral("FAST"));
+        QVERIFY(model->isLoading()); // the slow request still runs
+        QTRY_VERIFY(!model->isLoading());
+        QCOMPARE(model->currentResponse()->artifact.request.symbol, QStringLiteral("FAST"));
+        QCOMPARE(loading.count(), 2);
+    }
+
+    void aReplayVerdictStaysWithItsArtifact()
+    {
+        Reply slow = replayReply(false, false, 0.5);
+        slow.delay = 400ms;
+        m_service.route("POST", Client::replayPath, slow);
+        auto model = laboratory();
+        model->loadOfflineReferenceExhibit();
+        model->replayCurrentArtifact();
+        QTRY_COMPARE(m_service.requestCount(Client::replayPath), 1);
+        const SavedComparativeArtifactEntry other{QStringLiteral("x"), QStringLiteral("OTHER"),
+                                                  QDateTime::currentDateTimeUtc(),
+                                                  variant(QStringLiteral("OTHER"), 3)};
+        model->restoreSavedArtifact(other);
+        QTRY_VERIFY(!model->isLoading());
+        QVERIFY(!model->lastReplay());
+        QCOMPARE(model->statusMessage(),
+                 std::optional(QStringLiteral("Restored saved artifact: OTHER")));
+    }
+
+    void aLaboratoryGoneBeforeTheReplyIsLeftAlone()
+    {
+        Reply slow = responseReply(exhibit());
+        slow.delay = 200ms;
+        m_service.route("POST", Client::valuationPath, slow);
+        auto model = laboratory();
+        model->evaluate();
+        QTRY_COMPARE(m_service.requestCount(Client::valuationPath), 1);
+        model.reset();
+        QTest::qWait(400); // the reply arrives for a view model that no longer exists
+    }
+
+    // ---- The exhibit, the saved list and exports
+
+    void loadingTheExhibit()
+    {
+        ViewModel model(factory(), settings());
+        model.setErrorMessage(QStringLiteral("old"));
+        model.loadOfflineReferenceExhibit();
+        QCOMPARE(model.currentResponse(), std::optional(exhibit()));
+        QVERIFY(model.isOfflineReferenceExhibit());
+        QVERIFY(!model.errorMessage());
+        QCOMPARE(model.statusMessage(),
+                 std::optional(QStringLiteral(
+                     "Loaded offline Python reference exhibit (not a live server request).")));
+
+        ViewModel broken(factory(), settings());
+        broken.setReferenceExhibitSource([] { return QByteArray("{}"); });
+        broken.loadOfflineReferenceExhibit();
+        QCOMPARE(broken.errorMessage(),
+                 std::optional(QStringLiteral("Failed to load offline reference exhibit: Missing "
+                                              "key \"artifact\" (at the top level).")));
+        QVERIFY(!broken.currentResponse() && !broken.isOfflineReferenceExhibit());
+    }
+
+    void exportIsTheArtifactAlone()
+    {
+        ViewModel model(factory(), settings());
+        QVERIFY(!model.exportJSONString());
+        model.loadOfflineReferenceExhibit();
+        const QString text = model.exportJSONString().value_or(QString());
+        QCOMPARE(text.toUtf8(), ComparativeJSONCodec::encode(exhibit().artifact));
+        QVERIFY(text.startsWith(QStringLiteral("{\n    \"artifact_type\"")));
+        QVERIFY(text.contains(QStringLiteral("\"generated_at\": \"2026-11-26T16:34:07Z\"")));
+        QVERIFY(!text.contains(QStringLiteral("markdown_report")));
+    }
+
+    void savingTheSameArtifactTwiceKeepsOneEntry()
+    {
+        ViewModel model(factory(), settings());
+        model.saveCurrentArtifact(); // nothing on display
+        QVERIFY(model.savedArtifacts().isEmpty() && !model.statusMessage());
+        int second = 0;
+        model.setClock(
+            [&second] { return QDateTime(QDate(2026, 12, 1), QTime(9, 0, second, 500), Qt::UTC); });
+        model.setCurrentResponse(variant(QStringLiteral("AAA"), 1));
+        model.saveCurrentArtifact();
+        model.loadOfflineReferenceExhibit();
+        model.saveCurrentArtifact();
+        second = 30;
+        model.saveCurrentArtifact();
+        QCOMPARE(model.savedArtifacts().size(), 2);
+        const SavedComparativeArtifactEntry& newest = model.savedArtifacts().first();
+        QCOMPARE(newest.id, exhibit().artifact.id());
+        QCOMPARE(newest.title, QStringLiteral("SYNTH 100 PUT \u00b7 american"));
+        QCOMPARE(newest.savedAt, QDateTime(QDate(2026, 12, 1), QTime(9, 0, 30), Qt::UTC));
+        QCOMPARE(model.statusMessage(),
+                 std::optional(
+                     QStringLiteral("Saved artifact snapshot: SYNTH 100 PUT \u00b7 american")));
+
+        // What comes back is what was kept, in whole seconds (the exhibit loses its fraction).
+        ViewModel reopened(factory(), settings());
+        QCOMPARE(ComparativeJSONCodec::encode(reopened.savedArtifacts()),
+                 ComparativeJSONCodec::encode(model.savedArtifacts()));
+    }
+
+    void onlyTheNewestTwentySurviveARestart()
+    {
+        ViewModel model(factory(), settings());
+        for (int i = 0; i < 25; ++i) {
+            model.setCurrentResponse(variant(QStringLiteral("S%1").arg(i), i));
+            model.saveCurrentArtifact();
+        }
+        QCOMPARE(model.savedArtifacts().size(), 25);
+        ViewModel reopened(factory(), settings());
+        QCOMPARE(reopened.savedArtifacts().size(), 20);
+        QCOMPARE(ComparativeJSONCodec::encode(reopened.savedArtifacts()),
+                 ComparativeJSONCodec::encode(model.savedArtifacts().mid(0, 20)));
+        QCOMPARE(reopened.savedArtifacts().first().response.artifact.request.symbol,
+                 QStringLiteral("S24"));
+        reopened.restoreSavedArtifact(reopened.savedArtifacts().at(3));
+        QCOMPARE(reopened.currentResponse()->artifact.request.symbol, QStringLiteral("S21"));
+        QVERIFY(!reopened.isOfflineReferenceExhibit() && !reopened.lastReplay());
+    }
+
+    void unreadableSavedEntriesAreSetAside_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<int>("readable");
+        QTest::addColumn<QString>("message");
+        const QByteArray good = ComparativeJSONCodec::encode(QList<SavedComparativeArtifactEntry>{
+            {QStringLiteral("a-b"), QStringLiteral("GOOD"),
+             QDateTime(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC), exhibit()}});
+        QByteArray mixed = good;
+        mixed.insert(mixed.indexOf('[') + 1, R"({"id": "old-format", "title": "OLD"},)");
+        QTest::newRow("one entry of an older format")
+            << mixed << 1
+            << "1 saved artifact could not be read and was set aside under "
+               "\"yarvoMac.comparativeValuation.savedArtifacts.v1.unreadable\".";
+        QTest::newRow("not JSON at all")
+            << QByteArray("\x01garbage") << 0
+            << "The saved artifact list could not be read and was set aside under "
+               "\"yarvoMac.comparativeValuation.savedArtifacts.v1.unreadable\".";
+        QTest::newRow("an object instead of a list")
+            << QByteArray(R"({"id": "x"})") << 0
+            << "The saved artifact list could not be read and was set aside under "
+               "\"yarvoMac.comparativeValuation.savedArtifacts.v1.unreadable\".";
+    }
+
+    void unreadableSavedEntriesAreSetAside()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(int, readable);
+        QFETCH(QString, message);
+        settings()->setValue(ViewModel::savedArtifactsKey, stored);
+        ViewModel model(factory(), settings());
+        QCOMPARE(model.savedArtifacts().size(), readable);
+        QCOMPARE(model.savedArtifactsError(), std::optional(message));
+        QCOMPARE(model.displayedError(), std::optional(message));
+        const QVariantList kept =
+            settings()->value(ViewModel::unreadableSavedArtifactsKey).toList();
+        QCOMPARE(kept.size(), 1);
+
+        // Later saves never write over what was set aside.
+        model.loadOfflineReferenceExhibit();
+        model.saveCurrentArtifact();
+        QCOMPARE(settings()->value(ViewModel::unreadableSavedArtifactsKey).toList(), kept);
+        ViewModel reopened(factory(), settings());
+        QCOMPARE(reopened.savedArtifacts().size(), readable + 1);
+        QVERIFY(!reopened.savedArtifactsError());
+    }
+
+    void aSaveThatCannotBeWrittenIsNotAnnounced()
+    {
+        const QString blocker = m_folder->filePath(QStringLiteral("not-a-folder"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        ViewModel model(factory(),
+                        std::make_shared<QSettings>(blocker + QStringLiteral("/settings.ini"),
+                                                    QSettings::IniFormat));
+        model.loadOfflineReferenceExhibit();
+        const auto status = model.statusMessage();
+        model.saveCurrentArtifact();
+        QVERIFY(model.savedArtifacts().isEmpty());
+        QCOMPARE(model.statusMessage(), status);
+        QVERIFY2(model.errorMessage().value_or(QString()).startsWith(
+                     QStringLiteral("Could not save the artifact list: ")),
+                 qPrintable(model.errorMessage().value_or(QString())));
+    }
+
+    // ---- The research library
+
+    void snapshotOfTheExhibit()
+    {
+        SavedResearchStore vault(m_folder->filePath(QStringLiteral("vault")));
+        ViewModel model(factory(), settings());
+        QStringList notices;
+        const NoticeCallback notice = [&notices](const QString& text) { notices.append(text); };
+        model.saveToConsoleLibrary(vault, notice); // nothing on display: nothing at all
+        QVERIFY(notices.isEmpty() && vault.artifacts().isEmpty() &&
+                model.savedArtifacts().isEmpty());
+
+        model.loadOfflineReferenceExhibit();
+        model.saveToConsoleLibrary(vault, notice);
+        QCOMPARE(notices, QStringList{QStringLiteral(
+                              "Saved Comparative Valuation artifact to Research Library.")});
+        QCOMPARE(model.savedArtifacts().first().title,
+                 QStringLiteral("SYNTH 100 PUT \u00b7 american"));
+        QCOMPARE(vault.artifacts().size(), 1);
+        const ResearchArtifactEnvelope& envelope = vault.artifacts().first();
+        QCOMPARE(envelope.laboratoryId, QStringLiteral("comparative_valuation"));
+        QCOMPARE(envelope.destination, ConsoleDestination::comparativeValuation);
+        QCOMPARE(envelope.title, QStringLiteral("SYNTH 100 PUT \u00b7 American"));
+        QCOMPARE(envelope.subtitle, QStringLiteral("S=80.00 \u00b7 \u03c3=20.0% \u00b7 r=5.00%"));
+        const ComparativeValuationResponseDTO shown = exhibit();
+        QCOMPARE(envelope.summaryMetrics,
+                 (QMap<QString, QString>{{"Euro v2", "$16.9824"},
+                                         {"Amer CRR", "$20.0000"},
+                                         {"Early Ex", "$3.0195"},
+                                         {"SHA-256", shown.artifact.outputSha256.left(10)}}));
+        QVERIFY(envelope.digestMatches());
+        QCOMPARE(envelope.parametersJSON.toUtf8(),
+                 ComparativeJSONCodec::encode(shown.artifact.request));
+        QCOMPARE(envelope.responseJSON.toUtf8(), ComparativeJSONCodec::encode(shown));
+        QCOMPARE(vault.lastError(), std::optional<QString>());
+
+        // A snapshot read back restores the valuation.
+        ViewModel other(factory(), settings());
+        QVERIFY(other.restoreFromConsoleArtifact(envelope));
+        QCOMPARE(other.currentResponse()->artifact.request, shown.artifact.request);
+        QCOMPARE(other.statusMessage(),
+                 std::optional(QStringLiteral("Restored snapshot: SYNTH 100 PUT \u00b7 American")));
+        QVERIFY(!other.isOfflineReferenceExhibit());
+    }
+
+    void snapshotWithoutTheLatticeEngine()
+    {
+        SavedResearchStore vault(m_folder->filePath(QStringLiteral("vault")));
+        ViewModel model(factory(), settings());
+        ComparativeValuationResponseDTO response = exhibit();
+        response.artifact.result.engines.removeAt(1);
+        response.artifact.request.contractMetadata.exerciseStyle.value.reset();
+        model.setCurrentResponse(response);
+        model.saveToConsoleLibrary(vault, {});
+        QCOMPARE(vault.artifacts().first().summaryMetrics.value(QStringLiteral("Amer CRR")),
+                 QStringLiteral("\u2014"));
+        QCOMPARE(vault.artifacts().first().title, QStringLiteral("SYNTH 100 PUT \u00b7 Option"));
+        QCOMPARE(model.savedArtifacts().first().title, QStringLiteral("SYNTH 100 PUT \u00b7 ?"));
+    }
+
+    void aLibraryThatCannotBeWrittenIsNotAnnounced()
+    {
+        const QString blocker = m_folder->filePath(QStringLiteral("vault-file"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        SavedResearchStore vault(blocker + QStringLiteral("/inside"));
+        ViewModel model(factory(), settings());
+        model.loadOfflineReferenceExhibit();
+        QStringList notices;
+        model.saveToConsoleLibrary(vault,
+                                   [&notices](const QString& text) { notices.append(text); });
+        QVERIFY(notices.isEmpty());
+        QVERIFY2(model.errorMessage().value_or(QString()).startsWith(
+                     QStringLiteral("Could not save snapshot: ")),
+                 qPrintable(model.errorMessage().value_or(QString())));
+        QCOMPARE(model.savedArtifacts().size(), 1); // the local save stands
+    }
+
+    void restoringEnvelopesItCannotUse()
+    {
+        ViewModel model(factory(), settings());
+        ResearchArtifactEnvelope envelope = ResearchArtifactEnvelope::make(
+            QStringLiteral("derivatives_modeler"), ConsoleDestination::modeler, QStringLiteral("M"),
+            QString(), QStringLiteral("{}"), QString::fromUtf8(ComparativeFixtures::exhibitBytes()),
+            {});
+        QVERIFY(!model.restoreFromConsoleArtifact(envelope));
+        envelope.destination = ConsoleDestination::comparativeValuation;
+        envelope.responseJSON = QStringLiteral("{}");
+        QVERIFY(!model.restoreFromConsoleArtifact(envelope));
+        QVERIFY(!model.currentResponse() && !model.statusMessage() && !model.errorMessage());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ComparativeValuationViewModel)
+#include "tst_ComparativeValuationViewModel.moc"

@@ -1,0 +1,580 @@
+#include "ComparativeFixtures.h"
+#include "ComparativeValuation/ComparativeJSONCodec.h"
+#include "ComparativeValuation/ComparativeValuationViewModel.h"
+#include "ComparativeValuation/Views/ComparativeValuationWorkspaceView.h"
+#include "Design/ConsoleBadge.h"
+#include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleLook.h"
+#include "Design/ConsolePanelCard.h"
+#include "Design/ConsoleSegmentedTabButton.h"
+#include "Design/ConsoleSegmentedTabStrip.h"
+#include "Design/ConsoleTextLabel.h"
+#include "Platform/HttpTransport.h"
+#include "support/FakeResearchService.h"
+#include "support/ScriptedFilePanelPresenter.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+using Reply = FakeResearchService::Reply;
+using Client = URLSessionComparativeValuationClient;
+
+namespace {
+
+ComparativeValuationResponseDTO exhibit()
+{
+    return ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(
+        ComparativeFixtures::exhibitBytes());
+}
+
+Reply capabilitiesReply()
+{
+    return Reply::text(200, ComparativeFixtures::capabilitiesBytes(), "application/json");
+}
+
+Reply replayReply(bool reproduced)
+{
+    ComparativeReplayResponseDTO reply;
+    reply.replay.reproduced = reproduced;
+    reply.replay.inputSha256Match = true;
+    reply.replay.outputSha256Match = reproduced;
+    reply.replay.originalOutputSha256 = QStringLiteral("a");
+    reply.replay.replayedOutputSha256 = QStringLiteral("a");
+    reply.replay.replayedArtifact = exhibit().artifact;
+    reply.markdownReport = QStringLiteral("# Replay");
+    return Reply::text(200, ComparativeJSONCodec::encode(reply), "application/json");
+}
+
+QString labelText(QWidget* root, const QString& name)
+{
+    const auto* label = root ? root->findChild<ConsoleTextLabel*>(name) : nullptr;
+    return label ? label->text() : QStringLiteral("(no %1)").arg(name);
+}
+
+} // namespace
+
+class tst_ComparativeValuationWorkspaceView : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeResearchService m_service;
+    HttpTransport m_transport;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<ComparativeValuationViewModel> m_model;
+    std::shared_ptr<ScriptedFilePanelPresenter> m_panels;
+    std::unique_ptr<ComparativeValuationWorkspaceView> m_screen;
+
+    ComparativeValuationViewModel& model() { return *m_model; }
+
+    // The screen comes on screen: its start-up task runs.
+    ComparativeValuationWorkspaceView& screen()
+    {
+        if (!m_screen) {
+            m_screen = std::make_unique<ComparativeValuationWorkspaceView>(model(), m_panels);
+            m_screen->resize(1280, 900);
+            m_screen->show();
+        }
+        return *m_screen;
+    }
+
+    template <typename T = QWidget> T* find(const QString& name)
+    {
+        return screen().findChild<T*>(name);
+    }
+
+    void click(const QString& name)
+    {
+        // Rows built a moment ago get their geometry when the pending layouts run.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        auto* button = find<QAbstractButton>(name);
+        QVERIFY2(button, qPrintable(name));
+        QVERIFY2(button->isVisible() && button->isEnabled(), qPrintable(name));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    void chooseTab(const QString& strip, const QString& id)
+    {
+        auto* tabs = find<ConsoleSegmentedTabStrip>(strip);
+        QVERIFY2(tabs, qPrintable(strip));
+        QTest::mouseClick(tabs->buttonFor(id), Qt::LeftButton);
+    }
+
+    void chooseModule(ComparativeModuleTab tab)
+    {
+        chooseTab(QStringLiteral("comparativeSubTabPicker"), ComparativeModuleTabs::rawValue(tab));
+        QCOMPARE(screen().activeModuleTab(), tab);
+    }
+
+    // Types into a field and commits it with Return.
+    void type(const QString& name, const QString& text)
+    {
+        auto* field = find<QLineEdit>(name);
+        QVERIFY2(field, qPrintable(name));
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    QString bannerText(const QString& name)
+    {
+        auto* banner = find<ConsoleBannerBar>(name);
+        return banner && banner->isVisible() ? banner->text() : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ConsoleLook::install();
+        qunsetenv("YARVO_CONSOLE_API_BASE_URL");
+        QVERIFY(m_service.start());
+    }
+
+    void init()
+    {
+        m_service.clearRoutes();
+        m_service.clearRequests();
+        m_folder = std::make_unique<QTemporaryDir>();
+        auto settings = std::make_shared<QSettings>(m_folder->filePath(QStringLiteral("s.ini")),
+                                                    QSettings::IniFormat);
+        m_model = std::make_unique<ComparativeValuationViewModel>(
+            [this](const QUrl& url) { return std::make_shared<Client>(m_transport, url); },
+            settings);
+        m_model->setCustomBaseURLString(m_service.baseUrl());
+        m_panels = std::make_shared<ScriptedFilePanelPresenter>();
+    }
+
+    void cleanup()
+    {
+        m_screen.reset();
+        m_model.reset();
+    }
+
+    // ---- Start-up
+
+    void startUpAsksForTheCatalogueThenShowsTheExhibit()
+    {
+        Reply slow = capabilitiesReply();
+        slow.delay = 300ms;
+        m_service.route("GET", Client::capabilitiesPath, slow);
+        screen();
+        QTRY_COMPARE(m_service.requestCount(Client::capabilitiesPath), 1);
+        // The exhibit waits for the catalogue request to end.
+        QVERIFY(!model().currentResponse());
+        QVERIFY(find(QStringLiteral("comparativeEmptyState")));
+        QTRY_VERIFY(model().capabilities());
+        QTRY_VERIFY(model().currentResponse());
+        QVERIFY(model().isOfflineReferenceExhibit());
+        QTRY_COMPARE(labelText(find(QStringLiteral("comparativeCenterCanvas")),
+                               QStringLiteral("comparativeProvenanceHeadline")),
+                     QStringLiteral("Offline Python Reference Exhibit \u00b7 Theoretical Valuation "
+                                    "Only"));
+        QCOMPARE(bannerText(QStringLiteral("comparativeStatusBanner")),
+                 QStringLiteral("Loaded offline Python reference exhibit (not a live server "
+                                "request)."));
+        QVERIFY(bannerText(QStringLiteral("comparativeErrorBanner")).isEmpty());
+        QVERIFY(m_service.requests(Client::valuationPath).isEmpty()); // it never values by itself
+    }
+
+    void aFailedCatalogueStaysVisibleAfterTheExhibit()
+    {
+        m_service.route("GET", Client::capabilitiesPath, Reply::text(503, "maintenance"));
+        screen();
+        QTRY_VERIFY(model().currentResponse());
+        QCOMPARE(bannerText(QStringLiteral("comparativeErrorBanner")),
+                 QStringLiteral("Server returned HTTP 503: maintenance"));
+        QVERIFY(!bannerText(QStringLiteral("comparativeStatusBanner")).isEmpty());
+        // On every tab.
+        chooseModule(ComparativeModuleTab::diagnostics);
+        QCOMPARE(bannerText(QStringLiteral("comparativeErrorBanner")),
+                 QStringLiteral("Server returned HTTP 503: maintenance"));
+        auto* banner = find<ConsoleBannerBar>(QStringLiteral("comparativeErrorBanner"));
+        QTest::mouseClick(banner->findChild<QAbstractButton*>(), Qt::LeftButton);
+        QVERIFY(bannerText(QStringLiteral("comparativeErrorBanner")).isEmpty());
+    }
+
+    void startUpLeavesWhatIsThereAlone_data()
+    {
+        QTest::addColumn<bool>("withCatalogue");
+        QTest::addColumn<bool>("withValuation");
+        QTest::newRow("catalogue, no valuation") << true << false;
+        QTest::newRow("catalogue and a valuation") << true << true;
+    }
+
+    void startUpLeavesWhatIsThereAlone()
+    {
+        QFETCH(bool, withCatalogue);
+        QFETCH(bool, withValuation);
+        if (withCatalogue)
+            model().setCapabilities(ComparativeJSONCodec::decode<CapabilitiesResponseDTO>(
+                ComparativeFixtures::capabilitiesBytes()));
+        ComparativeValuationResponseDTO shown = exhibit();
+        shown.artifact.request.symbol = QStringLiteral("MINE");
+        if (withValuation)
+            model().setCurrentResponse(shown);
+        screen();
+        if (withValuation) {
+            QTest::qWait(100);
+            QCOMPARE(model().currentResponse()->artifact.request.symbol, QStringLiteral("MINE"));
+            QVERIFY(!model().isOfflineReferenceExhibit());
+        } else {
+            QVERIFY(model().isOfflineReferenceExhibit()); // at once, without a request
+        }
+        QVERIFY(m_service.requests().isEmpty());
+    }
+
+    // ---- Running
+
+    void aRefusedRunShowsItsErrorAndEndsOnTheValuation_data()
+    {
+        QTest::addColumn<int>("from");
+        for (const ComparativeModuleTab tab : ComparativeModuleTabs::all())
+            QTest::newRow(qPrintable(ComparativeModuleTabs::rawValue(tab))) << int(tab);
+    }
+
+    void aRefusedRunShowsItsErrorAndEndsOnTheValuation()
+    {
+        QFETCH(int, from);
+        m_service.route("GET", Client::capabilitiesPath, capabilitiesReply());
+        m_service.route(
+            "POST", Client::valuationPath,
+            Reply::json(
+                422, QJsonObject{{QStringLiteral("error"), QStringLiteral("Strike out of range.")},
+                                 {QStringLiteral("error_code"), QStringLiteral("bad_strike")}}));
+        screen();
+        QTRY_VERIFY(model().currentResponse());
+        chooseModule(ComparativeModuleTab(from));
+        click(QStringLiteral("runValuationButton"));
+        QTRY_COMPARE(m_service.requestCount(Client::valuationPath), 1);
+        QTRY_COMPARE(bannerText(QStringLiteral("comparativeErrorBanner")),
+                     QStringLiteral("Server returned HTTP 422 (bad_strike): Strike out of range."));
+        QTRY_COMPARE(screen().activeModuleTab(), ComparativeModuleTab::valuation);
+        QVERIFY(model().isOfflineReferenceExhibit()); // the previous valuation stays, flagged
+    }
+
+    void theControlsRunStaysOnItsColumnAndCtrlReturnRunsTheToolbar()
+    {
+        Reply slow = Reply::text(200, ComparativeFixtures::exhibitBytes(), "application/json");
+        slow.delay = 300ms;
+        m_service.route("GET", Client::capabilitiesPath, capabilitiesReply());
+        m_service.route("POST", Client::valuationPath, slow);
+        screen();
+        QTRY_VERIFY(model().currentResponse());
+        chooseModule(ComparativeModuleTab::parameters);
+        click(QStringLiteral("runComparativeValuationButton"));
+        // Busy: both run buttons and the shortcut are off while the request runs.
+        QTRY_VERIFY(model().isLoading());
+        QVERIFY(
+            !find<QAbstractButton>(QStringLiteral("runComparativeValuationButton"))->isEnabled());
+        QVERIFY(!find<QAbstractButton>(QStringLiteral("runValuationButton"))->isEnabled());
+        QVERIFY(!screen().runAction()->isEnabled());
+        QTRY_VERIFY(!model().isLoading());
+        QCOMPARE(screen().activeModuleTab(), ComparativeModuleTab::parameters);
+        QCOMPARE(bannerText(QStringLiteral("comparativeStatusBanner")),
+                 QStringLiteral("Evaluated SYNTH in 1352.1 ms"));
+
+        // One Ctrl+Return, owned by the screen: the toolbar's run, from inside a field.
+        auto* symbol = find<QLineEdit>(QStringLiteral("comparativeSymbolField"));
+        symbol->setFocus();
+        QTest::keyClick(symbol, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(m_service.requestCount(Client::valuationPath), 2);
+        QTRY_COMPARE(screen().activeModuleTab(), ComparativeModuleTab::valuation);
+    }
+
+    // ---- The controls column
+
+    void presetsFillTheForm()
+    {
+        m_service.route("GET", Client::capabilitiesPath, capabilitiesReply());
+        screen();
+        QTRY_VERIFY(model().capabilities());
+        chooseModule(ComparativeModuleTab::parameters);
+        QVERIFY(find(QStringLiteral("comparativePresetsPanel")));
+        click(QStringLiteral("comparativePreset_hull_call_two_cash_dividends"));
+        QCOMPARE(model().selectedPresetId(), QStringLiteral("hull_call_two_cash_dividends"));
+        QCOMPARE(find<QLineEdit>(QStringLiteral("comparativeSymbolField"))->text(),
+                 QStringLiteral("HULL"));
+        QCOMPARE(find<QLineEdit>(QStringLiteral("comparativeVolatilityField"))->text(),
+                 QStringLiteral("30"));
+        // The cash schedule shows its two rows in place of the yield.
+        QTRY_VERIFY(find(QStringLiteral("comparativeCashRow_1")));
+        QVERIFY(!find(QStringLiteral("comparativeYieldField"))->isVisible());
+        QCOMPARE(find<QLineEdit>(QStringLiteral("comparativeCashDay_1"))->text(),
+                 QStringLiteral("152"));
+        QCOMPARE(bannerText(QStringLiteral("comparativeStatusBanner")),
+                 QStringLiteral("Loaded preset: Hull American Call with Two Cash Dividends"));
+        QVERIFY(m_service.requests(Client::valuationPath).isEmpty());
+    }
+
+    void cashRowsAreAddedRemovedAndEdited()
+    {
+        model().setCapabilities(CapabilitiesResponseDTO{});
+        screen();
+        chooseModule(ComparativeModuleTab::parameters);
+        chooseTab(QStringLiteral("comparativeTreatmentPicker"), QStringLiteral("cash_schedule"));
+        QCOMPARE(model().dividendTreatment(), QStringLiteral("cash_schedule"));
+        QVERIFY(find(QStringLiteral("comparativeCashEditor"))->isVisible());
+        click(QStringLiteral("comparativeAddCashDividendButton"));
+        QTRY_VERIFY(find(QStringLiteral("comparativeCashRow_1")));
+        QCOMPARE(model().cashDividends().size(), 2);
+        QCOMPARE(model().cashDividends().last().daysFromValuation, 120);
+
+        type(QStringLiteral("comparativeCashAmount_1"), QStringLiteral("2.25"));
+        QCOMPARE(model().cashDividends().last().amount, 2.25);
+        type(QStringLiteral("comparativeCashDay_1"), QStringLiteral("12x"));
+        QCOMPARE(model().cashDividends().last().daysFromValuation, 120); // kept on bad text
+        QCOMPARE(find<QLineEdit>(QStringLiteral("comparativeCashDay_1"))->text(),
+                 QStringLiteral("120"));
+
+        const QUuid second = model().cashDividends().last().id;
+        click(QStringLiteral("comparativeCashRemove_0"));
+        QTRY_COMPARE(model().cashDividends().size(), 1);
+        QCOMPARE(model().cashDividends().first().id, second);
+        QTRY_VERIFY(!find(QStringLiteral("comparativeCashRow_1")));
+    }
+
+    void numberFieldsKeepTheOldValueOnBadText_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("a strike") << "comparativeStrikeField"
+                                  << "105.5" << 105.5;
+        QTest::newRow("not a number") << "comparativeStrikeField"
+                                      << "nan" << 100.0;
+        QTest::newRow("a comma") << "comparativeStrikeField"
+                                 << "1,5" << 100.0;
+        QTest::newRow("days") << "comparativeHorizonField"
+                              << "180" << 180.0;
+        QTest::newRow("a fraction of a day") << "comparativeHorizonField"
+                                             << "180.5" << 365.0;
+        QTest::newRow("a mesh") << "comparativeFdMeshField"
+                                << "250" << 250.0;
+    }
+
+    void numberFieldsKeepTheOldValueOnBadText()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        model().setCapabilities(CapabilitiesResponseDTO{});
+        screen();
+        chooseModule(ComparativeModuleTab::parameters);
+        type(field, typed);
+        const double actual = field == QLatin1String("comparativeStrikeField") ? model().strike()
+                              : field == QLatin1String("comparativeHorizonField")
+                                  ? model().horizonDays()
+                                  : model().fdSteps();
+        QCOMPARE(actual, stored);
+    }
+
+    void modesAndStudiesFollowTheForm()
+    {
+        model().setCapabilities(CapabilitiesResponseDTO{});
+        screen();
+        chooseModule(ComparativeModuleTab::parameters);
+        chooseTab(QStringLiteral("comparativeInputModePicker"), QStringLiteral("authorized_quote"));
+        QCOMPARE(model().inputMode(), QStringLiteral("authorized_quote"));
+        QVERIFY(!find(QStringLiteral("comparativeSpotField"))->isVisible());
+        QVERIFY(find(QStringLiteral("comparativeQuoteSpotSentence"))->isVisible());
+        chooseTab(QStringLiteral("comparativeInputModePicker"), QStringLiteral("hypothetical"));
+        QCOMPARE(find<QLineEdit>(QStringLiteral("comparativeSpotField"))->text(),
+                 QStringLiteral("80"));
+
+        model().setIncludeSurface(false); // the two flags apart: the combined switch reads off
+        auto* combined = find<QCheckBox>(QStringLiteral("comparativeConvergenceSurfaceToggle"));
+        QVERIFY(!combined->isChecked());
+        QTest::mouseClick(combined, Qt::LeftButton);
+        QVERIFY(model().includeConvergence() && model().includeSurface());
+        QTest::mouseClick(combined, Qt::LeftButton);
+        QVERIFY(!model().includeConvergence() && !model().includeSurface());
+    }
+
+    // ---- The centre canvas
+
+    void engineCardsAndPlaceholders()
+    {
+        ComparativeValuationResponseDTO response = exhibit();
+        EngineValuationDTO& fd = response.artifact.result.engines[2];
+        fd.status = QStringLiteral("domain_restricted");
+        fd.applicabilityRole = QStringLiteral("something_new");
+        fd.modelValue.reset();
+        fd.incompatibilityReason = QStringLiteral("Cash dividends are not supported.");
+        response.artifact.result.surface.reset();
+        response.artifact.result.surfaceUnavailableReason = QStringLiteral("Surface skipped.");
+        response.artifact.result.sensitivities.reset();
+        model().setCapabilities(CapabilitiesResponseDTO{});
+        model().setCurrentResponse(response);
+        screen();
+
+        QWidget* lattice = find(QStringLiteral("engineCard_crr_american_v1"));
+        QCOMPARE(labelText(lattice, QStringLiteral("engineValue")),
+                 QStringLiteral("$20.0000 / sh"));
+        QCOMPARE(labelText(lattice, QStringLiteral("engineControlVariate")),
+                 QStringLiteral("Control Variate: $20.0019"));
+        QCOMPARE(labelText(lattice, QStringLiteral("engineExtrinsic")),
+                 QStringLiteral("Extrinsic: +0.0000"));
+        QWidget* restricted = find(QStringLiteral("engineCard_american_fd_v1"));
+        QCOMPARE(restricted->findChild<ConsoleBadge*>()->text(),
+                 QStringLiteral("Domain Restricted"));
+        QCOMPARE(labelText(restricted, QStringLiteral("engineRole")),
+                 QStringLiteral("Not Applicable"));
+        QCOMPARE(labelText(restricted, QStringLiteral("engineValue")),
+                 QStringLiteral("Not Computed"));
+        QCOMPARE(labelText(restricted, QStringLiteral("engineIncompatibilityReason")),
+                 QStringLiteral("Cash dividends are not supported."));
+        QCOMPARE(
+            labelText(find(QStringLiteral("comparativeCenterCanvas")),
+                      QStringLiteral("comparativeProvenanceDetail")),
+            QStringLiteral("Spot 80.00 \u00b7 Classification: hypothetical_user_supplied \u00b7 "
+                           "Source: hypothetical_user_supplied \u00b7 Contract: American "
+                           "(continuous_yield)"));
+
+        QCOMPARE(labelText(find(QStringLiteral("comparativeChartPanel")),
+                           QStringLiteral("comparativeChartPlaceholderText")),
+                 QStringLiteral("Sensitivity sweeps omitted in this artifact."));
+        chooseTab(QStringLiteral("comparativeChartTabPicker"),
+                  QStringLiteral("2D Value & Boundary"));
+        QCOMPARE(find<ConsolePanelCard>(QStringLiteral("comparativeChartPanel"))->title(),
+                 QStringLiteral("2D Value & Boundary"));
+        QTRY_COMPARE(labelText(find(QStringLiteral("comparativeChartPanel")),
+                               QStringLiteral("comparativeChartPlaceholderText")),
+                     QStringLiteral("Surface skipped."));
+        chooseTab(QStringLiteral("comparativeChartTabPicker"), QStringLiteral("Convergence"));
+        QTRY_VERIFY(find(QStringLiteral("convergenceLadderChart")));
+        QCOMPARE(screen().activeChartTab(), ComparativeChartTab::convergence);
+        // The chart tab is the screen's: it survives a change of module tab.
+        chooseModule(ComparativeModuleTab::parameters);
+        chooseModule(ComparativeModuleTab::valuation);
+        QVERIFY(find(QStringLiteral("convergenceLadderChart")));
+    }
+
+    // ---- The inspector
+
+    void inspectorGreeksAuditAndFindings()
+    {
+        ComparativeValuationResponseDTO response = exhibit();
+        response.artifact.result.greeksComparison.rows[0].americanFdV1.reset();
+        model().setCapabilities(CapabilitiesResponseDTO{});
+        model().setCurrentResponse(response);
+        screen();
+        chooseModule(ComparativeModuleTab::diagnostics);
+        QWidget* column = screen().activeColumn();
+        QCOMPARE(labelText(column, QStringLiteral("greekCell_delta_1")), QStringLiteral("-0.7781"));
+        QCOMPARE(labelText(column, QStringLiteral("greekCell_delta_3")), QStringLiteral("\u2014"));
+        QCOMPARE(labelText(column, QStringLiteral("greekCell_gamma_4")), QStringLiteral("0.01848"));
+        QCOMPARE(find<ConsolePanelCard>(QStringLiteral("comparativeAuditPanel"))->trailingBadge(),
+                 QStringLiteral("Floor Clamping Active"));
+        QCOMPARE(labelText(column, QStringLiteral("auditValues")),
+                 QStringLiteral("bsm_v1: $20.0000 vs European: $16.9824"));
+        QCOMPARE(labelText(column, QStringLiteral("disagreementHeadline_0")),
+                 QStringLiteral("Warning: European benchmark omits the early-exercise right"));
+        // A divider after every finding but the last.
+        QVERIFY(column->findChild<QWidget*>(QStringLiteral("disagreementDivider_2")));
+        QVERIFY(!column->findChild<QWidget*>(QStringLiteral("disagreementDivider_3")));
+        QCOMPARE(labelText(column, QStringLiteral("inputDigestLineValue")),
+                 response.artifact.inputSha256.left(20) + u'\u2026');
+    }
+
+    void replayShowsItsVerdict()
+    {
+        m_service.route("POST", Client::replayPath, replayReply(true));
+        model().setCapabilities(CapabilitiesResponseDTO{});
+        screen();
+        QTRY_VERIFY(model().currentResponse());
+        chooseModule(ComparativeModuleTab::diagnostics);
+        QVERIFY(!find(QStringLiteral("replayVerdictBadge")));
+        QVERIFY(find<ConsolePanelCard>(QStringLiteral("comparativeArtifactsPanel"))
+                    ->trailingBadge()
+                    .isEmpty());
+        click(QStringLiteral("comparativeReplayButton"));
+        QTRY_VERIFY(find(QStringLiteral("replayVerdictBadge")));
+        QCOMPARE(find<ConsoleBadge>(QStringLiteral("replayVerdictBadge"))->text(),
+                 QStringLiteral("Replay Verified \u00b7 0.0 Drift"));
+        QCOMPARE(
+            find<ConsolePanelCard>(QStringLiteral("comparativeArtifactsPanel"))->trailingBadge(),
+            QStringLiteral("Replay Verified"));
+        QCOMPARE(bannerText(QStringLiteral("comparativeStatusBanner")),
+                 QStringLiteral("Deterministic replay verified (SHA-256 match = true)"));
+
+        m_service.route("POST", Client::replayPath, replayReply(false));
+        click(QStringLiteral("comparativeReplayButton"));
+        QTRY_COMPARE(find<ConsoleBadge>(QStringLiteral("replayVerdictBadge"))->text(),
+                     QStringLiteral("Replay Mismatch"));
+        QVERIFY(find<ConsolePanelCard>(QStringLiteral("comparativeArtifactsPanel"))
+                    ->trailingBadge()
+                    .isEmpty());
+    }
+
+    void exportsWriteThroughTheSavePanel()
+    {
+        model().setCapabilities(CapabilitiesResponseDTO{});
+        model().setSymbol(QStringLiteral(" ../spy\u00e9 x"));
+        screen();
+        QTRY_VERIFY(model().currentResponse());
+        chooseModule(ComparativeModuleTab::diagnostics);
+
+        m_panels->saveAnswer = m_folder->filePath(QStringLiteral("artifact.json"));
+        click(QStringLiteral("comparativeExportJSONButton"));
+        QCOMPARE(m_panels->suggestedNames.last(),
+                 QStringLiteral("spy\u00e9x-comparative-valuation.json"));
+        QFile written(*m_panels->saveAnswer);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(written.readAll()), *model().exportJSONString());
+        QCOMPARE(screen().exportDocument()->contentType,
+                 ComparativeArtifactExportDocument::ContentType::json);
+
+        m_panels->saveAnswer = m_folder->filePath(QStringLiteral("report.md"));
+        click(QStringLiteral("comparativeExportMarkdownButton"));
+        QCOMPARE(m_panels->suggestedNames.last(),
+                 QStringLiteral("spy\u00e9x-comparative-valuation.md"));
+        QFile report(*m_panels->saveAnswer);
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        QVERIFY(report.readAll().startsWith("# Yarvo Comparative Valuation Report"));
+
+        // A cancelled panel writes and reports nothing; a failed write is reported.
+        m_panels->saveAnswer.reset();
+        click(QStringLiteral("comparativeExportJSONButton"));
+        QVERIFY(bannerText(QStringLiteral("comparativeErrorBanner")).isEmpty());
+        m_panels->saveAnswer = m_folder->filePath(QStringLiteral("missing/folder/artifact.json"));
+        click(QStringLiteral("comparativeExportJSONButton"));
+        QVERIFY2(bannerText(QStringLiteral("comparativeErrorBanner"))
+                     .startsWith(QStringLiteral("Could not export artifact.json: ")),
+                 qPrintable(bannerText(QStringLiteral("comparativeErrorBanner"))));
+    }
+
+    void savedListShowsTheNewestSix()
+    {
+        model().setCapabilities(CapabilitiesResponseDTO{});
+        screen();
+        QTRY_VERIFY(model().currentResponse());
+        chooseModule(ComparativeModuleTab::diagnostics);
+        QVERIFY(!find(QStringLiteral("savedSnapshotsHeading")));
+        const ComparativeValuationResponseDTO base = *model().currentResponse();
+        for (int i = 0; i < 8; ++i) {
+            ComparativeValuationResponseDTO response = base;
+            response.artifact.request.symbol = QStringLiteral("S%1").arg(i);
+            response.artifact.inputSha256 = QStringLiteral("%1").arg(i, 12, 10, QLatin1Char('0'));
+            model().setCurrentResponse(response);
+            click(QStringLiteral("comparativeSaveSnapshotButton"));
+        }
+        QTRY_COMPARE(labelText(screen().activeColumn(), QStringLiteral("savedSnapshotsHeading")),
+                     QStringLiteral("Saved Snapshots (8)"));
+        QVERIFY(find(QStringLiteral("comparativeSavedSnapshot_5")));
+        QVERIFY(!find(QStringLiteral("comparativeSavedSnapshot_6")));
+        click(QStringLiteral("comparativeSavedSnapshot_2"));
+        QTRY_COMPARE(model().currentResponse()->artifact.request.symbol, QStringLiteral("S5"));
+        QCOMPARE(bannerText(QStringLiteral("comparativeStatusBanner")),
+                 QStringLiteral("Restored saved artifact: S5 100 PUT \u00b7 american"));
+    }
+};
+
+QTEST_MAIN(tst_ComparativeValuationWorkspaceView)
+#include "tst_ComparativeValuationWorkspaceView.moc"

@@ -1,0 +1,1112 @@
+// Writes the comparative laboratory's offline reference exhibit: one complete valuation
+// response in the laboratory's wire format for an American put (spot 80, strike 100, one year,
+// volatility 20 %, rate 5 %, no dividend yield), with every figure computed here:
+//
+//   - European closed form: QuantLib's BlackCalculator (value and the five Greeks);
+//   - American Cox-Ross-Rubinstein lattice: the textbook tree (u = e^(σ√Δt), p from the
+//     risk-neutral drift), its European twin as control variate (Hull), Richardson
+//     extrapolation against half the steps, and Greeks from the Pelsser-Vorst extended tree;
+//   - American finite differences: QuantLib's FdBlackScholesVanillaEngine, Douglas scheme;
+//   - the convergence ladders, the four sensitivity sweeps, the 21 x 12 value surface with its
+//     exercise boundary, and the 25-point critical boundary of the 400-step lattice.
+//
+// It also writes a capabilities catalogue with the laboratory's presets for the tests.
+// Usage: comparative-exhibit-generator <exhibit.json> [capabilities.json]
+
+#include <ql/quantlib.hpp>
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace ql = QuantLib;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The contract and its market
+
+struct Market
+{
+    double spot = 80;
+    double strike = 100;
+    double days = 365;
+    double vol = 0.20;
+    double rate = 0.05;
+    double yield = 0.0;
+
+    double years() const { return days / 365.0; }
+    double intrinsic() const { return std::max(strike - spot, 0.0); }
+};
+
+const Market exhibitMarket{};
+constexpr int exhibitCrrSteps = 400;
+constexpr int exhibitFdMesh = 400;
+constexpr int sweepFdMesh = 200;
+constexpr int surfaceCrrSteps = 150;
+
+struct Greeks
+{
+    double delta = 0;
+    double gamma = 0;
+    double thetaPerDay = 0;
+    double vegaPerVolPoint = 0;
+    double rhoPerRatePoint = 0;
+};
+
+// Decimal rounding of published figures: the wire shows money to 8 decimals.
+double rounded(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    const double result = std::round(value * scale) / scale;
+    return result == 0.0 ? 0.0 : result; // no "-0"
+}
+
+double r8(double value)
+{
+    return rounded(value, 8);
+}
+
+// ---------------------------------------------------------------------------------------------
+// European closed form (QuantLib)
+
+struct ClosedForm
+{
+    double value = 0;
+    Greeks greeks;
+};
+
+ClosedForm europeanPut(const Market& m)
+{
+    ClosedForm result;
+    const double t = m.years();
+    if (t <= 0) {
+        result.value = m.intrinsic();
+        result.greeks.delta = m.spot < m.strike ? -1.0 : 0.0;
+        return result;
+    }
+    const double discount = std::exp(-m.rate * t);
+    const double dividendDiscount = std::exp(-m.yield * t);
+    const double forward = m.spot * dividendDiscount / discount;
+    const double stdDev = m.vol * std::sqrt(t);
+    ql::BlackCalculator black(ql::Option::Put, m.strike, forward, stdDev, discount);
+    result.value = black.value();
+    result.greeks.delta = black.delta(m.spot);
+    result.greeks.gamma = black.gamma(m.spot);
+    result.greeks.thetaPerDay = black.theta(m.spot, t) / 365.0;
+    result.greeks.vegaPerVolPoint = black.vega(t) / 100.0;
+    result.greeks.rhoPerRatePoint = black.rho(t) / 100.0;
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cox-Ross-Rubinstein lattice
+
+struct TreeRun
+{
+    // The value at the root, and what holding on would be worth there.
+    double value = 0;
+    double continuation = 0;
+    // The values of the three nodes two steps in (down-down, middle, up-up).
+    double down = 0, middle = 0, up = 0;
+    // Per level: the highest node price at which exercising is optimal (absent: none).
+    std::vector<std::optional<double>> exerciseFrontier;
+};
+
+// A put on a recombining tree of `levels` steps of length years/steps, rooted at the spot.
+// With `levels` = steps + 2 the tree starts two steps before now (Pelsser-Vorst), so that the
+// third level holds the spot and one node on each side at the valuation time.
+TreeRun runTree(const Market& m, int steps, int levels, bool american)
+{
+    const double dt = m.years() / steps;
+    const double u = std::exp(m.vol * std::sqrt(dt));
+    const double d = 1.0 / u;
+    const double p = (std::exp((m.rate - m.yield) * dt) - d) / (u - d);
+    const double discount = std::exp(-m.rate * dt);
+    auto price = [&](int level, int j) { return m.spot * std::pow(u, 2 * j - level); };
+
+    TreeRun run;
+    run.exerciseFrontier.assign(levels + 1, std::nullopt);
+    std::vector<double> values(levels + 1);
+    for (int j = 0; j <= levels; ++j)
+        values[j] = std::max(m.strike - price(levels, j), 0.0);
+    for (int j = 0; j <= levels; ++j)
+        if (values[j] > 0)
+            run.exerciseFrontier[levels] = price(levels, j);
+    for (int level = levels - 1; level >= 0; --level) {
+        for (int j = 0; j <= level; ++j) {
+            const double hold = discount * (p * values[j + 1] + (1 - p) * values[j]);
+            const double exercise = m.strike - price(level, j);
+            values[j] = hold;
+            if (american && exercise > 0 && exercise >= hold) {
+                values[j] = exercise;
+                run.exerciseFrontier[level] = price(level, j);
+            }
+            if (level == 0)
+                run.continuation = hold;
+        }
+        if (level == 2) {
+            run.down = values[0];
+            run.middle = values[1];
+            run.up = values[2];
+        }
+    }
+    run.value = values[0];
+    return run;
+}
+
+double treeValue(const Market& m, int steps, bool american)
+{
+    return runTree(m, steps, steps, american).value;
+}
+
+struct Lattice
+{
+    double raw = 0;            // American tree
+    double europeanTree = 0;   // its European twin
+    double controlVariate = 0; // raw + closed form - European tree
+    double richardson = 0;     // 2 raw(n) - raw(n/2)
+    Greeks greeks;
+    std::vector<std::optional<double>> exerciseFrontier;
+};
+
+Lattice latticePut(const Market& m, int steps)
+{
+    Lattice result;
+    const TreeRun american = runTree(m, steps, steps, true);
+    result.raw = american.value;
+    result.exerciseFrontier = american.exerciseFrontier;
+    result.europeanTree = treeValue(m, steps, false);
+    result.controlVariate = result.raw + europeanPut(m).value - result.europeanTree;
+    result.richardson = 2 * result.raw - treeValue(m, std::max(steps / 2, 1), true);
+
+    const TreeRun extended = runTree(m, steps, steps + 2, true);
+    const double dt = m.years() / steps;
+    const double u = std::exp(m.vol * std::sqrt(dt));
+    const double sUp = m.spot * u * u;
+    const double sDown = m.spot / (u * u);
+    result.greeks.delta = (extended.up - extended.down) / (sUp - sDown);
+    result.greeks.gamma = ((extended.up - extended.middle) / (sUp - m.spot) -
+                           (extended.middle - extended.down) / (m.spot - sDown)) /
+                          (0.5 * (sUp - sDown));
+    result.greeks.thetaPerDay = (extended.middle - extended.value) / (2 * dt) / 365.0;
+
+    Market bumped = m;
+    bumped.vol = m.vol + 0.01;
+    const double volUp = treeValue(bumped, steps, true);
+    bumped.vol = m.vol - 0.01;
+    const double volDown = treeValue(bumped, steps, true);
+    result.greeks.vegaPerVolPoint = (volUp - volDown) / 2.0;
+    bumped = m;
+    bumped.rate = m.rate + 0.01;
+    const double rateUp = treeValue(bumped, steps, true);
+    bumped.rate = m.rate - 0.01;
+    const double rateDown = treeValue(bumped, steps, true);
+    result.greeks.rhoPerRatePoint = (rateUp - rateDown) / 2.0;
+    return result;
+}
+
+// The spot below which the lattice exercises at its root: where holding on stops being worth
+// more than exercising, found by bisection on the root's continuation value.
+double criticalSpot(const Market& m, int steps)
+{
+    double low = m.strike * 0.2;
+    double high = m.strike;
+    for (int i = 0; i < 80; ++i) {
+        Market probe = m;
+        probe.spot = 0.5 * (low + high);
+        const TreeRun run = runTree(probe, steps, steps, true);
+        if (run.continuation <= m.strike - probe.spot)
+            low = probe.spot;
+        else
+            high = probe.spot;
+    }
+    return 0.5 * (low + high);
+}
+
+// ---------------------------------------------------------------------------------------------
+// American finite differences (QuantLib)
+
+const ql::Date valuationDate(16, ql::November, 2026);
+
+struct FiniteDifference
+{
+    double value = 0;
+    double gridDelta = 0;
+    double gridGamma = 0;
+    double gridThetaPerDay = 0;
+};
+
+FiniteDifference fdPut(const Market& m, int mesh)
+{
+    ql::Settings::instance().evaluationDate() = valuationDate;
+    const ql::DayCounter dayCounter = ql::Actual365Fixed();
+    const auto spot = ql::ext::make_shared<ql::SimpleQuote>(m.spot);
+    const ql::Handle<ql::YieldTermStructure> rates(
+        ql::ext::make_shared<ql::FlatForward>(valuationDate, m.rate, dayCounter));
+    const ql::Handle<ql::YieldTermStructure> yields(
+        ql::ext::make_shared<ql::FlatForward>(valuationDate, m.yield, dayCounter));
+    const ql::Handle<ql::BlackVolTermStructure> vols(ql::ext::make_shared<ql::BlackConstantVol>(
+        valuationDate, ql::NullCalendar(), m.vol, dayCounter));
+    const auto process = ql::ext::make_shared<ql::BlackScholesMertonProcess>(
+        ql::Handle<ql::Quote>(spot), yields, rates, vols);
+    const ql::Date maturity = valuationDate + ql::Integer(std::lround(m.days));
+    ql::VanillaOption option(
+        ql::ext::make_shared<ql::PlainVanillaPayoff>(ql::Option::Put, m.strike),
+        ql::ext::make_shared<ql::AmericanExercise>(valuationDate, maturity));
+    option.setPricingEngine(ql::ext::make_shared<ql::FdBlackScholesVanillaEngine>(
+        process, mesh, mesh, 0, ql::FdmSchemeDesc::Douglas()));
+    FiniteDifference result;
+    result.value = option.NPV();
+    result.gridDelta = option.delta();
+    result.gridGamma = option.gamma();
+    result.gridThetaPerDay = option.theta() / 365.0;
+    return result;
+}
+
+struct FdEngine
+{
+    double value = 0;
+    Greeks greeks;
+};
+
+// Delta and gamma by bumping the spot 1 %, vega and rho by bumping a point each way.
+FdEngine fdEngine(const Market& m, int mesh)
+{
+    FdEngine result;
+    const FiniteDifference base = fdPut(m, mesh);
+    result.value = base.value;
+    const double h = 0.01 * m.spot;
+    Market bumped = m;
+    bumped.spot = m.spot + h;
+    const double up = fdPut(bumped, mesh).value;
+    bumped.spot = m.spot - h;
+    const double down = fdPut(bumped, mesh).value;
+    result.greeks.delta = (up - down) / (2 * h);
+    result.greeks.gamma = (up - 2 * base.value + down) / (h * h);
+    result.greeks.thetaPerDay = base.gridThetaPerDay;
+    bumped = m;
+    bumped.vol = m.vol + 0.01;
+    const double volUp = fdPut(bumped, mesh).value;
+    bumped.vol = m.vol - 0.01;
+    const double volDown = fdPut(bumped, mesh).value;
+    result.greeks.vegaPerVolPoint = (volUp - volDown) / 2.0;
+    bumped = m;
+    bumped.rate = m.rate + 0.01;
+    const double rateUp = fdPut(bumped, mesh).value;
+    bumped.rate = m.rate - 0.01;
+    const double rateDown = fdPut(bumped, mesh).value;
+    result.greeks.rhoPerRatePoint = (rateUp - rateDown) / 2.0;
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// JSON
+
+QJsonObject greeksJson(const Greeks& g)
+{
+    return {{"delta", r8(g.delta)},
+            {"gamma", r8(g.gamma)},
+            {"theta_per_day", r8(g.thetaPerDay)},
+            {"vega_per_vol_point", r8(g.vegaPerVolPoint)},
+            {"rho_per_rate_point", r8(g.rhoPerRatePoint)}};
+}
+
+QJsonArray numbers(const std::vector<double>& values, int decimals)
+{
+    QJsonArray array;
+    for (double value : values)
+        array.append(rounded(value, decimals));
+    return array;
+}
+
+QString fixed(double value, int decimals)
+{
+    return QString::asprintf("%.*f", decimals, value);
+}
+
+QByteArray sha256Hex(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+const QString valuationText = QStringLiteral("2026-11-16T21:00:00Z");
+const QString expirationText = QStringLiteral("2027-11-16T21:00:00Z");
+
+QJsonObject fact(const QJsonValue& value, const QString& source,
+                 const QJsonValue& asOf = QJsonValue::Null)
+{
+    return {{"value", value}, {"kind", "user_supplied"}, {"source", source}, {"as_of", asOf}};
+}
+
+QJsonObject exhibitRequest()
+{
+    const Market& m = exhibitMarket;
+    return {
+        {"schema_version", "1.0"},
+        {"input_mode", "hypothetical"},
+        {"symbol", "SYNTH"},
+        {"option_type", "put"},
+        {"underlying_price", m.spot},
+        {"strike", m.strike},
+        {"valuation_timestamp", valuationText},
+        {"expiration_timestamp", expirationText},
+        {"volatility", m.vol},
+        {"risk_free_rate", m.rate},
+        {"contract_metadata",
+         QJsonObject{
+             {"exercise_style",
+              fact("american",
+                   "User-supplied contract exercise assumption via Comparative Valuation API v1",
+                   valuationText)},
+             {"settlement", fact("physical", "Standard physical settlement assumption")},
+             {"deliverables",
+              fact("100 underlying units", "Standard 100-unit deliverable assumption")},
+             {"multiplier", fact(100, "Standard 100-multiplier assumption")},
+             {"expiration_timestamp",
+              fact(expirationText, "Explicit valuation horizon", valuationText)},
+             {"expiration_convention",
+              fact("Explicit timestamp / ACT-365 horizon", "Explicit valuation horizon")},
+         }},
+        {"dividends", QJsonObject{{"treatment", "continuous_yield"},
+                                  {"continuous_yield", m.yield},
+                                  {"cash_dividends", QJsonArray()},
+                                  {"kind", "user_supplied"},
+                                  {"source", "Hull benchmark assumption"},
+                                  {"as_of", QJsonValue::Null}}},
+        {"spot_provenance", QJsonObject{{"source", "hypothetical_user_supplied"},
+                                        {"observed_at", valuationText},
+                                        {"is_mock", false},
+                                        {"delayed", QJsonValue::Null},
+                                        {"coverage", "hypothetical_input"},
+                                        {"consolidated", QJsonValue::Null},
+                                        {"input_classification", "hypothetical_user_supplied"}}},
+        {"crr_steps", exhibitCrrSteps},
+        {"fd_time_steps", exhibitFdMesh},
+        {"fd_space_steps", exhibitFdMesh},
+        {"include_counterfactual_exercise", true},
+        {"include_convergence", true},
+        {"include_sensitivities", true},
+        {"include_surface", true},
+        {"include_historical_bsm_v1", true},
+    };
+}
+
+// ---------------------------------------------------------------------------------------------
+// The studies
+
+struct ConvergenceFigures
+{
+    QJsonObject json;
+    double maxResidual = 0;
+};
+
+ConvergenceFigures convergenceStudy(const Market& m)
+{
+    QJsonArray crrLadder;
+    std::optional<Lattice> previous;
+    std::vector<double> cvValues;
+    std::vector<int> crrSteps{50, 100, 200, 400, 800, 1600};
+    std::vector<Lattice> lattices;
+    for (int steps : crrSteps) {
+        const Lattice lattice = latticePut(m, steps);
+        lattices.push_back(lattice);
+        QJsonObject row{{"steps", steps},
+                        {"raw_crr_value", r8(lattice.raw)},
+                        {"control_variate_value", r8(lattice.controlVariate)},
+                        {"richardson_value", r8(lattice.richardson)},
+                        {"delta", r8(lattice.greeks.delta)},
+                        {"gamma", r8(lattice.greeks.gamma)},
+                        {"theta_per_day", r8(lattice.greeks.thetaPerDay)}};
+        if (previous) {
+            row.insert("cauchy_delta_raw", r8(std::abs(lattice.raw - previous->raw)));
+            row.insert("cauchy_delta_cv",
+                       r8(std::abs(lattice.controlVariate - previous->controlVariate)));
+        }
+        crrLadder.append(row);
+        cvValues.push_back(lattice.controlVariate);
+        previous = lattice;
+    }
+    // The order p from successive control-variate changes, |e(n)| ~ n^-p, averaged over the
+    // finer rungs where the change is still above round-off.
+    double orderSum = 0;
+    int orderCount = 0;
+    for (size_t i = 2; i < cvValues.size(); ++i) {
+        const double coarse = std::abs(cvValues[i - 1] - cvValues[i - 2]);
+        const double fine = std::abs(cvValues[i] - cvValues[i - 1]);
+        if (coarse > 1e-12 && fine > 1e-12) {
+            orderSum += std::log2(coarse / fine);
+            ++orderCount;
+        }
+    }
+
+    QJsonArray fdLadder;
+    std::optional<double> previousFd;
+    double maxResidual = 0;
+    for (int mesh : {100, 200, 400, 800}) {
+        const FiniteDifference fd = fdPut(m, mesh);
+        QJsonObject row{{"time_steps", mesh},
+                        {"space_steps", mesh},
+                        {"model_value", r8(fd.value)},
+                        {"delta", r8(fd.gridDelta)},
+                        {"gamma", r8(fd.gridGamma)}};
+        if (previousFd)
+            row.insert("cauchy_delta", r8(std::abs(fd.value - *previousFd)));
+        fdLadder.append(row);
+        previousFd = fd.value;
+        // Against the lattice rung of the same size where there is one.
+        for (size_t i = 0; i < crrSteps.size(); ++i)
+            if (crrSteps[i] == mesh)
+                maxResidual = std::max(maxResidual, std::abs(fd.value - cvValues[i]));
+    }
+
+    QJsonObject study{{"crr_ladder", crrLadder},
+                      {"fd_ladder", fdLadder},
+                      {"fd_vs_crr_max_residual", r8(maxResidual)}};
+    const double order = orderCount ? orderSum / orderCount : 0;
+    if (orderCount)
+        study.insert("crr_estimated_order", rounded(order, 4));
+    study.insert(
+        "summary",
+        QStringLiteral("CRR control-variate values settle from %1 at 50 steps to %2 at 1600 steps "
+                       "(estimated order %3); the QuantLib Douglas PDE ladder stays within $%4 "
+                       "per share of the control-variate lattice at matching grid sizes.")
+            .arg(fixed(cvValues.front(), 6), fixed(cvValues.back(), 6), fixed(order, 2),
+                 fixed(maxResidual, 6)));
+    return {study, maxResidual};
+}
+
+struct SweepAxis
+{
+    QString axis;
+    QString label;
+    QString unit;
+    double current;
+    std::vector<double> xs;
+    std::vector<double> knots; // where the finite-difference engine cross-checks
+};
+
+Market moved(const Market& m, const QString& axis, double x)
+{
+    Market result = m;
+    if (axis == QLatin1String("underlying_price"))
+        result.spot = x;
+    else if (axis == QLatin1String("volatility"))
+        result.vol = x;
+    else if (axis == QLatin1String("risk_free_rate"))
+        result.rate = x;
+    else
+        result.days = x;
+    return result;
+}
+
+std::vector<double> steppedRange(double from, double to, double step)
+{
+    std::vector<double> values;
+    const int count = int(std::lround((to - from) / step));
+    for (int i = 0; i <= count; ++i)
+        values.push_back(rounded(from + i * step, 6));
+    return values;
+}
+
+QJsonObject sensitivitySweeps(const Market& m)
+{
+    const std::vector<SweepAxis> axes{
+        {"underlying_price",
+         "Underlying Spot Price",
+         "USD/share",
+         m.spot,
+         steppedRange(40, 120, 4),
+         {40, 60, 80, 100, 120}},
+        {"volatility",
+         "Volatility (σ)",
+         "decimal",
+         m.vol,
+         steppedRange(0.05, 0.70, 0.05),
+         {0.05, 0.2, 0.45, 0.7}},
+        {"risk_free_rate",
+         "Risk-Free Rate (r)",
+         "decimal",
+         m.rate,
+         steppedRange(0.0, 0.10, 0.005),
+         {0.0, 0.025, 0.05, 0.075, 0.1}},
+        {"days_to_expiration",
+         "Days to Expiration",
+         "days",
+         m.days,
+         {7, 14, 30, 45, 60, 90, 120, 150, 180, 210, 240, 270, 300, 330, 365, 450, 540, 630, 730},
+         {7, 180, 365, 730}},
+    };
+    QJsonArray series;
+    for (const SweepAxis& axis : axes) {
+        QJsonArray points;
+        for (double x : axis.xs) {
+            const Market market = moved(m, axis.axis, x);
+            const ClosedForm european = europeanPut(market);
+            const Lattice lattice = latticePut(market, exhibitCrrSteps);
+            QJsonObject point{
+                {"x_value", x},
+                {"intrinsic_value", r8(market.intrinsic())},
+                {"bsm_european_v2_value", r8(european.value)},
+                {"crr_american_v1_value", r8(lattice.raw)},
+                {"crr_american_v1_cv_value", r8(lattice.controlVariate)},
+                {"early_exercise_premium", r8(lattice.controlVariate - european.value)},
+                {"bsm_european_v2_greeks", greeksJson(european.greeks)},
+                {"crr_american_v1_greeks", greeksJson(lattice.greeks)}};
+            const bool knot = std::any_of(axis.knots.begin(), axis.knots.end(),
+                                          [x](double k) { return std::abs(k - x) < 1e-9; });
+            if (knot)
+                point.insert("american_fd_v1_value", r8(fdPut(market, sweepFdMesh).value));
+            points.append(point);
+        }
+        series.append(QJsonObject{{"axis", axis.axis},
+                                  {"label", axis.label},
+                                  {"unit", axis.unit},
+                                  {"current_x", axis.current},
+                                  {"fd_sweep_mesh", sweepFdMesh},
+                                  {"points", points}});
+    }
+    return {{"axes", series}};
+}
+
+struct SurfaceFigures
+{
+    QJsonObject json;
+    double criticalAtHorizon = 0;
+};
+
+SurfaceFigures valueSurface(const Market& m)
+{
+    // Nineteen evenly spaced spots from 72 % to 160 % of the spot, with the spot and the strike.
+    std::vector<double> spots;
+    for (int i = 0; i < 19; ++i)
+        spots.push_back(rounded(0.72 * m.spot + i * (1.60 - 0.72) * m.spot / 18, 4));
+    spots.push_back(m.spot);
+    spots.push_back(m.strike);
+    std::sort(spots.begin(), spots.end());
+    spots.erase(std::unique(spots.begin(), spots.end()), spots.end());
+
+    std::vector<double> days;
+    for (int i = 0; i < 12; ++i)
+        days.push_back(rounded(m.days * i / 11, 4));
+
+    QJsonArray european, american, premium, intrinsic;
+    for (double day : days) {
+        std::vector<double> euroRow, amerRow, premRow, intrRow;
+        for (double spot : spots) {
+            Market cell = m;
+            cell.spot = spot;
+            cell.days = day;
+            const double exercise = cell.intrinsic();
+            double euro = exercise;
+            double amer = exercise;
+            if (day > 0) {
+                euro = europeanPut(cell).value;
+                amer = latticePut(cell, surfaceCrrSteps).controlVariate;
+                amer = std::max(amer, exercise);
+            }
+            euroRow.push_back(euro);
+            amerRow.push_back(amer);
+            premRow.push_back(std::max(amer - euro, 0.0));
+            intrRow.push_back(exercise);
+        }
+        european.append(numbers(euroRow, 6));
+        american.append(numbers(amerRow, 6));
+        premium.append(numbers(premRow, 6));
+        intrinsic.append(numbers(intrRow, 6));
+    }
+
+    QJsonArray boundary;
+    double atHorizon = 0;
+    for (int k = 1; k <= 21; ++k) {
+        Market probe = m;
+        probe.days = m.days * k / 21;
+        const double spot = criticalSpot(probe, surfaceCrrSteps);
+        boundary.append(QJsonObject{{"days_to_expiration", rounded(probe.days, 4)},
+                                    {"critical_spot", rounded(spot, 4)}});
+        atHorizon = spot;
+    }
+
+    QJsonArray priceAxis, dayAxis;
+    for (double spot : spots)
+        priceAxis.append(spot);
+    for (double day : days)
+        dayAxis.append(day);
+    return {{{"underlying_prices", priceAxis},
+             {"days_to_expiration", dayAxis},
+             {"european_value_grid", european},
+             {"american_crr_value_grid", american},
+             {"early_exercise_premium_grid", premium},
+             {"intrinsic_grid", intrinsic},
+             {"exercise_boundary_curve", boundary},
+             {"surface_engines", QJsonArray{"bsm_european_v2", "crr_american_v1"}},
+             {"crr_surface_steps", surfaceCrrSteps},
+             {"current_underlying", m.spot},
+             {"current_days_to_expiration", m.days}},
+            atHorizon};
+}
+
+// The 400-step lattice's own frontier: at 25 levels from one step before expiry to the root,
+// the highest node at which it exercises.
+QJsonArray latticeBoundary(const Lattice& lattice)
+{
+    const int n = exhibitCrrSteps;
+    std::vector<int> remaining;
+    for (int i = 0; i < 25; ++i)
+        remaining.push_back(int(1 + (n - 1) * i / 24.0));
+    QJsonArray points;
+    for (int steps : remaining) {
+        const std::optional<double>& spot = lattice.exerciseFrontier[size_t(n - steps)];
+        points.append(
+            QJsonObject{{"days_to_expiration", rounded(exhibitMarket.days * steps / n, 6)},
+                        {"critical_spot", spot ? QJsonValue(rounded(*spot, 4)) : QJsonValue()}});
+    }
+    return points;
+}
+
+QJsonObject greekRow(const QString& greek, const QString& label, const QString& unit,
+                     double european, double lattice, double fd, const std::optional<QString>& note)
+{
+    const double high = std::max({european, lattice, fd});
+    const double low = std::min({european, lattice, fd});
+    QJsonObject row{{"greek", greek},
+                    {"label", label},
+                    {"unit", unit},
+                    {"bsm_european_v2", r8(european)},
+                    {"crr_american_v1", r8(lattice)},
+                    {"american_fd_v1", r8(fd)},
+                    {"max_spread", r8(high - low)}};
+    if (note)
+        row.insert("divergence_note", *note);
+    return row;
+}
+
+QString money(double value)
+{
+    return QStringLiteral("$") + fixed(value, 4);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <exhibit.json> [capabilities.json]\n", argv[0]);
+        return 2;
+    }
+    const Market& m = exhibitMarket;
+
+    const ClosedForm european = europeanPut(m);
+    const Lattice lattice = latticePut(m, exhibitCrrSteps);
+    const FdEngine fd = fdEngine(m, exhibitFdMesh);
+    const double intrinsic = m.intrinsic();
+    const double americanValue = r8(lattice.controlVariate);
+    const double europeanValue = r8(european.value);
+    const double premium = r8(americanValue - europeanValue);
+    const double carry = r8(europeanValue - intrinsic);
+    const bool inExerciseRegion = lattice.raw <= intrinsic + 1e-12;
+
+    const ConvergenceFigures convergence = convergenceStudy(m);
+    const SurfaceFigures surface = valueSurface(m);
+
+    const QJsonArray engines{
+        QJsonObject{
+            {"engine_id", "bsm_european_v2"},
+            {"display_name", "European BSM v2 (Closed-Form)"},
+            {"exercise_style_modeled", "european"},
+            {"dividend_model", "continuous_yield"},
+            {"status", "computed"},
+            {"applicability_role", "european_lower_bound_benchmark"},
+            {"model_value", europeanValue},
+            {"intrinsic_value", intrinsic},
+            {"extrinsic_value", carry},
+            {"greeks", greeksJson(european.greeks)},
+            {"notes", QJsonArray{"Closed-form Black-Scholes-Merton value of the European twin; a "
+                                 "lower bound for the American contract.",
+                                 "Carry erodes the European put below its immediate intrinsic "
+                                 "value."}}},
+        QJsonObject{
+            {"engine_id", "crr_american_v1"},
+            {"display_name", "American CRR v1 (Binomial Lattice)"},
+            {"exercise_style_modeled", "american"},
+            {"dividend_model", "continuous_yield"},
+            {"status", "computed"},
+            {"applicability_role", "contract_matched"},
+            {"model_value", r8(lattice.raw)},
+            {"control_variate_value", americanValue},
+            {"richardson_value", r8(lattice.richardson)},
+            {"intrinsic_value", intrinsic},
+            {"extrinsic_value", r8(lattice.raw - intrinsic)},
+            {"greeks", greeksJson(lattice.greeks)},
+            {"effective_crr_steps", exhibitCrrSteps},
+            {"crr_steps_adjusted_for_stability", false},
+            {"gamma_source", "pelsser_vorst_extended_tree"},
+            {"exercise_region", inExerciseRegion},
+            {"notes", QJsonArray{"Cox-Ross-Rubinstein lattice with the European closed form as "
+                                 "control variate (Hull).",
+                                 "Delta, gamma and theta from the Pelsser-Vorst extended tree; "
+                                 "vega and rho by one-point bumps."}}},
+        QJsonObject{
+            {"engine_id", "american_fd_v1"},
+            {"display_name", "QuantLib American FD v1 (Douglas)"},
+            {"exercise_style_modeled", "american"},
+            {"dividend_model", "continuous_yield"},
+            {"status", "computed"},
+            {"applicability_role", "contract_matched"},
+            {"model_value", r8(fd.value)},
+            {"intrinsic_value", intrinsic},
+            {"extrinsic_value", r8(fd.value - intrinsic)},
+            {"greeks", greeksJson(fd.greeks)},
+            {"fd_time_steps", exhibitFdMesh},
+            {"fd_space_steps", exhibitFdMesh},
+            {"gamma_source", "quantlib_fd_bump"},
+            {"notes", QJsonArray{QStringLiteral("QuantLib %1 FdBlackScholesVanillaEngine, Douglas "
+                                                "scheme, %2 x %2 mesh.")
+                                     .arg(QStringLiteral(QL_VERSION))
+                                     .arg(exhibitFdMesh)}}},
+    };
+
+    const Greeks& ge = european.greeks;
+    const Greeks& gl = lattice.greeks;
+    const Greeks& gf = fd.greeks;
+    const QJsonArray greekRows{
+        greekRow("delta", "Delta (Δ)", "USD / $1 spot", ge.delta, gl.delta, gf.delta,
+                 QStringLiteral("The American engines sit on the exercise frontier, where delta is "
+                                "close to -1; the European twin keeps a continuation delta.")),
+        greekRow("gamma", "Gamma (Γ)", "Δ / $1 spot", ge.gamma, gl.gamma, gf.gamma,
+                 QStringLiteral("Gamma diverges near strike or early-exercise free boundary across "
+                                "analytic, lattice, and PDE grids.")),
+        greekRow("theta_per_day", "Theta (Θ/day)", "USD / calendar day", ge.thetaPerDay,
+                 gl.thetaPerDay, gf.thetaPerDay, std::nullopt),
+        greekRow("vega_per_vol_point", "Vega (ν/1%)", "USD / 1% vol", ge.vegaPerVolPoint,
+                 gl.vegaPerVolPoint, gf.vegaPerVolPoint, std::nullopt),
+        greekRow("rho_per_rate_point", "Rho (ρ/1%)", "USD / 1% rate", ge.rhoPerRatePoint,
+                 gl.rhoPerRatePoint, gf.rhoPerRatePoint, std::nullopt),
+    };
+
+    const QJsonArray boundary = latticeBoundary(lattice);
+    const QJsonObject earlyExercise{
+        {"primary_american_engine", "crr_american_v1 (Hull control variate)"},
+        {"european_reference_engine", "bsm_european_v2"},
+        {"immediate_intrinsic", intrinsic},
+        {"european_reference_value", europeanValue},
+        {"european_signed_carry", carry},
+        {"american_value", americanValue},
+        {"early_exercise_premium", premium},
+        {"reconstructed_american_value", r8(intrinsic + carry + premium)},
+        {"american_extrinsic", r8(americanValue - intrinsic)},
+        {"early_exercise_optimal_now", americanValue <= intrinsic},
+        {"carry_differential_per_year", r8(m.rate * m.strike - m.yield * m.spot)},
+        {"hull_regime_classification", "positive_interest_carry_put_incentive"},
+        {"critical_exercise_boundary", boundary},
+        {"explanation",
+         QStringLiteral("American value = immediate intrinsic + European signed carry + "
+                        "early-exercise premium: %1 = %2 %3 + %4. Positive interest carry (r·K = "
+                        "%5 per year) rewards exercising the put early; the European twin cannot "
+                        "be exercised and carries %6 below intrinsic.")
+             .arg(fixed(americanValue, 8), fixed(intrinsic, 8),
+                  QStringLiteral("- ") + fixed(-carry, 8), fixed(premium, 8),
+                  money(m.rate * m.strike), money(-carry))},
+    };
+
+    const QJsonArray disagreements{
+        QJsonObject{
+            {"category", "exercise_right"},
+            {"severity", "warning"},
+            {"title", "European benchmark omits the early-exercise right"},
+            {"detail", QStringLiteral("The closed-form European value %1 understates the "
+                                      "American lattice value %2 by %3 per share.")
+                           .arg(money(europeanValue), money(americanValue), money(premium))},
+            {"measured_spread", premium}},
+        QJsonObject{
+            {"category", "numerical_discretization"},
+            {"severity", "info"},
+            {"title", "Lattice and PDE agree within discretisation error"},
+            {"detail", QStringLiteral("The 400-step control-variate lattice and the 400 x 400 "
+                                      "Douglas PDE differ by %1 per share; the ladders' largest "
+                                      "residual at matching grids is %2.")
+                           .arg(QStringLiteral("$") + fixed(std::abs(americanValue - fd.value), 8),
+                                QStringLiteral("$") + fixed(convergence.maxResidual, 8))},
+            {"measured_spread", r8(std::abs(americanValue - fd.value))}},
+        QJsonObject{{"category", "epistemic_boundary"},
+                    {"severity", "info"},
+                    {"title", "Theoretical values under constant volatility"},
+                    {"detail",
+                     "All three engines assume a constant 20% volatility, a flat 5% rate and no "
+                     "dividends; none of the values is an executable market price."}},
+        QJsonObject{{"category", "boundary_sensitivity"},
+                    {"severity", "critical"},
+                    {"title", "Spot lies inside the early-exercise region"},
+                    {"detail", QStringLiteral("The critical spot S* at the one-year horizon is "
+                                              "%1, above the spot of %2: the lattice exercises "
+                                              "at once and its Greeks sit on the free boundary.")
+                                   .arg(money(surface.criticalAtHorizon), money(m.spot))},
+                    {"measured_spread", r8(surface.criticalAtHorizon - m.spot)}},
+    };
+
+    const double historical = std::max(europeanValue, intrinsic);
+    const QJsonObject audit{
+        {"engine_id", "bsm_v1"},
+        {"status", "computed"},
+        {"historical_model_value", historical},
+        {"raw_european_value", europeanValue},
+        {"immediate_intrinsic", intrinsic},
+        {"floor_clamped", historical > europeanValue},
+        {"price_distortion_vs_european", r8(historical - europeanValue)},
+        {"shortfall_vs_american", r8(americanValue - historical)},
+        {"greek_taylor_inconsistency", true},
+        {"unfloored_greeks", greeksJson(european.greeks)},
+        {"explanation",
+         QStringLiteral("bsm_v1 floors its price at max(European, intrinsic) = %1 while it keeps "
+                        "the unfloored European Greeks (delta %2): a Taylor expansion of the "
+                        "floored price with those Greeks does not reproduce it. The floor lifts "
+                        "the price %3 above the European value and still falls %4 short of the "
+                        "American lattice.")
+             .arg(money(historical), fixed(european.greeks.delta, 4),
+                  money(historical - europeanValue), money(americanValue - historical))},
+    };
+
+    const QJsonObject result{
+        {"horizon_years", m.years()},
+        {"days_to_expiration", m.days},
+        {"is_whole_day_horizon", true},
+        {"time_convention", "ACT/365"},
+        {"contract_exercise_style", "american"},
+        {"dividend_treatment", "continuous_yield"},
+        {"engines", engines},
+        {"greeks_comparison",
+         QJsonObject{
+             {"rows", greekRows},
+             {"notes", QJsonArray{"Lattice Greeks come from the Pelsser-Vorst extended tree; PDE "
+                                  "Greeks from one-percent spot bumps and one-point volatility "
+                                  "and rate bumps.",
+                                  "At a spot inside the exercise region the American delta is "
+                                  "pinned near -1 and gamma near zero."}}}},
+        {"early_exercise", earlyExercise},
+        {"convergence", convergence.json},
+        {"sensitivities", sensitivitySweeps(m)},
+        {"surface", surface.json},
+        {"disagreements", disagreements},
+        {"historical_bsm_v1_audit", audit},
+        {"compute_time_ms", 1352.081},
+    };
+    const QJsonObject request = exhibitRequest();
+
+    QFile source(QStringLiteral(GENERATOR_SOURCE));
+    if (!source.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", GENERATOR_SOURCE);
+        return 1;
+    }
+    const QByteArray inputDigest = sha256Hex(QJsonDocument(request).toJson(QJsonDocument::Compact));
+    const QByteArray outputDigest = sha256Hex(QJsonDocument(result).toJson(QJsonDocument::Compact));
+    const QJsonObject artifact{
+        {"artifact_type", "yarvo_comparative_valuation_artifact"},
+        {"artifact_version", "1.0"},
+        {"generated_at", "2026-11-26T16:34:07.379652Z"},
+        {"executable_market_price", false},
+        {"input_sha256", QString::fromLatin1(inputDigest)},
+        {"output_sha256", QString::fromLatin1(outputDigest)},
+        {"environment_provenance", QJsonObject{{"python_version", "none (C++ reference generator)"},
+                                               {"numpy_version", "none (C++ reference generator)"},
+                                               {"european_bsm_kernel_sha256",
+                                                QString::fromLatin1(sha256Hex(source.readAll()))},
+                                               {"quantlib_version", QStringLiteral(QL_VERSION)}}},
+        {"request", request},
+        {"result", result},
+        {"disclaimer",
+         "Theoretical model output for research only: not an executable market price, quote or "
+         "recommendation."},
+    };
+
+    // The service's report about this artifact.
+    const QJsonArray crrRows = convergence.json.value("crr_ladder").toArray();
+    const QJsonArray fdRows = convergence.json.value("fd_ladder").toArray();
+    QStringList report{
+        QStringLiteral("# Yarvo Comparative Valuation Report — SYNTH 100 PUT"),
+        QString(),
+        QStringLiteral("- Artifact: `%1-%2`")
+            .arg(QString::fromLatin1(inputDigest.left(12)),
+                 QString::fromLatin1(outputDigest.left(12))),
+        QStringLiteral("- Generated: 2026-11-26T16:34:07Z (offline reference exhibit)"),
+        QStringLiteral("- Contract: American put, strike $100.00, expiring %1").arg(expirationText),
+        QStringLiteral("- Spot: $80.00 (hypothetical, user supplied)"),
+        QStringLiteral("- Volatility 20.0%, risk-free rate 5.00%, continuous dividend yield 0.00%"),
+        QStringLiteral("- Horizon: 365 days, ACT/365 (1.000000 years)"),
+        QStringLiteral("- Executable market price: no"),
+        QString(),
+        QStringLiteral("## Engine Comparison"),
+        QString(),
+        QStringLiteral("| Engine | Role | Value | Control Variate |"),
+        QStringLiteral("|---|---|---:|---:|"),
+        QStringLiteral("| bsm_european_v2 | European lower-bound benchmark | %1 | — |")
+            .arg(money(europeanValue)),
+        QStringLiteral("| crr_american_v1 | Contract matched (400 steps) | %1 | %2 |")
+            .arg(money(lattice.raw), money(americanValue)),
+        QStringLiteral("| american_fd_v1 | Contract matched (400 × 400 Douglas) | %1 | — |")
+            .arg(QStringLiteral("$") + fixed(fd.value, 8)),
+        QString(),
+        QStringLiteral("## Greeks"),
+        QString(),
+        QStringLiteral("| Greek | European BSM | American CRR | QuantLib FD |"),
+        QStringLiteral("|---|---:|---:|---:|"),
+    };
+    for (const QJsonValue& row : greekRows) {
+        const QJsonObject r = row.toObject();
+        report.append(QStringLiteral("| %1 | %2 | %3 | %4 |")
+                          .arg(r.value("label").toString(),
+                               fixed(r.value("bsm_european_v2").toDouble(), 6),
+                               fixed(r.value("crr_american_v1").toDouble(), 6),
+                               fixed(r.value("american_fd_v1").toDouble(), 6)));
+    }
+    report << QString() << QStringLiteral("## Early-Exercise Decomposition") << QString()
+           << QStringLiteral("- Immediate intrinsic: %1").arg(money(intrinsic))
+           << QStringLiteral("- European signed carry: -%1").arg(money(-carry))
+           << QStringLiteral("- Early-exercise premium: %1").arg(money(premium))
+           << QStringLiteral("- American value: %1 (exercise optimal now: no)")
+                  .arg(money(americanValue))
+           << QStringLiteral("- Regime: positive_interest_carry_put_incentive") << QString()
+           << QStringLiteral("## Convergence") << QString()
+           << QStringLiteral("- CRR at %1 steps: raw %2, control variate %3")
+                  .arg(crrRows.last().toObject().value("steps").toInt())
+                  .arg(
+                      fixed(crrRows.last().toObject().value("raw_crr_value").toDouble(), 8),
+                      fixed(crrRows.last().toObject().value("control_variate_value").toDouble(), 8))
+           << QStringLiteral("- FD at %1 x %1: %2")
+                  .arg(fdRows.last().toObject().value("time_steps").toInt())
+                  .arg(fixed(fdRows.last().toObject().value("model_value").toDouble(), 8))
+           << QString() << QStringLiteral("## Disagreements") << QString();
+    for (const QJsonValue& item : disagreements) {
+        const QJsonObject d = item.toObject();
+        report << QStringLiteral("- **%1** (%2): %3")
+                      .arg(d.value("title").toString(), d.value("severity").toString(),
+                           d.value("detail").toString());
+    }
+    report << QString() << QStringLiteral("## Legacy bsm_v1 Audit") << QString()
+           << QStringLiteral("- Floored value %1 against European %2 (floor clamped)")
+                  .arg(money(historical), money(europeanValue))
+           << QString() << QStringLiteral("---") << QString()
+           << artifact.value("disclaimer").toString();
+
+    const QJsonObject response{{"artifact", artifact},
+                               {"markdown_report", report.join(QLatin1Char('\n')) + u'\n'}};
+    QFile out(QString::fromLocal8Bit(argv[1]));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        out.write(QJsonDocument(response).toJson(QJsonDocument::Indented)) < 0) {
+        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+        return 1;
+    }
+    out.close();
+
+    std::printf("European BSM        %.8f\n", europeanValue);
+    std::printf("CRR raw             %.8f (in exercise region: %s)\n", lattice.raw,
+                inExerciseRegion ? "yes" : "no");
+    std::printf("CRR control variate %.8f\n", americanValue);
+    std::printf("FD 400 x 400        %.8f\n", fd.value);
+    std::printf("Premium             %.8f\n", premium);
+    std::printf("Lattice delta       %.8f  FD delta %.8f\n", lattice.greeks.delta, fd.greeks.delta);
+    std::printf(
+        "Boundary (first)    %s\n",
+        QJsonDocument(boundary.first().toObject()).toJson(QJsonDocument::Compact).constData());
+    std::printf(
+        "Boundary (last)     %s\n",
+        QJsonDocument(boundary.last().toObject()).toJson(QJsonDocument::Compact).constData());
+    std::printf("S*(1y) by bisection %.4f\n", surface.criticalAtHorizon);
+
+    if (argc < 3)
+        return 0;
+
+    // The capabilities catalogue: the three engines and the presets of the laboratory's
+    // benchmark fixtures (inputs only; the service values them).
+    auto engine = [](const char* id, const char* name, QJsonArray styles) {
+        return QJsonObject{{"engine_id", id},
+                           {"display_name", name},
+                           {"exercise_styles", styles},
+                           {"dividend_treatments", QJsonArray{"continuous_yield", "cash_schedule"}},
+                           {"available", true}};
+    };
+    const QJsonObject capabilities{
+        {"api_version", "1.0"},
+        {"artifact_version", "1.0"},
+        {"quantlib_available", true},
+        {"quantlib_version", QStringLiteral(QL_VERSION)},
+        {"engines", QJsonArray{engine("bsm_european_v2", "European BSM v2 (Closed-Form)",
+                                      QJsonArray{"european", "american"}),
+                               engine("crr_american_v1", "American CRR v1 (Binomial Lattice)",
+                                      QJsonArray{"american", "european"}),
+                               engine("american_fd_v1", "QuantLib American FD v1 (Douglas)",
+                                      QJsonArray{"american"})}},
+        {"presets",
+         QJsonArray{
+             QJsonObject{{"preset_id", "hull_deep_itm_put_positive_carry"},
+                         {"title", "Hull Deep ITM American Put"},
+                         {"subtitle", "S=80, K=100, one year, σ=20%, r=5%: positive carry makes "
+                                      "early exercise optimal."},
+                         {"symbol", "SYNTH"},
+                         {"option_type", "put"},
+                         {"exercise_style", "american"},
+                         {"underlying_price", 80.0},
+                         {"strike", 100.0},
+                         {"horizon_days", 365},
+                         {"volatility", 0.2},
+                         {"risk_free_rate", 0.05},
+                         {"dividend_treatment", "continuous_yield"},
+                         {"continuous_yield", 0.0},
+                         {"cash_dividends", QJsonArray()},
+                         {"valuation_timestamp", valuationText}},
+             QJsonObject{{"preset_id", "hull_call_two_cash_dividends"},
+                         {"title", "Hull American Call with Two Cash Dividends"},
+                         {"subtitle", "S=40, K=40, six months, σ=30%, r=9%: dividends of $0.50 "
+                                      "at 2 and 5 months."},
+                         {"symbol", "HULL"},
+                         {"option_type", "call"},
+                         {"exercise_style", "american"},
+                         {"underlying_price", 40.0},
+                         {"strike", 40.0},
+                         {"horizon_days", 182},
+                         {"volatility", 0.3},
+                         {"risk_free_rate", 0.09},
+                         {"dividend_treatment", "cash_schedule"},
+                         {"continuous_yield", QJsonValue::Null},
+                         {"cash_dividends",
+                          QJsonArray{QJsonObject{{"days_from_valuation", 61}, {"amount", 0.5}},
+                                     QJsonObject{{"days_from_valuation", 152}, {"amount", 0.5}}}},
+                         {"valuation_timestamp", valuationText}},
+             QJsonObject{{"preset_id", "european_index_put_with_yield"},
+                         {"title", "European Index Put with Dividend Yield"},
+                         {"subtitle", "S=100, K=95, 90 days, σ=25%, r=4%, q=1%: no exercise "
+                                      "right to value."},
+                         {"symbol", "INDX"},
+                         {"option_type", "put"},
+                         {"exercise_style", "european"},
+                         {"underlying_price", 100.0},
+                         {"strike", 95.0},
+                         {"horizon_days", 90},
+                         {"volatility", 0.25},
+                         {"risk_free_rate", 0.04},
+                         {"dividend_treatment", "continuous_yield"},
+                         {"continuous_yield", 0.01},
+                         {"cash_dividends", QJsonArray()},
+                         {"valuation_timestamp", "next market close"}}}},
+        {"disclaimer",
+         "Theoretical model output for research only: not an executable market price, quote or "
+         "recommendation."},
+    };
+    QFile catalogue(QString::fromLocal8Bit(argv[2]));
+    if (!catalogue.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        catalogue.write(QJsonDocument(capabilities).toJson(QJsonDocument::Indented)) < 0) {
+        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
