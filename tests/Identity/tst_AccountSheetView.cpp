@@ -6,9 +6,9 @@
 #include "Identity/Views/AccountBannerRow.h"
 #include "Identity/Views/AccountSheetView.h"
 #include "Platform/HttpTransport.h"
-#include "Platform/InMemorySecretStorage.h"
 #include "support/FakeResearchService.h"
 #include "support/IdentityReplies.h"
+#include "support/InMemorySecretStorage.h"
 #include "support/RecordingBrowserLauncher.h"
 #include "support/TestCoroutines.h"
 
@@ -70,11 +70,12 @@ private slots:
     void deletionAsksFirst();
     void signOutShowsTheGuestCard();
     void failureAndSuccessBanners();
-    void sessionNotKeptNotice_data();
-    void sessionNotKeptNotice();
+    void secretStoreNotices_data();
+    void secretStoreNotices();
 
 private:
-    void makeView(bool persistentSecrets = true);
+    void makeView(ConsoleSecretStorage::Availability secrets =
+                      ConsoleSecretStorage::Availability::persistent);
     // Publishes this session (and the stored key) before the screen is looked at.
     void publish(const IdentityReplies::Session& session);
     template <typename Widget = QWidget> Widget* find(const QString& objectName) const;
@@ -110,10 +111,10 @@ void tst_AccountSheetView::cleanup()
     m_service.reset();
 }
 
-void tst_AccountSheetView::makeView(bool persistentSecrets)
+void tst_AccountSheetView::makeView(ConsoleSecretStorage::Availability secrets)
 {
     if (!m_store) {
-        m_secrets = std::make_shared<InMemorySecretStorage>(persistentSecrets);
+        m_secrets = std::make_shared<InMemorySecretStorage>(secrets);
         m_store = std::make_unique<ConsoleIdentityStore>(m_service->baseUrl(), m_secrets, *m_http);
         m_store->setBrowserLauncher(m_browser);
     }
@@ -473,25 +474,43 @@ void tst_AccountSheetView::failureAndSuccessBanners()
              QStringLiteral("checkmark.circle.fill"));
 }
 
-void tst_AccountSheetView::sessionNotKeptNotice_data()
+void tst_AccountSheetView::secretStoreNotices_data()
 {
-    QTest::addColumn<bool>("persistent");
-    QTest::newRow("secrets kept in the Secret Service") << true;
-    QTest::newRow("no Secret Service") << false;
+    using Availability = ConsoleSecretStorage::Availability;
+    QTest::addColumn<Availability>("secrets");
+    QTest::addColumn<bool>("notKept");
+    QTest::addColumn<bool>("waiting");
+    QTest::newRow("secrets kept in the Secret Service")
+        << Availability::persistent << false << false;
+    QTest::newRow("no Secret Service") << Availability::memoryOnly << true << false;
+    QTest::newRow("keyring waits for its password") << Availability::waiting << false << true;
 }
 
-void tst_AccountSheetView::sessionNotKeptNotice()
+void tst_AccountSheetView::secretStoreNotices()
 {
-    QFETCH(bool, persistent);
-    makeView(persistent);
-    QCOMPARE(shown(QStringLiteral("accountSessionNotKeptNotice")), !persistent);
-    if (!persistent)
-        QVERIFY2(text(QStringLiteral("accountSessionNotKeptText"))
+    QFETCH(ConsoleSecretStorage::Availability, secrets);
+    QFETCH(bool, notKept);
+    QFETCH(bool, waiting);
+    makeView(secrets);
+    QCOMPARE(shown(QStringLiteral("accountSessionNotKeptNotice")), notKept);
+    QCOMPARE(shown(QStringLiteral("accountKeyringWaitingNotice")), waiting);
+    if (notKept)
+        QVERIFY2(text(QStringLiteral("accountSessionNotKeptNoticeText"))
                      .contains(QStringLiteral("will not be kept after you quit")),
-                 qPrintable(text(QStringLiteral("accountSessionNotKeptText"))));
-    // It stays when signed in, which is when it matters.
+                 qPrintable(text(QStringLiteral("accountSessionNotKeptNoticeText"))));
+    if (waiting)
+        QVERIFY2(text(QStringLiteral("accountKeyringWaitingNoticeText"))
+                     .contains(QStringLiteral("unlock it")),
+                 qPrintable(text(QStringLiteral("accountKeyringWaitingNoticeText"))));
+    // They stay when signed in, which is when they matter.
     publish(signedIn());
-    QCOMPARE(shown(QStringLiteral("accountSessionNotKeptNotice")), !persistent);
+    QCOMPARE(shown(QStringLiteral("accountSessionNotKeptNotice")), notKept);
+    QCOMPARE(shown(QStringLiteral("accountKeyringWaitingNotice")), waiting);
+
+    // The keyring answers at last.
+    m_secrets->setAvailability(ConsoleSecretStorage::Availability::persistent);
+    QVERIFY(!shown(QStringLiteral("accountKeyringWaitingNotice")));
+    QVERIFY(!shown(QStringLiteral("accountSessionNotKeptNotice")));
 }
 
 QTEST_MAIN(tst_AccountSheetView)

@@ -3,9 +3,9 @@
 #include "ConsoleWorkspace.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Platform/HttpTransport.h"
-#include "Platform/InMemorySecretStorage.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
+#include "support/InMemorySecretStorage.h"
 
 #include <memory>
 

@@ -49,6 +49,9 @@ const QString introduction = QStringLiteral(
 const QString notKeptNotice = QStringLiteral(
     "No secret store of the desktop (Secret Service) is available, so this session is kept in "
     "memory only and will not be kept after you quit Yarvo Console.");
+const QString keyringWaitingNotice = QStringLiteral(
+    "Waiting for the desktop's keyring (Secret Service) to answer; unlock it when it asks for its "
+    "password. Yarvo Console works meanwhile, and your session is kept once the keyring answers.");
 const QString pendingSignInText =
     QStringLiteral("Waiting for the sign-in to finish in your web browser.");
 const QString deletionTitle = QStringLiteral("Delete your Yarvo account permanently?");
@@ -151,7 +154,9 @@ AccountSheetView::AccountSheetView(ConsoleIdentityStore& store, QWidget* parent)
     for (auto signal :
          {&ConsoleIdentityStore::sessionChanged, &ConsoleIdentityStore::isLoadingChanged,
           &ConsoleIdentityStore::statusBannerChanged, &ConsoleIdentityStore::errorBannerChanged,
-          &ConsoleIdentityStore::signInPendingChanged})
+          &ConsoleIdentityStore::signInPendingChanged,
+          &ConsoleIdentityStore::secretsAvailabilityChanged,
+          &ConsoleIdentityStore::storedSecretsChanged})
         connect(&m_store, signal, this, &AccountSheetView::storeChanged);
     storeChanged();
 }
@@ -202,19 +207,26 @@ QWidget* AccountSheetView::buildNotices(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(noticeSpacing);
 
-    m_notKeptNotice = new QWidget(notices);
-    m_notKeptNotice->setObjectName(QStringLiteral("accountSessionNotKeptNotice"));
-    m_notKeptNotice->setAccessibleName(notKeptNotice);
-    QHBoxLayout* notKept = row(m_notKeptNotice, noticeSpacing);
-    notKept->addWidget(new ConsoleSymbolView(QStringLiteral("info.circle.fill"),
-                                             ConsoleTheme::signalCyan(), noticeSymbolPoints,
-                                             m_notKeptNotice),
-                       0, Qt::AlignTop);
-    notKept->addWidget(textLabel(notKeptNotice, ConsoleFont::secondary(),
-                                 ConsoleTheme::primaryInk(), m_notKeptNotice,
-                                 QStringLiteral("accountSessionNotKeptText")),
-                       1);
-    column->addWidget(m_notKeptNotice);
+    // A symbol and a text that wraps beside it.
+    const auto noticeRow = [notices, column](const QString& symbol, const QString& text,
+                                             const QString& name) {
+        auto* notice = new QWidget(notices);
+        notice->setObjectName(name);
+        notice->setAccessibleName(text);
+        QHBoxLayout* layout = row(notice, noticeSpacing);
+        layout->addWidget(
+            new ConsoleSymbolView(symbol, ConsoleTheme::signalCyan(), noticeSymbolPoints, notice),
+            0, Qt::AlignTop);
+        layout->addWidget(textLabel(text, ConsoleFont::secondary(), ConsoleTheme::primaryInk(),
+                                    notice, name + QStringLiteral("Text")),
+                          1);
+        column->addWidget(notice);
+        return notice;
+    };
+    m_notKeptNotice = noticeRow(QStringLiteral("info.circle.fill"), notKeptNotice,
+                                QStringLiteral("accountSessionNotKeptNotice"));
+    m_keyringWaitingNotice = noticeRow(QStringLiteral("lock.fill"), keyringWaitingNotice,
+                                       QStringLiteral("accountKeyringWaitingNotice"));
 
     m_pendingSignInRow = new QWidget(notices);
     m_pendingSignInRow->setObjectName(QStringLiteral("browserSignInPendingRow"));
@@ -398,10 +410,13 @@ void AccountSheetView::showIdentity()
                                               : QStringLiteral("Guest Preview"));
     m_identityCard->setBadgeTint(signedIn ? ConsoleTheme::emerald() : ConsoleTheme::signalCyan());
 
-    m_notKeptNotice->setVisible(!m_store.secretsArePersistent());
+    using Availability = ConsoleSecretStorage::Availability;
+    const Availability secrets = m_store.secretsAvailability();
+    m_notKeptNotice->setVisible(secrets == Availability::memoryOnly);
+    m_keyringWaitingNotice->setVisible(secrets == Availability::waiting);
     m_pendingSignInRow->setVisible(m_store.isSignInPending());
     // An empty group would still take a gap in the card.
-    m_notices->setVisible(!m_store.secretsArePersistent() || m_store.isSignInPending());
+    m_notices->setVisible(secrets != Availability::persistent || m_store.isSignInPending());
     m_signedInBlock->setVisible(signedIn);
     m_signInButtons->setVisible(!signedIn);
     if (!signedIn)

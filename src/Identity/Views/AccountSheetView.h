@@ -61,6 +61,7 @@ private:
     ConsolePanelCard* m_identityCard = nullptr;
     QWidget* m_notices = nullptr;
     QWidget* m_notKeptNotice = nullptr;
+    QWidget* m_keyringWaitingNotice = nullptr;
     QWidget* m_pendingSignInRow = nullptr;
     QWidget* m_signedInBlock = nullptr;
     ConsoleTextLabel* m_accountIdValue = nullptr;
