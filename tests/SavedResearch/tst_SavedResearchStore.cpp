@@ -238,13 +238,16 @@ void tst_SavedResearchStore::saveFailsWhenTheFolderCannotBeCreated()
     SavedResearchStore store(blocker + QStringLiteral("/SavedResearch"));
     QSignalSpy errors(&store, &SavedResearchStore::lastErrorChanged);
 
+    QSignalSpy artifacts(&store, &SavedResearchStore::artifactsChanged);
+
     QVERIFY(!store.saveNewArtifact(snapshot(QStringLiteral("unsaved"))));
     QVERIFY(store.lastError());
     QVERIFY2(store.lastError()->startsWith(QStringLiteral("Could not save research library: ")),
              qPrintable(*store.lastError()));
     QCOMPARE(errors.count(), 1);
-    QCOMPARE(titles(store), QStringList{QStringLiteral("unsaved")});
-    QVERIFY(!store.persistToDisk());
+    // The list shows only what the next start will find.
+    QCOMPARE(titles(store), QStringList());
+    QCOMPARE(artifacts.count(), 0);
     QCOMPARE(readAll(blocker), QByteArray("a regular file where a folder should be"));
 }
 
@@ -377,10 +380,10 @@ void tst_SavedResearchStore::importThatCannotBeSavedSaysSo()
     panels->openAnswer = file;
     store.setFilePanelPresenter(panels);
 
-    QVERIFY(store.importWithOpenPanel());
-    QCOMPARE(titles(store), QStringList{QStringLiteral("imported")});
-    QVERIFY2(store.lastError() &&
-                 store.lastError()->startsWith(QStringLiteral("Could not save research library: ")),
+    QCOMPARE(store.importWithOpenPanel(), std::optional<ResearchArtifactEnvelope>());
+    QCOMPARE(titles(store), QStringList());
+    QVERIFY2(store.lastError() && store.lastError()->startsWith(QStringLiteral(
+                                      "Import failed: Could not save research library: ")),
              "an import that was not written to the library file must not look saved");
 }
 

@@ -1,4 +1,5 @@
 #include "ConsoleWorkspace.h"
+#include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "Identity/ConsoleIdentityStore.h"
@@ -60,6 +61,7 @@ private slots:
     void saveButtonOnlyOnLaboratories_data();
     void saveButtonOnlyOnLaboratories();
     void libraryCountReplacesTheHint();
+    void failedSaveLeavesTheListAndTheBadge();
     void accountPlateDotFollowsTheSession_data();
     void accountPlateDotFollowsTheSession();
     void accountPlateOpensTheAccount();
@@ -230,6 +232,29 @@ void tst_WorkspaceView::libraryCountReplacesTheHint()
          QList<ResearchArtifactEnvelope>(store.artifacts()))
         store.remove(envelope);
     QCOMPARE(vault->trailingText(), vault->hintText());
+}
+
+// The library file cannot be written (a folder stands where it belongs): the snapshot saved from
+// the stage header appears neither in the vault nor in the rail's count.
+void tst_WorkspaceView::failedSaveLeavesTheListAndTheBadge()
+{
+    const QString library = QDir(m_libraryFolder.path()).filePath(QStringLiteral("library.json"));
+    QVERIFY(QDir().mkpath(library));
+    auto* vault =
+        qobject_cast<RailItemButton*>(findByName(QStringLiteral("savedResearchNavigation")));
+    m_workspace->setActiveDestination(ConsoleDestination::modeler);
+    QTest::mouseClick(findByName(QStringLiteral("stageSaveSnapshotButton")), Qt::LeftButton);
+
+    QCOMPARE(m_workspace->savedResearchStore().artifacts().size(), 0);
+    QCOMPARE(vault->trailingText(), vault->hintText());
+    QVERIFY2(!m_workspace->notice().value_or(QString()).startsWith(QStringLiteral("Saved")),
+             qPrintable(m_workspace->notice().value_or(QString())));
+    QVERIFY(m_workspace->modelerViewModel().errorBanner().has_value());
+
+    QVERIFY(QDir(library).removeRecursively());
+    QTest::mouseClick(findByName(QStringLiteral("stageSaveSnapshotButton")), Qt::LeftButton);
+    QCOMPARE(m_workspace->savedResearchStore().artifacts().size(), 1);
+    QCOMPARE(vault->trailingText(), QStringLiteral("1"));
 }
 
 void tst_WorkspaceView::accountPlateDotFollowsTheSession_data()
