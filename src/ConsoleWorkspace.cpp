@@ -21,7 +21,7 @@ const QString switchToLaboratoryNotice = QStringLiteral(
 } // namespace
 
 ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
-    : QObject(parent), m_transport(services.transport),
+    : QObject(parent), m_transport(services.transport), m_browser(std::move(services.browser)),
       m_identityStore(std::move(services.identityStore)),
       m_savedResearchStore(std::move(services.savedResearchStore))
 {
@@ -31,6 +31,8 @@ ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
             LiveConsoleQuantTransport::productionOrigin().toString(),
             std::make_shared<KeychainConsoleSecretStorage>(QStringLiteral(YARVO_KEYCHAIN_SERVICE)),
             *m_transport);
+    if (m_browser)
+        m_identityStore->setBrowserLauncher(m_browser);
     if (!m_savedResearchStore)
         m_savedResearchStore = std::make_unique<SavedResearchStore>();
     std::shared_ptr<NativeModelerServicing> modelerClient = std::move(services.modelerClient);
@@ -85,13 +87,13 @@ void ConsoleWorkspace::handleIncomingURL(const QString& urlText)
 
 void ConsoleWorkspace::saveActiveLaboratorySnapshot()
 {
+    if (!ConsoleDestinations::canSaveSnapshot(m_activeDestination)) {
+        setNotice(switchToLaboratoryNotice);
+        return;
+    }
     switch (m_activeDestination) {
     case ConsoleDestination::modeler:
         m_modelerViewModel->saveToConsoleLibrary(*m_savedResearchStore, noticeCallback());
-        return;
-    case ConsoleDestination::savedResearch:
-    case ConsoleDestination::account:
-        setNotice(switchToLaboratoryNotice);
         return;
     default:
         // Laboratories that are not part of this build have nothing to save.

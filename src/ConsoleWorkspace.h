@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class BrowserLauncher;
 class ConsoleIdentityStore;
 class HttpTransport;
 class NativeModelerServicing;
@@ -35,6 +36,8 @@ public:
         std::unique_ptr<SavedResearchStore> savedResearchStore;
         // The modeler's service client; built on the transport when absent.
         std::shared_ptr<NativeModelerServicing> modelerClient;
+        // Where pages open: the browser sign-in and the service's Terms and Privacy pages.
+        std::shared_ptr<BrowserLauncher> browser;
     };
 
     explicit ConsoleWorkspace(Services services, QObject* parent = nullptr);
@@ -49,6 +52,7 @@ public:
     ConsoleIdentityStore& identityStore() const { return *m_identityStore; }
     SavedResearchStore& savedResearchStore() const { return *m_savedResearchStore; }
     NativeModelerViewModel& modelerViewModel() const { return *m_modelerViewModel; }
+    const std::shared_ptr<BrowserLauncher>& browserLauncher() const { return m_browser; }
 
     // Holds the identity store weakly: empty headers once it is gone.
     AuthHeaderProvider authHeaderProvider() const;
@@ -75,6 +79,7 @@ private:
     ConsoleDestination m_activeDestination = ConsoleDestination::intelligence;
     std::optional<QString> m_notice;
     HttpTransport* m_transport;
+    std::shared_ptr<BrowserLauncher> m_browser;
     std::unique_ptr<ConsoleIdentityStore> m_identityStore;
     std::unique_ptr<SavedResearchStore> m_savedResearchStore;
     std::unique_ptr<NativeModelerViewModel> m_modelerViewModel;

@@ -2,7 +2,6 @@
 
 #include "ConsoleWorkspace.h"
 #include "DerivativesModeler/Views/DerivativesModelerWorkspaceView.h"
-#include "Design/ConsoleAppearance.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleSymbol.h"
@@ -11,8 +10,8 @@
 #include "Identity/ConsoleIdentityStore.h"
 #include "Identity/Views/AccountSheetView.h"
 #include "SavedResearch/Views/SavedResearchDrawerView.h"
+#include "Shell/ConsoleActions.h"
 #include "Shell/InstrumentRail.h"
-#include "Shell/StageCommands.h"
 #include "Shell/StageHeader.h"
 
 #include <QAction>
@@ -21,10 +20,11 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 WorkspaceView::WorkspaceView(ConsoleWorkspace& workspace, QWidget* parent)
-    : QWidget(parent), m_workspace(workspace)
+    : QWidget(parent), m_workspace(workspace), m_actions(new ConsoleActions(workspace, this))
 {
     setObjectName(QStringLiteral("workspaceView"));
     auto* row = new QHBoxLayout(this);
@@ -52,11 +52,7 @@ QWidget* WorkspaceView::buildStage()
     m_stageLayout->setContentsMargins(0, 0, 0, 0);
     m_stageLayout->setSpacing(0);
 
-    m_header = new StageHeader(stage);
-    connect(m_header, &StageHeader::saveRequested, &m_workspace,
-            &ConsoleWorkspace::saveActiveLaboratorySnapshot);
-    connect(m_header, &StageHeader::refreshRequested, &m_workspace,
-            &ConsoleWorkspace::refreshActiveModule);
+    m_header = new StageHeader(*m_actions->saveSnapshot(), *m_actions->refresh(), stage);
     m_stageLayout->addWidget(m_header);
     m_stageLayout->addWidget(new ConsoleRule(stage));
 
@@ -136,36 +132,28 @@ void WorkspaceView::installToolbar(QMainWindow& window)
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar->addWidget(spacer); // primary actions sit at the trailing end
 
-    const auto addCommand = [&](const StageCommands::Command& command) {
-        QAction* action = toolbar->addAction(
-            ConsoleSymbol::tintedIcon(command.symbol, ConsoleTheme::primaryInk()), command.title);
-        action->setObjectName(command.objectName);
-        action->setToolTip(command.helpText());
-        if (QWidget* button = toolbar->widgetForAction(action))
-            button->setObjectName(command.objectName);
-        return action;
+    const auto addButton = [toolbar](QAction* action, const QString& name) {
+        auto* button = new QToolButton(toolbar);
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setObjectName(name);
+        return toolbar->addWidget(button);
     };
-    m_newSessionAction =
-        addCommand(StageCommands::newSession(QStringLiteral("toolbarNewSessionButton")));
-    m_saveAction =
-        addCommand(StageCommands::saveSnapshot(QStringLiteral("toolbarSaveSnapshotButton")));
-    QAction* refresh = addCommand(StageCommands::refresh(QStringLiteral("toolbarRefreshButton")));
-
-    connect(m_newSessionAction, &QAction::triggered, &m_workspace,
-            [this] { m_workspace.setActiveDestination(ConsoleDestination::intelligence); });
-    connect(m_saveAction, &QAction::triggered, &m_workspace,
-            &ConsoleWorkspace::saveActiveLaboratorySnapshot);
-    connect(refresh, &QAction::triggered, &m_workspace, &ConsoleWorkspace::refreshActiveModule);
+    m_newSessionButton =
+        addButton(m_actions->newSession(), QStringLiteral("toolbarNewSessionButton"));
+    m_saveButton =
+        addButton(m_actions->saveSnapshot(), QStringLiteral("toolbarSaveSnapshotButton"));
+    addButton(m_actions->refresh(), QStringLiteral("toolbarRefreshButton"));
     updateToolbar();
 }
 
 void WorkspaceView::updateToolbar()
 {
     const ConsoleDestination destination = m_workspace.activeDestination();
-    if (m_newSessionAction)
-        m_newSessionAction->setVisible(destination == ConsoleDestination::intelligence);
-    if (m_saveAction)
-        m_saveAction->setVisible(StageHeader::canSaveSnapshot(destination));
+    if (m_newSessionButton)
+        m_newSessionButton->setVisible(destination == ConsoleDestination::intelligence);
+    if (m_saveButton)
+        m_saveButton->setVisible(ConsoleDestinations::canSaveSnapshot(destination));
 }
 
 void WorkspaceView::showEvent(QShowEvent* event)
@@ -183,13 +171,6 @@ void WorkspaceView::onApplicationStateChanged(Qt::ApplicationState state)
 {
     if (state == Qt::ApplicationActive)
         m_workspace.identityStore().fetchSession();
-}
-
-bool WorkspaceView::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
 }
 
 void WorkspaceView::paintEvent(QPaintEvent*)

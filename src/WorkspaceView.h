@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class ConsoleActions;
 class ConsoleBannerBar;
 class ConsoleWorkspace;
 class ConsoleRule;
@@ -26,6 +27,8 @@ class WorkspaceView : public QWidget
 public:
     explicit WorkspaceView(ConsoleWorkspace& workspace, QWidget* parent = nullptr);
 
+    // The console's commands; the window's menus list them.
+    ConsoleActions& consoleActions() const { return *m_actions; }
     // Adds the toolbar (New Session, Save Snapshot, Refresh) to the window.
     void installToolbar(QMainWindow& window);
 
@@ -34,7 +37,6 @@ public:
     QWidget* activeModuleScreen() const { return m_screen; }
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -47,6 +49,7 @@ private:
     void onApplicationStateChanged(Qt::ApplicationState state);
 
     ConsoleWorkspace& m_workspace;
+    ConsoleActions* m_actions;
     InstrumentRail* m_rail = nullptr;
     StageHeader* m_header = nullptr;
     QVBoxLayout* m_stageLayout = nullptr;
@@ -54,7 +57,9 @@ private:
     ConsoleRule* m_noticeRule = nullptr;
     SurfaceFill* m_noticeArea = nullptr;
     ConsoleBannerBar* m_notice = nullptr;
-    QPointer<QAction> m_newSessionAction;
-    QPointer<QAction> m_saveAction;
+    // The toolbar's places of the New Session and Save Snapshot buttons, shown only where the
+    // command applies (the menus keep offering both).
+    QPointer<QAction> m_newSessionButton;
+    QPointer<QAction> m_saveButton;
     bool m_launched = false;
 };

@@ -1,3 +1,4 @@
+#include "Architecture/LiveConsoleQuantTransport.h"
 #include "ConsoleWorkspace.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Design/ConsoleTextLabel.h"
@@ -7,17 +8,22 @@
 #include "SavedResearch/SavedResearchStore.h"
 #include "SavedResearch/Views/SavedResearchDrawerView.h"
 #include "Shell/AccountStatusPlate.h"
+#include "Shell/ConsoleActions.h"
 #include "Shell/RailItemButton.h"
 #include "WorkspaceView.h"
 #include "support/FakeResearchService.h"
 #include "support/LoopbackWorkspaceServices.h"
+#include "support/RecordingBrowserLauncher.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -66,6 +72,9 @@ private slots:
     void accountPlateDotFollowsTheSession();
     void accountPlateOpensTheAccount();
     void noticeBannerShowsAndDismisses();
+    void headerButtonsTriggerTheConsoleActions_data();
+    void headerButtonsTriggerTheConsoleActions();
+    void termsAndPrivacyOpenInTheBrowser();
     void noLaunchRefreshUnderTheTestVariable_data();
     void noLaunchRefreshUnderTheTestVariable();
     void launchRefreshWithoutTheTestVariable();
@@ -80,6 +89,7 @@ private:
     std::unique_ptr<HttpTransport> m_transport;
     std::unique_ptr<ConsoleWorkspace> m_workspace;
     std::unique_ptr<WorkspaceView> m_view;
+    std::shared_ptr<RecordingBrowserLauncher> m_browser;
 };
 
 void tst_WorkspaceView::init()
@@ -88,8 +98,11 @@ void tst_WorkspaceView::init()
     QVERIFY(m_service->start());
     m_service->route("GET", sessionPath, FakeResearchService::Reply::json(sessionJson(false)));
     m_transport = std::make_unique<HttpTransport>();
-    m_workspace = std::make_unique<ConsoleWorkspace>(
-        loopbackWorkspaceServices(*m_service, *m_transport, m_libraryFolder.path()));
+    m_browser = std::make_shared<RecordingBrowserLauncher>();
+    ConsoleWorkspace::Services services =
+        loopbackWorkspaceServices(*m_service, *m_transport, m_libraryFolder.path());
+    services.browser = m_browser;
+    m_workspace = std::make_unique<ConsoleWorkspace>(std::move(services));
     createView();
 }
 
@@ -255,6 +268,62 @@ void tst_WorkspaceView::failedSaveLeavesTheListAndTheBadge()
     QTest::mouseClick(findByName(QStringLiteral("stageSaveSnapshotButton")), Qt::LeftButton);
     QCOMPARE(m_workspace->savedResearchStore().artifacts().size(), 1);
     QCOMPARE(vault->trailingText(), QStringLiteral("1"));
+}
+
+void tst_WorkspaceView::headerButtonsTriggerTheConsoleActions_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::newRow("save") << QStringLiteral("stageSaveSnapshotButton")
+                          << QStringLiteral("saveSnapshotAction")
+                          << QKeySequence(Qt::CTRL | Qt::Key_S);
+    QTest::newRow("refresh") << QStringLiteral("stageRefreshButton")
+                             << QStringLiteral("refreshAction")
+                             << QKeySequence(Qt::CTRL | Qt::Key_R);
+}
+
+// The header's buttons and the toolbar's are two faces of one action with one shortcut.
+void tst_WorkspaceView::headerButtonsTriggerTheConsoleActions()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, action);
+    QFETCH(QKeySequence, shortcut);
+    auto* command = m_view->consoleActions().findChild<QAction*>(action);
+    QVERIFY(command);
+    QCOMPARE(command->shortcut(), shortcut);
+    QVERIFY2(findByName(button)->toolTip().contains(shortcut.toString(QKeySequence::NativeText)),
+             qPrintable(findByName(button)->toolTip()));
+
+    QSignalSpy triggered(command, &QAction::triggered);
+    m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
+    QTest::mouseClick(findByName(QStringLiteral("stageRefreshButton")), Qt::LeftButton);
+    m_workspace->setActiveDestination(ConsoleDestination::modeler);
+    QTest::mouseClick(findByName(button), Qt::LeftButton);
+    QCOMPARE(triggered.count(), button == QStringLiteral("stageRefreshButton") ? 2 : 1);
+
+    QMainWindow window;
+    auto* view = new WorkspaceView(*m_workspace, &window);
+    window.setCentralWidget(view);
+    view->installToolbar(window);
+    const QString toolbarName =
+        QString(button).replace(QStringLiteral("stage"), QStringLiteral("toolbar"));
+    auto* toolbarButton = window.findChild<QToolButton*>(toolbarName);
+    QVERIFY(toolbarButton);
+    QCOMPARE(toolbarButton->defaultAction(), view->consoleActions().findChild<QAction*>(action));
+}
+
+// The service's pages open through the console's one browser seam.
+void tst_WorkspaceView::termsAndPrivacyOpenInTheBrowser()
+{
+    m_view->consoleActions().termsOfService()->trigger();
+    m_view->consoleActions().privacyPolicy()->trigger();
+    QCOMPARE(
+        m_browser->openedPages,
+        (QList<QUrl>{QUrl(QStringLiteral("https://") + LiveConsoleQuantTransport::productionHost() +
+                          QStringLiteral("/terms/")),
+                     QUrl(QStringLiteral("https://") + LiveConsoleQuantTransport::productionHost() +
+                          QStringLiteral("/privacy/"))}));
 }
 
 void tst_WorkspaceView::accountPlateDotFollowsTheSession_data()
