@@ -19,6 +19,8 @@ namespace {
 const QString laboratoryId = QStringLiteral("derivatives_modeler");
 constexpr int surfaceColumns = 28;
 constexpr int surfaceRows = 20;
+// Points of each payoff curve across the spot range.
+constexpr int payoffCurveSteps = 60;
 
 // Scenario B of a new view model: 4 dollars up, 14 days on (at least 1 left), 3 points less
 // volatility (at least 5).
@@ -106,6 +108,7 @@ NativeModelerViewModel::NativeModelerViewModel(std::shared_ptr<NativeModelerServ
     m_inputs = first.inputs;
     m_comparisonInputs = initialComparison(first.inputs);
     m_selectedPresetTitle = first.title;
+    computeScenarioFigures();
     recomputeLocalComparison();
 }
 
@@ -125,8 +128,10 @@ void NativeModelerViewModel::setPromptInput(const QString& prompt)
 
 void NativeModelerViewModel::setInputs(const ModelerInputs& inputs)
 {
-    if (assignIfChanged(m_inputs, inputs))
-        emit inputsChanged();
+    if (!assignIfChanged(m_inputs, inputs))
+        return;
+    computeScenarioFigures();
+    emit inputsChanged();
 }
 
 void NativeModelerViewModel::setComparisonInputs(const ModelerInputs& inputs)
@@ -137,8 +142,10 @@ void NativeModelerViewModel::setComparisonInputs(const ModelerInputs& inputs)
 
 void NativeModelerViewModel::setPerspective(ModelerPerspective perspective)
 {
-    if (assignIfChanged(m_perspective, perspective))
-        emit perspectiveChanged();
+    if (!assignIfChanged(m_perspective, perspective))
+        return;
+    computeSurfaceGrid();
+    emit perspectiveChanged();
 }
 
 void NativeModelerViewModel::setPerContract(bool perContract)
@@ -168,8 +175,10 @@ void NativeModelerViewModel::setSelectedPresetTitle(const std::optional<QString>
 void NativeModelerViewModel::setAuthoritativeOutput(
     const std::optional<ModelerAuthoritativeOutput>& output)
 {
-    if (assignIfChanged(m_authoritativeOutput, output))
-        emit authoritativeOutputChanged();
+    if (!assignIfChanged(m_authoritativeOutput, output))
+        return;
+    computeSurfaceGrid();
+    emit authoritativeOutputChanged();
 }
 
 void NativeModelerViewModel::setComparisonReport(
@@ -208,16 +217,30 @@ AuthHeaders NativeModelerViewModel::currentAuthHeaders() const
     return m_authHeaderProvider ? m_authHeaderProvider() : AuthHeaders();
 }
 
-ModelerSurfaceGrid NativeModelerViewModel::activeSurfaceGrid() const
+void NativeModelerViewModel::computeScenarioFigures()
+{
+    m_metrics = NativeModelerMath::computeMetrics(m_inputs);
+    emit metricsChanged();
+    m_payoffCurves = ModelerPayoffCurveSet::preview(m_inputs, payoffCurveSteps);
+    emit payoffCurvesChanged();
+    computeSurfaceGrid();
+}
+
+void NativeModelerViewModel::computeSurfaceGrid()
 {
     const bool volatilityView = m_perspective == ModelerPerspective::volatility;
     if (m_authoritativeOutput && m_authoritativeOutput->inputs == m_inputs &&
         m_authoritativeOutput->mainSurface) {
         const ModelerSurfaceGrid& server = *m_authoritativeOutput->mainSurface;
-        if (server.yTitle.toLower().contains(QStringLiteral("vol")) == volatilityView)
-            return server;
+        if (server.yTitle.toLower().contains(QStringLiteral("vol")) == volatilityView) {
+            m_surfaceGrid = server;
+            emit surfaceGridChanged();
+            return;
+        }
     }
-    return ModelerSurfaceGrid::preview(m_inputs, volatilityView, surfaceColumns, surfaceRows);
+    m_surfaceGrid =
+        ModelerSurfaceGrid::preview(m_inputs, volatilityView, surfaceColumns, surfaceRows);
+    emit surfaceGridChanged();
 }
 
 void NativeModelerViewModel::syncComparisonDefaultFromA()
@@ -432,7 +455,7 @@ void NativeModelerViewModel::saveToConsoleLibrary(SavedResearchStore& store,
                                                   const NoticeCallback& notice)
 {
     const ModelerInputs& a = m_inputs;
-    const ModelerMetrics metrics = NativeModelerMath::computeMetrics(a);
+    const ModelerMetrics& metrics = m_metrics;
     const QString strategyTitle = ModelerStrategies::title(a.kind);
     const QString spot = ConsoleFormatters::currency(a.underlying, 2, false);
     const QMap<QString, QString> summary{

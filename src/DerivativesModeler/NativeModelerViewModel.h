@@ -4,6 +4,8 @@
 #include "DerivativesModeler/ModelerAuthoritativeOutput.h"
 #include "DerivativesModeler/ModelerComparisonReport.h"
 #include "DerivativesModeler/ModelerInputs.h"
+#include "DerivativesModeler/ModelerMetrics.h"
+#include "DerivativesModeler/ModelerPayoffCurveSet.h"
 #include "DerivativesModeler/ModelerPerspective.h"
 #include "DerivativesModeler/ModelerSurfaceGrid.h"
 #include "DerivativesModeler/ModelerWorkspaceTab.h"
@@ -76,9 +78,13 @@ public:
     const std::optional<QString>& errorBanner() const { return m_errorBanner; }
     void setErrorBanner(const std::optional<QString>& text);
 
-    // The service's surface while it still describes scenario A and the perspective's axis,
-    // otherwise the local 28 x 20 grid; computed on every call.
-    ModelerSurfaceGrid activeSurfaceGrid() const;
+    // What the screens show of scenario A, computed once for every change of what it depends on
+    // (the views only read them): the metrics with the net Greeks, the payoff curves at three
+    // horizons, and the surface. The surface is the service's while it still describes
+    // scenario A and the perspective's axis, otherwise the local 28 x 20 grid.
+    const ModelerMetrics& metrics() const { return m_metrics; }
+    const ModelerPayoffCurveSet& payoffCurves() const { return m_payoffCurves; }
+    const ModelerSurfaceGrid& activeSurfaceGrid() const { return m_surfaceGrid; }
 
     // Scenario B from A: spot up 4 % to the cent, a third of the days gone, 3 volatility points
     // less (at least 5); then the local attribution.
@@ -136,6 +142,9 @@ signals:
     void isLoadingChanged();
     void statusBannerChanged();
     void errorBannerChanged();
+    void metricsChanged();
+    void payoffCurvesChanged();
+    void surfaceGridChanged();
 
 private:
     // What one service request brought: its value, or why there is none.
@@ -146,6 +155,9 @@ private:
     };
 
     AuthHeaders currentAuthHeaders() const;
+    // Scenario A's metrics and payoff curves again, then its surface.
+    void computeScenarioFigures();
+    void computeSurfaceGrid();
     void beginRequest();
     void endRequest();
     // Runs the request that `start` begins with the busy flag raised and the error banner
@@ -176,6 +188,9 @@ private:
     std::optional<ModelerComparisonReport> m_comparisonReport;
     std::optional<QString> m_statusBanner;
     std::optional<QString> m_errorBanner;
+    ModelerMetrics m_metrics;
+    ModelerPayoffCurveSet m_payoffCurves;
+    ModelerSurfaceGrid m_surfaceGrid;
 
     int m_runningRequests = 0;
     // One generation per kind of request: only the newest request's reply is applied.

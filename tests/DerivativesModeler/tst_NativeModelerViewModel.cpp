@@ -203,6 +203,37 @@ private slots:
         QCOMPARE(log.changed(), notified);
     }
 
+    // The screens read scenario A's figures; each is computed once per change of what it
+    // depends on, and only then announced.
+    void figuresFollowScenarioAOnly()
+    {
+        const auto viewModel = makeViewModel();
+        QSignalSpy metrics(viewModel.get(), &NativeModelerViewModel::metricsChanged);
+        QSignalSpy curves(viewModel.get(), &NativeModelerViewModel::payoffCurvesChanged);
+        QSignalSpy surface(viewModel.get(), &NativeModelerViewModel::surfaceGridChanged);
+
+        viewModel->editIvPct(52);
+        QCOMPARE(metrics.count(), 1);
+        QCOMPARE(curves.count(), 1);
+        QCOMPARE(surface.count(), 1);
+        const ModelerInputs& a = viewModel->inputs();
+        QCOMPARE(viewModel->metrics(), NativeModelerMath::computeMetrics(a));
+        QCOMPARE(viewModel->payoffCurves(), ModelerPayoffCurveSet::preview(a, 60));
+        QCOMPARE(viewModel->activeSurfaceGrid(), ModelerSurfaceGrid::preview(a, false, 28, 20));
+
+        viewModel->setPerspective(ModelerPerspective::volatility);
+        QCOMPARE(surface.count(), 2);
+        QCOMPARE(viewModel->activeSurfaceGrid(), ModelerSurfaceGrid::preview(a, true, 28, 20));
+
+        viewModel->editIvPct(52); // the same value again
+        viewModel->setPerContract(true);
+        viewModel->editComparisonIvPct(20);
+        viewModel->setInspectCol(3);
+        QCOMPARE(metrics.count(), 1);
+        QCOMPARE(curves.count(), 1);
+        QCOMPARE(surface.count(), 2);
+    }
+
     void outputWithOnlyANewExplanationStillNotifies()
     {
         const auto viewModel = makeViewModel();

@@ -2,7 +2,6 @@
 
 #include "DerivativesModeler/ModelerAttributionFigures.h"
 #include "DerivativesModeler/ModelerGreekRowTexts.h"
-#include "DerivativesModeler/NativeModelerMath.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "DerivativesModeler/Views/ModelerGreeksTable.h"
 #include "DerivativesModeler/Views/ModelerMetricTiles.h"
@@ -59,7 +58,7 @@ ModelerComparisonStage::ModelerComparisonStage(NativeModelerViewModel& viewModel
             &ModelerComparisonStage::showAttribution);
     connect(&m_viewModel, &NativeModelerViewModel::perContractChanged, this,
             &ModelerComparisonStage::showAttribution);
-    connect(&m_viewModel, &NativeModelerViewModel::inputsChanged, this,
+    connect(&m_viewModel, &NativeModelerViewModel::metricsChanged, this,
             &ModelerComparisonStage::showGreeks);
     connect(&m_viewModel, &NativeModelerViewModel::isLoadingChanged, this,
             &ModelerComparisonStage::showLoading);
@@ -221,8 +220,7 @@ void ModelerComparisonStage::showAttribution()
 
 void ModelerComparisonStage::showGreeks()
 {
-    const ModelerBSMGreeks greeks = NativeModelerMath::computeGreeks(m_viewModel.inputs());
-    m_greeksTable->showRows(ModelerGreekRowTexts::strategyRows(greeks));
+    m_greeksTable->showRows(ModelerGreekRowTexts::strategyRows(m_viewModel.metrics().greeks));
 }
 
 void ModelerComparisonStage::showLoading()

@@ -2,7 +2,6 @@
 
 #include "DerivativesModeler/ModelerLegTileTexts.h"
 #include "DerivativesModeler/ModelerPayoffCurveSet.h"
-#include "DerivativesModeler/NativeModelerMath.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "DerivativesModeler/Views/ModelerLegTile.h"
 #include "DerivativesModeler/Views/NativePayoffChartView.h"
@@ -27,7 +26,6 @@ constexpr int cardSpacing = 18;
 constexpr int cardContentSpacing = 14;
 constexpr int legColumnMinimumWidth = 240;
 constexpr int legGridSpacing = 12;
-constexpr int payoffCurveSteps = 60;
 constexpr double canvasMinimumHeight = 340;
 constexpr double canvasMaximumHeight = 440;
 
@@ -199,8 +197,8 @@ void ModelerSurfaceAndPayoffStage::showCharts()
     const ModelerInputs& a = m_viewModel.inputs();
     const bool payoff = m_viewModel.perspective() == ModelerPerspective::payoff;
     const double multiplier = m_viewModel.unitMultiplier();
-    const QList<double> breakevens = NativeModelerMath::computeMetrics(a).breakevens;
-    const ModelerPayoffCurveSet curves = ModelerPayoffCurveSet::preview(a, payoffCurveSteps);
+    const QList<double>& breakevens = m_viewModel.metrics().breakevens;
+    const ModelerPayoffCurveSet& curves = m_viewModel.payoffCurves();
 
     placeSurfaceChart(payoff);
     if (payoff) {
