@@ -86,13 +86,6 @@ void ConsoleBannerBar::setDismissAction(std::function<void()> action)
     m_dismissButton->setVisible(static_cast<bool>(m_dismissAction));
 }
 
-bool ConsoleBannerBar::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
-}
-
 void ConsoleBannerBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

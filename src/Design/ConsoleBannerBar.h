@@ -35,7 +35,6 @@ public:
     bool hasDismissAction() const { return static_cast<bool>(m_dismissAction); }
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

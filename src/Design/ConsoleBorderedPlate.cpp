@@ -1,6 +1,5 @@
 #include "Design/ConsoleBorderedPlate.h"
 
-#include "Design/ConsoleAppearance.h"
 #include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleTheme.h"
 
@@ -10,13 +9,6 @@ ConsoleBorderedPlate::ConsoleBorderedPlate(const ConsoleColor& fill, qreal corne
                                            QWidget* parent)
     : QWidget(parent), m_fill(fill), m_cornerRadius(cornerRadius)
 {
-}
-
-bool ConsoleBorderedPlate::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
 }
 
 void ConsoleBorderedPlate::paintEvent(QPaintEvent*)

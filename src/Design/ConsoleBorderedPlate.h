@@ -15,7 +15,6 @@ public:
     ConsoleBorderedPlate(const ConsoleColor& fill, qreal cornerRadius, QWidget* parent = nullptr);
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

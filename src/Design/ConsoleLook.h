@@ -13,6 +13,10 @@ namespace ConsoleLook {
 // of the desktop between light and dark.
 void install();
 
+// Repaints every widget once after each change of the application palette (install() does this
+// too). Widgets resolve the console's colours at paint time, so this is all they need.
+void repaintOnPaletteChange();
+
 // The application palette of the console for one appearance; it reads as that appearance
 // again (its window colour is darker than its text colour exactly when `appearance` is dark).
 QPalette palette(ConsoleAppearance appearance);

@@ -98,13 +98,6 @@ void ConsoleMetricTile::setTint(const ConsoleColor& tint)
     m_value->setColor(tint);
 }
 
-bool ConsoleMetricTile::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
-}
-
 void ConsoleMetricTile::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -37,13 +37,6 @@ void ConsoleModuleControlBar::addTrailing(QWidget* widget)
     m_rows->addTrailingWidget(widget);
 }
 
-bool ConsoleModuleControlBar::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
-}
-
 void ConsoleModuleControlBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -20,7 +20,6 @@ public:
     void addTrailing(QWidget* widget);
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -110,13 +110,6 @@ void ConsolePanelCard::setBadgeTint(const ConsoleColor& tint)
     m_badge->setTint(tint);
 }
 
-bool ConsolePanelCard::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
-}
-
 void ConsolePanelCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -18,13 +18,6 @@ ConsoleRule::ConsoleRule(Qt::Orientation orientation, QWidget* parent) : QWidget
     }
 }
 
-bool ConsoleRule::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
-}
-
 void ConsoleRule::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -13,6 +13,5 @@ public:
     ConsoleRule(Qt::Orientation orientation, QWidget* parent);
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };

@@ -47,13 +47,6 @@ QSize ConsoleSymbolView::minimumSizeHint() const
     return sizeHint();
 }
 
-bool ConsoleSymbolView::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
-}
-
 void ConsoleSymbolView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

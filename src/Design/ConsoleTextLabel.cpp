@@ -131,13 +131,11 @@ int ConsoleTextLabel::heightForWidth(int width) const
     return static_cast<int>(std::ceil(metrics.height() + (lines - 1) * metrics.lineSpacing()));
 }
 
-bool ConsoleTextLabel::event(QEvent* event)
+void ConsoleTextLabel::changeEvent(QEvent* event)
 {
-    if (isPaletteChangeEvent(event))
-        update();
-    else if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange)
         textGeometryChanged();
-    return QWidget::event(event);
+    QWidget::changeEvent(event);
 }
 
 void ConsoleTextLabel::paintEvent(QPaintEvent*)

@@ -13,7 +13,6 @@ public:
     explicit SurfaceFill(const ConsoleColor& fill, QWidget* parent = nullptr);
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

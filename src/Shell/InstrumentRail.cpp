@@ -2,7 +2,6 @@
 
 #include "ConsoleWorkspace.h"
 #include "Design/AramidWeaveBackdrop.h"
-#include "Design/ConsoleAppearance.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleTextLabel.h"
@@ -133,13 +132,6 @@ void InstrumentRail::showSession()
     if (signedIn)
         name = session->displayName.value_or(session->email.value_or(QString()));
     m_accountPlate->setSignedIn(signedIn, name);
-}
-
-bool InstrumentRail::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
 }
 
 void InstrumentRail::paintEvent(QPaintEvent*)

@@ -26,7 +26,6 @@ public:
     AccountStatusPlate* accountPlate() const { return m_accountPlate; }
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -61,13 +61,6 @@ QString AccountBannerRow::symbolName() const
     return m_symbol->symbolName();
 }
 
-bool AccountBannerRow::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
-}
-
 void AccountBannerRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

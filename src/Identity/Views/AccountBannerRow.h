@@ -21,7 +21,6 @@ public:
     QString symbolName() const;
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -108,14 +110,22 @@ QWidget* keyValueRow(const QString& key, bool monospaced, const QString& valueNa
     return line;
 }
 
-// The destructive role reads in crimson; the role's colour is set again whenever the
-// appearance changes, since an explicitly set palette role is not inherited any more.
-void applyDestructiveInk(QPushButton& button)
+// A button of the destructive role: its title reads in crimson, resolved when it paints.
+class DestructiveButton : public QPushButton
 {
-    QPalette palette = button.palette();
-    palette.setColor(QPalette::ButtonText, ConsoleTheme::crimson().resolved());
-    button.setPalette(palette);
-}
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.palette.setColor(QPalette::ButtonText, ConsoleTheme::crimson().resolved());
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+};
 
 } // namespace
 
@@ -283,9 +293,9 @@ QWidget* AccountSheetView::buildSignedInBlock(QWidget* parent)
     QPushButton* signOut =
         button(QStringLiteral("Sign Out"), QStringLiteral("signOutButton"), m_signedInBlock);
     connect(signOut, &QAbstractButton::clicked, this, [this] { m_store.signOut(); });
-    QPushButton* deleteAccount = button(QStringLiteral("Delete Account"),
-                                        QStringLiteral("deleteAccountButton"), m_signedInBlock);
-    applyDestructiveInk(*deleteAccount);
+    auto* deleteAccount = new DestructiveButton(QStringLiteral("Delete Account"), m_signedInBlock);
+    deleteAccount->setObjectName(QStringLiteral("deleteAccountButton"));
+    deleteAccount->setAccessibleName(deleteAccount->text());
     connect(deleteAccount, &QAbstractButton::clicked, this,
             &AccountSheetView::onDeleteAccountClicked);
     for (QWidget* widget :
@@ -497,16 +507,6 @@ void AccountSheetView::onDeleteAccountClicked()
     connect(confirm, &QAbstractButton::clicked, this, [this] { m_store.deleteAccount(); });
     m_deleteConfirmation = confirmation;
     confirmation->open();
-}
-
-bool AccountSheetView::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event)) {
-        if (auto* deleteAccount = findChild<QPushButton*>(QStringLiteral("deleteAccountButton")))
-            applyDestructiveInk(*deleteAccount);
-        update();
-    }
-    return QWidget::event(event);
 }
 
 void AccountSheetView::paintEvent(QPaintEvent*)

@@ -27,7 +27,6 @@ public:
     explicit AccountSheetView(ConsoleIdentityStore& store, QWidget* parent = nullptr);
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

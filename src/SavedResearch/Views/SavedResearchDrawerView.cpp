@@ -243,13 +243,6 @@ void SavedResearchDrawerView::showArtifacts()
     m_content->setCurrentWidget(shown.isEmpty() ? m_emptyState : m_cardScroller);
 }
 
-bool SavedResearchDrawerView::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
-}
-
 void SavedResearchDrawerView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -31,7 +31,6 @@ public:
     std::optional<ConsoleDestination> filterDestination() const { return m_filterDestination; }
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
