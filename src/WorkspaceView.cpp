@@ -18,13 +18,13 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMainWindow>
-#include <QPainter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 WorkspaceView::WorkspaceView(ConsoleWorkspace& workspace, QWidget* parent)
-    : QWidget(parent), m_workspace(workspace), m_actions(new ConsoleActions(workspace, this))
+    : SurfaceFill(ConsoleTheme::canvasBackground(), parent), m_workspace(workspace),
+      m_actions(new ConsoleActions(workspace, this))
 {
     setObjectName(QStringLiteral("workspaceView"));
     auto* row = new QHBoxLayout(this);
@@ -158,7 +158,7 @@ void WorkspaceView::updateToolbar()
 
 void WorkspaceView::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    SurfaceFill::showEvent(event);
     if (m_launched)
         return;
     m_launched = true;
@@ -171,9 +171,4 @@ void WorkspaceView::onApplicationStateChanged(Qt::ApplicationState state)
 {
     if (state == Qt::ApplicationActive)
         m_workspace.identityStore().fetchSession();
-}
-
-void WorkspaceView::paintEvent(QPaintEvent*)
-{
-    QPainter(this).fillRect(rect(), ConsoleTheme::canvasBackground().resolved());
 }

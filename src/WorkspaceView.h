@@ -2,8 +2,8 @@
 
 #include "Architecture/ConsoleDestination.h"
 
+#include "Design/SurfaceFill.h"
 #include <QPointer>
-#include <QWidget>
 
 class ConsoleActions;
 class ConsoleBannerBar;
@@ -20,7 +20,7 @@ class SurfaceFill;
 // the active destination's screen and the notice banner. It keeps no state of its own: the
 // screen is rebuilt on every change of destination, so its own view state starts fresh, while
 // what must survive lives in the composition root.
-class WorkspaceView : public QWidget
+class WorkspaceView : public SurfaceFill
 {
     Q_OBJECT
 
@@ -37,7 +37,6 @@ public:
     QWidget* activeModuleScreen() const { return m_screen; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

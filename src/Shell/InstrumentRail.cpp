@@ -12,12 +12,12 @@
 #include "Shell/BrandHeader.h"
 #include "Shell/RailItemButton.h"
 
-#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 InstrumentRail::InstrumentRail(ConsoleWorkspace& workspace, QWidget* parent)
-    : QWidget(parent), m_workspace(workspace), m_backdrop(new AramidWeaveBackdrop(this))
+    : SurfaceFill(ConsoleTheme::railBackground(), parent), m_workspace(workspace),
+      m_backdrop(new AramidWeaveBackdrop(this))
 {
     setObjectName(QStringLiteral("instrumentRail"));
     setFixedWidth(railWidth);
@@ -134,13 +134,8 @@ void InstrumentRail::showSession()
     m_accountPlate->setSignedIn(signedIn, name);
 }
 
-void InstrumentRail::paintEvent(QPaintEvent*)
-{
-    QPainter(this).fillRect(rect(), ConsoleTheme::railBackground().resolved());
-}
-
 void InstrumentRail::resizeEvent(QResizeEvent* event)
 {
     m_backdrop->setGeometry(rect());
-    QWidget::resizeEvent(event);
+    SurfaceFill::resizeEvent(event);
 }

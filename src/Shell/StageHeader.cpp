@@ -7,7 +7,6 @@
 
 #include <QAction>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -28,8 +27,9 @@ QPushButton* makeHeaderButton(QAction& action, const QString& objectName, QWidge
 } // namespace
 
 StageHeader::StageHeader(QAction& saveSnapshot, QAction& refresh, QWidget* parent)
-    : QWidget(parent), m_title(new ConsoleTextLabel(QString(), ConsoleFont::windowTitle(),
-                                                    ConsoleTheme::primaryInk(), this)),
+    : SurfaceFill(ConsoleTheme::surfacePrimary(), parent),
+      m_title(new ConsoleTextLabel(QString(), ConsoleFont::windowTitle(),
+                                   ConsoleTheme::primaryInk(), this)),
       m_subtitle(new ConsoleTextLabel(QString(), ConsoleFont::secondary(),
                                       ConsoleTheme::secondaryInk(), this)),
       m_saveButton(makeHeaderButton(saveSnapshot, QStringLiteral("stageSaveSnapshotButton"), this)),
@@ -59,9 +59,4 @@ void StageHeader::showDestination(ConsoleDestination destination)
     m_title->setText(DestinationPresentation::title(destination));
     m_subtitle->setText(DestinationPresentation::subtitle(destination));
     m_saveButton->setVisible(ConsoleDestinations::canSaveSnapshot(destination));
-}
-
-void StageHeader::paintEvent(QPaintEvent*)
-{
-    QPainter(this).fillRect(rect(), ConsoleTheme::surfacePrimary().resolved());
 }

@@ -2,7 +2,7 @@
 
 #include "Architecture/ConsoleDestination.h"
 
-#include <QWidget>
+#include "Design/SurfaceFill.h"
 
 class ConsoleTextLabel;
 class QAction;
@@ -10,7 +10,7 @@ class QPushButton;
 
 // The header row of the stage: the active destination's title and subtitle, and the Save
 // Snapshot (laboratories only) and Refresh buttons, which trigger the console's actions.
-class StageHeader : public QWidget
+class StageHeader : public SurfaceFill
 {
     Q_OBJECT
 
@@ -21,9 +21,6 @@ public:
 
     QPushButton* saveButton() const { return m_saveButton; }
     QPushButton* refreshButton() const { return m_refreshButton; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     ConsoleTextLabel* m_title;

@@ -56,6 +56,8 @@ private slots:
     void bannerWithoutActionHasNoDismissControl();
     void dismissActionMayDeleteTheBanner();
     void longBannerTextWrapsInsideTheBanner();
+    void bannerShapes_data();
+    void bannerShapes();
 
     void panelCardShowsOnlyPresentHeaderParts_data();
     void panelCardShowsOnlyPresentHeaderParts();
@@ -427,6 +429,34 @@ void tst_ConsoleKit::prominentTitleReadsOnItsTint()
     const QColor title = button.titleColor();
     QApplication::setPalette(original);
     QCOMPARE(title == QColor(Qt::white), whiteTitle);
+}
+
+void tst_ConsoleKit::bannerShapes_data()
+{
+    QTest::addColumn<ConsoleBannerBar::Shape>("shape");
+    QTest::addColumn<int>("inset");
+    QTest::addColumn<bool>("cornerWashed");
+    QTest::newRow("bar: the wash fills the whole bar")
+        << ConsoleBannerBar::Shape::bar << 20 << true;
+    QTest::newRow("card: rounded, inset all round") << ConsoleBannerBar::Shape::card << 12 << false;
+}
+
+// The account screen's notices are the kit's banner in its card shape, not a copy of it.
+void tst_ConsoleKit::bannerShapes()
+{
+    QFETCH(ConsoleBannerBar::Shape, shape);
+    QFETCH(int, inset);
+    QFETCH(bool, cornerWashed);
+    ConsoleBannerBar banner(QStringLiteral("checkmark.circle.fill"), ConsoleTheme::emerald(),
+                            QStringLiteral("Signed out of Yarvo Console."));
+    banner.setShape(shape);
+    banner.resize(400, 60);
+    QCOMPARE(banner.layout()->contentsMargins().left(), inset);
+    QImage image(banner.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    banner.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QCOMPARE(image.pixelColor(0, 0).alpha() > 0, cornerWashed);
+    QVERIFY(image.pixelColor(200, 2).alpha() > 0); // the wash along the top edge
 }
 
 QTEST_MAIN(tst_ConsoleKit)

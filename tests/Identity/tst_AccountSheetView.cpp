@@ -1,9 +1,9 @@
 #include "Design/ConsoleBadge.h"
+#include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleBorderlessButton.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Identity/ConsoleIdentityStore.h"
-#include "Identity/Views/AccountBannerRow.h"
 #include "Identity/Views/AccountSheetView.h"
 #include "Platform/HttpTransport.h"
 #include "support/FakeResearchService.h"
@@ -293,7 +293,7 @@ void tst_AccountSheetView::copyPutsTheWholeKeyOnTheClipboard()
     QCOMPARE(data->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
     QCOMPARE(text(QStringLiteral("recoveryKeyValue")), QStringLiteral("yrv_pass_") + bullets16);
     QVERIFY(shown(QStringLiteral("accountStatusBanner")));
-    QCOMPARE(find<AccountBannerRow>(QStringLiteral("accountStatusBanner"))->text(),
+    QCOMPARE(find<ConsoleBannerBar>(QStringLiteral("accountStatusBanner"))->text(),
              QStringLiteral("Recovery key copied to clipboard."));
 }
 
@@ -324,7 +324,7 @@ void tst_AccountSheetView::restoreKey()
                  .toString(),
              QStringLiteral("yrv_pass_TYPED"));
     QTRY_VERIFY(shown(QStringLiteral("accountDetails")));
-    QCOMPARE(find<AccountBannerRow>(QStringLiteral("accountStatusBanner"))->text(),
+    QCOMPARE(find<ConsoleBannerBar>(QStringLiteral("accountStatusBanner"))->text(),
              QStringLiteral("Account restored and synchronized across Yarvo Console."));
     QVERIFY(shown(QStringLiteral("recoveryKeyRow")));
     QVERIFY(!find<QAbstractButton>(QStringLiteral("restoreKeyButton"))->isEnabled());
@@ -430,7 +430,7 @@ void tst_AccountSheetView::deletionAsksFirst()
 
     QTRY_COMPARE(m_service->requestCount(deletePath), 1);
     QTRY_VERIFY(!m_store->session());
-    QCOMPARE(find<AccountBannerRow>(QStringLiteral("accountStatusBanner"))->text(),
+    QCOMPARE(find<ConsoleBannerBar>(QStringLiteral("accountStatusBanner"))->text(),
              QStringLiteral("Your Yarvo account has been deleted."));
     QVERIFY(shown(QStringLiteral("accountSignInButtons")));
 }
@@ -451,7 +451,7 @@ void tst_AccountSheetView::signOutShowsTheGuestCard()
     QVERIFY(!shown(QStringLiteral("recoveryKeyRow")));
     QCOMPARE(find<ConsoleBadge>(QStringLiteral("accountStatusBadge"))->text(),
              QStringLiteral("Guest Preview"));
-    QCOMPARE(find<AccountBannerRow>(QStringLiteral("accountStatusBanner"))->text(),
+    QCOMPARE(find<ConsoleBannerBar>(QStringLiteral("accountStatusBanner"))->text(),
              QStringLiteral("Signed out of Yarvo Console."));
     QCOMPARE(m_secrets->string(recoveryKey), std::optional<QString>());
 }
@@ -466,11 +466,11 @@ void tst_AccountSheetView::failureAndSuccessBanners()
     QVERIFY(!shown(QStringLiteral("accountStatusBanner")));
 
     await(m_store->recoverWithPassKey(QStringLiteral("yrv_pass_WRONG")));
-    auto* error = find<AccountBannerRow>(QStringLiteral("accountErrorBanner"));
+    auto* error = find<ConsoleBannerBar>(QStringLiteral("accountErrorBanner"));
     QVERIFY(shown(QStringLiteral("accountErrorBanner")));
     QCOMPARE(error->text(), QStringLiteral("Server returned HTTP 401: Unknown recovery key."));
     QCOMPARE(error->symbolName(), QStringLiteral("exclamationmark.triangle.fill"));
-    QCOMPARE(find<AccountBannerRow>(QStringLiteral("accountStatusBanner"))->symbolName(),
+    QCOMPARE(find<ConsoleBannerBar>(QStringLiteral("accountStatusBanner"))->symbolName(),
              QStringLiteral("checkmark.circle.fill"));
 }
 

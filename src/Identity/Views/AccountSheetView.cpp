@@ -1,6 +1,7 @@
 #include "Identity/Views/AccountSheetView.h"
 
 #include "Design/ConsoleBadge.h"
+#include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleBorderlessButton.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleModuleControlBar.h"
@@ -14,7 +15,6 @@
 #include "Identity/AccountPresentation.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Identity/RecoveryKeyFormat.h"
-#include "Identity/Views/AccountBannerRow.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -130,7 +130,7 @@ protected:
 } // namespace
 
 AccountSheetView::AccountSheetView(ConsoleIdentityStore& store, QWidget* parent)
-    : QWidget(parent), m_store(store)
+    : SurfaceFill(ConsoleTheme::canvasBackground(), parent), m_store(store)
 {
     setObjectName(QStringLiteral("accountWorkspace"));
 
@@ -145,10 +145,14 @@ AccountSheetView::AccountSheetView(ConsoleIdentityStore& store, QWidget* parent)
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(pageInset, pageInset, pageInset, pageInset);
     pageLayout->setSpacing(pageSpacing);
-    m_statusRow = new AccountBannerRow(ConsoleTheme::emerald(), page);
+    m_statusRow = new ConsoleBannerBar(QStringLiteral("checkmark.circle.fill"),
+                                       ConsoleTheme::emerald(), QString(), page);
     m_statusRow->setObjectName(QStringLiteral("accountStatusBanner"));
-    m_errorRow = new AccountBannerRow(ConsoleTheme::crimson(), page);
+    m_errorRow = new ConsoleBannerBar(QStringLiteral("exclamationmark.triangle.fill"),
+                                      ConsoleTheme::crimson(), QString(), page);
     m_errorRow->setObjectName(QStringLiteral("accountErrorBanner"));
+    for (ConsoleBannerBar* banner : {m_statusRow, m_errorRow})
+        banner->setShape(ConsoleBannerBar::Shape::card);
     pageLayout->addWidget(m_statusRow);
     pageLayout->addWidget(m_errorRow);
     pageLayout->addWidget(buildIdentitySection());
@@ -399,8 +403,9 @@ void AccountSheetView::storeChanged()
 
 void AccountSheetView::showBanners()
 {
-    const auto show = [](AccountBannerRow* banner, const std::optional<QString>& text) {
+    const auto show = [](ConsoleBannerBar* banner, const std::optional<QString>& text) {
         banner->setText(text.value_or(QString()));
+        banner->setAccessibleName(text.value_or(QString()));
         banner->setVisible(text.has_value());
     };
     show(m_statusRow, m_store.statusBanner());
@@ -509,15 +514,9 @@ void AccountSheetView::onDeleteAccountClicked()
     confirmation->open();
 }
 
-void AccountSheetView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), ConsoleTheme::canvasBackground().resolved());
-}
-
 void AccountSheetView::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    SurfaceFill::showEvent(event);
     // Every time the screen comes into view, the account is fetched again.
     if (!event->spontaneous())
         m_store.refreshAll();
