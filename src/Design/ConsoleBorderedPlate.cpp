@@ -11,6 +11,12 @@ ConsoleBorderedPlate::ConsoleBorderedPlate(const ConsoleColor& fill, qreal corne
 {
 }
 
+void ConsoleBorderedPlate::setCornerRadius(qreal radius)
+{
+    m_cornerRadius = radius;
+    update();
+}
+
 void ConsoleBorderedPlate::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -15,6 +15,7 @@ public:
     ConsoleBorderedPlate(const ConsoleColor& fill, qreal cornerRadius, QWidget* parent = nullptr);
 
 protected:
+    void setCornerRadius(qreal radius);
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "Design/AramidWeaveBackdrop.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleBorderedPlate.h"
+#include "Design/ConsoleFont.h"
 #include "Design/ConsoleLook.h"
 #include "Design/ConsoleMetricTile.h"
 #include "Design/ConsolePanelCard.h"
@@ -56,6 +57,8 @@ private slots:
     void bannerWithoutActionHasNoDismissControl();
     void dismissActionMayDeleteTheBanner();
     void longBannerTextWrapsInsideTheBanner();
+    void segmentSizes_data();
+    void segmentSizes();
     void bannerShapes_data();
     void bannerShapes();
 
@@ -429,6 +432,34 @@ void tst_ConsoleKit::prominentTitleReadsOnItsTint()
     const QColor title = button.titleColor();
     QApplication::setPalette(original);
     QCOMPARE(title == QColor(Qt::white), whiteTitle);
+}
+
+void tst_ConsoleKit::segmentSizes_data()
+{
+    QTest::addColumn<ConsoleSegmentedTabStrip::Size>("size");
+    QTest::addColumn<qreal>("titlePoints");
+    QTest::addColumn<int>("horizontalInset");
+    QTest::addColumn<int>("verticalInset");
+    QTest::newRow("screen tabs") << ConsoleSegmentedTabStrip::Size::regular << 13.0 << 12 << 6;
+    QTest::newRow("camera presets") << ConsoleSegmentedTabStrip::Size::compact << 12.0 << 10 << 5;
+}
+
+// The surface's camera presets are the kit's strip in its compact size.
+void tst_ConsoleKit::segmentSizes()
+{
+    QFETCH(ConsoleSegmentedTabStrip::Size, size);
+    QFETCH(qreal, titlePoints);
+    QFETCH(int, horizontalInset);
+    QFETCH(int, verticalInset);
+    ConsoleSegmentedTabStrip strip;
+    strip.setSize(size);
+    strip.setTabs({{QStringLiteral("iso"), QStringLiteral("Isometric 3D"), QString()}});
+    ConsoleSegmentedTabButton* button = strip.buttonFor(QStringLiteral("iso"));
+    QVERIFY(button);
+    const QFontMetricsF title(ConsoleFont::system(titlePoints, QFont::Medium));
+    QCOMPARE(button->sizeHint(),
+             QSize(int(std::ceil(2 * horizontalInset + title.horizontalAdvance(button->title()))),
+                   int(std::ceil(2 * verticalInset + title.height()))));
 }
 
 void tst_ConsoleKit::bannerShapes_data()
