@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DerivativesModeler/ModelerSurfaceGrid.h"
-#include "DerivativesModeler/NativeSurface3DGeometry.h"
+#include "DerivativesModeler/NativeSurface3DCamera.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DerivativesModeler/NativeSurface3DGeometry.h"
+#include "DerivativesModeler/NativeSurface3DCamera.h"
 
 #include <QObject>
 

@@ -1,4 +1,6 @@
+#include "DerivativesModeler/NativeSurface3DCamera.h"
 #include "DerivativesModeler/NativeSurface3DGeometry.h"
+#include "DerivativesModeler/NativeSurface3DReadout.h"
 
 #include <QTest>
 #include <climits>
@@ -73,8 +75,6 @@ private slots:
     void clampedIndex();
     void sliderMaximum_data();
     void sliderMaximum();
-    void indexFromSlider_data();
-    void indexFromSlider();
     void secondAxisReadout_data();
     void secondAxisReadout();
     void pnlReadout_data();
@@ -668,26 +668,6 @@ void tst_NativeSurface3DGeometry::sliderMaximum()
     QFETCH(int, count);
     QFETCH(int, expected);
     QCOMPARE(NativeSurface3DGeometry::sliderMaximum(count), expected);
-}
-
-void tst_NativeSurface3DGeometry::indexFromSlider_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<std::optional<int>>("expected");
-
-    QTest::newRow("whole") << 7.0 << std::optional<int>(7);
-    QTest::newRow("half rounds up") << 2.5 << std::optional<int>(3);
-    QTest::newRow("negative half rounds away from zero") << -2.5 << std::optional<int>(-3);
-    QTest::newRow("just below half") << 2.49 << std::optional<int>(2);
-    QTest::newRow("not a number") << notANumber << std::optional<int>();
-    QTest::newRow("beyond the integer range") << 1e30 << std::optional<int>();
-}
-
-void tst_NativeSurface3DGeometry::indexFromSlider()
-{
-    QFETCH(double, value);
-    QFETCH(std::optional<int>, expected);
-    QCOMPARE(NativeSurface3DGeometry::indexFromSlider(value), expected);
 }
 
 void tst_NativeSurface3DGeometry::secondAxisReadout_data()

@@ -1,6 +1,7 @@
 #include "DerivativesModeler/ModelerPresets.h"
 #include "DerivativesModeler/ModelerSurfaceGrid.h"
 #include "DerivativesModeler/Views/NativeSurface3DCanvas.h"
+#include "DerivativesModeler/NativeSurface3DReadout.h"
 #include "DerivativesModeler/Views/NativeSurface3DView.h"
 #include "Design/ConsoleSegmentedTabButton.h"
 #include "Design/ConsoleTextLabel.h"
