@@ -28,15 +28,6 @@ void ConsoleSymbolView::setTint(const ConsoleColor& tint)
     update();
 }
 
-void ConsoleSymbolView::setPoints(qreal points)
-{
-    if (qFuzzyCompare(points, m_points))
-        return;
-    m_points = points;
-    updateGeometry();
-    update();
-}
-
 QSize ConsoleSymbolView::sizeHint() const
 {
     return ConsoleSymbol::symbolSize(m_points);

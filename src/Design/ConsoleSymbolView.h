@@ -21,7 +21,6 @@ public:
     void setTint(const ConsoleColor& tint);
 
     qreal points() const { return m_points; }
-    void setPoints(qreal points);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

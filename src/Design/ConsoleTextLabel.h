@@ -24,17 +24,14 @@ public:
     void setColor(const ConsoleColor& color);
 
     // 0 wraps over as many lines as the text needs; 1 keeps it on one line.
-    int maximumLineCount() const { return m_maximumLineCount; }
     void setMaximumLineCount(int count);
 
     // One-line text narrower than its room first shrinks down to this share of its font size
     // (1 never shrinks), and only then is truncated.
-    qreal minimumScaleFactor() const { return m_minimumScaleFactor; }
     void setMinimumScaleFactor(qreal factor);
 
     // Whether a layout may make the label narrower than its text (truncating it); when not,
     // a one-line label always takes the width of its text at its minimum scale.
-    bool allowsTruncation() const { return m_allowsTruncation; }
     void setAllowsTruncation(bool allows);
 
     Qt::Alignment alignment() const { return m_alignment; }

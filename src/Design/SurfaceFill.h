@@ -14,9 +14,6 @@ class SurfaceFill : public QWidget
 public:
     explicit SurfaceFill(const ConsoleColor& fill, QWidget* parent = nullptr);
 
-    const ConsoleColor& fill() const { return m_fill; }
-    void setFill(const ConsoleColor& fill);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

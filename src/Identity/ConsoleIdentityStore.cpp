@@ -270,12 +270,6 @@ QCoro::Task<> ConsoleIdentityStore::deleteAccount()
     setLoading(false);
 }
 
-void ConsoleIdentityStore::clearBanners()
-{
-    setStatusBanner(std::nullopt);
-    setErrorBanner(std::nullopt);
-}
-
 void ConsoleIdentityStore::setSession(const std::optional<ConsoleIdentitySnapshot>& session)
 {
     if (m_session == session)

@@ -84,7 +84,6 @@ public:
     QCoro::Task<> signOut();
     QCoro::Task<> deleteAccount();
 
-    void clearBanners();
     // The account screen's own notices (a copied recovery key) go through here too.
     void setStatusBanner(const std::optional<QString>& text);
 

@@ -23,7 +23,6 @@ public:
     explicit InstrumentRail(ConsoleWorkspace& workspace, QWidget* parent = nullptr);
 
     RailItemButton* item(ConsoleDestination destination) const;
-    AccountStatusPlate* accountPlate() const { return m_accountPlate; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

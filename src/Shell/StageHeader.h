@@ -19,9 +19,6 @@ public:
 
     void showDestination(ConsoleDestination destination);
 
-    QPushButton* saveButton() const { return m_saveButton; }
-    QPushButton* refreshButton() const { return m_refreshButton; }
-
 private:
     ConsoleTextLabel* m_title;
     ConsoleTextLabel* m_subtitle;
