@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QWheelEvent>
 
 using namespace std::chrono_literals;
@@ -340,6 +341,47 @@ private slots:
         click(*compareTab);
         QCOMPARE(harness.viewModel.selectedTab(), ModelerWorkspaceTab::compare);
         QCOMPARE(harness.viewModel.inputs().underlying, 150.0);
+    }
+
+    // The model changes while a number field has the keyboard (a service reply, the other
+    // stage): a field the user has not typed into follows at once without echoing the change
+    // back as an edit; one being typed into keeps the typing, and Return then commits it onto
+    // the changed scenario.
+    void modelChangesWhileAFieldHasFocus()
+    {
+        ModelerScreenHarness harness(m_service);
+        QApplication::setActiveWindow(&harness.screen());
+        QVERIFY(QTest::qWaitForWindowActive(&harness.screen()));
+        NativeModelerViewModel& model = harness.viewModel;
+        auto* days = harness.find<QLineEdit>(QStringLiteral("daysToExpirationField"));
+        auto* spot = harness.find<QLineEdit>(QStringLiteral("underlyingSpotField"));
+
+        days->setFocus();
+        QVERIFY(days->hasFocus());
+        QSignalSpy changes(&model, &NativeModelerViewModel::inputsChanged);
+        ModelerInputs fromElsewhere = model.inputs();
+        fromElsewhere.dteDays = 60;
+        model.setInputs(fromElsewhere);
+        QCOMPARE(days->text(), QStringLiteral("60"));
+        QVERIFY(days->hasFocus());
+        QTest::keyClick(days, Qt::Key_Tab); // leaving the field is no edit of its own
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(model.inputs(), fromElsewhere);
+
+        spot->setFocus();
+        spot->selectAll();
+        QTest::keyClicks(spot, QStringLiteral("250"));
+        fromElsewhere.underlying = 146.5;
+        fromElsewhere.ivPct = 41;
+        model.setInputs(fromElsewhere);
+        QCOMPARE(spot->text(), QStringLiteral("250"));
+        QCOMPARE(harness.find<QLineEdit>(QStringLiteral("impliedVolatilityField"))->text(),
+                 QStringLiteral("41"));
+        QTest::keyClick(spot, Qt::Key_Return);
+        QCOMPARE(model.inputs().underlying, 250.0);
+        QCOMPARE(model.inputs().ivPct, 41.0);
+        QCOMPARE(model.inputs().dteDays, 60);
+        QCOMPARE(spot->text(), QStringLiteral("250"));
     }
 
     void blankPromptSendsNothing()
