@@ -2,6 +2,7 @@
 
 #include "DerivativesModeler/ModelerPresets.h"
 #include "DerivativesModeler/ModelerSnapshotPayload.h"
+#include "DerivativesModeler/ModelerValueRanges.h"
 #include "DerivativesModeler/NativeModelerMath.h"
 #include "DerivativesModeler/NativeModelerServicing.h"
 #include "Design/ConsoleFormatters.h"
@@ -57,6 +58,16 @@ int clampEntry(int entry, int lowest, int highest)
 }
 
 constexpr double minimumPriceEntry = 0.5;
+
+// A typed price the modeler cannot use is refused rather than clamped: it would save a snapshot
+// that no restore reads back (ModelerValueRanges::price bounds both).
+std::optional<QString> priceRefusal(double price)
+{
+    if (ModelerValueRanges::price.contains(price))
+        return std::nullopt;
+    return QStringLiteral("Too large: the modeler takes prices up to %1. The value stays.")
+        .arg(ConsoleFormatters::currency(ModelerValueRanges::price.maximum, 0, false));
+}
 
 // The vault's encoder: indented, key-sorted JSON as UTF-8 text.
 QString encodedText(const QJsonObject& object)
@@ -304,63 +315,81 @@ void NativeModelerViewModel::editScenarioB(const std::function<void(ModelerInput
     recomputeLocalComparison();
 }
 
-void NativeModelerViewModel::editUnderlying(double entry)
+NativeModelerViewModel::Refusal NativeModelerViewModel::editUnderlying(double entry)
 {
-    editScenarioA([&](ModelerInputs& a) { a.underlying = std::fmax(entry, minimumPriceEntry); });
+    const double spot = std::fmax(entry, minimumPriceEntry);
+    if (auto refusal = priceRefusal(spot))
+        return refusal;
+    editScenarioA([&](ModelerInputs& a) { a.underlying = spot; });
+    return std::nullopt;
 }
 
-void NativeModelerViewModel::editStrike(int index, double entry)
+NativeModelerViewModel::Refusal NativeModelerViewModel::editStrike(int index, double entry)
 {
     if (index < 0 || index >= ModelerStrategies::strikeCount(m_inputs.kind))
-        return;
+        return std::nullopt;
+    const double strike = std::fmax(entry, minimumPriceEntry);
+    if (auto refusal = priceRefusal(strike))
+        return refusal;
     // Each appended spot is its own change of scenario A, as the field shows it.
     while (m_inputs.strikes.size() <= index) {
         ModelerInputs filled = m_inputs;
         filled.strikes.append(m_inputs.underlying);
         setInputs(filled);
     }
-    editScenarioA(
-        [&](ModelerInputs& a) { a.strikes[index] = std::fmax(entry, minimumPriceEntry); });
+    editScenarioA([&](ModelerInputs& a) { a.strikes[index] = strike; });
+    return std::nullopt;
 }
 
-void NativeModelerViewModel::editDteDays(int entry)
+NativeModelerViewModel::Refusal NativeModelerViewModel::editDteDays(int entry)
 {
     editScenarioA([&](ModelerInputs& a) { a.dteDays = clampEntry(entry, 1, 1095); });
+    return std::nullopt;
 }
 
-void NativeModelerViewModel::editIvPct(double entry)
+NativeModelerViewModel::Refusal NativeModelerViewModel::editIvPct(double entry)
 {
     editScenarioA([&](ModelerInputs& a) { a.ivPct = clampEntry(entry, 1.0, 300.0); });
+    return std::nullopt;
 }
 
-void NativeModelerViewModel::editRatePct(double entry)
+NativeModelerViewModel::Refusal NativeModelerViewModel::editRatePct(double entry)
 {
     editScenarioA([&](ModelerInputs& a) { a.ratePct = clampEntry(entry, -5.0, 25.0); });
+    return std::nullopt;
 }
 
-void NativeModelerViewModel::editDividendPct(double entry)
+NativeModelerViewModel::Refusal NativeModelerViewModel::editDividendPct(double entry)
 {
     editScenarioA([&](ModelerInputs& a) { a.dividendPct = clampEntry(entry, 0.0, 25.0); });
+    return std::nullopt;
 }
 
-void NativeModelerViewModel::editComparisonUnderlying(double entry)
+NativeModelerViewModel::Refusal NativeModelerViewModel::editComparisonUnderlying(double entry)
 {
-    editScenarioB([&](ModelerInputs& b) { b.underlying = std::fmax(entry, minimumPriceEntry); });
+    const double spot = std::fmax(entry, minimumPriceEntry);
+    if (auto refusal = priceRefusal(spot))
+        return refusal;
+    editScenarioB([&](ModelerInputs& b) { b.underlying = spot; });
+    return std::nullopt;
 }
 
-void NativeModelerViewModel::editComparisonDteDays(int entry)
+NativeModelerViewModel::Refusal NativeModelerViewModel::editComparisonDteDays(int entry)
 {
     editScenarioB([&](ModelerInputs& b) { b.dteDays = clampEntry(entry, 0, 1095); });
+    return std::nullopt;
 }
 
-void NativeModelerViewModel::editComparisonIvPct(double entry)
+NativeModelerViewModel::Refusal NativeModelerViewModel::editComparisonIvPct(double entry)
 {
     editScenarioB([&](ModelerInputs& b) { b.ivPct = clampEntry(entry, 1.0, 300.0); });
+    return std::nullopt;
 }
 
-void NativeModelerViewModel::editComparisonRatePct(double entry)
+NativeModelerViewModel::Refusal NativeModelerViewModel::editComparisonRatePct(double entry)
 {
     editScenarioB([&](ModelerInputs& b) { b.ratePct = clampEntry(entry, -5.0, 25.0); });
+    return std::nullopt;
 }
 
 template <typename T, typename Start>
@@ -508,5 +537,9 @@ bool NativeModelerViewModel::restoreFromConsoleArtifact(const ResearchArtifactEn
     setInputs(restored);
     adoptNewScenarioA();
     setSelectedTab(ModelerWorkspaceTab::surface);
+    // What described the previous scenario would now mislabel the restored one.
+    setSelectedPresetTitle(std::nullopt);
+    setPromptInput(QString());
+    setStatusBanner(std::nullopt);
     return true;
 }

@@ -99,19 +99,22 @@ public:
     // Typed entries of the scenario stage, clamped (spot and strikes at least 0.5, days 1 to
     // 1095, volatility 1 to 300, rate -5 to 25, yield 0 to 25), then the local attribution. A
     // strike beyond the end of the list first fills the list up with the spot; an index outside
-    // the strategy's strike fields is ignored.
-    void editUnderlying(double entry);
-    void editStrike(int index, double entry);
-    void editDteDays(int entry);
-    void editIvPct(double entry);
-    void editRatePct(double entry);
-    void editDividendPct(double entry);
-    // Typed entries of scenario B: spot at least 0.5, days 0 to 1095, volatility 1 to 300, rate
-    // -5 to 25; then the local attribution.
-    void editComparisonUnderlying(double entry);
-    void editComparisonDteDays(int entry);
-    void editComparisonIvPct(double entry);
-    void editComparisonRatePct(double entry);
+    // the strategy's strike fields is ignored. A price beyond what the modeler can use (and a
+    // snapshot could restore, ModelerValueRanges) is refused: nothing changes and the result
+    // says why; an accepted entry gives no text.
+    using Refusal = std::optional<QString>;
+    Refusal editUnderlying(double entry);
+    Refusal editStrike(int index, double entry);
+    Refusal editDteDays(int entry);
+    Refusal editIvPct(double entry);
+    Refusal editRatePct(double entry);
+    Refusal editDividendPct(double entry);
+    // Typed entries of scenario B: spot at least 0.5 (refused beyond the price range), days 0
+    // to 1095, volatility 1 to 300, rate -5 to 25; then the local attribution.
+    Refusal editComparisonUnderlying(double entry);
+    Refusal editComparisonDteDays(int entry);
+    Refusal editComparisonIvPct(double entry);
+    Refusal editComparisonRatePct(double entry);
 
     // The three service actions. A reply that arrives after a newer request of the same kind was
     // started is dropped.

@@ -97,20 +97,18 @@ QWidget* ModelerComparisonStage::buildScenarioBGrid(QWidget* parent)
     };
     m_spot = addField(QStringLiteral("Scenario B Spot ($)"), Kind::decimal,
                       QStringLiteral("scenarioBSpotField"));
-    connect(m_spot, &ModelerParameterField::decimalEntered, &model,
-            &NativeModelerViewModel::editComparisonUnderlying);
+    m_spot->setDecimalCommit(
+        [&model](double entry) { return model.editComparisonUnderlying(entry); });
     m_dteDays = addField(QStringLiteral("Scenario B DTE (Days)"), Kind::integer,
                          QStringLiteral("scenarioBDaysField"));
-    connect(m_dteDays, &ModelerParameterField::integerEntered, &model,
-            &NativeModelerViewModel::editComparisonDteDays);
+    m_dteDays->setIntegerCommit([&model](int entry) { return model.editComparisonDteDays(entry); });
     m_ivPct = addField(QStringLiteral("Scenario B IV (%)"), Kind::decimal,
                        QStringLiteral("scenarioBVolatilityField"));
-    connect(m_ivPct, &ModelerParameterField::decimalEntered, &model,
-            &NativeModelerViewModel::editComparisonIvPct);
+    m_ivPct->setDecimalCommit([&model](double entry) { return model.editComparisonIvPct(entry); });
     m_ratePct = addField(QStringLiteral("Scenario B Rate (%)"), Kind::decimal,
                          QStringLiteral("scenarioBRateField"));
-    connect(m_ratePct, &ModelerParameterField::decimalEntered, &model,
-            &NativeModelerViewModel::editComparisonRatePct);
+    m_ratePct->setDecimalCommit(
+        [&model](double entry) { return model.editComparisonRatePct(entry); });
     return gridArea;
 }
 

@@ -4,9 +4,11 @@
 #include "DerivativesModeler/Views/ModelerPresetRow.h"
 #include "Design/ConsolePanelCard.h"
 #include "ModelerScreenHarness.h"
+#include "Platform/LocaleNumberEntry.h"
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QWheelEvent>
 
@@ -121,6 +123,91 @@ private slots:
                  ModelerComparisonReport::computeLocal(harness.viewModel.inputs(),
                                                        harness.viewModel.comparisonInputs()));
         QCOMPARE(m_service.requests().size(), 0);
+    }
+
+    // Typed numbers follow the user's locale; text that is no number there, or a price past
+    // what the modeler takes, keeps the value and says why beneath the field.
+    void numberFieldsFollowTheLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("de_DE decimal comma") << "de_DE"
+                                             << "riskFreeRateField"
+                                             << "5,5" << 5.5 << "5,5" << QString();
+        QTest::newRow("de_DE shows its comma") << "de_DE"
+                                               << "underlyingSpotField"
+                                               << "151,25" << 151.25 << "151,25" << QString();
+        QTest::newRow("en_US decimal point") << "en_US"
+                                             << "riskFreeRateField"
+                                             << "5.5" << 5.5 << "5.5" << QString();
+        QTest::newRow("en_US comma is refused")
+            << "en_US"
+            << "riskFreeRateField"
+            << "5,5" << 4.5 << "4.5"
+            << "Not a number (write it as 142.5). The value stays.";
+        QTest::newRow("de_DE point is refused")
+            << "de_DE"
+            << "underlyingSpotField"
+            << "150.5" << 142.0 << "142"
+            << "Not a number (write it as 142,5). The value stays.";
+        QTest::newRow("de_DE days want a whole number example")
+            << "de_DE"
+            << "daysToExpirationField"
+            << "abc" << 45.0 << "45"
+            << "Not a number (write it as 45). The value stays.";
+        QTest::newRow("spot of 1e300 is refused")
+            << "en_US"
+            << "underlyingSpotField"
+            << "1e300" << 142.0 << "142"
+            << "Too large: the modeler takes prices up to $1000000000. The value stays.";
+        QTest::newRow("strike past the largest price is refused")
+            << "de_DE"
+            << "strikeField1"
+            << "2000000000" << 150.0 << "150"
+            << "Too large: the modeler takes prices up to $1000000000. The value stays.";
+    }
+
+    void numberFieldsFollowTheLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        QFETCH(QString, shown);
+        QFETCH(QString, message);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restoreLocale = qScopeGuard([&before] { QLocale::setDefault(before); });
+
+        ModelerScreenHarness harness(m_service);
+        auto* input = harness.find<QLineEdit>(field);
+        QVERIFY2(input, qPrintable(field));
+        const auto value = [&harness, &field] {
+            const ModelerInputs& a = harness.viewModel.inputs();
+            if (field == u"riskFreeRateField")
+                return a.ratePct;
+            if (field == u"daysToExpirationField")
+                return double(a.dteDays);
+            if (field == u"strikeField1")
+                return a.strikes.at(1);
+            return a.underlying;
+        };
+        type(*input, typed);
+        QCOMPARE(value(), stored);
+        QCOMPARE(input->text(), shown);
+        auto* reason = harness.find<QWidget>(field + QStringLiteral("Message"));
+        QVERIFY(reason);
+        QCOMPARE(reason->isVisibleTo(&harness.screen()), !message.isEmpty());
+        QCOMPARE(qobject_cast<ModelerParameterField*>(input->parentWidget())->refusal(), message);
+
+        // The next entry that is taken ends the refusal.
+        type(*input, LocaleNumberEntry::text(stored + 1, 3));
+        QVERIFY(!reason->isVisibleTo(&harness.screen()));
     }
 
     // An edit changes only its own field: strategy, other strikes, perspective, the preset mark
