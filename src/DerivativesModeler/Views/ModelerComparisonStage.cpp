@@ -7,6 +7,7 @@
 #include "DerivativesModeler/Views/ModelerMetricTiles.h"
 #include "DerivativesModeler/Views/ModelerParameterField.h"
 #include "Design/ConsoleAdaptiveGridLayout.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleMetricTile.h"
 #include "Design/ConsolePanelCard.h"
@@ -223,5 +224,5 @@ void ModelerComparisonStage::showGreeks()
 
 void ModelerComparisonStage::showLoading()
 {
-    m_runButton->setEnabled(!m_viewModel.isLoading());
+    ConsoleFocus::setEnabledWhileBusy(*m_runButton, !m_viewModel.isLoading());
 }

@@ -6,6 +6,7 @@
 #include "DerivativesModeler/Views/ModelerPresetRow.h"
 #include "DerivativesModeler/Views/ModelerStrategyPicker.h"
 #include "Design/ConsoleAdaptiveGridLayout.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleProminentButton.h"
@@ -283,7 +284,7 @@ void ModelerScenarioSetupStage::showPrompt()
 
 void ModelerScenarioSetupStage::showLoading()
 {
-    m_parseButton->setEnabled(!m_viewModel.isLoading());
+    ConsoleFocus::setEnabledWhileBusy(*m_parseButton, !m_viewModel.isLoading());
 }
 
 void ModelerScenarioSetupStage::showSelectedPreset()

@@ -471,6 +471,65 @@ private slots:
         QCOMPARE(spot->text(), QStringLiteral("250"));
     }
 
+    // A button disabled while its request runs leaves the keyboard focus in a neutral place,
+    // not on the next control, where the next key press would change the scenario; the focus
+    // comes back when the request ends. Keys are real key presses to whatever has the focus.
+    void focusWaitsInANeutralPlaceWhileARequestRuns_data()
+    {
+        QTest::addColumn<ModelerWorkspaceTab>("tab");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("parse scenario") << ModelerWorkspaceTab::scenario << "parseScenarioButton"
+                                        << "/api/modeler/scenario";
+        QTest::newRow("render server surface")
+            << ModelerWorkspaceTab::scenario << "renderServerSurfaceButton"
+            << "/api/modeler/generate";
+        QTest::newRow("run server comparison")
+            << ModelerWorkspaceTab::compare << "runServerComparisonButton"
+            << "/api/modeler/compare";
+    }
+
+    void focusWaitsInANeutralPlaceWhileARequestRuns()
+    {
+        QFETCH(ModelerWorkspaceTab, tab);
+        QFETCH(QString, button);
+        QFETCH(QString, path);
+        Reply slow = Reply::json(500, {{QStringLiteral("error"), QStringLiteral("busy")}});
+        slow.delay = 400ms;
+        m_service.route("POST", path, slow);
+
+        ModelerScreenHarness harness(m_service);
+        harness.viewModel.setSelectedTab(tab);
+        ModelerScreenInput::settle();
+        QApplication::setActiveWindow(&harness.screen());
+        QVERIFY(QTest::qWaitForWindowActive(&harness.screen()));
+        const ModelerInputs scenarioA = harness.viewModel.inputs();
+        const ModelerInputs scenarioB = harness.viewModel.comparisonInputs();
+        auto* pressed = harness.find<QAbstractButton>(button);
+        QVERIFY2(pressed, qPrintable(button));
+        pressed->setFocus();
+        QVERIFY(pressed->hasFocus());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(harness.viewModel.isLoading());
+        QVERIFY(!pressed->isEnabled());
+        QWidget* parked = QApplication::focusWidget();
+        QVERIFY2(parked == &harness.screen(),
+                 qPrintable(parked ? parked->objectName() + QStringLiteral(" (") +
+                                         QString::fromLatin1(parked->metaObject()->className()) +
+                                         QStringLiteral(") has the focus")
+                                   : QStringLiteral("nothing has the focus")));
+        for (const auto key : {Qt::Key_Down, Qt::Key_Space, Qt::Key_9, Qt::Key_Return})
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QCOMPARE(harness.viewModel.inputs(), scenarioA);
+        QCOMPARE(harness.viewModel.comparisonInputs(), scenarioB);
+
+        QTRY_VERIFY(!harness.viewModel.isLoading());
+        QVERIFY(pressed->isEnabled());
+        QVERIFY(pressed->hasFocus());
+        QCOMPARE(m_service.requests().size(), 1);
+    }
+
     void blankPromptSendsNothing()
     {
         ModelerScreenHarness harness(m_service);
