@@ -1,4 +1,5 @@
 #include "Architecture/ConsoleQuantError.h"
+#include "Platform/FilePanelStartFolder.h"
 #include "Platform/JsonCodec.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/ScriptedFilePanelPresenter.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -94,6 +96,7 @@ private slots:
     void exportFailureIsReported();
 
     void defaultLocationFollowsXdgDataHome();
+    void panelsStartInDocumentsThenTheLastFolder();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -502,6 +505,31 @@ void tst_SavedResearchStore::defaultLocationFollowsXdgDataHome()
              m_dir->filePath(QStringLiteral("YarvoConsole/SavedResearch/library.json")));
     QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("default place"))));
     QVERIFY(QFile::exists(libraryPath()));
+}
+
+// The export and import panels open in the user's Documents folder, then where the user last
+// chose a file, as long as that folder is there.
+void tst_SavedResearchStore::panelsStartInDocumentsThenTheLastFolder()
+{
+    const QByteArray home = qgetenv("HOME");
+    const auto restoreHome = qScopeGuard([&home] { qputenv("HOME", home); });
+    qputenv("HOME", m_dir->path().toLocal8Bit());
+    const QString documents = m_dir->filePath(QStringLiteral("Documents"));
+    const QString exports = m_dir->filePath(QStringLiteral("exports"));
+    QVERIFY(QDir().mkpath(documents));
+    QVERIFY(QDir().mkpath(exports));
+
+    FilePanelStartFolder start;
+    QCOMPARE(start.folder(), documents);
+    start.remember(
+        QDir(exports).filePath(QStringLiteral("yarvo-derivatives-modeler-3fa9c2d1.json")));
+    QCOMPARE(start.folder(), exports);
+    start.remember(QString()); // a cancelled panel changes nothing
+    QCOMPARE(start.folder(), exports);
+    QVERIFY(QDir(exports).removeRecursively());
+    QCOMPARE(start.folder(), documents);
+    QVERIFY(QDir(documents).removeRecursively());
+    QCOMPARE(start.folder(), m_dir->path());
 }
 
 QTEST_GUILESS_MAIN(tst_SavedResearchStore)
