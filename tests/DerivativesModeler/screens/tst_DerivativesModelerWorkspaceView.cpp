@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 using namespace std::chrono_literals;
@@ -223,6 +224,24 @@ private slots:
         QVERIFY(scroller);
         QWidget* stage = screen.stage();
         QCOMPARE(scroller->widget()->height(), stage->geometry().bottom() + 1 + 22);
+    }
+
+    // Scrolled to the bottom of one stage, a click on another tab shows that stage from the top.
+    void tabSwitchStartsAtTheTop()
+    {
+        ModelerScreenHarness harness(m_service);
+        DerivativesModelerWorkspaceView& screen = harness.screen();
+        screen.resize(1280, 500);
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto* scroller = harness.find<QScrollArea>(QStringLiteral("modelerScrollArea"));
+        QScrollBar* bar = scroller->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        QTest::mouseClick(harness.find<QAbstractButton>(QStringLiteral("3D Surface & Payoff")),
+                          Qt::LeftButton);
+        ModelerScreenInput::settle();
+        QCOMPARE(harness.viewModel.selectedTab(), ModelerWorkspaceTab::surface);
+        QCOMPARE(bar->value(), 0);
     }
 
     void borderedButtonIsAsTallAsItsProminentNeighbour_data()
