@@ -34,9 +34,15 @@ InstrumentRail::InstrumentRail(ConsoleWorkspace& workspace, QWidget* parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // scrolls by wheel, no indicator
     scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->setWidget(buildSections());
+    // The groups scroll over the rail's own background and weave, not over a band of the
+    // window colour that a scroll area paints by default.
+    for (QWidget* layer : {static_cast<QWidget*>(scroll), scroll->viewport(), scroll->widget()}) {
+        QPalette clear = layer->palette();
+        clear.setColor(QPalette::Window, Qt::transparent);
+        layer->setPalette(clear);
+        layer->setAutoFillBackground(false);
+    }
     column->addWidget(scroll, 1);
     column->addSpacing(8);
 
@@ -65,7 +71,6 @@ InstrumentRail::InstrumentRail(ConsoleWorkspace& workspace, QWidget* parent)
 QWidget* InstrumentRail::buildSections()
 {
     auto* sections = new QWidget;
-    sections->setAutoFillBackground(false);
     auto* stack = new QVBoxLayout(sections);
     stack->setContentsMargins(10, 14, 10, 14);
     stack->setSpacing(18);

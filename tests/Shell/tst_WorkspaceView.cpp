@@ -1,6 +1,7 @@
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "ConsoleWorkspace.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
+#include "Design/ConsoleLook.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "Identity/ConsoleIdentityStore.h"
@@ -21,6 +22,7 @@
 #include <QJsonArray>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -72,6 +74,8 @@ private slots:
     void accountPlateDotFollowsTheSession();
     void accountPlateOpensTheAccount();
     void noticeBannerShowsAndDismisses();
+    void wholeRailIsItsBackground_data();
+    void wholeRailIsItsBackground();
     void headerButtonsTriggerTheConsoleActions_data();
     void headerButtonsTriggerTheConsoleActions();
     void termsAndPrivacyOpenInTheBrowser();
@@ -353,6 +357,60 @@ void tst_WorkspaceView::accountPlateDotFollowsTheSession()
     QCOMPARE(plate->dotColor(), emerald ? ConsoleTheme::emerald() : ConsoleTheme::electricBlue());
     QCOMPARE(plate->headline(),
              emerald ? QStringLiteral("Ada Quant") : QStringLiteral("Not Signed In"));
+}
+
+void tst_WorkspaceView::wholeRailIsItsBackground_data()
+{
+    QTest::addColumn<ConsoleAppearance>("appearance");
+    QTest::newRow("light") << ConsoleAppearance::light;
+    QTest::newRow("dark") << ConsoleAppearance::dark;
+}
+
+// The rail is one surface from the brand header to the account plate, groups and the space
+// below them included: its background with the weave over it, not bands of other colours.
+void tst_WorkspaceView::wholeRailIsItsBackground()
+{
+    QFETCH(ConsoleAppearance, appearance);
+    const QPalette before = QApplication::palette();
+    const auto restorePalette = qScopeGuard([&before] { QApplication::setPalette(before); });
+    QApplication::setPalette(ConsoleLook::palette(appearance));
+
+    QWidget* rail = findByName(QStringLiteral("instrumentRail"));
+    auto* groups = rail->findChild<QWidget*>(QStringLiteral("railSections"));
+    QVERIFY(groups);
+    const QImage image = rail->grab().toImage();
+    // The mean colour of a block evens out the fine threads of the weave.
+    const auto mean = [&image](const QRect& block) {
+        double red = 0, green = 0, blue = 0;
+        for (int y = block.top(); y <= block.bottom(); ++y)
+            for (int x = block.left(); x <= block.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                red += pixel.red();
+                green += pixel.green();
+                blue += pixel.blue();
+            }
+        const double count = double(block.width()) * block.height();
+        return std::array<double, 3>{red / count, green / count, blue / count};
+    };
+    const QColor background = ConsoleTheme::railBackground().resolved();
+    const QRect groupsBox = groups->geometry();
+    const QList<std::pair<QString, QRect>> blocks = {
+        {QStringLiteral("beside the brand"), QRect(200, 2, 50, 10)},
+        {QStringLiteral("below the groups"), QRect(20, groupsBox.bottom() - 24, 210, 20)},
+        {QStringLiteral("above the account plate"), QRect(20, groupsBox.bottom() + 2, 210, 6)},
+    };
+    for (const auto& [where, block] : blocks) {
+        const auto [red, green, blue] = mean(block);
+        const double off =
+            std::max({std::fabs(red - background.red()), std::fabs(green - background.green()),
+                      std::fabs(blue - background.blue())});
+        QVERIFY2(off < 2.5, qPrintable(QStringLiteral("%1: mean (%2, %3, %4), rail background %5")
+                                           .arg(where)
+                                           .arg(red)
+                                           .arg(green)
+                                           .arg(blue)
+                                           .arg(background.name())));
+    }
 }
 
 void tst_WorkspaceView::accountPlateOpensTheAccount()
