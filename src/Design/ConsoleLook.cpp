@@ -1,6 +1,7 @@
 #include "Design/ConsoleLook.h"
 
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleStyle.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
 
@@ -86,6 +87,9 @@ namespace ConsoleLook {
 
 void install()
 {
+    // The style first: setting a style resets the palette to the style's own.
+    if (qobject_cast<ConsoleStyle*>(QApplication::style()) == nullptr)
+        QApplication::setStyle(new ConsoleStyle);
     QApplication::setFont(ConsoleFont::system(applicationFontPoints));
     QApplication::setPalette(palette(currentConsoleAppearance()));
     ConsoleSymbol::installIconTheme();
