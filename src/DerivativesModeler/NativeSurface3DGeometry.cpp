@@ -85,10 +85,43 @@ Normalisation Normalisation::of(const QList<double>& xs, const QList<double>& ys
 
 Projection::Projection(QSizeF canvas, const CameraPose& pose)
     : m_sinA(std::sin(pose.azimuth)), m_cosA(std::cos(pose.azimuth)),
-      m_sinE(std::sin(pose.elevation)), m_cosE(std::cos(pose.elevation)),
-      m_scale(std::min(canvas.width(), canvas.height()) * 0.44 * pose.zoom),
-      m_centreX(0.5 * canvas.width()), m_centreY(0.55 * canvas.height())
+      m_sinE(std::sin(pose.elevation)), m_cosE(std::cos(pose.elevation))
 {
+    const double width = canvas.width();
+    const double height = canvas.height();
+    // Where the eight corners of the drawing box land for a scale of 1 about the centre. The
+    // projection is linear, so every point of the surface, the zero plane and the cross-sections
+    // lies within their extent.
+    double left = 0, right = 0, top = 0, bottom = 0;
+    for (const double nx : {-1.0, 1.0})
+        for (const double ny : {-1.0, 1.0})
+            for (const double nz : {-0.7, 0.7}) {
+                const double x = nx * m_cosA - ny * m_sinA;
+                const double y = -0.85 * ((nx * m_sinA + ny * m_cosA) * m_sinE + nz * m_cosE);
+                left = std::fmin(left, x);
+                right = std::fmax(right, x);
+                top = std::fmin(top, y);
+                bottom = std::fmax(bottom, y);
+            }
+    const double roomX = std::fmax(width - 2 * fitMargin, 0.0);
+    const double roomY = std::fmax(height - 2 * fitMargin, 0.0);
+    double scale = std::min(width, height) * 0.44;
+    if (right > left)
+        scale = std::fmin(scale, roomX / (right - left));
+    if (bottom > top)
+        scale = std::fmin(scale, roomY / (bottom - top));
+    // The centre nearest its usual place that keeps the box inside the margins.
+    const auto centred = [](double preferred, double low, double high, double scaledLow,
+                            double scaledHigh) {
+        const double lowest = low - scaledLow;    // the box's low edge on the margin
+        const double highest = high - scaledHigh; // the box's high edge on the margin
+        if (lowest > highest)                     // a canvas smaller than twice the margin
+            return 0.5 * (lowest + highest);
+        return std::fmin(std::fmax(preferred, lowest), highest);
+    };
+    m_centreX = centred(0.5 * width, fitMargin, width - fitMargin, scale * left, scale * right);
+    m_centreY = centred(0.55 * height, fitMargin, height - fitMargin, scale * top, scale * bottom);
+    m_scale = scale * pose.zoom;
 }
 
 ProjectedPoint Projection::project(double nx, double ny, double nz) const

@@ -67,9 +67,15 @@ struct ProjectedPoint
 };
 
 // Orthographic camera over a canvas: no perspective division, sines and cosines taken once.
+// The scale is min(w, h) x 0.44 x zoom and the centre (0.5 w, 0.55 h), except where the drawing
+// box (x and y from -1 to 1, z from -0.7 to 0.7) would then leave the canvas at zoom 1: the
+// scale shrinks and the centre moves just enough for the whole box to stay `fitMargin` inside
+// the canvas, whatever the camera angles and the strategy. Zooming in scales about that centre.
 class Projection
 {
 public:
+    static constexpr double fitMargin = 6.0;
+
     Projection(QSizeF canvas, const CameraPose& pose);
 
     ProjectedPoint project(double nx, double ny, double nz) const;
