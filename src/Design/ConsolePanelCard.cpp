@@ -41,6 +41,7 @@ ConsolePanelCard::ConsolePanelCard(const QString& title, const QString& eyebrow,
 {
     m_eyebrow->setObjectName(QStringLiteral("panelEyebrow"));
     m_title->setObjectName(QStringLiteral("panelTitle"));
+    m_title->setBreaksOnlyBetweenWords(true);
     m_badge->setObjectName(QStringLiteral("panelBadge"));
     m_content->setObjectName(QStringLiteral("panelContent"));
 

@@ -34,6 +34,11 @@ public:
     // a one-line label always takes the width of its text at its minimum scale.
     void setAllowsTruncation(bool allows);
 
+    // Titles wrap only at spaces, never inside a word ("Black-Scholes-Merton" stays whole), and
+    // the label is never narrower than its widest word. Other wrapped text may also break
+    // after a hyphen, or anywhere in a word too long for its line.
+    void setBreaksOnlyBetweenWords(bool only);
+
     Qt::Alignment alignment() const { return m_alignment; }
     void setAlignment(Qt::Alignment alignment);
 
@@ -64,5 +69,6 @@ private:
     int m_maximumLineCount = 0;
     qreal m_minimumScaleFactor = 1.0;
     bool m_allowsTruncation = true;
+    bool m_breaksOnlyBetweenWords = false;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };

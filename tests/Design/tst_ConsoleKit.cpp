@@ -64,6 +64,7 @@ private slots:
     void bannerWithoutActionHasNoDismissControl();
     void dismissActionMayDeleteTheBanner();
     void longBannerTextWrapsInsideTheBanner();
+    void titlesBreakOnlyBetweenWords();
     void segmentSizes_data();
     void segmentSizes();
     void controlBoundariesStandOutFromTheirCard_data();
@@ -443,6 +444,23 @@ void tst_ConsoleKit::prominentTitleReadsOnItsTint()
     const QColor title = button.titleColor();
     QApplication::setPalette(original);
     QCOMPARE(title == QColor(Qt::white), whiteTitle);
+}
+
+// "Contract & Black-Scholes-Merton Parameters" in a narrow card: three lines, each of whole
+// words, and the label never narrower than its widest word.
+void tst_ConsoleKit::titlesBreakOnlyBetweenWords()
+{
+    const QString title = QStringLiteral("Contract & Black-Scholes-Merton Parameters");
+    ConsoleTextLabel label(title, ConsoleFont::panelTitle(), ConsoleTheme::primaryInk());
+    label.setBreaksOnlyBetweenWords(true);
+    const QFontMetricsF metrics(label.font());
+    const int widestWord =
+        int(std::ceil(metrics.horizontalAdvance(QStringLiteral("Black-Scholes-Merton"))));
+    QCOMPARE(label.minimumSizeHint().width(), widestWord);
+    const auto lines = [&](int width) {
+        return qRound((label.heightForWidth(width) - metrics.height()) / metrics.lineSpacing()) + 1;
+    };
+    QCOMPARE(lines(widestWord + 1), 3);
 }
 
 void tst_ConsoleKit::segmentSizes_data()

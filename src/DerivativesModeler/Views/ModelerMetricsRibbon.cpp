@@ -36,7 +36,7 @@ ModelerMetricsRibbon::ModelerMetricsRibbon(NativeModelerViewModel& viewModel, QW
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(tileSpacing);
     for (ConsoleMetricTile* tile : {m_entry, m_maxProfit, m_maxLoss, m_breakeven, m_netGreeks})
-        row->addWidget(tile, 1, Qt::AlignVCenter);
+        row->addWidget(tile, 1); // one height for all five: the tallest tile's
 
     connect(&m_viewModel, &NativeModelerViewModel::metricsChanged, this,
             &ModelerMetricsRibbon::showMetrics);
