@@ -232,6 +232,10 @@ void NativeModelerViewModel::computeScenarioFigures()
 {
     m_metrics = NativeModelerMath::computeMetrics(m_inputs);
     emit metricsChanged();
+    m_legTiles.clear();
+    for (const ModelerLeg& leg : m_inputs.legs())
+        m_legTiles.append({leg.id(), ModelerLegTileTexts::of(m_inputs, leg)});
+    emit legTilesChanged();
     m_payoffCurves = ModelerPayoffCurveSet::preview(m_inputs, payoffCurveSteps);
     emit payoffCurvesChanged();
     computeSurfaceGrid();

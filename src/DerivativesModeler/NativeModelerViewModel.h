@@ -4,6 +4,7 @@
 #include "DerivativesModeler/ModelerAuthoritativeOutput.h"
 #include "DerivativesModeler/ModelerComparisonReport.h"
 #include "DerivativesModeler/ModelerInputs.h"
+#include "DerivativesModeler/ModelerLegTileTexts.h"
 #include "DerivativesModeler/ModelerMetrics.h"
 #include "DerivativesModeler/ModelerPayoffCurveSet.h"
 #include "DerivativesModeler/ModelerPerspective.h"
@@ -83,6 +84,14 @@ public:
     // horizons, and the surface. The surface is the service's while it still describes
     // scenario A and the perspective's axis, otherwise the local 28 x 20 grid.
     const ModelerMetrics& metrics() const { return m_metrics; }
+    // One tile per priced leg of scenario A, in leg order, with the leg's identifier.
+    struct LegTile
+    {
+        QString id;
+        ModelerLegTileTexts texts;
+        friend bool operator==(const LegTile&, const LegTile&) = default;
+    };
+    const QList<LegTile>& legTiles() const { return m_legTiles; }
     const ModelerPayoffCurveSet& payoffCurves() const { return m_payoffCurves; }
     const ModelerSurfaceGrid& activeSurfaceGrid() const { return m_surfaceGrid; }
 
@@ -146,6 +155,7 @@ signals:
     void statusBannerChanged();
     void errorBannerChanged();
     void metricsChanged();
+    void legTilesChanged();
     void payoffCurvesChanged();
     void surfaceGridChanged();
 
@@ -192,6 +202,7 @@ private:
     std::optional<QString> m_statusBanner;
     std::optional<QString> m_errorBanner;
     ModelerMetrics m_metrics;
+    QList<LegTile> m_legTiles;
     ModelerPayoffCurveSet m_payoffCurves;
     ModelerSurfaceGrid m_surfaceGrid;
 

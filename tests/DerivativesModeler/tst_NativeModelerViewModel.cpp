@@ -224,6 +224,8 @@ private slots:
         QCOMPARE(viewModel->metrics(), NativeModelerMath::computeMetrics(a));
         QCOMPARE(viewModel->payoffCurves(), ModelerPayoffCurveSet::preview(a, 60));
         QCOMPARE(viewModel->activeSurfaceGrid(), ModelerSurfaceGrid::preview(a, false, 28, 20));
+        QCOMPARE(viewModel->legTiles().size(), a.legs().size());
+        QCOMPARE(viewModel->legTiles().first().texts, ModelerLegTileTexts::of(a, a.legs().first()));
 
         viewModel->setPerspective(ModelerPerspective::volatility);
         QCOMPARE(surface.count(), 2);

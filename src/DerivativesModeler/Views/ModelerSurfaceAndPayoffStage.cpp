@@ -1,6 +1,5 @@
 #include "DerivativesModeler/Views/ModelerSurfaceAndPayoffStage.h"
 
-#include "DerivativesModeler/ModelerLegTileTexts.h"
 #include "DerivativesModeler/ModelerPayoffCurveSet.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "DerivativesModeler/Views/ModelerLegTile.h"
@@ -232,8 +231,7 @@ void ModelerSurfaceAndPayoffStage::showInspection()
 
 void ModelerSurfaceAndPayoffStage::showLegs()
 {
-    const ModelerInputs& a = m_viewModel.inputs();
-    const QList<ModelerLeg> legs = a.legs();
+    const QList<NativeModelerViewModel::LegTile>& legs = m_viewModel.legTiles();
     const bool shown =
         m_viewModel.perspective() == ModelerPerspective::structure || legs.size() >= 2;
     m_legCard->setVisible(shown);
@@ -248,9 +246,9 @@ void ModelerSurfaceAndPayoffStage::showLegs()
     m_legTiles.clear();
     if (!shown)
         return;
-    for (const ModelerLeg& leg : legs) {
-        auto* tile = new ModelerLegTile(ModelerLegTileTexts::of(a, leg), m_legArea);
-        tile->setObjectName(leg.id());
+    for (const NativeModelerViewModel::LegTile& leg : legs) {
+        auto* tile = new ModelerLegTile(leg.texts, m_legArea);
+        tile->setObjectName(leg.id);
         m_legGrid->addWidget(tile);
         m_legTiles.append(tile);
     }
