@@ -28,7 +28,7 @@ const QString switchToLaboratoryNotice = QStringLiteral(
 } // namespace
 
 ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
-    : QObject(parent), m_transport(services.transport),
+    : QObject(parent), m_transport(services.transport), m_browser(std::move(services.browser)),
       m_identityStore(std::move(services.identityStore)),
       m_savedResearchStore(std::move(services.savedResearchStore))
 {
@@ -38,6 +38,8 @@ ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
             LiveConsoleQuantTransport::productionOrigin().toString(),
             std::make_shared<KeychainConsoleSecretStorage>(QStringLiteral(YARVO_KEYCHAIN_SERVICE)),
             *m_transport);
+    if (m_browser)
+        m_identityStore->setBrowserLauncher(m_browser);
     if (!m_savedResearchStore)
         m_savedResearchStore = std::make_unique<SavedResearchStore>();
     std::shared_ptr<NativeIntelligenceServicing> intelligenceClient =
@@ -136,6 +138,10 @@ void ConsoleWorkspace::newIntelligenceSession()
 
 void ConsoleWorkspace::saveActiveLaboratorySnapshot()
 {
+    if (!ConsoleDestinations::canSaveSnapshot(m_activeDestination)) {
+        setNotice(switchToLaboratoryNotice);
+        return;
+    }
     switch (m_activeDestination) {
     case ConsoleDestination::intelligence:
         m_intelligenceViewModel->saveToConsoleLibrary(*m_savedResearchStore, noticeCallback());
@@ -153,12 +159,8 @@ void ConsoleWorkspace::saveActiveLaboratorySnapshot()
         m_comparativeValuationViewModel->saveToConsoleLibrary(*m_savedResearchStore,
                                                               noticeCallback());
         return;
-    case ConsoleDestination::savedResearch:
-    case ConsoleDestination::account:
-        setNotice(switchToLaboratoryNotice);
-        return;
     default:
-        // Laboratories that are not part of this build have nothing to save.
+        // The vault and the account have no snapshot (refused above).
         return;
     }
 }

@@ -9,6 +9,7 @@
 #include <optional>
 
 class ComparativeValuationViewModel;
+class BrowserLauncher;
 class ConsoleIdentityStore;
 class FilePanelPresenter;
 class HttpTransport;
@@ -49,6 +50,8 @@ public:
         // The user settings (the comparative laboratory's saved artifacts); the console's own
         // settings file when absent.
         std::shared_ptr<QSettings> userDefaults;
+        // Where pages open: the browser sign-in and the service's Terms and Privacy pages.
+        std::shared_ptr<BrowserLauncher> browser;
     };
 
     explicit ConsoleWorkspace(Services services, QObject* parent = nullptr);
@@ -74,6 +77,7 @@ public:
     // The save and open panels of the screens' exports; none until the application sets them.
     const std::shared_ptr<FilePanelPresenter>& filePanelPresenter() const { return m_filePanels; }
     void setFilePanelPresenter(std::shared_ptr<FilePanelPresenter> presenter);
+    const std::shared_ptr<BrowserLauncher>& browserLauncher() const { return m_browser; }
 
     // Holds the identity store weakly: empty headers once it is gone.
     AuthHeaderProvider authHeaderProvider() const;
@@ -102,6 +106,7 @@ private:
     ConsoleDestination m_activeDestination = ConsoleDestination::intelligence;
     std::optional<QString> m_notice;
     HttpTransport* m_transport;
+    std::shared_ptr<BrowserLauncher> m_browser;
     std::unique_ptr<ConsoleIdentityStore> m_identityStore;
     std::unique_ptr<SavedResearchStore> m_savedResearchStore;
     std::unique_ptr<NativeIntelligenceViewModel> m_intelligenceViewModel;

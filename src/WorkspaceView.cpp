@@ -3,7 +3,6 @@
 #include "ComparativeValuation/Views/ComparativeValuationWorkspaceView.h"
 #include "ConsoleWorkspace.h"
 #include "DerivativesModeler/Views/DerivativesModelerWorkspaceView.h"
-#include "Design/ConsoleAppearance.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleSymbol.h"
@@ -15,20 +14,21 @@
 #include "NimboLaboratory/Views/NimboForecastLaboratoryView.h"
 #include "PositionAttribution/Views/PositionAttributionWorkspaceView.h"
 #include "SavedResearch/Views/SavedResearchDrawerView.h"
+#include "Shell/ConsoleActions.h"
 #include "Shell/InstrumentRail.h"
-#include "Shell/StageCommands.h"
 #include "Shell/StageHeader.h"
 
 #include <QAction>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMainWindow>
-#include <QPainter>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 WorkspaceView::WorkspaceView(ConsoleWorkspace& workspace, QWidget* parent)
-    : QWidget(parent), m_workspace(workspace)
+    : SurfaceFill(ConsoleTheme::canvasBackground(), parent), m_workspace(workspace),
+      m_actions(new ConsoleActions(workspace, this))
 {
     setObjectName(QStringLiteral("workspaceView"));
     auto* row = new QHBoxLayout(this);
@@ -56,11 +56,7 @@ QWidget* WorkspaceView::buildStage()
     m_stageLayout->setContentsMargins(0, 0, 0, 0);
     m_stageLayout->setSpacing(0);
 
-    m_header = new StageHeader(stage);
-    connect(m_header, &StageHeader::saveRequested, &m_workspace,
-            &ConsoleWorkspace::saveActiveLaboratorySnapshot);
-    connect(m_header, &StageHeader::refreshRequested, &m_workspace,
-            &ConsoleWorkspace::refreshActiveModule);
+    m_header = new StageHeader(*m_actions->saveSnapshot(), *m_actions->refresh(), stage);
     m_stageLayout->addWidget(m_header);
     m_stageLayout->addWidget(new ConsoleRule(stage));
 
@@ -154,41 +150,33 @@ void WorkspaceView::installToolbar(QMainWindow& window)
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar->addWidget(spacer); // primary actions sit at the trailing end
 
-    const auto addCommand = [&](const StageCommands::Command& command) {
-        QAction* action = toolbar->addAction(
-            ConsoleSymbol::tintedIcon(command.symbol, ConsoleTheme::primaryInk()), command.title);
-        action->setObjectName(command.objectName);
-        action->setToolTip(command.helpText());
-        if (QWidget* button = toolbar->widgetForAction(action))
-            button->setObjectName(command.objectName);
-        return action;
+    const auto addButton = [toolbar](QAction* action, const QString& name) {
+        auto* button = new QToolButton(toolbar);
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setObjectName(name);
+        return toolbar->addWidget(button);
     };
-    m_newSessionAction =
-        addCommand(StageCommands::newSession(QStringLiteral("toolbarNewSessionButton")));
-    m_saveAction =
-        addCommand(StageCommands::saveSnapshot(QStringLiteral("toolbarSaveSnapshotButton")));
-    QAction* refresh = addCommand(StageCommands::refresh(QStringLiteral("toolbarRefreshButton")));
-
-    connect(m_newSessionAction, &QAction::triggered, &m_workspace,
-            &ConsoleWorkspace::newIntelligenceSession);
-    connect(m_saveAction, &QAction::triggered, &m_workspace,
-            &ConsoleWorkspace::saveActiveLaboratorySnapshot);
-    connect(refresh, &QAction::triggered, &m_workspace, &ConsoleWorkspace::refreshActiveModule);
+    m_newSessionButton =
+        addButton(m_actions->newSession(), QStringLiteral("toolbarNewSessionButton"));
+    m_saveButton =
+        addButton(m_actions->saveSnapshot(), QStringLiteral("toolbarSaveSnapshotButton"));
+    addButton(m_actions->refresh(), QStringLiteral("toolbarRefreshButton"));
     updateToolbar();
 }
 
 void WorkspaceView::updateToolbar()
 {
     const ConsoleDestination destination = m_workspace.activeDestination();
-    if (m_newSessionAction)
-        m_newSessionAction->setVisible(destination == ConsoleDestination::intelligence);
-    if (m_saveAction)
-        m_saveAction->setVisible(StageHeader::canSaveSnapshot(destination));
+    if (m_newSessionButton)
+        m_newSessionButton->setVisible(destination == ConsoleDestination::intelligence);
+    if (m_saveButton)
+        m_saveButton->setVisible(ConsoleDestinations::canSaveSnapshot(destination));
 }
 
 void WorkspaceView::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    SurfaceFill::showEvent(event);
     if (m_launched)
         return;
     m_launched = true;
@@ -201,16 +189,4 @@ void WorkspaceView::onApplicationStateChanged(Qt::ApplicationState state)
 {
     if (state == Qt::ApplicationActive)
         m_workspace.identityStore().fetchSession();
-}
-
-bool WorkspaceView::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
-}
-
-void WorkspaceView::paintEvent(QPaintEvent*)
-{
-    QPainter(this).fillRect(rect(), ConsoleTheme::canvasBackground().resolved());
 }

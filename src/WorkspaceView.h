@@ -2,9 +2,10 @@
 
 #include "Architecture/ConsoleDestination.h"
 
+#include "Design/SurfaceFill.h"
 #include <QPointer>
-#include <QWidget>
 
+class ConsoleActions;
 class ConsoleBannerBar;
 class ConsoleWorkspace;
 class ConsoleRule;
@@ -19,13 +20,15 @@ class SurfaceFill;
 // the active destination's screen and the notice banner. It keeps no state of its own: the
 // screen is rebuilt on every change of destination, so its own view state starts fresh, while
 // what must survive lives in the composition root.
-class WorkspaceView : public QWidget
+class WorkspaceView : public SurfaceFill
 {
     Q_OBJECT
 
 public:
     explicit WorkspaceView(ConsoleWorkspace& workspace, QWidget* parent = nullptr);
 
+    // The console's commands; the window's menus list them.
+    ConsoleActions& consoleActions() const { return *m_actions; }
     // Adds the toolbar (New Session, Save Snapshot, Refresh) to the window.
     void installToolbar(QMainWindow& window);
 
@@ -34,8 +37,6 @@ public:
     QWidget* activeModuleScreen() const { return m_screen; }
 
 protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -47,6 +48,7 @@ private:
     void onApplicationStateChanged(Qt::ApplicationState state);
 
     ConsoleWorkspace& m_workspace;
+    ConsoleActions* m_actions;
     InstrumentRail* m_rail = nullptr;
     StageHeader* m_header = nullptr;
     QVBoxLayout* m_stageLayout = nullptr;
@@ -54,7 +56,9 @@ private:
     ConsoleRule* m_noticeRule = nullptr;
     SurfaceFill* m_noticeArea = nullptr;
     ConsoleBannerBar* m_notice = nullptr;
-    QPointer<QAction> m_newSessionAction;
-    QPointer<QAction> m_saveAction;
+    // The toolbar's places of the New Session and Save Snapshot buttons, shown only where the
+    // command applies (the menus keep offering both).
+    QPointer<QAction> m_newSessionButton;
+    QPointer<QAction> m_saveButton;
     bool m_launched = false;
 };

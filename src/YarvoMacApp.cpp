@@ -1,8 +1,5 @@
 #include "YarvoMacApp.h"
 
-#include "Architecture/ConsoleDestination.h"
-#include "Architecture/DestinationPresentation.h"
-#include "Architecture/LiveConsoleQuantTransport.h"
 #include "ConsoleWorkspace.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "NimboLaboratory/NimboLabViewModel.h"
@@ -10,13 +7,12 @@
 #include "Platform/DialogFilePanelPresenter.h"
 #include "Platform/HttpTransport.h"
 #include "SavedResearch/SavedResearchStore.h"
+#include "Shell/ConsoleActions.h"
 #include "WorkspaceView.h"
 
 #include <QAction>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
-#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,13 +22,6 @@ namespace {
 constexpr QSize defaultWindowSize(1440, 920);
 constexpr QSize minimumContentSize(1020, 700);
 
-void openProductionPage(const QString& path)
-{
-    QUrl url = LiveConsoleQuantTransport::productionOrigin();
-    url.setPath(path);
-    QDesktopServices::openUrl(url);
-}
-
 } // namespace
 
 YarvoMacApp::YarvoMacApp(QObject* parent)
@@ -41,6 +30,7 @@ YarvoMacApp::YarvoMacApp(QObject* parent)
 {
     ConsoleWorkspace::Services services;
     services.transport = m_transport.get();
+    services.browser = std::make_shared<DesktopBrowserLauncher>();
     m_workspace = std::make_unique<ConsoleWorkspace>(std::move(services));
     m_workspace->savedResearchStore().setFilePanelPresenter(m_filePanels);
     m_workspace->nimboLabViewModel().setFilePanelPresenter(m_filePanels);
@@ -50,7 +40,6 @@ YarvoMacApp::YarvoMacApp(QObject* parent)
         clipboard->setText(text);
     });
     m_workspace->setFilePanelPresenter(m_filePanels);
-    m_workspace->identityStore().setBrowserLauncher(std::make_shared<DesktopBrowserLauncher>());
     buildWindow();
 }
 
@@ -70,43 +59,29 @@ void YarvoMacApp::buildWindow()
     content->setMinimumSize(minimumContentSize);
     m_window->setCentralWidget(content);
     content->installToolbar(*m_window);
-    buildMenus(*m_window->menuBar());
+    buildMenus(*m_window->menuBar(), content->consoleActions());
     m_window->resize(defaultWindowSize);
     m_filePanels->setParentWindow(m_window.get());
 }
 
-void YarvoMacApp::buildMenus(QMenuBar& menuBar)
+void YarvoMacApp::buildMenus(QMenuBar& menuBar, const ConsoleActions& actions)
 {
-    ConsoleWorkspace* workspace = m_workspace.get();
-
     QMenu* file = menuBar.addMenu(QStringLiteral("&File"));
-    QAction* newSession = file->addAction(QStringLiteral("New Intelligence Session"));
-    newSession->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    connect(newSession, &QAction::triggered, workspace, &ConsoleWorkspace::newIntelligenceSession);
+    file->addAction(actions.newSession());
     file->addSeparator();
-    QAction* save = file->addAction(QStringLiteral("Save Research Snapshot"));
-    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    connect(save, &QAction::triggered, workspace, &ConsoleWorkspace::saveActiveLaboratorySnapshot);
+    file->addAction(actions.saveSnapshot());
+    file->addSeparator();
+    file->addAction(actions.quit());
+    connect(actions.quit(), &QAction::triggered, m_window.get(), &QWidget::close);
 
     QMenu* modules = menuBar.addMenu(QStringLiteral("Modules"));
-    for (ConsoleDestination destination : ConsoleDestinations::allCases) {
-        QAction* item = modules->addAction(DestinationPresentation::title(destination));
-        item->setObjectName(ConsoleDestinations::rawValue(destination));
-        item->setShortcut(QKeySequence(QStringLiteral("Ctrl+") +
-                                       ConsoleDestinations::shortcutDigit(destination)));
-        connect(item, &QAction::triggered, workspace,
-                [workspace, destination] { workspace->setActiveDestination(destination); });
-    }
+    modules->addActions(actions.modules());
 
     QMenu* research = menuBar.addMenu(QStringLiteral("Research"));
-    QAction* refresh = research->addAction(QStringLiteral("Refresh Active Module"));
-    refresh->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    connect(refresh, &QAction::triggered, workspace, &ConsoleWorkspace::refreshActiveModule);
+    research->addAction(actions.refresh());
     research->addSeparator();
-    connect(research->addAction(QStringLiteral("Terms of Service")), &QAction::triggered, this,
-            [] { openProductionPage(QStringLiteral("/terms/")); });
-    connect(research->addAction(QStringLiteral("Privacy Policy")), &QAction::triggered, this,
-            [] { openProductionPage(QStringLiteral("/privacy/")); });
+    research->addAction(actions.termsOfService());
+    research->addAction(actions.privacyPolicy());
 }
 
 void YarvoMacApp::show()

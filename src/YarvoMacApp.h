@@ -3,6 +3,7 @@
 #include <QObject>
 #include <memory>
 
+class ConsoleActions;
 class ConsoleWorkspace;
 class DialogFilePanelPresenter;
 class HttpTransport;
@@ -29,7 +30,7 @@ public:
 
 private:
     void buildWindow();
-    void buildMenus(QMenuBar& menuBar);
+    void buildMenus(QMenuBar& menuBar, const ConsoleActions& actions);
 
     std::unique_ptr<HttpTransport> m_transport;
     std::shared_ptr<DialogFilePanelPresenter> m_filePanels;

@@ -1,8 +1,8 @@
 // Start-up of the console: from building the application object (composition root, research
 // library load, window, rail and stage) to the first paint of the window, with an empty library
 // and with a library of a thousand snapshots.
+#include "Platform/JsonCodec.h"
 #include "SavedResearch/ResearchArtifactEnvelope.h"
-#include "SavedResearch/SavedResearchStore.h"
 #include "YarvoMacApp.h"
 
 #include <benchmark/benchmark.h>
@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QJsonArray>
 #include <QMainWindow>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -35,21 +37,27 @@ protected:
 void writeLibrary(const QString& dataHome, int count)
 {
     const QString folder = QDir(dataHome).filePath(QStringLiteral("YarvoConsole/SavedResearch"));
-    SavedResearchStore store(folder);
+    QDir().mkpath(folder);
     const QString parameters =
         QStringLiteral("{\n    \"dividendPct\": 0,\n    \"dteDays\": 45,\n    \"ivPct\": 38,\n"
                        "    \"kind\": \"bull_call_spread\",\n    \"ratePct\": 4.5,\n"
                        "    \"strikes\": [\n        140,\n        150\n    ],\n"
                        "    \"underlying\": 142\n}\n");
     const QString response = QString(parameters).repeated(6);
+    QJsonArray library;
     for (int i = 0; i < count; ++i)
-        store.insertAtFront(ResearchArtifactEnvelope::make(
-            QStringLiteral("derivatives_modeler"), ConsoleDestination::modeler,
-            QStringLiteral("Bull call spread %1").arg(i), QStringLiteral("Time view · 45 DTE"),
-            parameters, response,
-            {{QStringLiteral("Net"), QStringLiteral("$3.42")},
-             {QStringLiteral("Delta"), QStringLiteral("+0.214")}}));
-    store.persistToDisk();
+        library.append(ResearchArtifactEnvelope::make(
+                           QStringLiteral("derivatives_modeler"), ConsoleDestination::modeler,
+                           QStringLiteral("Bull call spread %1").arg(i),
+                           QStringLiteral("Time view · 45 DTE"), parameters, response,
+                           {{QStringLiteral("Net"), QStringLiteral("$3.42")},
+                            {QStringLiteral("Delta"), QStringLiteral("+0.214")}})
+                           .toJson());
+    QSaveFile file(QDir(folder).filePath(QStringLiteral("library.json")));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(Json::writePretty(library));
+        file.commit();
+    }
 }
 
 void startUpToFirstPaint(benchmark::State& state)

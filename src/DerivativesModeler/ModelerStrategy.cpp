@@ -1,15 +1,27 @@
 #include "DerivativesModeler/ModelerStrategy.h"
 
+#include "DerivativesModeler/ModelerValueRanges.h"
+
 #include <cmath>
 
 namespace ModelerStrategies {
 
 namespace {
 
+// The smallest strike on the half-dollar grid, and the smallest a typed strike keeps.
+constexpr double minimumDefaultStrike = 0.5;
+
 // Nearest half dollar, halves away from zero.
 double nearestHalfDollar(double value)
 {
     return std::round(value * 2.0) / 2.0;
+}
+
+// A default strike inside the price range every reader accepts: never at or below zero on a
+// cheap underlying, never beyond the largest price on a huge one.
+double usableStrike(double strike)
+{
+    return std::fmin(std::fmax(strike, minimumDefaultStrike), ModelerValueRanges::price.maximum);
 }
 
 // Each strike stays at least one dollar above the previous one (matters on cheap underlyings).
@@ -18,7 +30,8 @@ QList<double> spacedStrikes(std::initializer_list<double> multiples, double spot
     QList<double> strikes;
     for (double multiple : multiples) {
         const double strike = nearestHalfDollar(multiple * spot);
-        strikes.append(strikes.isEmpty() ? strike : std::fmax(strike, strikes.last() + 1.0));
+        strikes.append(
+            usableStrike(strikes.isEmpty() ? strike : std::fmax(strike, strikes.last() + 1.0)));
     }
     return strikes;
 }
@@ -142,11 +155,11 @@ QList<double> defaultStrikes(ModelerStrategy strategy, double spot)
     case ModelerStrategy::longStraddle:
     case ModelerStrategy::longCall:
     case ModelerStrategy::longPut:
-        return {nearestHalfDollar(s)};
+        return {usableStrike(nearestHalfDollar(s))};
     case ModelerStrategy::coveredCall:
-        return {nearestHalfDollar(1.05 * s)};
+        return {usableStrike(nearestHalfDollar(1.05 * s))};
     case ModelerStrategy::cashSecuredPut:
-        return {nearestHalfDollar(0.95 * s)};
+        return {usableStrike(nearestHalfDollar(0.95 * s))};
     }
     return {};
 }

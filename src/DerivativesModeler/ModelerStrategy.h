@@ -41,7 +41,8 @@ QStringList strikeLabels(ModelerStrategy strategy);
 int strikeCount(ModelerStrategy strategy);
 
 // Strikes of a freshly picked strategy around the spot, on half dollars, each at least one
-// dollar above the one before it. A spot that is not above zero counts as 100.
+// dollar above the one before it, and always inside the price range the modeler reads back
+// (from $0.50 up). A spot that is not above zero counts as 100.
 QList<double> defaultStrikes(ModelerStrategy strategy, double spot);
 
 } // namespace ModelerStrategies

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <optional>
 
-// The ranges inside which a number read from a service reply or a saved snapshot is usable for
-// the modeler. A number outside its range, or one that is not finite, reads as missing, so the
-// reader's default applies (or a strict decoding fails) rather than a 1e300 strike or a
-// 1e30-day expiry reaching the pricing, the grids and the screen.
+// The one range per input inside which a number is usable for the modeler, whichever way it
+// comes in: a typed field refuses a value outside it, the service reply reader reads it as
+// missing (its default applies), the snapshot reader fails. So whatever can be saved can be
+// restored, and no 1e300 strike or 1e30-day expiry reaches the pricing, the grids and the
+// screen. The typed fields clamp further (days 1 to 1095, volatility 1 to 300, ...), always inside
+// these.
 namespace ModelerValueRanges {
 
 struct Range

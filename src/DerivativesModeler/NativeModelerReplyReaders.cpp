@@ -3,9 +3,11 @@
 #include "DerivativesModeler/ModelerValueRanges.h"
 #include "DerivativesModeler/NativeModelerClientError.h"
 #include "DerivativesModeler/NativeModelerMath.h"
+#include "Platform/JsonCodec.h"
 #include "Platform/NumberFormat.h"
 
 #include <QJsonArray>
+#include <algorithm>
 
 namespace NativeModelerReplyReaders {
 
@@ -16,46 +18,27 @@ using ModelerValueRanges::Range;
 constexpr int localGridColumns = 28;
 constexpr int localGridRows = 20;
 
-std::optional<QJsonObject> objectAt(const QJsonObject& object, const QString& key)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isObject())
-        return value.toObject();
-    return std::nullopt;
-}
-
-std::optional<QString> textAt(const QJsonObject& object, const QString& key)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isString())
-        return value.toString();
-    return std::nullopt;
-}
+using Json::Lenient::object;
+using Json::Lenient::text;
 
 std::optional<double> usableNumber(const QJsonValue& value, const Range& range)
 {
-    if (!value.isDouble())
-        return std::nullopt;
-    return ModelerValueRanges::usable(value.toDouble(), range);
+    return ModelerValueRanges::usable(Json::Lenient::finiteNumber(value), range);
 }
 
-std::optional<double> numberAt(const QJsonObject& object, const QString& key, const Range& range)
+std::optional<double> numberAt(const QJsonObject& parent, const QString& key, const Range& range)
 {
-    return usableNumber(object.value(key), range);
+    return usableNumber(parent.value(key), range);
 }
 
-// An array whose every element is a usable number.
+// An array whose every element is a number a service may compute.
 std::optional<QList<double>> numbers(const QJsonValue& value)
 {
-    if (!value.isArray())
+    const auto result = Json::Lenient::finiteNumbers(value);
+    if (!result || !std::all_of(result->begin(), result->end(), [](double number) {
+            return ModelerValueRanges::serviceQuantity.contains(number);
+        }))
         return std::nullopt;
-    QList<double> result;
-    for (const QJsonValue& element : value.toArray()) {
-        const auto number = usableNumber(element, ModelerValueRanges::serviceQuantity);
-        if (!number)
-            return std::nullopt;
-        result.append(*number);
-    }
     return result;
 }
 
@@ -122,7 +105,7 @@ std::optional<ModelerInputs> parseInputs(const std::optional<QJsonObject>& param
     if (!parameters || parameters->isEmpty())
         return std::nullopt;
     const QJsonObject& p = *parameters;
-    const auto strategyText = textAt(p, QStringLiteral("strategy"));
+    const auto strategyText = text(p, QStringLiteral("strategy"));
     const auto strategy =
         strategyText ? ModelerStrategies::fromRawValue(*strategyText) : std::nullopt;
     if (!strategy)
@@ -166,9 +149,9 @@ PlotSurfaces parsePlotlySurfaces(const std::optional<QJsonObject>& plot,
             return {local, {}};
         const QJsonObject trace = traceValue.toObject();
         if (auto grid = surfaceOfTrace(trace, local))
-            surfaces.append({textAt(trace, QStringLiteral("name"))
-                                 .value_or(QStringLiteral("Combined Strategy")),
-                             std::move(*grid)});
+            surfaces.append(
+                {text(trace, QStringLiteral("name")).value_or(QStringLiteral("Combined Strategy")),
+                 std::move(*grid)});
     }
     if (surfaces.isEmpty())
         return {local, {}};
@@ -182,47 +165,45 @@ ModelerAuthoritativeOutput parseVisualizationResult(const QJsonObject& result,
                                                     const ModelerInputs& fallbackInputs,
                                                     ModelerPerspective fallbackPerspective)
 {
-    const QJsonObject scenario =
-        objectAt(result, QStringLiteral("scenario")).value_or(QJsonObject());
+    const QJsonObject scenario = object(result, QStringLiteral("scenario")).value_or(QJsonObject());
     const QJsonObject parameters =
-        objectAt(scenario, QStringLiteral("parameters")).value_or(scenario);
+        object(scenario, QStringLiteral("parameters")).value_or(scenario);
 
     ModelerAuthoritativeOutput output;
     output.inputs = parseInputs(parameters).value_or(fallbackInputs);
     const QString preferredView =
-        textAt(result, QStringLiteral("preferred_view")).value_or(QStringLiteral("3d"));
+        text(result, QStringLiteral("preferred_view")).value_or(QStringLiteral("3d"));
     output.perspective =
-        ModelerPerspectives::fromServer(textAt(scenario, QStringLiteral("perspective")))
+        ModelerPerspectives::fromServer(text(scenario, QStringLiteral("perspective")))
             .value_or(preferredView == u"payoff" ? ModelerPerspective::payoff
                                                  : fallbackPerspective);
 
-    const QJsonObject didactic =
-        objectAt(result, QStringLiteral("didactic")).value_or(QJsonObject());
-    std::optional<QJsonObject> plot = objectAt(result, QStringLiteral("interactive_plot"));
+    const QJsonObject didactic = object(result, QStringLiteral("didactic")).value_or(QJsonObject());
+    std::optional<QJsonObject> plot = object(result, QStringLiteral("interactive_plot"));
     if (!plot)
-        plot = objectAt(result, QStringLiteral("plotly_figure"));
+        plot = object(result, QStringLiteral("plotly_figure"));
     PlotSurfaces surfaces = parsePlotlySurfaces(plot, output.inputs, output.perspective);
     output.mainSurface = std::move(surfaces.mainSurface);
     output.legSurfaces = std::move(surfaces.namedSurfaces);
 
     const QString strategyTitle = ModelerStrategies::title(output.inputs.kind);
-    output.title = textAt(didactic, QStringLiteral("strategy_title"))
-                       .value_or(textAt(scenario, QStringLiteral("title"))
+    output.title = text(didactic, QStringLiteral("strategy_title"))
+                       .value_or(text(scenario, QStringLiteral("title"))
                                      .value_or(strategyTitle + QStringLiteral(" \u00b7 ") +
                                                ModelerPerspectives::label(output.perspective)));
     output.subtitle =
-        textAt(didactic, QStringLiteral("perspective_name"))
-            .value_or(textAt(scenario, QStringLiteral("subtitle"))
+        text(didactic, QStringLiteral("perspective_name"))
+            .value_or(text(scenario, QStringLiteral("subtitle"))
                           .value_or(QStringLiteral("Theoretical European BSM surface")));
     output.explanation =
-        textAt(didactic, QStringLiteral("narrative"))
-            .value_or(textAt(scenario, QStringLiteral("explanation"))
+        text(didactic, QStringLiteral("narrative"))
+            .value_or(text(scenario, QStringLiteral("explanation"))
                           .value_or(QStringLiteral("Modeled ") + strategyTitle.toLower() +
                                     QStringLiteral(" scenario.")));
     const QJsonObject plotObject = plot.value_or(QJsonObject());
     output.disclosure =
-        textAt(plotObject, QStringLiteral("disclosure"))
-            .value_or(textAt(result, QStringLiteral("disclosure"))
+        text(plotObject, QStringLiteral("disclosure"))
+            .value_or(text(result, QStringLiteral("disclosure"))
                           .value_or(QStringLiteral(
                               "Theoretical European Black-Scholes-Merton model. "
                               "Hypothetical inputs; not observed exchange quotes.")));
@@ -232,9 +213,9 @@ ModelerAuthoritativeOutput parseVisualizationResult(const QJsonObject& result,
 ModelerScenarioInterpretation readInterpretation(const QJsonObject& reply,
                                                  ModelerPerspective requested)
 {
-    const QJsonObject scenario = objectAt(reply, QStringLiteral("scenario")).value_or(reply);
+    const QJsonObject scenario = object(reply, QStringLiteral("scenario")).value_or(reply);
     const QJsonObject parameters =
-        objectAt(scenario, QStringLiteral("parameters")).value_or(scenario);
+        object(scenario, QStringLiteral("parameters")).value_or(scenario);
     const auto inputs = parseInputs(parameters);
     if (!inputs)
         throw NativeModelerClientError::decodingError(
@@ -242,9 +223,9 @@ ModelerScenarioInterpretation readInterpretation(const QJsonObject& reply,
     ModelerScenarioInterpretation interpretation;
     interpretation.inputs = *inputs;
     interpretation.perspective =
-        ModelerPerspectives::fromServer(textAt(scenario, QStringLiteral("perspective")))
+        ModelerPerspectives::fromServer(text(scenario, QStringLiteral("perspective")))
             .value_or(requested);
-    interpretation.explanation = textAt(scenario, QStringLiteral("explanation"));
+    interpretation.explanation = text(scenario, QStringLiteral("explanation"));
     return interpretation;
 }
 
@@ -252,7 +233,7 @@ ModelerComparisonReport readComparison(const QJsonObject& reply, const ModelerIn
                                        const ModelerInputs& scenarioB)
 {
     using ModelerValueRanges::serviceQuantity;
-    const QJsonObject attribution = objectAt(reply, QStringLiteral("attribution")).value_or(reply);
+    const QJsonObject attribution = object(reply, QStringLiteral("attribution")).value_or(reply);
     ModelerComparisonReport report;
     report.scenarioAValue = numberAt(reply, QStringLiteral("scenario_a_value"), serviceQuantity)
                                 .value_or(NativeModelerMath::entryCostPerShare(scenarioA));
@@ -276,17 +257,8 @@ ModelerComparisonReport readComparison(const QJsonObject& reply, const ModelerIn
 
     report.notes = {
         QStringLiteral("Authoritative 5-Greek Taylor attribution from /api/modeler/compare.")};
-    const QJsonValue notes = reply.value(QStringLiteral("notes"));
-    if (notes.isArray()) {
-        QStringList texts;
-        bool allTexts = true;
-        for (const QJsonValue& note : notes.toArray()) {
-            allTexts = allTexts && note.isString();
-            texts.append(note.toString());
-        }
-        if (allTexts)
-            report.notes = texts;
-    }
+    if (auto notes = Json::Lenient::texts(reply.value(QStringLiteral("notes"))))
+        report.notes = std::move(*notes);
     report.isServerVerified = true;
     return report;
 }

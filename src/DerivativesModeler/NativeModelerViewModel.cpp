@@ -2,6 +2,7 @@
 
 #include "DerivativesModeler/ModelerPresets.h"
 #include "DerivativesModeler/ModelerSnapshotPayload.h"
+#include "DerivativesModeler/ModelerValueRanges.h"
 #include "DerivativesModeler/NativeModelerMath.h"
 #include "DerivativesModeler/NativeModelerServicing.h"
 #include "Design/ConsoleFormatters.h"
@@ -19,6 +20,8 @@ namespace {
 const QString laboratoryId = QStringLiteral("derivatives_modeler");
 constexpr int surfaceColumns = 28;
 constexpr int surfaceRows = 20;
+// Points of each payoff curve across the spot range.
+constexpr int payoffCurveSteps = 60;
 
 // Scenario B of a new view model: 4 dollars up, 14 days on (at least 1 left), 3 points less
 // volatility (at least 5).
@@ -55,6 +58,16 @@ int clampEntry(int entry, int lowest, int highest)
 }
 
 constexpr double minimumPriceEntry = 0.5;
+
+// A typed price the modeler cannot use is refused rather than clamped: it would save a snapshot
+// that no restore reads back (ModelerValueRanges::price bounds both).
+std::optional<QString> priceRefusal(double price)
+{
+    if (ModelerValueRanges::price.contains(price))
+        return std::nullopt;
+    return QStringLiteral("Too large: the modeler takes prices up to %1. The value stays.")
+        .arg(ConsoleFormatters::currency(ModelerValueRanges::price.maximum, 0, false));
+}
 
 // The vault's encoder: indented, key-sorted JSON as UTF-8 text.
 QString encodedText(const QJsonObject& object)
@@ -106,6 +119,7 @@ NativeModelerViewModel::NativeModelerViewModel(std::shared_ptr<NativeModelerServ
     m_inputs = first.inputs;
     m_comparisonInputs = initialComparison(first.inputs);
     m_selectedPresetTitle = first.title;
+    computeScenarioFigures();
     recomputeLocalComparison();
 }
 
@@ -125,8 +139,10 @@ void NativeModelerViewModel::setPromptInput(const QString& prompt)
 
 void NativeModelerViewModel::setInputs(const ModelerInputs& inputs)
 {
-    if (assignIfChanged(m_inputs, inputs))
-        emit inputsChanged();
+    if (!assignIfChanged(m_inputs, inputs))
+        return;
+    computeScenarioFigures();
+    emit inputsChanged();
 }
 
 void NativeModelerViewModel::setComparisonInputs(const ModelerInputs& inputs)
@@ -137,8 +153,10 @@ void NativeModelerViewModel::setComparisonInputs(const ModelerInputs& inputs)
 
 void NativeModelerViewModel::setPerspective(ModelerPerspective perspective)
 {
-    if (assignIfChanged(m_perspective, perspective))
-        emit perspectiveChanged();
+    if (!assignIfChanged(m_perspective, perspective))
+        return;
+    computeSurfaceGrid();
+    emit perspectiveChanged();
 }
 
 void NativeModelerViewModel::setPerContract(bool perContract)
@@ -168,8 +186,10 @@ void NativeModelerViewModel::setSelectedPresetTitle(const std::optional<QString>
 void NativeModelerViewModel::setAuthoritativeOutput(
     const std::optional<ModelerAuthoritativeOutput>& output)
 {
-    if (assignIfChanged(m_authoritativeOutput, output))
-        emit authoritativeOutputChanged();
+    if (!assignIfChanged(m_authoritativeOutput, output))
+        return;
+    computeSurfaceGrid();
+    emit authoritativeOutputChanged();
 }
 
 void NativeModelerViewModel::setComparisonReport(
@@ -208,16 +228,34 @@ AuthHeaders NativeModelerViewModel::currentAuthHeaders() const
     return m_authHeaderProvider ? m_authHeaderProvider() : AuthHeaders();
 }
 
-ModelerSurfaceGrid NativeModelerViewModel::activeSurfaceGrid() const
+void NativeModelerViewModel::computeScenarioFigures()
+{
+    m_metrics = NativeModelerMath::computeMetrics(m_inputs);
+    emit metricsChanged();
+    m_legTiles.clear();
+    for (const ModelerLeg& leg : m_inputs.legs())
+        m_legTiles.append({leg.id(), ModelerLegTileTexts::of(m_inputs, leg)});
+    emit legTilesChanged();
+    m_payoffCurves = ModelerPayoffCurveSet::preview(m_inputs, payoffCurveSteps);
+    emit payoffCurvesChanged();
+    computeSurfaceGrid();
+}
+
+void NativeModelerViewModel::computeSurfaceGrid()
 {
     const bool volatilityView = m_perspective == ModelerPerspective::volatility;
     if (m_authoritativeOutput && m_authoritativeOutput->inputs == m_inputs &&
         m_authoritativeOutput->mainSurface) {
         const ModelerSurfaceGrid& server = *m_authoritativeOutput->mainSurface;
-        if (server.yTitle.toLower().contains(QStringLiteral("vol")) == volatilityView)
-            return server;
+        if (server.yTitle.toLower().contains(QStringLiteral("vol")) == volatilityView) {
+            m_surfaceGrid = server;
+            emit surfaceGridChanged();
+            return;
+        }
     }
-    return ModelerSurfaceGrid::preview(m_inputs, volatilityView, surfaceColumns, surfaceRows);
+    m_surfaceGrid =
+        ModelerSurfaceGrid::preview(m_inputs, volatilityView, surfaceColumns, surfaceRows);
+    emit surfaceGridChanged();
 }
 
 void NativeModelerViewModel::syncComparisonDefaultFromA()
@@ -281,63 +319,81 @@ void NativeModelerViewModel::editScenarioB(const std::function<void(ModelerInput
     recomputeLocalComparison();
 }
 
-void NativeModelerViewModel::editUnderlying(double entry)
+NativeModelerViewModel::Refusal NativeModelerViewModel::editUnderlying(double entry)
 {
-    editScenarioA([&](ModelerInputs& a) { a.underlying = std::fmax(entry, minimumPriceEntry); });
+    const double spot = std::fmax(entry, minimumPriceEntry);
+    if (auto refusal = priceRefusal(spot))
+        return refusal;
+    editScenarioA([&](ModelerInputs& a) { a.underlying = spot; });
+    return std::nullopt;
 }
 
-void NativeModelerViewModel::editStrike(int index, double entry)
+NativeModelerViewModel::Refusal NativeModelerViewModel::editStrike(int index, double entry)
 {
     if (index < 0 || index >= ModelerStrategies::strikeCount(m_inputs.kind))
-        return;
+        return std::nullopt;
+    const double strike = std::fmax(entry, minimumPriceEntry);
+    if (auto refusal = priceRefusal(strike))
+        return refusal;
     // Each appended spot is its own change of scenario A, as the field shows it.
     while (m_inputs.strikes.size() <= index) {
         ModelerInputs filled = m_inputs;
         filled.strikes.append(m_inputs.underlying);
         setInputs(filled);
     }
-    editScenarioA(
-        [&](ModelerInputs& a) { a.strikes[index] = std::fmax(entry, minimumPriceEntry); });
+    editScenarioA([&](ModelerInputs& a) { a.strikes[index] = strike; });
+    return std::nullopt;
 }
 
-void NativeModelerViewModel::editDteDays(int entry)
+NativeModelerViewModel::Refusal NativeModelerViewModel::editDteDays(int entry)
 {
     editScenarioA([&](ModelerInputs& a) { a.dteDays = clampEntry(entry, 1, 1095); });
+    return std::nullopt;
 }
 
-void NativeModelerViewModel::editIvPct(double entry)
+NativeModelerViewModel::Refusal NativeModelerViewModel::editIvPct(double entry)
 {
     editScenarioA([&](ModelerInputs& a) { a.ivPct = clampEntry(entry, 1.0, 300.0); });
+    return std::nullopt;
 }
 
-void NativeModelerViewModel::editRatePct(double entry)
+NativeModelerViewModel::Refusal NativeModelerViewModel::editRatePct(double entry)
 {
     editScenarioA([&](ModelerInputs& a) { a.ratePct = clampEntry(entry, -5.0, 25.0); });
+    return std::nullopt;
 }
 
-void NativeModelerViewModel::editDividendPct(double entry)
+NativeModelerViewModel::Refusal NativeModelerViewModel::editDividendPct(double entry)
 {
     editScenarioA([&](ModelerInputs& a) { a.dividendPct = clampEntry(entry, 0.0, 25.0); });
+    return std::nullopt;
 }
 
-void NativeModelerViewModel::editComparisonUnderlying(double entry)
+NativeModelerViewModel::Refusal NativeModelerViewModel::editComparisonUnderlying(double entry)
 {
-    editScenarioB([&](ModelerInputs& b) { b.underlying = std::fmax(entry, minimumPriceEntry); });
+    const double spot = std::fmax(entry, minimumPriceEntry);
+    if (auto refusal = priceRefusal(spot))
+        return refusal;
+    editScenarioB([&](ModelerInputs& b) { b.underlying = spot; });
+    return std::nullopt;
 }
 
-void NativeModelerViewModel::editComparisonDteDays(int entry)
+NativeModelerViewModel::Refusal NativeModelerViewModel::editComparisonDteDays(int entry)
 {
     editScenarioB([&](ModelerInputs& b) { b.dteDays = clampEntry(entry, 0, 1095); });
+    return std::nullopt;
 }
 
-void NativeModelerViewModel::editComparisonIvPct(double entry)
+NativeModelerViewModel::Refusal NativeModelerViewModel::editComparisonIvPct(double entry)
 {
     editScenarioB([&](ModelerInputs& b) { b.ivPct = clampEntry(entry, 1.0, 300.0); });
+    return std::nullopt;
 }
 
-void NativeModelerViewModel::editComparisonRatePct(double entry)
+NativeModelerViewModel::Refusal NativeModelerViewModel::editComparisonRatePct(double entry)
 {
     editScenarioB([&](ModelerInputs& b) { b.ratePct = clampEntry(entry, -5.0, 25.0); });
+    return std::nullopt;
 }
 
 template <typename T, typename Start>
@@ -432,7 +488,7 @@ void NativeModelerViewModel::saveToConsoleLibrary(SavedResearchStore& store,
                                                   const NoticeCallback& notice)
 {
     const ModelerInputs& a = m_inputs;
-    const ModelerMetrics metrics = NativeModelerMath::computeMetrics(a);
+    const ModelerMetrics& metrics = m_metrics;
     const QString strategyTitle = ModelerStrategies::title(a.kind);
     const QString spot = ConsoleFormatters::currency(a.underlying, 2, false);
     const QMap<QString, QString> summary{
@@ -485,5 +541,9 @@ bool NativeModelerViewModel::restoreFromConsoleArtifact(const ResearchArtifactEn
     setInputs(restored);
     adoptNewScenarioA();
     setSelectedTab(ModelerWorkspaceTab::surface);
+    // What described the previous scenario would now mislabel the restored one.
+    setSelectedPresetTitle(std::nullopt);
+    setPromptInput(QString());
+    setStatusBanner(std::nullopt);
     return true;
 }

@@ -4,6 +4,9 @@
 #include "DerivativesModeler/ModelerAuthoritativeOutput.h"
 #include "DerivativesModeler/ModelerComparisonReport.h"
 #include "DerivativesModeler/ModelerInputs.h"
+#include "DerivativesModeler/ModelerLegTileTexts.h"
+#include "DerivativesModeler/ModelerMetrics.h"
+#include "DerivativesModeler/ModelerPayoffCurveSet.h"
 #include "DerivativesModeler/ModelerPerspective.h"
 #include "DerivativesModeler/ModelerSurfaceGrid.h"
 #include "DerivativesModeler/ModelerWorkspaceTab.h"
@@ -76,9 +79,21 @@ public:
     const std::optional<QString>& errorBanner() const { return m_errorBanner; }
     void setErrorBanner(const std::optional<QString>& text);
 
-    // The service's surface while it still describes scenario A and the perspective's axis,
-    // otherwise the local 28 x 20 grid; computed on every call.
-    ModelerSurfaceGrid activeSurfaceGrid() const;
+    // What the screens show of scenario A, computed once for every change of what it depends on
+    // (the views only read them): the metrics with the net Greeks, the payoff curves at three
+    // horizons, and the surface. The surface is the service's while it still describes
+    // scenario A and the perspective's axis, otherwise the local 28 x 20 grid.
+    const ModelerMetrics& metrics() const { return m_metrics; }
+    // One tile per priced leg of scenario A, in leg order, with the leg's identifier.
+    struct LegTile
+    {
+        QString id;
+        ModelerLegTileTexts texts;
+        friend bool operator==(const LegTile&, const LegTile&) = default;
+    };
+    const QList<LegTile>& legTiles() const { return m_legTiles; }
+    const ModelerPayoffCurveSet& payoffCurves() const { return m_payoffCurves; }
+    const ModelerSurfaceGrid& activeSurfaceGrid() const { return m_surfaceGrid; }
 
     // Scenario B from A: spot up 4 % to the cent, a third of the days gone, 3 volatility points
     // less (at least 5); then the local attribution.
@@ -93,19 +108,22 @@ public:
     // Typed entries of the scenario stage, clamped (spot and strikes at least 0.5, days 1 to
     // 1095, volatility 1 to 300, rate -5 to 25, yield 0 to 25), then the local attribution. A
     // strike beyond the end of the list first fills the list up with the spot; an index outside
-    // the strategy's strike fields is ignored.
-    void editUnderlying(double entry);
-    void editStrike(int index, double entry);
-    void editDteDays(int entry);
-    void editIvPct(double entry);
-    void editRatePct(double entry);
-    void editDividendPct(double entry);
-    // Typed entries of scenario B: spot at least 0.5, days 0 to 1095, volatility 1 to 300, rate
-    // -5 to 25; then the local attribution.
-    void editComparisonUnderlying(double entry);
-    void editComparisonDteDays(int entry);
-    void editComparisonIvPct(double entry);
-    void editComparisonRatePct(double entry);
+    // the strategy's strike fields is ignored. A price beyond what the modeler can use (and a
+    // snapshot could restore, ModelerValueRanges) is refused: nothing changes and the result
+    // says why; an accepted entry gives no text.
+    using Refusal = std::optional<QString>;
+    Refusal editUnderlying(double entry);
+    Refusal editStrike(int index, double entry);
+    Refusal editDteDays(int entry);
+    Refusal editIvPct(double entry);
+    Refusal editRatePct(double entry);
+    Refusal editDividendPct(double entry);
+    // Typed entries of scenario B: spot at least 0.5 (refused beyond the price range), days 0
+    // to 1095, volatility 1 to 300, rate -5 to 25; then the local attribution.
+    Refusal editComparisonUnderlying(double entry);
+    Refusal editComparisonDteDays(int entry);
+    Refusal editComparisonIvPct(double entry);
+    Refusal editComparisonRatePct(double entry);
 
     // The three service actions. A reply that arrives after a newer request of the same kind was
     // started is dropped.
@@ -136,6 +154,10 @@ signals:
     void isLoadingChanged();
     void statusBannerChanged();
     void errorBannerChanged();
+    void metricsChanged();
+    void legTilesChanged();
+    void payoffCurvesChanged();
+    void surfaceGridChanged();
 
 private:
     // What one service request brought: its value, or why there is none.
@@ -146,6 +168,9 @@ private:
     };
 
     AuthHeaders currentAuthHeaders() const;
+    // Scenario A's metrics and payoff curves again, then its surface.
+    void computeScenarioFigures();
+    void computeSurfaceGrid();
     void beginRequest();
     void endRequest();
     // Runs the request that `start` begins with the busy flag raised and the error banner
@@ -176,6 +201,10 @@ private:
     std::optional<ModelerComparisonReport> m_comparisonReport;
     std::optional<QString> m_statusBanner;
     std::optional<QString> m_errorBanner;
+    ModelerMetrics m_metrics;
+    QList<LegTile> m_legTiles;
+    ModelerPayoffCurveSet m_payoffCurves;
+    ModelerSurfaceGrid m_surfaceGrid;
 
     int m_runningRequests = 0;
     // One generation per kind of request: only the newest request's reply is applied.

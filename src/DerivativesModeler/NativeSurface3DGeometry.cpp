@@ -1,68 +1,7 @@
 #include "DerivativesModeler/NativeSurface3DGeometry.h"
 
-#include "Design/ConsoleFormatters.h"
-#include "Platform/NumberFormat.h"
-
 #include <algorithm>
-#include <climits>
 #include <cmath>
-
-namespace ModelerCameraPresets {
-
-QString rawValue(ModelerCameraPreset preset)
-{
-    switch (preset) {
-    case ModelerCameraPreset::isometric:
-        return QStringLiteral("Isometric 3D");
-    case ModelerCameraPreset::expiration:
-        return QStringLiteral("Expiration Edge");
-    case ModelerCameraPreset::horizon:
-        return QStringLiteral("Horizon Profile");
-    case ModelerCameraPreset::topDown:
-        return QStringLiteral("Top-Down Map");
-    }
-    return {};
-}
-
-std::optional<ModelerCameraPreset> fromRawValue(QStringView text)
-{
-    for (ModelerCameraPreset preset : allCases)
-        if (text == rawValue(preset))
-            return preset;
-    return std::nullopt;
-}
-
-double azimuth(ModelerCameraPreset preset)
-{
-    switch (preset) {
-    case ModelerCameraPreset::isometric:
-        return -0.65;
-    case ModelerCameraPreset::expiration:
-        return -1.52;
-    case ModelerCameraPreset::horizon:
-        return -0.08;
-    case ModelerCameraPreset::topDown:
-        return -1.57;
-    }
-    return -0.65;
-}
-
-double elevation(ModelerCameraPreset preset)
-{
-    switch (preset) {
-    case ModelerCameraPreset::isometric:
-        return 0.44;
-    case ModelerCameraPreset::expiration:
-        return 0.14;
-    case ModelerCameraPreset::horizon:
-        return 0.22;
-    case ModelerCameraPreset::topDown:
-        return 1.28;
-    }
-    return 0.44;
-}
-
-} // namespace ModelerCameraPresets
 
 namespace NativeSurface3DGeometry {
 
@@ -103,8 +42,7 @@ std::optional<ProjectedPoint> projectCell(const QList<double>& xs, const QList<d
     return point;
 }
 
-} // namespace
-
+// Smallest and largest finite value of all rows; -1 and +1 when there is none.
 std::pair<double, double> finiteZExtremes(const QList<QList<double>>& z)
 {
     bool any = false;
@@ -123,6 +61,8 @@ std::pair<double, double> finiteZExtremes(const QList<QList<double>>& z)
         return {-1.0, 1.0};
     return {low, high};
 }
+
+} // namespace
 
 Normalisation Normalisation::of(const QList<double>& xs, const QList<double>& ys,
                                 const QList<QList<double>>& z)
@@ -145,10 +85,43 @@ Normalisation Normalisation::of(const QList<double>& xs, const QList<double>& ys
 
 Projection::Projection(QSizeF canvas, const CameraPose& pose)
     : m_sinA(std::sin(pose.azimuth)), m_cosA(std::cos(pose.azimuth)),
-      m_sinE(std::sin(pose.elevation)), m_cosE(std::cos(pose.elevation)),
-      m_scale(std::min(canvas.width(), canvas.height()) * 0.44 * pose.zoom),
-      m_centreX(0.5 * canvas.width()), m_centreY(0.55 * canvas.height())
+      m_sinE(std::sin(pose.elevation)), m_cosE(std::cos(pose.elevation))
 {
+    const double width = canvas.width();
+    const double height = canvas.height();
+    // Where the eight corners of the drawing box land for a scale of 1 about the centre. The
+    // projection is linear, so every point of the surface, the zero plane and the cross-sections
+    // lies within their extent.
+    double left = 0, right = 0, top = 0, bottom = 0;
+    for (const double nx : {-1.0, 1.0})
+        for (const double ny : {-1.0, 1.0})
+            for (const double nz : {-0.7, 0.7}) {
+                const double x = nx * m_cosA - ny * m_sinA;
+                const double y = -0.85 * ((nx * m_sinA + ny * m_cosA) * m_sinE + nz * m_cosE);
+                left = std::fmin(left, x);
+                right = std::fmax(right, x);
+                top = std::fmin(top, y);
+                bottom = std::fmax(bottom, y);
+            }
+    const double roomX = std::fmax(width - 2 * fitMargin, 0.0);
+    const double roomY = std::fmax(height - 2 * fitMargin, 0.0);
+    double scale = std::min(width, height) * 0.44;
+    if (right > left)
+        scale = std::fmin(scale, roomX / (right - left));
+    if (bottom > top)
+        scale = std::fmin(scale, roomY / (bottom - top));
+    // The centre nearest its usual place that keeps the box inside the margins.
+    const auto centred = [](double preferred, double low, double high, double scaledLow,
+                            double scaledHigh) {
+        const double lowest = low - scaledLow;    // the box's low edge on the margin
+        const double highest = high - scaledHigh; // the box's high edge on the margin
+        if (lowest > highest)                     // a canvas smaller than twice the margin
+            return 0.5 * (lowest + highest);
+        return std::fmin(std::fmax(preferred, lowest), highest);
+    };
+    m_centreX = centred(0.5 * width, fitMargin, width - fitMargin, scale * left, scale * right);
+    m_centreY = centred(0.55 * height, fitMargin, height - fitMargin, scale * top, scale * bottom);
+    m_scale = scale * pose.zoom;
 }
 
 ProjectedPoint Projection::project(double nx, double ny, double nz) const
@@ -279,154 +252,6 @@ Scene buildScene(const QList<double>& xs, const QList<double>& ys, const QList<Q
             inspectedMarker(xs, ys, z, options.clampedColumn, options.clampedRow, norm, projection);
     }
     return scene;
-}
-
-void SurfaceCamera::selectPreset(ModelerCameraPreset preset)
-{
-    m_pose = {ModelerCameraPresets::azimuth(preset), ModelerCameraPresets::elevation(preset), 1.0};
-    m_activePreset = preset;
-}
-
-void SurfaceCamera::dragChanged(QPointF translation)
-{
-    if (!m_dragStart)
-        m_dragStart = std::make_pair(m_pose.azimuth, m_pose.elevation);
-    m_pose.azimuth = m_dragStart->first + azimuthPerPoint * translation.x();
-    const double raised = m_dragStart->second + elevationPerPoint * translation.y();
-    m_pose.elevation = std::fmax(std::fmin(raised, maximumElevation), minimumElevation);
-    m_activePreset.reset();
-}
-
-void SurfaceCamera::dragEnded()
-{
-    m_dragStart.reset();
-}
-
-void SurfaceCamera::zoomIn()
-{
-    m_pose.zoom = std::fmin(m_pose.zoom + zoomStep, maximumZoom);
-}
-
-void SurfaceCamera::zoomOut()
-{
-    m_pose.zoom = std::fmax(m_pose.zoom - zoomStep, minimumZoom);
-}
-
-void SurfaceCamera::reset()
-{
-    m_pose = CameraPose{};
-    m_activePreset = ModelerCameraPreset::isometric;
-}
-
-bool SurfaceCamera::isDragRecognised(QPointF translation)
-{
-    return std::hypot(translation.x(), translation.y()) >= dragMinimumDistance;
-}
-
-double easeInOut(double timeFraction)
-{
-    if (!(timeFraction > 0))
-        return 0;
-    if (timeFraction >= 1)
-        return 1;
-    // Bézier with P0 = (0,0), P1 = (0.42,0), P2 = (0.58,1), P3 = (1,1). x(u) is increasing, so
-    // bisection finds the parameter u whose x is the time fraction; y(u) is the progress.
-    const auto bezier = [](double p1, double p2, double u) {
-        const double v = 1 - u;
-        return 3 * v * v * u * p1 + 3 * v * u * u * p2 + u * u * u;
-    };
-    double low = 0;
-    double high = 1;
-    for (int step = 0; step < 60; ++step) {
-        const double middle = 0.5 * (low + high);
-        if (bezier(0.42, 0.58, middle) < timeFraction)
-            low = middle;
-        else
-            high = middle;
-    }
-    return bezier(0.0, 1.0, 0.5 * (low + high));
-}
-
-CameraPose CameraAnimation::at(double elapsedSeconds) const
-{
-    // Blending at progress 1 can miss the target in the last bit; the end is the target itself.
-    if (isFinished(elapsedSeconds))
-        return to;
-    const double progress = easeInOut(elapsedSeconds / durationSeconds);
-    const auto blend = [progress](double a, double b) { return a + (b - a) * progress; };
-    return {blend(from.azimuth, to.azimuth), blend(from.elevation, to.elevation),
-            blend(from.zoom, to.zoom)};
-}
-
-int clampedIndex(int index, qsizetype count)
-{
-    const qsizetype last = std::max<qsizetype>(count - 1, 0);
-    return int(std::clamp<qsizetype>(index, 0, last));
-}
-
-int sliderMaximum(qsizetype count)
-{
-    return int(std::max<qsizetype>(count - 1, 1));
-}
-
-std::optional<int> indexFromSlider(double sliderValue)
-{
-    // std::round rounds halves away from zero.
-    const auto index = NumberFormat::toIntegerInRange(std::round(sliderValue), INT_MIN, INT_MAX);
-    if (!index)
-        return std::nullopt;
-    return int(*index);
-}
-
-QString spotTitle()
-{
-    return QStringLiteral("Spot Slice");
-}
-
-QString spotText(double x)
-{
-    return ConsoleFormatters::currency(x, 2, false);
-}
-
-bool isVolatilityAxis(QStringView yTitle)
-{
-    return yTitle.toString().toLower().contains(u"vol");
-}
-
-QString secondAxisTitle(QStringView yTitle)
-{
-    return isVolatilityAxis(yTitle) ? QStringLiteral("Implied Volatility Slice")
-                                    : QStringLiteral("DTE Slice");
-}
-
-QString secondAxisText(QStringView yTitle, double y)
-{
-    if (isVolatilityAxis(yTitle))
-        return NumberFormat::printfFormat(u"%.1f%%", y);
-    if (y <= 0.05)
-        return QStringLiteral("0d (Expiration)");
-    return NumberFormat::printfFormat(u"%.1fd", y);
-}
-
-QString pnlTitle(double unitMultiplier)
-{
-    return unitMultiplier > 1 ? QStringLiteral("Modeled P&L / Contract")
-                              : QStringLiteral("Modeled P&L / Share");
-}
-
-double pnlValue(double z, double unitMultiplier)
-{
-    return z * unitMultiplier;
-}
-
-QString pnlText(double z, double unitMultiplier)
-{
-    return ConsoleFormatters::currency(pnlValue(z, unitMultiplier), 2, true);
-}
-
-bool pnlIsGain(double z, double unitMultiplier)
-{
-    return pnlValue(z, unitMultiplier) >= 0;
 }
 
 } // namespace NativeSurface3DGeometry

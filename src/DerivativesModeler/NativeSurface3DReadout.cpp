@@ -1,18 +1,31 @@
 #include "DerivativesModeler/NativeSurface3DReadout.h"
 
 #include "DerivativesModeler/ModelerSurfaceGrid.h"
-#include "DerivativesModeler/NativeSurface3DGeometry.h"
+#include "Design/ConsoleFormatters.h"
+#include "Platform/NumberFormat.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
+bool isVolatilityAxis(QStringView yTitle)
+{
+    return yTitle.toString().toLower().contains(u"vol");
+}
+
+double pnlValue(double z, double unitMultiplier)
+{
+    return z * unitMultiplier;
+}
+
 NativeSurface3DReadout::Tone toneOf(double z, double unitMultiplier)
 {
-    const double value = NativeSurface3DGeometry::pnlValue(z, unitMultiplier);
-    if (!std::isfinite(value))
+    if (!std::isfinite(pnlValue(z, unitMultiplier)))
         return NativeSurface3DReadout::Tone::undefined;
-    return value >= 0 ? NativeSurface3DReadout::Tone::gain : NativeSurface3DReadout::Tone::loss;
+    return NativeSurface3DGeometry::pnlIsGain(z, unitMultiplier)
+               ? NativeSurface3DReadout::Tone::gain
+               : NativeSurface3DReadout::Tone::loss;
 }
 
 } // namespace
@@ -41,3 +54,59 @@ NativeSurface3DReadout NativeSurface3DReadout::of(const ModelerSurfaceGrid& grid
     readout.pnlTone = toneOf(cell.z, unitMultiplier);
     return readout;
 }
+
+namespace NativeSurface3DGeometry {
+
+int clampedIndex(int index, qsizetype count)
+{
+    const qsizetype last = std::max<qsizetype>(count - 1, 0);
+    return int(std::clamp<qsizetype>(index, 0, last));
+}
+
+int sliderMaximum(qsizetype count)
+{
+    return int(std::max<qsizetype>(count - 1, 1));
+}
+
+QString spotTitle()
+{
+    return QStringLiteral("Spot Slice");
+}
+
+QString spotText(double x)
+{
+    return ConsoleFormatters::currency(x, 2, false);
+}
+
+QString secondAxisTitle(QStringView yTitle)
+{
+    return isVolatilityAxis(yTitle) ? QStringLiteral("Implied Volatility Slice")
+                                    : QStringLiteral("DTE Slice");
+}
+
+QString secondAxisText(QStringView yTitle, double y)
+{
+    if (isVolatilityAxis(yTitle))
+        return NumberFormat::printfFormat(u"%.1f%%", y);
+    if (y <= 0.05)
+        return QStringLiteral("0d (Expiration)");
+    return NumberFormat::printfFormat(u"%.1fd", y);
+}
+
+QString pnlTitle(double unitMultiplier)
+{
+    return unitMultiplier > 1 ? QStringLiteral("Modeled P&L / Contract")
+                              : QStringLiteral("Modeled P&L / Share");
+}
+
+QString pnlText(double z, double unitMultiplier)
+{
+    return ConsoleFormatters::currency(pnlValue(z, unitMultiplier), 2, true);
+}
+
+bool pnlIsGain(double z, double unitMultiplier)
+{
+    return pnlValue(z, unitMultiplier) >= 0;
+}
+
+} // namespace NativeSurface3DGeometry

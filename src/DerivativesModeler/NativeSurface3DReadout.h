@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 struct ModelerSurfaceGrid;
 
@@ -37,3 +38,23 @@ struct NativeSurface3DReadout
 
     friend bool operator==(const NativeSurface3DReadout&, const NativeSurface3DReadout&) = default;
 };
+
+// The pieces of the read-out, one function per rule.
+namespace NativeSurface3DGeometry {
+
+// The inspected column or row as drawn and read out: 0 … max(count - 1, 0).
+int clampedIndex(int index, qsizetype count);
+// The slider of an axis runs from 0 to max(count - 1, 1) in steps of 1.
+int sliderMaximum(qsizetype count);
+
+// Read-out panel texts.
+QString spotTitle();
+QString spotText(double x);
+QString secondAxisTitle(QStringView yTitle);
+QString secondAxisText(QStringView yTitle, double y);
+QString pnlTitle(double unitMultiplier);
+QString pnlText(double z, double unitMultiplier);
+// Gains (and zero) show in emerald, losses in crimson.
+bool pnlIsGain(double z, double unitMultiplier);
+
+} // namespace NativeSurface3DGeometry

@@ -39,13 +39,6 @@ QList<AramidWeaveBackdrop::Line> AramidWeaveBackdrop::lines(const QSizeF& size,
     return result;
 }
 
-bool AramidWeaveBackdrop::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
-}
-
 void AramidWeaveBackdrop::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -28,6 +28,5 @@ public:
     static QList<Line> lines(const QSizeF& size, ConsoleAppearance appearance);
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };

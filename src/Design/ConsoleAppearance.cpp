@@ -1,6 +1,5 @@
 #include "Design/ConsoleAppearance.h"
 
-#include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -27,10 +26,4 @@ ConsoleAppearance currentConsoleAppearance()
     if (qGuiApp == nullptr)
         return ConsoleAppearance::light;
     return consoleAppearanceOf(QGuiApplication::palette());
-}
-
-bool isPaletteChangeEvent(const QEvent* event)
-{
-    return event->type() == QEvent::PaletteChange ||
-           event->type() == QEvent::ApplicationPaletteChange;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-class QEvent;
 class QPalette;
 
 // The two looks of the console. The application palette decides which one is shown, so a
@@ -16,7 +15,3 @@ ConsoleAppearance consoleAppearanceOf(const QPalette& palette);
 
 // The appearance of the application palette right now; light before an application exists.
 ConsoleAppearance currentConsoleAppearance();
-
-// True for the events after which adaptive colours must be resolved again: a change of the
-// widget's own palette or of the application palette.
-bool isPaletteChangeEvent(const QEvent* event);

@@ -73,13 +73,6 @@ QSize ConsoleBadge::minimumSizeHint() const
     return sizeHint();
 }
 
-bool ConsoleBadge::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
-}
-
 void ConsoleBadge::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

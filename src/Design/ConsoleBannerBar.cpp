@@ -1,12 +1,12 @@
 #include "Design/ConsoleBannerBar.h"
 
 #include "Design/ConsoleBorderlessButton.h"
+#include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleSymbolView.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 
@@ -17,6 +17,9 @@ constexpr int verticalInset = 9;
 constexpr int spacing = 10;
 constexpr qreal symbolPoints = 13.0;
 constexpr qreal washOpacity = 0.1;
+constexpr int cardInset = 12;
+constexpr qreal cardCornerRadius = 7.0;
+constexpr qreal cardBorderOpacity = 0.32;
 
 } // namespace
 
@@ -86,17 +89,30 @@ void ConsoleBannerBar::setDismissAction(std::function<void()> action)
     m_dismissButton->setVisible(static_cast<bool>(m_dismissAction));
 }
 
-bool ConsoleBannerBar::event(QEvent* event)
+void ConsoleBannerBar::setShape(Shape shape)
 {
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
+    if (shape == m_shape)
+        return;
+    m_shape = shape;
+    if (shape == Shape::card)
+        layout()->setContentsMargins(cardInset, cardInset, cardInset, cardInset);
+    else
+        layout()->setContentsMargins(horizontalInset, verticalInset, horizontalInset,
+                                     verticalInset);
+    update();
 }
 
 void ConsoleBannerBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_tint.withOpacity(washOpacity).resolved());
+    const QColor wash = m_tint.withOpacity(washOpacity).resolved();
+    if (m_shape == Shape::bar) {
+        painter.fillRect(rect(), wash);
+        return;
+    }
+    ConsoleCardPainter::fillCard(painter, rect(), cardCornerRadius, wash);
+    ConsoleCardPainter::strokeCardBorder(painter, rect(), cardCornerRadius,
+                                         m_tint.withOpacity(cardBorderOpacity).resolved());
 }
 
 void ConsoleBannerBar::onDismissClicked()

@@ -1,6 +1,5 @@
 #include "Design/ConsoleBorderedPlate.h"
 
-#include "Design/ConsoleAppearance.h"
 #include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleTheme.h"
 
@@ -21,11 +20,10 @@ void ConsoleBorderedPlate::setBorder(const ConsoleColor& border)
     update();
 }
 
-bool ConsoleBorderedPlate::event(QEvent* event)
+void ConsoleBorderedPlate::setCornerRadius(qreal radius)
 {
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
+    m_cornerRadius = radius;
+    update();
 }
 
 void ConsoleBorderedPlate::paintEvent(QPaintEvent*)

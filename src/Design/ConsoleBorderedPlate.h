@@ -19,7 +19,7 @@ public:
     void setBorder(const ConsoleColor& border);
 
 protected:
-    bool event(QEvent* event) override;
+    void setCornerRadius(qreal radius);
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -13,5 +13,4 @@ public:
     ConsoleEyebrow(const QString& text, const ConsoleColor& accent, QWidget* parent = nullptr);
 
     ConsoleColor accent() const { return color(); }
-    void setAccent(const ConsoleColor& accent) { setColor(accent); }
 };

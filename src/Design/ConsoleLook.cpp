@@ -1,12 +1,14 @@
 #include "Design/ConsoleLook.h"
 
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleStyle.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
+#include <QWidget>
 
 namespace {
 
@@ -20,6 +22,30 @@ void setBothActiveAndInactive(QPalette& palette, QPalette::ColorRole role, const
 }
 
 const auto followerObjectName = QStringLiteral("consoleDesktopThemeFollower");
+const auto repainterObjectName = QStringLiteral("consolePaletteRepainter");
+
+// Widgets read the console's colours when they paint, so a change of the application palette
+// (the desktop switching between light and dark, or a test) only has to repaint every widget
+// once. Qt repaints a widget only when its own resolved palette changed, which misses the
+// widgets that set a palette of their own and the custom drawing that ignores the palette.
+class PaletteRepainter : public QObject
+{
+public:
+    explicit PaletteRepainter(QObject* application) : QObject(application)
+    {
+        setObjectName(repainterObjectName);
+        application->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::ApplicationPaletteChange)
+            for (QWidget* widget : QApplication::allWidgets())
+                widget->update();
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // The console palette is set explicitly, so Qt no longer passes the desktop's palette on when
 // the desktop switches between light and dark. On a theme change this drops the console
@@ -61,13 +87,25 @@ namespace ConsoleLook {
 
 void install()
 {
+    // The style first: setting a style resets the palette to the style's own.
+    if (qobject_cast<ConsoleStyle*>(QApplication::style()) == nullptr)
+        QApplication::setStyle(new ConsoleStyle);
     QApplication::setFont(ConsoleFont::system(applicationFontPoints));
     QApplication::setPalette(palette(currentConsoleAppearance()));
     ConsoleSymbol::installIconTheme();
+    repaintOnPaletteChange();
     QCoreApplication* application = QCoreApplication::instance();
     if (application != nullptr &&
         application->findChild<QObject*>(followerObjectName, Qt::FindDirectChildrenOnly) == nullptr)
         new DesktopThemeFollower(application);
+}
+
+void repaintOnPaletteChange()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application != nullptr && application->findChild<QObject*>(
+                                      repainterObjectName, Qt::FindDirectChildrenOnly) == nullptr)
+        new PaletteRepainter(application);
 }
 
 QPalette palette(ConsoleAppearance appearance)

@@ -4,14 +4,19 @@
 
 #include <QPalette>
 
-// The console's look applied to the whole application at start: the system font, a palette
-// built from the console's colours for the appearance the desktop asked for (so standard
-// controls sit well on the console's surfaces), and the symbol icon theme.
+// The console's look applied to the whole application at start: the console's widget style,
+// the system font, a palette built from the console's colours for the appearance the desktop
+// asked for (so standard controls sit well on the console's surfaces), and the symbol icon
+// theme.
 namespace ConsoleLook {
 
 // Call once, right after the QApplication is constructed. The palette follows later switches
 // of the desktop between light and dark.
 void install();
+
+// Repaints every widget once after each change of the application palette (install() does this
+// too). Widgets resolve the console's colours at paint time, so this is all they need.
+void repaintOnPaletteChange();
 
 // The application palette of the console for one appearance; it reads as that appearance
 // again (its window colour is darker than its text colour exactly when `appearance` is dark).

@@ -44,6 +44,7 @@ ConsoleMetricTile::ConsoleMetricTile(const QString& label, const QString& value,
     m_value->setAllowsTruncation(false);
     m_detail->setObjectName(QStringLiteral("metricDetail"));
     m_detail->setMaximumLineCount(detailMaximumLines);
+    m_detail->setBreaksOnlyBetweenWords(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(horizontalInset, verticalInset, horizontalInset, verticalInset);
@@ -96,13 +97,6 @@ ConsoleColor ConsoleMetricTile::tint() const
 void ConsoleMetricTile::setTint(const ConsoleColor& tint)
 {
     m_value->setColor(tint);
-}
-
-bool ConsoleMetricTile::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
 }
 
 void ConsoleMetricTile::paintEvent(QPaintEvent*)

@@ -32,7 +32,6 @@ public:
     void setTint(const ConsoleColor& tint);
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

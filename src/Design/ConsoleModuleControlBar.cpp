@@ -3,9 +3,6 @@
 #include "Design/ConsoleTheme.h"
 #include "Design/ConsoleWrappingRowLayout.h"
 
-#include <QEvent>
-#include <QPainter>
-
 namespace {
 
 constexpr int horizontalInset = 20;
@@ -17,7 +14,8 @@ constexpr int minimumGap = 12 + 2 * spacing;
 } // namespace
 
 ConsoleModuleControlBar::ConsoleModuleControlBar(QWidget* parent)
-    : QWidget(parent), m_rows(new ConsoleWrappingRowLayout(spacing, minimumGap, this))
+    : SurfaceFill(ConsoleTheme::surfacePrimary(), parent),
+      m_rows(new ConsoleWrappingRowLayout(spacing, minimumGap, this))
 {
     m_rows->setContentsMargins(horizontalInset, verticalInset, horizontalInset, verticalInset);
     // Not fixed in height: a narrow bar takes the height of its second row (the layout's
@@ -35,17 +33,4 @@ void ConsoleModuleControlBar::addLeading(QWidget* widget)
 void ConsoleModuleControlBar::addTrailing(QWidget* widget)
 {
     m_rows->addTrailingWidget(widget);
-}
-
-bool ConsoleModuleControlBar::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
-}
-
-void ConsoleModuleControlBar::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), ConsoleTheme::surfacePrimary().resolved());
 }

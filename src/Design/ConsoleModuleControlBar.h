@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QWidget>
+#include "Design/SurfaceFill.h"
 
 class ConsoleWrappingRowLayout;
 
 // The control bar of the laboratory screens: leading controls at the left, trailing controls
 // at the right, a flexible gap between them, all on the primary surface. A bar too narrow for
 // both groups puts the trailing group on a second row, still at the right.
-class ConsoleModuleControlBar : public QWidget
+class ConsoleModuleControlBar : public SurfaceFill
 {
     Q_OBJECT
 
@@ -18,10 +18,6 @@ public:
     void addLeading(QWidget* widget);
     // Appends to the trailing group (right of the gap); the bar takes ownership.
     void addTrailing(QWidget* widget);
-
-protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     ConsoleWrappingRowLayout* m_rows;

@@ -41,6 +41,7 @@ ConsolePanelCard::ConsolePanelCard(const QString& title, const QString& eyebrow,
 {
     m_eyebrow->setObjectName(QStringLiteral("panelEyebrow"));
     m_title->setObjectName(QStringLiteral("panelTitle"));
+    m_title->setBreaksOnlyBetweenWords(true);
     m_badge->setObjectName(QStringLiteral("panelBadge"));
     m_content->setObjectName(QStringLiteral("panelContent"));
 
@@ -108,13 +109,6 @@ ConsoleColor ConsolePanelCard::badgeTint() const
 void ConsolePanelCard::setBadgeTint(const ConsoleColor& tint)
 {
     m_badge->setTint(tint);
-}
-
-bool ConsolePanelCard::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
 }
 
 void ConsolePanelCard::paintEvent(QPaintEvent*)

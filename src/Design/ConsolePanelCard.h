@@ -37,7 +37,6 @@ public:
     QWidget* contentArea() const { return m_content; }
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -1,20 +1,11 @@
 #include "Design/ConsolePlainButton.h"
 
-#include "Design/ConsoleAppearance.h"
-
 #include <QFocusEvent>
 
 ConsolePlainButton::ConsolePlainButton(QWidget* parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-bool ConsolePlainButton::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QAbstractButton::event(event);
 }
 
 void ConsolePlainButton::focusInEvent(QFocusEvent* event)

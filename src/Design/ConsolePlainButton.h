@@ -15,7 +15,6 @@ public:
 protected:
     bool showsKeyboardFocus() const { return hasFocus() && m_focusFromKeyboard; }
 
-    bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 

@@ -70,13 +70,6 @@ QColor ConsoleProminentButton::titleColor() const
     return titleColorOn(m_tint.resolved());
 }
 
-bool ConsoleProminentButton::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QPushButton::event(event);
-}
-
 QSize ConsoleProminentButton::sizeHint() const
 {
     return QPushButton::sizeHint() + QSize(2 * extraHorizontalPadding, 2 * extraVerticalPadding);

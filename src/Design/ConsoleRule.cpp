@@ -2,12 +2,10 @@
 
 #include "Design/ConsoleTheme.h"
 
-#include <QEvent>
-#include <QPainter>
-
 ConsoleRule::ConsoleRule(QWidget* parent) : ConsoleRule(Qt::Horizontal, parent) {}
 
-ConsoleRule::ConsoleRule(Qt::Orientation orientation, QWidget* parent) : QWidget(parent)
+ConsoleRule::ConsoleRule(Qt::Orientation orientation, QWidget* parent)
+    : SurfaceFill(ConsoleTheme::hairline(), parent)
 {
     if (orientation == Qt::Horizontal) {
         setFixedHeight(1);
@@ -16,17 +14,4 @@ ConsoleRule::ConsoleRule(Qt::Orientation orientation, QWidget* parent) : QWidget
         setFixedWidth(1);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     }
-}
-
-bool ConsoleRule::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
-}
-
-void ConsoleRule::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), ConsoleTheme::hairline().resolved());
 }

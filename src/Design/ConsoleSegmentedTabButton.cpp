@@ -13,12 +13,22 @@
 
 namespace {
 
-constexpr qreal horizontalInset = 12.0;
-constexpr qreal verticalInset = 6.0;
 constexpr qreal symbolToTitle = 6.0;
 constexpr qreal symbolPoints = 12.0;
-constexpr qreal titlePoints = 13.0;
-constexpr qreal cornerRadius = 6.0;
+
+struct Metrics
+{
+    qreal horizontalInset;
+    qreal verticalInset;
+    qreal titlePoints;
+    qreal cornerRadius;
+};
+
+constexpr Metrics metricsOf(ConsoleSegmentedTabButton::Size size)
+{
+    return size == ConsoleSegmentedTabButton::Size::compact ? Metrics{10.0, 5.0, 12.0, 5.0}
+                                                            : Metrics{12.0, 6.0, 13.0, 6.0};
+}
 // The plain button style dims its label while the button is held down.
 constexpr qreal pressedOpacity = 0.7;
 
@@ -26,7 +36,14 @@ constexpr qreal pressedOpacity = 0.7;
 
 ConsoleSegmentedTabButton::ConsoleSegmentedTabButton(const QString& title,
                                                      const QString& symbolName, QWidget* parent)
-    : ConsolePlainButton(parent), m_title(title), m_symbolName(symbolName)
+    : ConsoleSegmentedTabButton(title, symbolName, Size::regular, parent)
+{
+}
+
+ConsoleSegmentedTabButton::ConsoleSegmentedTabButton(const QString& title,
+                                                     const QString& symbolName, Size size,
+                                                     QWidget* parent)
+    : ConsolePlainButton(parent), m_title(title), m_symbolName(symbolName), m_size(size)
 {
     setAccessibleName(title);
     setCheckable(true);
@@ -43,8 +60,9 @@ void ConsoleSegmentedTabButton::setSelected(bool selected)
 
 QSize ConsoleSegmentedTabButton::sizeHint() const
 {
+    const Metrics size = metricsOf(m_size);
     const QFontMetricsF metrics(titleFont());
-    qreal width = 2 * horizontalInset + metrics.horizontalAdvance(m_title);
+    qreal width = 2 * size.horizontalInset + metrics.horizontalAdvance(m_title);
     qreal contentHeight = metrics.height();
     if (!m_symbolName.isEmpty()) {
         const QSize symbol = ConsoleSymbol::symbolSize(symbolPoints);
@@ -52,7 +70,7 @@ QSize ConsoleSegmentedTabButton::sizeHint() const
         contentHeight = std::max<qreal>(contentHeight, symbol.height());
     }
     return {static_cast<int>(std::ceil(width)),
-            static_cast<int>(std::ceil(2 * verticalInset + contentHeight))};
+            static_cast<int>(std::ceil(2 * size.verticalInset + contentHeight))};
 }
 
 QSize ConsoleSegmentedTabButton::minimumSizeHint() const
@@ -63,15 +81,16 @@ QSize ConsoleSegmentedTabButton::minimumSizeHint() const
 void ConsoleSegmentedTabButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    const Metrics size = metricsOf(m_size);
     const QRectF bounds = rect();
-    ConsoleCardPainter::paintSegmentPlate(painter, bounds, cornerRadius, isSelected(),
+    ConsoleCardPainter::paintSegmentPlate(painter, bounds, size.cornerRadius, isSelected(),
                                           showsKeyboardFocus());
 
     if (isDown())
         painter.setOpacity(pressedOpacity);
     const QColor ink = isSelected() ? ConsoleTheme::primaryInk().resolved()
                                     : ConsoleTheme::secondaryInk().resolved();
-    qreal left = horizontalInset;
+    qreal left = size.horizontalInset;
     if (!m_symbolName.isEmpty()) {
         const QSize symbol = ConsoleSymbol::symbolSize(symbolPoints);
         const QRectF symbolRect(left, (bounds.height() - symbol.height()) / 2.0, symbol.width(),
@@ -92,5 +111,6 @@ void ConsoleSegmentedTabButton::nextCheckState()
 
 QFont ConsoleSegmentedTabButton::titleFont() const
 {
-    return ConsoleFont::system(titlePoints, isSelected() ? QFont::DemiBold : QFont::Medium);
+    return ConsoleFont::system(metricsOf(m_size).titlePoints,
+                               isSelected() ? QFont::DemiBold : QFont::Medium);
 }

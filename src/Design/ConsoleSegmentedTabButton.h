@@ -10,7 +10,18 @@ class ConsoleSegmentedTabButton : public ConsolePlainButton
     Q_OBJECT
 
 public:
+    // The two sizes of the kit's segments: the tab strips of the screens (13-point titles,
+    // inset 12 by 6, radius 6) and the compact strips inside a panel such as the surface's
+    // camera presets (12-point titles, inset 10 by 5, radius 5).
+    enum class Size
+    {
+        regular,
+        compact
+    };
+
     ConsoleSegmentedTabButton(const QString& title, const QString& symbolName,
+                              QWidget* parent = nullptr);
+    ConsoleSegmentedTabButton(const QString& title, const QString& symbolName, Size size,
                               QWidget* parent = nullptr);
 
     QString title() const { return m_title; }
@@ -33,4 +44,5 @@ private:
     // keyboard mnemonic.
     QString m_title;
     QString m_symbolName;
+    Size m_size = Size::regular;
 };

@@ -10,6 +10,7 @@ namespace {
 constexpr int inset = 3;
 constexpr int spacing = 4;
 constexpr qreal cornerRadius = 8.0;
+constexpr qreal compactCornerRadius = 7.0;
 
 } // namespace
 
@@ -30,6 +31,15 @@ ConsoleSegmentedTabStrip::ConsoleSegmentedTabStrip(const QList<ConsoleSegmentedT
     setTabs(tabs);
 }
 
+void ConsoleSegmentedTabStrip::setSize(Size size)
+{
+    if (size == m_size)
+        return;
+    m_size = size;
+    setCornerRadius(size == Size::compact ? compactCornerRadius : cornerRadius);
+    setTabs(m_tabs);
+}
+
 void ConsoleSegmentedTabStrip::setTabs(const QList<ConsoleSegmentedTab>& tabs)
 {
     // A screen may replace the tabs from within a tab's click, so the old buttons leave the
@@ -43,7 +53,7 @@ void ConsoleSegmentedTabStrip::setTabs(const QList<ConsoleSegmentedTab>& tabs)
     m_buttons.clear();
     m_tabs = tabs;
     for (const ConsoleSegmentedTab& tab : tabs) {
-        auto* button = new ConsoleSegmentedTabButton(tab.title, tab.systemImage, this);
+        auto* button = new ConsoleSegmentedTabButton(tab.title, tab.systemImage, m_size, this);
         button->setObjectName(tab.id);
         const QString id = tab.id;
         connect(button, &QAbstractButton::clicked, this, [this, id] { onTabClicked(id); });

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Design/ConsoleBorderedPlate.h"
+#include "Design/ConsoleSegmentedTabButton.h"
 
 #include <QList>
 #include <QString>
 
-class ConsoleSegmentedTabButton;
 class QHBoxLayout;
 
 // One tab of a strip: its identity (a screen's section enumeration as text), its title and
@@ -26,9 +26,15 @@ class ConsoleSegmentedTabStrip : public ConsoleBorderedPlate
     Q_OBJECT
 
 public:
+    using Size = ConsoleSegmentedTabButton::Size;
+
     explicit ConsoleSegmentedTabStrip(QWidget* parent = nullptr);
     ConsoleSegmentedTabStrip(const QList<ConsoleSegmentedTab>& tabs, const QString& selection,
                              QWidget* parent = nullptr);
+
+    // Compact strips sit inside a panel (radius 7, smaller segments); set before the tabs.
+    Size size() const { return m_size; }
+    void setSize(Size size);
 
     QList<ConsoleSegmentedTab> tabs() const { return m_tabs; }
     void setTabs(const QList<ConsoleSegmentedTab>& tabs);
@@ -52,5 +58,6 @@ private:
     QList<ConsoleSegmentedTab> m_tabs;
     QList<ConsoleSegmentedTabButton*> m_buttons;
     QString m_selection;
+    Size m_size = Size::regular;
     QHBoxLayout* m_row;
 };

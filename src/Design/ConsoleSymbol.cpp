@@ -51,6 +51,7 @@ const QHash<QString, QString>& symbolTable()
         {QStringLiteral("globe"), QStringLiteral("globe")},
         {QStringLiteral("info.circle.fill"), QStringLiteral("emblem-information")},
         {QStringLiteral("largecircle.fill.circle"), QStringLiteral("draw-donut")},
+        {QStringLiteral("lock.fill"), QStringLiteral("object-locked")},
         {QStringLiteral("minus.circle"), QStringLiteral("vcs-removed")},
         {QStringLiteral("minus.magnifyingglass"), QStringLiteral("zoom-out")},
         {QStringLiteral("person.crop.circle"), QStringLiteral("user-identity")},

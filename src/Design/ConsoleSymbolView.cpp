@@ -28,15 +28,6 @@ void ConsoleSymbolView::setTint(const ConsoleColor& tint)
     update();
 }
 
-void ConsoleSymbolView::setPoints(qreal points)
-{
-    if (qFuzzyCompare(points, m_points))
-        return;
-    m_points = points;
-    updateGeometry();
-    update();
-}
-
 QSize ConsoleSymbolView::sizeHint() const
 {
     return ConsoleSymbol::symbolSize(m_points);
@@ -45,13 +36,6 @@ QSize ConsoleSymbolView::sizeHint() const
 QSize ConsoleSymbolView::minimumSizeHint() const
 {
     return sizeHint();
-}
-
-bool ConsoleSymbolView::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
 }
 
 void ConsoleSymbolView::paintEvent(QPaintEvent*)

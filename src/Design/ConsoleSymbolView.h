@@ -21,13 +21,11 @@ public:
     void setTint(const ConsoleColor& tint);
 
     qreal points() const { return m_points; }
-    void setPoints(qreal points);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -88,6 +88,12 @@ void ConsoleTextLabel::setAllowsTruncation(bool allows)
     textGeometryChanged();
 }
 
+void ConsoleTextLabel::setBreaksOnlyBetweenWords(bool only)
+{
+    m_breaksOnlyBetweenWords = only;
+    textGeometryChanged();
+}
+
 void ConsoleTextLabel::setAlignment(Qt::Alignment alignment)
 {
     m_alignment = alignment;
@@ -114,6 +120,14 @@ QSize ConsoleTextLabel::minimumSizeHint() const
         return {static_cast<int>(std::ceil(smallest.horizontalAdvance(oneLine(m_text)))),
                 lineHeight()};
     }
+    if (m_breaksOnlyBetweenWords && m_maximumLineCount != 1) {
+        const QFontMetricsF metrics(font());
+        qreal widestWord = 0.0;
+        for (const QString& word : oneLine(m_text).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            widestWord = std::max(widestWord, metrics.horizontalAdvance(word));
+        const int width = static_cast<int>(std::ceil(widestWord));
+        return {width, lineHeight()};
+    }
     const int ellipsis =
         static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(QChar(0x2026))));
     return {std::min(ellipsis, sizeHint().width()), lineHeight()};
@@ -131,13 +145,11 @@ int ConsoleTextLabel::heightForWidth(int width) const
     return static_cast<int>(std::ceil(metrics.height() + (lines - 1) * metrics.lineSpacing()));
 }
 
-bool ConsoleTextLabel::event(QEvent* event)
+void ConsoleTextLabel::changeEvent(QEvent* event)
 {
-    if (isPaletteChangeEvent(event))
-        update();
-    else if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange)
         textGeometryChanged();
-    return QWidget::event(event);
+    QWidget::changeEvent(event);
 }
 
 void ConsoleTextLabel::paintEvent(QPaintEvent*)
@@ -172,9 +184,15 @@ QList<ConsoleTextLabel::Line> ConsoleTextLabel::layoutLines(qreal width) const
 
     QString text = m_text;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(text, font());
+    // Laid out with non-breaking hyphens where words must stay whole; the lines are cut from
+    // the text itself, so what is drawn is what was given.
+    QString laidOut = text;
+    if (m_breaksOnlyBetweenWords)
+        laidOut.replace(QLatin1Char('-'), QChar(0x2011));
+    QTextLayout layout(laidOut, font());
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(m_breaksOnlyBetweenWords ? QTextOption::WordWrap
+                                                : QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
     QList<Line> lines;

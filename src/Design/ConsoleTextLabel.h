@@ -24,18 +24,20 @@ public:
     void setColor(const ConsoleColor& color);
 
     // 0 wraps over as many lines as the text needs; 1 keeps it on one line.
-    int maximumLineCount() const { return m_maximumLineCount; }
     void setMaximumLineCount(int count);
 
     // One-line text narrower than its room first shrinks down to this share of its font size
     // (1 never shrinks), and only then is truncated.
-    qreal minimumScaleFactor() const { return m_minimumScaleFactor; }
     void setMinimumScaleFactor(qreal factor);
 
     // Whether a layout may make the label narrower than its text (truncating it); when not,
     // a one-line label always takes the width of its text at its minimum scale.
-    bool allowsTruncation() const { return m_allowsTruncation; }
     void setAllowsTruncation(bool allows);
+
+    // Titles wrap only at spaces, never inside a word ("Black-Scholes-Merton" stays whole), and
+    // the label is never narrower than its widest word. Other wrapped text may also break
+    // after a hyphen, or anywhere in a word too long for its line.
+    void setBreaksOnlyBetweenWords(bool only);
 
     Qt::Alignment alignment() const { return m_alignment; }
     void setAlignment(Qt::Alignment alignment);
@@ -46,7 +48,7 @@ public:
     int heightForWidth(int width) const override;
 
 protected:
-    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -67,5 +69,6 @@ private:
     int m_maximumLineCount = 0;
     qreal m_minimumScaleFactor = 1.0;
     bool m_allowsTruncation = true;
+    bool m_breaksOnlyBetweenWords = false;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };

@@ -4,7 +4,9 @@
 
 #include <QWidget>
 
-// A plain area filled with one adaptive colour, re-coloured when the palette changes.
+// An area filled with one adaptive colour, resolved when it paints: a plain surface, and the
+// base of every widget whose own drawing is one flat fill (the canvas behind a screen, the stage
+// header, the control bar, the rail, a rule, a banner's wash).
 class SurfaceFill : public QWidget
 {
     Q_OBJECT
@@ -13,7 +15,6 @@ public:
     explicit SurfaceFill(const ConsoleColor& fill, QWidget* parent = nullptr);
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -4,7 +4,6 @@
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "Identity/AccountReplyDecoding.h"
 #include "Identity/PendingBrowserSignIn.h"
-#include "Platform/ConsoleSecretStorage.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/JsonCodec.h"
 
@@ -33,7 +32,11 @@ ConsoleIdentityStore::ConsoleIdentityStore(const QString& baseUrlText,
                                ? QUrl(baseUrlText)
                                : LiveConsoleQuantTransport::productionOrigin())
 {
-    ensureClientId();
+    connect(m_secrets.get(), &ConsoleSecretStorage::loaded, this,
+            &ConsoleIdentityStore::applyLoadedSecrets);
+    connect(m_secrets.get(), &ConsoleSecretStorage::availabilityChanged, this,
+            &ConsoleIdentityStore::secretsAvailabilityChanged);
+    m_secrets->load({clientIdKey, sessionTokenKey, recoveryKeyKey});
 }
 
 ConsoleIdentityStore::~ConsoleIdentityStore()
@@ -43,35 +46,74 @@ ConsoleIdentityStore::~ConsoleIdentityStore()
         m_pendingSignIn->end(PendingBrowserSignIn::Outcome::cancelled);
 }
 
+void ConsoleIdentityStore::applyLoadedSecrets(const ConsoleSecretStorage::Values& values)
+{
+    if (m_secretsLoaded)
+        return;
+    m_secretsLoaded = true;
+    for (const QString& key : {clientIdKey, sessionTokenKey, recoveryKeyKey}) {
+        if (m_storedBeforeLoad.contains(key))
+            continue; // what this run stored is newer than the answer
+        const QString value = values.value(key);
+        if (value.isEmpty())
+            m_secretValues.remove(key);
+        else
+            m_secretValues.insert(key, value);
+    }
+    m_storedBeforeLoad.clear();
+    ensureClientId();
+    emit storedSecretsChanged();
+}
+
 void ConsoleIdentityStore::ensureClientId()
 {
-    if (m_secrets->string(clientIdKey))
+    if (storedSecret(clientIdKey))
         return;
     const QString id =
         QStringLiteral("mac_") + QUuid::createUuid().toString(QUuid::Id128).toLower();
-    m_secrets->setString(id, clientIdKey);
+    storeSecret(clientIdKey, id);
 }
 
-bool ConsoleIdentityStore::secretsArePersistent() const
+std::optional<QString> ConsoleIdentityStore::storedSecret(const QString& key) const
 {
-    return m_secrets->isPersistent();
+    const QString value = m_secretValues.value(key);
+    if (value.isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+void ConsoleIdentityStore::storeSecret(const QString& key, const std::optional<QString>& value)
+{
+    if (value && !value->isEmpty())
+        m_secretValues.insert(key, *value);
+    else
+        m_secretValues.remove(key);
+    if (!m_secretsLoaded && !m_storedBeforeLoad.contains(key))
+        m_storedBeforeLoad.append(key);
+    m_secrets->write(key, value);
+    emit storedSecretsChanged();
+}
+
+ConsoleSecretStorage::Availability ConsoleIdentityStore::secretsAvailability() const
+{
+    return m_secrets->availability();
 }
 
 std::optional<QString> ConsoleIdentityStore::currentPassKey() const
 {
     if (m_session && m_session->passKey)
         return m_session->passKey;
-    return m_secrets->string(recoveryKeyKey);
+    return storedSecret(recoveryKeyKey);
 }
 
 AuthHeaders ConsoleIdentityStore::authHeaders() const
 {
     AuthHeaders headers;
-    if (const auto clientId = m_secrets->string(clientIdKey))
+    if (const auto clientId = storedSecret(clientIdKey))
         headers.insert(QStringLiteral("X-Modeler-Session"), *clientId);
-    if (const auto token = m_secrets->string(sessionTokenKey))
+    if (const auto token = storedSecret(sessionTokenKey))
         headers.insert(QStringLiteral("X-Yarvo-Auth-Session"), *token);
-    if (const auto passKey = m_secrets->string(recoveryKeyKey))
+    if (const auto passKey = storedSecret(recoveryKeyKey))
         headers.insert(QStringLiteral("X-Modeler-Pass-Key"), *passKey);
     return headers;
 }
@@ -124,7 +166,7 @@ QCoro::Task<> ConsoleIdentityStore::fetchSession()
         co_return;
     setSession(snapshot);
     if (const auto passKey = nonEmpty(snapshot->passKey))
-        m_secrets->setString(passKey, recoveryKeyKey);
+        storeSecret(recoveryKeyKey, passKey);
 }
 
 QCoro::Task<> ConsoleIdentityStore::refreshAll()
@@ -140,9 +182,9 @@ void ConsoleIdentityStore::applyAuthenticatedSnapshot(const ConsoleIdentitySnaps
 {
     setSession(snapshot);
     if (const auto token = nonEmpty(snapshot.sessionToken))
-        m_secrets->setString(token, sessionTokenKey);
+        storeSecret(sessionTokenKey, token);
     if (const auto passKey = nonEmpty(snapshot.passKey))
-        m_secrets->setString(passKey, recoveryKeyKey);
+        storeSecret(recoveryKeyKey, passKey);
 }
 
 QCoro::Task<> ConsoleIdentityStore::recoverWithPassKey(QString typedKey)
@@ -194,8 +236,8 @@ QCoro::Task<> ConsoleIdentityStore::signOut()
     }
     if (!self)
         co_return;
-    m_secrets->setString(std::nullopt, sessionTokenKey);
-    m_secrets->setString(std::nullopt, recoveryKeyKey);
+    storeSecret(sessionTokenKey, std::nullopt);
+    storeSecret(recoveryKeyKey, std::nullopt);
     setSession(std::nullopt);
     setStatusBanner(QStringLiteral("Signed out of Yarvo Console."));
     co_await fetchSession();
@@ -220,18 +262,12 @@ QCoro::Task<> ConsoleIdentityStore::deleteAccount()
     if (failure) {
         setErrorBanner(failure);
     } else {
-        m_secrets->setString(std::nullopt, sessionTokenKey);
-        m_secrets->setString(std::nullopt, recoveryKeyKey);
+        storeSecret(sessionTokenKey, std::nullopt);
+        storeSecret(recoveryKeyKey, std::nullopt);
         setSession(std::nullopt);
         setStatusBanner(QStringLiteral("Your Yarvo account has been deleted."));
     }
     setLoading(false);
-}
-
-void ConsoleIdentityStore::clearBanners()
-{
-    setStatusBanner(std::nullopt);
-    setErrorBanner(std::nullopt);
 }
 
 void ConsoleIdentityStore::setSession(const std::optional<ConsoleIdentitySnapshot>& session)

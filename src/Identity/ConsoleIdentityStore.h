@@ -3,6 +3,7 @@
 #include "Architecture/AuthHeaderProvider.h"
 #include "Architecture/ConsoleServiceClient.h"
 #include "Identity/ConsoleIdentityModels.h"
+#include "Platform/ConsoleSecretStorage.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -16,13 +17,14 @@
 #include <QCoroTask>
 
 class BrowserLauncher;
-class ConsoleSecretStorage;
 class HttpTransport;
 class PendingBrowserSignIn;
 
 // The one object that knows who is signed in: it publishes the account session, runs every
 // request to the account endpoints, keeps the session secrets in the secret storage and builds
-// the identity headers that its own requests and every laboratory client send.
+// the identity headers that its own requests and every laboratory client send. The secrets are
+// read from the storage once, at construction, and held in memory from then on; every change
+// is written through without waiting for the storage.
 class ConsoleIdentityStore : public QObject
 {
     Q_OBJECT
@@ -43,13 +45,17 @@ public:
     const std::optional<QString>& errorBanner() const { return m_errorBanner; }
     const QUrl& baseURL() const { return m_service.baseURL(); }
 
-    // False when no system secret store answered: the session lasts only until the console quits.
-    bool secretsArePersistent() const;
+    // memoryOnly when no secret store of the desktop answered (the session lasts only until the
+    // console quits); waiting while the store keeps its answer back, as a locked keyring does.
+    ConsoleSecretStorage::Availability secretsAvailability() const;
+    // False until the secret storage answered the first read. Until then the headers carry only
+    // what this run itself stored, and no client id is made (a stored one may still come).
+    bool secretsLoaded() const { return m_secretsLoaded; }
 
     // The session's recovery key when a session carries one, else the stored one.
     std::optional<QString> currentPassKey() const;
 
-    // Read afresh from the secret storage on every call; any thread.
+    // The identity headers of the secrets held in memory; never waits.
     AuthHeaders authHeaders() const;
 
     // Session refresh: failures of every kind are silent and change nothing.
@@ -78,7 +84,6 @@ public:
     QCoro::Task<> signOut();
     QCoro::Task<> deleteAccount();
 
-    void clearBanners();
     // The account screen's own notices (a copied recovery key) go through here too.
     void setStatusBanner(const std::optional<QString>& text);
 
@@ -88,6 +93,9 @@ signals:
     void statusBannerChanged();
     void errorBannerChanged();
     void signInPendingChanged();
+    void secretsAvailabilityChanged();
+    // The secrets held in memory changed: the first read was answered, or a flow stored one.
+    void storedSecretsChanged();
 
 protected:
     // Resolves the absolute path against the base URL and sends it with the identity headers.
@@ -105,9 +113,12 @@ protected:
     void setLoading(bool loading);
     void setErrorBanner(const std::optional<QString>& text);
 
-    ConsoleSecretStorage& secrets() const { return *m_secrets; }
+    std::optional<QString> storedSecret(const QString& key) const;
+    // Holds the value in memory (an absent or empty one removes it) and writes it through.
+    void storeSecret(const QString& key, const std::optional<QString>& value);
 
 private:
+    void applyLoadedSecrets(const ConsoleSecretStorage::Values& values);
     void ensureClientId();
     QCoro::Task<StartResp> requestAuthorizationPage(QString provider, QString mode);
     // Publishes the refusal and returns false when the page may not be opened.
@@ -123,6 +134,10 @@ private:
     std::optional<QString> m_statusBanner;
     std::optional<QString> m_errorBanner;
     std::shared_ptr<ConsoleSecretStorage> m_secrets;
+    ConsoleSecretStorage::Values m_secretValues;
+    bool m_secretsLoaded = false;
+    // Keys this run stored before the first read was answered: that answer is older than they.
+    QStringList m_storedBeforeLoad;
     ConsoleServiceClient m_service;
     std::shared_ptr<BrowserLauncher> m_browser;
     QPointer<PendingBrowserSignIn> m_pendingSignIn;

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QStandardPaths>
 
 DialogFilePanelPresenter::DialogFilePanelPresenter(QWidget* parentWindow)
     : m_parentWindow(parentWindow)
@@ -18,19 +17,21 @@ std::optional<QString>
 DialogFilePanelPresenter::chooseSaveLocation(const QString& suggestedFileName,
                                              const QString& nameFilter)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString path = QFileDialog::getSaveFileName(
-        m_parentWindow, QString(), QDir(folder).filePath(suggestedFileName), nameFilter);
+        m_parentWindow, QString(), QDir(m_startFolder.folder()).filePath(suggestedFileName),
+        nameFilter);
     if (path.isEmpty())
         return std::nullopt;
+    m_startFolder.remember(path);
     return path;
 }
 
 std::optional<QString> DialogFilePanelPresenter::chooseFileToOpen(const QString& nameFilter)
 {
     const QString path =
-        QFileDialog::getOpenFileName(m_parentWindow, QString(), QString(), nameFilter);
+        QFileDialog::getOpenFileName(m_parentWindow, QString(), m_startFolder.folder(), nameFilter);
     if (path.isEmpty())
         return std::nullopt;
+    m_startFolder.remember(path);
     return path;
 }

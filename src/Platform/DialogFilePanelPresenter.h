@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Platform/FilePanelPresenter.h"
+#include "Platform/FilePanelStartFolder.h"
 
 #include <QPointer>
 
 class QWidget;
 
-// The real panels: modal QFileDialogs over the console's window.
+// The real panels: modal QFileDialogs over the console's window, starting in the Documents
+// folder and then in the folder last used.
 class DialogFilePanelPresenter : public FilePanelPresenter
 {
 public:
@@ -20,4 +22,5 @@ public:
 
 private:
     QPointer<QWidget> m_parentWindow;
+    FilePanelStartFolder m_startFolder;
 };

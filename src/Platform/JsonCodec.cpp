@@ -303,6 +303,33 @@ std::optional<double> finiteNumber(const QJsonObject& parent, const QString& key
     return finiteNumber(parent.value(key));
 }
 
+std::optional<QList<double>> finiteNumbers(const QJsonValue& value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QList<double> numbers;
+    for (const QJsonValue& element : value.toArray()) {
+        const auto number = finiteNumber(element);
+        if (!number)
+            return std::nullopt;
+        numbers.append(*number);
+    }
+    return numbers;
+}
+
+std::optional<QStringList> texts(const QJsonValue& value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList result;
+    for (const QJsonValue& element : value.toArray()) {
+        if (!element.isString())
+            return std::nullopt;
+        result.append(element.toString());
+    }
+    return result;
+}
+
 QJsonObject documentObject(const QByteArray& document)
 {
     const QJsonDocument parsed = QJsonDocument::fromJson(document);

@@ -145,6 +145,10 @@ std::optional<bool> boolean(const QJsonObject& parent, const QString& key);
 // Only finite numbers; text that looks like a number is not one.
 std::optional<double> finiteNumber(const QJsonValue& value);
 std::optional<double> finiteNumber(const QJsonObject& parent, const QString& key);
+// An array whose every element is a finite number (an empty array included).
+std::optional<QList<double>> finiteNumbers(const QJsonValue& value);
+// An array whose every element is text.
+std::optional<QStringList> texts(const QJsonValue& value);
 // The document's top-level object; empty for anything else (an array, null, not JSON).
 QJsonObject documentObject(const QByteArray& document);
 

@@ -1,120 +1,134 @@
 #include "Platform/KeychainConsoleSecretStorage.h"
 
-#include <QEventLoop>
 #include <QStringDecoder>
-#include <QTimer>
-#include <memory>
 #include <qt6keychain/keychain.h>
 
 namespace {
 
-enum class JobOutcome
+// A stored value as text: its bytes as UTF-8, or absent when they are not UTF-8 or empty.
+std::optional<QString> textOf(const QByteArray& data)
 {
-    Succeeded,
-    NotFound,
-    ServiceUnavailable
-};
-
-// QtKeychain jobs are asynchronous; the identity store's reads are synchronous. A local event
-// loop waits for the one job, bounded so that a Secret Service that never answers cannot hang
-// the console. A job still running at the bound must not be destroyed: the backend keeps a
-// pointer to it and reports to it when the late answer comes. It is handed over to delete
-// itself then, and `job` is left empty.
-template <typename JobType>
-JobOutcome runJob(std::unique_ptr<JobType>& job, std::chrono::milliseconds timeout)
-{
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(job.get(), &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    job->start();
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!finished) {
-        job.release()->setAutoDelete(true);
-        return JobOutcome::ServiceUnavailable;
-    }
-    switch (job->error()) {
-    case QKeychain::NoError:
-        return JobOutcome::Succeeded;
-    case QKeychain::EntryNotFound:
-        return JobOutcome::NotFound;
-    default:
-        return JobOutcome::ServiceUnavailable;
-    }
-}
-
-template <typename JobType>
-std::unique_ptr<JobType> makeJob(const QString& service, const QString& key)
-{
-    auto job = std::make_unique<JobType>(service);
-    job->setAutoDelete(false);
-    job->setInsecureFallback(false); // never a plain file
-    job->setKey(key);
-    return job;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(data);
+    if (utf8.hasError() || text.isEmpty())
+        return std::nullopt;
+    return text;
 }
 
 } // namespace
 
 KeychainConsoleSecretStorage::KeychainConsoleSecretStorage(QString service,
-                                                           std::chrono::milliseconds answerTimeout)
-    : m_service(std::move(service)), m_answerTimeout(answerTimeout)
+                                                           std::chrono::milliseconds patience,
+                                                           QObject* parent)
+    : ConsoleSecretStorage(parent), m_service(std::move(service))
 {
+    m_patience.setSingleShot(true);
+    m_patience.setInterval(patience);
+    connect(&m_patience, &QTimer::timeout, this, [this] {
+        if (m_running && availability() == Availability::persistent)
+            setAvailability(Availability::waiting);
+    });
 }
 
-void KeychainConsoleSecretStorage::switchToMemory() const
-{
-    m_serviceUnavailable = true;
-}
+// A job still running keeps a pointer only to itself (it deletes itself when it ends); its
+// answer then finds no receiver.
+KeychainConsoleSecretStorage::~KeychainConsoleSecretStorage() = default;
 
-std::optional<QString> KeychainConsoleSecretStorage::string(const QString& key) const
+void KeychainConsoleSecretStorage::load(const QStringList& keys)
 {
-    if (m_serviceUnavailable)
-        return m_memory.string(key);
-    auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, key);
-    switch (runJob(job, m_answerTimeout)) {
-    case JobOutcome::Succeeded: {
-        const QByteArray data = job->binaryData();
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = utf8.decode(data);
-        if (utf8.hasError() || text.isEmpty())
-            return std::nullopt;
-        return text;
-    }
-    case JobOutcome::NotFound:
-        return std::nullopt;
-    case JobOutcome::ServiceUnavailable:
-        switchToMemory();
-        return m_memory.string(key);
-    }
-    return std::nullopt;
-}
-
-void KeychainConsoleSecretStorage::setString(const std::optional<QString>& value,
-                                             const QString& key)
-{
-    if (m_serviceUnavailable) {
-        m_memory.setString(value, key);
+    if (availability() == Availability::memoryOnly || keys.isEmpty()) {
+        emit loaded({});
         return;
     }
+    m_loadPending = true;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        enqueue({Request::Kind::read, keys.at(i), QString(), i == keys.size() - 1});
+}
+
+void KeychainConsoleSecretStorage::write(const QString& key, const std::optional<QString>& value)
+{
+    if (availability() == Availability::memoryOnly)
+        return;
     // Delete, then add: a value never survives a failed write.
-    auto deletion = makeJob<QKeychain::DeletePasswordJob>(m_service, key);
-    if (runJob(deletion, m_answerTimeout) == JobOutcome::ServiceUnavailable) {
-        switchToMemory();
-        m_memory.setString(value, key);
+    enqueue({Request::Kind::remove, key, QString()});
+    if (value && !value->isEmpty())
+        enqueue({Request::Kind::store, key, *value});
+}
+
+void KeychainConsoleSecretStorage::enqueue(Request request)
+{
+    m_queue.enqueue(std::move(request));
+    if (!m_running)
+        startNext();
+}
+
+void KeychainConsoleSecretStorage::startNext()
+{
+    if (m_queue.isEmpty()) {
+        m_running = false;
+        m_patience.stop();
         return;
     }
-    if (!value || value->isEmpty())
+    const Request request = m_queue.head();
+    QKeychain::Job* job = nullptr;
+    switch (request.kind) {
+    case Request::Kind::read:
+        job = new QKeychain::ReadPasswordJob(m_service);
+        break;
+    case Request::Kind::remove:
+        job = new QKeychain::DeletePasswordJob(m_service);
+        break;
+    case Request::Kind::store: {
+        auto* store = new QKeychain::WritePasswordJob(m_service);
+        // Text data: the item holds the value's UTF-8 bytes as they are. (Binary data would be
+        // stored base64-encoded; reading still understands items written that way.)
+        store->setTextData(request.value);
+        job = store;
+        break;
+    }
+    }
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false); // never a plain file
+    job->setKey(request.key);
+    connect(job, &QKeychain::Job::finished, this,
+            [this, request](QKeychain::Job* done) { finished(done, request); });
+    m_running = true;
+    m_patience.start();
+    job->start();
+}
+
+void KeychainConsoleSecretStorage::finished(QKeychain::Job* job, const Request& request)
+{
+    if (m_queue.isEmpty())
+        return; // the storage gave up meanwhile
+    m_queue.dequeue();
+    const QKeychain::Error error = job->error();
+    const bool missing = error == QKeychain::EntryNotFound;
+    if (error != QKeychain::NoError && !missing) {
+        giveUp();
         return;
-    auto write = makeJob<QKeychain::WritePasswordJob>(m_service, key);
-    // Text data: the item holds the value's UTF-8 bytes as they are. (Binary data would be
-    // stored base64-encoded; reading still understands items written that way.)
-    write->setTextData(*value);
-    if (runJob(write, m_answerTimeout) == JobOutcome::ServiceUnavailable) {
-        switchToMemory();
-        m_memory.setString(value, key);
+    }
+    if (request.kind == Request::Kind::read && !missing) {
+        const auto* read = static_cast<const QKeychain::ReadPasswordJob*>(job);
+        if (const auto text = textOf(read->binaryData()))
+            m_loadedValues.insert(request.key, *text);
+    }
+    setAvailability(Availability::persistent);
+    if (request.endsLoad && m_loadPending) {
+        m_loadPending = false;
+        emit loaded(std::exchange(m_loadedValues, {}));
+    }
+    startNext();
+}
+
+void KeychainConsoleSecretStorage::giveUp()
+{
+    m_queue.clear();
+    m_running = false;
+    m_patience.stop();
+    setAvailability(Availability::memoryOnly);
+    if (m_loadPending) {
+        m_loadPending = false;
+        emit loaded(std::exchange(m_loadedValues, {}));
     }
 }

@@ -1,31 +1,61 @@
 #pragma once
 
 #include "Platform/ConsoleSecretStorage.h"
-#include "Platform/InMemorySecretStorage.h"
 
+#include <QQueue>
+#include <QTimer>
 #include <chrono>
 
+namespace QKeychain {
+class Job;
+}
+
 // Generic-password items in the desktop's Secret Service (through QtKeychain), one per key under
-// one service name. Every call goes to the service; nothing is cached. When the service does
-// not answer, the storage switches for the rest of the run to memory only, and says so through
-// isPersistent(): a session then works until the console quits, and no secret touches a file.
+// one service name. Requests run one after another in the order they were made and are never
+// waited for: a keyring that asks the user for its password keeps the console running, and
+// reports `waiting` once a request took longer than `patience`. When the Secret Service fails a
+// request (none running, or the user refused to unlock it), the storage says so through
+// `memoryOnly` and stops asking for the rest of the run; no secret ever touches a file.
 class KeychainConsoleSecretStorage : public ConsoleSecretStorage
 {
+    Q_OBJECT
+
 public:
     explicit KeychainConsoleSecretStorage(
-        QString service, std::chrono::milliseconds answerTimeout = std::chrono::seconds(10));
+        QString service, std::chrono::milliseconds patience = std::chrono::milliseconds(700),
+        QObject* parent = nullptr);
+    ~KeychainConsoleSecretStorage() override;
 
     const QString& service() const { return m_service; }
 
-    std::optional<QString> string(const QString& key) const override;
-    void setString(const std::optional<QString>& value, const QString& key) override;
-    bool isPersistent() const override { return !m_serviceUnavailable; }
+    void load(const QStringList& keys) override;
+    void write(const QString& key, const std::optional<QString>& value) override;
 
 private:
-    void switchToMemory() const;
+    struct Request
+    {
+        enum class Kind
+        {
+            read,
+            remove,
+            store
+        };
+        Kind kind;
+        QString key;
+        QString value;
+        // The last read of a load: `loaded` is announced after it.
+        bool endsLoad = false;
+    };
+
+    void enqueue(Request request);
+    void startNext();
+    void finished(QKeychain::Job* job, const Request& request);
+    void giveUp();
 
     QString m_service;
-    std::chrono::milliseconds m_answerTimeout;
-    mutable bool m_serviceUnavailable = false;
-    mutable InMemorySecretStorage m_memory;
+    QQueue<Request> m_queue;
+    bool m_running = false;
+    bool m_loadPending = false;
+    Values m_loadedValues;
+    QTimer m_patience;
 };

@@ -114,7 +114,7 @@ bool SavedResearchStore::setUnreadableFileAside()
     return true;
 }
 
-bool SavedResearchStore::persistToDisk()
+bool SavedResearchStore::commit(QList<ResearchArtifactEnvelope> next)
 {
     const QFileInfo target(m_storagePath);
     if (!QDir().mkpath(target.absolutePath())) {
@@ -128,7 +128,7 @@ bool SavedResearchStore::persistToDisk()
     QByteArray bytes;
     try {
         QJsonArray array;
-        for (const ResearchArtifactEnvelope& envelope : m_artifacts)
+        for (const ResearchArtifactEnvelope& envelope : next)
             array.append(envelope.toJson());
         bytes = Json::writePretty(array);
     } catch (const ConsoleError& error) {
@@ -139,29 +139,30 @@ bool SavedResearchStore::persistToDisk()
         setLastError(QStringLiteral("Could not save research library: ") + *failure);
         return false;
     }
+    const bool changed = next != m_artifacts;
+    m_artifacts = std::move(next);
+    if (changed)
+        emit artifactsChanged();
     return true;
 }
 
-void SavedResearchStore::insertAtFront(const ResearchArtifactEnvelope& envelope)
+QList<ResearchArtifactEnvelope>
+SavedResearchStore::withoutId(QList<ResearchArtifactEnvelope> artifacts, const QUuid& id)
 {
-    m_artifacts.prepend(envelope);
-    emit artifactsChanged();
+    artifacts.removeIf([&](const ResearchArtifactEnvelope& item) { return item.id == id; });
+    return artifacts;
 }
 
 bool SavedResearchStore::saveNewArtifact(const ResearchArtifactEnvelope& envelope)
 {
-    insertAtFront(envelope);
-    return persistToDisk();
+    QList<ResearchArtifactEnvelope> next = m_artifacts;
+    next.prepend(envelope);
+    return commit(std::move(next));
 }
 
-void SavedResearchStore::remove(const ResearchArtifactEnvelope& envelope)
+bool SavedResearchStore::remove(const ResearchArtifactEnvelope& envelope)
 {
-    const QUuid id = envelope.id;
-    const auto removed =
-        m_artifacts.removeIf([&](const ResearchArtifactEnvelope& item) { return item.id == id; });
-    if (removed > 0)
-        emit artifactsChanged();
-    persistToDisk();
+    return commit(withoutId(m_artifacts, envelope.id));
 }
 
 ResearchArtifactEnvelope SavedResearchStore::decodeVerifiedEnvelope(const QByteArray& bytes)
@@ -174,19 +175,13 @@ ResearchArtifactEnvelope SavedResearchStore::decodeVerifiedEnvelope(const QByteA
     return envelope;
 }
 
-bool SavedResearchStore::replaceAtFront(const ResearchArtifactEnvelope& envelope)
-{
-    const QUuid id = envelope.id;
-    m_artifacts.removeIf([&](const ResearchArtifactEnvelope& item) { return item.id == id; });
-    m_artifacts.prepend(envelope);
-    emit artifactsChanged();
-    return persistToDisk();
-}
-
 ResearchArtifactEnvelope SavedResearchStore::importJSONData(const QByteArray& bytes)
 {
     ResearchArtifactEnvelope envelope = decodeVerifiedEnvelope(bytes);
-    replaceAtFront(envelope);
+    QList<ResearchArtifactEnvelope> next = withoutId(m_artifacts, envelope.id);
+    next.prepend(envelope);
+    if (!commit(std::move(next)))
+        throw ConsoleError(m_lastError.value_or(QString()));
     return envelope;
 }
 
@@ -243,10 +238,8 @@ std::optional<ResearchArtifactEnvelope> SavedResearchStore::importWithOpenPanel(
         QFile file(*path);
         if (!file.open(QIODevice::ReadOnly))
             throw ConsoleError(file.errorString());
-        ResearchArtifactEnvelope envelope = decodeVerifiedEnvelope(file.readAll());
-        // An import that did not reach the library file keeps the save error in view.
-        if (replaceAtFront(envelope))
-            setLastError(std::nullopt);
+        ResearchArtifactEnvelope envelope = importJSONData(file.readAll());
+        setLastError(std::nullopt);
         return envelope;
     } catch (const ConsoleError& error) {
         setLastError(QStringLiteral("Import failed: ") + error.description());

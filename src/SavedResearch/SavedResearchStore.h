@@ -11,8 +11,10 @@
 class FilePanelPresenter;
 
 // The research vault: the saved snapshots in memory, the one library file that keeps them
-// between runs ("library.json", rewritten atomically after every change), and the export and
-// import of single snapshots through the file panels. Everything runs on the main thread.
+// between runs ("library.json", rewritten atomically on every change), and the export and
+// import of single snapshots through the file panels. The list changes only once the file that
+// holds the change was written, so it never shows a snapshot that the next start would not
+// find. Everything runs on the main thread.
 class SavedResearchStore : public QObject
 {
     Q_OBJECT
@@ -30,16 +32,18 @@ public:
 
     void setFilePanelPresenter(std::shared_ptr<FilePanelPresenter> presenter);
 
-    // Laboratories save by inserting at the front and persisting; the result says whether the
-    // file was really written, so a save is announced only when it happened.
-    void insertAtFront(const ResearchArtifactEnvelope& envelope);
-    bool persistToDisk();
-    // insertAtFront followed by persistToDisk.
+    // Writes the library with the envelope at the front, then shows it there. False, with the
+    // list unchanged and the failure in lastError, when the file could not be written; a save
+    // is announced only when this is true.
     bool saveNewArtifact(const ResearchArtifactEnvelope& envelope);
 
-    void remove(const ResearchArtifactEnvelope& envelope);
+    // Writes the library without every envelope of this id (rewritten even when none is there),
+    // then drops them from the list. False, with the list unchanged, when the write failed.
+    bool remove(const ResearchArtifactEnvelope& envelope);
 
-    // Throws Json::DecodeError or ConsoleQuantError (digest mismatch); changes nothing then.
+    // Decodes one exported envelope, checks its digest and stores it at the front in place of
+    // any envelope with its id. Throws Json::DecodeError or ConsoleQuantError (digest mismatch,
+    // or a library file that could not be written); changes nothing then.
     ResearchArtifactEnvelope importJSONData(const QByteArray& bytes);
 
     void exportWithSavePanel(const ResearchArtifactEnvelope& envelope);
@@ -57,8 +61,11 @@ signals:
 private:
     void load();
     static ResearchArtifactEnvelope decodeVerifiedEnvelope(const QByteArray& bytes);
-    // Removes every envelope with the same id, inserts this one first and writes the file.
-    bool replaceAtFront(const ResearchArtifactEnvelope& envelope);
+    // Writes the library as `next` and shows it; false, with the list unchanged and the failure
+    // in lastError, when the file could not be written.
+    bool commit(QList<ResearchArtifactEnvelope> next);
+    static QList<ResearchArtifactEnvelope> withoutId(QList<ResearchArtifactEnvelope> artifacts,
+                                                     const QUuid& id);
     void setLastError(const std::optional<QString>& error);
     bool setUnreadableFileAside();
     static QString defaultDirectory();

@@ -1,6 +1,5 @@
 #include "Shell/BrandMarkView.h"
 
-#include "Design/ConsoleAppearance.h"
 #include "Design/ConsoleTheme.h"
 
 #include <QPainter>
@@ -19,13 +18,6 @@ BrandMarkView::BrandMarkView(QWidget* parent)
 {
     setFixedSize(markSize, markSize);
     setObjectName(QStringLiteral("YarvoBrandMark"));
-}
-
-bool BrandMarkView::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
 }
 
 void BrandMarkView::paintEvent(QPaintEvent*)

@@ -12,7 +12,6 @@ public:
     explicit BrandMarkView(QWidget* parent = nullptr);
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -2,7 +2,6 @@
 
 #include "ConsoleWorkspace.h"
 #include "Design/AramidWeaveBackdrop.h"
-#include "Design/ConsoleAppearance.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleTextLabel.h"
@@ -13,12 +12,12 @@
 #include "Shell/BrandHeader.h"
 #include "Shell/RailItemButton.h"
 
-#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 InstrumentRail::InstrumentRail(ConsoleWorkspace& workspace, QWidget* parent)
-    : QWidget(parent), m_workspace(workspace), m_backdrop(new AramidWeaveBackdrop(this))
+    : SurfaceFill(ConsoleTheme::railBackground(), parent), m_workspace(workspace),
+      m_backdrop(new AramidWeaveBackdrop(this))
 {
     setObjectName(QStringLiteral("instrumentRail"));
     setFixedWidth(railWidth);
@@ -35,9 +34,15 @@ InstrumentRail::InstrumentRail(ConsoleWorkspace& workspace, QWidget* parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // scrolls by wheel, no indicator
     scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->setWidget(buildSections());
+    // The groups scroll over the rail's own background and weave, not over a band of the
+    // window colour that a scroll area paints by default.
+    for (QWidget* layer : {static_cast<QWidget*>(scroll), scroll->viewport(), scroll->widget()}) {
+        QPalette clear = layer->palette();
+        clear.setColor(QPalette::Window, Qt::transparent);
+        layer->setPalette(clear);
+        layer->setAutoFillBackground(false);
+    }
     column->addWidget(scroll, 1);
     column->addSpacing(8);
 
@@ -66,7 +71,6 @@ InstrumentRail::InstrumentRail(ConsoleWorkspace& workspace, QWidget* parent)
 QWidget* InstrumentRail::buildSections()
 {
     auto* sections = new QWidget;
-    sections->setAutoFillBackground(false);
     auto* stack = new QVBoxLayout(sections);
     stack->setContentsMargins(10, 14, 10, 14);
     stack->setSpacing(18);
@@ -135,20 +139,8 @@ void InstrumentRail::showSession()
     m_accountPlate->setSignedIn(signedIn, name);
 }
 
-bool InstrumentRail::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
-}
-
-void InstrumentRail::paintEvent(QPaintEvent*)
-{
-    QPainter(this).fillRect(rect(), ConsoleTheme::railBackground().resolved());
-}
-
 void InstrumentRail::resizeEvent(QResizeEvent* event)
 {
     m_backdrop->setGeometry(rect());
-    QWidget::resizeEvent(event);
+    SurfaceFill::resizeEvent(event);
 }

@@ -2,8 +2,8 @@
 
 #include "Architecture/ConsoleDestination.h"
 
+#include "Design/SurfaceFill.h"
 #include <QList>
-#include <QWidget>
 
 class AccountStatusPlate;
 class AramidWeaveBackdrop;
@@ -13,7 +13,7 @@ class RailItemButton;
 // The fixed-width rail on the left of the window: the brand header, the seven destinations in
 // three captioned groups (scrolling when the window is short), and the account plate. It keeps
 // no state: it shows the root's active destination, the library's count and the session.
-class InstrumentRail : public QWidget
+class InstrumentRail : public SurfaceFill
 {
     Q_OBJECT
 
@@ -23,11 +23,8 @@ public:
     explicit InstrumentRail(ConsoleWorkspace& workspace, QWidget* parent = nullptr);
 
     RailItemButton* item(ConsoleDestination destination) const;
-    AccountStatusPlate* accountPlate() const { return m_accountPlate; }
 
 protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -19,7 +19,6 @@ public:
     void setSelected(bool selected);
 
     // Shown as a badge while positive; the hint returns at zero.
-    int countBadge() const { return m_countBadge; }
     void setCountBadge(int count);
 
     // "Ctrl+1" on Linux, "⌘1" on macOS: the key the user really presses.

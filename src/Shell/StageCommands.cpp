@@ -7,25 +7,25 @@ QString Command::helpText() const
     return QStringLiteral("%1 (%2)").arg(helpPrefix, shortcut.toString(QKeySequence::NativeText));
 }
 
-Command newSession(const QString& objectName)
+Command newSession()
 {
-    return {QStringLiteral("New Session"), QStringLiteral("plus.bubble"),
-            QStringLiteral("New Intelligence session"), QKeySequence(Qt::CTRL | Qt::Key_N),
-            objectName};
+    return {QStringLiteral("New Intelligence Session"), QStringLiteral("New Session"),
+            QStringLiteral("plus.bubble"), QStringLiteral("New Intelligence session"),
+            QKeySequence(Qt::CTRL | Qt::Key_N)};
 }
 
-Command saveSnapshot(const QString& objectName)
+Command saveSnapshot()
 {
-    return {QStringLiteral("Save Snapshot"), QStringLiteral("bookmark"),
-            QStringLiteral("Save SHA-256 research snapshot"), QKeySequence(Qt::CTRL | Qt::Key_S),
-            objectName};
+    return {QStringLiteral("Save Research Snapshot"), QStringLiteral("Save Snapshot"),
+            QStringLiteral("bookmark"), QStringLiteral("Save SHA-256 research snapshot"),
+            QKeySequence(Qt::CTRL | Qt::Key_S)};
 }
 
-Command refresh(const QString& objectName)
+Command refresh()
 {
-    return {QStringLiteral("Refresh"), QStringLiteral("arrow.clockwise"),
-            QStringLiteral("Refresh active module"), QKeySequence(Qt::CTRL | Qt::Key_R),
-            objectName};
+    return {QStringLiteral("Refresh Active Module"), QStringLiteral("Refresh"),
+            QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh active module"),
+            QKeySequence(Qt::CTRL | Qt::Key_R)};
 }
 
 } // namespace StageCommands

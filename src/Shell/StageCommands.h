@@ -3,24 +3,25 @@
 #include <QKeySequence>
 #include <QString>
 
-// The stage's commands as the toolbar and the stage header present them: title, symbol and a
-// help text that names the shortcut the user really presses.
+// The console's global commands as the menus, the toolbar and the stage header present them:
+// the menu title, the shorter title of the buttons, the symbol, a help text that names the
+// shortcut the user really presses, and the one shortcut.
 namespace StageCommands {
 
 struct Command
 {
+    QString menuTitle;
     QString title;
     QString symbol;
     QString helpPrefix;
     QKeySequence shortcut;
-    QString objectName;
 
     // "Refresh active module (Ctrl+R)"
     QString helpText() const;
 };
 
-Command newSession(const QString& objectName);
-Command saveSnapshot(const QString& objectName);
-Command refresh(const QString& objectName);
+Command newSession();
+Command saveSnapshot();
+Command refresh();
 
 } // namespace StageCommands

@@ -1,43 +1,39 @@
 #include "Shell/StageHeader.h"
 
 #include "Architecture/DestinationPresentation.h"
-#include "Design/ConsoleAppearance.h"
 #include "Design/ConsoleFont.h"
-#include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
-#include "Shell/StageCommands.h"
 
+#include <QAction>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
 
-QPushButton* makeHeaderButton(const StageCommands::Command& command, QWidget* parent)
+// A bordered button in the header's own style that triggers the action.
+QPushButton* makeHeaderButton(QAction& action, const QString& objectName, QWidget* parent)
 {
-    auto* button =
-        new QPushButton(ConsoleSymbol::tintedIcon(command.symbol, ConsoleTheme::primaryInk()),
-                        command.title, parent);
-    button->setObjectName(command.objectName);
-    button->setToolTip(command.helpText());
+    auto* button = new QPushButton(action.icon(), action.iconText(), parent);
+    button->setObjectName(objectName);
+    button->setToolTip(action.toolTip());
     button->setFont(ConsoleFont::control());
     button->setCursor(Qt::PointingHandCursor);
+    QObject::connect(button, &QPushButton::clicked, &action, &QAction::trigger);
     return button;
 }
 
 } // namespace
 
-StageHeader::StageHeader(QWidget* parent)
-    : QWidget(parent), m_title(new ConsoleTextLabel(QString(), ConsoleFont::windowTitle(),
-                                                    ConsoleTheme::primaryInk(), this)),
+StageHeader::StageHeader(QAction& saveSnapshot, QAction& refresh, QWidget* parent)
+    : SurfaceFill(ConsoleTheme::surfacePrimary(), parent),
+      m_title(new ConsoleTextLabel(QString(), ConsoleFont::windowTitle(),
+                                   ConsoleTheme::primaryInk(), this)),
       m_subtitle(new ConsoleTextLabel(QString(), ConsoleFont::secondary(),
                                       ConsoleTheme::secondaryInk(), this)),
-      m_saveButton(makeHeaderButton(
-          StageCommands::saveSnapshot(QStringLiteral("stageSaveSnapshotButton")), this)),
-      m_refreshButton(
-          makeHeaderButton(StageCommands::refresh(QStringLiteral("stageRefreshButton")), this))
+      m_saveButton(makeHeaderButton(saveSnapshot, QStringLiteral("stageSaveSnapshotButton"), this)),
+      m_refreshButton(makeHeaderButton(refresh, QStringLiteral("stageRefreshButton"), this))
 {
     setObjectName(QStringLiteral("stageHeader"));
     m_title->setObjectName(QStringLiteral("stageTitle"));
@@ -56,32 +52,11 @@ StageHeader::StageHeader(QWidget* parent)
     row->addSpacing(12);
     row->addWidget(m_saveButton);
     row->addWidget(m_refreshButton);
-
-    connect(m_saveButton, &QPushButton::clicked, this, &StageHeader::saveRequested);
-    connect(m_refreshButton, &QPushButton::clicked, this, &StageHeader::refreshRequested);
-}
-
-bool StageHeader::canSaveSnapshot(ConsoleDestination destination)
-{
-    return destination != ConsoleDestination::savedResearch &&
-           destination != ConsoleDestination::account;
 }
 
 void StageHeader::showDestination(ConsoleDestination destination)
 {
     m_title->setText(DestinationPresentation::title(destination));
     m_subtitle->setText(DestinationPresentation::subtitle(destination));
-    m_saveButton->setVisible(canSaveSnapshot(destination));
-}
-
-bool StageHeader::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
-}
-
-void StageHeader::paintEvent(QPaintEvent*)
-{
-    QPainter(this).fillRect(rect(), ConsoleTheme::surfacePrimary().resolved());
+    m_saveButton->setVisible(ConsoleDestinations::canSaveSnapshot(destination));
 }

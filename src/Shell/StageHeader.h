@@ -2,35 +2,22 @@
 
 #include "Architecture/ConsoleDestination.h"
 
-#include <QWidget>
+#include "Design/SurfaceFill.h"
 
 class ConsoleTextLabel;
+class QAction;
 class QPushButton;
 
 // The header row of the stage: the active destination's title and subtitle, and the Save
-// Snapshot (laboratories only) and Refresh buttons.
-class StageHeader : public QWidget
+// Snapshot (laboratories only) and Refresh buttons, which trigger the console's actions.
+class StageHeader : public SurfaceFill
 {
     Q_OBJECT
 
 public:
-    explicit StageHeader(QWidget* parent = nullptr);
+    StageHeader(QAction& saveSnapshot, QAction& refresh, QWidget* parent = nullptr);
 
     void showDestination(ConsoleDestination destination);
-
-    QPushButton* saveButton() const { return m_saveButton; }
-    QPushButton* refreshButton() const { return m_refreshButton; }
-
-    // The five destinations that can save a research snapshot.
-    static bool canSaveSnapshot(ConsoleDestination destination);
-
-signals:
-    void saveRequested();
-    void refreshRequested();
-
-protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     ConsoleTextLabel* m_title;

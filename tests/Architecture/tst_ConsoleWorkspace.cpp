@@ -181,7 +181,7 @@ void tst_ConsoleWorkspace::refreshDispatch()
     QFETCH(bool, accountShowsLoading);
 
     for (int i = 0; i < storedSnapshots; ++i)
-        m_workspace->savedResearchStore().insertAtFront(
+        m_workspace->savedResearchStore().saveNewArtifact(
             envelopeFor(ConsoleDestination::modeler, QStringLiteral("s")));
     QSignalSpy loading(&m_workspace->identityStore(), &ConsoleIdentityStore::isLoadingChanged);
 

@@ -2,6 +2,7 @@
 #include "DerivativesModeler/ModelerPresets.h"
 #include "DerivativesModeler/ModelerSnapshotPayload.h"
 #include "DerivativesModeler/NativeModelerMath.h"
+#include "DerivativesModeler/NativeModelerReplyReaders.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/JsonCodec.h"
@@ -23,6 +24,9 @@
 using namespace std::chrono_literals;
 using Reply = FakeResearchService::Reply;
 using Edit = std::function<void(NativeModelerViewModel&)>;
+// An entry through one of the ways into scenario A; the refusal it met, if any.
+using Entry = std::function<std::optional<QString>(NativeModelerViewModel&)>;
+using Reading = std::function<double(const ModelerInputs&)>;
 
 namespace {
 
@@ -201,6 +205,39 @@ private slots:
         edit(*viewModel);
         edit(*viewModel); // the same value again changes nothing
         QCOMPARE(log.changed(), notified);
+    }
+
+    // The screens read scenario A's figures; each is computed once per change of what it
+    // depends on, and only then announced.
+    void figuresFollowScenarioAOnly()
+    {
+        const auto viewModel = makeViewModel();
+        QSignalSpy metrics(viewModel.get(), &NativeModelerViewModel::metricsChanged);
+        QSignalSpy curves(viewModel.get(), &NativeModelerViewModel::payoffCurvesChanged);
+        QSignalSpy surface(viewModel.get(), &NativeModelerViewModel::surfaceGridChanged);
+
+        viewModel->editIvPct(52);
+        QCOMPARE(metrics.count(), 1);
+        QCOMPARE(curves.count(), 1);
+        QCOMPARE(surface.count(), 1);
+        const ModelerInputs& a = viewModel->inputs();
+        QCOMPARE(viewModel->metrics(), NativeModelerMath::computeMetrics(a));
+        QCOMPARE(viewModel->payoffCurves(), ModelerPayoffCurveSet::preview(a, 60));
+        QCOMPARE(viewModel->activeSurfaceGrid(), ModelerSurfaceGrid::preview(a, false, 28, 20));
+        QCOMPARE(viewModel->legTiles().size(), a.legs().size());
+        QCOMPARE(viewModel->legTiles().first().texts, ModelerLegTileTexts::of(a, a.legs().first()));
+
+        viewModel->setPerspective(ModelerPerspective::volatility);
+        QCOMPARE(surface.count(), 2);
+        QCOMPARE(viewModel->activeSurfaceGrid(), ModelerSurfaceGrid::preview(a, true, 28, 20));
+
+        viewModel->editIvPct(52); // the same value again
+        viewModel->setPerContract(true);
+        viewModel->editComparisonIvPct(20);
+        viewModel->setInspectCol(3);
+        QCOMPARE(metrics.count(), 1);
+        QCOMPARE(curves.count(), 1);
+        QCOMPARE(surface.count(), 2);
     }
 
     void outputWithOnlyANewExplanationStillNotifies()
@@ -620,6 +657,126 @@ private slots:
         QVERIFY(!QFile::exists(vault.storageURL()));
     }
 
+    // Whatever can be saved can be restored: every way into scenario A (a typed field, a
+    // service reply) accepts the same range per input as the snapshot reader, and default
+    // strikes stay inside it. Each row enters a value at or past a bound, saves and restores.
+    void savedScenarioRestores_data()
+    {
+        QTest::addColumn<Entry>("entry");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<Reading>("read");
+        QTest::addColumn<double>("stored");
+
+        const Reading spot = [](const ModelerInputs& a) { return a.underlying; };
+        const Reading firstStrike = [](const ModelerInputs& a) { return a.strikes.value(0); };
+        const Reading lastStrike = [](const ModelerInputs& a) { return a.strikes.value(3); };
+        const Reading days = [](const ModelerInputs& a) { return double(a.dteDays); };
+        const Reading volatility = [](const ModelerInputs& a) { return a.ivPct; };
+        const Reading rate = [](const ModelerInputs& a) { return a.ratePct; };
+        const Reading dividend = [](const ModelerInputs& a) { return a.dividendPct; };
+        const auto typed = [](auto edit) { return Entry(edit); };
+        // A reply of the service's scenario interpretation, as the modeler adopts it.
+        const auto replied = [](QJsonObject parameters) {
+            return Entry([parameters](NativeModelerViewModel& vm) -> std::optional<QString> {
+                const auto inputs = NativeModelerReplyReaders::parseInputs(parameters);
+                if (inputs)
+                    vm.setInputs(*inputs);
+                return std::nullopt;
+            });
+        };
+        const auto condor = [](QJsonObject more) {
+            more.insert(QStringLiteral("strategy"), QStringLiteral("iron_condor"));
+            return more;
+        };
+
+        QTest::newRow("typed spot at the largest price")
+            << typed([](auto& vm) { return vm.editUnderlying(1e9); }) << false << spot << 1e9;
+        QTest::newRow("typed spot past it is refused")
+            << typed([](auto& vm) { return vm.editUnderlying(2e9); }) << true << spot << 142.0;
+        QTest::newRow("typed spot of 1e300 is refused")
+            << typed([](auto& vm) { return vm.editUnderlying(1e300); }) << true << spot << 142.0;
+        QTest::newRow("typed spot of 0 stores 0.5")
+            << typed([](auto& vm) { return vm.editUnderlying(0); }) << false << spot << 0.5;
+        QTest::newRow("typed strike at the largest price")
+            << typed([](auto& vm) { return vm.editStrike(0, 1e9); }) << false << firstStrike << 1e9;
+        QTest::newRow("typed strike past it is refused")
+            << typed([](auto& vm) { return vm.editStrike(0, 1.5e9); }) << true << firstStrike
+            << 140.0;
+        QTest::newRow("typed 2000 days store 1095")
+            << typed([](auto& vm) { return vm.editDteDays(2000); }) << false << days << 1095.0;
+        QTest::newRow("typed volatility of 1e300 stores 300")
+            << typed([](auto& vm) { return vm.editIvPct(1e300); }) << false << volatility << 300.0;
+        QTest::newRow("typed rate of -1e300 stores -5")
+            << typed([](auto& vm) { return vm.editRatePct(-1e300); }) << false << rate << -5.0;
+        QTest::newRow("typed dividend of 40 stores 25")
+            << typed([](auto& vm) { return vm.editDividendPct(40); }) << false << dividend << 25.0;
+        QTest::newRow("condor picked at the largest spot keeps its strikes in range")
+            << typed([](auto& vm) {
+                   vm.editUnderlying(1e9);
+                   vm.setStrategyKind(ModelerStrategy::ironCondor);
+                   return std::optional<QString>();
+               })
+            << false << lastStrike << 1e9;
+        QTest::newRow("condor picked at a 50-cent spot has strikes above 0") << typed([](auto& vm) {
+            vm.editUnderlying(0.5);
+            vm.setStrategyKind(ModelerStrategy::ironCondor);
+            return std::optional<QString>();
+        }) << false << firstStrike << 0.5;
+        QTest::newRow("reply spot of 0.2 with default strikes")
+            << replied({{QStringLiteral("strategy"), QStringLiteral("bull_call_spread")},
+                        {QStringLiteral("underlying_price"), 0.2}})
+            << false << firstStrike << 0.5;
+        QTest::newRow("reply spot at the largest price, condor")
+            << replied(condor({{QStringLiteral("underlying_price"), 1e9}})) << false << lastStrike
+            << 1e9;
+        QTest::newRow("reply spot past it reads as missing")
+            << replied(condor({{QStringLiteral("underlying_price"), 2e9}})) << false << spot
+            << 100.0;
+        QTest::newRow("reply of 36500 days")
+            << replied(condor({{QStringLiteral("dte_days"), 36500}})) << false << days << 36500.0;
+        QTest::newRow("reply past 36500 days reads as missing")
+            << replied(condor({{QStringLiteral("dte_days"), 36501}})) << false << days << 30.0;
+        QTest::newRow("reply volatility at 1000 %")
+            << replied(condor({{QStringLiteral("implied_volatility_pct"), 1000}})) << false
+            << volatility << 1000.0;
+        QTest::newRow("reply volatility past 1000 % reads as missing")
+            << replied(condor({{QStringLiteral("implied_volatility_pct"), 1000.5}})) << false
+            << volatility << 30.0;
+        QTest::newRow("reply rate at -100 %")
+            << replied(condor({{QStringLiteral("risk_free_rate_pct"), -100}})) << false << rate
+            << -100.0;
+        QTest::newRow("reply dividend past 100 % reads as missing")
+            << replied(condor({{QStringLiteral("dividend_yield_pct"), 101}})) << false << dividend
+            << 0.0;
+    }
+
+    void savedScenarioRestores()
+    {
+        QFETCH(Entry, entry);
+        QFETCH(bool, refused);
+        QFETCH(Reading, read);
+        QFETCH(double, stored);
+
+        QTemporaryDir folder;
+        SavedResearchStore vault(folder.path());
+        const auto saving = makeViewModel();
+        const ModelerInputs before = saving->inputs();
+        const std::optional<QString> refusal = entry(*saving);
+        QCOMPARE(refusal.has_value(), refused);
+        if (refused) {
+            QVERIFY2(refusal->contains(QStringLiteral("$1000000000")), qPrintable(*refusal));
+            QCOMPARE(saving->inputs(), before);
+        }
+        QCOMPARE(read(saving->inputs()), stored);
+
+        saving->saveToConsoleLibrary(vault, {});
+        QCOMPARE(vault.artifacts().size(), 1);
+        const auto restoring = makeViewModel();
+        QVERIFY2(restoring->restoreFromConsoleArtifact(vault.artifacts().first()),
+                 qPrintable(vault.artifacts().first().parametersJSON));
+        QCOMPARE(restoring->inputs(), saving->inputs());
+    }
+
     void restoreReadsScenarioA()
     {
         QTemporaryDir folder;
@@ -629,9 +786,12 @@ private slots:
         saving->saveToConsoleLibrary(vault, {});
         const ResearchArtifactEnvelope envelope = vault.artifacts().first();
 
+        // The restoring console shows another preset, with its question and its banner.
         const auto restoring = makeViewModel();
+        restoring->applyPreset(ModelerPresets::all()[1]);
         restoring->setAuthoritativeOutput(ModelerAuthoritativeOutput());
         restoring->setPromptInput(QStringLiteral("my prompt"));
+        restoring->setErrorBanner(QStringLiteral("An earlier failure."));
         QVERIFY(restoring->restoreFromConsoleArtifact(envelope));
         QCOMPARE(restoring->inputs(), ModelerPresets::all()[6].inputs);
         QCOMPARE(restoring->comparisonInputs().underlying, 176.8);
@@ -640,8 +800,12 @@ private slots:
                                                        restoring->comparisonInputs()));
         QCOMPARE(restoring->authoritativeOutput(), std::nullopt);
         QCOMPARE(restoring->selectedTab(), ModelerWorkspaceTab::surface);
-        QCOMPARE(restoring->perspective(), ModelerPerspective::time); // not restored
-        QCOMPARE(restoring->promptInput(), QStringLiteral("my prompt"));
+        QCOMPARE(restoring->perspective(), ModelerPresets::all()[1].perspective); // not restored
+        // What described the scenario before the restore does not label the restored one.
+        QCOMPARE(restoring->selectedPresetTitle(), std::nullopt);
+        QCOMPARE(restoring->promptInput(), QString());
+        QCOMPARE(restoring->statusBanner(), std::nullopt);
+        QCOMPARE(restoring->errorBanner(), std::optional(QStringLiteral("An earlier failure.")));
     }
 
     void unreadableSnapshotChangesNothing_data()

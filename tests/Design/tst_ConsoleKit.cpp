@@ -1,20 +1,28 @@
 #include "Design/AramidWeaveBackdrop.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleBorderedPlate.h"
+#include "Design/ConsoleFont.h"
 #include "Design/ConsoleLook.h"
 #include "Design/ConsoleMetricTile.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleSegmentedTabButton.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
+#include "Design/ConsoleStyle.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QStyleOption>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -56,6 +64,15 @@ private slots:
     void bannerWithoutActionHasNoDismissControl();
     void dismissActionMayDeleteTheBanner();
     void longBannerTextWrapsInsideTheBanner();
+    void titlesBreakOnlyBetweenWords();
+    void segmentSizes_data();
+    void segmentSizes();
+    void controlBoundariesStandOutFromTheirCard_data();
+    void controlBoundariesStandOutFromTheirCard();
+    void borderedButtonsLeaveRoomBesideTheirTitle_data();
+    void borderedButtonsLeaveRoomBesideTheirTitle();
+    void bannerShapes_data();
+    void bannerShapes();
 
     void panelCardShowsOnlyPresentHeaderParts_data();
     void panelCardShowsOnlyPresentHeaderParts();
@@ -427,6 +444,198 @@ void tst_ConsoleKit::prominentTitleReadsOnItsTint()
     const QColor title = button.titleColor();
     QApplication::setPalette(original);
     QCOMPARE(title == QColor(Qt::white), whiteTitle);
+}
+
+// "Contract & Black-Scholes-Merton Parameters" in a narrow card: three lines, each of whole
+// words, and the label never narrower than its widest word.
+void tst_ConsoleKit::titlesBreakOnlyBetweenWords()
+{
+    const QString title = QStringLiteral("Contract & Black-Scholes-Merton Parameters");
+    ConsoleTextLabel label(title, ConsoleFont::panelTitle(), ConsoleTheme::primaryInk());
+    label.setBreaksOnlyBetweenWords(true);
+    const QFontMetricsF metrics(label.font());
+    const int widestWord =
+        int(std::ceil(metrics.horizontalAdvance(QStringLiteral("Black-Scholes-Merton"))));
+    QCOMPARE(label.minimumSizeHint().width(), widestWord);
+    const auto lines = [&](int width) {
+        return qRound((label.heightForWidth(width) - metrics.height()) / metrics.lineSpacing()) + 1;
+    };
+    QCOMPARE(lines(widestWord + 1), 3);
+}
+
+void tst_ConsoleKit::segmentSizes_data()
+{
+    QTest::addColumn<ConsoleSegmentedTabStrip::Size>("size");
+    QTest::addColumn<qreal>("titlePoints");
+    QTest::addColumn<int>("horizontalInset");
+    QTest::addColumn<int>("verticalInset");
+    QTest::newRow("screen tabs") << ConsoleSegmentedTabStrip::Size::regular << 13.0 << 12 << 6;
+    QTest::newRow("camera presets") << ConsoleSegmentedTabStrip::Size::compact << 12.0 << 10 << 5;
+}
+
+// The surface's camera presets are the kit's strip in its compact size.
+void tst_ConsoleKit::segmentSizes()
+{
+    QFETCH(ConsoleSegmentedTabStrip::Size, size);
+    QFETCH(qreal, titlePoints);
+    QFETCH(int, horizontalInset);
+    QFETCH(int, verticalInset);
+    ConsoleSegmentedTabStrip strip;
+    strip.setSize(size);
+    strip.setTabs({{QStringLiteral("iso"), QStringLiteral("Isometric 3D"), QString()}});
+    ConsoleSegmentedTabButton* button = strip.buttonFor(QStringLiteral("iso"));
+    QVERIFY(button);
+    const QFontMetricsF title(ConsoleFont::system(titlePoints, QFont::Medium));
+    QCOMPARE(button->sizeHint(),
+             QSize(int(std::ceil(2 * horizontalInset + title.horizontalAdvance(button->title()))),
+                   int(std::ceil(2 * verticalInset + title.height()))));
+}
+
+namespace {
+
+// WCAG 2 contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& color) {
+        const auto linear = [](double c) {
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
+               0.0722 * linear(color.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+void tst_ConsoleKit::controlBoundariesStandOutFromTheirCard_data()
+{
+    QTest::addColumn<ConsoleAppearance>("appearance");
+    QTest::addColumn<QString>("control");
+    for (const auto appearance : {ConsoleAppearance::light, ConsoleAppearance::dark}) {
+        const char* name = appearance == ConsoleAppearance::dark ? "dark" : "light";
+        for (const char* control : {"text field", "check box", "slider groove", "slider handle"})
+            QTest::addRow("%s, %s", name, control) << appearance << QString::fromLatin1(control);
+    }
+}
+
+// WCAG 1.4.11: the boundary that identifies a control has at least 3:1 against its card. The
+// brightest step along a line across the boundary is measured on what is painted.
+void tst_ConsoleKit::controlBoundariesStandOutFromTheirCard()
+{
+    QFETCH(ConsoleAppearance, appearance);
+    QFETCH(QString, control);
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    QApplication::setPalette(ConsoleLook::palette(appearance));
+
+    ConsoleStyle style;
+    ConsolePanelCard card;
+    card.resize(420, 220);
+    const QRect place(60, 90, 220, 28);
+    QWidget* widget = nullptr;
+    QLineF scan;
+    if (control == u"text field") {
+        auto* field = new QLineEdit(QStringLiteral("142"), &card);
+        widget = field;
+        scan = QLineF(place.left() - 3, place.center().y(), place.left() + 4, place.center().y());
+    } else if (control == u"check box") {
+        auto* box = new QCheckBox(QStringLiteral("Cross-Section"), &card);
+        box->setStyle(&style);
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = style.subElementRect(QStyle::SE_CheckBoxIndicator, &option, box)
+                                    .translated(place.topLeft());
+        widget = box;
+        scan = QLineF(indicator.left() - 2, indicator.center().y(), indicator.center().x(),
+                      indicator.center().y());
+    } else {
+        auto* slider = new QSlider(Qt::Horizontal, &card);
+        slider->setRange(0, 27);
+        slider->setValue(control == u"slider groove" ? 0 : 14);
+        slider->setStyle(&style);
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = Qt::Horizontal;
+        option.minimum = 0;
+        option.maximum = 27;
+        option.sliderPosition = option.sliderValue = slider->value();
+        option.rect = QRect(QPoint(), place.size());
+        const QRect groove =
+            style.subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider)
+                .translated(place.topLeft());
+        const QRect handle =
+            style.subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
+                .translated(place.topLeft());
+        widget = slider;
+        scan = control == u"slider groove" ? QLineF(groove.right() - 8, groove.top() - 2,
+                                                    groove.right() - 8, groove.bottom() + 2)
+                                           : QLineF(handle.left() - 2, handle.center().y(),
+                                                    handle.center().x(), handle.center().y());
+    }
+    widget->setStyle(&style);
+    widget->setGeometry(place);
+    const QImage image = card.grab().toImage();
+    const QColor cardColor = image.pixelColor(30, 190);
+    QCOMPARE(cardColor.rgb(), ConsoleTheme::surfacePrimary().resolved().rgb());
+    double strongest = 0;
+    for (qreal t = 0; t <= 1.0; t += 1.0 / std::max(1.0, scan.length())) {
+        const QPoint at = scan.pointAt(t).toPoint();
+        strongest = std::max(strongest, contrast(image.pixelColor(at), cardColor));
+    }
+    QVERIFY2(strongest >= 3.0, qPrintable(QStringLiteral("%1: %2:1").arg(control).arg(strongest)));
+}
+
+void tst_ConsoleKit::borderedButtonsLeaveRoomBesideTheirTitle_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::newRow("long title") << QStringLiteral("Compare Scenario A vs B");
+    QTest::newRow("short title") << QStringLiteral("Reset");
+}
+
+void tst_ConsoleKit::borderedButtonsLeaveRoomBesideTheirTitle()
+{
+    QFETCH(QString, title);
+    ConsoleStyle style;
+    QPushButton button(title);
+    button.setStyle(&style);
+    button.setFont(ConsoleFont::control());
+    const int titleWidth = button.fontMetrics().horizontalAdvance(title);
+    const int frame = style.pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &button);
+    QVERIFY2((button.sizeHint().width() - titleWidth) / 2 - frame >= 8,
+             qPrintable(QStringLiteral("%1 wide for a title of %2")
+                            .arg(button.sizeHint().width())
+                            .arg(titleWidth)));
+}
+
+void tst_ConsoleKit::bannerShapes_data()
+{
+    QTest::addColumn<ConsoleBannerBar::Shape>("shape");
+    QTest::addColumn<int>("inset");
+    QTest::addColumn<bool>("cornerWashed");
+    QTest::newRow("bar: the wash fills the whole bar")
+        << ConsoleBannerBar::Shape::bar << 20 << true;
+    QTest::newRow("card: rounded, inset all round") << ConsoleBannerBar::Shape::card << 12 << false;
+}
+
+// The account screen's notices are the kit's banner in its card shape, not a copy of it.
+void tst_ConsoleKit::bannerShapes()
+{
+    QFETCH(ConsoleBannerBar::Shape, shape);
+    QFETCH(int, inset);
+    QFETCH(bool, cornerWashed);
+    ConsoleBannerBar banner(QStringLiteral("checkmark.circle.fill"), ConsoleTheme::emerald(),
+                            QStringLiteral("Signed out of Yarvo Console."));
+    banner.setShape(shape);
+    banner.resize(400, 60);
+    QCOMPARE(banner.layout()->contentsMargins().left(), inset);
+    QImage image(banner.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    banner.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QCOMPARE(image.pixelColor(0, 0).alpha() > 0, cornerWashed);
+    QVERIFY(image.pixelColor(200, 2).alpha() > 0); // the wash along the top edge
 }
 
 QTEST_MAIN(tst_ConsoleKit)

@@ -172,6 +172,7 @@ void tst_ConsoleTheme::roleTakesTheValueOfThePaletteAppearance()
 
 void tst_ConsoleTheme::paletteChangeRecoloursAndRepaintsTheKit()
 {
+    ConsoleLook::repaintOnPaletteChange();
     QApplication::setPalette(lightDesktopPalette());
     ConsoleBadge badge(QStringLiteral("Observed"), ConsoleTheme::emerald());
     // A palette of its own keeps Qt from repainting the badge for an inherited palette

@@ -1,14 +1,14 @@
 #include "Design/ConsoleBadge.h"
+#include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleBorderlessButton.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Identity/ConsoleIdentityStore.h"
-#include "Identity/Views/AccountBannerRow.h"
 #include "Identity/Views/AccountSheetView.h"
 #include "Platform/HttpTransport.h"
-#include "Platform/InMemorySecretStorage.h"
 #include "support/FakeResearchService.h"
 #include "support/IdentityReplies.h"
+#include "support/InMemorySecretStorage.h"
 #include "support/RecordingBrowserLauncher.h"
 #include "support/TestCoroutines.h"
 
@@ -70,11 +70,12 @@ private slots:
     void deletionAsksFirst();
     void signOutShowsTheGuestCard();
     void failureAndSuccessBanners();
-    void sessionNotKeptNotice_data();
-    void sessionNotKeptNotice();
+    void secretStoreNotices_data();
+    void secretStoreNotices();
 
 private:
-    void makeView(bool persistentSecrets = true);
+    void makeView(ConsoleSecretStorage::Availability secrets =
+                      ConsoleSecretStorage::Availability::persistent);
     // Publishes this session (and the stored key) before the screen is looked at.
     void publish(const IdentityReplies::Session& session);
     template <typename Widget = QWidget> Widget* find(const QString& objectName) const;
@@ -110,10 +111,10 @@ void tst_AccountSheetView::cleanup()
     m_service.reset();
 }
 
-void tst_AccountSheetView::makeView(bool persistentSecrets)
+void tst_AccountSheetView::makeView(ConsoleSecretStorage::Availability secrets)
 {
     if (!m_store) {
-        m_secrets = std::make_shared<InMemorySecretStorage>(persistentSecrets);
+        m_secrets = std::make_shared<InMemorySecretStorage>(secrets);
         m_store = std::make_unique<ConsoleIdentityStore>(m_service->baseUrl(), m_secrets, *m_http);
         m_store->setBrowserLauncher(m_browser);
     }
@@ -292,7 +293,7 @@ void tst_AccountSheetView::copyPutsTheWholeKeyOnTheClipboard()
     QCOMPARE(data->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
     QCOMPARE(text(QStringLiteral("recoveryKeyValue")), QStringLiteral("yrv_pass_") + bullets16);
     QVERIFY(shown(QStringLiteral("accountStatusBanner")));
-    QCOMPARE(find<AccountBannerRow>(QStringLiteral("accountStatusBanner"))->text(),
+    QCOMPARE(find<ConsoleBannerBar>(QStringLiteral("accountStatusBanner"))->text(),
              QStringLiteral("Recovery key copied to clipboard."));
 }
 
@@ -323,7 +324,7 @@ void tst_AccountSheetView::restoreKey()
                  .toString(),
              QStringLiteral("yrv_pass_TYPED"));
     QTRY_VERIFY(shown(QStringLiteral("accountDetails")));
-    QCOMPARE(find<AccountBannerRow>(QStringLiteral("accountStatusBanner"))->text(),
+    QCOMPARE(find<ConsoleBannerBar>(QStringLiteral("accountStatusBanner"))->text(),
              QStringLiteral("Account restored and synchronized across Yarvo Console."));
     QVERIFY(shown(QStringLiteral("recoveryKeyRow")));
     QVERIFY(!find<QAbstractButton>(QStringLiteral("restoreKeyButton"))->isEnabled());
@@ -429,7 +430,7 @@ void tst_AccountSheetView::deletionAsksFirst()
 
     QTRY_COMPARE(m_service->requestCount(deletePath), 1);
     QTRY_VERIFY(!m_store->session());
-    QCOMPARE(find<AccountBannerRow>(QStringLiteral("accountStatusBanner"))->text(),
+    QCOMPARE(find<ConsoleBannerBar>(QStringLiteral("accountStatusBanner"))->text(),
              QStringLiteral("Your Yarvo account has been deleted."));
     QVERIFY(shown(QStringLiteral("accountSignInButtons")));
 }
@@ -450,7 +451,7 @@ void tst_AccountSheetView::signOutShowsTheGuestCard()
     QVERIFY(!shown(QStringLiteral("recoveryKeyRow")));
     QCOMPARE(find<ConsoleBadge>(QStringLiteral("accountStatusBadge"))->text(),
              QStringLiteral("Guest Preview"));
-    QCOMPARE(find<AccountBannerRow>(QStringLiteral("accountStatusBanner"))->text(),
+    QCOMPARE(find<ConsoleBannerBar>(QStringLiteral("accountStatusBanner"))->text(),
              QStringLiteral("Signed out of Yarvo Console."));
     QCOMPARE(m_secrets->string(recoveryKey), std::optional<QString>());
 }
@@ -465,33 +466,51 @@ void tst_AccountSheetView::failureAndSuccessBanners()
     QVERIFY(!shown(QStringLiteral("accountStatusBanner")));
 
     await(m_store->recoverWithPassKey(QStringLiteral("yrv_pass_WRONG")));
-    auto* error = find<AccountBannerRow>(QStringLiteral("accountErrorBanner"));
+    auto* error = find<ConsoleBannerBar>(QStringLiteral("accountErrorBanner"));
     QVERIFY(shown(QStringLiteral("accountErrorBanner")));
     QCOMPARE(error->text(), QStringLiteral("Server returned HTTP 401: Unknown recovery key."));
     QCOMPARE(error->symbolName(), QStringLiteral("exclamationmark.triangle.fill"));
-    QCOMPARE(find<AccountBannerRow>(QStringLiteral("accountStatusBanner"))->symbolName(),
+    QCOMPARE(find<ConsoleBannerBar>(QStringLiteral("accountStatusBanner"))->symbolName(),
              QStringLiteral("checkmark.circle.fill"));
 }
 
-void tst_AccountSheetView::sessionNotKeptNotice_data()
+void tst_AccountSheetView::secretStoreNotices_data()
 {
-    QTest::addColumn<bool>("persistent");
-    QTest::newRow("secrets kept in the Secret Service") << true;
-    QTest::newRow("no Secret Service") << false;
+    using Availability = ConsoleSecretStorage::Availability;
+    QTest::addColumn<Availability>("secrets");
+    QTest::addColumn<bool>("notKept");
+    QTest::addColumn<bool>("waiting");
+    QTest::newRow("secrets kept in the Secret Service")
+        << Availability::persistent << false << false;
+    QTest::newRow("no Secret Service") << Availability::memoryOnly << true << false;
+    QTest::newRow("keyring waits for its password") << Availability::waiting << false << true;
 }
 
-void tst_AccountSheetView::sessionNotKeptNotice()
+void tst_AccountSheetView::secretStoreNotices()
 {
-    QFETCH(bool, persistent);
-    makeView(persistent);
-    QCOMPARE(shown(QStringLiteral("accountSessionNotKeptNotice")), !persistent);
-    if (!persistent)
-        QVERIFY2(text(QStringLiteral("accountSessionNotKeptText"))
+    QFETCH(ConsoleSecretStorage::Availability, secrets);
+    QFETCH(bool, notKept);
+    QFETCH(bool, waiting);
+    makeView(secrets);
+    QCOMPARE(shown(QStringLiteral("accountSessionNotKeptNotice")), notKept);
+    QCOMPARE(shown(QStringLiteral("accountKeyringWaitingNotice")), waiting);
+    if (notKept)
+        QVERIFY2(text(QStringLiteral("accountSessionNotKeptNoticeText"))
                      .contains(QStringLiteral("will not be kept after you quit")),
-                 qPrintable(text(QStringLiteral("accountSessionNotKeptText"))));
-    // It stays when signed in, which is when it matters.
+                 qPrintable(text(QStringLiteral("accountSessionNotKeptNoticeText"))));
+    if (waiting)
+        QVERIFY2(text(QStringLiteral("accountKeyringWaitingNoticeText"))
+                     .contains(QStringLiteral("unlock it")),
+                 qPrintable(text(QStringLiteral("accountKeyringWaitingNoticeText"))));
+    // They stay when signed in, which is when they matter.
     publish(signedIn());
-    QCOMPARE(shown(QStringLiteral("accountSessionNotKeptNotice")), !persistent);
+    QCOMPARE(shown(QStringLiteral("accountSessionNotKeptNotice")), notKept);
+    QCOMPARE(shown(QStringLiteral("accountKeyringWaitingNotice")), waiting);
+
+    // The keyring answers at last.
+    m_secrets->setAvailability(ConsoleSecretStorage::Availability::persistent);
+    QVERIFY(!shown(QStringLiteral("accountKeyringWaitingNotice")));
+    QVERIFY(!shown(QStringLiteral("accountSessionNotKeptNotice")));
 }
 
 QTEST_MAIN(tst_AccountSheetView)

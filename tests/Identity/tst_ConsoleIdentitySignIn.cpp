@@ -1,9 +1,9 @@
 #include "Identity/ConsoleIdentityStore.h"
 #include "Platform/HttpTransport.h"
-#include "Platform/InMemorySecretStorage.h"
 #include "Platform/JsonCodec.h"
 #include "support/FakeResearchService.h"
 #include "support/IdentityReplies.h"
+#include "support/InMemorySecretStorage.h"
 #include "support/RecordingBrowserLauncher.h"
 #include "support/TestCoroutines.h"
 
@@ -163,6 +163,7 @@ void tst_ConsoleIdentitySignIn::cancelInBrowser()
 void tst_ConsoleIdentitySignIn::startAsksForTheProviderPageAndOpensIt()
 {
     m_secrets->setString(QStringLiteral("tok_old"), tokenKey);
+    makeStore(); // a run that finds an old session token stored
     m_service->route("POST", startPath, startReply(providerPage));
     m_service->route("POST", exchangePath, sessionReply(newAccount()));
     QSignalSpy pendingChanges(m_store.get(), &ConsoleIdentityStore::signInPendingChanged);
@@ -597,6 +598,7 @@ void tst_ConsoleIdentitySignIn::outcomesOfAccountOperations()
     // Signed in to the old account, with a notice and a failure of earlier operations on show.
     m_secrets->setString(QStringLiteral("tok_old"), tokenKey);
     m_secrets->setString(QStringLiteral("yrv_pass_old"), recoveryKey);
+    makeStore();
     m_service->route("GET", sessionPath, sessionReply(oldAccount()));
     m_service->route(
         "POST", deletePath,

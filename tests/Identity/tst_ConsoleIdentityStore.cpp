@@ -1,8 +1,8 @@
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Platform/HttpTransport.h"
-#include "Platform/InMemorySecretStorage.h"
 #include "support/FakeResearchService.h"
+#include "support/InMemorySecretStorage.h"
 #include "support/TestCoroutines.h"
 
 #include <QJsonArray>
@@ -75,6 +75,7 @@ private slots:
     void refusedBaseUrlFallsBackToProduction_data();
     void refusedBaseUrlFallsBackToProduction();
     void secretsPersistenceIsExposed();
+    void secretsReadLateKeepWhatThisRunStored();
 
     void sessionFetchFailuresAreSilent_data();
     void sessionFetchFailuresAreSilent();
@@ -195,9 +196,11 @@ void tst_ConsoleIdentityStore::headersOnlyForStoredSecrets()
         QCOMPARE(QString::fromUtf8(request.header(name.toUtf8())), expected.value(name));
     }
 
-    // Read afresh: a change of the stored secrets shows in the very next call.
+    // Read once and held in memory: another program's change of the storage does not reach the
+    // headers, and asking for them reads nothing again.
     m_secrets->setString(std::nullopt, tokenKey);
-    QVERIFY(!store->authHeaders().contains(QStringLiteral("X-Yarvo-Auth-Session")));
+    QCOMPARE(store->authHeaders(), expected);
+    QCOMPARE(m_secrets->loadCount, 1);
 }
 
 void tst_ConsoleIdentityStore::accountPathReplacesTheBasePath()
@@ -232,9 +235,54 @@ void tst_ConsoleIdentityStore::refusedBaseUrlFallsBackToProduction()
 
 void tst_ConsoleIdentityStore::secretsPersistenceIsExposed()
 {
-    QVERIFY(!makeStore(m_service->baseUrl())->secretsArePersistent());
+    using Availability = ConsoleSecretStorage::Availability;
+    const auto store = makeStore(m_service->baseUrl());
+    QCOMPARE(store->secretsAvailability(), Availability::memoryOnly);
+    QSignalSpy changes(store.get(), &ConsoleIdentityStore::secretsAvailabilityChanged);
+    m_secrets->setAvailability(Availability::waiting);
+    QCOMPARE(store->secretsAvailability(), Availability::waiting);
+    QCOMPARE(changes.count(), 1);
     m_secrets = std::make_shared<InMemorySecretStorage>(true);
-    QVERIFY(makeStore(m_service->baseUrl())->secretsArePersistent());
+    QCOMPARE(makeStore(m_service->baseUrl())->secretsAvailability(), Availability::persistent);
+}
+
+// A keyring that answers only after the user typed its password: meanwhile the store sends what
+// it holds, makes no client id (one may be stored), and what this run stored wins over the
+// older answer, which still brings the client id.
+void tst_ConsoleIdentityStore::secretsReadLateKeepWhatThisRunStored()
+{
+    const QString storedClientId = QStringLiteral("mac_0123456789abcdef0123456789abcdef");
+    m_secrets->setString(storedClientId, clientIdKey);
+    m_secrets->setString(QStringLiteral("tok_stored"), tokenKey);
+    m_secrets->setString(QStringLiteral("yrv_pass_stored"), recoveryKey);
+    m_secrets->holdLoad = true;
+    m_service->route("POST", QStringLiteral("/api/auth/passkey/session"),
+                     FakeResearchService::Reply::json(sessionJson(
+                         true, QStringLiteral("yrv_pass_typed"), QStringLiteral("tok_typed"))));
+    const auto store = makeStore(m_service->baseUrl());
+    QSignalSpy secretsChanged(store.get(), &ConsoleIdentityStore::storedSecretsChanged);
+
+    QVERIFY(!store->secretsLoaded());
+    QCOMPARE(store->authHeaders(), AuthHeaders());
+    QCOMPARE(m_secrets->writeCount, 0);
+    await(store->recoverWithPassKey(QStringLiteral("yrv_pass_typed")));
+    QVERIFY(!m_service->requests().first().hasHeader("X-Modeler-Session"));
+    const AuthHeaders restored{
+        {QStringLiteral("X-Yarvo-Auth-Session"), QStringLiteral("tok_typed")},
+        {QStringLiteral("X-Modeler-Pass-Key"), QStringLiteral("yrv_pass_typed")}};
+    QCOMPARE(store->authHeaders(), restored);
+    QCOMPARE(m_secrets->string(tokenKey), std::optional<QString>(QStringLiteral("tok_typed")));
+
+    m_secrets->answerLoad();
+    QVERIFY(store->secretsLoaded());
+    AuthHeaders expected = restored;
+    expected.insert(QStringLiteral("X-Modeler-Session"), storedClientId);
+    QCOMPARE(store->authHeaders(), expected);
+    QCOMPARE(store->currentPassKey(), std::optional<QString>(QStringLiteral("yrv_pass_typed")));
+    QCOMPARE(m_secrets->string(clientIdKey), std::optional<QString>(storedClientId));
+    QCOMPARE(m_secrets->string(recoveryKey),
+             std::optional<QString>(QStringLiteral("yrv_pass_typed")));
+    QVERIFY(!secretsChanged.isEmpty());
 }
 
 void tst_ConsoleIdentityStore::sessionFetchFailuresAreSilent_data()

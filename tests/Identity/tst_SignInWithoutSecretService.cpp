@@ -59,7 +59,8 @@ void tst_SignInWithoutSecretService::signInWorksForThisRun()
         });
     };
     store.setBrowserLauncher(browser);
-    QVERIFY(!store.secretsArePersistent());
+    QTRY_VERIFY(store.secretsLoaded());
+    QCOMPARE(store.secretsAvailability(), ConsoleSecretStorage::Availability::memoryOnly);
 
     await(store.startProviderSignIn(QStringLiteral("google"), QStringLiteral("signin")));
     QCOMPARE(store.statusBanner(),
@@ -76,7 +77,7 @@ void tst_SignInWithoutSecretService::signInWorksForThisRun()
     QCOMPARE(next.header("X-Modeler-Pass-Key"), QByteArray("yrv_pass_memory"));
     QVERIFY(next.hasHeader("X-Modeler-Session"));
     QCOMPARE(store.currentPassKey(), std::optional<QString>(QStringLiteral("yrv_pass_memory")));
-    QVERIFY(!store.secretsArePersistent());
+    QCOMPARE(store.secretsAvailability(), ConsoleSecretStorage::Availability::memoryOnly);
 }
 
 QTEST_GUILESS_MAIN(tst_SignInWithoutSecretService)

@@ -17,6 +17,8 @@ private slots:
     void writingRefusesNonFiniteNumbers_data();
     void writingRefusesNonFiniteNumbers();
     void prettyTextIsIndentedWithSortedKeys();
+    void lenientArraysAreAllOrNothing_data();
+    void lenientArraysAreAllOrNothing();
 };
 
 void tst_JsonCodec::readFailuresNameTheKeyPath_data()
@@ -126,6 +128,39 @@ void tst_JsonCodec::prettyTextIsIndentedWithSortedKeys()
     QCOMPARE(Json::writePretty(object),
              QByteArray("{\n    \"alpha\": \"a\",\n    \"mid\": true,\n    \"zeta\": 1\n}\n"));
     QCOMPARE(Json::writeCompact(object), QByteArray(R"({"alpha":"a","mid":true,"zeta":1})"));
+}
+
+void tst_JsonCodec::lenientArraysAreAllOrNothing_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<std::optional<QList<double>>>("numbers");
+    QTest::addColumn<std::optional<QStringList>>("texts");
+    const auto none = std::optional<QList<double>>();
+    const auto noTexts = std::optional<QStringList>();
+
+    QTest::newRow("numbers") << QByteArray("{\"v\": [1, -2.5, 0]}")
+                             << std::optional(QList<double>{1, -2.5, 0}) << noTexts;
+    QTest::newRow("empty array is both")
+        << QByteArray("{\"v\": []}") << std::optional(QList<double>())
+        << std::optional(QStringList());
+    QTest::newRow("texts") << QByteArray("{\"v\": [\"a\", \"\"]}") << none
+                           << std::optional(QStringList{QStringLiteral("a"), QString()});
+    QTest::newRow("a number written as text spoils the numbers")
+        << QByteArray("{\"v\": [1, \"2\"]}") << none << noTexts;
+    QTest::newRow("null element") << QByteArray("{\"v\": [1, null]}") << none << noTexts;
+    QTest::newRow("nested array") << QByteArray("{\"v\": [[1]]}") << none << noTexts;
+    QTest::newRow("not an array") << QByteArray("{\"v\": 1}") << none << noTexts;
+    QTest::newRow("missing") << QByteArray("{}") << none << noTexts;
+}
+
+void tst_JsonCodec::lenientArraysAreAllOrNothing()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(std::optional<QList<double>>, numbers);
+    QFETCH(std::optional<QStringList>, texts);
+    const QJsonValue value = Json::Lenient::documentObject(document).value(QStringLiteral("v"));
+    QCOMPARE(Json::Lenient::finiteNumbers(value), numbers);
+    QCOMPARE(Json::Lenient::texts(value), texts);
 }
 
 QTEST_GUILESS_MAIN(tst_JsonCodec)

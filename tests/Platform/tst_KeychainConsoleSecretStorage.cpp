@@ -5,8 +5,12 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QUuid>
 #include <QtTest>
+
+#include <csignal>
 
 // Runs inside a private D-Bus session with its own unlocked gnome-keyring (see
 // support/with-secret-service.sh). Every check also asks the Secret Service itself, through
@@ -57,6 +61,56 @@ QString uniqueService()
     return QStringLiteral("com.yarvo.console.tests.") + QUuid::createUuid().toString(QUuid::Id128);
 }
 
+// The values of a load, once the storage answered it. Reads run after every earlier write, so
+// this also waits for those writes to reach the Secret Service.
+std::optional<ConsoleSecretStorage::Values> load(ConsoleSecretStorage& storage,
+                                                 const QStringList& keys)
+{
+    QSignalSpy loaded(&storage, &ConsoleSecretStorage::loaded);
+    storage.load(keys);
+    if (loaded.isEmpty() && !loaded.wait(10000))
+        return std::nullopt;
+    return loaded.first().first().value<ConsoleSecretStorage::Values>();
+}
+
+std::optional<QString> read(ConsoleSecretStorage& storage, const QString& key)
+{
+    const auto values = load(storage, {key});
+    if (!values || !values->contains(key))
+        return std::nullopt;
+    return values->value(key);
+}
+
+// Writes, and waits until the write reached the Secret Service.
+void writeTo(ConsoleSecretStorage& storage, const std::optional<QString>& value, const QString& key)
+{
+    storage.write(key, value);
+    load(storage, {key});
+}
+
+// The gnome-keyring daemon of support/with-secret-service.sh, held still and let go again: a
+// Secret Service that keeps every request waiting, as a locked keyring does while it asks for its
+// password, and then answers them all.
+class HeldKeyring
+{
+public:
+    HeldKeyring() : m_pid(qEnvironmentVariableIntValue("YARVO_TEST_KEYRING_PID"))
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGSTOP);
+    }
+    ~HeldKeyring() { release(); }
+    bool isHeld() const { return m_pid > 0; }
+    void release()
+    {
+        if (m_pid > 0)
+            ::kill(std::exchange(m_pid, 0), SIGCONT);
+    }
+
+private:
+    pid_t m_pid;
+};
+
 } // namespace
 
 class tst_KeychainConsoleSecretStorage : public QObject
@@ -75,6 +129,8 @@ private slots:
     void servicesDoNotSeeEachOther();
     void itemsStoredByOtherMeans();
     void identityStoreKeepsItsClientIdThere();
+    void neverWaitsForTheSecretService();
+    void answersThatComeLateAreApplied();
 };
 
 void tst_KeychainConsoleSecretStorage::initTestCase()
@@ -100,31 +156,31 @@ void tst_KeychainConsoleSecretStorage::writeThenReadBack()
     QFETCH(QString, value);
     const QString service = uniqueService();
     KeychainConsoleSecretStorage storage(service);
-    storage.setString(value, QStringLiteral("auth_session_token"));
-    QCOMPARE(storage.string(QStringLiteral("auth_session_token")), std::optional<QString>(value));
-    QVERIFY(storage.isPersistent());
+    writeTo(storage, value, QStringLiteral("auth_session_token"));
+    QCOMPARE(read(storage, QStringLiteral("auth_session_token")), std::optional<QString>(value));
+    QVERIFY((storage.availability() == ConsoleSecretStorage::Availability::persistent));
     // The item holds the value's UTF-8 bytes and nothing else.
     QCOMPARE(storedValue(service, QStringLiteral("auth_session_token")), value.toUtf8());
     QCOMPARE(itemCount(service, QStringLiteral("auth_session_token")), 1);
 
     // A second storage (another run of the console) reads it back.
-    QCOMPARE(KeychainConsoleSecretStorage(service).string(QStringLiteral("auth_session_token")),
-             std::optional<QString>(value));
+    KeychainConsoleSecretStorage nextRun(service);
+    QCOMPARE(read(nextRun, QStringLiteral("auth_session_token")), std::optional<QString>(value));
 }
 
 void tst_KeychainConsoleSecretStorage::longerValueReplacesTheItem()
 {
     const QString service = uniqueService();
     KeychainConsoleSecretStorage storage(service);
-    storage.setString(QStringLiteral("short"), QStringLiteral("recovery_pass_key"));
-    storage.setString(QStringLiteral("a considerably longer recovery key"),
-                      QStringLiteral("recovery_pass_key"));
-    QCOMPARE(storage.string(QStringLiteral("recovery_pass_key")),
+    writeTo(storage, QStringLiteral("short"), QStringLiteral("recovery_pass_key"));
+    writeTo(storage, QStringLiteral("a considerably longer recovery key"),
+            QStringLiteral("recovery_pass_key"));
+    QCOMPARE(read(storage, QStringLiteral("recovery_pass_key")),
              std::optional<QString>(QStringLiteral("a considerably longer recovery key")));
     QCOMPARE(itemCount(service, QStringLiteral("recovery_pass_key")), 1);
     QCOMPARE(storedValue(service, QStringLiteral("recovery_pass_key")),
              QByteArray("a considerably longer recovery key"));
-    QVERIFY(storage.isPersistent());
+    QVERIFY((storage.availability() == ConsoleSecretStorage::Availability::persistent));
 }
 
 void tst_KeychainConsoleSecretStorage::writingEmptyOrAbsentDeletes_data()
@@ -139,24 +195,25 @@ void tst_KeychainConsoleSecretStorage::writingEmptyOrAbsentDeletes()
     QFETCH(std::optional<QString>, value);
     const QString service = uniqueService();
     KeychainConsoleSecretStorage storage(service);
-    storage.setString(QStringLiteral("tok_1"), QStringLiteral("auth_session_token"));
+    writeTo(storage, QStringLiteral("tok_1"), QStringLiteral("auth_session_token"));
     QCOMPARE(itemCount(service, QStringLiteral("auth_session_token")), 1);
 
-    storage.setString(value, QStringLiteral("auth_session_token"));
-    QCOMPARE(storage.string(QStringLiteral("auth_session_token")), std::optional<QString>());
+    writeTo(storage, value, QStringLiteral("auth_session_token"));
+    QCOMPARE(read(storage, QStringLiteral("auth_session_token")), std::optional<QString>());
     QCOMPARE(itemCount(service, QStringLiteral("auth_session_token")), 0);
 
     // Deleting what is not there does nothing and reports nothing.
-    storage.setString(value, QStringLiteral("auth_session_token"));
-    QCOMPARE(storage.string(QStringLiteral("auth_session_token")), std::optional<QString>());
-    QVERIFY(storage.isPersistent());
+    writeTo(storage, value, QStringLiteral("auth_session_token"));
+    QCOMPARE(read(storage, QStringLiteral("auth_session_token")), std::optional<QString>());
+    QVERIFY((storage.availability() == ConsoleSecretStorage::Availability::persistent));
 }
 
 void tst_KeychainConsoleSecretStorage::missingItemReadsAbsent()
 {
     KeychainConsoleSecretStorage storage(uniqueService());
-    QCOMPARE(storage.string(QStringLiteral("modeler_client_session")), std::optional<QString>());
-    QVERIFY2(storage.isPersistent(), "a missing item is not a missing Secret Service");
+    QCOMPARE(read(storage, QStringLiteral("modeler_client_session")), std::optional<QString>());
+    QVERIFY2((storage.availability() == ConsoleSecretStorage::Availability::persistent),
+             "a missing item is not a missing Secret Service");
 }
 
 void tst_KeychainConsoleSecretStorage::servicesDoNotSeeEachOther()
@@ -165,11 +222,11 @@ void tst_KeychainConsoleSecretStorage::servicesDoNotSeeEachOther()
     const QString secondService = uniqueService();
     KeychainConsoleSecretStorage first(firstService);
     KeychainConsoleSecretStorage second(secondService);
-    first.setString(QStringLiteral("first value"), QStringLiteral("auth_session_token"));
-    QCOMPARE(second.string(QStringLiteral("auth_session_token")), std::optional<QString>());
-    second.setString(QStringLiteral("second value"), QStringLiteral("auth_session_token"));
-    second.setString(std::nullopt, QStringLiteral("auth_session_token"));
-    QCOMPARE(first.string(QStringLiteral("auth_session_token")),
+    writeTo(first, QStringLiteral("first value"), QStringLiteral("auth_session_token"));
+    QCOMPARE(read(second, QStringLiteral("auth_session_token")), std::optional<QString>());
+    writeTo(second, QStringLiteral("second value"), QStringLiteral("auth_session_token"));
+    writeTo(second, std::nullopt, QStringLiteral("auth_session_token"));
+    QCOMPARE(read(first, QStringLiteral("auth_session_token")),
              std::optional<QString>(QStringLiteral("first value")));
     QCOMPARE(storedValue(firstService, QStringLiteral("auth_session_token")),
              QByteArray("first value"));
@@ -194,18 +251,18 @@ void tst_KeychainConsoleSecretStorage::itemsStoredByOtherMeans()
     QCOMPARE(store(QStringLiteral("not_utf8"), QByteArray("\xff\xfe\x41").toBase64(), base64), 0);
 
     KeychainConsoleSecretStorage storage(service);
-    QCOMPARE(storage.string(QStringLiteral("written_outside")),
+    QCOMPARE(read(storage, QStringLiteral("written_outside")),
              std::optional<QString>(QStringLiteral("outside value")));
-    QCOMPARE(storage.string(QStringLiteral("empty_outside")), std::optional<QString>());
-    QCOMPARE(storage.string(QStringLiteral("written_base64")),
+    QCOMPARE(read(storage, QStringLiteral("empty_outside")), std::optional<QString>());
+    QCOMPARE(read(storage, QStringLiteral("written_base64")),
              std::optional<QString>(QStringLiteral("earlier build")));
-    QCOMPARE(storage.string(QStringLiteral("not_utf8")), std::optional<QString>());
+    QCOMPARE(read(storage, QStringLiteral("not_utf8")), std::optional<QString>());
 
     // Rewriting an item of an earlier build leaves one plain item.
-    storage.setString(QStringLiteral("rewritten"), QStringLiteral("written_base64"));
+    writeTo(storage, QStringLiteral("rewritten"), QStringLiteral("written_base64"));
     QCOMPARE(itemCount(service, QStringLiteral("written_base64")), 1);
     QCOMPARE(storedValue(service, QStringLiteral("written_base64")), QByteArray("rewritten"));
-    QVERIFY(storage.isPersistent());
+    QVERIFY((storage.availability() == ConsoleSecretStorage::Availability::persistent));
 }
 
 void tst_KeychainConsoleSecretStorage::identityStoreKeepsItsClientIdThere()
@@ -214,9 +271,82 @@ void tst_KeychainConsoleSecretStorage::identityStoreKeepsItsClientIdThere()
     HttpTransport http;
     const ConsoleIdentityStore store(QStringLiteral("http://127.0.0.1:9"),
                                      std::make_shared<KeychainConsoleSecretStorage>(service), http);
-    QVERIFY(store.secretsArePersistent());
+    QTRY_VERIFY(store.secretsLoaded());
+    const QString clientId = store.authHeaders().value(QStringLiteral("X-Modeler-Session"));
+    QVERIFY2(clientId.startsWith(QStringLiteral("mac_")), qPrintable(clientId));
+    QTRY_COMPARE(storedValue(service, QStringLiteral("modeler_client_session")), clientId.toUtf8());
+    QCOMPARE(store.secretsAvailability(), ConsoleSecretStorage::Availability::persistent);
+
+    // The next run reads the same id and keeps it.
+    const ConsoleIdentityStore nextRun(QStringLiteral("http://127.0.0.1:9"),
+                                       std::make_shared<KeychainConsoleSecretStorage>(service),
+                                       http);
+    QTRY_VERIFY(nextRun.secretsLoaded());
+    QCOMPARE(nextRun.authHeaders().value(QStringLiteral("X-Modeler-Session")), clientId);
+}
+
+// Reading and writing return at once: an event that is due runs only after they returned, so no
+// event loop ran inside them.
+void tst_KeychainConsoleSecretStorage::neverWaitsForTheSecretService()
+{
+    HeldKeyring keyring;
+    QVERIFY2(keyring.isHeld(), "run through support/with-secret-service.sh");
+    KeychainConsoleSecretStorage storage(uniqueService(), std::chrono::milliseconds(100));
+    QSignalSpy loaded(&storage, &ConsoleSecretStorage::loaded);
+    bool eventRan = false;
+    QTimer::singleShot(0, &storage, [&eventRan] { eventRan = true; });
+
+    storage.load({QStringLiteral("modeler_client_session")});
+    storage.write(QStringLiteral("auth_session_token"), QStringLiteral("tok_typed_meanwhile"));
+    QVERIFY2(!eventRan, "the storage ran an event loop while it waited for the keyring");
+    QVERIFY(loaded.isEmpty());
+
+    QTRY_COMPARE(storage.availability(), ConsoleSecretStorage::Availability::waiting);
+    QVERIFY(eventRan);
+    QVERIFY2(loaded.isEmpty(), "a held keyring cannot have answered");
+    keyring.release();
+    QTRY_COMPARE(loaded.count(), 1);
+    QTRY_COMPARE(storage.availability(), ConsoleSecretStorage::Availability::persistent);
+}
+
+// The console starts while the keyring keeps its answers back: it runs on the headers it holds
+// in memory, makes no client id of its own, and takes the stored session as soon as the keyring
+// answers.
+void tst_KeychainConsoleSecretStorage::answersThatComeLateAreApplied()
+{
+    const QString service = uniqueService();
+    {
+        KeychainConsoleSecretStorage earlierRun(service);
+        writeTo(earlierRun, QStringLiteral("mac_0123456789abcdef0123456789abcdef"),
+                QStringLiteral("modeler_client_session"));
+        writeTo(earlierRun, QStringLiteral("tok_stored"), QStringLiteral("auth_session_token"));
+        writeTo(earlierRun, QStringLiteral("yrv_pass_stored"), QStringLiteral("recovery_pass_key"));
+    }
+
+    HeldKeyring keyring;
+    QVERIFY2(keyring.isHeld(), "run through support/with-secret-service.sh");
+    HttpTransport http;
+    ConsoleIdentityStore store(
+        QStringLiteral("http://127.0.0.1:9"),
+        std::make_shared<KeychainConsoleSecretStorage>(service, std::chrono::milliseconds(100)),
+        http);
+    QVERIFY(!store.secretsLoaded());
+    QCOMPARE(store.authHeaders(), AuthHeaders());
+    QTRY_COMPARE(store.secretsAvailability(), ConsoleSecretStorage::Availability::waiting);
+    QVERIFY2(!store.secretsLoaded(), "a held keyring cannot have answered");
+
+    keyring.release();
+    QTRY_VERIFY(store.secretsLoaded());
+    QCOMPARE(
+        store.authHeaders(),
+        (AuthHeaders{{QStringLiteral("X-Modeler-Session"),
+                      QStringLiteral("mac_0123456789abcdef0123456789abcdef")},
+                     {QStringLiteral("X-Yarvo-Auth-Session"), QStringLiteral("tok_stored")},
+                     {QStringLiteral("X-Modeler-Pass-Key"), QStringLiteral("yrv_pass_stored")}}));
+    QCOMPARE(store.currentPassKey(), std::optional<QString>(QStringLiteral("yrv_pass_stored")));
+    QTRY_COMPARE(store.secretsAvailability(), ConsoleSecretStorage::Availability::persistent);
     QCOMPARE(storedValue(service, QStringLiteral("modeler_client_session")),
-             store.authHeaders().value(QStringLiteral("X-Modeler-Session")).toUtf8());
+             QByteArray("mac_0123456789abcdef0123456789abcdef"));
 }
 
 QTEST_GUILESS_MAIN(tst_KeychainConsoleSecretStorage)

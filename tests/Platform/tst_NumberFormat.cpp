@@ -1,3 +1,4 @@
+#include "Platform/LocaleNumberEntry.h"
 #include "Platform/NumberFormat.h"
 
 #include <QtTest>
@@ -37,6 +38,10 @@ private slots:
     void parseStrict();
     void toIntegerInRange_data();
     void toIntegerInRange();
+    void localeEntryReading_data();
+    void localeEntryReading();
+    void localeEntryText_data();
+    void localeEntryText();
 };
 
 void tst_NumberFormat::initTestCase()
@@ -197,6 +202,85 @@ void tst_NumberFormat::toIntegerInRange()
     QFETCH(qlonglong, maximum);
     QFETCH(std::optional<long long>, expected);
     QCOMPARE(NumberFormat::toIntegerInRange(value, minimum, maximum), expected);
+}
+
+void tst_NumberFormat::localeEntryReading_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<std::optional<double>>("read");
+    const auto none = std::optional<double>();
+
+    QTest::newRow("de_DE decimal comma") << "de_DE"
+                                         << "5,5" << std::optional(5.5);
+    QTest::newRow("en_US decimal point") << "en_US"
+                                         << "5.5" << std::optional(5.5);
+    QTest::newRow("en_US comma is no decimal") << "en_US"
+                                               << "5,5" << none;
+    QTest::newRow("de_DE point is no decimal") << "de_DE"
+                                               << "5.5" << none;
+    QTest::newRow("de_DE grouping refused") << "de_DE"
+                                            << "1.234,5" << none;
+    QTest::newRow("en_US grouping refused") << "en_US"
+                                            << "1,234.5" << none;
+    QTest::newRow("de_DE negative") << "de_DE"
+                                    << "-3,25" << std::optional(-3.25);
+    QTest::newRow("white space around") << "en_US"
+                                        << "  142  " << std::optional(142.0);
+    QTest::newRow("exponent") << "en_US"
+                              << "1e300" << std::optional(1e300);
+    QTest::newRow("beyond a double") << "en_US"
+                                     << "1e400" << none;
+    QTest::newRow("nan") << "en_US"
+                         << "nan" << none;
+    QTest::newRow("inf") << "de_DE"
+                         << "inf" << none;
+    QTest::newRow("trailing junk") << "en_US"
+                                   << "12abc" << none;
+    QTest::newRow("two separators") << "de_DE"
+                                    << "1,2,3" << none;
+    QTest::newRow("empty") << "de_DE"
+                           << "" << none;
+}
+
+void tst_NumberFormat::localeEntryReading()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(std::optional<double>, read);
+    QCOMPARE(LocaleNumberEntry::parse(typed, QLocale(locale)), read);
+}
+
+void tst_NumberFormat::localeEntryText_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("de_DE comma") << "de_DE" << 4.5 << 3 << "4,5";
+    QTest::newRow("en_US point") << "en_US" << 147.68 << 3 << "147.68";
+    QTest::newRow("three decimals at most") << "de_DE" << 4.12345 << 3 << "4,123";
+    QTest::newRow("printf rounds the binary value") << "en_US" << 0.0625 << 3 << "0.062";
+    QTest::newRow("whole number") << "de_DE" << 142.0 << 3 << "142";
+    QTest::newRow("no grouping") << "de_DE" << 1234567.25 << 3 << "1234567,25";
+    QTest::newRow("negative") << "de_DE" << -5.0 << 3 << "-5";
+    QTest::newRow("tiny negative shows 0") << "en_US" << -0.0001 << 3 << "0";
+    QTest::newRow("integer field") << "de_DE" << 30.6 << 0 << "31";
+    QTest::newRow("not a number") << "en_US" << std::nan("") << 3 << "";
+}
+
+// A field shows what it can read back.
+void tst_NumberFormat::localeEntryText()
+{
+    QFETCH(QString, locale);
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, text);
+    const QString shown = LocaleNumberEntry::text(value, decimals, QLocale(locale));
+    QCOMPARE(shown, text);
+    if (!shown.isEmpty())
+        QCOMPARE(LocaleNumberEntry::parse(shown, QLocale(locale)).has_value(), true);
 }
 
 QTEST_GUILESS_MAIN(tst_NumberFormat)

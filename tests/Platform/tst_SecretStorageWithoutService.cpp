@@ -6,6 +6,7 @@
 
 #include <QDirIterator>
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -49,19 +50,19 @@ void tst_SecretStorageWithoutService::cleanupTestCase()
 void tst_SecretStorageWithoutService::fallsBackToMemoryForThisRun()
 {
     KeychainConsoleSecretStorage storage(QStringLiteral("com.yarvo.console.tests.nobus"));
-    QCOMPARE(storage.string(QStringLiteral("auth_session_token")), std::optional<QString>());
-    QVERIFY(!storage.isPersistent());
+    QSignalSpy loaded(&storage, &ConsoleSecretStorage::loaded);
+    storage.load({QStringLiteral("auth_session_token")});
+    QTRY_COMPARE(loaded.count(), 1);
+    QCOMPARE(loaded.first().first().value<ConsoleSecretStorage::Values>(),
+             ConsoleSecretStorage::Values());
+    QCOMPARE(storage.availability(), ConsoleSecretStorage::Availability::memoryOnly);
 
-    storage.setString(QStringLiteral("tok_memory"), QStringLiteral("auth_session_token"));
-    storage.setString(QStringLiteral("a longer replacement"), QStringLiteral("recovery_pass_key"));
-    QCOMPARE(storage.string(QStringLiteral("auth_session_token")),
-             std::optional<QString>(QStringLiteral("tok_memory")));
-    QCOMPARE(storage.string(QStringLiteral("recovery_pass_key")),
-             std::optional<QString>(QStringLiteral("a longer replacement")));
-
-    storage.setString(QString(), QStringLiteral("auth_session_token"));
-    QCOMPARE(storage.string(QStringLiteral("auth_session_token")), std::optional<QString>());
-    QVERIFY(!storage.isPersistent());
+    // Nothing is asked any more: writes stay with their owner, a read answers at once.
+    storage.write(QStringLiteral("auth_session_token"), QStringLiteral("tok_memory"));
+    storage.load({QStringLiteral("auth_session_token")});
+    QCOMPARE(loaded.count(), 2);
+    QCOMPARE(loaded.last().first().value<ConsoleSecretStorage::Values>(),
+             ConsoleSecretStorage::Values());
 }
 
 void tst_SecretStorageWithoutService::identityStoreReportsSecretsAreNotKept()
@@ -79,7 +80,8 @@ void tst_SecretStorageWithoutService::identityStoreReportsSecretsAreNotKept()
                                std::make_shared<KeychainConsoleSecretStorage>(
                                    QStringLiteral("com.yarvo.console.tests.nobus")),
                                http);
-    QVERIFY(!store.secretsArePersistent());
+    QTRY_VERIFY(store.secretsLoaded());
+    QCOMPARE(store.secretsAvailability(), ConsoleSecretStorage::Availability::memoryOnly);
 
     // The session still works for this run: the client id made in memory is sent.
     const QString clientId = store.authHeaders().value(QStringLiteral("X-Modeler-Session"));

@@ -203,14 +203,15 @@ void tst_SavedResearchDrawerView::filterEntriesAndCounts()
     QFETCH(int, entry);
     QFETCH(QString, count);
     QFETCH(QStringList, titles);
-    // Inserted at the front one after the other: the last is listed first.
-    m_store->insertAtFront(snapshot(QStringLiteral("Straddle"), ConsoleDestination::modeler));
-    m_store->insertAtFront(snapshot(QStringLiteral("Forecast"), ConsoleDestination::nimboForecast));
-    m_store->insertAtFront(snapshot(QStringLiteral("Condor"), ConsoleDestination::modeler));
-    m_store->insertAtFront(
+    // Saved one after the other: the last is listed first.
+    m_store->saveNewArtifact(snapshot(QStringLiteral("Straddle"), ConsoleDestination::modeler));
+    m_store->saveNewArtifact(
+        snapshot(QStringLiteral("Forecast"), ConsoleDestination::nimboForecast));
+    m_store->saveNewArtifact(snapshot(QStringLiteral("Condor"), ConsoleDestination::modeler));
+    m_store->saveNewArtifact(
         snapshot(QStringLiteral("Position B"), ConsoleDestination::positionAttribution));
     // Only an imported or hand-edited file holds one of these: listed, but never filtered for.
-    m_store->insertAtFront(snapshot(QStringLiteral("Account note"), ConsoleDestination::account));
+    m_store->saveNewArtifact(snapshot(QStringLiteral("Account note"), ConsoleDestination::account));
     makeView();
 
     auto* picker = m_view->findChild<QComboBox*>(QStringLiteral("savedResearchModuleFilter"));
@@ -260,7 +261,7 @@ void tst_SavedResearchDrawerView::cardShowsTheSnapshot()
                   {QStringLiteral("Delta"), QStringLiteral("-0.0412")},
                   {QStringLiteral("alpha"), QStringLiteral("0.5")},
                   {QStringLiteral("Zeta"), QStringLiteral("1")}});
-    m_store->insertAtFront(envelope);
+    m_store->saveNewArtifact(envelope);
     makeView();
 
     const QList<SavedResearchArtifactCard*> shown = cards();
@@ -290,7 +291,7 @@ void tst_SavedResearchDrawerView::digestAndMetricsEdgeCases()
     ResearchArtifactEnvelope shortDigest =
         snapshot(QStringLiteral("Short"), ConsoleDestination::modeler);
     shortDigest.contentSHA256 = QStringLiteral("3fa9c2");
-    m_store->insertAtFront(shortDigest);
+    m_store->saveNewArtifact(shortDigest);
     makeView();
     const SavedResearchArtifactCard* card = cards().value(0);
     QVERIFY(card);
@@ -377,10 +378,10 @@ void tst_SavedResearchDrawerView::deleteRemovesAtOnce()
     QFETCH(QString, deleted);
     QFETCH(QStringList, remaining);
     QFETCH(QString, emptyMessage);
-    m_store->insertAtFront(snapshot(QStringLiteral("Straddle"), ConsoleDestination::modeler));
-    m_store->insertAtFront(snapshot(QStringLiteral("Condor"), ConsoleDestination::modeler));
-    m_store->insertAtFront(snapshot(QStringLiteral("Forecast"), ConsoleDestination::nimboForecast));
-    m_store->persistToDisk();
+    m_store->saveNewArtifact(snapshot(QStringLiteral("Straddle"), ConsoleDestination::modeler));
+    m_store->saveNewArtifact(snapshot(QStringLiteral("Condor"), ConsoleDestination::modeler));
+    m_store->saveNewArtifact(
+        snapshot(QStringLiteral("Forecast"), ConsoleDestination::nimboForecast));
     makeView();
     chooseFilterEntry(filterEntry);
 
@@ -411,7 +412,7 @@ void tst_SavedResearchDrawerView::restoreAndExport()
 {
     const ResearchArtifactEnvelope envelope =
         snapshot(QStringLiteral("Condor"), ConsoleDestination::modeler);
-    m_store->insertAtFront(envelope);
+    m_store->saveNewArtifact(envelope);
     const QString exportPath = QDir(m_folder.path()).filePath(QStringLiteral("exported.json"));
     m_panels->saveAnswer = exportPath;
     makeView();
@@ -430,7 +431,7 @@ void tst_SavedResearchDrawerView::restoreAndExport()
 
 void tst_SavedResearchDrawerView::exportFailureShowsUntilASuccess()
 {
-    m_store->insertAtFront(snapshot(QStringLiteral("Condor"), ConsoleDestination::modeler));
+    m_store->saveNewArtifact(snapshot(QStringLiteral("Condor"), ConsoleDestination::modeler));
     m_panels->saveAnswer =
         QDir(m_folder.path()).filePath(QStringLiteral("no-such-folder/exported.json"));
     makeView();

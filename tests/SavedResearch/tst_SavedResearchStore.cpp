@@ -1,4 +1,5 @@
 #include "Architecture/ConsoleQuantError.h"
+#include "Platform/FilePanelStartFolder.h"
 #include "Platform/JsonCodec.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/ScriptedFilePanelPresenter.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -94,6 +96,7 @@ private slots:
     void exportFailureIsReported();
 
     void defaultLocationFollowsXdgDataHome();
+    void panelsStartInDocumentsThenTheLastFolder();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -238,13 +241,16 @@ void tst_SavedResearchStore::saveFailsWhenTheFolderCannotBeCreated()
     SavedResearchStore store(blocker + QStringLiteral("/SavedResearch"));
     QSignalSpy errors(&store, &SavedResearchStore::lastErrorChanged);
 
+    QSignalSpy artifacts(&store, &SavedResearchStore::artifactsChanged);
+
     QVERIFY(!store.saveNewArtifact(snapshot(QStringLiteral("unsaved"))));
     QVERIFY(store.lastError());
     QVERIFY2(store.lastError()->startsWith(QStringLiteral("Could not save research library: ")),
              qPrintable(*store.lastError()));
     QCOMPARE(errors.count(), 1);
-    QCOMPARE(titles(store), QStringList{QStringLiteral("unsaved")});
-    QVERIFY(!store.persistToDisk());
+    // The list shows only what the next start will find.
+    QCOMPARE(titles(store), QStringList());
+    QCOMPARE(artifacts.count(), 0);
     QCOMPARE(readAll(blocker), QByteArray("a regular file where a folder should be"));
 }
 
@@ -377,10 +383,10 @@ void tst_SavedResearchStore::importThatCannotBeSavedSaysSo()
     panels->openAnswer = file;
     store.setFilePanelPresenter(panels);
 
-    QVERIFY(store.importWithOpenPanel());
-    QCOMPARE(titles(store), QStringList{QStringLiteral("imported")});
-    QVERIFY2(store.lastError() &&
-                 store.lastError()->startsWith(QStringLiteral("Could not save research library: ")),
+    QCOMPARE(store.importWithOpenPanel(), std::optional<ResearchArtifactEnvelope>());
+    QCOMPARE(titles(store), QStringList());
+    QVERIFY2(store.lastError() && store.lastError()->startsWith(QStringLiteral(
+                                      "Import failed: Could not save research library: ")),
              "an import that was not written to the library file must not look saved");
 }
 
@@ -499,6 +505,31 @@ void tst_SavedResearchStore::defaultLocationFollowsXdgDataHome()
              m_dir->filePath(QStringLiteral("YarvoConsole/SavedResearch/library.json")));
     QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("default place"))));
     QVERIFY(QFile::exists(libraryPath()));
+}
+
+// The export and import panels open in the user's Documents folder, then where the user last
+// chose a file, as long as that folder is there.
+void tst_SavedResearchStore::panelsStartInDocumentsThenTheLastFolder()
+{
+    const QByteArray home = qgetenv("HOME");
+    const auto restoreHome = qScopeGuard([&home] { qputenv("HOME", home); });
+    qputenv("HOME", m_dir->path().toLocal8Bit());
+    const QString documents = m_dir->filePath(QStringLiteral("Documents"));
+    const QString exports = m_dir->filePath(QStringLiteral("exports"));
+    QVERIFY(QDir().mkpath(documents));
+    QVERIFY(QDir().mkpath(exports));
+
+    FilePanelStartFolder start;
+    QCOMPARE(start.folder(), documents);
+    start.remember(
+        QDir(exports).filePath(QStringLiteral("yarvo-derivatives-modeler-3fa9c2d1.json")));
+    QCOMPARE(start.folder(), exports);
+    start.remember(QString()); // a cancelled panel changes nothing
+    QCOMPARE(start.folder(), exports);
+    QVERIFY(QDir(exports).removeRecursively());
+    QCOMPARE(start.folder(), documents);
+    QVERIFY(QDir(documents).removeRecursively());
+    QCOMPARE(start.folder(), m_dir->path());
 }
 
 QTEST_GUILESS_MAIN(tst_SavedResearchStore)

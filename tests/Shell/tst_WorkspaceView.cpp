@@ -1,4 +1,7 @@
+#include "Architecture/LiveConsoleQuantTransport.h"
 #include "ConsoleWorkspace.h"
+#include "DerivativesModeler/NativeModelerViewModel.h"
+#include "Design/ConsoleLook.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "Identity/ConsoleIdentityStore.h"
@@ -6,17 +9,23 @@
 #include "SavedResearch/SavedResearchStore.h"
 #include "SavedResearch/Views/SavedResearchDrawerView.h"
 #include "Shell/AccountStatusPlate.h"
+#include "Shell/ConsoleActions.h"
 #include "Shell/RailItemButton.h"
 #include "WorkspaceView.h"
 #include "support/FakeResearchService.h"
 #include "support/LoopbackWorkspaceServices.h"
+#include "support/RecordingBrowserLauncher.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -60,10 +69,16 @@ private slots:
     void saveButtonOnlyOnLaboratories_data();
     void saveButtonOnlyOnLaboratories();
     void libraryCountReplacesTheHint();
+    void failedSaveLeavesTheListAndTheBadge();
     void accountPlateDotFollowsTheSession_data();
     void accountPlateDotFollowsTheSession();
     void accountPlateOpensTheAccount();
     void noticeBannerShowsAndDismisses();
+    void wholeRailIsItsBackground_data();
+    void wholeRailIsItsBackground();
+    void headerButtonsTriggerTheConsoleActions_data();
+    void headerButtonsTriggerTheConsoleActions();
+    void termsAndPrivacyOpenInTheBrowser();
     void noLaunchRefreshUnderTheTestVariable_data();
     void noLaunchRefreshUnderTheTestVariable();
     void launchRefreshWithoutTheTestVariable();
@@ -78,6 +93,7 @@ private:
     std::unique_ptr<HttpTransport> m_transport;
     std::unique_ptr<ConsoleWorkspace> m_workspace;
     std::unique_ptr<WorkspaceView> m_view;
+    std::shared_ptr<RecordingBrowserLauncher> m_browser;
 };
 
 void tst_WorkspaceView::init()
@@ -86,8 +102,11 @@ void tst_WorkspaceView::init()
     QVERIFY(m_service->start());
     m_service->route("GET", sessionPath, FakeResearchService::Reply::json(sessionJson(false)));
     m_transport = std::make_unique<HttpTransport>();
-    m_workspace = std::make_unique<ConsoleWorkspace>(
-        loopbackWorkspaceServices(*m_service, *m_transport, m_libraryFolder.path()));
+    m_browser = std::make_shared<RecordingBrowserLauncher>();
+    ConsoleWorkspace::Services services =
+        loopbackWorkspaceServices(*m_service, *m_transport, m_libraryFolder.path());
+    services.browser = m_browser;
+    m_workspace = std::make_unique<ConsoleWorkspace>(std::move(services));
     createView();
 }
 
@@ -232,6 +251,85 @@ void tst_WorkspaceView::libraryCountReplacesTheHint()
     QCOMPARE(vault->trailingText(), vault->hintText());
 }
 
+// The library file cannot be written (a folder stands where it belongs): the snapshot saved from
+// the stage header appears neither in the vault nor in the rail's count.
+void tst_WorkspaceView::failedSaveLeavesTheListAndTheBadge()
+{
+    const QString library = QDir(m_libraryFolder.path()).filePath(QStringLiteral("library.json"));
+    QVERIFY(QDir().mkpath(library));
+    auto* vault =
+        qobject_cast<RailItemButton*>(findByName(QStringLiteral("savedResearchNavigation")));
+    m_workspace->setActiveDestination(ConsoleDestination::modeler);
+    QTest::mouseClick(findByName(QStringLiteral("stageSaveSnapshotButton")), Qt::LeftButton);
+
+    QCOMPARE(m_workspace->savedResearchStore().artifacts().size(), 0);
+    QCOMPARE(vault->trailingText(), vault->hintText());
+    QVERIFY2(!m_workspace->notice().value_or(QString()).startsWith(QStringLiteral("Saved")),
+             qPrintable(m_workspace->notice().value_or(QString())));
+    QVERIFY(m_workspace->modelerViewModel().errorBanner().has_value());
+
+    QVERIFY(QDir(library).removeRecursively());
+    QTest::mouseClick(findByName(QStringLiteral("stageSaveSnapshotButton")), Qt::LeftButton);
+    QCOMPARE(m_workspace->savedResearchStore().artifacts().size(), 1);
+    QCOMPARE(vault->trailingText(), QStringLiteral("1"));
+}
+
+void tst_WorkspaceView::headerButtonsTriggerTheConsoleActions_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::newRow("save") << QStringLiteral("stageSaveSnapshotButton")
+                          << QStringLiteral("saveSnapshotAction")
+                          << QKeySequence(Qt::CTRL | Qt::Key_S);
+    QTest::newRow("refresh") << QStringLiteral("stageRefreshButton")
+                             << QStringLiteral("refreshAction")
+                             << QKeySequence(Qt::CTRL | Qt::Key_R);
+}
+
+// The header's buttons and the toolbar's are two faces of one action with one shortcut.
+void tst_WorkspaceView::headerButtonsTriggerTheConsoleActions()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, action);
+    QFETCH(QKeySequence, shortcut);
+    auto* command = m_view->consoleActions().findChild<QAction*>(action);
+    QVERIFY(command);
+    QCOMPARE(command->shortcut(), shortcut);
+    QVERIFY2(findByName(button)->toolTip().contains(shortcut.toString(QKeySequence::NativeText)),
+             qPrintable(findByName(button)->toolTip()));
+
+    QSignalSpy triggered(command, &QAction::triggered);
+    m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
+    QTest::mouseClick(findByName(QStringLiteral("stageRefreshButton")), Qt::LeftButton);
+    m_workspace->setActiveDestination(ConsoleDestination::modeler);
+    QTest::mouseClick(findByName(button), Qt::LeftButton);
+    QCOMPARE(triggered.count(), button == QStringLiteral("stageRefreshButton") ? 2 : 1);
+
+    QMainWindow window;
+    auto* view = new WorkspaceView(*m_workspace, &window);
+    window.setCentralWidget(view);
+    view->installToolbar(window);
+    const QString toolbarName =
+        QString(button).replace(QStringLiteral("stage"), QStringLiteral("toolbar"));
+    auto* toolbarButton = window.findChild<QToolButton*>(toolbarName);
+    QVERIFY(toolbarButton);
+    QCOMPARE(toolbarButton->defaultAction(), view->consoleActions().findChild<QAction*>(action));
+}
+
+// The service's pages open through the console's one browser seam.
+void tst_WorkspaceView::termsAndPrivacyOpenInTheBrowser()
+{
+    m_view->consoleActions().termsOfService()->trigger();
+    m_view->consoleActions().privacyPolicy()->trigger();
+    QCOMPARE(
+        m_browser->openedPages,
+        (QList<QUrl>{QUrl(QStringLiteral("https://") + LiveConsoleQuantTransport::productionHost() +
+                          QStringLiteral("/terms/")),
+                     QUrl(QStringLiteral("https://") + LiveConsoleQuantTransport::productionHost() +
+                          QStringLiteral("/privacy/"))}));
+}
+
 void tst_WorkspaceView::accountPlateDotFollowsTheSession_data()
 {
     QTest::addColumn<bool>("answerSession");
@@ -259,6 +357,60 @@ void tst_WorkspaceView::accountPlateDotFollowsTheSession()
     QCOMPARE(plate->dotColor(), emerald ? ConsoleTheme::emerald() : ConsoleTheme::electricBlue());
     QCOMPARE(plate->headline(),
              emerald ? QStringLiteral("Ada Quant") : QStringLiteral("Not Signed In"));
+}
+
+void tst_WorkspaceView::wholeRailIsItsBackground_data()
+{
+    QTest::addColumn<ConsoleAppearance>("appearance");
+    QTest::newRow("light") << ConsoleAppearance::light;
+    QTest::newRow("dark") << ConsoleAppearance::dark;
+}
+
+// The rail is one surface from the brand header to the account plate, groups and the space
+// below them included: its background with the weave over it, not bands of other colours.
+void tst_WorkspaceView::wholeRailIsItsBackground()
+{
+    QFETCH(ConsoleAppearance, appearance);
+    const QPalette before = QApplication::palette();
+    const auto restorePalette = qScopeGuard([&before] { QApplication::setPalette(before); });
+    QApplication::setPalette(ConsoleLook::palette(appearance));
+
+    QWidget* rail = findByName(QStringLiteral("instrumentRail"));
+    auto* groups = rail->findChild<QWidget*>(QStringLiteral("railSections"));
+    QVERIFY(groups);
+    const QImage image = rail->grab().toImage();
+    // The mean colour of a block evens out the fine threads of the weave.
+    const auto mean = [&image](const QRect& block) {
+        double red = 0, green = 0, blue = 0;
+        for (int y = block.top(); y <= block.bottom(); ++y)
+            for (int x = block.left(); x <= block.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                red += pixel.red();
+                green += pixel.green();
+                blue += pixel.blue();
+            }
+        const double count = double(block.width()) * block.height();
+        return std::array<double, 3>{red / count, green / count, blue / count};
+    };
+    const QColor background = ConsoleTheme::railBackground().resolved();
+    const QRect groupsBox = groups->geometry();
+    const QList<std::pair<QString, QRect>> blocks = {
+        {QStringLiteral("beside the brand"), QRect(200, 2, 50, 10)},
+        {QStringLiteral("below the groups"), QRect(20, groupsBox.bottom() - 24, 210, 20)},
+        {QStringLiteral("above the account plate"), QRect(20, groupsBox.bottom() + 2, 210, 6)},
+    };
+    for (const auto& [where, block] : blocks) {
+        const auto [red, green, blue] = mean(block);
+        const double off =
+            std::max({std::fabs(red - background.red()), std::fabs(green - background.green()),
+                      std::fabs(blue - background.blue())});
+        QVERIFY2(off < 2.5, qPrintable(QStringLiteral("%1: mean (%2, %3, %4), rail background %5")
+                                           .arg(where)
+                                           .arg(red)
+                                           .arg(green)
+                                           .arg(blue)
+                                           .arg(background.name())));
+    }
 }
 
 void tst_WorkspaceView::accountPlateOpensTheAccount()

@@ -19,6 +19,7 @@ private slots:
     void moduleCommandSelectsItsDestination();
     void newSessionSwitchesToTheAssistant();
     void menusAreInTheirOrder();
+    void quitClosesTheWindow();
 
 private:
     static QMenu* menu(QMainWindow& window, const QString& title);
@@ -97,9 +98,26 @@ void tst_YarvoMacApp::menusAreInTheirOrder()
     QCOMPARE(research,
              (QStringList{QStringLiteral("Refresh Active Module"), QStringLiteral("—"),
                           QStringLiteral("Terms of Service"), QStringLiteral("Privacy Policy")}));
-    QAction* save = menu(app.window(), QStringLiteral("File"))->actions().last();
-    QCOMPARE(save->text(), QStringLiteral("Save Research Snapshot"));
+    QStringList file;
+    for (QAction* action : menu(app.window(), QStringLiteral("File"))->actions())
+        file.append(action->isSeparator() ? QStringLiteral("—") : action->text());
+    QCOMPARE(file, (QStringList{QStringLiteral("New Intelligence Session"), QStringLiteral("—"),
+                                QStringLiteral("Save Research Snapshot"), QStringLiteral("—"),
+                                QStringLiteral("Quit")}));
+    QAction* save = menu(app.window(), QStringLiteral("File"))->actions().at(2);
     QCOMPARE(save->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+}
+
+// File > Quit with Ctrl+Q: the window closes, which ends the console.
+void tst_YarvoMacApp::quitClosesTheWindow()
+{
+    YarvoMacApp app;
+    app.show();
+    QVERIFY(QTest::qWaitForWindowActive(&app.window()));
+    QAction* quit = menu(app.window(), QStringLiteral("File"))->actions().last();
+    QCOMPARE(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QTest::keyClick(&app.window(), Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!app.window().isVisible());
 }
 
 QTEST_MAIN(tst_YarvoMacApp)

@@ -5,9 +5,9 @@
 #include "Intelligence/LiveNativeIntelligenceClient.h"
 #include "NimboLaboratory/NimboLabClient.h"
 #include "Platform/HttpTransport.h"
-#include "Platform/InMemorySecretStorage.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
+#include "support/InMemorySecretStorage.h"
 
 #include <memory>
 

@@ -44,5 +44,6 @@ if ! secret_service_is_up; then
 fi
 
 status=0
-"$@" || status=$?
+# Tests that play a keyring which keeps its answers back stop and continue this daemon.
+YARVO_TEST_KEYRING_PID=$daemon_pid "$@" || status=$?
 exit "$status"

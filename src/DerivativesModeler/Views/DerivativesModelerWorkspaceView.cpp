@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -99,6 +100,8 @@ void DerivativesModelerWorkspaceView::showSelectedStage()
     }
     m_stage = createStage();
     m_contentLayout->insertWidget(stageIndex, m_stage);
+    // Another stage starts at the top, not where the previous one was scrolled to.
+    m_scrollArea->verticalScrollBar()->setValue(0);
 }
 
 QWidget* DerivativesModelerWorkspaceView::createStage()

@@ -2,12 +2,12 @@
 
 #include "DerivativesModeler/ModelerAttributionFigures.h"
 #include "DerivativesModeler/ModelerGreekRowTexts.h"
-#include "DerivativesModeler/NativeModelerMath.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "DerivativesModeler/Views/ModelerGreeksTable.h"
 #include "DerivativesModeler/Views/ModelerMetricTiles.h"
 #include "DerivativesModeler/Views/ModelerParameterField.h"
 #include "Design/ConsoleAdaptiveGridLayout.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleMetricTile.h"
 #include "Design/ConsolePanelCard.h"
@@ -59,7 +59,7 @@ ModelerComparisonStage::ModelerComparisonStage(NativeModelerViewModel& viewModel
             &ModelerComparisonStage::showAttribution);
     connect(&m_viewModel, &NativeModelerViewModel::perContractChanged, this,
             &ModelerComparisonStage::showAttribution);
-    connect(&m_viewModel, &NativeModelerViewModel::inputsChanged, this,
+    connect(&m_viewModel, &NativeModelerViewModel::metricsChanged, this,
             &ModelerComparisonStage::showGreeks);
     connect(&m_viewModel, &NativeModelerViewModel::isLoadingChanged, this,
             &ModelerComparisonStage::showLoading);
@@ -98,20 +98,18 @@ QWidget* ModelerComparisonStage::buildScenarioBGrid(QWidget* parent)
     };
     m_spot = addField(QStringLiteral("Scenario B Spot ($)"), Kind::decimal,
                       QStringLiteral("scenarioBSpotField"));
-    connect(m_spot, &ModelerParameterField::decimalEntered, &model,
-            &NativeModelerViewModel::editComparisonUnderlying);
+    m_spot->setDecimalCommit(
+        [&model](double entry) { return model.editComparisonUnderlying(entry); });
     m_dteDays = addField(QStringLiteral("Scenario B DTE (Days)"), Kind::integer,
                          QStringLiteral("scenarioBDaysField"));
-    connect(m_dteDays, &ModelerParameterField::integerEntered, &model,
-            &NativeModelerViewModel::editComparisonDteDays);
+    m_dteDays->setIntegerCommit([&model](int entry) { return model.editComparisonDteDays(entry); });
     m_ivPct = addField(QStringLiteral("Scenario B IV (%)"), Kind::decimal,
                        QStringLiteral("scenarioBVolatilityField"));
-    connect(m_ivPct, &ModelerParameterField::decimalEntered, &model,
-            &NativeModelerViewModel::editComparisonIvPct);
+    m_ivPct->setDecimalCommit([&model](double entry) { return model.editComparisonIvPct(entry); });
     m_ratePct = addField(QStringLiteral("Scenario B Rate (%)"), Kind::decimal,
                          QStringLiteral("scenarioBRateField"));
-    connect(m_ratePct, &ModelerParameterField::decimalEntered, &model,
-            &NativeModelerViewModel::editComparisonRatePct);
+    m_ratePct->setDecimalCommit(
+        [&model](double entry) { return model.editComparisonRatePct(entry); });
     return gridArea;
 }
 
@@ -221,11 +219,10 @@ void ModelerComparisonStage::showAttribution()
 
 void ModelerComparisonStage::showGreeks()
 {
-    const ModelerBSMGreeks greeks = NativeModelerMath::computeGreeks(m_viewModel.inputs());
-    m_greeksTable->showRows(ModelerGreekRowTexts::strategyRows(greeks));
+    m_greeksTable->showRows(ModelerGreekRowTexts::strategyRows(m_viewModel.metrics().greeks));
 }
 
 void ModelerComparisonStage::showLoading()
 {
-    m_runButton->setEnabled(!m_viewModel.isLoading());
+    ConsoleFocus::setEnabledWhileBusy(*m_runButton, !m_viewModel.isLoading());
 }

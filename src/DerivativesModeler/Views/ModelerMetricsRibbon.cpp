@@ -1,7 +1,6 @@
 #include "DerivativesModeler/Views/ModelerMetricsRibbon.h"
 
 #include "DerivativesModeler/ModelerMetricsRibbonFigures.h"
-#include "DerivativesModeler/NativeModelerMath.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "DerivativesModeler/Views/ModelerMetricTiles.h"
 #include "Design/ConsoleMetricTile.h"
@@ -37,9 +36,9 @@ ModelerMetricsRibbon::ModelerMetricsRibbon(NativeModelerViewModel& viewModel, QW
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(tileSpacing);
     for (ConsoleMetricTile* tile : {m_entry, m_maxProfit, m_maxLoss, m_breakeven, m_netGreeks})
-        row->addWidget(tile, 1, Qt::AlignVCenter);
+        row->addWidget(tile, 1); // one height for all five: the tallest tile's
 
-    connect(&m_viewModel, &NativeModelerViewModel::inputsChanged, this,
+    connect(&m_viewModel, &NativeModelerViewModel::metricsChanged, this,
             &ModelerMetricsRibbon::showMetrics);
     connect(&m_viewModel, &NativeModelerViewModel::perContractChanged, this,
             &ModelerMetricsRibbon::showMetrics);
@@ -49,8 +48,8 @@ ModelerMetricsRibbon::ModelerMetricsRibbon(NativeModelerViewModel& viewModel, QW
 void ModelerMetricsRibbon::showMetrics()
 {
     const ModelerInputs& scenarioA = m_viewModel.inputs();
-    const auto figures = ModelerMetricsRibbonFigures::of(
-        scenarioA, NativeModelerMath::computeMetrics(scenarioA), m_viewModel.unitMultiplier());
+    const auto figures = ModelerMetricsRibbonFigures::of(scenarioA, m_viewModel.metrics(),
+                                                         m_viewModel.unitMultiplier());
     ModelerMetricTiles::showTexts(*m_entry, figures.entry);
     ModelerMetricTiles::showTexts(*m_maxProfit, figures.maxProfit);
     ModelerMetricTiles::showTexts(*m_maxLoss, figures.maxLoss);

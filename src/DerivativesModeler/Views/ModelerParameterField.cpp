@@ -3,6 +3,7 @@
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
+#include "Platform/LocaleNumberEntry.h"
 #include "Platform/NumberFormat.h"
 
 #include <QLineEdit>
@@ -17,26 +18,6 @@ namespace {
 constexpr int labelToField = 5;
 constexpr int maximumFractionDigits = 3;
 
-// Up to three decimals without trailing zeros: 142, 4.5, 147.68.
-QString decimalText(double value)
-{
-    if (!std::isfinite(value))
-        return QString();
-    QString text = NumberFormat::fixed(value, maximumFractionDigits);
-    if (text.contains(u'.')) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(u'.'))
-            text.chop(1);
-    }
-    return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
-}
-
-QString integerText(double value)
-{
-    return std::isfinite(value) ? NumberFormat::fixed(std::round(value), 0) : QString();
-}
-
 int nearestInt(double entry)
 {
     constexpr double lowest = std::numeric_limits<int>::min();
@@ -47,6 +28,14 @@ int nearestInt(double entry)
                    .value_or(0));
 }
 
+// What to write instead, in the user's own notation.
+QString notANumber(ModelerParameterField::Kind kind)
+{
+    const double example = kind == ModelerParameterField::Kind::integer ? 45.0 : 142.5;
+    return QStringLiteral("Not a number (write it as %1). The value stays.")
+        .arg(LocaleNumberEntry::text(example, maximumFractionDigits));
+}
+
 } // namespace
 
 ModelerParameterField::ModelerParameterField(const QString& label, Kind kind,
@@ -54,18 +43,23 @@ ModelerParameterField::ModelerParameterField(const QString& label, Kind kind,
     : QWidget(parent), m_kind(kind),
       m_label(
           new ConsoleTextLabel(label, ConsoleFont::kicker(), ConsoleTheme::secondaryInk(), this)),
-      m_input(new QLineEdit(this))
+      m_input(new QLineEdit(this)),
+      m_refusal(
+          new ConsoleTextLabel(QString(), ConsoleFont::caption(), ConsoleTheme::crimson(), this))
 {
     m_label->setMaximumLineCount(1);
     m_input->setObjectName(identifier);
     m_input->setAccessibleName(label);
     m_input->setFont(ConsoleFont::numericReadout());
+    m_refusal->setObjectName(identifier + QStringLiteral("Message"));
+    m_refusal->hide();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(labelToField);
     column->addWidget(m_label);
     column->addWidget(m_input);
+    column->addWidget(m_refusal);
 
     connect(m_input, &QLineEdit::editingFinished, this, &ModelerParameterField::onEditingFinished);
     showValue();
@@ -82,8 +76,25 @@ void ModelerParameterField::setLabel(const QString& label)
     m_input->setAccessibleName(label);
 }
 
+void ModelerParameterField::setDecimalCommit(DecimalCommit commit)
+{
+    m_decimalCommit = std::move(commit);
+}
+
+void ModelerParameterField::setIntegerCommit(IntegerCommit commit)
+{
+    m_integerCommit = std::move(commit);
+}
+
+QString ModelerParameterField::refusal() const
+{
+    return m_refusal->isVisibleTo(this) ? m_refusal->text() : QString();
+}
+
 void ModelerParameterField::setValue(double value)
 {
+    if (value != m_value)
+        showRefusal(std::nullopt);
     m_value = value;
     if (m_input->hasFocus() && m_input->isModified())
         return; // the user's typing is not overwritten before it is committed
@@ -92,26 +103,38 @@ void ModelerParameterField::setValue(double value)
 
 void ModelerParameterField::onEditingFinished()
 {
-    const std::optional<double> entry = NumberFormat::parseStrict(m_input->text());
+    const std::optional<double> entry = LocaleNumberEntry::parse(m_input->text());
     m_input->setModified(false);
     const QPointer<ModelerParameterField> self(this);
-    if (entry) {
-        if (m_kind == Kind::integer)
-            emit integerEntered(nearestInt(*entry));
-        else
-            emit decimalEntered(*entry);
-    }
+    std::optional<QString> refusal;
+    if (!entry)
+        refusal = notANumber(m_kind);
+    else if (m_kind == Kind::integer && m_integerCommit)
+        refusal = m_integerCommit(nearestInt(*entry));
+    else if (m_kind == Kind::decimal && m_decimalCommit)
+        refusal = m_decimalCommit(*entry);
     // The owner has applied the entry by now: show the value it kept (clamped, or unchanged
-    // after text that is not a number).
-    if (self)
-        showValue();
+    // after a refusal) and why an entry was refused.
+    if (!self)
+        return;
+    showRefusal(refusal);
+    showValue();
 }
 
 void ModelerParameterField::showValue()
 {
-    const QString text = m_kind == Kind::integer ? integerText(m_value) : decimalText(m_value);
+    const QString text =
+        LocaleNumberEntry::text(m_kind == Kind::integer ? std::round(m_value) : m_value,
+                                m_kind == Kind::integer ? 0 : maximumFractionDigits);
     if (m_input->text() != text) {
         const QSignalBlocker blocker(m_input);
         m_input->setText(text);
     }
+}
+
+void ModelerParameterField::showRefusal(const std::optional<QString>& reason)
+{
+    m_refusal->setText(reason.value_or(QString()));
+    m_refusal->setAccessibleName(reason.value_or(QString()));
+    m_refusal->setVisible(reason.has_value());
 }

@@ -6,6 +6,7 @@
 #include "DerivativesModeler/Views/ModelerPresetRow.h"
 #include "DerivativesModeler/Views/ModelerStrategyPicker.h"
 #include "Design/ConsoleAdaptiveGridLayout.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleProminentButton.h"
@@ -183,31 +184,27 @@ QWidget* ModelerScenarioSetupStage::buildParameterGrid(QWidget* parent)
 
     m_underlying = addField(QStringLiteral("Underlying Spot ($)"), Kind::decimal,
                             QStringLiteral("underlyingSpotField"));
-    connect(m_underlying, &ModelerParameterField::decimalEntered, &model,
-            &NativeModelerViewModel::editUnderlying);
+    m_underlying->setDecimalCommit([&model](double entry) { return model.editUnderlying(entry); });
     for (int index = 0; index < strikeFieldCount; ++index) {
         auto* strike = addField(QString(), Kind::decimal,
                                 QStringLiteral("strikeField") + NumberFormat::fixed(index, 0));
-        connect(strike, &ModelerParameterField::decimalEntered, &model,
-                [&model, index](double entry) { model.editStrike(index, entry); });
+        strike->setDecimalCommit(
+            [&model, index](double entry) { return model.editStrike(index, entry); });
         m_strikes.append(strike);
     }
     m_dteDays = addField(QStringLiteral("Days to Expiration (DTE)"), Kind::integer,
                          QStringLiteral("daysToExpirationField"));
-    connect(m_dteDays, &ModelerParameterField::integerEntered, &model,
-            &NativeModelerViewModel::editDteDays);
+    m_dteDays->setIntegerCommit([&model](int entry) { return model.editDteDays(entry); });
     m_ivPct = addField(QStringLiteral("Implied Volatility (%)"), Kind::decimal,
                        QStringLiteral("impliedVolatilityField"));
-    connect(m_ivPct, &ModelerParameterField::decimalEntered, &model,
-            &NativeModelerViewModel::editIvPct);
+    m_ivPct->setDecimalCommit([&model](double entry) { return model.editIvPct(entry); });
     m_ratePct = addField(QStringLiteral("Risk-Free Rate (%)"), Kind::decimal,
                          QStringLiteral("riskFreeRateField"));
-    connect(m_ratePct, &ModelerParameterField::decimalEntered, &model,
-            &NativeModelerViewModel::editRatePct);
+    m_ratePct->setDecimalCommit([&model](double entry) { return model.editRatePct(entry); });
     m_dividendPct = addField(QStringLiteral("Dividend Yield (%)"), Kind::decimal,
                              QStringLiteral("dividendYieldField"));
-    connect(m_dividendPct, &ModelerParameterField::decimalEntered, &model,
-            &NativeModelerViewModel::editDividendPct);
+    m_dividendPct->setDecimalCommit(
+        [&model](double entry) { return model.editDividendPct(entry); });
     return gridArea;
 }
 
@@ -287,7 +284,7 @@ void ModelerScenarioSetupStage::showPrompt()
 
 void ModelerScenarioSetupStage::showLoading()
 {
-    m_parseButton->setEnabled(!m_viewModel.isLoading());
+    ConsoleFocus::setEnabledWhileBusy(*m_parseButton, !m_viewModel.isLoading());
 }
 
 void ModelerScenarioSetupStage::showSelectedPreset()

@@ -1,8 +1,6 @@
 #include "DerivativesModeler/Views/ModelerSurfaceAndPayoffStage.h"
 
-#include "DerivativesModeler/ModelerLegTileTexts.h"
 #include "DerivativesModeler/ModelerPayoffCurveSet.h"
-#include "DerivativesModeler/NativeModelerMath.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "DerivativesModeler/Views/ModelerLegTile.h"
 #include "DerivativesModeler/Views/NativePayoffChartView.h"
@@ -27,7 +25,6 @@ constexpr int cardSpacing = 18;
 constexpr int cardContentSpacing = 14;
 constexpr int legColumnMinimumWidth = 240;
 constexpr int legGridSpacing = 12;
-constexpr int payoffCurveSteps = 60;
 constexpr double canvasMinimumHeight = 340;
 constexpr double canvasMaximumHeight = 440;
 
@@ -199,8 +196,8 @@ void ModelerSurfaceAndPayoffStage::showCharts()
     const ModelerInputs& a = m_viewModel.inputs();
     const bool payoff = m_viewModel.perspective() == ModelerPerspective::payoff;
     const double multiplier = m_viewModel.unitMultiplier();
-    const QList<double> breakevens = NativeModelerMath::computeMetrics(a).breakevens;
-    const ModelerPayoffCurveSet curves = ModelerPayoffCurveSet::preview(a, payoffCurveSteps);
+    const QList<double>& breakevens = m_viewModel.metrics().breakevens;
+    const ModelerPayoffCurveSet& curves = m_viewModel.payoffCurves();
 
     placeSurfaceChart(payoff);
     if (payoff) {
@@ -234,8 +231,7 @@ void ModelerSurfaceAndPayoffStage::showInspection()
 
 void ModelerSurfaceAndPayoffStage::showLegs()
 {
-    const ModelerInputs& a = m_viewModel.inputs();
-    const QList<ModelerLeg> legs = a.legs();
+    const QList<NativeModelerViewModel::LegTile>& legs = m_viewModel.legTiles();
     const bool shown =
         m_viewModel.perspective() == ModelerPerspective::structure || legs.size() >= 2;
     m_legCard->setVisible(shown);
@@ -250,9 +246,9 @@ void ModelerSurfaceAndPayoffStage::showLegs()
     m_legTiles.clear();
     if (!shown)
         return;
-    for (const ModelerLeg& leg : legs) {
-        auto* tile = new ModelerLegTile(ModelerLegTileTexts::of(a, leg), m_legArea);
-        tile->setObjectName(leg.id());
+    for (const NativeModelerViewModel::LegTile& leg : legs) {
+        auto* tile = new ModelerLegTile(leg.texts, m_legArea);
+        tile->setObjectName(leg.id);
         m_legGrid->addWidget(tile);
         m_legTiles.append(tile);
     }

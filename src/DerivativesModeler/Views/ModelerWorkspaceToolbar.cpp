@@ -2,6 +2,7 @@
 
 #include "DerivativesModeler/ModelerWorkspaceTab.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
@@ -118,5 +119,5 @@ void ModelerWorkspaceToolbar::showLoading()
 {
     const bool loading = m_viewModel.isLoading();
     m_busyIndicator->setVisible(loading);
-    m_renderButton->setEnabled(!loading);
+    ConsoleFocus::setEnabledWhileBusy(*m_renderButton, !loading);
 }

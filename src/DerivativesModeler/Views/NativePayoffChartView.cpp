@@ -29,6 +29,7 @@ NativePayoffChartView::NativePayoffChartView(const ModelerPayoffCurveSet& curves
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addWidget(m_chart);
+    m_chart->installEventFilter(this);
     rebuildChart();
 }
 
@@ -64,15 +65,17 @@ void NativePayoffChartView::setUnitMultiplier(double unitMultiplier)
     rebuildChart();
 }
 
-bool NativePayoffChartView::event(QEvent* event)
+// Before the chart paints under another appearance, its marks are built again in its colours.
+bool NativePayoffChartView::eventFilter(QObject* watched, QEvent* event)
 {
-    // The marks carry theme colours resolved for one appearance.
-    if (isPaletteChangeEvent(event))
+    if (watched == m_chart && event->type() == QEvent::Paint &&
+        currentConsoleAppearance() != m_builtFor)
         rebuildChart();
-    return QWidget::event(event);
+    return QWidget::eventFilter(watched, event);
 }
 
 void NativePayoffChartView::rebuildChart()
 {
+    m_builtFor = currentConsoleAppearance();
     m_chart->setChart(NativePayoffChart::make(m_curves, m_spot, m_breakevens, m_unitMultiplier));
 }

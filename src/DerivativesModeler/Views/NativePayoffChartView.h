@@ -2,7 +2,9 @@
 
 #include "DerivativesModeler/ModelerPayoffCurveSet.h"
 
+#include "Design/ConsoleAppearance.h"
 #include <QList>
+
 #include <QWidget>
 
 class ChartView;
@@ -38,7 +40,7 @@ public:
     ChartView* chartView() const { return m_chart; }
 
 protected:
-    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildChart();
@@ -48,4 +50,6 @@ private:
     QList<double> m_breakevens;
     double m_unitMultiplier = 1;
     ChartView* m_chart;
+    // The marks carry colours resolved for one appearance: the one they were built for.
+    ConsoleAppearance m_builtFor = ConsoleAppearance::light;
 };

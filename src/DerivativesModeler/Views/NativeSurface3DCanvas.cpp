@@ -1,6 +1,5 @@
 #include "DerivativesModeler/Views/NativeSurface3DCanvas.h"
 
-#include "Design/ConsoleAppearance.h"
 #include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleTheme.h"
 #include "Design/charts/ChartStroke.h"
@@ -270,13 +269,6 @@ void NativeSurface3DCanvas::renderThroughLayer(QPainter& painter, const QPainter
 QSize NativeSurface3DCanvas::sizeHint() const
 {
     return {preferredWidth, minimumHeight()};
-}
-
-bool NativeSurface3DCanvas::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
 }
 
 void NativeSurface3DCanvas::paintEvent(QPaintEvent*)

@@ -3,9 +3,9 @@
 #include "DerivativesModeler/NativeSurface3DReadout.h"
 #include "DerivativesModeler/Views/NativeSurface3DCanvas.h"
 #include "DerivativesModeler/Views/SurfaceCameraAnimator.h"
-#include "DerivativesModeler/Views/SurfaceCameraPresetGroup.h"
 #include "DerivativesModeler/Views/SurfaceReadoutPanel.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
 #include "Design/ConsoleWrappingRowLayout.h"
@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -51,11 +52,27 @@ int canvasHeight(double points, int fallback)
     return int(std::lround(std::fmin(std::fmax(points, 0.0), double(QWIDGETSIZE_MAX))));
 }
 
+// "surfaceCameraPresetIsometric", "surfaceCameraPresetExpiration", ...
+QString presetButtonName(ModelerCameraPreset preset)
+{
+    switch (preset) {
+    case ModelerCameraPreset::isometric:
+        return QStringLiteral("surfaceCameraPresetIsometric");
+    case ModelerCameraPreset::expiration:
+        return QStringLiteral("surfaceCameraPresetExpiration");
+    case ModelerCameraPreset::horizon:
+        return QStringLiteral("surfaceCameraPresetHorizon");
+    case ModelerCameraPreset::topDown:
+        return QStringLiteral("surfaceCameraPresetTopDown");
+    }
+    return {};
+}
+
 } // namespace
 
 NativeSurface3DView::NativeSurface3DView(QWidget* parent)
     : QWidget(parent), m_animator(new SurfaceCameraAnimator(this)),
-      m_presets(new SurfaceCameraPresetGroup(this)),
+      m_presets(new ConsoleSegmentedTabStrip(this)),
       m_crossSectionToggle(makeToggle(QStringLiteral("Cross-Section"),
                                       QStringLiteral("surfaceCrossSectionToggle"), this)),
       m_zeroPlaneToggle(
@@ -71,9 +88,15 @@ NativeSurface3DView::NativeSurface3DView(QWidget* parent)
 {
     setObjectName(QStringLiteral("nativeSurface3DView"));
     m_presets->setObjectName(QStringLiteral("surfaceCameraPresets"));
+    m_presets->setSize(ConsoleSegmentedTabStrip::Size::compact);
+    QList<ConsoleSegmentedTab> presets;
+    for (ModelerCameraPreset preset : ModelerCameraPresets::allCases)
+        presets.append(
+            {presetButtonName(preset), ModelerCameraPresets::rawValue(preset), QString()});
+    m_presets->setTabs(presets);
     m_resetButton->setObjectName(QStringLiteral("surfaceResetButton"));
     m_canvas->setObjectName(QStringLiteral("surfaceCanvas"));
-    m_presets->setActivePreset(m_camera.activePreset());
+    showActivePreset();
     m_canvas->setPose(m_camera.pose());
 
     auto* column = new QVBoxLayout(this);
@@ -84,7 +107,7 @@ NativeSurface3DView::NativeSurface3DView(QWidget* parent)
     column->addWidget(m_readout);
     setCanvasHeightRange(m_canvasMinHeight, m_canvasMaxHeight);
 
-    connect(m_presets, &SurfaceCameraPresetGroup::presetClicked, this,
+    connect(m_presets, &ConsoleSegmentedTabStrip::tabActivated, this,
             &NativeSurface3DView::onPresetClicked);
     connect(m_animator, &SurfaceCameraAnimator::poseChanged, m_canvas,
             &NativeSurface3DCanvas::setPose);
@@ -199,19 +222,30 @@ bool NativeSurface3DView::showsZeroPlane() const
     return m_canvas->showsZeroPlane();
 }
 
-void NativeSurface3DView::onPresetClicked(ModelerCameraPreset preset)
+void NativeSurface3DView::showActivePreset()
 {
+    const auto preset = m_camera.activePreset();
+    m_presets->setSelection(preset ? presetButtonName(*preset) : QString());
+}
+
+void NativeSurface3DView::onPresetClicked(const QString& id)
+{
+    const auto preset = std::find_if(
+        ModelerCameraPresets::allCases.begin(), ModelerCameraPresets::allCases.end(),
+        [&id](ModelerCameraPreset candidate) { return presetButtonName(candidate) == id; });
+    if (preset == ModelerCameraPresets::allCases.end())
+        return;
     // The move starts from what is on screen, also halfway through another move.
     const NativeSurface3DGeometry::CameraPose from = m_canvas->pose();
-    m_camera.selectPreset(preset);
-    m_presets->setActivePreset(m_camera.activePreset());
+    m_camera.selectPreset(*preset);
+    showActivePreset();
     m_animator->start(from, m_camera.pose());
 }
 
 void NativeSurface3DView::onDragChanged(QPointF translation)
 {
     m_camera.dragChanged(translation);
-    m_presets->setActivePreset(m_camera.activePreset());
+    showActivePreset();
     showCameraNow();
 }
 
@@ -235,7 +269,7 @@ void NativeSurface3DView::onZoomOut()
 void NativeSurface3DView::onReset()
 {
     m_camera.reset();
-    m_presets->setActivePreset(m_camera.activePreset());
+    showActivePreset();
     showCameraNow();
     const int column = m_grid.nearestCol(m_spot);
     const bool columnChanged = column != m_inspectCol;

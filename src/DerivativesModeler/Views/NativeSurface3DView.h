@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DerivativesModeler/ModelerSurfaceGrid.h"
-#include "DerivativesModeler/NativeSurface3DGeometry.h"
+#include "DerivativesModeler/NativeSurface3DCamera.h"
 
 #include <QList>
 #include <QWidget>
@@ -10,7 +10,7 @@ class NativeSurface3DCanvas;
 class QCheckBox;
 class QPushButton;
 class SurfaceCameraAnimator;
-class SurfaceCameraPresetGroup;
+class ConsoleSegmentedTabStrip;
 class SurfaceReadoutPanel;
 
 // A profit-and-loss surface drawn as a shaded mesh that the user turns by dragging, with camera
@@ -68,7 +68,9 @@ signals:
 
 private:
     QWidget* makeControlsRow();
-    void onPresetClicked(ModelerCameraPreset preset);
+    void onPresetClicked(const QString& id);
+    // Highlights the camera's active preset, none after a drag.
+    void showActivePreset();
     void onDragChanged(QPointF translation);
     void onDragEnded();
     void onZoomIn();
@@ -92,7 +94,7 @@ private:
 
     NativeSurface3DGeometry::SurfaceCamera m_camera;
     SurfaceCameraAnimator* m_animator;
-    SurfaceCameraPresetGroup* m_presets;
+    ConsoleSegmentedTabStrip* m_presets;
     QCheckBox* m_crossSectionToggle;
     QCheckBox* m_zeroPlaneToggle;
     QPushButton* m_zoomOutButton;

@@ -13,11 +13,6 @@ SurfaceCameraAnimator::SurfaceCameraAnimator(QObject* parent)
     connect(m_clock, &QVariantAnimation::finished, this, [this] { emit poseChanged(m_move.to); });
 }
 
-bool SurfaceCameraAnimator::isRunning() const
-{
-    return m_clock->state() == QAbstractAnimation::Running;
-}
-
 void SurfaceCameraAnimator::start(const NativeSurface3DGeometry::CameraPose& from,
                                   const NativeSurface3DGeometry::CameraPose& to)
 {

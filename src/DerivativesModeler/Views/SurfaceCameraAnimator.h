@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DerivativesModeler/NativeSurface3DGeometry.h"
+#include "DerivativesModeler/NativeSurface3DCamera.h"
 
 #include <QObject>
 
@@ -15,7 +15,6 @@ class SurfaceCameraAnimator : public QObject
 public:
     explicit SurfaceCameraAnimator(QObject* parent = nullptr);
 
-    bool isRunning() const;
     // Starts from `from` (the pose on screen) towards `to`, replacing a move under way.
     void start(const NativeSurface3DGeometry::CameraPose& from,
                const NativeSurface3DGeometry::CameraPose& to);

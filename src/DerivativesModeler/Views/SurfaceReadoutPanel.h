@@ -18,9 +18,6 @@ public:
 
     void setReadout(const NativeSurface3DReadout& readout);
 
-    QSlider* spotSlider() const { return m_spotSlider; }
-    QSlider* secondAxisSlider() const { return m_secondSlider; }
-
 signals:
     void spotSliderEdited(int column);
     void secondAxisSliderEdited(int row);

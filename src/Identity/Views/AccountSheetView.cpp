@@ -1,6 +1,7 @@
 #include "Identity/Views/AccountSheetView.h"
 
 #include "Design/ConsoleBadge.h"
+#include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleBorderlessButton.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleModuleControlBar.h"
@@ -14,7 +15,6 @@
 #include "Identity/AccountPresentation.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Identity/RecoveryKeyFormat.h"
-#include "Identity/Views/AccountBannerRow.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,6 +51,9 @@ const QString introduction = QStringLiteral(
 const QString notKeptNotice = QStringLiteral(
     "No secret store of the desktop (Secret Service) is available, so this session is kept in "
     "memory only and will not be kept after you quit Yarvo Console.");
+const QString keyringWaitingNotice = QStringLiteral(
+    "Waiting for the desktop's keyring (Secret Service) to answer; unlock it when it asks for its "
+    "password. Yarvo Console works meanwhile, and your session is kept once the keyring answers.");
 const QString pendingSignInText =
     QStringLiteral("Waiting for the sign-in to finish in your web browser.");
 const QString deletionTitle = QStringLiteral("Delete your Yarvo account permanently?");
@@ -105,19 +110,27 @@ QWidget* keyValueRow(const QString& key, bool monospaced, const QString& valueNa
     return line;
 }
 
-// The destructive role reads in crimson; the role's colour is set again whenever the
-// appearance changes, since an explicitly set palette role is not inherited any more.
-void applyDestructiveInk(QPushButton& button)
+// A button of the destructive role: its title reads in crimson, resolved when it paints.
+class DestructiveButton : public QPushButton
 {
-    QPalette palette = button.palette();
-    palette.setColor(QPalette::ButtonText, ConsoleTheme::crimson().resolved());
-    button.setPalette(palette);
-}
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.palette.setColor(QPalette::ButtonText, ConsoleTheme::crimson().resolved());
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+};
 
 } // namespace
 
 AccountSheetView::AccountSheetView(ConsoleIdentityStore& store, QWidget* parent)
-    : QWidget(parent), m_store(store)
+    : SurfaceFill(ConsoleTheme::canvasBackground(), parent), m_store(store)
 {
     setObjectName(QStringLiteral("accountWorkspace"));
 
@@ -132,10 +145,14 @@ AccountSheetView::AccountSheetView(ConsoleIdentityStore& store, QWidget* parent)
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(pageInset, pageInset, pageInset, pageInset);
     pageLayout->setSpacing(pageSpacing);
-    m_statusRow = new AccountBannerRow(ConsoleTheme::emerald(), page);
+    m_statusRow = new ConsoleBannerBar(QStringLiteral("checkmark.circle.fill"),
+                                       ConsoleTheme::emerald(), QString(), page);
     m_statusRow->setObjectName(QStringLiteral("accountStatusBanner"));
-    m_errorRow = new AccountBannerRow(ConsoleTheme::crimson(), page);
+    m_errorRow = new ConsoleBannerBar(QStringLiteral("exclamationmark.triangle.fill"),
+                                      ConsoleTheme::crimson(), QString(), page);
     m_errorRow->setObjectName(QStringLiteral("accountErrorBanner"));
+    for (ConsoleBannerBar* banner : {m_statusRow, m_errorRow})
+        banner->setShape(ConsoleBannerBar::Shape::card);
     pageLayout->addWidget(m_statusRow);
     pageLayout->addWidget(m_errorRow);
     pageLayout->addWidget(buildIdentitySection());
@@ -151,7 +168,9 @@ AccountSheetView::AccountSheetView(ConsoleIdentityStore& store, QWidget* parent)
     for (auto signal :
          {&ConsoleIdentityStore::sessionChanged, &ConsoleIdentityStore::isLoadingChanged,
           &ConsoleIdentityStore::statusBannerChanged, &ConsoleIdentityStore::errorBannerChanged,
-          &ConsoleIdentityStore::signInPendingChanged})
+          &ConsoleIdentityStore::signInPendingChanged,
+          &ConsoleIdentityStore::secretsAvailabilityChanged,
+          &ConsoleIdentityStore::storedSecretsChanged})
         connect(&m_store, signal, this, &AccountSheetView::storeChanged);
     storeChanged();
 }
@@ -202,19 +221,26 @@ QWidget* AccountSheetView::buildNotices(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(noticeSpacing);
 
-    m_notKeptNotice = new QWidget(notices);
-    m_notKeptNotice->setObjectName(QStringLiteral("accountSessionNotKeptNotice"));
-    m_notKeptNotice->setAccessibleName(notKeptNotice);
-    QHBoxLayout* notKept = row(m_notKeptNotice, noticeSpacing);
-    notKept->addWidget(new ConsoleSymbolView(QStringLiteral("info.circle.fill"),
-                                             ConsoleTheme::signalCyan(), noticeSymbolPoints,
-                                             m_notKeptNotice),
-                       0, Qt::AlignTop);
-    notKept->addWidget(textLabel(notKeptNotice, ConsoleFont::secondary(),
-                                 ConsoleTheme::primaryInk(), m_notKeptNotice,
-                                 QStringLiteral("accountSessionNotKeptText")),
-                       1);
-    column->addWidget(m_notKeptNotice);
+    // A symbol and a text that wraps beside it.
+    const auto noticeRow = [notices, column](const QString& symbol, const QString& text,
+                                             const QString& name) {
+        auto* notice = new QWidget(notices);
+        notice->setObjectName(name);
+        notice->setAccessibleName(text);
+        QHBoxLayout* layout = row(notice, noticeSpacing);
+        layout->addWidget(
+            new ConsoleSymbolView(symbol, ConsoleTheme::signalCyan(), noticeSymbolPoints, notice),
+            0, Qt::AlignTop);
+        layout->addWidget(textLabel(text, ConsoleFont::secondary(), ConsoleTheme::primaryInk(),
+                                    notice, name + QStringLiteral("Text")),
+                          1);
+        column->addWidget(notice);
+        return notice;
+    };
+    m_notKeptNotice = noticeRow(QStringLiteral("info.circle.fill"), notKeptNotice,
+                                QStringLiteral("accountSessionNotKeptNotice"));
+    m_keyringWaitingNotice = noticeRow(QStringLiteral("lock.fill"), keyringWaitingNotice,
+                                       QStringLiteral("accountKeyringWaitingNotice"));
 
     m_pendingSignInRow = new QWidget(notices);
     m_pendingSignInRow->setObjectName(QStringLiteral("browserSignInPendingRow"));
@@ -271,9 +297,9 @@ QWidget* AccountSheetView::buildSignedInBlock(QWidget* parent)
     QPushButton* signOut =
         button(QStringLiteral("Sign Out"), QStringLiteral("signOutButton"), m_signedInBlock);
     connect(signOut, &QAbstractButton::clicked, this, [this] { m_store.signOut(); });
-    QPushButton* deleteAccount = button(QStringLiteral("Delete Account"),
-                                        QStringLiteral("deleteAccountButton"), m_signedInBlock);
-    applyDestructiveInk(*deleteAccount);
+    auto* deleteAccount = new DestructiveButton(QStringLiteral("Delete Account"), m_signedInBlock);
+    deleteAccount->setObjectName(QStringLiteral("deleteAccountButton"));
+    deleteAccount->setAccessibleName(deleteAccount->text());
     connect(deleteAccount, &QAbstractButton::clicked, this,
             &AccountSheetView::onDeleteAccountClicked);
     for (QWidget* widget :
@@ -377,8 +403,9 @@ void AccountSheetView::storeChanged()
 
 void AccountSheetView::showBanners()
 {
-    const auto show = [](AccountBannerRow* banner, const std::optional<QString>& text) {
+    const auto show = [](ConsoleBannerBar* banner, const std::optional<QString>& text) {
         banner->setText(text.value_or(QString()));
+        banner->setAccessibleName(text.value_or(QString()));
         banner->setVisible(text.has_value());
     };
     show(m_statusRow, m_store.statusBanner());
@@ -398,10 +425,13 @@ void AccountSheetView::showIdentity()
                                               : QStringLiteral("Guest Preview"));
     m_identityCard->setBadgeTint(signedIn ? ConsoleTheme::emerald() : ConsoleTheme::signalCyan());
 
-    m_notKeptNotice->setVisible(!m_store.secretsArePersistent());
+    using Availability = ConsoleSecretStorage::Availability;
+    const Availability secrets = m_store.secretsAvailability();
+    m_notKeptNotice->setVisible(secrets == Availability::memoryOnly);
+    m_keyringWaitingNotice->setVisible(secrets == Availability::waiting);
     m_pendingSignInRow->setVisible(m_store.isSignInPending());
     // An empty group would still take a gap in the card.
-    m_notices->setVisible(!m_store.secretsArePersistent() || m_store.isSignInPending());
+    m_notices->setVisible(secrets != Availability::persistent || m_store.isSignInPending());
     m_signedInBlock->setVisible(signedIn);
     m_signInButtons->setVisible(!signedIn);
     if (!signedIn)
@@ -484,25 +514,9 @@ void AccountSheetView::onDeleteAccountClicked()
     confirmation->open();
 }
 
-bool AccountSheetView::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event)) {
-        if (auto* deleteAccount = findChild<QPushButton*>(QStringLiteral("deleteAccountButton")))
-            applyDestructiveInk(*deleteAccount);
-        update();
-    }
-    return QWidget::event(event);
-}
-
-void AccountSheetView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), ConsoleTheme::canvasBackground().resolved());
-}
-
 void AccountSheetView::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    SurfaceFill::showEvent(event);
     // Every time the screen comes into view, the account is fetched again.
     if (!event->spontaneous())
         m_store.refreshAll();

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Design/SurfaceFill.h"
 #include <QPointer>
-#include <QWidget>
 
-class AccountBannerRow;
 class ConsoleBadge;
+class ConsoleBannerBar;
 class ConsoleBorderlessButton;
 class ConsoleIdentityStore;
 class ConsolePanelCard;
@@ -19,7 +19,7 @@ class QPushButton;
 // sign-out, and account deletion behind a confirmation. Every operation is the store's; the
 // screen only shows the store's state and keeps the typed key, the reveal flag and the open
 // confirmation of its own.
-class AccountSheetView : public QWidget
+class AccountSheetView : public SurfaceFill
 {
     Q_OBJECT
 
@@ -27,8 +27,6 @@ public:
     explicit AccountSheetView(ConsoleIdentityStore& store, QWidget* parent = nullptr);
 
 protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -56,11 +54,12 @@ private:
     QPointer<QMessageBox> m_deleteConfirmation;
 
     ConsoleBadge* m_controlBadge = nullptr;
-    AccountBannerRow* m_statusRow = nullptr;
-    AccountBannerRow* m_errorRow = nullptr;
+    ConsoleBannerBar* m_statusRow = nullptr;
+    ConsoleBannerBar* m_errorRow = nullptr;
     ConsolePanelCard* m_identityCard = nullptr;
     QWidget* m_notices = nullptr;
     QWidget* m_notKeptNotice = nullptr;
+    QWidget* m_keyringWaitingNotice = nullptr;
     QWidget* m_pendingSignInRow = nullptr;
     QWidget* m_signedInBlock = nullptr;
     ConsoleTextLabel* m_accountIdValue = nullptr;

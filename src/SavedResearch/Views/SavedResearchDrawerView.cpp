@@ -45,7 +45,8 @@ QString saveShortcutText()
 SavedResearchDrawerView::SavedResearchDrawerView(
     SavedResearchStore& store, std::function<void(const ResearchArtifactEnvelope&)> onRestore,
     QWidget* parent)
-    : QWidget(parent), m_store(store), m_onRestore(std::move(onRestore))
+    : SurfaceFill(ConsoleTheme::canvasBackground(), parent), m_store(store),
+      m_onRestore(std::move(onRestore))
 {
     setObjectName(QStringLiteral("savedResearchWorkspace"));
 
@@ -241,17 +242,4 @@ void SavedResearchDrawerView::showArtifacts()
     m_emptyMessage->setText(
         SavedResearchDrawerModel::emptyStateMessage(m_store.artifacts().size()));
     m_content->setCurrentWidget(shown.isEmpty() ? m_emptyState : m_cardScroller);
-}
-
-bool SavedResearchDrawerView::event(QEvent* event)
-{
-    if (isPaletteChangeEvent(event))
-        update();
-    return QWidget::event(event);
-}
-
-void SavedResearchDrawerView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), ConsoleTheme::canvasBackground().resolved());
 }

@@ -2,7 +2,7 @@
 
 #include "Architecture/ConsoleDestination.h"
 
-#include <QWidget>
+#include "Design/SurfaceFill.h"
 #include <functional>
 #include <optional>
 
@@ -18,7 +18,7 @@ struct ResearchArtifactEnvelope;
 // The screen of the saved-research destination: the vault's snapshots as cards, filtered by
 // laboratory, each restorable into its laboratory, exportable as a JSON file and deletable,
 // and the import of an exported file. It follows the store; it never edits the list itself.
-class SavedResearchDrawerView : public QWidget
+class SavedResearchDrawerView : public SurfaceFill
 {
     Q_OBJECT
 
@@ -31,9 +31,6 @@ public:
     std::optional<ConsoleDestination> filterDestination() const { return m_filterDestination; }
 
 protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     QWidget* buildControlBar();
     QWidget* buildEmptyState();

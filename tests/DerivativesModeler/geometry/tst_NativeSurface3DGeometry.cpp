@@ -1,4 +1,8 @@
+#include "DerivativesModeler/ModelerInputs.h"
+#include "DerivativesModeler/ModelerSurfaceGrid.h"
+#include "DerivativesModeler/NativeSurface3DCamera.h"
 #include "DerivativesModeler/NativeSurface3DGeometry.h"
+#include "DerivativesModeler/NativeSurface3DReadout.h"
 
 #include <QTest>
 #include <climits>
@@ -42,6 +46,8 @@ private slots:
     void normalisation();
     void projection_data();
     void projection();
+    void everyStrategyFitsTheCanvasInEveryPreset_data();
+    void everyStrategyFitsTheCanvasInEveryPreset();
     void cellColour_data();
     void cellColour();
     void quadsAreBuiltForEveryDrawableCell_data();
@@ -73,8 +79,6 @@ private slots:
     void clampedIndex();
     void sliderMaximum_data();
     void sliderMaximum();
-    void indexFromSlider_data();
-    void indexFromSlider();
     void secondAxisReadout_data();
     void secondAxisReadout();
     void pnlReadout_data();
@@ -138,9 +142,10 @@ void tst_NativeSurface3DGeometry::projection_data()
     QTest::addColumn<QPointF>("expected");
     QTest::addColumn<double>("depth");
 
-    // The centre lands on (0.5 w, 0.55 h) at depth 0 whatever the camera.
+    // The centre lands on (0.5 w, 0.55 h) at depth 0 whatever the camera, on a canvas that holds
+    // the whole box there.
     QTest::newRow("centre of the box")
-        << 0.0 << 0.0 << 0.0 << CameraPose{} << QSizeF(400, 300) << QPointF(200, 165) << 0.0;
+        << 0.0 << 0.0 << 0.0 << CameraPose{} << QSizeF(300, 400) << QPointF(150, 220) << 0.0;
     // Azimuth and elevation 0, by hand: s = 200·0.44 = 88, x = 100 + 88·0.5, y = 110, depth = ny.
     QTest::newRow("straight-on camera")
         << 0.5 << 0.5 << 0.0 << CameraPose{0, 0, 1} << QSizeF(200, 200) << QPointF(144, 110) << 0.5;
@@ -149,14 +154,25 @@ void tst_NativeSurface3DGeometry::projection_data()
         << 0.0 << 0.0 << 0.7 << CameraPose{0, 0, 1} << QSizeF(200, 200)
         << QPointF(100, 110 - 0.85 * 88 * 0.7) << 0.0;
     // The three rows below: the projection formulas evaluated independently in double precision.
-    QTest::newRow("isometric, x end") << 1.0 << 0.0 << 0.0 << CameraPose{} << QSizeF(400, 300)
-                                      << QPointF(305.0830614085, 193.9221052343) << -0.5475434071;
+    // At (0.5 w, 0.55 h) the box's lowest corner would lie below the canvas, so the centre rises
+    // until that corner is 6 points above the bottom edge: cy = 155.9735 on 600 x 300 (not 165),
+    // 197.8877 on 640 x 360 (not 198); the scale stays min(w, h) x 0.44 x zoom.
+    QTest::newRow("isometric, x end") << 1.0 << 0.0 << 0.0 << CameraPose{} << QSizeF(600, 300)
+                                      << QPointF(405.0830614085, 184.8956348515) << -0.5475434071;
     QTest::newRow("isometric, far top corner")
-        << -1.0 << 1.0 << 0.7 << CameraPose{} << QSizeF(400, 300)
-        << QPointF(174.8015441487, 26.9735296171) << 0.9696439224;
+        << -1.0 << 1.0 << 0.7 << CameraPose{} << QSizeF(600, 300)
+        << QPointF(274.8015441487, 17.9470592343) << 0.9696439224;
     QTest::newRow("top-down, zoomed in, short side is the height")
         << 1.0 << -1.0 << -0.7 << CameraPose{-1.57, 1.28, 2.2} << QSizeF(640, 360)
-        << QPointF(-28.2023855759, 541.4469843328) << 0.3836676645;
+        << QPointF(-28.2023855759, 541.3347187270) << 0.3836676645;
+    // A canvas too narrow for the box at 0.44 of its short side: the scale shrinks until the
+    // box's width, 2 (|cos a| + |sin a|) at scale 1, fills the 288 points inside the margins.
+    const double narrowScale = 288 / (2 * (std::cos(-0.65) - std::sin(-0.65)));
+    QTest::newRow("isometric on a square canvas shrinks to fit")
+        << 1.0 << 1.0 << 0.0 << CameraPose{} << QSizeF(300, 300)
+        << QPointF(150 + narrowScale * (std::cos(-0.65) - std::sin(-0.65)),
+                   165 - 0.85 * narrowScale * (std::sin(-0.65) + std::cos(-0.65)) * std::sin(0.44))
+        << (std::sin(-0.65) + std::cos(-0.65)) * std::cos(0.44);
 }
 
 void tst_NativeSurface3DGeometry::projection()
@@ -174,6 +190,59 @@ void tst_NativeSurface3DGeometry::projection()
         near(point.canvas.x(), expected.x(), 1e-8) && near(point.canvas.y(), expected.y(), 1e-8),
         qPrintable(describe(point.canvas) + QStringLiteral(" expected ") + describe(expected)));
     QVERIFY2(near(point.depth, depth, 1e-8), qPrintable(QString::number(point.depth, 'g', 12)));
+}
+
+void tst_NativeSurface3DGeometry::everyStrategyFitsTheCanvasInEveryPreset_data()
+{
+    QTest::addColumn<ModelerStrategy>("strategy");
+    QTest::addColumn<ModelerCameraPreset>("preset");
+    for (const ModelerStrategy strategy : ModelerStrategies::allCases)
+        for (const ModelerCameraPreset preset : ModelerCameraPresets::allCases)
+            QTest::addRow("%s, %s", qPrintable(ModelerStrategies::title(strategy)),
+                          qPrintable(ModelerCameraPresets::rawValue(preset)))
+                << strategy << preset;
+}
+
+// Every cell, the zero plane and the cross-sections land inside the canvas: the modeler's at
+// the smallest and a wide window, and the assistant's small one; in both perspectives.
+void tst_NativeSurface3DGeometry::everyStrategyFitsTheCanvasInEveryPreset()
+{
+    QFETCH(ModelerStrategy, strategy);
+    QFETCH(ModelerCameraPreset, preset);
+    ModelerInputs inputs;
+    inputs.kind = strategy;
+    inputs.underlying = 215;
+    inputs.strikes = ModelerStrategies::defaultStrikes(strategy, inputs.underlying);
+    inputs.dteDays = 45;
+    inputs.ivPct = 32;
+    inputs.ratePct = 4.5;
+    SurfaceCamera camera;
+    camera.selectPreset(preset);
+    for (const bool volatilityAxis : {false, true}) {
+        const ModelerSurfaceGrid grid = ModelerSurfaceGrid::preview(inputs, volatilityAxis, 28, 20);
+        for (const QSizeF canvas : {QSizeF(700, 340), QSizeF(1150, 440), QSizeF(420, 230)}) {
+            SceneOptions options;
+            options.clampedColumn = 14;
+            options.clampedRow = 10;
+            const Scene scene =
+                buildScene(grid.xs, grid.ys, grid.z, canvas, camera.pose(), options);
+            QVERIFY(!scene.quads.empty());
+            QList<QPointF> points = scene.rowLine + scene.columnLine;
+            for (const Quad& quad : scene.quads)
+                points += QList<QPointF>(quad.corners.begin(), quad.corners.end());
+            if (scene.zeroPlane)
+                points += QList<QPointF>(scene.zeroPlane->begin(), scene.zeroPlane->end());
+            const QRectF inside = QRectF(QPointF(), canvas).adjusted(-1e-9, -1e-9, 1e-9, 1e-9);
+            for (const QPointF& point : std::as_const(points))
+                QVERIFY2(inside.contains(point),
+                         qPrintable(QStringLiteral("%1 leaves a %2 x %3 canvas%4")
+                                        .arg(describe(point))
+                                        .arg(canvas.width())
+                                        .arg(canvas.height())
+                                        .arg(volatilityAxis ? QStringLiteral(" (volatility)")
+                                                            : QString())));
+        }
+    }
 }
 
 void tst_NativeSurface3DGeometry::cellColour_data()
@@ -668,26 +737,6 @@ void tst_NativeSurface3DGeometry::sliderMaximum()
     QFETCH(int, count);
     QFETCH(int, expected);
     QCOMPARE(NativeSurface3DGeometry::sliderMaximum(count), expected);
-}
-
-void tst_NativeSurface3DGeometry::indexFromSlider_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<std::optional<int>>("expected");
-
-    QTest::newRow("whole") << 7.0 << std::optional<int>(7);
-    QTest::newRow("half rounds up") << 2.5 << std::optional<int>(3);
-    QTest::newRow("negative half rounds away from zero") << -2.5 << std::optional<int>(-3);
-    QTest::newRow("just below half") << 2.49 << std::optional<int>(2);
-    QTest::newRow("not a number") << notANumber << std::optional<int>();
-    QTest::newRow("beyond the integer range") << 1e30 << std::optional<int>();
-}
-
-void tst_NativeSurface3DGeometry::indexFromSlider()
-{
-    QFETCH(double, value);
-    QFETCH(std::optional<int>, expected);
-    QCOMPARE(NativeSurface3DGeometry::indexFromSlider(value), expected);
 }
 
 void tst_NativeSurface3DGeometry::secondAxisReadout_data()

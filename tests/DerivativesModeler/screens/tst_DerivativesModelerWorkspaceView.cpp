@@ -3,13 +3,17 @@
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleMetricTile.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
+#include "Design/ConsoleStyle.h"
+#include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "ModelerScreenHarness.h"
 
 #include <QJsonArray>
 #include <QLayout>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 using namespace std::chrono_literals;
@@ -225,6 +229,88 @@ private slots:
         QCOMPARE(scroller->widget()->height(), stage->geometry().bottom() + 1 + 22);
     }
 
+    void smallestWindowKeepsTilesEvenAndWordsWhole_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<int>("preset");
+        for (int preset : {0, 1, 3})
+            for (const auto tab : {ModelerWorkspaceTab::scenario, ModelerWorkspaceTab::surface,
+                                   ModelerWorkspaceTab::compare})
+                QTest::addRow("%s, %s", qPrintable(ModelerPresets::all().at(preset).title),
+                              qPrintable(ModelerWorkspaceTabs::rawValue(tab)))
+                    << int(tab) << preset;
+    }
+
+    // At the smallest window the five ribbon tiles share one height, no card title and no tile
+    // detail is narrower than its widest word (so none breaks inside one), and every bordered
+    // button keeps 8 points beside its title.
+    void smallestWindowKeepsTilesEvenAndWordsWhole()
+    {
+        QFETCH(int, tab);
+        QFETCH(int, preset);
+        ModelerScreenHarness harness(m_service);
+        harness.viewModel.applyPreset(ModelerPresets::all().at(preset));
+        harness.viewModel.setSelectedTab(ModelerWorkspaceTab(tab));
+        DerivativesModelerWorkspaceView& screen = harness.screen();
+        screen.setStyle(&m_style);
+        for (QWidget* child : screen.findChildren<QWidget*>())
+            child->setStyle(&m_style);
+        screen.resize(761, 640);
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        ModelerScreenInput::settle();
+        screen.layout()->activate();
+
+        QList<int> heights;
+        for (const char* name : {"modelerEntryTile", "modelerMaxProfitTile", "modelerMaxLossTile",
+                                 "modelerBreakevenTile", "modelerNetGreeksTile"})
+            heights.append(harness.find<QWidget>(QString::fromLatin1(name))->height());
+        QVERIFY2(std::all_of(heights.begin(), heights.end(),
+                             [&heights](int height) { return height == heights.first(); }),
+                 qPrintable(QStringLiteral("tile heights differ")));
+
+        for (auto* label : screen.findChildren<ConsoleTextLabel*>()) {
+            const QString name = label->objectName();
+            if ((name != u"panelTitle" && name != u"metricDetail") || !label->isVisibleTo(&screen))
+                continue;
+            QVERIFY2(label->width() >= label->minimumSizeHint().width(),
+                     qPrintable(QStringLiteral("\"%1\" is %2 wide, its widest word %3")
+                                    .arg(label->text())
+                                    .arg(label->width())
+                                    .arg(label->minimumSizeHint().width())));
+        }
+
+        for (auto* button : screen.findChildren<QPushButton*>()) {
+            if (!button->isVisibleTo(&screen) || button->isFlat() || button->text().isEmpty())
+                continue;
+            const int title = button->fontMetrics().horizontalAdvance(button->text()) +
+                              (button->icon().isNull() ? 0 : button->iconSize().width() + 4);
+            const int frame = m_style.pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+            QVERIFY2((button->width() - title) / 2 - frame >= 8,
+                     qPrintable(QStringLiteral("\"%1\": %2 wide for a title of %3")
+                                    .arg(button->text())
+                                    .arg(button->width())
+                                    .arg(title)));
+        }
+    }
+
+    // Scrolled to the bottom of one stage, a click on another tab shows that stage from the top.
+    void tabSwitchStartsAtTheTop()
+    {
+        ModelerScreenHarness harness(m_service);
+        DerivativesModelerWorkspaceView& screen = harness.screen();
+        screen.resize(1280, 500);
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto* scroller = harness.find<QScrollArea>(QStringLiteral("modelerScrollArea"));
+        QScrollBar* bar = scroller->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        QTest::mouseClick(harness.find<QAbstractButton>(QStringLiteral("3D Surface & Payoff")),
+                          Qt::LeftButton);
+        ModelerScreenInput::settle();
+        QCOMPARE(harness.viewModel.selectedTab(), ModelerWorkspaceTab::surface);
+        QCOMPARE(bar->value(), 0);
+    }
+
     void borderedButtonIsAsTallAsItsProminentNeighbour_data()
     {
         QTest::addColumn<int>("tab");
@@ -407,6 +493,10 @@ private slots:
         QCOMPARE(banner->tint(), ConsoleTheme::crimson());
         QCOMPARE(harness.viewModel.selectedTab(), ModelerWorkspaceTab::scenario);
     }
+
+private:
+    // The console's widget style, as ConsoleLook installs it for the application.
+    ConsoleStyle m_style;
 };
 
 QTEST_MAIN(tst_DerivativesModelerWorkspaceView)

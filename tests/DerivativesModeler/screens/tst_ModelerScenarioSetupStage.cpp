@@ -4,9 +4,12 @@
 #include "DerivativesModeler/Views/ModelerPresetRow.h"
 #include "Design/ConsolePanelCard.h"
 #include "ModelerScreenHarness.h"
+#include "Platform/LocaleNumberEntry.h"
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QWheelEvent>
 
 using namespace std::chrono_literals;
@@ -120,6 +123,91 @@ private slots:
                  ModelerComparisonReport::computeLocal(harness.viewModel.inputs(),
                                                        harness.viewModel.comparisonInputs()));
         QCOMPARE(m_service.requests().size(), 0);
+    }
+
+    // Typed numbers follow the user's locale; text that is no number there, or a price past
+    // what the modeler takes, keeps the value and says why beneath the field.
+    void numberFieldsFollowTheLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("de_DE decimal comma") << "de_DE"
+                                             << "riskFreeRateField"
+                                             << "5,5" << 5.5 << "5,5" << QString();
+        QTest::newRow("de_DE shows its comma") << "de_DE"
+                                               << "underlyingSpotField"
+                                               << "151,25" << 151.25 << "151,25" << QString();
+        QTest::newRow("en_US decimal point") << "en_US"
+                                             << "riskFreeRateField"
+                                             << "5.5" << 5.5 << "5.5" << QString();
+        QTest::newRow("en_US comma is refused")
+            << "en_US"
+            << "riskFreeRateField"
+            << "5,5" << 4.5 << "4.5"
+            << "Not a number (write it as 142.5). The value stays.";
+        QTest::newRow("de_DE point is refused")
+            << "de_DE"
+            << "underlyingSpotField"
+            << "150.5" << 142.0 << "142"
+            << "Not a number (write it as 142,5). The value stays.";
+        QTest::newRow("de_DE days want a whole number example")
+            << "de_DE"
+            << "daysToExpirationField"
+            << "abc" << 45.0 << "45"
+            << "Not a number (write it as 45). The value stays.";
+        QTest::newRow("spot of 1e300 is refused")
+            << "en_US"
+            << "underlyingSpotField"
+            << "1e300" << 142.0 << "142"
+            << "Too large: the modeler takes prices up to $1000000000. The value stays.";
+        QTest::newRow("strike past the largest price is refused")
+            << "de_DE"
+            << "strikeField1"
+            << "2000000000" << 150.0 << "150"
+            << "Too large: the modeler takes prices up to $1000000000. The value stays.";
+    }
+
+    void numberFieldsFollowTheLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        QFETCH(QString, shown);
+        QFETCH(QString, message);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restoreLocale = qScopeGuard([&before] { QLocale::setDefault(before); });
+
+        ModelerScreenHarness harness(m_service);
+        auto* input = harness.find<QLineEdit>(field);
+        QVERIFY2(input, qPrintable(field));
+        const auto value = [&harness, &field] {
+            const ModelerInputs& a = harness.viewModel.inputs();
+            if (field == u"riskFreeRateField")
+                return a.ratePct;
+            if (field == u"daysToExpirationField")
+                return double(a.dteDays);
+            if (field == u"strikeField1")
+                return a.strikes.at(1);
+            return a.underlying;
+        };
+        type(*input, typed);
+        QCOMPARE(value(), stored);
+        QCOMPARE(input->text(), shown);
+        auto* reason = harness.find<QWidget>(field + QStringLiteral("Message"));
+        QVERIFY(reason);
+        QCOMPARE(reason->isVisibleTo(&harness.screen()), !message.isEmpty());
+        QCOMPARE(qobject_cast<ModelerParameterField*>(input->parentWidget())->refusal(), message);
+
+        // The next entry that is taken ends the refusal.
+        type(*input, LocaleNumberEntry::text(stored + 1, 3));
+        QVERIFY(!reason->isVisibleTo(&harness.screen()));
     }
 
     // An edit changes only its own field: strategy, other strikes, perspective, the preset mark
@@ -340,6 +428,106 @@ private slots:
         click(*compareTab);
         QCOMPARE(harness.viewModel.selectedTab(), ModelerWorkspaceTab::compare);
         QCOMPARE(harness.viewModel.inputs().underlying, 150.0);
+    }
+
+    // The model changes while a number field has the keyboard (a service reply, the other
+    // stage): a field the user has not typed into follows at once without echoing the change
+    // back as an edit; one being typed into keeps the typing, and Return then commits it onto
+    // the changed scenario.
+    void modelChangesWhileAFieldHasFocus()
+    {
+        ModelerScreenHarness harness(m_service);
+        QApplication::setActiveWindow(&harness.screen());
+        QVERIFY(QTest::qWaitForWindowActive(&harness.screen()));
+        NativeModelerViewModel& model = harness.viewModel;
+        auto* days = harness.find<QLineEdit>(QStringLiteral("daysToExpirationField"));
+        auto* spot = harness.find<QLineEdit>(QStringLiteral("underlyingSpotField"));
+
+        days->setFocus();
+        QVERIFY(days->hasFocus());
+        QSignalSpy changes(&model, &NativeModelerViewModel::inputsChanged);
+        ModelerInputs fromElsewhere = model.inputs();
+        fromElsewhere.dteDays = 60;
+        model.setInputs(fromElsewhere);
+        QCOMPARE(days->text(), QStringLiteral("60"));
+        QVERIFY(days->hasFocus());
+        QTest::keyClick(days, Qt::Key_Tab); // leaving the field is no edit of its own
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(model.inputs(), fromElsewhere);
+
+        spot->setFocus();
+        spot->selectAll();
+        QTest::keyClicks(spot, QStringLiteral("250"));
+        fromElsewhere.underlying = 146.5;
+        fromElsewhere.ivPct = 41;
+        model.setInputs(fromElsewhere);
+        QCOMPARE(spot->text(), QStringLiteral("250"));
+        QCOMPARE(harness.find<QLineEdit>(QStringLiteral("impliedVolatilityField"))->text(),
+                 QStringLiteral("41"));
+        QTest::keyClick(spot, Qt::Key_Return);
+        QCOMPARE(model.inputs().underlying, 250.0);
+        QCOMPARE(model.inputs().ivPct, 41.0);
+        QCOMPARE(model.inputs().dteDays, 60);
+        QCOMPARE(spot->text(), QStringLiteral("250"));
+    }
+
+    // A button disabled while its request runs leaves the keyboard focus in a neutral place,
+    // not on the next control, where the next key press would change the scenario; the focus
+    // comes back when the request ends. Keys are real key presses to whatever has the focus.
+    void focusWaitsInANeutralPlaceWhileARequestRuns_data()
+    {
+        QTest::addColumn<ModelerWorkspaceTab>("tab");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("parse scenario") << ModelerWorkspaceTab::scenario << "parseScenarioButton"
+                                        << "/api/modeler/scenario";
+        QTest::newRow("render server surface")
+            << ModelerWorkspaceTab::scenario << "renderServerSurfaceButton"
+            << "/api/modeler/generate";
+        QTest::newRow("run server comparison")
+            << ModelerWorkspaceTab::compare << "runServerComparisonButton"
+            << "/api/modeler/compare";
+    }
+
+    void focusWaitsInANeutralPlaceWhileARequestRuns()
+    {
+        QFETCH(ModelerWorkspaceTab, tab);
+        QFETCH(QString, button);
+        QFETCH(QString, path);
+        Reply slow = Reply::json(500, {{QStringLiteral("error"), QStringLiteral("busy")}});
+        slow.delay = 400ms;
+        m_service.route("POST", path, slow);
+
+        ModelerScreenHarness harness(m_service);
+        harness.viewModel.setSelectedTab(tab);
+        ModelerScreenInput::settle();
+        QApplication::setActiveWindow(&harness.screen());
+        QVERIFY(QTest::qWaitForWindowActive(&harness.screen()));
+        const ModelerInputs scenarioA = harness.viewModel.inputs();
+        const ModelerInputs scenarioB = harness.viewModel.comparisonInputs();
+        auto* pressed = harness.find<QAbstractButton>(button);
+        QVERIFY2(pressed, qPrintable(button));
+        pressed->setFocus();
+        QVERIFY(pressed->hasFocus());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(harness.viewModel.isLoading());
+        QVERIFY(!pressed->isEnabled());
+        QWidget* parked = QApplication::focusWidget();
+        QVERIFY2(parked == &harness.screen(),
+                 qPrintable(parked ? parked->objectName() + QStringLiteral(" (") +
+                                         QString::fromLatin1(parked->metaObject()->className()) +
+                                         QStringLiteral(") has the focus")
+                                   : QStringLiteral("nothing has the focus")));
+        for (const auto key : {Qt::Key_Down, Qt::Key_Space, Qt::Key_9, Qt::Key_Return})
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QCOMPARE(harness.viewModel.inputs(), scenarioA);
+        QCOMPARE(harness.viewModel.comparisonInputs(), scenarioB);
+
+        QTRY_VERIFY(!harness.viewModel.isLoading());
+        QVERIFY(pressed->isEnabled());
+        QVERIFY(pressed->hasFocus());
+        QCOMPARE(m_service.requests().size(), 1);
     }
 
     void blankPromptSendsNothing()

@@ -293,16 +293,20 @@ void tst_NativePayoffChart::viewFollowsItsInputs()
 
 void tst_NativePayoffChart::viewRecoloursOnPaletteChange()
 {
+    ConsoleLook::repaintOnPaletteChange();
     QApplication::setPalette(ConsoleLook::palette(ConsoleAppearance::light));
-    // Embedded in a window, as on a screen.
+    // Embedded in a window on screen: the chart takes the new colours when it paints again.
     QWidget window;
     auto* view = new NativePayoffChartView(twoSpots(), 104.5, {}, 1, &window);
+    window.resize(600, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* chartView = view->findChild<ChartView*>(QStringLiteral("payoffChart"));
     QCOMPARE(chartView->chart().seriesColors.first().second, ConsoleTheme::electricBlue().light());
 
     QApplication::setPalette(ConsoleLook::palette(ConsoleAppearance::dark));
-    QCoreApplication::processEvents(); // the change reaches widgets as a posted event
-    QCOMPARE(chartView->chart().seriesColors.first().second, ConsoleTheme::electricBlue().dark());
+    QTRY_COMPARE(chartView->chart().seriesColors.first().second,
+                 ConsoleTheme::electricBlue().dark());
     QCOMPARE(ruleAt(chartView->chart(), 0).stroke.color, ConsoleTheme::hairline().dark());
     QApplication::setPalette(ConsoleLook::palette(ConsoleAppearance::light));
 }

@@ -1,8 +1,9 @@
 #include "DerivativesModeler/ModelerPresets.h"
 #include "DerivativesModeler/ModelerSurfaceGrid.h"
 #include "DerivativesModeler/Views/NativeSurface3DCanvas.h"
+#include "DerivativesModeler/NativeSurface3DReadout.h"
 #include "DerivativesModeler/Views/NativeSurface3DView.h"
-#include "DerivativesModeler/Views/SurfaceCameraPresetButton.h"
+#include "Design/ConsoleSegmentedTabButton.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 
@@ -109,8 +110,8 @@ bool near(const CameraPose& a, const CameraPose& b)
 QStringList highlightedPresets(const Fixture& fixture)
 {
     QStringList active;
-    for (auto* button : fixture.view->findChildren<SurfaceCameraPresetButton*>())
-        if (button->isActive())
+    for (auto* button : fixture.view->findChildren<ConsoleSegmentedTabButton*>())
+        if (button->isSelected())
             active.append(button->objectName());
     return active;
 }
@@ -175,7 +176,7 @@ void tst_NativeSurface3DView::opensOnTheIsometricPreset()
     QVERIFY(fixture.view->showsZeroPlane());
     // The preset titles, in case order.
     QStringList titles;
-    for (auto* button : fixture.view->findChildren<SurfaceCameraPresetButton*>())
+    for (auto* button : fixture.view->findChildren<ConsoleSegmentedTabButton*>())
         titles.append(button->title());
     QCOMPARE(titles,
              (QStringList{"Isometric 3D", "Expiration Edge", "Horizon Profile", "Top-Down Map"}));

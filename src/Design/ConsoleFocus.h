@@ -1,0 +1,15 @@
+#pragma once
+
+class QWidget;
+
+namespace ConsoleFocus {
+
+// Enables or disables a control that a running request disables (a render, parse or compare
+// button). Qt hands the focus of a control that becomes disabled to the next one in the tab
+// chain: a preset row, the strategy picker, "Reset Scenario B", a field with its text selected,
+// where the next key press would change the scenario. Here the focus goes to the control's
+// window, where keys change nothing but shortcuts still work, and comes back to the control
+// when it is enabled again, unless the user has put the focus somewhere else meanwhile.
+void setEnabledWhileBusy(QWidget& control, bool enabled);
+
+} // namespace ConsoleFocus

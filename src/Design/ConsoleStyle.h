@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QProxyStyle>
+
+// The console's widget style: Fusion, with two things the console needs of every standard
+// control. The boundary of a text field, a check box and a slider's groove and handle is drawn
+// in the tertiary ink, which stands out from the card behind it by at least 3:1 in both
+// appearances (Fusion derives it from the window colour, which all but vanishes on a dark
+// card); a focused control keeps the accent. A bordered button leaves at least 8 points
+// between its frame and its title on each side.
+class ConsoleStyle : public QProxyStyle
+{
+    Q_OBJECT
+
+public:
+    static constexpr int buttonTitleRoom = 8;
+
+    ConsoleStyle();
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget = nullptr) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                           const QWidget* widget = nullptr) const override;
+};
