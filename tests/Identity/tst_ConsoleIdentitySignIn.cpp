@@ -73,8 +73,6 @@ ConsoleIdentitySnapshot snapshotOf(const IdentityReplies::Session& session)
 
 } // namespace
 
-Q_DECLARE_METATYPE(FakeResearchService::Reply)
-
 // The browser sign-in: start request, the page opened through the browser seam, the callback
 // that must belong to a sign-in of this console, the ticket exchange, and what every account
 // operation leaves behind.
