@@ -11,8 +11,9 @@
 class FilePanelPresenter;
 
 // The research vault: the saved snapshots in memory, the one library file that keeps them
-// between runs ("library.json", rewritten atomically after every change), and the export and
-// import of single snapshots through the file panels. Everything runs on the main thread.
+// between runs ("library.json", rewritten atomically after every change, readable by the user
+// alone in folders only the user can enter), and the export and import of single snapshots
+// through the file panels. Everything runs on the main thread.
 class SavedResearchStore : public QObject
 {
     Q_OBJECT
@@ -62,10 +63,13 @@ private:
     void setLastError(const std::optional<QString>& error);
     bool setUnreadableFileAside();
     static QString defaultDirectory();
+    // The library's folders readable by their owner alone (0700), whoever made them.
+    void narrowLibraryFolders() const;
 
     QList<ResearchArtifactEnvelope> m_artifacts;
     std::optional<QString> m_lastError;
     QString m_storagePath;
     bool m_unreadableFileOnDisk = false;
+    bool m_defaultLocation = false;
     std::shared_ptr<FilePanelPresenter> m_filePanels;
 };
