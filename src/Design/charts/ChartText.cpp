@@ -1,10 +1,12 @@
 #include "Design/charts/ChartText.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
 #include <QStaticText>
+#include <QThread>
 
 namespace ChartText {
 
@@ -34,10 +36,27 @@ struct Laid
 // Enough for the labels of every chart on a screen; past it the memory starts afresh.
 constexpr qsizetype capacity = 512;
 
-Laid& laid(const QFont& font, const QString& text)
+QHash<Key, Laid>& threadMemory()
 {
     // Per thread: QStaticText and QFont are not to be shared between threads.
     thread_local QHash<Key, Laid> memory;
+    return memory;
+}
+
+void forgetAtApplicationEnd()
+{
+    // The application thread's layouts go with the application, not after it, when fonts are
+    // gone.
+    if (QCoreApplication::instance() &&
+        QThread::currentThread() == QCoreApplication::instance()->thread())
+        qAddPostRoutine([] { threadMemory().clear(); });
+}
+
+Laid& laid(const QFont& font, const QString& text)
+{
+    QHash<Key, Laid>& memory = threadMemory();
+    thread_local const bool registered = (forgetAtApplicationEnd(), true);
+    Q_UNUSED(registered);
     Key key{font, text};
     auto found = memory.find(key);
     if (found != memory.end())
