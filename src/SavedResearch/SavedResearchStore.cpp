@@ -94,7 +94,7 @@ QByteArray readImportFile(const QString& path)
         throw ConsoleError(QStringLiteral("\"%1\" is larger than %2 MB, more than any snapshot.")
                                .arg(name)
                                .arg(largestImportBytes / (1024 * 1024)));
-    const QByteArray bytes = file.read(largestImportBytes + 1);
+    const QByteArray bytes = file.readAll();
     if (bytes.size() > largestImportBytes) // grew while it was read
         throw ConsoleError(QStringLiteral("\"%1\" is larger than %2 MB, more than any snapshot.")
                                .arg(name)
