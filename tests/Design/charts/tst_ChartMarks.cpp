@@ -139,6 +139,8 @@ private slots:
     void chartTextDrawsLikeDrawText_data();
     void chartTextDrawsLikeDrawText();
     void chartTextWidthFollowsTheFont();
+    void marksStayInsideTheirClip_data();
+    void marksStayInsideTheirClip();
 };
 
 void tst_ChartMarks::barRects_data()
@@ -708,6 +710,77 @@ void tst_ChartMarks::chartTextWidthFollowsTheFont()
     for (const QFont& font : {regular, bold, larger, regular})
         QCOMPARE(ChartText::width(font, text), QFontMetricsF(font).horizontalAdvance(text));
     QVERIFY(ChartText::width(larger, text) > ChartText::width(regular, text));
+}
+
+void tst_ChartMarks::marksStayInsideTheirClip_data()
+{
+    QTest::addColumn<Chart>("chart");
+
+    const auto lineThrough = [](const QList<ChartPoint>& points, double width) {
+        LineMark line;
+        line.points = points;
+        line.stroke = ChartStroke::solid(Qt::darkBlue, width);
+        return line;
+    };
+    Chart beyond;
+    beyond.add(lineThrough({{-20.0, 50.0}, {50.0, 130.0}, {120.0, 10.0}}, 2));
+    QTest::newRow("line beyond a fixed domain") << beyond;
+
+    Chart spike;
+    spike.add(lineThrough({{40.0, 10.0}, {50.0, 99.5}, {60.0, 10.0}}, 6));
+    QTest::newRow("thick line whose miter passes the top") << spike;
+
+    Chart inside;
+    inside.add(lineThrough({{0.0, 20.0}, {50.0, 80.0}, {100.0, 30.0}}, 1.8));
+    PointMark corner;
+    corner.at = {100.0, 100.0};
+    corner.color = Qt::red;
+    corner.symbolSize = 36;
+    inside.add(corner);
+    QTest::newRow("line and a point on the domain's edge") << inside;
+
+    Chart bars;
+    BarMark tall = bar(u"A"_s, 0, 160, 0.6);
+    tall.cornerRadius = 3;
+    bars.add(tall).add(bar(u"B"_s, 0, 40, 0.6));
+    bars.yAxis.domain = std::make_pair(0.0, 100.0);
+    QTest::newRow("bar taller than the domain") << bars;
+}
+
+// Marks that stay inside the plot's clip are painted without it; that must paint exactly what
+// the clip would have let through, and nothing may show beyond the clip either way.
+void tst_ChartMarks::marksStayInsideTheirClip()
+{
+    QFETCH(Chart, chart);
+    if (!chart.yAxis.domain) {
+        chart.xAxis.domain = std::make_pair(0.0, 100.0);
+        chart.yAxis.domain = std::make_pair(0.0, 100.0);
+    }
+    chart.xAxis.showsGrid = chart.yAxis.showsGrid = false;
+    const ChartStyle s = style();
+    const QSize size(300, 200);
+    const ChartGeometry geometry = ChartLayout::resolve(chart, QSizeF(size), s);
+    const QRectF clip = geometry.plot.adjusted(-5, -5, 5, 5);
+
+    const QImage background = blank(size);
+    QImage painted = background;
+    {
+        QPainter painter(&painted);
+        ChartPainter::paintPlot(painter, chart, geometry, s);
+    }
+    QImage clipped = background;
+    {
+        QPainter painter(&clipped);
+        painter.setClipRect(clip);
+        ChartPainter::paintPlot(painter, chart, geometry, s);
+    }
+    const Difference d = difference(painted, clipped);
+    QVERIFY2(d.pixels == 0, qPrintable(u"%1 pixels beyond the clip"_s.arg(d.pixels)));
+    const QRect allowed = clip.toAlignedRect();
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            if (!allowed.contains(x, y) && painted.pixel(x, y) != background.pixel(x, y))
+                QFAIL(qPrintable(u"ink at %1, %2 outside the plot's clip"_s.arg(x).arg(y)));
 }
 
 QTEST_MAIN(tst_ChartMarks)
