@@ -1,3 +1,4 @@
+#include "ConsoleWorkspace.h"
 #include "Design/ConsoleLook.h"
 #include "Platform/SingleInstanceChannel.h"
 #include "YarvoMacApp.h"
@@ -27,10 +28,11 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("yarvo-console"));
 
     const QStringList urls = urlArguments(QApplication::arguments());
-    SingleInstanceChannel channel(SingleInstanceChannel::defaultServerName());
+    const SingleInstanceChannel::Location location = SingleInstanceChannel::defaultLocation();
+    SingleInstanceChannel channel(location.socketPath);
     if (channel.forwardToRunningInstance(urls))
         return 0;
-    channel.listen();
+    const bool listening = channel.listen();
 
     ConsoleLook::install();
     YarvoMacApp console;
@@ -40,6 +42,12 @@ int main(int argc, char* argv[])
         console.window().raise();
         console.window().activateWindow();
     });
+    if (!listening)
+        console.workspace().setNotice(
+            QStringLiteral("Browser sign-in callbacks and later launches cannot reach this "
+                           "console: ") +
+            (location.problem.isEmpty() ? channel.listenError() : location.problem) +
+            QStringLiteral("."));
     console.show();
     QTimer::singleShot(0, &console, [&console, urls] {
         for (const QString& url : urls)

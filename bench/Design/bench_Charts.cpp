@@ -3,6 +3,7 @@
 #include "Design/charts/ChartLayout.h"
 #include "Design/charts/ChartPainter.h"
 #include "Design/charts/ChartStyle.h"
+#include "Design/charts/ChartView.h"
 
 #include <QApplication>
 #include <QImage>
@@ -77,6 +78,29 @@ void BM_PaintChart1440x920(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_PaintChart1440x920)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// A chart view under a moving pointer: each frame sets a new hover overlay and repaints the
+// whole 1440 × 920 view, as the hover read-outs of the laboratories do.
+void BM_ChartViewHoverFrame(benchmark::State& state)
+{
+    ChartView view;
+    view.setChart(sampleChart(int(state.range(0))));
+    view.resize(1440, 920);
+    view.show();
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    double x = 100;
+    for (auto _ : state) {
+        x = x < 179 ? x + 0.25 : 100;
+        ChartHoverOverlay overlay;
+        overlay.x = x;
+        overlay.highlights.append({{x, 400 * std::tanh((x - 140) / 12)}, QColor(31, 169, 113)});
+        overlay.lines = {QStringLiteral("Underlying $%1").arg(x), QStringLiteral("P&L")};
+        view.setOverlay(overlay);
+        image.fill(Qt::white);
+        view.render(&image);
+    }
+}
+BENCHMARK(BM_ChartViewHoverFrame)->Arg(300)->Unit(benchmark::kMillisecond);
 
 // The modeler's 28 × 20 surface: normalise, project, build and depth-sort the 513 cells, as one
 // frame of a drag redraws them.

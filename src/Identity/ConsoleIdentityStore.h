@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -65,6 +67,12 @@ public:
     // Where the browser sign-in opens the provider's page; without one a sign-in cannot start.
     void setBrowserLauncher(std::shared_ptr<BrowserLauncher> launcher);
 
+    // How long a browser sign-in waits for its callback; a callback after that sends nothing.
+    static constexpr std::chrono::minutes signInLifetime{10};
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // The clock that ages waiting sign-ins (the steady clock unless a test gives its own).
+    void setClock(Clock clock);
+
     // Asks the service for the provider's authorization page, opens it in the browser and
     // waits for the sign-in's callback address. Ends when the whole sign-in has ended: the
     // callback's ticket was exchanged (or carried no usable ticket), the start failed, or the
@@ -75,9 +83,10 @@ public:
     // Ends the waiting sign-in silently, as a closed sign-in window would: both banners
     // absent, not busy.
     void cancelPendingSignIn();
-    // A yarvo-mac://auth callback: accepted only while a sign-in of this console waits, and
-    // only once; it then exchanges its ticket for a session. Every other address is ignored
-    // and sends nothing.
+    // A yarvo-mac://auth callback with a ticket: accepted only while a sign-in of this console
+    // waits, younger than signInLifetime, and only once; it then exchanges its ticket for a
+    // session. Every other address is ignored, sends nothing and leaves the sign-in waiting; a
+    // callback for a sign-in that waited too long ends it with a notice and sends nothing.
     QCoro::Task<> completeAuthCallback(QUrl url);
 
     QCoro::Task<> recoverWithPassKey(QString typedKey);
@@ -128,6 +137,8 @@ private:
     // Stops waiting for a callback and gives back the sign-in that waited, if any.
     QPointer<PendingBrowserSignIn> takePendingSignIn();
     QCoro::Task<> exchangeTicket(QString ticket);
+    bool hasOutlived(const PendingBrowserSignIn& pending) const;
+    void expirePendingSignIn();
 
     std::optional<ConsoleIdentitySnapshot> m_session;
     bool m_isLoading = false;
@@ -141,4 +152,5 @@ private:
     ConsoleServiceClient m_service;
     std::shared_ptr<BrowserLauncher> m_browser;
     QPointer<PendingBrowserSignIn> m_pendingSignIn;
+    Clock m_clock;
 };

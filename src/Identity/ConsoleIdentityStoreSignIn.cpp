@@ -11,6 +11,7 @@
 #include "Platform/ConsoleError.h"
 
 #include <QCoroSignal>
+#include <QTimer>
 
 namespace {
 
@@ -22,6 +23,8 @@ const QString insecurePageNotice =
                    "secure https address.");
 const QString noBrowserNotice =
     QStringLiteral("The sign-in page could not be opened in a web browser.");
+const QString expiredNotice = QStringLiteral(
+    "The sign-in expired: the browser did not return within 10 minutes. Start it again.");
 
 // Only a page that cannot be read or altered on its way may carry the user's sign-in: https
 // anywhere, plain http only on this computer (a local research server).
@@ -40,6 +43,23 @@ bool isSafeToOpen(const QUrl& page)
 void ConsoleIdentityStore::setBrowserLauncher(std::shared_ptr<BrowserLauncher> launcher)
 {
     m_browser = std::move(launcher);
+}
+
+void ConsoleIdentityStore::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+}
+
+bool ConsoleIdentityStore::hasOutlived(const PendingBrowserSignIn& pending) const
+{
+    const auto now = m_clock ? m_clock() : std::chrono::steady_clock::now();
+    return now - pending.startedAt() >= signInLifetime;
+}
+
+void ConsoleIdentityStore::expirePendingSignIn()
+{
+    if (const QPointer<PendingBrowserSignIn> pending = takePendingSignIn())
+        pending->end(PendingBrowserSignIn::Outcome::expired);
 }
 
 bool ConsoleIdentityStore::isSignInPending() const
@@ -120,10 +140,26 @@ QCoro::Task<> ConsoleIdentityStore::startProviderSignIn(QString provider, QStrin
     }
 
     // Waiting starts before the browser opens, so a callback can never arrive unexpected.
-    const auto pending = std::make_unique<PendingBrowserSignIn>();
+    const auto pending = std::make_unique<PendingBrowserSignIn>(
+        m_clock ? m_clock() : std::chrono::steady_clock::now());
     setPendingSignIn(pending.get());
-    if (!m_browser || !m_browser->openInBrowser(page)) {
-        takePendingSignIn();
+    // The wait ends with the sign-in's lifetime even when no callback ever comes.
+    QTimer lifetime;
+    lifetime.setSingleShot(true);
+    connect(&lifetime, &QTimer::timeout, this, [this, guarded = QPointer(pending.get())] {
+        if (guarded && m_pendingSignIn == guarded)
+            expirePendingSignIn();
+    });
+    lifetime.start(signInLifetime);
+    const std::shared_ptr<BrowserLauncher> browser = m_browser;
+    const bool opened = browser && co_await browser->openInBrowser(page);
+    if (!self)
+        co_return;
+    if (!opened) {
+        if (m_pendingSignIn == pending.get())
+            takePendingSignIn();
+        if (pending->hasEnded() && pending->outcome() == PendingBrowserSignIn::Outcome::superseded)
+            co_return;
         setErrorBanner(noBrowserNotice);
         setLoading(false);
         co_return;
@@ -132,6 +168,8 @@ QCoro::Task<> ConsoleIdentityStore::startProviderSignIn(QString provider, QStrin
         co_await qCoro(pending.get(), &PendingBrowserSignIn::ended);
     if (!self || pending->outcome() == PendingBrowserSignIn::Outcome::superseded)
         co_return;
+    if (pending->outcome() == PendingBrowserSignIn::Outcome::expired)
+        setErrorBanner(expiredNotice);
     setLoading(false);
 }
 
@@ -139,13 +177,20 @@ QCoro::Task<> ConsoleIdentityStore::completeAuthCallback(QUrl url)
 {
     if (!AuthCallbackURL::isAuthCallback(url))
         co_return;
+    // A callback without a usable ticket has no effect at all: any program can open such an
+    // address, and it must not end the sign-in that waits.
+    const std::optional<QString> ticket = AuthCallbackURL::ticket(url);
+    if (!ticket || !m_pendingSignIn)
+        co_return;
+    // A ticket for a sign-in that waited too long is not sent.
+    if (hasOutlived(*m_pendingSignIn)) {
+        expirePendingSignIn();
+        co_return;
+    }
     // Only the sign-in this console started may be answered, and only once: an address that a
     // web page or another program opens on its own must not sign the console in.
     const QPointer<PendingBrowserSignIn> answered = takePendingSignIn();
-    if (!answered)
-        co_return;
-    if (const std::optional<QString> ticket = AuthCallbackURL::ticket(url))
-        co_await exchangeTicket(*ticket);
+    co_await exchangeTicket(*ticket);
     if (answered)
         answered->end(PendingBrowserSignIn::Outcome::answered);
 }

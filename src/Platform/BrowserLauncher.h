@@ -1,6 +1,8 @@
 #pragma once
 
-class QUrl;
+#include <QUrl>
+
+#include <QCoroTask>
 
 // Opens a page in the user's web browser, behind a seam: the console hands it to the desktop,
 // tests record what would have been opened.
@@ -9,6 +11,7 @@ class BrowserLauncher
 public:
     virtual ~BrowserLauncher() = default;
 
-    // False when no browser could be asked to open the page.
-    virtual bool openInBrowser(const QUrl& url) = 0;
+    // False when no browser could open the page. The desktop's opener may take a moment to
+    // report that it failed, so the answer is awaited.
+    virtual QCoro::Task<bool> openInBrowser(QUrl url) = 0;
 };

@@ -4,7 +4,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -49,6 +51,43 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
            error == QNetworkReply::ProtocolFailure;
 }
 
+// Why the transport itself stopped a reply, kept on the reply: "deadline", "size" or "closed".
+constexpr const char* stoppedBecause = "yarvoStoppedBecause";
+
+const QString timedOut = QStringLiteral("The request timed out.");
+
+QString tooLarge(const HttpRequest& request)
+{
+    return QStringLiteral("The server's reply is larger than %1 MB, more than the console "
+                          "accepts; the request was stopped.")
+        .arg(request.maximumBodyBytes / (1024 * 1024));
+}
+
+void stop(QNetworkReply* reply, const QByteArray& reason)
+{
+    if (!reply->isRunning())
+        return;
+    reply->setProperty(stoppedBecause, reason);
+    reply->abort();
+}
+
+// The transfer time-out of Qt restarts with every byte, so a reply that trickles forever would
+// never end: a deadline for the whole request ends it. The body is counted as it arrives and
+// the reply stopped as soon as it (or its announced length) passes the cap.
+void watchLimits(QNetworkReply* reply, const HttpRequest& request)
+{
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [reply] { stop(reply, "deadline"); });
+    deadline->start(request.timeout);
+    const qint64 cap = request.maximumBodyBytes;
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, cap](qint64 received, qint64 total) {
+                         if (received > cap || total > cap)
+                             stop(reply, "size");
+                     });
+}
+
 } // namespace
 
 QByteArray HttpResponse::header(QByteArrayView name) const
@@ -63,11 +102,25 @@ HttpTransport::HttpTransport() : m_manager(new QNetworkAccessManager) {}
 
 HttpTransport::~HttpTransport()
 {
+    // Aborting finishes each waiting reply at once, so its request resumes with a failure
+    // instead of staying suspended on a reply that the manager would delete unanswered.
+    m_closing = true;
+    const QList<QPointer<QNetworkReply>> waiting = std::exchange(m_waiting, {});
+    for (const QPointer<QNetworkReply>& reply : waiting)
+        if (reply && reply->isRunning()) {
+            reply->setProperty(stoppedBecause, QByteArrayLiteral("closed"));
+            reply->abort();
+        }
     delete m_manager;
 }
 
 QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
 {
+    if (m_closing) {
+        HttpResponse closed;
+        closed.transportError = closedFailure;
+        co_return closed;
+    }
     QNetworkRequest networkRequest(request.url);
     networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                                 QNetworkRequest::AlwaysNetwork);
@@ -81,9 +134,23 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
         request.body ? m_manager->sendCustomRequest(networkRequest, request.method, *request.body)
                      : m_manager->sendCustomRequest(networkRequest, request.method));
-    co_await reply.get();
+    QNetworkReply* const running = reply.get();
+    watchLimits(running, request);
+    m_waiting.append(running);
+    co_await running;
 
     HttpResponse response;
+    const QByteArray stopped = running->property(stoppedBecause).toByteArray();
+    if (stopped == "closed") {
+        // The transport is gone: touch nothing of it.
+        response.transportError = closedFailure;
+        co_return response;
+    }
+    m_waiting.removeAll(running);
+    if (!stopped.isEmpty()) {
+        response.transportError = stopped == "deadline" ? timedOut : tooLarge(request);
+        co_return response;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || isTransportFailure(reply->error())) {
         response.transportError = describeFailure(*reply);
@@ -92,6 +159,12 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
     response.statusCode = status.toInt();
     for (const auto& pair : reply->rawHeaderPairs())
         response.headers.append(pair);
+    // A body that arrived whole before its progress was seen is still held to the cap.
+    if (reply->bytesAvailable() > request.maximumBodyBytes) {
+        response = HttpResponse();
+        response.transportError = tooLarge(request);
+        co_return response;
+    }
     response.body = reply->readAll();
     co_return response;
 }

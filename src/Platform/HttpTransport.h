@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "Platform/ConsoleError.h"
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 using HttpHeaderList = QList<std::pair<QByteArray, QByteArray>>;
 
@@ -22,7 +24,10 @@ struct HttpRequest
     QUrl url;
     HttpHeaderList headers;
     std::optional<QByteArray> body;
+    // The whole request, answer included, ends by then: also a reply that keeps streaming.
     std::chrono::milliseconds timeout{std::chrono::seconds(30)};
+    // A reply body larger than this ends the request as a failure; it is never read whole.
+    qint64 maximumBodyBytes = 32LL * 1024 * 1024;
 };
 
 // Either an HTTP answer (any status, with its headers and body) or a transport failure (no
@@ -49,8 +54,9 @@ public:
 
 // Every HTTP call of the console goes through this one class and its one network access
 // manager: never answered from a cache, redirects followed only within the same origin (so
-// identity headers never reach a host the allow-check refused), a per-request time-out, and
-// failures returned as values rather than thrown.
+// identity headers never reach a host the allow-check refused), a per-request time-out and body
+// cap, and failures returned as values rather than thrown. Requests still waiting when the
+// transport goes away end with a failure.
 class HttpTransport
 {
 public:
@@ -61,6 +67,11 @@ public:
 
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
+    static inline const QString closedFailure =
+        QStringLiteral("The request was stopped because the console closed its connections.");
+
 private:
     QNetworkAccessManager* m_manager;
+    QList<QPointer<QNetworkReply>> m_waiting;
+    bool m_closing = false;
 };

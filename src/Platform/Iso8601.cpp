@@ -52,9 +52,11 @@ std::optional<QDateTime> parse(QStringView text, FractionalSeconds fractions, Zo
             return std::nullopt;
         ++position;
         int count = 0;
-        while (position < text.size() && text[position].isDigit()) {
+        // ASCII digits only: other scripts' digits are no part of the form.
+        while (position < text.size() && text[position].unicode() >= u'0' &&
+               text[position].unicode() <= u'9') {
             if (count < 3)
-                milliseconds = milliseconds * 10 + text[position].digitValue();
+                milliseconds = milliseconds * 10 + int(text[position].unicode() - u'0');
             ++count;
             ++position;
         }
@@ -84,7 +86,12 @@ std::optional<QDateTime> parse(QStringView text, FractionalSeconds fractions, Zo
         return std::nullopt;
 
     QDateTime local(date, QTime(hour, minute, second, milliseconds), Qt::UTC);
-    return local.addSecs(-offsetSeconds);
+    const QDateTime utc = local.addSecs(-offsetSeconds);
+    // An offset can carry the instant past year 9999 or before year 1, which the four-digit
+    // form cannot write back.
+    if (utc.date().year() < 1 || utc.date().year() > 9999)
+        return std::nullopt;
+    return utc;
 }
 
 QString format(const QDateTime& instant)

@@ -20,6 +20,8 @@ enum class Zone
     AnyOffset
 };
 
+// The instant in UTC; absent for any other shape, and for an instant whose UTC year is not
+// between 1 and 9999.
 std::optional<QDateTime> parse(QStringView text,
                                FractionalSeconds fractions = FractionalSeconds::Rejected,
                                Zone zone = Zone::AnyOffset);

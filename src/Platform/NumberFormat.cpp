@@ -38,6 +38,27 @@ struct Conversion
     QChar type;
 };
 
+// Widths and precisions past this are no conversion at all: the template stays as written. A
+// double's exact expansion needs at most 1074 decimals; more would only spend memory on zeros
+// or blanks (a width of nine digits asks for a gigabyte of them).
+constexpr int largestCount = 1100;
+
+// Reads the ASCII digits at `position` into `count` (0 when there are none); false when they
+// make a number above largestCount.
+bool readCount(QStringView format, qsizetype& position, int& count)
+{
+    count = 0;
+    bool inRange = true;
+    while (position < format.size() && format[position].unicode() >= u'0' &&
+           format[position].unicode() <= u'9') {
+        if (inRange)
+            count = count * 10 + int(format[position].unicode() - u'0');
+        inRange = inRange && count <= largestCount;
+        ++position;
+    }
+    return inRange;
+}
+
 QString formatOne(const Conversion& conversion, double value)
 {
     // printf's %d takes an integer; the nearest one stands in for the double here.
@@ -125,15 +146,12 @@ QString printfFormat(QStringView format, double value)
             else
                 break;
         }
-        while (j < format.size() && format[j].isDigit())
-            conversion.width = conversion.width * 10 + format[j++].digitValue();
+        bool understood = readCount(format, j, conversion.width);
         if (j < format.size() && format[j] == u'.') {
-            conversion.precision = 0;
             ++j;
-            while (j < format.size() && format[j].isDigit())
-                conversion.precision = conversion.precision * 10 + format[j++].digitValue();
+            understood = readCount(format, j, conversion.precision) && understood;
         }
-        if (j < format.size() && QStringView(u"fegd").contains(format[j])) {
+        if (understood && j < format.size() && QStringView(u"fegd").contains(format[j])) {
             conversion.type = format[j];
             out += formatOne(conversion, value);
             i = j + 1;

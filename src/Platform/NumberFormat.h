@@ -16,7 +16,8 @@ QString fixed(double value, int decimals);
 QString shortest(double value);
 
 // A printf-style template with one number: %[+][ ][0][width][.precision](f|e|g|d) and %% for a
-// percent sign, e.g. "%.2f", "$%.0f", "%+.1f%%". Anything else is copied as it stands.
+// percent sign, e.g. "%.2f", "$%.0f", "%+.1f%%". Anything else is copied as it stands, as is a
+// conversion whose width or precision is above 1100.
 QString printfFormat(QStringView format, double value);
 
 // Strict reading of a user-typed or stored decimal number: optional surrounding white space, an

@@ -1,63 +1,177 @@
 #include "Platform/SingleInstanceChannel.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QThread>
+#include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// One URL per line; a line that is only "activate" brings the window forward.
+// One URL per line, then an empty line; a line that is only "activate" brings the window
+// forward. The console answers "ok" once it took the message.
 const QByteArray activateLine = QByteArrayLiteral("activate");
-constexpr qsizetype maximumMessageBytes = 64 * 1024;
+const QByteArray endOfMessage = QByteArrayLiteral("\n\n");
+const QByteArray acknowledgement = QByteArrayLiteral("ok\n");
+const QString socketName = QStringLiteral("yarvo-console.socket");
+
+bool lstatPath(const QString& path, struct stat& status)
+{
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+// A real folder (not a link) of this user that nobody else may enter.
+bool isPrivateFolder(const QString& path, uid_t user)
+{
+    struct stat status = {};
+    return lstatPath(path, status) && S_ISDIR(status.st_mode) && status.st_uid == user &&
+           (status.st_mode & 077) == 0;
+}
+
+// The uid of the process at the other end of a connected local socket.
+std::optional<uid_t> peerUser(const QLocalSocket& socket)
+{
+    ucred credentials = {};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials,
+                     &length) != 0)
+        return std::nullopt;
+    return credentials.uid;
+}
 
 } // namespace
 
-SingleInstanceChannel::SingleInstanceChannel(QString serverName, QObject* parent)
-    : QObject(parent), m_serverName(std::move(serverName))
+SingleInstanceChannel::Location SingleInstanceChannel::locationFor(const QString& runtimeFolder,
+                                                                   const QString& temporaryFolder,
+                                                                   uid_t user)
+{
+    if (!runtimeFolder.isEmpty() && QDir::isAbsolutePath(runtimeFolder) &&
+        isPrivateFolder(runtimeFolder, user))
+        return {QDir(runtimeFolder).filePath(socketName), {}};
+
+    const QString folder =
+        QDir(temporaryFolder).filePath(QStringLiteral("yarvo-console-%1").arg(user));
+    const QByteArray encoded = QFile::encodeName(folder);
+    if (::mkdir(encoded.constData(), S_IRWXU) != 0 && errno != EEXIST)
+        return {{},
+                QStringLiteral("the folder \"%1\" could not be made: %2")
+                    .arg(folder, QString::fromLocal8Bit(std::strerror(errno)))};
+    struct stat status = {};
+    if (!lstatPath(folder, status) || !S_ISDIR(status.st_mode) || status.st_uid != user)
+        return {{}, QStringLiteral("\"%1\" belongs to another user or is no folder").arg(folder)};
+    if ((status.st_mode & 077) != 0 && ::chmod(encoded.constData(), S_IRWXU) != 0)
+        return {{},
+                QStringLiteral("the folder \"%1\" could not be closed to other users: %2")
+                    .arg(folder, QString::fromLocal8Bit(std::strerror(errno)))};
+    return {QDir(folder).filePath(socketName), {}};
+}
+
+SingleInstanceChannel::Location SingleInstanceChannel::defaultLocation()
+{
+    return locationFor(qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath(), ::getuid());
+}
+
+SingleInstanceChannel::SingleInstanceChannel(QString socketPath, QObject* parent)
+    : QObject(parent), m_socketPath(std::move(socketPath))
 {
 }
 
 SingleInstanceChannel::~SingleInstanceChannel() = default;
 
-QString SingleInstanceChannel::defaultServerName()
-{
-    return QStringLiteral("yarvo-console-%1").arg(::getuid());
-}
-
 bool SingleInstanceChannel::forwardToRunningInstance(const QStringList& urls,
                                                      int timeoutMilliseconds)
 {
-    QLocalSocket socket;
-    socket.connectToServer(m_serverName);
-    if (!socket.waitForConnected(timeoutMilliseconds))
+    if (m_socketPath.isEmpty())
         return false;
     QByteArray message;
     for (const QString& url : urls)
-        message += url.toUtf8().replace('\n', ' ') + '\n';
+        message += url.toUtf8().replace('\n', ' ').replace('\r', ' ') + '\n';
     if (urls.isEmpty())
         message = activateLine + '\n';
-    socket.write(message);
-    if (!socket.waitForBytesWritten(timeoutMilliseconds))
-        return false;
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(timeoutMilliseconds);
-    return true;
+    message += '\n';
+
+    const QDeadlineTimer deadline(timeoutMilliseconds);
+    while (!deadline.hasExpired()) {
+        // Only a socket of this user, and only a listener of this user, get the URLs: they may
+        // carry a sign-in ticket.
+        struct stat status = {};
+        if (!lstatPath(m_socketPath, status) || !S_ISSOCK(status.st_mode) ||
+            status.st_uid != ::getuid())
+            return false;
+        QLocalSocket socket;
+        socket.connectToServer(m_socketPath);
+        if (!socket.waitForConnected(int(deadline.remainingTime())))
+            return false;
+        if (peerUser(socket) != ::getuid()) {
+            socket.abort();
+            return false;
+        }
+        socket.write(message);
+        QByteArray answer;
+        while (socket.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 0)))) {
+            answer += socket.readAll();
+            if (answer.contains(acknowledgement))
+                break;
+        }
+        if (answer.contains(acknowledgement)) {
+            socket.disconnectFromServer();
+            return true;
+        }
+        // Turned away (the console was answering others) or cut off: try again while time
+        // remains.
+        socket.abort();
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+bool SingleInstanceChannel::isListening() const
+{
+    return m_server && m_server->isListening();
 }
 
 bool SingleInstanceChannel::listen()
 {
+    m_listenError.clear();
+    if (m_socketPath.isEmpty()) {
+        m_listenError = QStringLiteral("no private folder for the socket");
+        return false;
+    }
+    struct stat status = {};
+    if (lstatPath(m_socketPath, status)) {
+        if (!S_ISSOCK(status.st_mode) || status.st_uid != ::getuid()) {
+            m_listenError =
+                QStringLiteral("\"%1\" is taken by something that is not this console's")
+                    .arg(m_socketPath);
+            return false;
+        }
+        // A console that crashed leaves its socket behind; one that answers still runs.
+        QLocalSocket probe;
+        probe.connectToServer(m_socketPath);
+        if (probe.waitForConnected(200)) {
+            probe.abort();
+            m_listenError = QStringLiteral("another console answers on \"%1\"").arg(m_socketPath);
+            return false;
+        }
+        QLocalServer::removeServer(m_socketPath);
+    }
+    delete m_server;
     m_server = new QLocalServer(this);
     // Only this user may hand URLs to the console.
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_serverName)) {
-        // A console that crashed leaves its socket file behind; nobody answered on it, so it is
-        // safe to take over.
-        QLocalServer::removeServer(m_serverName);
-        if (!m_server->listen(m_serverName))
-            return false;
+    m_server->setMaxPendingConnections(maximumConnections);
+    if (!m_server->listen(m_socketPath)) {
+        m_listenError = m_server->errorString();
+        return false;
     }
     connect(m_server, &QLocalServer::newConnection, this,
             &SingleInstanceChannel::acceptConnections);
@@ -67,34 +181,69 @@ bool SingleInstanceChannel::listen()
 void SingleInstanceChannel::acceptConnections()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        auto buffer = std::make_shared<QByteArray>();
-        QPointer<QLocalSocket> guarded(socket);
-        auto deliver = [this, buffer] {
-            for (const QByteArray& line : buffer->split('\n')) {
-                const QByteArray trimmed = line.trimmed();
-                if (trimmed.isEmpty())
-                    continue;
-                if (trimmed == activateLine)
-                    emit activationRequested();
-                else
-                    emit urlReceived(QString::fromUtf8(trimmed));
-            }
-            buffer->clear();
-        };
-        connect(socket, &QLocalSocket::readyRead, this, [guarded, buffer] {
-            if (!guarded)
-                return;
-            *buffer += guarded->readAll();
-            if (buffer->size() > maximumMessageBytes)
-                guarded->abort();
-        });
-        connect(socket, &QLocalSocket::disconnected, this, [guarded, buffer, deliver] {
-            if (guarded)
-                *buffer += guarded->readAll();
-            if (buffer->size() <= maximumMessageBytes)
-                deliver();
-            if (guarded)
-                guarded->deleteLater();
-        });
+        // Past the limit a connection is closed at once: its descriptor is given back.
+        if (m_connections.size() >= maximumConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        serve(socket);
     }
+}
+
+void SingleInstanceChannel::serve(QLocalSocket* socket)
+{
+    m_connections.insert(socket);
+    auto* idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    idle->start(idleDeadlineMilliseconds);
+    auto buffer = std::make_shared<QByteArray>();
+    QPointer<QLocalSocket> guarded(socket);
+    connect(idle, &QTimer::timeout, this, [this, guarded] {
+        if (guarded)
+            finish(guarded);
+    });
+    connect(socket, &QLocalSocket::readyRead, this, [this, guarded, buffer, idle] {
+        if (!guarded)
+            return;
+        *buffer += guarded->read(maximumMessageBytes + 1 - buffer->size());
+        if (buffer->size() > maximumMessageBytes) {
+            finish(guarded);
+            return;
+        }
+        if (!buffer->endsWith(endOfMessage)) {
+            idle->start(idleDeadlineMilliseconds);
+            return;
+        }
+        for (const QByteArray& line : buffer->split('\n')) {
+            const QByteArray trimmed = line.trimmed();
+            if (trimmed.isEmpty())
+                continue;
+            if (trimmed == activateLine)
+                emit activationRequested();
+            else
+                emit urlReceived(QString::fromUtf8(trimmed));
+        }
+        buffer->clear();
+        if (!guarded)
+            return;
+        guarded->write(acknowledgement);
+        guarded->flush();
+        guarded->disconnectFromServer();
+        if (guarded && guarded->state() == QLocalSocket::UnconnectedState)
+            finish(guarded);
+    });
+    connect(socket, &QLocalSocket::disconnected, this, [this, guarded] {
+        if (guarded)
+            finish(guarded);
+    });
+}
+
+void SingleInstanceChannel::finish(QLocalSocket* socket)
+{
+    if (!m_connections.remove(socket))
+        return;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
 }

@@ -11,23 +11,98 @@
 #include <QJsonArray>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const QString jsonFilter = QStringLiteral("JSON (*.json)");
 
+// Larger files are no snapshot a laboratory saved (a reply is at most 32 MB, and its text
+// stands twice at most in an envelope, escaped).
+constexpr qint64 largestImportBytes = 128LL * 1024 * 1024;
+
+enum class Privacy
+{
+    Shared,    // the user's own export: the usual permissions of new files
+    OwnerOnly, // the library: readable and writable by its owner alone
+};
+
 // Writes the bytes to a temporary file beside the target that then replaces it, so a reader
 // never sees half a file. Gives the failure's description, or nothing on success.
-std::optional<QString> writeAtomically(const QString& path, const QByteArray& bytes)
+std::optional<QString> writeAtomically(const QString& path, const QByteArray& bytes,
+                                       Privacy privacy = Privacy::Shared)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
+    // Set on the temporary file before any byte is in it; an older library file's looser
+    // permissions are not carried over.
+    if (privacy == Privacy::OwnerOnly && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
     if (file.write(bytes) != bytes.size())
         return file.errorString();
     if (!file.commit())
         return file.errorString();
     return std::nullopt;
+}
+
+// Creates the folder and its missing parents readable by the owner alone, and narrows the two
+// folders of the library itself to the owner when they exist already.
+bool makePrivateFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        const QString parent = info.absolutePath();
+        if (parent != info.absoluteFilePath() && !makePrivateFolder(parent))
+            return false;
+        return QDir().mkdir(info.absoluteFilePath(),
+                            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ||
+               QFileInfo(path).isDir();
+    }
+    return info.isDir();
+}
+
+bool narrowToOwner(const QString& folder)
+{
+    return ::chmod(QFile::encodeName(folder).constData(), S_IRWXU) == 0;
+}
+
+// Reads a file chosen to import: a regular file (the open never waits on a FIFO or a device,
+// which are refused) of at most largestImportBytes.
+QByteArray readImportFile(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        throw ConsoleError(QStringLiteral("\"%1\" could not be opened: %2")
+                               .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        throw ConsoleError(QStringLiteral("\"%1\" could not be opened.").arg(name));
+    }
+    struct stat status = {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        throw ConsoleError(
+            QStringLiteral("\"%1\" is not a regular file, so it holds no snapshot.").arg(name));
+    if (status.st_size > largestImportBytes)
+        throw ConsoleError(QStringLiteral("\"%1\" is larger than %2 MB, more than any snapshot.")
+                               .arg(name)
+                               .arg(largestImportBytes / (1024 * 1024)));
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() > largestImportBytes) // grew while it was read
+        throw ConsoleError(QStringLiteral("\"%1\" is larger than %2 MB, more than any snapshot.")
+                               .arg(name)
+                               .arg(largestImportBytes / (1024 * 1024)));
+    if (file.error() != QFileDevice::NoError)
+        throw ConsoleError(
+            QStringLiteral("\"%1\" could not be read: %2").arg(name, file.errorString()));
+    return bytes;
 }
 
 QString stampForFileName(const QDateTime& now)
@@ -40,6 +115,7 @@ QString stampForFileName(const QDateTime& now)
 SavedResearchStore::SavedResearchStore(const std::optional<QString>& directory, QObject* parent)
     : QObject(parent)
 {
+    m_defaultLocation = !directory;
     const QString folder = directory ? *directory : defaultDirectory();
     m_storagePath = QDir(folder).filePath(QStringLiteral("library.json"));
     load();
@@ -117,12 +193,13 @@ bool SavedResearchStore::setUnreadableFileAside()
 bool SavedResearchStore::commit(QList<ResearchArtifactEnvelope> next)
 {
     const QFileInfo target(m_storagePath);
-    if (!QDir().mkpath(target.absolutePath())) {
+    if (!makePrivateFolder(target.absolutePath())) {
         setLastError(QStringLiteral(
                          "Could not save research library: the folder \"%1\" could not be created.")
                          .arg(target.absolutePath()));
         return false;
     }
+    narrowLibraryFolders();
     if (!setUnreadableFileAside())
         return false;
     QByteArray bytes;
@@ -135,7 +212,7 @@ bool SavedResearchStore::commit(QList<ResearchArtifactEnvelope> next)
         setLastError(QStringLiteral("Could not save research library: ") + error.description());
         return false;
     }
-    if (const auto failure = writeAtomically(m_storagePath, bytes)) {
+    if (const auto failure = writeAtomically(m_storagePath, bytes, Privacy::OwnerOnly)) {
         setLastError(QStringLiteral("Could not save research library: ") + *failure);
         return false;
     }
@@ -144,6 +221,16 @@ bool SavedResearchStore::commit(QList<ResearchArtifactEnvelope> next)
     if (changed)
         emit artifactsChanged();
     return true;
+}
+
+void SavedResearchStore::narrowLibraryFolders() const
+{
+    // The library's own folder and, by default, "YarvoConsole" above it; a folder given by the
+    // caller is theirs to set.
+    const QDir folder = QFileInfo(m_storagePath).absoluteDir();
+    narrowToOwner(folder.absolutePath());
+    if (m_defaultLocation)
+        narrowToOwner(QFileInfo(folder.absolutePath()).absolutePath());
 }
 
 QList<ResearchArtifactEnvelope>
@@ -169,6 +256,13 @@ ResearchArtifactEnvelope SavedResearchStore::decodeVerifiedEnvelope(const QByteA
 {
     const Json::Reader document = Json::Reader::parse(bytes);
     ResearchArtifactEnvelope envelope = ResearchArtifactEnvelope::fromJson(document);
+    // The digest is taken over UTF-8, where every unpaired surrogate becomes the same
+    // replacement character: texts that differ only there would share a digest.
+    for (const QString* text :
+         {&envelope.laboratoryId, &envelope.parametersJSON, &envelope.responseJSON})
+        if (!text->isValidUtf16())
+            throw ConsoleQuantError::decodingError(
+                QStringLiteral("Artifact text is not valid Unicode; file may have been altered."));
     if (!envelope.digestMatches())
         throw ConsoleQuantError::decodingError(
             QStringLiteral("Artifact SHA-256 digest mismatch; file may have been altered."));
@@ -234,11 +328,22 @@ std::optional<ResearchArtifactEnvelope> SavedResearchStore::importWithOpenPanel(
     const auto path = m_filePanels->chooseFileToOpen(jsonFilter);
     if (!path || path->isEmpty())
         return std::nullopt;
+    const QString name = QFileInfo(*path).fileName();
     try {
-        QFile file(*path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw ConsoleError(file.errorString());
-        ResearchArtifactEnvelope envelope = importJSONData(file.readAll());
+        const QByteArray bytes = readImportFile(*path);
+        ResearchArtifactEnvelope envelope;
+        try {
+            envelope = decodeVerifiedEnvelope(bytes);
+        } catch (const ConsoleQuantError& error) {
+            // The fault is in the file, not in any server's reply.
+            throw ConsoleError(QStringLiteral("\"%1\": %2").arg(name, error.message()));
+        } catch (const ConsoleError& error) {
+            throw ConsoleError(QStringLiteral("\"%1\": %2").arg(name, error.description()));
+        }
+        QList<ResearchArtifactEnvelope> next = withoutId(m_artifacts, envelope.id);
+        next.prepend(envelope);
+        if (!commit(std::move(next)))
+            throw ConsoleError(m_lastError.value_or(QString()));
         setLastError(std::nullopt);
         return envelope;
     } catch (const ConsoleError& error) {

@@ -11,10 +11,11 @@
 class FilePanelPresenter;
 
 // The research vault: the saved snapshots in memory, the one library file that keeps them
-// between runs ("library.json", rewritten atomically on every change), and the export and
-// import of single snapshots through the file panels. The list changes only once the file that
-// holds the change was written, so it never shows a snapshot that the next start would not
-// find. Everything runs on the main thread.
+// between runs ("library.json", rewritten atomically on every change, readable by the user
+// alone in folders only the user can enter), and the export and import of single snapshots
+// through the file panels. The list changes only once the file that holds the change was
+// written, so it never shows a snapshot that the next start would not find. Everything runs on
+// the main thread.
 class SavedResearchStore : public QObject
 {
     Q_OBJECT
@@ -69,10 +70,13 @@ private:
     void setLastError(const std::optional<QString>& error);
     bool setUnreadableFileAside();
     static QString defaultDirectory();
+    // The library's folders readable by their owner alone (0700), whoever made them.
+    void narrowLibraryFolders() const;
 
     QList<ResearchArtifactEnvelope> m_artifacts;
     std::optional<QString> m_lastError;
     QString m_storagePath;
     bool m_unreadableFileOnDisk = false;
+    bool m_defaultLocation = false;
     std::shared_ptr<FilePanelPresenter> m_filePanels;
 };

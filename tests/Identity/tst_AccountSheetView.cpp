@@ -5,6 +5,7 @@
 #include "Design/ConsoleTextLabel.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Identity/Views/AccountSheetView.h"
+#include "Platform/DesktopBrowserLauncher.h"
 #include "Platform/HttpTransport.h"
 #include "support/FakeResearchService.h"
 #include "support/IdentityReplies.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -67,6 +69,8 @@ private slots:
     void signInButtons_data();
     void signInButtons();
     void cancelFromTheScreenIsSilent();
+    void desktopOpenerAnswers_data();
+    void desktopOpenerAnswers();
     void deletionAsksFirst();
     void signOutShowsTheGuestCard();
     void failureAndSuccessBanners();
@@ -511,6 +515,56 @@ void tst_AccountSheetView::secretStoreNotices()
     m_secrets->setAvailability(ConsoleSecretStorage::Availability::persistent);
     QVERIFY(!shown(QStringLiteral("accountKeyringWaitingNotice")));
     QVERIFY(!shown(QStringLiteral("accountSessionNotKeptNotice")));
+}
+
+void tst_AccountSheetView::desktopOpenerAnswers_data()
+{
+    QTest::addColumn<int>("openerExit");
+    QTest::newRow("the desktop finds no browser for the page") << 3;
+    QTest::newRow("the desktop hands the page to the browser") << 0;
+}
+
+// The console's own launcher runs the desktop's opener (xdg-open, here a script first on the
+// PATH) and the screen shows what it answered.
+void tst_AccountSheetView::desktopOpenerAnswers()
+{
+    QFETCH(int, openerExit);
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QString opened = bin.filePath(QStringLiteral("opened"));
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n")
+                     .arg(opened)
+                     .arg(openerExit)
+                     .toUtf8());
+    opener.close();
+    QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+
+    makeView();
+    m_store->setBrowserLauncher(std::make_shared<DesktopBrowserLauncher>());
+    click(QStringLiteral("continueWithAppleButton"));
+
+    const auto openedPage = [&opened] {
+        QFile file(opened);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(openedPage(), QStringLiteral("https://accounts.provider.example/a"),
+                              5000);
+    if (openerExit == 0) {
+        QTRY_VERIFY(shown(QStringLiteral("browserSignInPendingRow")));
+        QVERIFY(!shown(QStringLiteral("accountErrorBanner")));
+        m_store->cancelPendingSignIn();
+        return;
+    }
+    QTRY_VERIFY(shown(QStringLiteral("accountErrorBanner")));
+    QCOMPARE(find<ConsoleBannerBar>(QStringLiteral("accountErrorBanner"))->text(),
+             QStringLiteral("The sign-in page could not be opened in a web browser."));
+    QVERIFY(!shown(QStringLiteral("browserSignInPendingRow")));
+    QVERIFY(!m_store->isLoading());
 }
 
 QTEST_MAIN(tst_AccountSheetView)

@@ -73,8 +73,6 @@ ConsoleIdentitySnapshot snapshotOf(const IdentityReplies::Session& session)
 
 } // namespace
 
-Q_DECLARE_METATYPE(FakeResearchService::Reply)
-
 // The browser sign-in: start request, the page opened through the browser seam, the callback
 // that must belong to a sign-in of this console, the ticket exchange, and what every account
 // operation leaves behind.
@@ -102,6 +100,8 @@ private slots:
     void cancelIsSilent();
     void newerSignInTakesOver();
     void storeGoneWhileWaitingForTheBrowser();
+    void signInExpires_data();
+    void signInExpires();
 
     void outcomesOfAccountOperations_data();
     void outcomesOfAccountOperations();
@@ -320,7 +320,8 @@ void tst_ConsoleIdentitySignIn::callbackAddresses_data()
 {
     QTest::addColumn<QString>("callback");
     QTest::addColumn<std::optional<QString>>("exchangedTicket");
-    // A callback of another scheme or host is not this sign-in's: the sign-in keeps waiting.
+    // A callback of another scheme or host, or without a usable ticket, is not this sign-in's:
+    // it has no effect and the sign-in keeps waiting.
     QTest::addColumn<bool>("stillWaiting");
 
     const auto none = std::optional<QString>();
@@ -331,12 +332,12 @@ void tst_ConsoleIdentitySignIn::callbackAddresses_data()
     QTest::newRow("plain callback") << "yarvo-mac://auth?ticket=tkt_1" << ticket("tkt_1") << false;
     QTest::newRow("scheme and host in capitals")
         << "YARVO-MAC://AUTH?ticket=tkt_1" << ticket("tkt_1") << false;
-    QTest::newRow("item named Ticket") << "yarvo-mac://auth?Ticket=tkt_1" << none << false;
-    QTest::newRow("empty ticket") << "yarvo-mac://auth?ticket=" << none << false;
-    QTest::newRow("ticket without a value") << "yarvo-mac://auth?ticket" << none << false;
-    QTest::newRow("no query") << "yarvo-mac://auth" << none << false;
+    QTest::newRow("item named Ticket") << "yarvo-mac://auth?Ticket=tkt_1" << none << true;
+    QTest::newRow("empty ticket") << "yarvo-mac://auth?ticket=" << none << true;
+    QTest::newRow("ticket without a value") << "yarvo-mac://auth?ticket" << none << true;
+    QTest::newRow("no query") << "yarvo-mac://auth" << none << true;
     QTest::newRow("provider error instead of a ticket")
-        << "yarvo-mac://auth?error=access_denied" << none << false;
+        << "yarvo-mac://auth?error=access_denied" << none << true;
     QTest::newRow("percent-encoded ticket")
         << "yarvo-mac://auth?ticket=a%2Bb%20c%3D%26d" << ticket("a+b c=&d") << false;
     QTest::newRow("plus stays a plus") << "yarvo-mac://auth?ticket=a+b" << ticket("a+b") << false;
@@ -624,6 +625,59 @@ void tst_ConsoleIdentitySignIn::outcomesOfAccountOperations()
     QCOMPARE(m_store->errorBanner(), error);
     QVERIFY(!m_store->isLoading());
     QVERIFY(!m_store->isSignInPending());
+}
+
+void tst_ConsoleIdentitySignIn::signInExpires_data()
+{
+    QTest::addColumn<int>("secondsBeforeCallback");
+    QTest::addColumn<bool>("ticketlessCallbackFirst");
+    QTest::addColumn<bool>("exchanged");
+
+    QTest::newRow("a second before ten minutes") << 599 << false << true;
+    QTest::newRow("at ten minutes") << 600 << false << false;
+    QTest::newRow("an hour later") << 3600 << false << false;
+    QTest::newRow("a callback without a ticket changes nothing") << 600 << true << false;
+}
+
+// A waiting sign-in lives ten minutes by its clock: a ticket that arrives later is not sent,
+// and the screen says why.
+void tst_ConsoleIdentitySignIn::signInExpires()
+{
+    QFETCH(int, secondsBeforeCallback);
+    QFETCH(bool, ticketlessCallbackFirst);
+    QFETCH(bool, exchanged);
+    auto now = std::chrono::steady_clock::time_point(std::chrono::hours(1000));
+    m_store->setClock([&now] { return now; });
+    m_service->route("POST", startPath, startReply(providerPage));
+    m_service->route("POST", exchangePath, sessionReply(newAccount()));
+
+    QCoro::Task<> signIn =
+        m_store->startProviderSignIn(QStringLiteral("google"), QStringLiteral("signin"));
+    QTRY_COMPARE(m_browser->openedPages.size(), 1);
+    if (ticketlessCallbackFirst) {
+        now += std::chrono::seconds(60);
+        await(m_store->completeAuthCallback(QUrl(QStringLiteral("yarvo-mac://auth?state=x"))));
+        QVERIFY2(m_store->isSignInPending(), "a callback without a ticket ended the sign-in");
+        now -= std::chrono::seconds(60);
+    }
+    now += std::chrono::seconds(secondsBeforeCallback);
+    await(m_store->completeAuthCallback(QUrl(QStringLiteral("yarvo-mac://auth?ticket=tkt_late"))));
+    await(std::move(signIn));
+
+    QCOMPARE(m_service->requestCount(exchangePath), exchanged ? 1 : 0);
+    QVERIFY(!m_store->isSignInPending());
+    QVERIFY(!m_store->isLoading());
+    if (exchanged) {
+        QCOMPARE(m_store->statusBanner(), std::optional<QString>(signedInNotice));
+        return;
+    }
+    QCOMPARE(m_store->session(), std::optional<ConsoleIdentitySnapshot>());
+    QCOMPARE(m_store->errorBanner(),
+             std::optional<QString>(QStringLiteral("The sign-in expired: the browser did not "
+                                                   "return within 10 minutes. Start it again.")));
+    // Nothing waits any more: a second late callback sends nothing either.
+    await(m_store->completeAuthCallback(QUrl(QStringLiteral("yarvo-mac://auth?ticket=tkt_2"))));
+    QCOMPARE(m_service->requestCount(exchangePath), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_ConsoleIdentitySignIn)

@@ -12,7 +12,6 @@
 using namespace std::chrono_literals;
 using Reply = FakeResearchService::Reply;
 
-Q_DECLARE_METATYPE(Reply)
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {

@@ -2,6 +2,7 @@
 #include "support/FakeResearchService.h"
 #include "support/TestCoroutines.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -44,6 +45,9 @@ private slots:
     void crossOriginRedirectIsNotFollowed();
     void sameOriginRedirectIsFollowed();
     void repliesAreNeverCached();
+    void boundedReplies_data();
+    void boundedReplies();
+    void waitingRequestsEndWhenTheTransportGoesAway();
 
 private:
     std::unique_ptr<FakeResearchService> m_service;
@@ -262,6 +266,72 @@ void tst_HttpTransport::repliesAreNeverCached()
     QCOMPARE(await(m_http->send(get(url))).body, QByteArray("fresh"));
     QCOMPARE(m_service->requestCount(QStringLiteral("/api/session")), 2);
     QVERIFY(!m_service->requests().last().hasHeader("If-Modified-Since"));
+}
+
+void tst_HttpTransport::boundedReplies_data()
+{
+    QTest::addColumn<FakeResearchService::Reply>("reply");
+    QTest::addColumn<qint64>("cap");
+    QTest::addColumn<QString>("expected"); // empty: read whole
+
+    const QString tooLarge = QStringLiteral(
+        "The server's reply is larger than 32 MB, more than the console accepts; the request was "
+        "stopped.");
+    const QByteArray overDefaultCap(32 * 1024 * 1024 + 1, 'x');
+    FakeResearchService::Reply announced = FakeResearchService::Reply::text(200, overDefaultCap);
+    QTest::newRow("announced length over 32 MB") << announced << 32LL * 1024 * 1024 << tooLarge;
+    FakeResearchService::Reply unannounced = announced;
+    unannounced.announceLength = false;
+    QTest::newRow("body over 32 MB, length not announced")
+        << unannounced << 32LL * 1024 * 1024 << tooLarge;
+
+    FakeResearchService::Reply atCap =
+        FakeResearchService::Reply::text(200, QByteArray(1024 * 1024, 'y'));
+    atCap.announceLength = false;
+    QTest::newRow("body exactly at a cap is read whole") << atCap << 1024LL * 1024 << QString();
+
+    FakeResearchService::Reply endless = FakeResearchService::Reply::text(200, "{");
+    endless.trickleInterval = std::chrono::milliseconds(20);
+    QTest::newRow("reply that streams forever, never idle")
+        << endless << 32LL * 1024 * 1024 << QStringLiteral("The request timed out.");
+}
+
+void tst_HttpTransport::boundedReplies()
+{
+    QFETCH(FakeResearchService::Reply, reply);
+    QFETCH(qint64, cap);
+    QFETCH(QString, expected);
+
+    m_service->route("GET", QStringLiteral("/api/large"), reply);
+    HttpRequest request = get(m_service->baseUrl() + QStringLiteral("/api/large"));
+    request.timeout = std::chrono::milliseconds(600);
+    request.maximumBodyBytes = cap;
+    QElapsedTimer clock;
+    clock.start();
+    const HttpResponse response = await(m_http->send(request));
+    if (expected.isEmpty()) {
+        QVERIFY2(response.isSuccess(), qPrintable(response.transportError.value_or(QString())));
+        QCOMPARE(response.body.size(), reply.body.size());
+        return;
+    }
+    QVERIFY2(!response.isSuccess(), "a bounded reply must not pass for an answer");
+    QCOMPARE(response.transportError, std::optional<QString>(expected));
+    QVERIFY2(clock.elapsed() < 3000, "the request ends at its time-out");
+}
+
+void tst_HttpTransport::waitingRequestsEndWhenTheTransportGoesAway()
+{
+    FakeResearchService::Reply slow = FakeResearchService::Reply::json({});
+    slow.delay = std::chrono::seconds(5);
+    m_service->route("GET", QStringLiteral("/api/slow"), slow);
+
+    QCoro::Task<HttpResponse> waiting =
+        m_http->send(get(m_service->baseUrl() + QStringLiteral("/api/slow")));
+    QTRY_COMPARE(m_service->requestCount(QStringLiteral("/api/slow")), 1);
+    m_http.reset();
+    QVERIFY2(waiting.isReady(), "the request still waits on a transport that is gone");
+    const HttpResponse response = await(std::move(waiting));
+    QCOMPARE(response.transportError, std::optional<QString>(HttpTransport::closedFailure));
 }
 
 QTEST_GUILESS_MAIN(tst_HttpTransport)

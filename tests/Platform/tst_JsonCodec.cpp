@@ -1,8 +1,11 @@
+#include "Platform/Iso8601.h"
 #include "Platform/JsonCodec.h"
 
 #include <QtTest>
 
 #include <limits>
+
+using namespace Qt::StringLiterals;
 
 class tst_JsonCodec : public QObject
 {
@@ -17,6 +20,8 @@ private slots:
     void writingRefusesNonFiniteNumbers_data();
     void writingRefusesNonFiniteNumbers();
     void prettyTextIsIndentedWithSortedKeys();
+    void dateReader_data();
+    void dateReader();
     void lenientArraysAreAllOrNothing_data();
     void lenientArraysAreAllOrNothing();
 };
@@ -161,6 +166,47 @@ void tst_JsonCodec::lenientArraysAreAllOrNothing()
     const QJsonValue value = Json::Lenient::documentObject(document).value(QStringLiteral("v"));
     QCOMPARE(Json::Lenient::finiteNumbers(value), numbers);
     QCOMPARE(Json::Lenient::texts(value), texts);
+}
+
+void tst_JsonCodec::dateReader_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("utc"); // empty: refused
+
+    QTest::newRow("whole seconds in UTC")
+        << u"2025-03-14T09:26:53Z"_s << u"2025-03-14T09:26:53.000Z"_s;
+    QTest::newRow("offset moves it to UTC")
+        << u"2025-03-14T11:26:53+02:00"_s << u"2025-03-14T09:26:53.000Z"_s;
+    QTest::newRow("fraction to milliseconds")
+        << u"2025-03-14T09:26:53.1239Z"_s << u"2025-03-14T09:26:53.123Z"_s;
+    QTest::newRow("last instant of year 9999")
+        << u"9999-12-31T23:59:59Z"_s << u"9999-12-31T23:59:59.000Z"_s;
+    QTest::newRow("year past 9999 after the offset") << u"9999-12-31T23:30:00-01:00"_s << QString();
+    QTest::newRow("year before 1 after the offset") << u"0001-01-01T00:30:00+01:00"_s << QString();
+    QTest::newRow("Arabic-Indic digit in the fraction")
+        << u"2025-03-14T09:26:53.\u0663Z"_s << QString();
+    QTest::newRow("fullwidth digit in the fraction")
+        << u"2025-03-14T09:26:53.1\uFF12Z"_s << QString();
+    QTest::newRow("fullwidth digit in the year") << u"\uFF12025-03-14T09:26:53Z"_s << QString();
+    QTest::newRow("no zone") << u"2025-03-14T09:26:53"_s << QString();
+}
+
+// The strict reader: only the internet form with ASCII digits, and only instants the
+// four-digit form can write back.
+void tst_JsonCodec::dateReader()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, utc);
+
+    const std::optional<QDateTime> read =
+        Iso8601::parse(text, Iso8601::FractionalSeconds::Allowed, Iso8601::Zone::AnyOffset);
+    if (utc.isEmpty()) {
+        QVERIFY2(!read, qPrintable(text + u" read as "_s + read->toString(Qt::ISODateWithMs)));
+        return;
+    }
+    QVERIFY2(read, qPrintable(text));
+    QCOMPARE(read->timeSpec(), Qt::UTC);
+    QCOMPARE(read->toString(Qt::ISODateWithMs), utc);
 }
 
 QTEST_GUILESS_MAIN(tst_JsonCodec)

@@ -119,6 +119,17 @@ void tst_NumberFormat::printfFormat_data()
         << QStringLiteral("%s!") << 1.0 << QStringLiteral("%s!");
     QTest::newRow("lone percent at the end kept")
         << QStringLiteral("5%") << 1.0 << QStringLiteral("5%");
+    // Widths and precisions that would overflow or fill memory are no conversion.
+    QTest::newRow("ten-digit width kept")
+        << QStringLiteral("%9999999999f") << 1.0 << QStringLiteral("%9999999999f");
+    QTest::newRow("nine-digit width kept")
+        << QStringLiteral("%999999999d") << 1.0 << QStringLiteral("%999999999d");
+    QTest::newRow("ten-digit precision kept")
+        << QStringLiteral("%.4294967297f") << 1.0 << QStringLiteral("%.4294967297f");
+    QTest::newRow("precision of an exact expansion")
+        << QStringLiteral("%.1100f") << 0.5 << QStringLiteral("0.5") + QString(1099, u'0');
+    QTest::newRow("fullwidth digit is no width")
+        << QStringLiteral("%\uFF15f") << 1.0 << QStringLiteral("%\uFF15f");
 }
 
 void tst_NumberFormat::printfFormat()

@@ -67,7 +67,6 @@ struct EnvironmentGuard
 
 } // namespace
 
-Q_DECLARE_METATYPE(FakeResearchService::Reply)
 
 class tst_PositionAttributionClient : public QObject
 {

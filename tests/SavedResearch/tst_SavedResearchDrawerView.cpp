@@ -308,8 +308,8 @@ void tst_SavedResearchDrawerView::import_data()
 
     QTest::newRow("verified file") << "good" << QString();
     QTest::newRow("altered file") << "altered"
-                                  << "Import failed: Could not decode server response: Artifact "
-                                     "SHA-256 digest mismatch; file may have been altered.";
+                                  << "Import failed: \"incoming.json\": Artifact SHA-256 digest "
+                                     "mismatch; file may have been altered.";
     QTest::newRow("a library file, not one snapshot") << "not an envelope"
                                                       << "Import failed: ";
     QTest::newRow("panel cancelled") << "cancelled" << QString();

@@ -5,6 +5,7 @@
 #include "support/ScriptedFilePanelPresenter.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -12,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -96,6 +99,10 @@ private slots:
     void exportFailureIsReported();
 
     void defaultLocationFollowsXdgDataHome();
+    void libraryIsPrivate_data();
+    void libraryIsPrivate();
+    void importTakesRegularFilesOnly_data();
+    void importTakesRegularFilesOnly();
     void panelsStartInDocumentsThenTheLastFolder();
 
 private:
@@ -298,8 +305,11 @@ void tst_SavedResearchStore::importVerifiesTheDigest()
     panels->openAnswer = file;
     store.setFilePanelPresenter(panels);
     QCOMPARE(store.importWithOpenPanel(), std::optional<ResearchArtifactEnvelope>());
+    // The failure names the file; it is no server's reply.
     QCOMPARE(store.lastError(),
-             std::optional<QString>(QStringLiteral("Import failed: ") + digestMismatch));
+             std::optional<QString>(QStringLiteral("Import failed: \"altered.json\": Artifact "
+                                                   "SHA-256 digest mismatch; file may have been "
+                                                   "altered.")));
     QCOMPARE(titles(store), QStringList{QStringLiteral("kept")});
     QCOMPARE(readAll(libraryPath()), libraryBefore);
 
@@ -530,6 +540,121 @@ void tst_SavedResearchStore::panelsStartInDocumentsThenTheLastFolder()
     QCOMPARE(start.folder(), documents);
     QVERIFY(QDir(documents).removeRecursively());
     QCOMPARE(start.folder(), m_dir->path());
+}
+
+void tst_SavedResearchStore::libraryIsPrivate_data()
+{
+    QTest::addColumn<bool>("leftOpenBefore");
+
+    QTest::newRow("first library") << false;
+    QTest::newRow("library an earlier run left open") << true;
+}
+
+// The library holds the user's research: the file is the owner's alone (0600), in folders only
+// the owner may enter (0700), whatever the umask and whatever an earlier run left.
+void tst_SavedResearchStore::libraryIsPrivate()
+{
+    QFETCH(bool, leftOpenBefore);
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", saved); });
+    qputenv("XDG_DATA_HOME", m_dir->path().toLocal8Bit());
+    const mode_t mask = ::umask(022);
+    auto restoreMask = qScopeGuard([mask] { ::umask(mask); });
+
+    const QString console = m_dir->filePath(QStringLiteral("YarvoConsole"));
+    if (leftOpenBefore) {
+        QVERIFY(QDir().mkpath(folder()));
+        QVERIFY(writeFile(libraryPath(), libraryText({snapshot(QStringLiteral("older"))})));
+        for (const QString& path : {console, folder()})
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(libraryPath()).constData(), 0644) == 0);
+    }
+    SavedResearchStore store;
+    QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("private"))));
+
+    const auto modeOf = [](const QString& path) {
+        struct stat status = {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0
+                   ? int(status.st_mode & 07777)
+                   : -1;
+    };
+    QCOMPARE(modeOf(console), 0700);
+    QCOMPARE(modeOf(folder()), 0700);
+    QCOMPARE(modeOf(libraryPath()), 0600);
+    QCOMPARE(titles(store).size(), leftOpenBefore ? 2 : 1);
+}
+
+void tst_SavedResearchStore::importTakesRegularFilesOnly_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("named pipe without a writer")
+        << "fifo"
+        << "Import failed: \"pipe.json\" is not a regular file, so it holds no snapshot.";
+    QTest::newRow("device") << "device"
+                            << "Import failed: \"zero\" is not a regular file, so it holds no "
+                               "snapshot.";
+    QTest::newRow("folder") << "folder"
+                            << "Import failed: \"folder.json\" is not a regular file, so it holds "
+                               "no snapshot.";
+    QTest::newRow("file over 128 MB") << "oversized"
+                                      << "Import failed: \"huge.json\" is larger than 128 MB, more "
+                                         "than any snapshot.";
+    QTest::newRow("text that is not valid Unicode")
+        << "surrogate"
+        << "Import failed: \"surrogate.json\": Artifact text is not valid Unicode; file may have "
+           "been altered.";
+}
+
+// Whatever the open panel hands over, the import never waits on it and never reads more than a
+// snapshot can hold; the failure names the file.
+void tst_SavedResearchStore::importTakesRegularFilesOnly()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    SavedResearchStore store(folder());
+    QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("kept"))));
+    const QByteArray libraryBefore = readAll(libraryPath());
+
+    QString path;
+    if (kind == QLatin1String("fifo")) {
+        path = m_dir->filePath(QStringLiteral("pipe.json"));
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (kind == QLatin1String("device")) {
+        path = QStringLiteral("/dev/zero");
+    } else if (kind == QLatin1String("folder")) {
+        path = m_dir->filePath(QStringLiteral("folder.json"));
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("oversized")) {
+        path = m_dir->filePath(QStringLiteral("huge.json"));
+        QFile huge(path);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(128LL * 1024 * 1024 + 1)); // sparse: no disk space taken
+    } else {
+        // U+FFFD in the text, digested; the file then writes a lone surrogate in its place,
+        // which UTF-8 turns into the same U+FFFD, so the digest still matches.
+        const ResearchArtifactEnvelope envelope = ResearchArtifactEnvelope::make(
+            QStringLiteral("derivatives_modeler"), ConsoleDestination::modeler,
+            QStringLiteral("surrogate"), QString(), QStringLiteral("{}"),
+            QStringLiteral("{\"note\": \"\uFFFD\"}"), {});
+        QByteArray bytes = SavedResearchStore::encodeEnvelope(envelope);
+        QVERIFY(bytes.contains("\xEF\xBF\xBD"));
+        bytes.replace("\xEF\xBF\xBD", "\\ud800");
+        path = m_dir->filePath(QStringLiteral("surrogate.json"));
+        QVERIFY(writeFile(path, bytes));
+    }
+
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+    panels->openAnswer = path;
+    store.setFilePanelPresenter(panels);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(store.importWithOpenPanel(), std::optional<ResearchArtifactEnvelope>());
+    QVERIFY2(clock.elapsed() < 2000, "the import waited on the file");
+    QCOMPARE(store.lastError(), std::optional<QString>(error));
+    QCOMPARE(titles(store), QStringList{QStringLiteral("kept")});
+    QCOMPARE(readAll(libraryPath()), libraryBefore);
 }
 
 QTEST_GUILESS_MAIN(tst_SavedResearchStore)

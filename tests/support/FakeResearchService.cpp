@@ -227,8 +227,17 @@ void FakeResearchService::writeReply(QTcpSocket* socket, const Reply& reply)
         "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     for (const auto& [name, value] : reply.headers)
         head += name + ": " + value + "\r\n";
-    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (reply.announceLength && reply.trickleInterval.count() <= 0)
+        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
+    if (reply.trickleInterval.count() > 0) {
+        socket->write(head);
+        auto* trickle = new QTimer(socket);
+        QObject::connect(trickle, &QTimer::timeout, socket,
+                         [socket, piece = reply.body] { socket->write(piece); });
+        trickle->start(reply.trickleInterval);
+        return;
+    }
     socket->write(head + reply.body);
     socket->disconnectFromHost();
 }

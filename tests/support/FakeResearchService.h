@@ -32,6 +32,11 @@ public:
         std::chrono::milliseconds delay{0};
         // Close the connection without any answer (a dropped connection).
         bool dropConnection = false;
+        // Leave out Content-Length: the body ends when the connection closes.
+        bool announceLength = true;
+        // Above zero: send the head, then the body again at every interval without ever
+        // ending (a reply that streams forever and is never idle).
+        std::chrono::milliseconds trickleInterval{0};
 
         static Reply json(int status, const QJsonObject& object);
         static Reply json(const QJsonObject& object) { return json(200, object); }
@@ -92,3 +97,4 @@ private:
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QList<Request> m_requests;
 };
+Q_DECLARE_METATYPE(FakeResearchService::Reply)

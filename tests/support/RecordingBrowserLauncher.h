@@ -16,11 +16,11 @@ public:
     bool opens = true;
     std::function<void(const QUrl&)> onOpen;
 
-    bool openInBrowser(const QUrl& url) override
+    QCoro::Task<bool> openInBrowser(QUrl url) override
     {
         openedPages.append(url);
         if (opens && onOpen)
             onOpen(url);
-        return opens;
+        co_return opens;
     }
 };

@@ -3,6 +3,7 @@
 #include "Design/charts/Chart.h"
 #include "Design/charts/ChartDomain.h"
 #include "Design/charts/ChartStyle.h"
+#include "Design/charts/ChartText.h"
 
 #include <QFontMetricsF>
 #include <algorithm>
@@ -71,14 +72,14 @@ QStringList numericLabels(const ChartAxis& axis, const AxisPlan& plan)
 // Where even the fewest ticks leave labels overlapping (long labels on a narrow chart), a label
 // that would run into the one before it is left blank; its tick and grid line stay.
 void dropCrowdedLabels(QStringList& labels, const AxisPlan& plan, const AxisScale& scale,
-                       const QFontMetricsF& metrics)
+                       const QFont& font)
 {
     std::optional<double> lastRight;
     for (qsizetype i = 0; i < labels.size() && i < plan.ticks.values.size(); ++i) {
         const auto pixel = scale.map(plan.ticks.values[i]);
         if (!pixel || labels[i].isEmpty())
             continue;
-        const double half = metrics.horizontalAdvance(labels[i]) / 2;
+        const double half = ChartText::width(font, labels[i]) / 2;
         if (lastRight && *pixel - half < *lastRight + labelSpacing) {
             labels[i].clear();
             continue;
@@ -87,11 +88,11 @@ void dropCrowdedLabels(QStringList& labels, const AxisPlan& plan, const AxisScal
     }
 }
 
-double widest(const QStringList& texts, const QFontMetricsF& metrics)
+double widest(const QStringList& texts, const QFont& font)
 {
     double width = 0;
     for (const QString& text : texts)
-        width = std::max(width, metrics.horizontalAdvance(text));
+        width = std::max(width, ChartText::width(font, text));
     return width;
 }
 
@@ -139,24 +140,26 @@ double annotationRoomAbove(const Chart& chart, const ChartStyle& style)
 
 QList<LegendItemPlacement> layoutLegend(const QList<ChartLegendEntry>& entries,
                                         const ChartStyle& style, double left, double top,
-                                        double width)
+                                        double width, bool markers)
 {
     const QFontMetricsF metrics(style.legendFont);
-    const double rowHeight = std::max(metrics.height(), swatchSide);
+    const double rowHeight = markers ? std::max(metrics.height(), swatchSide) : metrics.height();
+    const double labelOffset = markers ? swatchSide + swatchGap : 0;
     QList<LegendItemPlacement> placements;
     double x = left;
     double y = top;
     for (const ChartLegendEntry& entry : entries) {
-        const double labelWidth = metrics.horizontalAdvance(entry.label);
-        const double itemWidth = swatchSide + swatchGap + labelWidth;
+        const double labelWidth = ChartText::width(style.legendFont, entry.label);
+        const double itemWidth = labelOffset + labelWidth;
         if (x > left && x + itemWidth > left + width) { // wrap, unless first in its row
             x = left;
             y += rowHeight + rowGap;
         }
         LegendItemPlacement placement;
         placement.entry = entry;
-        placement.swatch = QRectF(x, y + (rowHeight - swatchSide) / 2, swatchSide, swatchSide);
-        placement.label = QRectF(x + swatchSide + swatchGap, y, labelWidth, rowHeight);
+        if (markers)
+            placement.swatch = QRectF(x, y + (rowHeight - swatchSide) / 2, swatchSide, swatchSide);
+        placement.label = QRectF(x + labelOffset, y, labelWidth, rowHeight);
         placements.append(placement);
         x += itemWidth + entryGap;
     }
@@ -184,7 +187,8 @@ ChartGeometry resolve(const Chart& chart, QSizeF size, const ChartStyle& style)
     QList<ChartLegendEntry> legendEntries;
     if (chart.showsLegend(style)) {
         legendEntries = chart.legendEntries(style);
-        const auto trial = layoutLegend(legendEntries, style, bounds.left(), 0, bounds.width());
+        const auto trial = layoutLegend(legendEntries, style, bounds.left(), 0, bounds.width(),
+                                        chart.legend.showsMarkers);
         const double height = trial.isEmpty() ? 0 : trial.last().label.bottom();
         legendTop = bottom - height;
         bottom = legendTop - legendGap;
@@ -212,8 +216,8 @@ ChartGeometry resolve(const Chart& chart, QSizeF size, const ChartStyle& style)
     double yLabelWidth = 0;
     if (yLabels)
         yLabelWidth = yPlan.categorical
-                          ? std::min(widest(yPlan.categories, labelMetrics), categoryLabelWidth)
-                          : widest(yNumeric, labelMetrics);
+                          ? std::min(widest(yPlan.categories, style.labelFont), categoryLabelWidth)
+                          : widest(yNumeric, style.labelFont);
     double yAxisWidth = 0;
     if (!yAxis.hidden) {
         if (yAxis.showsTicks && !yPlan.categorical)
@@ -237,7 +241,7 @@ ChartGeometry resolve(const Chart& chart, QSizeF size, const ChartStyle& style)
     for (;;) {
         xPlan = planAxis(xAxis, xData, xCount);
         xNumeric = numericLabels(xAxis, xPlan);
-        const double needed = (widest(xNumeric, labelMetrics) + labelSpacing) * xNumeric.size();
+        const double needed = (widest(xNumeric, style.labelFont) + labelSpacing) * xNumeric.size();
         if (xPlan.categorical || !xAxis.tickValues.isEmpty() || needed <= right - left ||
             xCount == 1)
             break;
@@ -248,13 +252,13 @@ ChartGeometry resolve(const Chart& chart, QSizeF size, const ChartStyle& style)
         const AxisScale trial = makeScale(xPlan, left, right);
         const auto first = trial.map(xPlan.ticks.values.first());
         const auto last = trial.map(xPlan.ticks.values.last());
-        const double firstHalf = labelMetrics.horizontalAdvance(xNumeric.first()) / 2;
-        const double lastHalf = labelMetrics.horizontalAdvance(xNumeric.last()) / 2;
+        const double firstHalf = ChartText::width(style.labelFont, xNumeric.first()) / 2;
+        const double lastHalf = ChartText::width(style.labelFont, xNumeric.last()) / 2;
         if (first && *first - firstHalf < bounds.left())
             left += bounds.left() - (*first - firstHalf);
         if (last && *last + lastHalf > bounds.right())
             right -= (*last + lastHalf) - bounds.right();
-        dropCrowdedLabels(xNumeric, xPlan, makeScale(xPlan, left, right), labelMetrics);
+        dropCrowdedLabels(xNumeric, xPlan, makeScale(xPlan, left, right), style.labelFont);
     }
 
     geometry.plot =
@@ -280,8 +284,8 @@ ChartGeometry resolve(const Chart& chart, QSizeF size, const ChartStyle& style)
         geometry.yTitle = QRectF(x, plot.top(), titleMetrics.height(), plot.height());
     }
     if (!legendEntries.isEmpty())
-        geometry.legend =
-            layoutLegend(legendEntries, style, bounds.left(), legendTop, bounds.width());
+        geometry.legend = layoutLegend(legendEntries, style, bounds.left(), legendTop,
+                                       bounds.width(), chart.legend.showsMarkers);
     return geometry;
 }
 

@@ -15,8 +15,9 @@ namespace ChartLayout {
 ChartGeometry resolve(const Chart& chart, QSizeF size, const ChartStyle& style);
 
 // Where legend entries go when they flow left to right from (left, top) and wrap at width.
+// Without markers an entry's swatch box is empty and its label starts the entry.
 QList<LegendItemPlacement> layoutLegend(const QList<ChartLegendEntry>& entries,
                                         const ChartStyle& style, double left, double top,
-                                        double width);
+                                        double width, bool markers = true);
 
 } // namespace ChartLayout

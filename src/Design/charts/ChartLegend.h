@@ -23,7 +23,8 @@ struct ChartLegendEntry
 };
 
 // The legend under the plot. Automatic: one entry per series coloured by the chart's colour
-// scale, shown when there is any.
+// scale, shown when there is any. Entries carry a marker (swatch) before their label unless the
+// legend is set to show none.
 struct ChartLegend
 {
     enum class Visibility
@@ -35,4 +36,7 @@ struct ChartLegend
 
     Visibility visibility = Visibility::Automatic;
     QList<ChartLegendEntry> entries; // given entries replace the automatic ones
+    // Without markers each entry is its label alone, written in the entry's colour (the text
+    // colour when the entry has none).
+    bool showsMarkers = true;
 };

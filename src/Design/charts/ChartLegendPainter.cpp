@@ -3,6 +3,7 @@
 #include "Design/charts/ChartStroke.h"
 #include "Design/charts/ChartStyle.h"
 #include "Design/charts/ChartSymbols.h"
+#include "Design/charts/ChartText.h"
 
 #include <QPainter>
 
@@ -47,9 +48,14 @@ void paint(QPainter& painter, const QList<LegendItemPlacement>& placements, cons
     painter.save();
     painter.setFont(style.legendFont);
     for (const LegendItemPlacement& placement : placements) {
-        paintSwatch(painter, placement.swatch, placement.entry);
-        painter.setPen(style.text);
-        painter.drawText(placement.label, Qt::AlignLeft | Qt::AlignVCenter, placement.entry.label);
+        // An entry without a marker names its series in the series' colour.
+        const bool marked = !placement.swatch.isEmpty();
+        if (marked)
+            paintSwatch(painter, placement.swatch, placement.entry);
+        painter.setPen(marked || !placement.entry.color.isValid() ? style.text
+                                                                  : placement.entry.color);
+        ChartText::draw(painter, style.legendFont, placement.label,
+                        Qt::AlignLeft | Qt::AlignVCenter, placement.entry.label);
     }
     painter.restore();
 }

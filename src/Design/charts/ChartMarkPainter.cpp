@@ -4,7 +4,8 @@
 #include "Design/charts/ChartGeometry.h"
 #include "Design/charts/ChartMarkGeometry.h"
 #include "Design/charts/ChartStyle.h"
-#include "Design/charts/ChartSymbols.h"
+#include "Design/charts/ChartSymbolStamps.h"
+#include "Design/charts/ChartText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -22,8 +23,13 @@ QColor colourOf(const QColor& own, const QString& series, const Chart& chart,
     return own.isValid() ? own : chart.seriesColor(series, style);
 }
 
+// Fills at or below this opacity are filled without antialiasing: on a faint band the steps
+// of an aliased edge are fainter still, and the soft edge of a large translucent fill costs
+// several times the fill itself.
+constexpr double aliasedFillOpacity = 0.35;
+
 void paintLine(QPainter& painter, const LineMark& mark, const Chart& chart,
-               const ChartGeometry& geometry, const ChartStyle& style)
+               const ChartGeometry& geometry, const ChartStyle& style, ChartSymbolStamps& stamps)
 {
     const QList<QPointF> points = ChartMarkGeometry::polyline(mark, geometry);
     if (points.isEmpty())
@@ -36,11 +42,9 @@ void paintLine(QPainter& painter, const LineMark& mark, const Chart& chart,
         return;
     const PointSymbol symbol = mark.symbol.value_or(chart.seriesSymbol(mark.series));
     const double side = ChartMarkGeometry::symbolSide(mark.symbolSize);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
     for (const QPointF& point : points)
-        painter.drawPath(
-            symbolPath(symbol, QRectF(point.x() - side / 2, point.y() - side / 2, side, side)));
+        stamps.paint(painter, symbol,
+                     QRectF(point.x() - side / 2, point.y() - side / 2, side, side), colour);
 }
 
 void paintArea(QPainter& painter, const AreaMark& mark, const Chart& chart,
@@ -49,9 +53,15 @@ void paintArea(QPainter& painter, const AreaMark& mark, const Chart& chart,
     const QList<QPointF> outline = ChartMarkGeometry::areaOutline(mark, geometry);
     if (outline.size() < 3)
         return;
+    const QColor fill = colourOf(mark.fill, mark.series, chart, style);
+    const bool aliased = fill.alphaF() <= aliasedFillOpacity;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(colourOf(mark.fill, mark.series, chart, style));
+    painter.setBrush(fill);
+    if (aliased)
+        painter.setRenderHint(QPainter::Antialiasing, false);
     painter.drawPolygon(QPolygonF(outline), Qt::WindingFill);
+    if (aliased)
+        painter.setRenderHint(QPainter::Antialiasing, true);
 }
 
 void paintRule(QPainter& painter, const RuleMark& mark, const ChartGeometry& geometry,
@@ -61,19 +71,18 @@ void paintRule(QPainter& painter, const RuleMark& mark, const ChartGeometry& geo
     if (!line)
         return;
     painter.setPen(mark.stroke.pen(style.text));
+    painter.setBrush(Qt::NoBrush);
     painter.drawLine(*line);
 }
 
 void paintPoint(QPainter& painter, const PointMark& mark, const Chart& chart,
-                const ChartGeometry& geometry, const ChartStyle& style)
+                const ChartGeometry& geometry, const ChartStyle& style, ChartSymbolStamps& stamps)
 {
     const auto box = ChartMarkGeometry::pointBox(mark, geometry);
     if (!box)
         return;
     const PointSymbol symbol = mark.symbol.value_or(chart.seriesSymbol(mark.series));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colourOf(mark.color, mark.series, chart, style));
-    painter.drawPath(symbolPath(symbol, *box));
+    stamps.paint(painter, symbol, *box, colourOf(mark.color, mark.series, chart, style));
 }
 
 void fillRect(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour)
@@ -123,21 +132,28 @@ const QList<ChartAnnotation>* annotationsOf(const ChartMark& mark)
 void paintMark(QPainter& painter, const ChartMark& mark, const Chart& chart,
                const ChartGeometry& geometry, const ChartStyle& style)
 {
+    ChartSymbolStamps stamps;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    paintMark(painter, mark, chart, geometry, style, stamps);
+    painter.restore();
+}
+
+void paintMark(QPainter& painter, const ChartMark& mark, const Chart& chart,
+               const ChartGeometry& geometry, const ChartStyle& style, ChartSymbolStamps& stamps)
+{
     if (const auto* line = std::get_if<LineMark>(&mark))
-        paintLine(painter, *line, chart, geometry, style);
+        paintLine(painter, *line, chart, geometry, style, stamps);
     else if (const auto* area = std::get_if<AreaMark>(&mark))
         paintArea(painter, *area, chart, geometry, style);
     else if (const auto* rule = std::get_if<RuleMark>(&mark))
         paintRule(painter, *rule, geometry, style);
     else if (const auto* point = std::get_if<PointMark>(&mark))
-        paintPoint(painter, *point, chart, geometry, style);
+        paintPoint(painter, *point, chart, geometry, style, stamps);
     else if (const auto* bar = std::get_if<BarMark>(&mark))
         paintBar(painter, *bar, chart, geometry, style);
     else if (const auto* rect = std::get_if<RectangleMark>(&mark))
         paintRectangle(painter, *rect, chart, geometry, style);
-    painter.restore();
 }
 
 void paintAnnotations(QPainter& painter, const ChartMark& mark, const Chart& chart,
@@ -157,8 +173,7 @@ void paintAnnotation(QPainter& painter, const ChartAnnotation& annotation, const
                      const ChartStyle& style)
 {
     const QFont font = annotation.font.value_or(style.annotationFont);
-    const QFontMetricsF metrics(font);
-    const QSizeF textSize(metrics.horizontalAdvance(annotation.text), metrics.height());
+    const QSizeF textSize(ChartText::width(font, annotation.text), QFontMetricsF(font).height());
     const QMarginsF& padding = annotation.padding;
     const QSizeF box(textSize.width() + padding.left() + padding.right(),
                      textSize.height() + padding.top() + padding.bottom());
@@ -182,9 +197,8 @@ void paintAnnotation(QPainter& painter, const ChartAnnotation& annotation, const
         painter.drawRoundedRect(rect.adjusted(half, half, -half, -half),
                                 std::max(radius - half, 0.0), std::max(radius - half, 0.0));
     }
-    painter.setFont(font);
     painter.setPen(annotation.color.isValid() ? annotation.color : style.text);
-    painter.drawText(rect.marginsRemoved(padding), Qt::AlignCenter, annotation.text);
+    ChartText::draw(painter, font, rect.marginsRemoved(padding), Qt::AlignCenter, annotation.text);
     painter.restore();
 }
 

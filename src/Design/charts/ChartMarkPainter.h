@@ -4,6 +4,7 @@
 
 #include <QRectF>
 
+class ChartSymbolStamps;
 class QPainter;
 struct Chart;
 struct ChartGeometry;
@@ -11,8 +12,13 @@ struct ChartStyle;
 
 namespace ChartMarkPainter {
 
+// One mark, antialiased, leaving the painter's state as it was.
 void paintMark(QPainter& painter, const ChartMark& mark, const Chart& chart,
                const ChartGeometry& geometry, const ChartStyle& style);
+// One mark of a run of marks: the painter is antialiased and stays so; pen and brush are left
+// as the mark set them. Point symbols are stamped from the run's shared stamps.
+void paintMark(QPainter& painter, const ChartMark& mark, const Chart& chart,
+               const ChartGeometry& geometry, const ChartStyle& style, ChartSymbolStamps& stamps);
 void paintAnnotations(QPainter& painter, const ChartMark& mark, const Chart& chart,
                       const ChartGeometry& geometry, const ChartStyle& style);
 // One annotation beside an anchor rectangle (a mark's bounds, in pixels).

@@ -3,6 +3,7 @@
 #include "Design/charts/ChartGeometry.h"
 #include "Design/charts/ChartHoverOverlay.h"
 #include "Design/charts/ChartStyle.h"
+#include "Design/charts/ChartText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -55,7 +56,7 @@ void paint(QPainter& painter, const ChartHoverOverlay& overlay, const ChartGeome
         const QFontMetricsF metrics(style.labelFont);
         double width = 0;
         for (const QString& line : overlay.lines)
-            width = std::max(width, metrics.horizontalAdvance(line));
+            width = std::max(width, ChartText::width(style.labelFont, line));
         const QSizeF box(width + 2 * tooltipPadding,
                          metrics.height() * overlay.lines.size() + 2 * tooltipPadding);
         const QRectF rect = placeTooltip(anchor.value_or(plot.topLeft()), box, plot);
@@ -65,8 +66,9 @@ void paint(QPainter& painter, const ChartHoverOverlay& overlay, const ChartGeome
         painter.setPen(style.text);
         double y = rect.top() + tooltipPadding;
         for (const QString& line : overlay.lines) {
-            painter.drawText(QRectF(rect.left() + tooltipPadding, y, width, metrics.height()),
-                             Qt::AlignLeft | Qt::AlignVCenter, line);
+            ChartText::draw(painter, style.labelFont,
+                            QRectF(rect.left() + tooltipPadding, y, width, metrics.height()),
+                            Qt::AlignLeft | Qt::AlignVCenter, line);
             y += metrics.height();
         }
     }

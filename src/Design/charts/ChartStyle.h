@@ -32,6 +32,8 @@ struct ChartStyle
 
     // Colour of the series at this position in the chart's series order.
     QColor seriesColor(qsizetype index) const;
+
+    bool operator==(const ChartStyle&) const = default;
 };
 
 // The same colour at a fraction of its opacity: withOpacity(c, 0.5) halves c's alpha.

@@ -57,10 +57,42 @@ QSize ChartView::sizeHint() const
 
 void ChartView::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
     const ChartStyle style = chartStyle();
-    ChartPainter::paint(painter, m_chart, chartGeometry(), style,
-                        m_overlay ? &*m_overlay : nullptr);
+    const ChartGeometry geometry = chartGeometry();
+    const QImage& layer = plotLayer(geometry, style);
+    QPainter painter(this);
+    painter.drawImage(m_plotLayerOrigin, layer);
+    ChartPainter::paintChrome(painter, m_chart, geometry, style, m_overlay ? &*m_overlay : nullptr);
+}
+
+const QImage& ChartView::plotLayer(const ChartGeometry& geometry, const ChartStyle& style)
+{
+    const qreal ratio = devicePixelRatioF();
+    // The layer spans the plot and the few points its marks may reach beyond it.
+    const QRect area = geometry.plot
+                           .adjusted(-ChartPainter::plotLayerMargin, -ChartPainter::plotLayerMargin,
+                                     ChartPainter::plotLayerMargin, ChartPainter::plotLayerMargin)
+                           .toAlignedRect()
+                           .intersected(rect());
+    const QSize pixels = (QSizeF(area.size()) * ratio).toSize();
+    if (pixels.isEmpty()) {
+        m_plotLayer = QImage();
+        return m_plotLayer;
+    }
+    // A style read from a palette that changed without an event also repaints the layer.
+    if (!m_plotLayer.isNull() && m_plotLayer.size() == pixels &&
+        m_plotLayerOrigin == area.topLeft() && m_plotLayer.devicePixelRatio() == ratio &&
+        m_plotLayerStyle == style)
+        return m_plotLayer;
+    m_plotLayer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_plotLayer.setDevicePixelRatio(ratio);
+    m_plotLayer.fill(Qt::transparent);
+    m_plotLayerOrigin = area.topLeft();
+    QPainter painter(&m_plotLayer);
+    painter.translate(-area.topLeft());
+    ChartPainter::paintPlot(painter, m_chart, geometry, style);
+    m_plotLayerStyle = style;
+    return m_plotLayer;
 }
 
 void ChartView::mouseMoveEvent(QMouseEvent* event)
@@ -101,5 +133,6 @@ void ChartView::changeEvent(QEvent* event)
 void ChartView::invalidateGeometry()
 {
     m_geometry.reset();
+    m_plotLayer = QImage();
     update();
 }

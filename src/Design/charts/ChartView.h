@@ -5,13 +5,15 @@
 #include "Design/charts/ChartHoverOverlay.h"
 #include "Design/charts/ChartStyle.h"
 
+#include <QImage>
 #include <QWidget>
 #include <optional>
 
 // A widget that paints one chart and reports the pointer over it. The screen that owns it turns
 // pointer positions into data with chartGeometry() (xValueAt, xCategoryAt, nearestPoint) and
 // answers with a new chart or overlay. Colours and fonts follow the widget palette and font
-// unless a style is set.
+// unless a style is set. The plot's layer (grid and marks) is kept as an image between paints, so
+// a pointer that moves only redraws the text and the overlay over it.
 class ChartView : public QWidget
 {
     Q_OBJECT
@@ -51,10 +53,15 @@ protected:
 
 private:
     void invalidateGeometry();
+    const QImage& plotLayer(const ChartGeometry& geometry, const ChartStyle& style);
 
     Chart m_chart;
     std::optional<ChartHoverOverlay> m_overlay;
     std::optional<ChartStyle> m_style;
     mutable std::optional<ChartGeometry> m_geometry; // for its bounds' size and the style
     bool m_pressed = false;
+    // The plot's layer and the style it was painted in; null when the chart or size changed.
+    QImage m_plotLayer;
+    QPoint m_plotLayerOrigin;
+    std::optional<ChartStyle> m_plotLayerStyle;
 };

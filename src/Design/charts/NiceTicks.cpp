@@ -30,11 +30,21 @@ struct Increment
     double step() const { return tickValue(1, mantissa, exponent); }
 };
 
+// Steps are at least 10^-300, a normal double whose power of ten is one too. A span narrower
+// than that (a zero or subnormal width, which divides to 0) is widened to whole steps of
+// 10^-300, and nothing ever takes the logarithm of 0.
+constexpr int smallestExponent = -300;
+
 Increment increment(double low, double high, int count)
 {
     // Divided first so that a span wider than the largest double does not overflow.
     const double rawStep = high / count - low / count;
-    const int exponent = int(std::floor(std::log10(rawStep)));
+    if (!(rawStep > 0) || !std::isfinite(rawStep))
+        return {1, smallestExponent};
+    const double decade = std::floor(std::log10(rawStep));
+    if (decade < smallestExponent)
+        return {1, smallestExponent};
+    const int exponent = int(decade); // at most 308 for a finite step
     const double error = rawStep / std::pow(10.0, exponent);
     if (error >= std::sqrt(50.0))
         return {1, exponent + 1};
@@ -113,8 +123,15 @@ TickChoice linear(double low, double high, int approximateCount)
         // The tolerance keeps a bound that is already a whole step (0.3 / 0.1 gives
         // 2.9999999999999996) from being widened by one more.
         const double step = inc.step();
-        double niceLow = tickValue(std::floor(low / step + 1e-9), inc.mantissa, inc.exponent);
-        double niceHigh = tickValue(std::ceil(high / step - 1e-9), inc.mantissa, inc.exponent);
+        double lowSteps = std::floor(low / step + 1e-9);
+        double highSteps = std::ceil(high / step - 1e-9);
+        if (!(lowSteps < highSteps)) {
+            // A span far below one step: the tolerance must not fold it to nothing.
+            lowSteps = std::floor(low / step);
+            highSteps = std::fmax(std::ceil(high / step), lowSteps + 1);
+        }
+        double niceLow = tickValue(lowSteps, inc.mantissa, inc.exponent);
+        double niceHigh = tickValue(highSteps, inc.mantissa, inc.exponent);
         if (!std::isfinite(niceLow))
             niceLow = low;
         if (!std::isfinite(niceHigh))

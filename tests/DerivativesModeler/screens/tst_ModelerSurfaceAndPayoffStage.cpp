@@ -210,7 +210,8 @@ private slots:
         QVERIFY(explanation);
         QCOMPARE(card->title(), QStringLiteral("Spread Over Time"));
         QCOMPARE(card->eyebrow(), QStringLiteral("Server-Verified Interactive 3D Surface"));
-        QVERIFY(explanation->isVisible());
+        // The stage rebuilds once per event-loop turn, which may come after the busy flag fell.
+        QTRY_VERIFY(explanation->isVisible());
         QCOMPARE(explanation->text(), QStringLiteral("<i>Priced</i> on the service's grid."));
         auto* view = card->findChild<NativeSurface3DView*>();
         QCOMPARE(view->grid().xs, (QList<double>{130, 142, 155}));

@@ -2,11 +2,14 @@
 #include "Design/charts/ChartDomain.h"
 #include "Design/charts/ChartHoverOverlay.h"
 #include "Design/charts/ChartLayout.h"
+#include "Design/charts/ChartLegendPainter.h"
 #include "Design/charts/ChartStyle.h"
 #include "Design/charts/NearestPoint.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QTest>
 #include <cmath>
@@ -87,6 +90,7 @@ private slots:
     void tooltipPlacement_data();
     void tooltipPlacement();
     void legendWraps();
+    void legendWithoutMarkers();
 };
 
 void tst_ChartLayout::collectedValues()
@@ -483,6 +487,66 @@ void tst_ChartLayout::legendWraps()
     for (qsizetype i = 1; i < narrow.size(); ++i) {
         QVERIFY(narrow[i].label.top() > narrow[i - 1].label.top());
         QCOMPARE(narrow[i].swatch.left(), 0.0);
+    }
+}
+
+void tst_ChartLayout::legendWithoutMarkers()
+{
+    Chart chart;
+    chart.add(line(u"CRR Raw"_s, {{50.0, 10.2}, {100.0, 10.1}}));
+    chart.add(line(u"CRR Richardson"_s, {{50.0, 10.05}, {100.0, 10.04}}));
+    chart.seriesColors = {{u"CRR Raw"_s, QColor(0x84, 0x57, 0xD1)},
+                          {u"CRR Richardson"_s, QColor(0x1F, 0x66, 0xE0)}};
+    chart.legend.showsMarkers = false;
+    const ChartStyle s = style();
+    const ChartGeometry geometry = ChartLayout::resolve(chart, QSizeF(420, 240), s);
+
+    // Each entry is its label alone: no swatch box, the first label starts the row, the next
+    // follows after the gap between entries, and the row is as high as the text.
+    QCOMPARE(geometry.legend.size(), 2);
+    const QFontMetricsF metrics(s.legendFont);
+    for (const LegendItemPlacement& item : geometry.legend) {
+        QVERIFY(item.swatch.isEmpty());
+        QCOMPARE(item.label.height(), metrics.height());
+        QCOMPARE(item.label.bottom(), geometry.bounds.bottom());
+    }
+    QCOMPARE(geometry.legend[0].label.left(), 0.0);
+    QCOMPARE(geometry.legend[1].label.left(),
+             geometry.legend[0].label.right() + 16); // the gap between entries
+    const ChartGeometry marked = [&] {
+        Chart withMarkers = chart;
+        withMarkers.legend.showsMarkers = true;
+        return ChartLayout::resolve(withMarkers, QSizeF(420, 240), s);
+    }();
+    QVERIFY2(geometry.legend[1].label.left() < marked.legend[1].label.left(),
+             "the markers' room is not kept");
+
+    // The labels are written in their series' colours, and nothing stands where a marker was.
+    QImage image(420, 240, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    ChartLegendPainter::paint(painter, geometry.legend, s);
+    painter.end();
+    for (const LegendItemPlacement& item : geometry.legend) {
+        const QColor colour = item.entry.color;
+        int inColour = 0;
+        int inOtherInk = 0;
+        const QRect box = item.label.toAlignedRect();
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.hsvSaturation() < 60) // paper, or the faintest edge of a glyph
+                    continue;
+                // Antialiased text mixes the colour with white: its hue stays the series'.
+                if (std::abs(pixel.hsvHue() - colour.hsvHue()) <= 12)
+                    ++inColour;
+                else
+                    ++inOtherInk;
+            }
+        QVERIFY2(inColour > 20 && inOtherInk == 0,
+                 qPrintable(
+                     item.entry.label +
+                     u": %1 pixels in colour, %2 in another ink"_s.arg(inColour).arg(inOtherInk)));
     }
 }
 

@@ -1,10 +1,16 @@
 #include "Design/charts/Chart.h"
 #include "Design/charts/ChartAnnotation.h"
 #include "Design/charts/ChartGeometry.h"
+#include "Design/charts/ChartLayout.h"
 #include "Design/charts/ChartMarkGeometry.h"
+#include "Design/charts/ChartPainter.h"
 #include "Design/charts/ChartStroke.h"
 #include "Design/charts/ChartStyle.h"
+#include "Design/charts/ChartSymbols.h"
+#include "Design/charts/ChartText.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QTest>
 #include <cmath>
@@ -51,6 +57,53 @@ ChartStyle style()
     return s;
 }
 
+QImage blank(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0xF6, 0xF1, 0xE7));
+    return image;
+}
+
+// How far two renders differ: the largest difference of a channel, and how many pixels differ.
+struct Difference
+{
+    int largest = 0;
+    int pixels = 0;
+};
+
+Difference difference(const QImage& a, const QImage& b)
+{
+    Difference d;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int channel =
+                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            d.largest = std::max(d.largest, channel);
+            d.pixels += channel > 0;
+        }
+    return d;
+}
+
+// The centre of the ink a render puts on the background, weighted by how far each pixel moved.
+QPointF inkCentre(const QImage& image, const QImage& background)
+{
+    double total = 0;
+    QPointF sum;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const QRgb q = background.pixel(x, y);
+            const double ink = std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                               std::abs(qBlue(p) - qBlue(q));
+            total += ink;
+            sum += ink * QPointF(x + 0.5, y + 0.5);
+        }
+    return total > 0 ? sum / total : QPointF();
+}
+
 } // namespace
 
 class tst_ChartMarks : public QObject
@@ -78,6 +131,16 @@ private slots:
     void symbolsBySeries();
     void axisLabels_data();
     void axisLabels();
+    void gridLinesCoverTheirPixels_data();
+    void gridLinesCoverTheirPixels();
+    void symbolsLandWhereTheyAreFilled_data();
+    void symbolsLandWhereTheyAreFilled();
+    void symbolsKeepTheirOwnColours();
+    void chartTextDrawsLikeDrawText_data();
+    void chartTextDrawsLikeDrawText();
+    void chartTextWidthFollowsTheFont();
+    void marksStayInsideTheirClip_data();
+    void marksStayInsideTheirClip();
 };
 
 void tst_ChartMarks::barRects_data()
@@ -446,6 +509,278 @@ void tst_ChartMarks::axisLabels()
     if (useFormatter)
         axis.labelFormatter = [](double v) { return u"<"_s + QString::number(int(v)) + u">"_s; };
     QCOMPARE(axis.labelFor(value, u"%.2f"_s), label);
+}
+
+void tst_ChartMarks::gridLinesCoverTheirPixels_data()
+{
+    QTest::addColumn<QTransform>("transform");
+
+    QTest::newRow("image") << QTransform();
+    QTest::newRow("shifted, as a widget inside its window") << QTransform::fromTranslate(3, 7);
+    QTest::newRow("scaled, as on a high-density screen") << QTransform::fromScale(2, 2);
+    QTest::newRow("shifted by a fraction") << QTransform::fromTranslate(0.25, 0.5);
+}
+
+// The grid is filled as pixel rectangles and blitted columns, not stroked; it must cover
+// exactly the pixels that aliased 1-point lines with flat caps cover.
+void tst_ChartMarks::gridLinesCoverTheirPixels()
+{
+    QFETCH(QTransform, transform);
+
+    Chart chart;
+    chart.xAxis.domain = std::make_pair(0.0, 95.0);
+    chart.yAxis.domain = std::make_pair(-3.0, 7.0);
+    const ChartStyle s = style();
+    const QSize size(533, 317);
+    const ChartGeometry geometry = ChartLayout::resolve(chart, QSizeF(size), s);
+    QVERIFY(geometry.xTicks.size() > 2 && geometry.yTicks.size() > 2);
+
+    QImage drawn = blank(size * 2);
+    {
+        QPainter painter(&drawn);
+        painter.setTransform(transform);
+        ChartPainter::paintPlot(painter, chart, geometry, s);
+    }
+    QImage stroked = blank(size * 2);
+    {
+        QPainter painter(&stroked);
+        painter.setTransform(transform);
+        QPen pen(s.grid, 1);
+        pen.setCapStyle(Qt::FlatCap);
+        painter.setPen(pen);
+        const QRectF& plot = geometry.plot;
+        for (const AxisTick& tick : geometry.xTicks) {
+            const double x = std::floor(tick.pixel) + 0.5;
+            painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        }
+        for (const AxisTick& tick : geometry.yTicks) {
+            const double y = std::floor(tick.pixel) + 0.5;
+            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        }
+    }
+    const Difference d = difference(drawn, stroked);
+    QVERIFY2(d.pixels == 0,
+             qPrintable(u"%1 pixels differ, by up to %2"_s.arg(d.pixels).arg(d.largest)));
+}
+
+void tst_ChartMarks::symbolsLandWhereTheyAreFilled_data()
+{
+    QTest::addColumn<PointSymbol>("symbol");
+    QTest::addColumn<double>("symbolSize");
+    QTest::addColumn<QPointF>("at");
+
+    QTest::newRow("circle on a pixel corner") << PointSymbol::Circle << 16.0 << QPointF(40, 60);
+    QTest::newRow("circle a third into a pixel")
+        << PointSymbol::Circle << 16.0 << QPointF(40.33, 60.33);
+    QTest::newRow("square, 8-point") << PointSymbol::Square << 64.0 << QPointF(51.6, 22.9);
+    QTest::newRow("triangle") << PointSymbol::Triangle << 30.0 << QPointF(77.1, 41.45);
+    QTest::newRow("diamond") << PointSymbol::Diamond << 49.0 << QPointF(12.875, 88.6);
+}
+
+// Point symbols are stamped from small images made once per look and quarter-pixel offset; each
+// must land within an eighth of a pixel of the symbol filled in place, and look the same.
+void tst_ChartMarks::symbolsLandWhereTheyAreFilled()
+{
+    QFETCH(PointSymbol, symbol);
+    QFETCH(double, symbolSize);
+    QFETCH(QPointF, at);
+
+    // A plot of 100 × 100 points from the origin: data values are pixels (y upwards).
+    Chart chart;
+    chart.xAxis.domain = std::make_pair(0.0, 100.0);
+    chart.yAxis.domain = std::make_pair(0.0, 100.0);
+    for (ChartAxis* axis : {&chart.xAxis, &chart.yAxis})
+        axis->hidden = true;
+    PointMark point;
+    point.at = {at.x(), 100 - at.y()};
+    point.symbol = symbol;
+    point.symbolSize = symbolSize;
+    point.color = QColor(31, 169, 113);
+    chart.add(point);
+    const ChartStyle s = style();
+    const QSize size(100, 100);
+    const ChartGeometry geometry = ChartLayout::resolve(chart, QSizeF(size), s);
+    QCOMPARE(geometry.plot, QRectF(0, 0, 100, 100));
+
+    const QImage background = blank(size);
+    QImage stamped = background;
+    {
+        QPainter painter(&stamped);
+        ChartPainter::paintPlot(painter, chart, geometry, s);
+    }
+    QImage filled = background;
+    {
+        QPainter painter(&filled);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double side = std::sqrt(symbolSize);
+        painter.fillPath(
+            symbolPath(symbol, QRectF(at - QPointF(side, side) / 2, QSizeF(side, side))),
+            point.color);
+    }
+    const QPointF offset = inkCentre(stamped, background) - inkCentre(filled, background);
+    QVERIFY2(std::hypot(offset.x(), offset.y()) <= 0.18,
+             qPrintable(u"the symbol moved by (%1, %2)"_s.arg(offset.x()).arg(offset.y())));
+    const Difference d = difference(stamped, filled);
+    QVERIFY2(d.largest <= 64, qPrintable(u"an edge pixel differs by %1"_s.arg(d.largest)));
+}
+
+void tst_ChartMarks::symbolsKeepTheirOwnColours()
+{
+    // Two looks at the same sub-pixel offset share nothing: each point keeps its colour.
+    Chart chart;
+    chart.xAxis.domain = std::make_pair(0.0, 100.0);
+    chart.yAxis.domain = std::make_pair(0.0, 100.0);
+    chart.xAxis.hidden = chart.yAxis.hidden = true;
+    const QList<std::pair<QPointF, QColor>> points{
+        {{20.5, 50.5}, Qt::red}, {{40.5, 50.5}, Qt::blue}, {{60.5, 50.5}, Qt::red}};
+    for (const auto& [at, colour] : points) {
+        PointMark mark;
+        mark.at = {at.x(), 100 - at.y()};
+        mark.color = colour;
+        mark.symbolSize = 64;
+        chart.add(mark);
+    }
+    const ChartStyle s = style();
+    QImage image = blank(QSize(100, 100));
+    QPainter painter(&image);
+    ChartPainter::paintPlot(painter, chart, ChartLayout::resolve(chart, QSizeF(100, 100), s), s);
+    painter.end();
+    for (const auto& [at, colour] : points)
+        QCOMPARE(image.pixelColor(at.toPoint()), colour);
+}
+
+void tst_ChartMarks::chartTextDrawsLikeDrawText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRectF>("box");
+    QTest::addColumn<int>("flags");
+
+    QTest::newRow("tick label") << u"-250"_s << QRectF(10, 10, 0, 0) << int(Qt::AlignCenter);
+    QTest::newRow("markup stays text")
+        << u"<b>Spot</b> $142.00"_s << QRectF(10, 10, 0, 0) << int(Qt::AlignCenter);
+    QTest::newRow("centred in a wider box")
+        << u"Underlying Price ($)"_s << QRectF(4, 30, 190, 40) << int(Qt::AlignCenter);
+    QTest::newRow("right-aligned")
+        << u"1,250"_s << QRectF(20, 6, 120, 20) << int(Qt::AlignRight | Qt::AlignVCenter);
+    QTest::newRow("left and top") << u"Horizon"_s << QRectF(3, 2, 150, 50)
+                                  << int(Qt::AlignLeft | Qt::AlignTop);
+    QTest::newRow("two lines") << u"first\nsecond"_s << QRectF(8, 8, 120, 60)
+                               << int(Qt::AlignCenter);
+}
+
+// Chart texts are laid out once and drawn from the layout; they must land where
+// QPainter::drawText puts them, and markup in a service's text must stay text.
+void tst_ChartMarks::chartTextDrawsLikeDrawText()
+{
+    QFETCH(QString, text);
+    QFETCH(QRectF, box);
+    QFETCH(int, flags);
+
+    QFont font = style().labelFont;
+    const QFontMetricsF metrics(font);
+    if (box.isEmpty()) // a box of the text's own size
+        box.setSize(QSizeF(metrics.horizontalAdvance(text), metrics.height()));
+    QImage laidOut = blank(QSize(200, 80));
+    QImage direct = laidOut;
+    for (int run = 0; run < 2; ++run) { // drawn once to lay it out, then from the layout
+        laidOut = blank(QSize(200, 80));
+        QPainter painter(&laidOut);
+        painter.setPen(Qt::black);
+        ChartText::draw(painter, font, box, flags, text);
+    }
+    {
+        QPainter painter(&direct);
+        painter.setPen(Qt::black);
+        painter.setFont(font);
+        painter.drawText(box, flags, text);
+    }
+    const Difference d = difference(laidOut, direct);
+    QVERIFY2(d.pixels == 0,
+             qPrintable(u"%1 pixels differ, by up to %2"_s.arg(d.pixels).arg(d.largest)));
+}
+
+void tst_ChartMarks::chartTextWidthFollowsTheFont()
+{
+    const QString text = u"Theoretical P&L ($/share)"_s;
+    QFont regular = style().labelFont;
+    QFont bold = regular;
+    bold.setWeight(QFont::Bold);
+    QFont larger = regular;
+    larger.setPointSizeF(regular.pointSizeF() * 2);
+    for (const QFont& font : {regular, bold, larger, regular})
+        QCOMPARE(ChartText::width(font, text), QFontMetricsF(font).horizontalAdvance(text));
+    QVERIFY(ChartText::width(larger, text) > ChartText::width(regular, text));
+}
+
+void tst_ChartMarks::marksStayInsideTheirClip_data()
+{
+    QTest::addColumn<Chart>("chart");
+
+    const auto lineThrough = [](const QList<ChartPoint>& points, double width) {
+        LineMark line;
+        line.points = points;
+        line.stroke = ChartStroke::solid(Qt::darkBlue, width);
+        return line;
+    };
+    Chart beyond;
+    beyond.add(lineThrough({{-20.0, 50.0}, {50.0, 130.0}, {120.0, 10.0}}, 2));
+    QTest::newRow("line beyond a fixed domain") << beyond;
+
+    Chart spike;
+    spike.add(lineThrough({{40.0, 10.0}, {50.0, 99.5}, {60.0, 10.0}}, 6));
+    QTest::newRow("thick line whose miter passes the top") << spike;
+
+    Chart inside;
+    inside.add(lineThrough({{0.0, 20.0}, {50.0, 80.0}, {100.0, 30.0}}, 1.8));
+    PointMark corner;
+    corner.at = {100.0, 100.0};
+    corner.color = Qt::red;
+    corner.symbolSize = 36;
+    inside.add(corner);
+    QTest::newRow("line and a point on the domain's edge") << inside;
+
+    Chart bars;
+    BarMark tall = bar(u"A"_s, 0, 160, 0.6);
+    tall.cornerRadius = 3;
+    bars.add(tall).add(bar(u"B"_s, 0, 40, 0.6));
+    bars.yAxis.domain = std::make_pair(0.0, 100.0);
+    QTest::newRow("bar taller than the domain") << bars;
+}
+
+// Marks that stay inside the plot's clip are painted without it; that must paint exactly what
+// the clip would have let through, and nothing may show beyond the clip either way.
+void tst_ChartMarks::marksStayInsideTheirClip()
+{
+    QFETCH(Chart, chart);
+    if (!chart.yAxis.domain) {
+        chart.xAxis.domain = std::make_pair(0.0, 100.0);
+        chart.yAxis.domain = std::make_pair(0.0, 100.0);
+    }
+    chart.xAxis.showsGrid = chart.yAxis.showsGrid = false;
+    const ChartStyle s = style();
+    const QSize size(300, 200);
+    const ChartGeometry geometry = ChartLayout::resolve(chart, QSizeF(size), s);
+    const QRectF clip = geometry.plot.adjusted(-5, -5, 5, 5);
+
+    const QImage background = blank(size);
+    QImage painted = background;
+    {
+        QPainter painter(&painted);
+        ChartPainter::paintPlot(painter, chart, geometry, s);
+    }
+    QImage clipped = background;
+    {
+        QPainter painter(&clipped);
+        painter.setClipRect(clip);
+        ChartPainter::paintPlot(painter, chart, geometry, s);
+    }
+    const Difference d = difference(painted, clipped);
+    QVERIFY2(d.pixels == 0, qPrintable(u"%1 pixels beyond the clip"_s.arg(d.pixels)));
+    const QRect allowed = clip.toAlignedRect();
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            if (!allowed.contains(x, y) && painted.pixel(x, y) != background.pixel(x, y))
+                QFAIL(qPrintable(u"ink at %1, %2 outside the plot's clip"_s.arg(x).arg(y)));
 }
 
 QTEST_MAIN(tst_ChartMarks)

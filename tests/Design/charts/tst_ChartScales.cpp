@@ -113,6 +113,10 @@ void tst_ChartScales::linearTicksStayFiniteAndOrdered_data()
     QTest::newRow("largest double alone") << DBL_MAX << DBL_MAX;
     QTest::newRow("step below the bounds' rounding") << 1e20 << 1e20 + 16384;
     QTest::newRow("smallest subnormals") << -5e-324 << 5e-324;
+    QTest::newRow("zero width at a subnormal") << 5e-324 << 5e-324;
+    QTest::newRow("one subnormal wide") << 0.0 << 5e-324;
+    QTest::newRow("zero width at the smallest normal") << DBL_MIN << DBL_MIN;
+    QTest::newRow("one rounding step wide") << 1.0 << 1.0 + DBL_EPSILON;
 }
 
 void tst_ChartScales::linearTicksStayFiniteAndOrdered()
@@ -124,6 +128,7 @@ void tst_ChartScales::linearTicksStayFiniteAndOrdered()
     QVERIFY2(std::isfinite(ticks.low) && std::isfinite(ticks.high) && ticks.low < ticks.high,
              qPrintable(describe({ticks.low, ticks.high})));
     QVERIFY(ticks.values.size() <= 1000);
+    QVERIFY2(std::isfinite(ticks.step) && ticks.step > 0, qPrintable(describe({ticks.step})));
     for (qsizetype i = 0; i < ticks.values.size(); ++i) {
         QVERIFY(std::isfinite(ticks.values[i]));
         QVERIFY(ticks.values[i] >= ticks.low && ticks.values[i] <= ticks.high);

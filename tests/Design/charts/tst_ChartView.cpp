@@ -1,8 +1,13 @@
+#include "Design/charts/ChartLayout.h"
+#include "Design/charts/ChartPainter.h"
 #include "Design/charts/ChartView.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +25,68 @@ Chart waterfall()
     return chart;
 }
 
+// A line over a band with points on it, rules and a price tag: every layer of a chart.
+Chart payoffLike(double shift)
+{
+    Chart chart;
+    AreaMark band;
+    band.fill = QColor(47, 124, 246, 40);
+    LineMark middle;
+    middle.stroke = ChartStroke::solid(QColor(47, 124, 246), 1.8);
+    for (int i = 0; i <= 40; ++i) {
+        const double x = 100 + 2.0 * i;
+        const double y = 400 * std::tanh((x - 140 - shift) / 12);
+        band.points.append({x, y - 60, y + 60});
+        middle.points.append({x, y});
+        PointMark point;
+        point.at = {x, y};
+        point.color = QColor(31, 169, 113);
+        point.symbolSize = 16;
+        chart.add(point);
+    }
+    chart.marks.prepend(middle);
+    chart.marks.prepend(band);
+    chart.add(RuleMark::horizontal(0.0, ChartStroke::dashed(Qt::gray, 1, 4, 4)));
+    RuleMark spot = RuleMark::vertical(142.0 + shift, ChartStroke::dashed(Qt::cyan, 1.2, 3, 3));
+    ChartAnnotation tag;
+    tag.text = u"Spot $142.00"_s;
+    tag.background = Qt::white;
+    spot.annotations.append(tag);
+    chart.add(spot);
+    chart.xAxis.title = u"Underlying Price ($)"_s;
+    return chart;
+}
+
+QImage blank(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0xF6, 0xF1, 0xE7));
+    return image;
+}
+
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)),
+                                std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    return largest;
+}
+
+enum class Change
+{
+    None,
+    Chart,
+    Size,
+    Palette,
+    Style,
+    Overlay
+};
+
 } // namespace
 
 // The chart widget reports the pointer in its own coordinates, so that a screen can ask the
@@ -34,6 +101,8 @@ private slots:
     void leavingReportsPointerLeft();
     void geometryFollowsSizeAndChart();
     void styleFollowsPaletteUnlessSet();
+    void viewDrawsWhatThePainterDraws_data();
+    void viewDrawsWhatThePainterDraws();
 };
 
 void tst_ChartView::pointerMovesReadBackAsCategories()
@@ -114,6 +183,78 @@ void tst_ChartView::styleFollowsPaletteUnlessSet()
     QCOMPARE(view.chartStyle().text, QColor(Qt::red));
     view.clearChartStyle();
     QCOMPARE(view.chartStyle().text, QColor(Qt::white));
+}
+
+void tst_ChartView::viewDrawsWhatThePainterDraws_data()
+{
+    QTest::addColumn<Change>("change");
+
+    QTest::newRow("first paint") << Change::None;
+    QTest::newRow("new chart") << Change::Chart;
+    QTest::newRow("new size") << Change::Size;
+    QTest::newRow("new palette") << Change::Palette;
+    QTest::newRow("style set") << Change::Style;
+    QTest::newRow("pointer overlay") << Change::Overlay;
+}
+
+// The view keeps the plot's layer between paints; after any change, what it shows must still
+// be what the painter draws of the chart in one pass.
+void tst_ChartView::viewDrawsWhatThePainterDraws()
+{
+    QFETCH(Change, change);
+
+    ChartView view;
+    view.setChart(payoffLike(0));
+    view.resize(620, 300);
+    QImage before = blank(view.size());
+    view.render(&before, QPoint(), QRegion(), QWidget::DrawChildren);
+
+    switch (change) {
+    case Change::None:
+        break;
+    case Change::Chart:
+        view.setChart(payoffLike(14));
+        break;
+    case Change::Size:
+        view.resize(480, 260);
+        break;
+    case Change::Palette: {
+        QPalette dark = view.palette();
+        dark.setColor(QPalette::WindowText, QColor(0xE8, 0xEA, 0xF0));
+        view.setPalette(dark);
+        break;
+    }
+    case Change::Style: {
+        ChartStyle style = view.chartStyle();
+        style.grid = QColor(200, 40, 40, 90);
+        view.setChartStyle(style);
+        break;
+    }
+    case Change::Overlay: {
+        ChartHoverOverlay overlay;
+        overlay.x = 131.0;
+        overlay.highlights.append({{131.0, -200.0}, Qt::red});
+        overlay.lines = {u"Underlying $131.00"_s};
+        view.setOverlay(overlay);
+        break;
+    }
+    }
+    QImage shown = blank(view.size());
+    view.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+
+    QImage painted = blank(view.size());
+    {
+        QPainter painter(&painted);
+        const ChartStyle style = view.chartStyle();
+        ChartPainter::paint(painter, view.chart(),
+                            ChartLayout::resolve(view.chart(), QSizeF(view.size()), style), style,
+                            view.overlay() ? &*view.overlay() : nullptr);
+    }
+    const int largest = largestDifference(shown, painted);
+    QVERIFY2(largest <= 2, qPrintable(u"the view differs by up to %1"_s.arg(largest)));
+    if (change != Change::None)
+        QVERIFY2(before.size() != painted.size() || largestDifference(before, painted) > 2,
+                 "the change shows");
 }
 
 QTEST_MAIN(tst_ChartView)

@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the fuzz targets to tests/fuzz/corpus/<Name>/.
+
+Run from the repository root: python3 tools/fuzz/make_seed_corpus.py
+The envelopes carry their real SHA-256 digests (laboratory id, parameters and response joined
+by line feeds), so the import and library seeds reach past the digest check.
+"""
+import hashlib
+import json
+import os
+import struct
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+CORPUS = os.path.join(ROOT, "tests", "fuzz", "corpus")
+
+
+def write(target, name, data):
+    folder = os.path.join(CORPUS, target)
+    os.makedirs(folder, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode("utf-8")
+    with open(os.path.join(folder, name), "wb") as out:
+        out.write(data)
+
+
+def envelope(laboratory, destination, title, parameters, response, created="2025-03-14T09:26:53Z",
+             identifier="6F1C2A7E-3B4D-4E5F-8A9B-0C1D2E3F4A5B"):
+    digest = hashlib.sha256("\n".join([laboratory, parameters, response]).encode("utf-8")).hexdigest()
+    return {
+        "schema_version": "1.0",
+        "id": identifier,
+        "laboratory_id": laboratory,
+        "destination": destination,
+        "title": title,
+        "subtitle": "seed",
+        "notes": "",
+        "created_at": created,
+        "parameters_json": parameters,
+        "response_json": response,
+        "summary_metrics": {"Delta": "0.52", "Net premium": "$4.20"},
+        "content_sha256": digest,
+    }
+
+
+def pretty(value):
+    return json.dumps(value, indent=4, sort_keys=True, ensure_ascii=False) + "\n"
+
+
+modeler = envelope("derivatives_modeler", "modeler", "Long straddle",
+                   pretty({"strategy": "long_straddle", "underlying_price": 142.0}),
+                   pretty({"metrics": {"max_loss": -820.5}}))
+forecast = envelope("nimbo_forecast", "nimboForecast", "GARCH forecast", "{}", "{\"h\": 21}",
+                    identifier="0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9")
+
+write("ImportEnvelope", "modeler", pretty(modeler))
+write("ImportEnvelope", "forecast", pretty(forecast))
+write("ImportEnvelope", "unicode", pretty(envelope("intelligence_research", "intelligence",
+                                                   "Résumé σ ✓", "{}", "{\"note\": \"√L €\"}")))
+write("LibraryFile", "two", pretty([modeler, forecast]))
+write("LibraryFile", "empty", "[]\n")
+
+write("JsonReader", "order", json.dumps({
+    "symbol": "SPY", "quantity": 3, "side": "sell", "placed_at": "2026-11-26T16:34:07Z",
+    "filled_at": None, "active": True,
+    "legs": [{"strike": 101.5, "contracts": 9007199254740993}, {"strike": 12, "contracts": 1,
+                                                               "label": "wing"}],
+    "marks": {"21": 0.25, "5": 0.5}, "hedge": {"strike": 99.0, "contracts": -2}}))
+write("JsonReader", "nested", "[[[{\"a\": [1, 2.5e-3, -0.0, true, null, \"\\u00e9\"]}]]]")
+write("JsonReader", "milliseconds", "{\"symbol\": \"QQQ\", \"quantity\": 1, \"side\": \"buy\", "
+      "\"placed_at\": \"2026-11-26T16:34:07.379Z\", \"legs\": [], \"marks\": {}, \"active\": false}")
+
+for index, text in enumerate(["2025-03-14T09:26:53Z", "2025-03-14T11:26:53+02:00",
+                              "2025-03-14T09:26:53.123456Z", "9999-12-31T23:59:59Z",
+                              "0001-01-01T00:00:00Z", "2024-02-29T23:59:59-11:30"]):
+    write("Iso8601", "date%d" % index, text)
+
+for index, (value, template) in enumerate([(0.125, "%.2f"), (-12.5, "$%+.1f%%"), (1e21, "%g"),
+                                           (2.6, "%d days"), (3.14159, "%08.3f"),
+                                           (5e-324, "%.1074f"), (1.0, "%.1100f")]):
+    write("NumberFormat", "template%d" % index, struct.pack("<d", value) + template.encode())
+for index, text in enumerate(["3.5", " -2.25e-3 ", "+17", ".5", "1e308", "12abc"]):
+    write("NumberFormat", "text%d" % index, text)
+
+write("ModelerReplies", "scenario", json.dumps({
+    "scenario": {"strategy": "bull_call_spread", "underlying_price": 142, "dte_days": 45,
+                 "implied_volatility_pct": 28.5, "risk_free_rate_pct": 4.5,
+                 "dividend_yield_pct": 0.5, "strike_k1": 140, "strike_k2": 150},
+    "perspective": "time", "title": "Spread Over Time", "explanation": "Priced on the grid."}))
+write("ModelerReplies", "render", json.dumps({
+    "strategy": "long_put", "perspective": "volatility",
+    "plot": {"data": [{"type": "surface", "name": "A", "x": [240, 260], "y": [0, 45],
+                       "z": [[1, 2], [3, 4]]}]},
+    "title": "Vol surface", "subtitle": "seed", "didactic": {"one": "two"}}))
+write("ModelerReplies", "comparison", json.dumps({
+    "scenario_a_value": 5.25, "scenario_b_value": 6.5, "total_change": 1.25,
+    "attribution": {"delta_pnl": 0.8, "gamma_pnl": 0.1, "vega_pnl": 0.3, "theta_pnl": -0.05}}))
+
+write("AccountReplies", "session", json.dumps({
+    "authenticated": True, "account_id": "acct_123", "email": "a@example.com",
+    "email_is_private_relay": False,
+    "identities": [{"provider": "apple", "subject": "apple-subject"}], "watchlist": [],
+    "session_token": "tok", "recovery_pass_key": "yrv_pass_abc"}))
+write("AccountReplies", "start", json.dumps({"authorize_url": "https://accounts.example/a?x=1"}))
+write("AccountReplies", "callback", "yarvo-mac://auth?state=s1&ticket=a%2Bb%20c")
