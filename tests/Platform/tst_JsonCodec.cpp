@@ -201,7 +201,9 @@ void tst_JsonCodec::dateReader()
     const std::optional<QDateTime> read =
         Iso8601::parse(text, Iso8601::FractionalSeconds::Allowed, Iso8601::Zone::AnyOffset);
     if (utc.isEmpty()) {
-        QVERIFY2(!read, qPrintable(text + u" read as "_s + read->toString(Qt::ISODateWithMs)));
+        // The message is built before the check, so it must not read an absent date.
+        QVERIFY2(!read, qPrintable(read ? text + u" read as "_s + read->toString(Qt::ISODateWithMs)
+                                        : text));
         return;
     }
     QVERIFY2(read, qPrintable(text));

@@ -153,8 +153,11 @@ QWidget* PositionControlsStage::buildShocksPanel()
          {m_rate, &PositionWorkspaceViewModel::setRateShiftBps}};
     for (const auto& [slider, setter] : sliders) {
         column->addWidget(slider);
-        connect(slider, &PositionShockSlider::edited, &m_viewModel,
-                [this, setter = setter](double value) { (m_viewModel.*setter)(value); });
+        // The stage is the context: its sliders stop reaching the view model once it is gone.
+        connect(slider, &PositionShockSlider::edited, this,
+                [viewModel = &m_viewModel, setter = setter](double value) {
+                    (viewModel->*setter)(value);
+                });
         connect(slider, &PositionShockSlider::editingFinished, &m_viewModel,
                 &PositionWorkspaceViewModel::scheduleScenarioRefresh);
     }
