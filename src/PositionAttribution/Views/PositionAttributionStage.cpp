@@ -1,5 +1,6 @@
 #include "PositionAttribution/Views/PositionAttributionStage.h"
 
+#include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleRule.h"
@@ -137,8 +138,8 @@ void PositionAttributionStage::refresh()
 QWidget* PositionAttributionStage::missingHistoryCard()
 {
     const PositionEvolutionReport& report = *m_viewModel.report();
-    auto* card = new PositionPlate(ConsoleTheme::slateViolet().withOpacity(0.1),
-                                   ConsoleTheme::slateViolet().withOpacity(0.32), 8, this);
+    auto* card = new ConsoleBorderedPlate(ConsoleTheme::slateViolet().withOpacity(0.1),
+                                          ConsoleTheme::slateViolet().withOpacity(0.32), 8, this);
     card->setObjectName(QStringLiteral("missingHistoricalInputsBanner"));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);

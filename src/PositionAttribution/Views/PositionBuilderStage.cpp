@@ -1,5 +1,6 @@
 #include "PositionAttribution/Views/PositionBuilderStage.h"
 
+#include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleSymbol.h"
@@ -86,7 +87,7 @@ QWidget* PositionBuilderStage::legsPanel()
     connect(add, &QAbstractButton::clicked, this, &PositionBuilderStage::addLegRequested);
     QVBoxLayout* column = panelColumn(card, add);
     for (const PositionLeg& leg : legs) {
-        PositionPlate* row = PositionPlate::listRow(card->contentArea());
+        ConsoleBorderedPlate* row = PositionViewParts::listRow(card->contentArea());
         row->setObjectName(QStringLiteral("legRow_") + leg.id());
         auto* layout = static_cast<QHBoxLayout*>(row->layout());
         layout->addWidget(
@@ -123,7 +124,7 @@ QWidget* PositionBuilderStage::checkpointsPanel()
     connect(add, &QAbstractButton::clicked, this, &PositionBuilderStage::addCheckpointRequested);
     QVBoxLayout* column = panelColumn(card, add);
     for (const MarketObservationCheckpoint& checkpoint : checkpoints) {
-        PositionPlate* row = PositionPlate::listRow(card->contentArea());
+        ConsoleBorderedPlate* row = PositionViewParts::listRow(card->contentArea());
         row->setObjectName(QStringLiteral("checkpointRow_") + checkpoint.checkpointId);
         auto* layout = static_cast<QHBoxLayout*>(row->layout());
         layout->addLayout(stack(row, checkpoint.label, ConsoleFont::sectionTitle(),
@@ -174,7 +175,7 @@ QWidget* PositionBuilderStage::recordsPanel()
         return card;
     }
     for (const PositionResearchRecordExport& record : records) {
-        PositionPlate* row = PositionPlate::listRow(card->contentArea());
+        ConsoleBorderedPlate* row = PositionViewParts::listRow(card->contentArea());
         row->setObjectName(QStringLiteral("savedRecordRow"));
         auto* layout = static_cast<QHBoxLayout*>(row->layout());
         layout->addLayout(

@@ -1,5 +1,6 @@
 #include "PositionAttribution/Views/PositionScenariosStage.h"
 
+#include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleTextLabel.h"
@@ -20,8 +21,8 @@ using PositionViewParts::text;
 
 QWidget* stressRow(const NamedStressOutcome& stress, QWidget* parent)
 {
-    auto* row =
-        new PositionPlate(ConsoleTheme::surfaceRecessed(), ConsoleTheme::hairline(), 7, parent);
+    auto* row = new ConsoleBorderedPlate(ConsoleTheme::surfaceRecessed(), ConsoleTheme::hairline(),
+                                         7, parent);
     row->setObjectName(QStringLiteral("stress_") + stress.scenarioId);
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(12, 12, 12, 12);

@@ -1,5 +1,6 @@
 #include "PositionAttribution/Views/PositionViewParts.h"
 
+#include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
@@ -65,6 +66,16 @@ void clear(QLayout* layout)
     }
 }
 
+ConsoleBorderedPlate* listRow(QWidget* parent)
+{
+    auto* row = new ConsoleBorderedPlate(ConsoleTheme::surfaceRecessed(), ConsoleTheme::hairline(),
+                                         rowRadius, parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(rowInset, rowInset, rowInset, rowInset);
+    layout->setSpacing(10);
+    return row;
+}
+
 } // namespace PositionViewParts
 
 PositionCardFrame::PositionCardFrame(QWidget* parent)
@@ -78,35 +89,4 @@ void PositionCardFrame::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     ConsoleCardPainter::paintRaisedPlate(painter, rect(), cardRadius, bevelInset);
-}
-
-PositionPlate::PositionPlate(const ConsoleColor& fill, const ConsoleColor& border,
-                             qreal cornerRadius, QWidget* parent)
-    : QWidget(parent), m_fill(fill), m_border(border), m_cornerRadius(cornerRadius)
-{
-}
-
-void PositionPlate::setColors(const ConsoleColor& fill, const ConsoleColor& border)
-{
-    m_fill = fill;
-    m_border = border;
-    update();
-}
-
-PositionPlate* PositionPlate::listRow(QWidget* parent)
-{
-    auto* row = new PositionPlate(ConsoleTheme::surfaceRecessed(), ConsoleTheme::hairline(),
-                                  rowRadius, parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(rowInset, rowInset, rowInset, rowInset);
-    layout->setSpacing(10);
-    return row;
-}
-
-void PositionPlate::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    ConsoleCardPainter::fillCard(painter, rect(), m_cornerRadius, m_fill.resolved());
-    ConsoleCardPainter::strokeCardBorder(painter, rect(), m_cornerRadius, m_border.resolved());
 }
