@@ -67,13 +67,6 @@ const QString europeanEngineId = QStringLiteral("bsm_european_v2");
 const QString latticeEngineId = QStringLiteral("crr_american_v1");
 constexpr qint64 secondsPerDay = 86'400;
 
-QString describe(const std::exception& error)
-{
-    if (const auto* consoleError = dynamic_cast<const ConsoleError*>(&error))
-        return consoleError->description();
-    return QString::fromUtf8(error.what());
-}
-
 template <typename T> bool differs(const T& current, const T& next)
 {
     return !(current == next);
@@ -593,7 +586,7 @@ QCoro::Task<> ComparativeValuationViewModel::evaluate()
         const std::shared_ptr<ComparativeValuationServing> client = makeClient();
         response = co_await client->evaluate(std::move(payload));
     } catch (const std::exception& error) {
-        failure = describe(error);
+        failure = ConsoleError::describe(error);
     }
     if (!self)
         co_return;
@@ -622,7 +615,7 @@ QCoro::Task<> ComparativeValuationViewModel::loadCapabilities()
         const std::shared_ptr<ComparativeValuationServing> client = makeClient();
         catalogue = co_await client->fetchCapabilities();
     } catch (const std::exception& error) {
-        failure = describe(error);
+        failure = ConsoleError::describe(error);
     }
     if (!self || generation != m_capabilitiesGeneration)
         co_return;
@@ -675,7 +668,7 @@ QCoro::Task<> ComparativeValuationViewModel::replayCurrentArtifact()
         const std::shared_ptr<ComparativeValuationServing> client = makeClient();
         reply = co_await client->replay(artifact);
     } catch (const std::exception& error) {
-        failure = describe(error);
+        failure = ConsoleError::describe(error);
     }
     if (!self)
         co_return;

@@ -78,13 +78,6 @@ QString encodedText(const QJsonObject& object)
     return QString::fromUtf8(bytes);
 }
 
-QString describe(const std::exception& error)
-{
-    if (const auto* consoleError = dynamic_cast<const ConsoleError*>(&error))
-        return consoleError->description();
-    return QString::fromUtf8(error.what());
-}
-
 template <typename T> bool differs(const T& current, const T& next)
 {
     return !(current == next);
@@ -408,7 +401,7 @@ NativeModelerViewModel::runRequest(quint64& generation, Start start)
     try {
         reply.value = co_await start();
     } catch (const std::exception& error) {
-        reply.failure = describe(error);
+        reply.failure = ConsoleError::describe(error);
     }
     if (!self)
         co_return std::nullopt;

@@ -14,13 +14,6 @@ namespace {
 const QString laboratoryId = QStringLiteral("intelligence_research");
 constexpr int snapshotTitleLength = 64;
 
-QString describe(const std::exception& error)
-{
-    if (const auto* consoleError = dynamic_cast<const ConsoleError*>(&error))
-        return consoleError->description();
-    return QString::fromUtf8(error.what());
-}
-
 // The vault's encoder: indented, key-sorted JSON as UTF-8 text.
 QString encodedText(const QByteArray& bytes)
 {
@@ -139,7 +132,7 @@ QCoro::Task<> NativeIntelligenceViewModel::send()
     try {
         response = co_await client->chat(question, token, headers);
     } catch (const std::exception& error) {
-        failure = describe(error);
+        failure = ConsoleError::describe(error);
     }
     if (!self)
         co_return;

@@ -57,13 +57,6 @@ std::optional<QString> writeAtomically(const QString& path, const QByteArray& by
     return std::nullopt;
 }
 
-QString describe(const std::exception& error)
-{
-    if (const auto* consoleError = dynamic_cast<const ConsoleError*>(&error))
-        return consoleError->description();
-    return QString::fromUtf8(error.what());
-}
-
 } // namespace
 
 NimboLabViewModel::NimboLabViewModel(std::shared_ptr<NimboLabServicing> client,
@@ -237,7 +230,7 @@ QCoro::Task<> NimboLabViewModel::refreshAnalysis()
     try {
         result = co_await client->analyze(request);
     } catch (const std::exception& error) {
-        failure = describe(error);
+        failure = ConsoleError::describe(error);
     }
     if (!self)
         co_return;
