@@ -5,6 +5,7 @@
 #include "ComparativeValuation/ComparativeTexts.h"
 #include "Design/ConsoleFormatters.h"
 #include "Platform/NumberFormat.h"
+#include "SavedResearch/ResearchSnapshotSave.h"
 #include "SavedResearch/SavedResearchStore.h"
 
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QPointer>
 #include <QSettings>
 #include <QTextBoundaryFinder>
-#include <QUtf8StringView>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -106,13 +106,6 @@ QDateTime wholeSecondFloor(const QDateTime& instant)
     const qint64 ms = instant.toMSecsSinceEpoch();
     const qint64 remainder = ((ms % 1000) + 1000) % 1000;
     return QDateTime::fromMSecsSinceEpoch(ms - remainder, Qt::UTC);
-}
-
-QString utf8Text(const QByteArray& bytes)
-{
-    if (!QUtf8StringView(bytes).isValidUtf8())
-        return QStringLiteral("{}");
-    return QString::fromUtf8(bytes);
 }
 
 // The compact JSON text of an entry that did not read, as it is kept aside.
@@ -769,22 +762,14 @@ void ComparativeValuationViewModel::saveToConsoleLibrary(SavedResearchStore& sto
         {QStringLiteral("SHA-256"), artifact.outputSha256.left(10)},
     };
 
-    QString parametersJSON;
-    QString responseJSON;
-    try {
-        parametersJSON = utf8Text(ComparativeJSONCodec::encode(artifact.request));
-        responseJSON = utf8Text(ComparativeJSONCodec::encode(response));
-    } catch (const ConsoleError& error) {
-        setErrorMessage(QStringLiteral("Could not save snapshot: ") + error.description());
-        return;
-    }
-    const ResearchArtifactEnvelope envelope = ResearchArtifactEnvelope::make(
-        laboratoryId, ConsoleDestination::comparativeValuation, libraryTitle(artifact),
-        librarySubtitle(artifact), parametersJSON, responseJSON, summary);
-    if (!store.saveNewArtifact(envelope)) {
-        setErrorMessage(QStringLiteral("Could not save snapshot: ") +
-                        store.lastError().value_or(
-                            QStringLiteral("the research library file could not be written.")));
+    const ResearchSnapshotSave outcome = ResearchSnapshotSave::write(
+        store,
+        {laboratoryId, ConsoleDestination::comparativeValuation, libraryTitle(artifact),
+         librarySubtitle(artifact), summary},
+        [&artifact] { return ComparativeJSONCodec::encode(artifact.request); },
+        [&response] { return ComparativeJSONCodec::encode(response); });
+    if (!outcome.saved) {
+        setErrorMessage(QStringLiteral("Could not save snapshot: ") + outcome.reason);
         return;
     }
     if (onNotice)

@@ -6,13 +6,13 @@
 #include "Platform/FilePanelPresenter.h"
 #include "Platform/JsonCodec.h"
 #include "Platform/NumberFormat.h"
+#include "SavedResearch/ResearchSnapshotSave.h"
 #include "SavedResearch/SavedResearchStore.h"
 
 #include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
-#include <QUtf8StringView>
 
 namespace {
 
@@ -26,12 +26,6 @@ template <typename T> bool assignIfChanged(T& member, const T& value)
         return false;
     member = value;
     return true;
-}
-
-// The vault's encoder: indented, key-sorted JSON as UTF-8 text ("{}" should it not be UTF-8).
-QString vaultText(const QByteArray& bytes)
-{
-    return QUtf8StringView(bytes).isValidUtf8() ? QString::fromUtf8(bytes) : QStringLiteral("{}");
 }
 
 QString nameFilter(NimboExportFormat format)
@@ -311,22 +305,12 @@ void NimboLabViewModel::saveToConsoleLibrary(SavedResearchStore& store,
         m_analysis.subject.displayName + QStringLiteral(" \u00b7 ") +
         (detail ? detail->calibrationStatus : QStringLiteral("daily_variance_v1"));
 
-    QString parametersJSON;
-    QString responseJSON;
-    try {
-        parametersJSON = vaultText(Json::encodePretty(m_analysisRequest));
-        responseJSON = vaultText(NimboLabAnalysis::encodePretty(m_analysis));
-    } catch (const ConsoleError& error) {
-        setErrorBanner(QStringLiteral("Could not save snapshot: ") + error.description());
-        return;
-    }
-    const ResearchArtifactEnvelope envelope =
-        ResearchArtifactEnvelope::make(laboratoryId, ConsoleDestination::nimboForecast, title,
-                                       subtitle, parametersJSON, responseJSON, summary);
-    if (!store.saveNewArtifact(envelope)) {
-        setErrorBanner(QStringLiteral("Could not save snapshot: ") +
-                       store.lastError().value_or(
-                           QStringLiteral("the research library file could not be written.")));
+    const ResearchSnapshotSave outcome = ResearchSnapshotSave::write(
+        store, {laboratoryId, ConsoleDestination::nimboForecast, title, subtitle, summary},
+        [this] { return Json::encodePretty(m_analysisRequest); },
+        [this] { return NimboLabAnalysis::encodePretty(m_analysis); });
+    if (!outcome.saved) {
+        setErrorBanner(QStringLiteral("Could not save snapshot: ") + outcome.reason);
         return;
     }
     if (onNotice)
