@@ -1,7 +1,8 @@
 #include "ComparativeValuation/ComparativeArtifactExportDocument.h"
 
+#include "Platform/AtomicFileWrite.h"
+
 #include <QFileInfo>
-#include <QSaveFile>
 
 QString ComparativeArtifactExportDocument::suggestedFileName(const QString& symbol,
                                                              ContentType contentType)
@@ -24,19 +25,8 @@ QString ComparativeArtifactExportDocument::nameFilter(ContentType contentType)
 
 std::optional<QString> ComparativeArtifactExportDocument::write(const QString& path) const
 {
-    QSaveFile file(path);
-    const QString name = QFileInfo(path).fileName();
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Could not export ") + name + QStringLiteral(": ") +
-               file.errorString();
-    const QByteArray bytes = content.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return QStringLiteral("Could not export ") + name + QStringLiteral(": ") + reason;
-    }
-    if (!file.commit())
-        return QStringLiteral("Could not export ") + name + QStringLiteral(": ") +
-               file.errorString();
+    if (const std::optional<QString> failure = AtomicFileWrite::write(path, content.toUtf8()))
+        return QStringLiteral("Could not export ") + QFileInfo(path).fileName() +
+               QStringLiteral(": ") + *failure;
     return std::nullopt;
 }

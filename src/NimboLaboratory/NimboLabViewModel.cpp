@@ -3,6 +3,7 @@
 #include "NimboLaboratory/NimboExportFormatter.h"
 #include "NimboLaboratory/NimboLabFixtures.h"
 #include "NimboLaboratory/NimboLabSelections.h"
+#include "Platform/AtomicFileWrite.h"
 #include "Platform/FilePanelPresenter.h"
 #include "Platform/JsonCodec.h"
 #include "Platform/NumberFormat.h"
@@ -11,7 +12,6 @@
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
 
 namespace {
@@ -39,16 +39,6 @@ QString nameFilter(NimboExportFormat format)
         return QStringLiteral("CSV (*.csv)");
     }
     return QString();
-}
-
-// Writes to a temporary file beside the target that then replaces it; the failure's
-// description, or nothing on success.
-std::optional<QString> writeAtomically(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return file.errorString();
-    return std::nullopt;
 }
 
 } // namespace
@@ -385,7 +375,7 @@ void NimboLabViewModel::presentSaveExportPanel(NimboExportFormat format)
         m_filePanels->chooseSaveLocation(exportFileName(format), nameFilter(format));
     if (!path || path->isEmpty())
         return;
-    if (const std::optional<QString> failure = writeAtomically(*path, bytes)) {
+    if (const std::optional<QString> failure = AtomicFileWrite::write(*path, bytes)) {
         setErrorBanner(QStringLiteral("Could not export research artifact: ") + *failure);
         return;
     }
