@@ -1,20 +1,16 @@
 #include "ComparativeValuation/ComparativeArtifactExportDocument.h"
 
 #include "Platform/AtomicFileWrite.h"
+#include "Platform/ExportFileName.h"
 
 #include <QFileInfo>
 
 QString ComparativeArtifactExportDocument::suggestedFileName(const QString& symbol,
                                                              ContentType contentType)
 {
-    QString safe;
-    for (const QChar c : symbol)
-        if (c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.')
-            safe += c;
-    while (safe.startsWith(u'.'))
-        safe.remove(0, 1);
-    return safe + (contentType == ContentType::json ? QStringLiteral("-comparative-valuation.json")
-                                                    : QStringLiteral("-comparative-valuation.md"));
+    return ExportFileName::safeStem(symbol, ExportFileName::Letters::anyScript) +
+           (contentType == ContentType::json ? QStringLiteral("-comparative-valuation.json")
+                                             : QStringLiteral("-comparative-valuation.md"));
 }
 
 QString ComparativeArtifactExportDocument::nameFilter(ContentType contentType)

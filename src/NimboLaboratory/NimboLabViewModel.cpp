@@ -4,6 +4,7 @@
 #include "NimboLaboratory/NimboLabFixtures.h"
 #include "NimboLaboratory/NimboLabSelections.h"
 #include "Platform/AtomicFileWrite.h"
+#include "Platform/ExportFileName.h"
 #include "Platform/FilePanelPresenter.h"
 #include "Platform/JsonCodec.h"
 #include "Platform/NumberFormat.h"
@@ -349,8 +350,11 @@ QByteArray NimboLabViewModel::exportData(NimboExportFormat format) const
 
 QString NimboLabViewModel::exportFileName(NimboExportFormat format) const
 {
-    return QStringLiteral("nimbo-forecast-lab-") + m_analysis.subject.identifier.toLower() + u'-' +
-           QString::number(m_analysis.selectedHorizonSessions) + QStringLiteral("d.") +
+    // The identifier comes from the service: it names a file, never a path.
+    return QStringLiteral("nimbo-forecast-lab-") +
+           ExportFileName::safeStem(m_analysis.subject.identifier.toLower(),
+                                    ExportFileName::Letters::anyScript) +
+           u'-' + QString::number(m_analysis.selectedHorizonSessions) + QStringLiteral("d.") +
            NimboExportFormats::fileExtension(format);
 }
 
