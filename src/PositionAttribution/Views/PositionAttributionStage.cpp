@@ -2,6 +2,7 @@
 
 #include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleSymbolView.h"
@@ -78,7 +79,7 @@ void PositionAttributionStage::refresh()
     for (QWidget* kept : {m_waterfallCard, m_historyCard})
         if (kept)
             m_column->removeWidget(kept);
-    PositionViewParts::clear(m_column);
+    ConsoleLayouts::clear(m_column);
 
     const std::optional<PositionEvolutionReport>& report = m_viewModel.report();
     if (!report) {

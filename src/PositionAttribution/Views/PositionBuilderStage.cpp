@@ -2,6 +2,7 @@
 
 #include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTextLabel.h"
@@ -70,7 +71,7 @@ PositionBuilderStage::PositionBuilderStage(PositionWorkspaceViewModel& viewModel
 void PositionBuilderStage::refresh()
 {
     m_refreshPending = false;
-    PositionViewParts::clear(m_column);
+    ConsoleLayouts::clear(m_column);
     m_column->addWidget(legsPanel());
     m_column->addWidget(checkpointsPanel());
     m_column->addWidget(recordsPanel());

@@ -2,6 +2,7 @@
 
 #include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
@@ -80,7 +81,7 @@ void PositionScenariosStage::refresh()
 {
     if (m_curvesCard)
         m_column->removeWidget(m_curvesCard);
-    PositionViewParts::clear(m_column);
+    ConsoleLayouts::clear(m_column);
     const std::optional<ScenarioAnalysisReport>& report = m_viewModel.scenarioReport();
     if (!report) {
         // The selections start again with the next analysis.

@@ -5,7 +5,6 @@
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 
-#include <QLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -53,17 +52,6 @@ ConsoleTextLabel* text(const QString& text, const QFont& font, const ConsoleColo
     auto* label = new ConsoleTextLabel(text, font, color, parent);
     label->setMaximumLineCount(lines);
     return label;
-}
-
-void clear(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            delete widget;
-        else if (QLayout* inner = item->layout())
-            clear(inner);
-        delete item;
-    }
 }
 
 ConsoleBorderedPlate* listRow(QWidget* parent)

@@ -7,7 +7,6 @@
 
 class ConsoleBorderedPlate;
 class ConsoleTextLabel;
-class QLayout;
 class QVBoxLayout;
 
 // The small pieces every stage of the position laboratory is built from.
@@ -18,9 +17,6 @@ ConsoleColor roleColor(PositionAttributionCharts::ColorRole role);
 // One line of plain text (`lines` 0 wraps); the text is never read as markup.
 ConsoleTextLabel* text(const QString& text, const QFont& font, const ConsoleColor& color,
                        QWidget* parent, int lines = 1);
-
-// Takes every item out of a layout and deletes its widgets.
-void clear(QLayout* layout);
 
 // A list row: the kit's plate on the recessed surface with a hairline, radius 7, and a row layout
 // with 12 points of padding.
