@@ -3,6 +3,8 @@
 // kept in the settings. Each reads strictly or is refused with the codec's error; what reads
 // encodes again and reads back to the same text, and the charts' geometry of a read valuation
 // stays within its grids. A saved list that does not read is set aside, never lost.
+// Inputs may also be edits of a bundled, valid record (FuzzSupport::JsonEdits), which reach
+// the code behind the strict readers with edge values.
 #include "ComparativeValuation/ComparativeCapabilitiesModels.h"
 #include "ComparativeValuation/ComparativeJSONCodec.h"
 #include "ComparativeValuation/ComparativeSurfaceGeometry.h"
@@ -120,12 +122,29 @@ void loadSavedList(const QByteArray& bytes)
              .isEmpty());
 }
 
+// The bases of edits: the bundled reference valuation, and a saved list holding it.
+QJsonValue base(uint8_t which)
+{
+    static const QJsonValue exhibit =
+        FuzzSupport::shrunk(FuzzSupport::resourceDocument(
+                                QStringLiteral(":/comparative/ComparativeReferenceExhibit.json")),
+                            4);
+    static const QJsonValue savedList =
+        QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("a-1")},
+                               {QStringLiteral("title"), QStringLiteral("SYNTH 100 PUT")},
+                               {QStringLiteral("savedAt"), QStringLiteral("2026-11-16T21:00:00Z")},
+                               {QStringLiteral("response"), FuzzSupport::shrunk(exhibit, 2)}}};
+    return which % 2 == 0 ? exhibit : savedList;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzSupport::ensureApplication();
-    const QByteArray bytes = FuzzSupport::bytes(data, size);
+    const QByteArray bytes = FuzzSupport::JsonEdits::isEdit(data, size)
+                                 ? FuzzSupport::JsonEdits::apply(base(data[0]), data + 1, size - 1)
+                                 : FuzzSupport::bytes(data, size);
     if (const auto response = readAndRoundTrip<ComparativeValuationResponseDTO>(bytes))
         drawCharts(response->artifact.result);
     (void)readAndRoundTrip<CapabilitiesResponseDTO>(bytes);

@@ -3,6 +3,8 @@
 // an analysis that reads encodes again to a text that reads back the same, opens in the
 // laboratory at every horizon, and exports as JSON, Markdown and CSV. A fixture that does not
 // read never stops the laboratory from opening.
+// Inputs may also be edits of a bundled, valid record (FuzzSupport::JsonEdits), which reach
+// the code behind the strict readers with edge values.
 #include "FuzzSupport.h"
 #include "NimboLaboratory/NimboExportFormatter.h"
 #include "NimboLaboratory/NimboLabChartData.h"
@@ -115,12 +117,32 @@ void readAsFixture(const QByteArray& bytes)
     (void)NimboLabFixtures::openingAnalysis(bundles);
 }
 
+// The bases of edits: the bundled fixtures, their lists cut to three items.
+QJsonValue base(uint8_t which)
+{
+    static const QList<QJsonValue> fixtures = [] {
+        QList<QJsonValue> documents;
+        for (const QString& name :
+             {NimboLabFixtures::catalogResource, NimboLabFixtures::panel242Resource,
+              NimboLabFixtures::goog148Resource, NimboLabFixtures::spy94Resource,
+              NimboLabFixtures::syntheticRegimeResource})
+            documents.append(
+                FuzzSupport::shrunk(FuzzSupport::resourceDocument(QStringLiteral(":/nimbo/") +
+                                                                  name + QStringLiteral(".json")),
+                                    3));
+        return documents;
+    }();
+    return fixtures[which % fixtures.size()];
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzSupport::ensureApplication();
-    const QByteArray bytes = FuzzSupport::bytes(data, size);
+    const QByteArray bytes = FuzzSupport::JsonEdits::isEdit(data, size)
+                                 ? FuzzSupport::JsonEdits::apply(base(data[0]), data + 1, size - 1)
+                                 : FuzzSupport::bytes(data, size);
     try {
         const NimboLabAnalysisResponse analysis = NimboLabAnalysis::decode(bytes);
         const QByteArray written = NimboLabAnalysis::encodePretty(analysis);

@@ -3,6 +3,8 @@
 // file. Each reads or is refused with the codec's error; what reads encodes again to a text that
 // reads back the same. An import either shows what it read or says why not, and the laboratory
 // still draws its charts afterwards. A preset file that does not read never stops it opening.
+// Inputs may also be edits of a bundled, valid record (FuzzSupport::JsonEdits), which reach
+// the code behind the strict readers with edge values.
 #include "FuzzSupport.h"
 #include "Platform/ConsoleError.h"
 #include "Platform/HttpTransport.h"
@@ -125,13 +127,35 @@ void readAsPresets(const QByteArray& bytes)
         drawReport(preset.report, preset.request.position.legs);
 }
 
+// The bases of edits: the bundled preset file with one exhibit, and that exhibit's record,
+// request, report and scenario report, their lists cut to two items.
+QJsonValue base(uint8_t which)
+{
+    static const QList<QJsonValue> documents = [] {
+        QJsonObject presets =
+            FuzzSupport::resourceDocument(QStringLiteral(":/PositionAttributionPresets.json"))
+                .toObject();
+        const QJsonObject first =
+            presets.value(QStringLiteral("presets")).toArray().at(0).toObject();
+        presets.insert(QStringLiteral("presets"), QJsonArray{first});
+        QList<QJsonValue> list{FuzzSupport::shrunk(presets, 2)};
+        for (const QString& key : {QStringLiteral("export_record"), QStringLiteral("request"),
+                                   QStringLiteral("report"), QStringLiteral("scenario_report")})
+            list.append(FuzzSupport::shrunk(first.value(key), 2));
+        return list;
+    }();
+    return documents[which % documents.size()];
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzSupport::ensureApplication();
     goOffline();
-    const QByteArray bytes = FuzzSupport::bytes(data, size);
+    const QByteArray bytes = FuzzSupport::JsonEdits::isEdit(data, size)
+                                 ? FuzzSupport::JsonEdits::apply(base(data[0]), data + 1, size - 1)
+                                 : FuzzSupport::bytes(data, size);
     if (const auto record = readAndRoundTrip<PositionResearchRecordExport>(bytes)) {
         (void)PositionRecordRendering::offlineMarkdown(*record);
         (void)PositionRecordRendering::offlineCSV(*record);

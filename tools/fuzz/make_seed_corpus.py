@@ -170,3 +170,12 @@ first = presets["presets"][0]
 write("PositionRecords", "presets", compact(shrink(dict(presets, presets=[first]), 2)))
 for key in ["export_record", "request", "report", "scenario_report"]:
     write("PositionRecords", key, compact(shrink(first[key])))
+
+# Edits of each target's bundled base documents (a first byte below 8 picks the base; then three
+# bytes an edit: what, and which node). A few per base, from a fixed digest so the corpus stays
+# the same from run to run.
+for target, bases in [("IntelligenceReplies", 1), ("ComparativeRecords", 2), ("ForecastAnalyses", 5),
+                      ("PositionRecords", 5)]:
+    for base in range(bases):
+        edits = hashlib.sha256(("%s-%d" % (target, base)).encode()).digest()[:12]
+        write(target, "edits%d" % base, bytes([base]) + edits)
