@@ -3,8 +3,9 @@
 #include "ComparativeValuation/Views/ComparativeChartCanvas.h"
 #include "ComparativeValuation/Views/ComparativeSurfaceHeatMap.h"
 #include "ComparativeValuation/Views/SensitivityExplorerChartView.h"
-#include "Design/ConsoleLook.h"
 #include "Design/charts/Chart.h"
+
+#include "WidgetBenchmarks.h"
 
 #include <QApplication>
 #include <QImage>
@@ -27,13 +28,6 @@ const ComparativeValuationResultDTO& exhibitResult()
             ComparativeValuationViewModel::compiledReferenceExhibit())
             .artifact.result;
     return result;
-}
-
-QImage blankFrame(QSize size)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
 }
 
 QSize sizeOf(const benchmark::State& state)
@@ -122,15 +116,5 @@ BENCHMARK(BM_SensitivityChartRebuildAndPaint)
 
 int main(int argc, char** argv)
 {
-    // Painting needs a GUI application; benchmarks run without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ConsoleLook::install();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

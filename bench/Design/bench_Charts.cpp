@@ -5,6 +5,8 @@
 #include "Design/charts/ChartStyle.h"
 #include "Design/charts/ChartView.h"
 
+#include "WidgetBenchmarks.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -136,14 +138,5 @@ BENCHMARK(BM_SurfaceProjectionAndDepthSort);
 
 int main(int argc, char** argv)
 {
-    // Painting needs a GUI application; benchmarks run without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

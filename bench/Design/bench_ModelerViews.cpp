@@ -6,11 +6,12 @@
 #include "DerivativesModeler/Views/NativePayoffChartView.h"
 #include "DerivativesModeler/Views/NativeSurface3DCanvas.h"
 #include "DerivativesModeler/Views/NativeSurface3DView.h"
-#include "Design/ConsoleLook.h"
 #include "Design/charts/Chart.h"
 #include "Design/charts/ChartLayout.h"
 #include "Design/charts/ChartPainter.h"
 #include "Design/charts/ChartStyle.h"
+
+#include "WidgetBenchmarks.h"
 
 #include <QApplication>
 #include <QImage>
@@ -30,13 +31,6 @@ const ModelerInputs& openingInputs()
 ModelerSurfaceGrid defaultGrid()
 {
     return ModelerSurfaceGrid::preview(openingInputs(), false, 28, 20);
-}
-
-QImage blankFrame(QSize size)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
 }
 
 // The default surface on a 1440 × 920 canvas, inspected in its middle.
@@ -138,15 +132,5 @@ BENCHMARK(BM_PayoffChartViewPaint)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // Painting needs a GUI application; benchmarks run without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ConsoleLook::install();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -1,8 +1,9 @@
-#include "Design/ConsoleLook.h"
 #include "NimboLaboratory/NimboLabFixtures.h"
 #include "NimboLaboratory/NimboLabViewModel.h"
 #include "NimboLaboratory/Views/NimboCalibrationReliabilityView.h"
 #include "NimboLaboratory/Views/NimboTrajectoryFanChart.h"
+
+#include "WidgetBenchmarks.h"
 
 #include <QApplication>
 #include <QImage>
@@ -69,15 +70,5 @@ BENCHMARK(BM_AccuracyViewRebuildAndPaint)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // Painting needs a GUI application; benchmarks run without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ConsoleLook::install();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -1,7 +1,8 @@
-#include "Design/ConsoleLook.h"
 #include "PositionAttribution/BundledPresetAttributionClient.h"
 #include "PositionAttribution/Views/AttributionWaterfallChartView.h"
 #include "PositionAttribution/Views/ScenarioMatrixGrid.h"
+
+#include "WidgetBenchmarks.h"
 
 #include <QApplication>
 #include <QImage>
@@ -19,13 +20,6 @@ const PresetExhibit& spread()
 {
     static const PresetExhibit preset = BundledPresetAttributionClient().loadPresets().first();
     return preset;
-}
-
-QImage blankFrame(QSize size)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
 }
 
 void BM_WaterfallViewPaint(benchmark::State& state)
@@ -67,15 +61,5 @@ BENCHMARK(BM_LoadBundledPresets)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // Painting needs a GUI application; benchmarks run without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ConsoleLook::install();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -5,6 +5,7 @@
 #include "ComparativeValuation/ComparativeTexts.h"
 #include "Design/ConsoleFormatters.h"
 #include "Platform/NumberFormat.h"
+#include "SavedResearch/ResearchSnapshotSave.h"
 #include "SavedResearch/SavedResearchStore.h"
 
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QPointer>
 #include <QSettings>
 #include <QTextBoundaryFinder>
-#include <QUtf8StringView>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -67,13 +67,6 @@ const QString europeanEngineId = QStringLiteral("bsm_european_v2");
 const QString latticeEngineId = QStringLiteral("crr_american_v1");
 constexpr qint64 secondsPerDay = 86'400;
 
-QString describe(const std::exception& error)
-{
-    if (const auto* consoleError = dynamic_cast<const ConsoleError*>(&error))
-        return consoleError->description();
-    return QString::fromUtf8(error.what());
-}
-
 template <typename T> bool differs(const T& current, const T& next)
 {
     return !(current == next);
@@ -113,13 +106,6 @@ QDateTime wholeSecondFloor(const QDateTime& instant)
     const qint64 ms = instant.toMSecsSinceEpoch();
     const qint64 remainder = ((ms % 1000) + 1000) % 1000;
     return QDateTime::fromMSecsSinceEpoch(ms - remainder, Qt::UTC);
-}
-
-QString utf8Text(const QByteArray& bytes)
-{
-    if (!QUtf8StringView(bytes).isValidUtf8())
-        return QStringLiteral("{}");
-    return QString::fromUtf8(bytes);
 }
 
 // The compact JSON text of an entry that did not read, as it is kept aside.
@@ -593,7 +579,7 @@ QCoro::Task<> ComparativeValuationViewModel::evaluate()
         const std::shared_ptr<ComparativeValuationServing> client = makeClient();
         response = co_await client->evaluate(std::move(payload));
     } catch (const std::exception& error) {
-        failure = describe(error);
+        failure = ConsoleError::describe(error);
     }
     if (!self)
         co_return;
@@ -622,7 +608,7 @@ QCoro::Task<> ComparativeValuationViewModel::loadCapabilities()
         const std::shared_ptr<ComparativeValuationServing> client = makeClient();
         catalogue = co_await client->fetchCapabilities();
     } catch (const std::exception& error) {
-        failure = describe(error);
+        failure = ConsoleError::describe(error);
     }
     if (!self || generation != m_capabilitiesGeneration)
         co_return;
@@ -675,7 +661,7 @@ QCoro::Task<> ComparativeValuationViewModel::replayCurrentArtifact()
         const std::shared_ptr<ComparativeValuationServing> client = makeClient();
         reply = co_await client->replay(artifact);
     } catch (const std::exception& error) {
-        failure = describe(error);
+        failure = ConsoleError::describe(error);
     }
     if (!self)
         co_return;
@@ -776,22 +762,14 @@ void ComparativeValuationViewModel::saveToConsoleLibrary(SavedResearchStore& sto
         {QStringLiteral("SHA-256"), artifact.outputSha256.left(10)},
     };
 
-    QString parametersJSON;
-    QString responseJSON;
-    try {
-        parametersJSON = utf8Text(ComparativeJSONCodec::encode(artifact.request));
-        responseJSON = utf8Text(ComparativeJSONCodec::encode(response));
-    } catch (const ConsoleError& error) {
-        setErrorMessage(QStringLiteral("Could not save snapshot: ") + error.description());
-        return;
-    }
-    const ResearchArtifactEnvelope envelope = ResearchArtifactEnvelope::make(
-        laboratoryId, ConsoleDestination::comparativeValuation, libraryTitle(artifact),
-        librarySubtitle(artifact), parametersJSON, responseJSON, summary);
-    if (!store.saveNewArtifact(envelope)) {
-        setErrorMessage(QStringLiteral("Could not save snapshot: ") +
-                        store.lastError().value_or(
-                            QStringLiteral("the research library file could not be written.")));
+    const ResearchSnapshotSave outcome = ResearchSnapshotSave::write(
+        store,
+        {laboratoryId, ConsoleDestination::comparativeValuation, libraryTitle(artifact),
+         librarySubtitle(artifact), summary},
+        [&artifact] { return ComparativeJSONCodec::encode(artifact.request); },
+        [&response] { return ComparativeJSONCodec::encode(response); });
+    if (!outcome.saved) {
+        setErrorMessage(QStringLiteral("Could not save snapshot: ") + outcome.reason);
         return;
     }
     if (onNotice)

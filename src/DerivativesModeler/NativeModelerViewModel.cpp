@@ -8,10 +8,10 @@
 #include "Design/ConsoleFormatters.h"
 #include "Platform/JsonCodec.h"
 #include "Platform/NumberFormat.h"
+#include "SavedResearch/ResearchSnapshotSave.h"
 #include "SavedResearch/SavedResearchStore.h"
 
 #include <QPointer>
-#include <QUtf8StringView>
 #include <algorithm>
 #include <cmath>
 
@@ -67,22 +67,6 @@ std::optional<QString> priceRefusal(double price)
         return std::nullopt;
     return QStringLiteral("Too large: the modeler takes prices up to %1. The value stays.")
         .arg(ConsoleFormatters::currency(ModelerValueRanges::price.maximum, 0, false));
-}
-
-// The vault's encoder: indented, key-sorted JSON as UTF-8 text.
-QString encodedText(const QJsonObject& object)
-{
-    const QByteArray bytes = Json::writePretty(object);
-    if (!QUtf8StringView(bytes).isValidUtf8())
-        return QStringLiteral("{}");
-    return QString::fromUtf8(bytes);
-}
-
-QString describe(const std::exception& error)
-{
-    if (const auto* consoleError = dynamic_cast<const ConsoleError*>(&error))
-        return consoleError->description();
-    return QString::fromUtf8(error.what());
 }
 
 template <typename T> bool differs(const T& current, const T& next)
@@ -408,7 +392,7 @@ NativeModelerViewModel::runRequest(quint64& generation, Start start)
     try {
         reply.value = co_await start();
     } catch (const std::exception& error) {
-        reply.failure = describe(error);
+        reply.failure = ConsoleError::describe(error);
     }
     if (!self)
         co_return std::nullopt;
@@ -502,29 +486,26 @@ void NativeModelerViewModel::saveToConsoleLibrary(SavedResearchStore& store,
     const QString subtitle = QString::number(a.dteDays) + QStringLiteral(" DTE \u00b7 IV ") +
                              NumberFormat::printfFormat(u"%.1f%%", a.ivPct);
 
-    QString parametersJSON;
-    QString responseJSON;
-    try {
-        parametersJSON = encodedText(a.toJson());
-        responseJSON =
-            encodedText(ModelerSnapshotPayload{a, metrics, m_perspective, m_promptInput}.toJson());
-    } catch (const ConsoleError& error) {
+    const ResearchSnapshotSave outcome = ResearchSnapshotSave::write(
+        store, {laboratoryId, ConsoleDestination::modeler, title, subtitle, summary},
+        [&a] { return Json::writePretty(a.toJson()); },
+        [&] {
+            return Json::writePretty(
+                ModelerSnapshotPayload{a, metrics, m_perspective, m_promptInput}.toJson());
+        });
+    const QString failed = QStringLiteral("Failed to save Modeler snapshot: ");
+    if (outcome.failure == ResearchSnapshotSave::Failure::encoding) {
         if (notice)
-            notice(QStringLiteral("Failed to save Modeler snapshot: ") + error.description());
+            notice(failed + outcome.reason);
         return;
     }
-    const ResearchArtifactEnvelope envelope =
-        ResearchArtifactEnvelope::make(laboratoryId, ConsoleDestination::modeler, title, subtitle,
-                                       parametersJSON, responseJSON, summary);
-    if (!store.saveNewArtifact(envelope)) {
-        setErrorBanner(QStringLiteral("Failed to save Modeler snapshot: ") +
-                       store.lastError().value_or(
-                           QStringLiteral("the research library file could not be written.")));
+    if (!outcome.saved) {
+        setErrorBanner(failed + outcome.reason);
         return;
     }
     if (notice)
         notice(QStringLiteral("Saved Modeler snapshot (%1\u2026).")
-                   .arg(envelope.contentSHA256.left(12)));
+                   .arg(outcome.saved->contentSHA256.left(12)));
 }
 
 bool NativeModelerViewModel::restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope)

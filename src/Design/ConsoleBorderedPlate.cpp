@@ -7,8 +7,13 @@
 
 ConsoleBorderedPlate::ConsoleBorderedPlate(const ConsoleColor& fill, qreal cornerRadius,
                                            QWidget* parent)
-    : QWidget(parent), m_fill(fill), m_border(ConsoleTheme::hairline()),
-      m_cornerRadius(cornerRadius)
+    : ConsoleBorderedPlate(fill, ConsoleTheme::hairline(), cornerRadius, parent)
+{
+}
+
+ConsoleBorderedPlate::ConsoleBorderedPlate(const ConsoleColor& fill, const ConsoleColor& border,
+                                           qreal cornerRadius, QWidget* parent)
+    : QWidget(parent), m_fill(fill), m_border(border), m_cornerRadius(cornerRadius)
 {
 }
 

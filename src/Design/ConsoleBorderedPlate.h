@@ -13,6 +13,8 @@ class ConsoleBorderedPlate : public QWidget
 
 public:
     ConsoleBorderedPlate(const ConsoleColor& fill, qreal cornerRadius, QWidget* parent = nullptr);
+    ConsoleBorderedPlate(const ConsoleColor& fill, const ConsoleColor& border, qreal cornerRadius,
+                         QWidget* parent = nullptr);
 
     // The border's colour; the hairline unless a plate asks for another.
     ConsoleColor border() const { return m_border; }

@@ -4,30 +4,15 @@
 #include "Intelligence/IntelligenceTexts.h"
 #include "Intelligence/NativeIntelligenceServicing.h"
 #include "Platform/JsonCodec.h"
+#include "SavedResearch/ResearchSnapshotSave.h"
 #include "SavedResearch/SavedResearchStore.h"
 
 #include <QPointer>
-#include <QUtf8StringView>
 
 namespace {
 
 const QString laboratoryId = QStringLiteral("intelligence_research");
 constexpr int snapshotTitleLength = 64;
-
-QString describe(const std::exception& error)
-{
-    if (const auto* consoleError = dynamic_cast<const ConsoleError*>(&error))
-        return consoleError->description();
-    return QString::fromUtf8(error.what());
-}
-
-// The vault's encoder: indented, key-sorted JSON as UTF-8 text.
-QString encodedText(const QByteArray& bytes)
-{
-    if (!QUtf8StringView(bytes).isValidUtf8())
-        return QStringLiteral("{}");
-    return QString::fromUtf8(bytes);
-}
 
 template <typename T> bool assignIfChanged(T& member, const T& value)
 {
@@ -139,7 +124,7 @@ QCoro::Task<> NativeIntelligenceViewModel::send()
     try {
         response = co_await client->chat(question, token, headers);
     } catch (const std::exception& error) {
-        failure = describe(error);
+        failure = ConsoleError::describe(error);
     }
     if (!self)
         co_return;
@@ -215,27 +200,23 @@ void NativeIntelligenceViewModel::saveToConsoleLibrary(SavedResearchStore& store
                                  ? *r.symbol + QStringLiteral(" \u00b7 Conversational Research")
                                  : QStringLiteral("Conversational Quantitative Research");
 
-    QString parametersJSON;
-    QString responseJSON;
-    try {
-        parametersJSON = encodedText(
-            Json::writePretty(QJsonObject{{QStringLiteral("question"), turn->question}}));
-        responseJSON = encodedText(Json::encodePretty(IntelligenceSnapshot::of(*turn)));
-    } catch (const ConsoleError& error) {
-        tell(QStringLiteral("Failed to save Intelligence snapshot: ") + error.description());
+    const ResearchSnapshotSave outcome = ResearchSnapshotSave::write(
+        store, {laboratoryId, ConsoleDestination::intelligence, title, subtitle, summary},
+        [turn] {
+            return Json::writePretty(QJsonObject{{QStringLiteral("question"), turn->question}});
+        },
+        [turn] { return Json::encodePretty(IntelligenceSnapshot::of(*turn)); });
+    const QString failed = QStringLiteral("Failed to save Intelligence snapshot: ");
+    if (outcome.failure == ResearchSnapshotSave::Failure::encoding) {
+        tell(failed + outcome.reason);
         return;
     }
-    const ResearchArtifactEnvelope envelope =
-        ResearchArtifactEnvelope::make(laboratoryId, ConsoleDestination::intelligence, title,
-                                       subtitle, parametersJSON, responseJSON, summary);
-    if (!store.saveNewArtifact(envelope)) {
-        setErrorMessage(QStringLiteral("Failed to save Intelligence snapshot: ") +
-                        store.lastError().value_or(
-                            QStringLiteral("the research library file could not be written.")));
+    if (!outcome.saved) {
+        setErrorMessage(failed + outcome.reason);
         return;
     }
     tell(QStringLiteral("Saved Intelligence snapshot (%1\u2026).")
-             .arg(envelope.contentSHA256.left(12)));
+             .arg(outcome.saved->contentSHA256.left(12)));
 }
 
 bool NativeIntelligenceViewModel::restoreFromConsoleArtifact(

@@ -3,16 +3,17 @@
 #include "NimboLaboratory/NimboExportFormatter.h"
 #include "NimboLaboratory/NimboLabFixtures.h"
 #include "NimboLaboratory/NimboLabSelections.h"
+#include "Platform/AtomicFileWrite.h"
+#include "Platform/ExportFileName.h"
 #include "Platform/FilePanelPresenter.h"
 #include "Platform/JsonCodec.h"
 #include "Platform/NumberFormat.h"
+#include "SavedResearch/ResearchSnapshotSave.h"
 #include "SavedResearch/SavedResearchStore.h"
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
-#include <QUtf8StringView>
 
 namespace {
 
@@ -28,12 +29,6 @@ template <typename T> bool assignIfChanged(T& member, const T& value)
     return true;
 }
 
-// The vault's encoder: indented, key-sorted JSON as UTF-8 text ("{}" should it not be UTF-8).
-QString vaultText(const QByteArray& bytes)
-{
-    return QUtf8StringView(bytes).isValidUtf8() ? QString::fromUtf8(bytes) : QStringLiteral("{}");
-}
-
 QString nameFilter(NimboExportFormat format)
 {
     switch (format) {
@@ -45,23 +40,6 @@ QString nameFilter(NimboExportFormat format)
         return QStringLiteral("CSV (*.csv)");
     }
     return QString();
-}
-
-// Writes to a temporary file beside the target that then replaces it; the failure's
-// description, or nothing on success.
-std::optional<QString> writeAtomically(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return file.errorString();
-    return std::nullopt;
-}
-
-QString describe(const std::exception& error)
-{
-    if (const auto* consoleError = dynamic_cast<const ConsoleError*>(&error))
-        return consoleError->description();
-    return QString::fromUtf8(error.what());
 }
 
 } // namespace
@@ -237,7 +215,7 @@ QCoro::Task<> NimboLabViewModel::refreshAnalysis()
     try {
         result = co_await client->analyze(request);
     } catch (const std::exception& error) {
-        failure = describe(error);
+        failure = ConsoleError::describe(error);
     }
     if (!self)
         co_return;
@@ -318,22 +296,12 @@ void NimboLabViewModel::saveToConsoleLibrary(SavedResearchStore& store,
         m_analysis.subject.displayName + QStringLiteral(" \u00b7 ") +
         (detail ? detail->calibrationStatus : QStringLiteral("daily_variance_v1"));
 
-    QString parametersJSON;
-    QString responseJSON;
-    try {
-        parametersJSON = vaultText(Json::encodePretty(m_analysisRequest));
-        responseJSON = vaultText(NimboLabAnalysis::encodePretty(m_analysis));
-    } catch (const ConsoleError& error) {
-        setErrorBanner(QStringLiteral("Could not save snapshot: ") + error.description());
-        return;
-    }
-    const ResearchArtifactEnvelope envelope =
-        ResearchArtifactEnvelope::make(laboratoryId, ConsoleDestination::nimboForecast, title,
-                                       subtitle, parametersJSON, responseJSON, summary);
-    if (!store.saveNewArtifact(envelope)) {
-        setErrorBanner(QStringLiteral("Could not save snapshot: ") +
-                       store.lastError().value_or(
-                           QStringLiteral("the research library file could not be written.")));
+    const ResearchSnapshotSave outcome = ResearchSnapshotSave::write(
+        store, {laboratoryId, ConsoleDestination::nimboForecast, title, subtitle, summary},
+        [this] { return Json::encodePretty(m_analysisRequest); },
+        [this] { return NimboLabAnalysis::encodePretty(m_analysis); });
+    if (!outcome.saved) {
+        setErrorBanner(QStringLiteral("Could not save snapshot: ") + outcome.reason);
         return;
     }
     if (onNotice)
@@ -382,8 +350,11 @@ QByteArray NimboLabViewModel::exportData(NimboExportFormat format) const
 
 QString NimboLabViewModel::exportFileName(NimboExportFormat format) const
 {
-    return QStringLiteral("nimbo-forecast-lab-") + m_analysis.subject.identifier.toLower() + u'-' +
-           QString::number(m_analysis.selectedHorizonSessions) + QStringLiteral("d.") +
+    // The identifier comes from the service: it names a file, never a path.
+    return QStringLiteral("nimbo-forecast-lab-") +
+           ExportFileName::safeStem(m_analysis.subject.identifier.toLower(),
+                                    ExportFileName::Letters::anyScript) +
+           u'-' + QString::number(m_analysis.selectedHorizonSessions) + QStringLiteral("d.") +
            NimboExportFormats::fileExtension(format);
 }
 
@@ -408,7 +379,7 @@ void NimboLabViewModel::presentSaveExportPanel(NimboExportFormat format)
         m_filePanels->chooseSaveLocation(exportFileName(format), nameFilter(format));
     if (!path || path->isEmpty())
         return;
-    if (const std::optional<QString> failure = writeAtomically(*path, bytes)) {
+    if (const std::optional<QString> failure = AtomicFileWrite::write(*path, bytes)) {
         setErrorBanner(QStringLiteral("Could not export research artifact: ") + *failure);
         return;
     }

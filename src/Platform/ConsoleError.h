@@ -15,6 +15,15 @@ public:
     }
 
     const QString& description() const noexcept { return m_description; }
+
+    // The sentence of any error a laboratory caught: a console error's own description, or what
+    // the library that threw said.
+    static QString describe(const std::exception& error)
+    {
+        if (const auto* consoleError = dynamic_cast<const ConsoleError*>(&error))
+            return consoleError->description();
+        return QString::fromUtf8(error.what());
+    }
     const char* what() const noexcept override { return m_what.constData(); }
 
 private:

@@ -1,5 +1,6 @@
 #include "PositionAttribution/PositionAttributionCharts.h"
 
+#include "Platform/ExportFileName.h"
 #include "Platform/NumberFormat.h"
 
 #include <cmath>
@@ -240,14 +241,7 @@ std::optional<QString> mendroBadge(const std::optional<PositionEvolutionReport>&
 
 QString exportFileName(const QString& positionId, const QString& extension)
 {
-    QString safe;
-    for (const QChar character : positionId)
-        if ((character.unicode() < 128 && character.isLetterOrNumber()) || character == u'-' ||
-            character == u'_' || character == u'.')
-            safe.append(character);
-    // No hidden file and no "..": leading dots go.
-    while (safe.startsWith(u'.'))
-        safe.remove(0, 1);
+    QString safe = ExportFileName::safeStem(positionId, ExportFileName::Letters::asciiOnly);
     if (safe.isEmpty())
         safe = QStringLiteral("position");
     return safe + u'.' + extension;

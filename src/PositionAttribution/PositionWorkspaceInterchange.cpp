@@ -7,10 +7,10 @@
 #include "PositionAttribution/PositionAttributionServing.h"
 #include "PositionAttribution/PositionRecordRendering.h"
 #include "SavedResearch/ResearchArtifactEnvelope.h"
+#include "SavedResearch/ResearchSnapshotSave.h"
 #include "SavedResearch/SavedResearchStore.h"
 
 #include <QPointer>
-#include <QUtf8StringView>
 
 namespace {
 
@@ -25,16 +25,6 @@ template <typename T> std::optional<T> decodedOrNone(const QByteArray& bytes)
     } catch (const ConsoleError&) {
         return std::nullopt;
     }
-}
-
-// The snapshot texts keep the laboratory's millisecond timestamps, so a restored exhibit
-// position is still equal to its exhibit.
-template <typename T> QString snapshotText(const T& value)
-{
-    const QByteArray bytes = AttributionDateCodec::encodePretty(value);
-    if (!QUtf8StringView(bytes).isValidUtf8())
-        return QStringLiteral("{}");
-    return QString::fromUtf8(bytes);
 }
 
 QString signedMoney(std::optional<double> value)
@@ -220,15 +210,6 @@ void PositionWorkspaceViewModel::saveToConsoleLibrary(SavedResearchStore& store,
     const PositionEvolutionReport& report = *m_report;
     const bool editedSinceComputed = !(request == m_request);
 
-    QString parametersJSON;
-    QString responseJSON;
-    try {
-        parametersJSON = snapshotText(request);
-        responseJSON = snapshotText(report);
-    } catch (const ConsoleError& error) {
-        setErrorMessage(QStringLiteral("Could not save snapshot: ") + error.description());
-        return;
-    }
     const auto& breakdown = report.cumulativeBreakdown;
     const QMap<QString, QString> metrics{
         {QStringLiteral("Modeled P/L"), signedMoney(report.modeledPnlDollars)},
@@ -244,13 +225,14 @@ void PositionWorkspaceViewModel::saveToConsoleLibrary(SavedResearchStore& store,
         QString::number(request.position.legs.size()) + QStringLiteral(" legs \u00b7 ") +
         QString::number(request.checkpoints.size()) + QStringLiteral(" checkpoints \u00b7 ") +
         Json::enumText(report.pricingEngine);
-    const ResearchArtifactEnvelope envelope =
-        ResearchArtifactEnvelope::make(laboratoryId, ConsoleDestination::positionAttribution, title,
-                                       subtitle, parametersJSON, responseJSON, metrics);
-    if (!store.saveNewArtifact(envelope)) {
-        setErrorMessage(QStringLiteral("Could not save snapshot: ") +
-                        store.lastError().value_or(
-                            QStringLiteral("the research library file could not be written.")));
+    // The snapshot texts keep the laboratory's millisecond timestamps, so a restored exhibit
+    // position is still equal to its exhibit.
+    const ResearchSnapshotSave outcome = ResearchSnapshotSave::write(
+        store, {laboratoryId, ConsoleDestination::positionAttribution, title, subtitle, metrics},
+        [&request] { return AttributionDateCodec::encodePretty(request); },
+        [&report] { return AttributionDateCodec::encodePretty(report); });
+    if (!outcome.saved) {
+        setErrorMessage(QStringLiteral("Could not save snapshot: ") + outcome.reason);
         return;
     }
     if (!onNotice)

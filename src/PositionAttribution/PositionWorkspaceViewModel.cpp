@@ -261,9 +261,7 @@ void PositionWorkspaceViewModel::endRequest()
 
 QString PositionWorkspaceViewModel::failureText(const std::exception& error)
 {
-    if (const auto* consoleError = dynamic_cast<const ConsoleError*>(&error))
-        return consoleError->description();
-    return QString::fromUtf8(error.what());
+    return ConsoleError::describe(error);
 }
 
 QUrl PositionWorkspaceViewModel::liveBaseURL() const

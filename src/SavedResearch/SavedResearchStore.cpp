@@ -1,6 +1,7 @@
 #include "SavedResearch/SavedResearchStore.h"
 
 #include "Architecture/ConsoleQuantError.h"
+#include "Platform/AtomicFileWrite.h"
 #include "Platform/FilePanelPresenter.h"
 #include "Platform/JsonCodec.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
@@ -24,31 +24,6 @@ const QString jsonFilter = QStringLiteral("JSON (*.json)");
 // Larger files are no snapshot a laboratory saved (a reply is at most 32 MB, and its text
 // stands twice at most in an envelope, escaped).
 constexpr qint64 largestImportBytes = 128LL * 1024 * 1024;
-
-enum class Privacy
-{
-    Shared,    // the user's own export: the usual permissions of new files
-    OwnerOnly, // the library: readable and writable by its owner alone
-};
-
-// Writes the bytes to a temporary file beside the target that then replaces it, so a reader
-// never sees half a file. Gives the failure's description, or nothing on success.
-std::optional<QString> writeAtomically(const QString& path, const QByteArray& bytes,
-                                       Privacy privacy = Privacy::Shared)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    // Set on the temporary file before any byte is in it; an older library file's looser
-    // permissions are not carried over.
-    if (privacy == Privacy::OwnerOnly && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    if (file.write(bytes) != bytes.size())
-        return file.errorString();
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
-}
 
 // Creates the folder and its missing parents readable by the owner alone, and narrows the two
 // folders of the library itself to the owner when they exist already.
@@ -212,7 +187,8 @@ bool SavedResearchStore::commit(QList<ResearchArtifactEnvelope> next)
         setLastError(QStringLiteral("Could not save research library: ") + error.description());
         return false;
     }
-    if (const auto failure = writeAtomically(m_storagePath, bytes, Privacy::OwnerOnly)) {
+    if (const auto failure =
+            AtomicFileWrite::write(m_storagePath, bytes, AtomicFileWrite::Privacy::OwnerOnly)) {
         setLastError(QStringLiteral("Could not save research library: ") + *failure);
         return false;
     }
@@ -310,7 +286,7 @@ void SavedResearchStore::exportWithSavePanel(const ResearchArtifactEnvelope& env
     if (!path || path->isEmpty())
         return;
     try {
-        if (const auto failure = writeAtomically(*path, encodeEnvelope(envelope))) {
+        if (const auto failure = AtomicFileWrite::write(*path, encodeEnvelope(envelope))) {
             setLastError(QStringLiteral("Export failed: ") + *failure);
             return;
         }

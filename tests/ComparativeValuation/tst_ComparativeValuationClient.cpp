@@ -54,14 +54,6 @@ template <typename T> std::optional<ComparativeValuationAPIError> failureOf(QCor
     return std::nullopt;
 }
 
-int occurrences(const FakeResearchService::Request& request, QByteArrayView name)
-{
-    int count = 0;
-    for (const auto& header : request.headers)
-        count += header.first.compare(name, Qt::CaseInsensitive) == 0 ? 1 : 0;
-    return count;
-}
-
 } // namespace
 
 class tst_ComparativeValuationClient : public QObject
@@ -273,7 +265,7 @@ private slots:
         QCOMPARE(calls, 1); // once per request
         const FakeResearchService::Request request = m_service.requests().first();
         QCOMPARE(request.header("X-Modeler-Session"), QByteArray("client-7"));
-        QCOMPARE(occurrences(request, "Accept"), 1);
+        QCOMPARE(request.headerCount("Accept"), 1);
         QCOMPARE(request.header("Accept"), QByteArray("application/vnd.yarvo+json"));
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
 

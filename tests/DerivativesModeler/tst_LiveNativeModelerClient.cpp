@@ -40,14 +40,6 @@ template <typename T> QString failureOf(QCoro::Task<T>&& task)
     return QStringLiteral("(no failure)");
 }
 
-int occurrences(const FakeResearchService::Request& request, QByteArrayView name)
-{
-    int count = 0;
-    for (const auto& header : request.headers)
-        count += header.first.compare(name, Qt::CaseInsensitive) == 0 ? 1 : 0;
-    return count;
-}
-
 } // namespace
 
 class tst_LiveNativeModelerClient : public QObject
@@ -99,7 +91,7 @@ private slots:
         QCOMPARE(request.header("X-Modeler-Session"), QByteArray("client-7"));
         QCOMPARE(request.header("X-Yarvo-Auth-Session"), QByteArray("token-9"));
         // A given header replaces the standard one of the same name.
-        QCOMPARE(occurrences(request, "Accept"), 1);
+        QCOMPARE(request.headerCount("Accept"), 1);
         QCOMPARE(request.header("Accept"), QByteArray("application/vnd.yarvo+json"));
         const QJsonObject body = request.jsonBody();
         QCOMPARE(body.value(QStringLiteral("prompt")).toString(),

@@ -562,6 +562,15 @@ void tst_NimboLabViewModel::exportsThroughTheFilePanel()
     model->presentSaveExportPanel(NimboExportFormat::csv);
     QVERIFY(model->errorBanner()->startsWith(u"Could not export research artifact: "_s));
     QVERIFY(!QFile::exists(*panels->saveAnswer));
+
+    // An identifier from the service never makes the panel propose another folder.
+    NimboLabAnalysisResponse hostile = NimboTestAnalyses::smallAnalysis();
+    hostile.subject.identifier = u"../../.SPY/x"_s;
+    auto named = makeViewModel(hostile);
+    named->setFilePanelPresenter(panels);
+    panels->saveAnswer.reset();
+    named->presentSaveExportPanel(NimboExportFormat::json);
+    QCOMPARE(panels->suggestedNames.last(), u"nimbo-forecast-lab-spyx-21d.json"_s);
 }
 
 void tst_NimboLabViewModel::digestCopy()

@@ -81,10 +81,15 @@ QByteArray FakeResearchService::Request::header(QByteArrayView name) const
 
 bool FakeResearchService::Request::hasHeader(QByteArrayView name) const
 {
+    return headerCount(name) > 0;
+}
+
+int FakeResearchService::Request::headerCount(QByteArrayView name) const
+{
+    int count = 0;
     for (const auto& pair : headers)
-        if (pair.first.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+        count += pair.first.compare(name, Qt::CaseInsensitive) == 0 ? 1 : 0;
+    return count;
 }
 
 FakeResearchService::FakeResearchService(QObject* parent)

@@ -55,6 +55,8 @@ public:
         // Case-insensitive; empty when absent.
         QByteArray header(QByteArrayView name) const;
         bool hasHeader(QByteArrayView name) const;
+        // How many times the header was sent (a client must not send a header twice).
+        int headerCount(QByteArrayView name) const;
         QJsonObject jsonBody() const { return QJsonDocument::fromJson(body).object(); }
     };
 

@@ -102,3 +102,80 @@ write("AccountReplies", "session", json.dumps({
     "session_token": "tok", "recovery_pass_key": "yrv_pass_abc"}))
 write("AccountReplies", "start", json.dumps({"authorize_url": "https://accounts.example/a?x=1"}))
 write("AccountReplies", "callback", "yarvo-mac://auth?state=s1&ticket=a%2Bb%20c")
+
+
+# The laboratories' readers. Seeds come from the committed resources, shrunk to a few entries
+# per list so that each stays small while keeping every record's shape.
+def shrink(value, keep=3):
+    if isinstance(value, list):
+        return [shrink(item, keep) for item in value[:keep]]
+    if isinstance(value, dict):
+        return {key: shrink(item, keep) for key, item in value.items()}
+    return value
+
+
+def compact(value):
+    return json.dumps(value, separators=(",", ":"), ensure_ascii=False)
+
+
+def resource(*parts):
+    with open(os.path.join(ROOT, "resources", *parts), encoding="utf-8") as source:
+        return json.load(source)
+
+
+write("IntelligenceReplies", "answer", json.dumps({
+    "answer": "SPY skew is steep.",
+    "narrative": "## Skew\n\nPut wing **rich** versus calls; see [CBOE](https://www.cboe.com/x).\n\n"
+                 "- observed: 25-delta risk reversal -4.1\n- modeled: `garch_t8` fit\n\n"
+                 "| Tenor | IV |\n|---|---|\n| 30d | 18.2% |\n| 60d | 19.0% |\n\n---\n1. first\n2. second",
+    "symbol": "SPY", "session": "s-1", "classification": "research", "data_boundary": "delayed",
+    "inference_used": True, "provenance_note": "seed", "response_mode": "research",
+    "epistemic_breakdown": {"observed": ["spot 512.3"], "modeled": ["iv 18%"],
+                            "limitations": ["delayed quotes"]},
+    "citations": [{"kind": "source", "title": "CBOE", "source": "cboe", "date": "2026-11-26",
+                   "url": "https://www.cboe.com/x"}],
+    "suggested_followups": ["Show the 60d smile", "Compare with QQQ"],
+    "scenario_diff": {"previous_summary": "a", "current_summary": "b",
+                      "delta_option_premium_per_share": 0.42,
+                      "delta_option_premium_per_contract": 42.0, "previous_breakeven": 101.5,
+                      "current_breakeven": 102.0},
+    "modeler_handoff": {"available": True, "symbol": "SPY", "strategy": "long_call",
+                        "strikes": [515], "dte_days": 30, "expiration_date": "2026-12-26",
+                        "expiration_kind": "monthly", "implied_volatility_pct": 18.2,
+                        "needs_spot": False, "illustrative_prompt": "Price a call"},
+    "visualization": {"strategy": "long_call", "perspective_name": "payoff",
+                      "scenario": {"strategy": "long_call", "underlying_price": 512.3,
+                                   "strike_k1": 515, "dte_days": 30,
+                                   "implied_volatility_pct": 18.2},
+                      "title": "Long call", "subtitle": "seed", "explanation": "seed",
+                      "didactic": {"one": "two"}}}))
+write("IntelligenceReplies", "unknown_structure", json.dumps({
+    "answer": "x", "visualization": {"strategy": "jade_lizard", "title": "Jade lizard",
+                                     "scenario": {"underlying_price": 100}}}))
+
+exhibit = resource("comparative", "ComparativeReferenceExhibit.json")
+write("ComparativeRecords", "exhibit", compact(shrink(exhibit, 4)))
+write("ComparativeRecords", "saved_list", json.dumps([{
+    "id": exhibit["artifact"]["output_sha256"], "title": "SYNTH 100 PUT",
+    "savedAt": "2026-11-16T21:00:00Z", "response": shrink(exhibit, 2)}]))
+write("ComparativeRecords", "error", json.dumps({"error": "strike must be positive",
+                                                 "error_code": "invalid_request"}))
+
+write("ForecastAnalyses", "catalog", pretty(resource("nimbo", "nimbo_catalog.json")))
+for name in ["nimbo_spy_94", "nimbo_synthetic_regime"]:
+    write("ForecastAnalyses", name, compact(shrink(resource("nimbo", name + ".json"))))
+
+presets = resource("PositionAttributionPresets.json")
+first = presets["presets"][0]
+write("PositionRecords", "presets", compact(shrink(dict(presets, presets=[first]), 2)))
+for key in ["export_record", "request", "report", "scenario_report"]:
+    write("PositionRecords", key, compact(shrink(first[key])))
+
+# Edits of each target's bundled base documents (a first byte below 8 picks the base; then three
+# bytes an edit: what, and which node). A few per base, from a fixed digest so the corpus stays
+# the same from run to run.
+for target, bases in [("IntelligenceReplies", 1), ("ComparativeRecords", 2), ("ForecastAnalyses", 5),
+                      ("PositionRecords", 5)]:
+    for base in range(bases):
+        edits = hashlib.sha256(("%s-%d" % (target, base)).encode()).digest()[:12]
+        write(target, "edits%d" % base, bytes([base]) + edits)

@@ -2,10 +2,10 @@
 
 #include "ComparativeValuation/ComparativeValuationViewModel.h"
 #include "ComparativeValuation/Views/ComparativeNumberField.h"
-#include "ComparativeValuation/Views/ComparativePresetRow.h"
 #include "ComparativeValuation/Views/ComparativeRetiredWidget.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsolePanelCard.h"
+#include "Design/ConsolePresetRow.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
@@ -30,6 +30,8 @@ constexpr int columnSpacing = 18;
 constexpr int leftMinimumWidth = 310;
 constexpr int leftMaximumWidth = 420;
 constexpr int numericFieldWidth = 110;
+constexpr int presetRowInset = 11;
+constexpr int presetTitleLines = 0; // the title wraps
 constexpr int symbolFieldWidth = 140;
 constexpr int dayFieldWidth = 64;
 constexpr int amountFieldWidth = 76;
@@ -453,7 +455,9 @@ void ComparativeControlsColumn::rebuildPresets()
                        QStringLiteral("Benchmark Verification Fixtures"),
                        QStringLiteral("comparativePresetsPanel"), 8, m_presetsSlot, &content);
     for (const ComparativePresetDTO& preset : capabilities->presets) {
-        auto* row = new ComparativePresetRow(preset, card->contentArea());
+        auto* row = new ConsolePresetRow(preset.title, preset.subtitle, presetRowInset,
+                                         presetTitleLines, card->contentArea());
+        row->setObjectName(QStringLiteral("comparativePreset_") + preset.presetId);
         connect(row, &QAbstractButton::clicked, this,
                 [this, preset] { m_viewModel.applyPreset(preset); });
         content->addWidget(row);

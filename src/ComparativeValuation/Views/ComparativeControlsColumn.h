@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class ComparativeNumberField;
-class ComparativePresetRow;
+class ConsolePresetRow;
 class ComparativeValuationViewModel;
 class ConsoleProminentButton;
 class ConsoleSegmentedTabStrip;
@@ -52,7 +52,7 @@ private:
     QWidget* m_presetsSlot = nullptr;
     QVBoxLayout* m_presetsLayout = nullptr;
     QWidget* m_presetsPanel = nullptr;
-    QList<ComparativePresetRow*> m_presetRows;
+    QList<ConsolePresetRow*> m_presetRows;
     QList<QString> m_presetIds;
 
     QComboBox* m_serverTarget = nullptr;

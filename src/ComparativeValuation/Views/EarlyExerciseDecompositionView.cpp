@@ -2,7 +2,6 @@
 
 #include "ComparativeValuation/EarlyExerciseDecompositionFigures.h"
 #include "ComparativeValuation/Views/ComparativeChartCanvas.h"
-#include "ComparativeValuation/Views/ComparativeTintedPlate.h"
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleFont.h"
@@ -92,9 +91,9 @@ EarlyExerciseDecompositionView::EarlyExerciseDecompositionView(
 
     const QStringList cash = cashPanel(decomposition);
     if (!cash.isEmpty()) {
-        auto* panel = new ComparativeTintedPlate(ConsoleTheme::slateViolet().withOpacity(0.10),
-                                                 ConsoleTheme::slateViolet().withOpacity(0.28),
-                                                 cornerRadius, this);
+        auto* panel = new ConsoleBorderedPlate(ConsoleTheme::slateViolet().withOpacity(0.10),
+                                               ConsoleTheme::slateViolet().withOpacity(0.28),
+                                               cornerRadius, this);
         panel->setObjectName(QStringLiteral("earlyExerciseCashPanel"));
         auto* row = new ConsoleWrappingRowLayout(cashSpacing, cashSpacing, panel);
         row->setContentsMargins(cashPadding, cashPadding, cashPadding, cashPadding);

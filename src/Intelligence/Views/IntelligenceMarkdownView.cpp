@@ -8,12 +8,11 @@
 #include "Intelligence/IntelligenceInlineMarkdown.h"
 #include "Intelligence/IntelligenceMarkdown.h"
 #include "Intelligence/Views/IntelligenceRichText.h"
+#include "Intelligence/Views/IntelligenceSidewaysScroller.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,41 +28,6 @@ constexpr int tableInset = 12;
 constexpr qreal tableCornerRadius = 7;
 constexpr qreal tablePoints = 12.5;
 constexpr int dividerPadding = 3;
-
-// A table scrolls sideways within the width it is given and is as tall as its rows, plus the
-// scroll bar while one is needed.
-class TableScrollArea : public QScrollArea
-{
-public:
-    explicit TableScrollArea(QWidget* parent) : QScrollArea(parent)
-    {
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(false);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        viewport()->setAutoFillBackground(false);
-    }
-
-    QSize sizeHint() const override
-    {
-        const QSize content = widget() ? widget()->sizeHint() : QSize();
-        const bool scrolls = content.width() > viewport()->width() && viewport()->width() > 0;
-        return QSize(content.width(),
-                     content.height() + (scrolls ? horizontalScrollBar()->sizeHint().height() : 0));
-    }
-    QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QScrollArea::resizeEvent(event);
-        // Whether the bar is needed depends on the width just given.
-        const int wanted = sizeHint().height();
-        if (height() != wanted)
-            updateGeometry();
-    }
-};
 
 } // namespace
 
@@ -143,7 +107,7 @@ QWidget* IntelligenceMarkdownView::blockWidget(const IntelligenceMarkdownBlock& 
         auto* plate =
             new ConsoleBorderedPlate(ConsoleTheme::surfaceRecessed(), tableCornerRadius, this);
         plate->setObjectName(QStringLiteral("markdownTable"));
-        auto* scroller = new TableScrollArea(plate);
+        auto* scroller = new IntelligenceSidewaysScroller(plate);
         auto* grid = new QWidget;
         grid->setAutoFillBackground(false);
         auto* cells = new QGridLayout(grid);

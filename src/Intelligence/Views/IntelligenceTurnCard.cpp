@@ -12,11 +12,10 @@
 #include "Intelligence/Views/InlineIntelligenceModelExhibit.h"
 #include "Intelligence/Views/IntelligenceMarkdownView.h"
 #include "Intelligence/Views/IntelligenceRichText.h"
+#include "Intelligence/Views/IntelligenceSidewaysScroller.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,39 +31,6 @@ constexpr int blockInset = 12;
 constexpr int deltaSpacing = 5;
 constexpr int handoffTextSpacing = 3;
 constexpr int followupSpacing = 8;
-
-// A row of buttons that scrolls sideways when it is wider than the card. Linux mice have no
-// sideways scrolling gesture, so the bar shows while the row overflows.
-class FollowupScroller : public QScrollArea
-{
-public:
-    explicit FollowupScroller(QWidget* parent) : QScrollArea(parent)
-    {
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(false);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        viewport()->setAutoFillBackground(false);
-    }
-
-    QSize sizeHint() const override
-    {
-        const QSize content = widget() ? widget()->sizeHint() : QSize();
-        const bool scrolls = viewport()->width() > 0 && content.width() > viewport()->width();
-        return QSize(content.width(),
-                     content.height() + (scrolls ? horizontalScrollBar()->sizeHint().height() : 0));
-    }
-    QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QScrollArea::resizeEvent(event);
-        if (height() != sizeHint().height())
-            updateGeometry();
-    }
-};
 
 } // namespace
 
@@ -190,7 +156,7 @@ QWidget* IntelligenceTurnCard::buildHandoff(const IntelligenceModelerHandoff& ha
 
 QWidget* IntelligenceTurnCard::buildFollowups(QWidget* parent)
 {
-    auto* scroller = new FollowupScroller(parent);
+    auto* scroller = new IntelligenceSidewaysScroller(parent);
     scroller->setObjectName(QStringLiteral("followupStrip"));
     auto* strip = new QWidget;
     auto* row = new QHBoxLayout(strip);

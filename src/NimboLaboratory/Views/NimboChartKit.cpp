@@ -2,6 +2,7 @@
 
 #include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "Design/ConsoleWrappingRowLayout.h"
@@ -111,10 +112,7 @@ void NimboChipRow::setChips(const QList<NimboChip>& chips)
 {
     if (chips == this->chips())
         return;
-    while (QLayoutItem* item = m_row->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    ConsoleLayouts::clear(m_row);
     for (const NimboChip& chip : chips)
         m_row->addWidget(new NimboMetricChip(chip, this), 0, Qt::AlignVCenter);
     setVisible(!chips.isEmpty());

@@ -2,6 +2,7 @@
 
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
@@ -14,17 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-void clear(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            delete widget;
-        else if (QLayout* inner = item->layout())
-            clear(inner);
-        delete item;
-    }
-}
 
 ConsolePanelCard* panel(const QString& title, const QString& eyebrow, QVBoxLayout*& content,
                         const QString& objectName)
@@ -124,16 +114,16 @@ void NimboDiagnosticInspector::rebuild()
     m_badge->setText(badge.text);
     m_badge->setTint(nimboTintColor(badge.tint));
 
-    clear(m_subject);
+    ConsoleLayouts::clear(m_subject);
     addRows(m_subject, NimboLabScreenTexts::subjectRows(analysis.subject));
-    clear(m_sample);
+    ConsoleLayouts::clear(m_sample);
     addRows(m_sample, NimboLabScreenTexts::sampleRows(analysis, detail));
     for (const QString& note : NimboLabScreenTexts::sampleNotes(analysis, detail))
         m_sample->addWidget(nimboLabel(note, ConsoleFont::secondary(), ConsoleTheme::violetSoft(),
                                        nullptr, QStringLiteral("nimboSampleNote")));
-    clear(m_reproducibility);
+    ConsoleLayouts::clear(m_reproducibility);
     addRows(m_reproducibility, NimboLabScreenTexts::reproducibilityRows(analysis));
-    clear(m_limitations);
+    ConsoleLayouts::clear(m_limitations);
     for (const QString& limitation : analysis.methodologyAndLimitations.limitations) {
         auto* line = new QHBoxLayout;
         line->setSpacing(8);

@@ -1,6 +1,7 @@
 #include "NimboLaboratory/Views/NimboRegimeAndReversionView.h"
 
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "Design/ConsoleWrappingRowLayout.h"
@@ -90,10 +91,7 @@ Chart NimboRegimeAndReversionView::makeChart(const NimboLabViewModel& viewModel)
 void NimboRegimeAndReversionView::fillLines(QVBoxLayout* column, const QStringList& lines,
                                             const QList<std::pair<QFont, ConsoleColor>>& looks)
 {
-    while (QLayoutItem* item = column->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    ConsoleLayouts::clear(column);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const auto& look = looks[std::min(i, looks.size() - 1)];
         auto* label = new ConsoleTextLabel(lines[i], look.first, look.second);

@@ -1,5 +1,6 @@
 #include "PositionAttribution/Views/ApproximationComparisonView.h"
 
+#include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleTextLabel.h"
@@ -22,8 +23,8 @@ using PositionViewParts::text;
 
 QWidget* metricPill(const QString& label, double dollars, QWidget* parent)
 {
-    auto* pill =
-        new PositionPlate(ConsoleTheme::surfaceElevated(), ConsoleTheme::hairline(), 6, parent);
+    auto* pill = new ConsoleBorderedPlate(ConsoleTheme::surfaceElevated(), ConsoleTheme::hairline(),
+                                          6, parent);
     pill->setObjectName(QStringLiteral("higherOrderPill"));
     auto* column = new QVBoxLayout(pill);
     column->setContentsMargins(10, 6, 10, 6);

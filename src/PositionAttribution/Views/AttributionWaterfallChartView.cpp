@@ -1,5 +1,6 @@
 #include "PositionAttribution/Views/AttributionWaterfallChartView.h"
 
+#include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
@@ -22,8 +23,8 @@ constexpr int rowSpacing = 12;
 } // namespace
 
 AttributionWaterfallChartView::AttributionWaterfallChartView(QWidget* parent)
-    : QWidget(parent),
-      m_pill(new PositionPlate(ConsoleTheme::surfaceElevated(), ConsoleTheme::hairline(), 6, this)),
+    : QWidget(parent), m_pill(new ConsoleBorderedPlate(ConsoleTheme::surfaceElevated(),
+                                                       ConsoleTheme::hairline(), 6, this)),
       m_pillLabel(PositionViewParts::text(QString(), ConsoleFont::control(),
                                           ConsoleTheme::primaryInk(), m_pill)),
       m_pillAmount(PositionViewParts::text(QString(), ConsoleFont::numericReadout(),

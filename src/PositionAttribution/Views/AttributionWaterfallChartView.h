@@ -7,7 +7,7 @@
 
 class AdaptiveChartView;
 class ConsoleTextLabel;
-class PositionPlate;
+class ConsoleBorderedPlate;
 struct Chart;
 
 // The profit-and-loss waterfall of one step, one leg or the whole path: a floating bar per
@@ -44,7 +44,7 @@ private:
 
     QList<PositionAttributionCharts::WaterfallBar> m_bars;
     std::optional<QString> m_selectedFactor;
-    PositionPlate* m_pill;
+    ConsoleBorderedPlate* m_pill;
     ConsoleTextLabel* m_pillLabel;
     ConsoleTextLabel* m_pillAmount;
     ConsoleTextLabel* m_pillShare;

@@ -1,6 +1,8 @@
 #include "PositionAttribution/Views/PositionAttributionStage.h"
 
+#include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleSymbolView.h"
@@ -77,7 +79,7 @@ void PositionAttributionStage::refresh()
     for (QWidget* kept : {m_waterfallCard, m_historyCard})
         if (kept)
             m_column->removeWidget(kept);
-    PositionViewParts::clear(m_column);
+    ConsoleLayouts::clear(m_column);
 
     const std::optional<PositionEvolutionReport>& report = m_viewModel.report();
     if (!report) {
@@ -137,8 +139,8 @@ void PositionAttributionStage::refresh()
 QWidget* PositionAttributionStage::missingHistoryCard()
 {
     const PositionEvolutionReport& report = *m_viewModel.report();
-    auto* card = new PositionPlate(ConsoleTheme::slateViolet().withOpacity(0.1),
-                                   ConsoleTheme::slateViolet().withOpacity(0.32), 8, this);
+    auto* card = new ConsoleBorderedPlate(ConsoleTheme::slateViolet().withOpacity(0.1),
+                                          ConsoleTheme::slateViolet().withOpacity(0.32), 8, this);
     card->setObjectName(QStringLiteral("missingHistoricalInputsBanner"));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);

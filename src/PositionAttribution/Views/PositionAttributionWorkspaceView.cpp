@@ -9,6 +9,7 @@
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
 #include "Design/SurfaceFill.h"
+#include "Platform/AtomicFileWrite.h"
 #include "Platform/DialogFilePanelPresenter.h"
 #include "PositionAttribution/PositionAttributionCharts.h"
 #include "PositionAttribution/PositionSheetInput.h"
@@ -26,7 +27,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -57,12 +57,9 @@ QCoro::Task<> exportRecord(QPointer<PositionWorkspaceViewModel> viewModel,
     const std::optional<QString> path = filePanels->chooseSaveLocation(suggested, QString());
     if (!path || !viewModel)
         co_return;
-    // Written whole or not at all: an existing file is replaced only by a complete one.
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (const std::optional<QString> failure = AtomicFileWrite::write(*path, bytes)) {
         viewModel->setErrorMessage(QStringLiteral("Could not write ") +
-                                   QFileInfo(*path).fileName() + QStringLiteral(": ") +
-                                   file.errorString());
+                                   QFileInfo(*path).fileName() + QStringLiteral(": ") + *failure);
         co_return;
     }
     viewModel->setStatusBanner(QStringLiteral("Exported ") + QFileInfo(*path).fileName());

@@ -1,6 +1,8 @@
 #include "PositionAttribution/Views/PositionBuilderStage.h"
 
+#include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTextLabel.h"
@@ -69,7 +71,7 @@ PositionBuilderStage::PositionBuilderStage(PositionWorkspaceViewModel& viewModel
 void PositionBuilderStage::refresh()
 {
     m_refreshPending = false;
-    PositionViewParts::clear(m_column);
+    ConsoleLayouts::clear(m_column);
     m_column->addWidget(legsPanel());
     m_column->addWidget(checkpointsPanel());
     m_column->addWidget(recordsPanel());
@@ -86,7 +88,7 @@ QWidget* PositionBuilderStage::legsPanel()
     connect(add, &QAbstractButton::clicked, this, &PositionBuilderStage::addLegRequested);
     QVBoxLayout* column = panelColumn(card, add);
     for (const PositionLeg& leg : legs) {
-        PositionPlate* row = PositionPlate::listRow(card->contentArea());
+        ConsoleBorderedPlate* row = PositionViewParts::listRow(card->contentArea());
         row->setObjectName(QStringLiteral("legRow_") + leg.id());
         auto* layout = static_cast<QHBoxLayout*>(row->layout());
         layout->addWidget(
@@ -123,7 +125,7 @@ QWidget* PositionBuilderStage::checkpointsPanel()
     connect(add, &QAbstractButton::clicked, this, &PositionBuilderStage::addCheckpointRequested);
     QVBoxLayout* column = panelColumn(card, add);
     for (const MarketObservationCheckpoint& checkpoint : checkpoints) {
-        PositionPlate* row = PositionPlate::listRow(card->contentArea());
+        ConsoleBorderedPlate* row = PositionViewParts::listRow(card->contentArea());
         row->setObjectName(QStringLiteral("checkpointRow_") + checkpoint.checkpointId);
         auto* layout = static_cast<QHBoxLayout*>(row->layout());
         layout->addLayout(stack(row, checkpoint.label, ConsoleFont::sectionTitle(),
@@ -174,7 +176,7 @@ QWidget* PositionBuilderStage::recordsPanel()
         return card;
     }
     for (const PositionResearchRecordExport& record : records) {
-        PositionPlate* row = PositionPlate::listRow(card->contentArea());
+        ConsoleBorderedPlate* row = PositionViewParts::listRow(card->contentArea());
         row->setObjectName(QStringLiteral("savedRecordRow"));
         auto* layout = static_cast<QHBoxLayout*>(row->layout());
         layout->addLayout(

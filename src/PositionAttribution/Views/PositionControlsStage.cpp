@@ -3,6 +3,7 @@
 #include "Design/ConsoleBorderlessButton.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsolePanelCard.h"
+#include "Design/ConsolePresetRow.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleSymbol.h"
@@ -10,7 +11,6 @@
 #include "Platform/FilePanelPresenter.h"
 #include "PositionAttribution/PositionSheetInput.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
-#include "PositionAttribution/Views/PositionPresetRow.h"
 #include "PositionAttribution/Views/PositionShockSlider.h"
 
 #include <QComboBox>
@@ -25,6 +25,7 @@ namespace {
 constexpr int columnSpacing = 18;
 constexpr int rightColumnMinimumWidth = 320;
 constexpr int rightColumnMaximumWidth = 440;
+constexpr int presetRowInset = 12;
 
 QString engineLabel(AttributionPricingEngine engine)
 {
@@ -191,11 +192,13 @@ QWidget* PositionControlsStage::buildShocksPanel()
 
 void PositionControlsStage::showPresets()
 {
-    for (PositionPresetRow* row : std::as_const(m_presetRows))
+    for (ConsolePresetRow* row : std::as_const(m_presetRows))
         delete row;
     m_presetRows.clear();
     for (const PresetExhibit& preset : m_viewModel.presets()) {
-        auto* row = new PositionPresetRow(preset, m_presetList->parentWidget());
+        auto* row = new ConsolePresetRow(preset.title, preset.subtitle, presetRowInset, 1,
+                                         m_presetList->parentWidget());
+        row->setObjectName(QStringLiteral("preset_") + preset.presetId);
         const QString id = preset.presetId;
         connect(row, &QAbstractButton::clicked, &m_viewModel,
                 [this, id] { m_viewModel.selectPreset(id); });
@@ -208,7 +211,7 @@ void PositionControlsStage::showPresets()
 void PositionControlsStage::showSelectedPreset()
 {
     const std::optional<QString>& selected = m_viewModel.selectedPresetId();
-    for (PositionPresetRow* row : std::as_const(m_presetRows))
+    for (ConsolePresetRow* row : std::as_const(m_presetRows))
         row->setSelected(selected && row->objectName() == QStringLiteral("preset_") + *selected);
 }
 

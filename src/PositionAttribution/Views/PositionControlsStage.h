@@ -5,7 +5,7 @@
 #include <memory>
 
 class FilePanelPresenter;
-class PositionPresetRow;
+class ConsolePresetRow;
 class PositionShockSlider;
 class PositionWorkspaceViewModel;
 class QComboBox;
@@ -38,7 +38,7 @@ private:
     PositionWorkspaceViewModel& m_viewModel;
     std::shared_ptr<FilePanelPresenter> m_filePanels;
     QVBoxLayout* m_presetList = nullptr;
-    QList<PositionPresetRow*> m_presetRows;
+    QList<ConsolePresetRow*> m_presetRows;
     QComboBox* m_engine = nullptr;
     PositionShockSlider* m_spot = nullptr;
     PositionShockSlider* m_volatility = nullptr;

@@ -1,6 +1,7 @@
 #include "PositionAttribution/Views/PositionInspectorStage.h"
 
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleTextLabel.h"
@@ -81,7 +82,7 @@ PositionInspectorStage::PositionInspectorStage(PositionWorkspaceViewModel& viewM
 
 void PositionInspectorStage::refresh()
 {
-    PositionViewParts::clear(m_row);
+    ConsoleLayouts::clear(m_row);
     const std::optional<PositionEvolutionReport>& report = m_viewModel.report();
     if (!report)
         return;

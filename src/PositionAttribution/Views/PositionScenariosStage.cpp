@@ -1,6 +1,8 @@
 #include "PositionAttribution/Views/PositionScenariosStage.h"
 
+#include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
@@ -20,8 +22,8 @@ using PositionViewParts::text;
 
 QWidget* stressRow(const NamedStressOutcome& stress, QWidget* parent)
 {
-    auto* row =
-        new PositionPlate(ConsoleTheme::surfaceRecessed(), ConsoleTheme::hairline(), 7, parent);
+    auto* row = new ConsoleBorderedPlate(ConsoleTheme::surfaceRecessed(), ConsoleTheme::hairline(),
+                                         7, parent);
     row->setObjectName(QStringLiteral("stress_") + stress.scenarioId);
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(12, 12, 12, 12);
@@ -79,7 +81,7 @@ void PositionScenariosStage::refresh()
 {
     if (m_curvesCard)
         m_column->removeWidget(m_curvesCard);
-    PositionViewParts::clear(m_column);
+    ConsoleLayouts::clear(m_column);
     const std::optional<ScenarioAnalysisReport>& report = m_viewModel.scenarioReport();
     if (!report) {
         // The selections start again with the next analysis.

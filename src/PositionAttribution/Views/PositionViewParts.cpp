@@ -1,10 +1,10 @@
 #include "PositionAttribution/Views/PositionViewParts.h"
 
+#include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 
-#include <QLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -54,15 +54,14 @@ ConsoleTextLabel* text(const QString& text, const QFont& font, const ConsoleColo
     return label;
 }
 
-void clear(QLayout* layout)
+ConsoleBorderedPlate* listRow(QWidget* parent)
 {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            delete widget;
-        else if (QLayout* inner = item->layout())
-            clear(inner);
-        delete item;
-    }
+    auto* row = new ConsoleBorderedPlate(ConsoleTheme::surfaceRecessed(), ConsoleTheme::hairline(),
+                                         rowRadius, parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(rowInset, rowInset, rowInset, rowInset);
+    layout->setSpacing(10);
+    return row;
 }
 
 } // namespace PositionViewParts
@@ -78,35 +77,4 @@ void PositionCardFrame::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     ConsoleCardPainter::paintRaisedPlate(painter, rect(), cardRadius, bevelInset);
-}
-
-PositionPlate::PositionPlate(const ConsoleColor& fill, const ConsoleColor& border,
-                             qreal cornerRadius, QWidget* parent)
-    : QWidget(parent), m_fill(fill), m_border(border), m_cornerRadius(cornerRadius)
-{
-}
-
-void PositionPlate::setColors(const ConsoleColor& fill, const ConsoleColor& border)
-{
-    m_fill = fill;
-    m_border = border;
-    update();
-}
-
-PositionPlate* PositionPlate::listRow(QWidget* parent)
-{
-    auto* row = new PositionPlate(ConsoleTheme::surfaceRecessed(), ConsoleTheme::hairline(),
-                                  rowRadius, parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(rowInset, rowInset, rowInset, rowInset);
-    layout->setSpacing(10);
-    return row;
-}
-
-void PositionPlate::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    ConsoleCardPainter::fillCard(painter, rect(), m_cornerRadius, m_fill.resolved());
-    ConsoleCardPainter::strokeCardBorder(painter, rect(), m_cornerRadius, m_border.resolved());
 }

@@ -5,8 +5,8 @@
 
 #include <QWidget>
 
+class ConsoleBorderedPlate;
 class ConsoleTextLabel;
-class QLayout;
 class QVBoxLayout;
 
 // The small pieces every stage of the position laboratory is built from.
@@ -18,8 +18,9 @@ ConsoleColor roleColor(PositionAttributionCharts::ColorRole role);
 ConsoleTextLabel* text(const QString& text, const QFont& font, const ConsoleColor& color,
                        QWidget* parent, int lines = 1);
 
-// Takes every item out of a layout and deletes its widgets.
-void clear(QLayout* layout);
+// A list row: the kit's plate on the recessed surface with a hairline, radius 7, and a row layout
+// with 12 points of padding.
+ConsoleBorderedPlate* listRow(QWidget* parent);
 
 } // namespace PositionViewParts
 
@@ -39,28 +40,4 @@ protected:
 
 private:
     QVBoxLayout* m_layout;
-};
-
-// A plate with an inset border drawn in one fill and one border colour, read at paint time:
-// list rows (recessed, radius 7), pills (elevated, radius 6) and the missing-history card.
-class PositionPlate : public QWidget
-{
-    Q_OBJECT
-
-public:
-    PositionPlate(const ConsoleColor& fill, const ConsoleColor& border, qreal cornerRadius,
-                  QWidget* parent = nullptr);
-
-    void setColors(const ConsoleColor& fill, const ConsoleColor& border);
-
-    // A list row: recessed surface, hairline, radius 7, 12 points of padding.
-    static PositionPlate* listRow(QWidget* parent);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    ConsoleColor m_fill;
-    ConsoleColor m_border;
-    qreal m_cornerRadius;
 };

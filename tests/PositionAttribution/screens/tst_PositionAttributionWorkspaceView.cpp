@@ -1,6 +1,7 @@
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsolePanelCard.h"
+#include "Design/ConsolePresetRow.h"
 #include "Design/ConsoleSegmentedTabButton.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
@@ -13,7 +14,6 @@
 #include "PositionAttribution/Views/PositionAttributionWorkspaceView.h"
 #include "PositionAttribution/Views/PositionEditorSheets.h"
 #include "PositionAttribution/Views/PositionEndpointButton.h"
-#include "PositionAttribution/Views/PositionPresetRow.h"
 #include "PositionAttribution/Views/PositionShockSlider.h"
 #include "support/FakeResearchService.h"
 #include "support/ScriptedFilePanelPresenter.h"
@@ -225,13 +225,12 @@ private slots:
         harness->show();
         harness->selectTab(LabTab::controls);
         const PresetExhibit& straddle = exhibits()[3];
-        auto* row = harness->find<PositionPresetRow>(QStringLiteral("preset_") + straddle.presetId);
+        auto* row = harness->find<ConsolePresetRow>(QStringLiteral("preset_") + straddle.presetId);
         click(row);
         QCOMPARE(harness->viewModel->request(), straddle.request);
         QVERIFY(row->isSelected());
-        QVERIFY(
-            !harness->find<PositionPresetRow>(QStringLiteral("preset_") + exhibits()[0].presetId)
-                 ->isSelected());
+        QVERIFY(!harness->find<ConsolePresetRow>(QStringLiteral("preset_") + exhibits()[0].presetId)
+                     ->isSelected());
         QCOMPARE(harness->banner()->text(), QStringLiteral("Loaded preset: ") + straddle.title);
 
         // The engine picker writes only when the user picks; then no row stays selected.
