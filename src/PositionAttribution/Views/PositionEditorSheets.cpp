@@ -200,6 +200,7 @@ EndpointConfigSheet::EndpointConfigSheet(const QString& urlText, OnSave onSave, 
                            "its port, such as http://127.0.0.1:8000."),
         ConsoleFont::secondary(), ConsoleTheme::secondaryInk(), this, 0);
     help->setObjectName(QStringLiteral("endpointHelp"));
+    help->setBreaksOnlyBetweenWords(true); // the example addresses stay whole
     // The sheet's width is fixed: the wrapped help takes the height it needs at that width.
     help->setMinimumHeight(help->heightForWidth(420 - 2 * inset));
     m_column->addWidget(help);

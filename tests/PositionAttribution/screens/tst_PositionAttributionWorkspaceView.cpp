@@ -510,6 +510,12 @@ private slots:
         QVERIFY(sheet);
         auto* url = sheet->findChild<QLineEdit*>(QStringLiteral("endpointURLField"));
         QCOMPARE(url->text(), m_service.baseUrl());
+        // The example address in the help wraps as one word, never after its "//".
+        auto* help = sheet->findChild<ConsoleTextLabel*>(QStringLiteral("endpointHelp"));
+        QVERIFY(help);
+        QVERIFY(help->minimumSizeHint().width() >=
+                QFontMetricsF(help->font())
+                    .horizontalAdvance(QStringLiteral("http://127.0.0.1:8000.")));
         type(url, QStringLiteral(" https://research.example.org "));
         click(sheet->findChild<QWidget*>(QStringLiteral("confirmEndpointButton")));
         QTRY_VERIFY(harness->viewModel->errorMessage().has_value());
