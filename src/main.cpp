@@ -48,7 +48,8 @@ int main(int argc, char* argv[])
                            "console: ") +
             (location.problem.isEmpty() ? channel.listenError() : location.problem) +
             QStringLiteral("."));
-    console.show();
+    // The window opens in the appearance the desktop asks for, not light and then dark.
+    ConsoleLook::whenDesktopAppearanceKnown(&console, [&console] { console.show(); });
     QTimer::singleShot(0, &console, [&console, urls] {
         for (const QString& url : urls)
             console.openURL(url);

@@ -4,8 +4,10 @@
 #include "Design/ConsoleStyle.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
+#include "Design/DesktopColorScheme.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -23,6 +25,33 @@ void setBothActiveAndInactive(QPalette& palette, QPalette::ColorRole role, const
 
 const auto followerObjectName = QStringLiteral("consoleDesktopThemeFollower");
 const auto repainterObjectName = QStringLiteral("consolePaletteRepainter");
+const auto colorSchemeObjectName = QStringLiteral("consoleDesktopColorScheme");
+
+// The start waits at most this long for the desktop's light or dark preference before it shows
+// the window, so the window does not open light and turn dark a moment later.
+constexpr int appearanceWaitMilliseconds = 250;
+
+DesktopColorScheme* desktopColorScheme()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    return application == nullptr ? nullptr
+                                  : application->findChild<DesktopColorScheme*>(
+                                        colorSchemeObjectName, Qt::FindDirectChildrenOnly);
+}
+
+// The console palette for the appearance the desktop asks for: its stated light or dark
+// preference, or else the appearance of the palette its platform theme gives.
+void followDesktop()
+{
+    const DesktopColorScheme* scheme = desktopColorScheme();
+    std::optional<ConsoleAppearance> appearance = scheme ? scheme->preference() : std::nullopt;
+    if (!appearance) {
+        // The console palette is set explicitly; dropping it reads the platform's again.
+        QApplication::setPalette(QPalette());
+        appearance = currentConsoleAppearance();
+    }
+    QApplication::setPalette(ConsoleLook::palette(*appearance));
+}
 
 // Widgets read the console's colours when they paint, so a change of the application palette
 // (the desktop switching between light and dark, or a test) only has to repaint every widget
@@ -48,8 +77,8 @@ protected:
 };
 
 // The console palette is set explicitly, so Qt no longer passes the desktop's palette on when
-// the desktop switches between light and dark. On a theme change this drops the console
-// palette for a moment to read the desktop's appearance, then sets the console palette for it.
+// the desktop switches between light and dark. On a theme change this reads the desktop's
+// appearance again and sets the console palette for it.
 class DesktopThemeFollower : public QObject
 {
 public:
@@ -65,19 +94,15 @@ protected:
         // Every window is told of a theme change; one re-read serves them all.
         if (event->type() == QEvent::ThemeChange && !m_pending) {
             m_pending = true;
-            QTimer::singleShot(0, this, &DesktopThemeFollower::followDesktop);
+            QTimer::singleShot(0, this, [this] {
+                m_pending = false;
+                followDesktop();
+            });
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    void followDesktop()
-    {
-        m_pending = false;
-        QApplication::setPalette(QPalette());
-        QApplication::setPalette(ConsoleLook::palette(currentConsoleAppearance()));
-    }
-
     bool m_pending = false;
 };
 
@@ -98,6 +123,31 @@ void install()
     if (application != nullptr &&
         application->findChild<QObject*>(followerObjectName, Qt::FindDirectChildrenOnly) == nullptr)
         new DesktopThemeFollower(application);
+    if (application != nullptr && desktopColorScheme() == nullptr) {
+        auto* scheme = new DesktopColorScheme(QDBusConnection::sessionBus(), application);
+        scheme->setObjectName(colorSchemeObjectName);
+        QObject::connect(scheme, &DesktopColorScheme::preferenceChanged, scheme, followDesktop);
+    }
+}
+
+void whenDesktopAppearanceKnown(QObject* context, const std::function<void()>& action)
+{
+    DesktopColorScheme* scheme = desktopColorScheme();
+    if (scheme == nullptr || scheme->isSettled()) {
+        action();
+        return;
+    }
+    // Whichever comes first: the desktop's answer or the end of the wait.
+    auto ran = std::make_shared<bool>(false);
+    const auto runOnce = [ran, action] {
+        if (*ran)
+            return;
+        *ran = true;
+        action();
+    };
+    QObject::connect(scheme, &DesktopColorScheme::settled, context, runOnce,
+                     Qt::SingleShotConnection);
+    QTimer::singleShot(appearanceWaitMilliseconds, context, runOnce);
 }
 
 void repaintOnPaletteChange()

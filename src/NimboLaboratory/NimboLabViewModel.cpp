@@ -319,14 +319,31 @@ bool NimboLabViewModel::restoreFromConsoleArtifact(const ResearchArtifactEnvelop
         return false;
     }
     // The request that produced it, when the snapshot's parameters still read as one.
+    bool requestRead = true;
     try {
         m_analysisRequest = Json::decode<NimboLabAnalyzeRequest>(envelope.parametersJSON.toUtf8());
     } catch (const ConsoleError&) {
+        requestRead = false;
         m_analysisRequest = buildCurrentRequest();
         m_analysisRequest.mode = restored.mode;
         m_analysisRequest.horizonSessions = restored.selectedHorizonSessions;
         m_analysisRequest.primaryEstimator = restored.activeEstimator;
     }
+    // The dataset picker and the symbol field show what produced the restored analysis, so the
+    // strip never names a dataset of another mode and the next refresh asks for the same series.
+    const bool syntheticMode = restored.mode == NimboLabMode::synthetic;
+    if (requestRead && m_analysisRequest.mode == restored.mode &&
+        (m_analysisRequest.datasetId == NimboDatasetID::syntheticRegimeDemo) == syntheticMode) {
+        setDatasetId(m_analysisRequest.datasetId);
+        if (m_analysisRequest.symbol)
+            setSymbolInput(*m_analysisRequest.symbol);
+    } else if (syntheticMode) {
+        setDatasetId(NimboDatasetID::syntheticRegimeDemo);
+    } else if (m_datasetId == NimboDatasetID::syntheticRegimeDemo) {
+        setDatasetId(NimboDatasetID::panel242Benchmark);
+    }
+    if (!requestRead)
+        m_analysisRequest.datasetId = m_datasetId;
     setAnalysis(restored);
     setMode(restored.mode);
     setSelectedHorizon(restored.selectedHorizonSessions);

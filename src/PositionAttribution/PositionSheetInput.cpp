@@ -8,12 +8,22 @@ namespace PositionSheetInput {
 
 double readReal(const QString& text, double fallback)
 {
-    if (text.isEmpty() || text != text.trimmed())
-        return fallback;
-    return NumberFormat::parseStrict(text).value_or(fallback);
+    return parseReal(text).value_or(fallback);
 }
 
 qint64 readInteger(const QString& text, qint64 fallback)
+{
+    return parseInteger(text).value_or(fallback);
+}
+
+std::optional<double> parseReal(const QString& text)
+{
+    if (text.isEmpty() || text != text.trimmed())
+        return std::nullopt;
+    return NumberFormat::parseStrict(text);
+}
+
+std::optional<qint64> parseInteger(const QString& text)
 {
     qsizetype position = 0;
     bool negative = false;
@@ -22,21 +32,21 @@ qint64 readInteger(const QString& text, qint64 fallback)
         position = 1;
     }
     if (position == text.size())
-        return fallback;
+        return std::nullopt;
     qint64 value = 0;
     for (; position < text.size(); ++position) {
         const char16_t c = text[position].unicode();
         if (c < u'0' || c > u'9')
-            return fallback;
+            return std::nullopt;
         const int digit = int(c - u'0');
         // Accumulate towards the sign so that the most negative value still fits.
         if (negative) {
             if (value < (std::numeric_limits<qint64>::min() + digit) / 10)
-                return fallback;
+                return std::nullopt;
             value = value * 10 - digit;
         } else {
             if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
-                return fallback;
+                return std::nullopt;
             value = value * 10 + digit;
         }
     }

@@ -345,18 +345,23 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("message"); // beneath the field; empty: none shown
+        const QString notANumber = "Not a number (write it as 142.5). The value stays.";
+        const QString notWhole = "Not a whole number (write it as 365). The value stays.";
         QTest::newRow("a strike") << "comparativeStrikeField"
-                                  << "105.5" << 105.5;
+                                  << "105.5" << 105.5 << QString();
         QTest::newRow("not a number") << "comparativeStrikeField"
-                                      << "nan" << 100.0;
+                                      << "nan" << 100.0 << notANumber;
         QTest::newRow("a comma") << "comparativeStrikeField"
-                                 << "1,5" << 100.0;
+                                 << "1,5" << 100.0 << notANumber;
+        QTest::newRow("a typo") << "comparativeStrikeField"
+                                << "9o" << 100.0 << notANumber;
         QTest::newRow("days") << "comparativeHorizonField"
-                              << "180" << 180.0;
+                              << "180" << 180.0 << QString();
         QTest::newRow("a fraction of a day") << "comparativeHorizonField"
-                                             << "180.5" << 365.0;
+                                             << "180.5" << 365.0 << notWhole;
         QTest::newRow("a mesh") << "comparativeFdMeshField"
-                                << "250" << 250.0;
+                                << "250" << 250.0 << QString();
     }
 
     void numberFieldsKeepTheOldValueOnBadText()
@@ -364,6 +369,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(double, stored);
+        QFETCH(QString, message);
         model().setCapabilities(CapabilitiesResponseDTO{});
         screen();
         chooseModule(ComparativeModuleTab::parameters);
@@ -373,6 +379,14 @@ private slots:
                                   ? model().horizonDays()
                                   : model().fdSteps();
         QCOMPARE(actual, stored);
+        // The old value is shown again, and beneath it why the typed text was dropped.
+        auto* shown = find<ConsoleTextLabel>(field + QStringLiteral("Message"));
+        QVERIFY(shown);
+        QCOMPARE(shown->isVisible() ? shown->text() : QString(), message);
+        if (!message.isEmpty()) {
+            type(field, QStringLiteral("90"));
+            QVERIFY(!shown->isVisible()); // a number taken ends the message
+        }
     }
 
     void modesAndStudiesFollowTheForm()

@@ -2,8 +2,13 @@
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLook.h"
 #include "Design/ConsoleTheme.h"
+#include "Design/DesktopColorScheme.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QFontInfo>
 #include <QScreen>
 #include <QSignalSpy>
@@ -74,6 +79,47 @@ qreal layoutPointsOf(const QFont& font)
     return font.pointSizeF() * QGuiApplication::primaryScreen()->logicalDotsPerInchY() / 72.0;
 }
 
+const auto portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const auto settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+
+// The settings portal of a desktop, played by the test on the private session bus this test
+// runs in (dbus-run-session): it answers "color-scheme" with a value wrapped `wraps` times in a
+// variant, or with the portal's error when it holds none.
+class FakeSettingsPortal : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+
+public:
+    std::optional<uint> colorScheme;
+    int wraps = 2;
+
+    // As the desktop announces a change of its appearance settings.
+    void announce(uint value)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(portalPath, settingsInterface,
+                                                         QStringLiteral("SettingChanged"));
+        signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+               << QVariant::fromValue(QDBusVariant(value));
+        QVERIFY(QDBusConnection(QStringLiteral("desktop-portal")).send(signal));
+    }
+
+public slots:
+    QDBusVariant Read(const QString& group, const QString& key)
+    {
+        if (group != QStringLiteral("org.freedesktop.appearance") ||
+            key != QStringLiteral("color-scheme") || !colorScheme) {
+            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                           QStringLiteral("Requested setting not found"));
+            return {};
+        }
+        QVariant value(*colorScheme);
+        for (int wrap = 1; wrap < wraps; ++wrap)
+            value = QVariant::fromValue(QDBusVariant(value));
+        return QDBusVariant(value);
+    }
+};
+
 } // namespace
 
 class tst_ConsoleTheme : public QObject
@@ -95,6 +141,15 @@ private slots:
     void fontRoleUsesAnInstalledFamilyAtItsSize_data();
     void fontRoleUsesAnInstalledFamilyAtItsSize();
     void desktopThemeChangeRederivesTheConsolePalette();
+    void desktopColorSchemeChoosesThePalette_data();
+    void desktopColorSchemeChoosesThePalette();
+    void desktopColorSchemeChangesAreFollowed();
+
+private:
+    // Starts the console's look afresh, as at a start on a desktop whose portal is `portal`.
+    static QDBusConnection portalBus();
+    void reinstallWith(FakeSettingsPortal* portal);
+    std::unique_ptr<FakeSettingsPortal> m_portal;
 };
 
 void tst_ConsoleTheme::cleanup()
@@ -303,6 +358,92 @@ void tst_ConsoleTheme::desktopThemeChangeRederivesTheConsolePalette()
     QTRY_COMPARE(consoleAppearanceOf(QApplication::palette()), ConsoleAppearance::light);
     QCOMPARE(QApplication::palette().color(QPalette::Window),
              ConsoleTheme::canvasBackground().light());
+}
+
+QDBusConnection tst_ConsoleTheme::portalBus()
+{
+    return QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                         QStringLiteral("desktop-portal"));
+}
+
+void tst_ConsoleTheme::reinstallWith(FakeSettingsPortal* portal)
+{
+    QDBusConnection bus = portalBus();
+    QVERIFY2(bus.isConnected(), "run under dbus-run-session");
+    bus.unregisterObject(portalPath);
+    if (portal != nullptr) {
+        QVERIFY(bus.registerObject(portalPath, portal, QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    } else {
+        bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    }
+    delete qApp->findChild<DesktopColorScheme*>(QString(), Qt::FindDirectChildrenOnly);
+    QApplication::setPalette(QPalette()); // the offscreen platform's own: light
+}
+
+void tst_ConsoleTheme::desktopColorSchemeChoosesThePalette_data()
+{
+    QTest::addColumn<int>("colorScheme"); // -1: the portal has no such setting
+    QTest::addColumn<int>("wraps");
+    QTest::addColumn<ConsoleAppearance>("appearance");
+    QTest::newRow("prefers dark") << 1 << 2 << ConsoleAppearance::dark;
+    QTest::newRow("prefers dark, value wrapped once") << 1 << 1 << ConsoleAppearance::dark;
+    QTest::newRow("prefers light") << 2 << 2 << ConsoleAppearance::light;
+    QTest::newRow("no preference: the platform palette's") << 0 << 2 << ConsoleAppearance::light;
+    QTest::newRow("a value the portal does not define") << 7 << 2 << ConsoleAppearance::light;
+    QTest::newRow("no such setting") << -1 << 2 << ConsoleAppearance::light;
+}
+
+// The window is shown once the desktop has answered, in the appearance it asked for.
+void tst_ConsoleTheme::desktopColorSchemeChoosesThePalette()
+{
+    QFETCH(int, colorScheme);
+    QFETCH(int, wraps);
+    QFETCH(ConsoleAppearance, appearance);
+    m_portal = std::make_unique<FakeSettingsPortal>();
+    if (colorScheme >= 0)
+        m_portal->colorScheme = uint(colorScheme);
+    m_portal->wraps = wraps;
+    reinstallWith(m_portal.get());
+    ConsoleLook::install();
+
+    QWidget window;
+    std::optional<ConsoleAppearance> whenShown;
+    ConsoleLook::whenDesktopAppearanceKnown(&window, [&] {
+        whenShown = consoleAppearanceOf(QApplication::palette());
+        window.show();
+    });
+    QTRY_VERIFY(whenShown.has_value());
+    QCOMPARE(*whenShown, appearance);
+    QCOMPARE(QApplication::palette().color(QPalette::Window),
+             ConsoleTheme::canvasBackground().in(appearance));
+}
+
+void tst_ConsoleTheme::desktopColorSchemeChangesAreFollowed()
+{
+    m_portal = std::make_unique<FakeSettingsPortal>();
+    m_portal->colorScheme = 2;
+    reinstallWith(m_portal.get());
+    ConsoleLook::install();
+    QTRY_VERIFY(qApp->findChild<DesktopColorScheme*>()->isSettled());
+    QCOMPARE(consoleAppearanceOf(QApplication::palette()), ConsoleAppearance::light);
+
+    m_portal->announce(1);
+    QTRY_COMPARE(consoleAppearanceOf(QApplication::palette()), ConsoleAppearance::dark);
+    QCOMPARE(QApplication::palette().color(QPalette::Window),
+             ConsoleTheme::canvasBackground().dark());
+    // Back to no preference: the platform theme's palette decides again (light offscreen).
+    m_portal->announce(0);
+    QTRY_COMPARE(consoleAppearanceOf(QApplication::palette()), ConsoleAppearance::light);
+
+    // Without a portal at all the console starts at once, in the platform's appearance.
+    reinstallWith(nullptr);
+    ConsoleLook::install();
+    bool shown = false;
+    QObject context;
+    ConsoleLook::whenDesktopAppearanceKnown(&context, [&shown] { shown = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(shown, 2000);
+    QCOMPARE(consoleAppearanceOf(QApplication::palette()), ConsoleAppearance::light);
 }
 
 QTEST_MAIN(tst_ConsoleTheme)

@@ -84,6 +84,8 @@ private slots:
     void viewModelGoneBeforeTheReply();
     void snapshotRoundTripThroughTheVault();
     void snapshotThatCannotBeWrittenIsNotAnnounced();
+    void restoreShowsTheSeriesOfTheSnapshot_data();
+    void restoreShowsTheSeriesOfTheSnapshot();
     void damagedOrForeignSnapshotsChangeNothing_data();
     void damagedOrForeignSnapshotsChangeNothing();
     void exportsThroughTheFilePanel();
@@ -495,6 +497,80 @@ void tst_NimboLabViewModel::snapshotThatCannotBeWrittenIsNotAnnounced()
     QCOMPARE(notices, 0);
     QVERIFY(writable.artifacts().isEmpty());
     QVERIFY(unwritable->errorBanner()->startsWith(u"Could not save snapshot: "_s));
+}
+
+void tst_NimboLabViewModel::restoreShowsTheSeriesOfTheSnapshot_data()
+{
+    QTest::addColumn<NimboDatasetID>("labDataset");
+    QTest::addColumn<QString>("analysisResource"); // empty: a live-equity analysis
+    QTest::addColumn<QString>("parameters");
+    QTest::addColumn<NimboDatasetID>("expectedDataset");
+    QTest::addColumn<QString>("expectedSymbol");
+
+    const auto request = [](NimboLabMode mode, NimboDatasetID dataset,
+                            std::optional<QString> symbol = std::nullopt) {
+        NimboLabAnalyzeRequest saved;
+        saved.mode = mode;
+        saved.datasetId = dataset;
+        saved.symbol = symbol;
+        saved.horizonSessions = 21;
+        return QString::fromUtf8(Json::encodePretty(saved));
+    };
+    QTest::newRow("benchmark snapshot into the synthetic lab")
+        << NimboDatasetID::syntheticRegimeDemo << NimboLabFixtures::spy94Resource
+        << request(NimboLabMode::benchmark, NimboDatasetID::spy20082018Benchmark)
+        << NimboDatasetID::spy20082018Benchmark << u"SPY"_s;
+    QTest::newRow("synthetic snapshot into a benchmark lab")
+        << NimboDatasetID::goog20042018Benchmark << NimboLabFixtures::syntheticRegimeResource
+        << request(NimboLabMode::synthetic, NimboDatasetID::syntheticRegimeDemo)
+        << NimboDatasetID::syntheticRegimeDemo << u"SPY"_s;
+    QTest::newRow("live equity snapshot brings back its symbol")
+        << NimboDatasetID::syntheticRegimeDemo << QString()
+        << request(NimboLabMode::liveEquity, NimboDatasetID::goog20042018Benchmark, u"AAPL"_s)
+        << NimboDatasetID::goog20042018Benchmark << u"AAPL"_s;
+    // Parameters that do not read (or disagree with the analysis): the mode's own coupling.
+    QTest::newRow("unreadable parameters, benchmark analysis, synthetic lab")
+        << NimboDatasetID::syntheticRegimeDemo << NimboLabFixtures::spy94Resource << u"{}"_s
+        << NimboDatasetID::panel242Benchmark << u"SPY"_s;
+    QTest::newRow("unreadable parameters, synthetic analysis, benchmark lab")
+        << NimboDatasetID::goog20042018Benchmark << NimboLabFixtures::syntheticRegimeResource
+        << u"{}"_s << NimboDatasetID::syntheticRegimeDemo << u"SPY"_s;
+    QTest::newRow("parameters of another mode than the analysis")
+        << NimboDatasetID::syntheticRegimeDemo << NimboLabFixtures::spy94Resource
+        << request(NimboLabMode::synthetic, NimboDatasetID::syntheticRegimeDemo)
+        << NimboDatasetID::panel242Benchmark << u"SPY"_s;
+}
+
+void tst_NimboLabViewModel::restoreShowsTheSeriesOfTheSnapshot()
+{
+    QFETCH(NimboDatasetID, labDataset);
+    QFETCH(QString, analysisResource);
+    QFETCH(QString, parameters);
+    QFETCH(NimboDatasetID, expectedDataset);
+    QFETCH(QString, expectedSymbol);
+    NimboLabAnalysisResponse analysis;
+    if (analysisResource.isEmpty()) {
+        analysis = NimboTestAnalyses::smallAnalysis();
+        analysis.mode = NimboLabMode::liveEquity;
+    } else {
+        analysis = fixture(analysisResource);
+    }
+    auto model = makeViewModel();
+    model->setDatasetId(labDataset);
+    model->setMode(labDataset == NimboDatasetID::syntheticRegimeDemo ? NimboLabMode::synthetic
+                                                                     : NimboLabMode::benchmark);
+    const auto envelope = ResearchArtifactEnvelope::make(
+        u"nimbo_forecast"_s, ConsoleDestination::nimboForecast, u"t"_s, u"s"_s, parameters,
+        QString::fromUtf8(NimboLabAnalysis::encodePretty(analysis)), {});
+    QVERIFY(model->restoreFromConsoleArtifact(envelope));
+    QCOMPARE(model->mode(), analysis.mode);
+    QCOMPARE(model->datasetId(), expectedDataset);
+    QCOMPARE(model->symbolInput(), expectedSymbol);
+    // The next refresh asks for the restored series, not for the one the lab showed before.
+    const NimboLabAnalyzeRequest next = model->buildCurrentRequest();
+    QCOMPARE(next.mode, analysis.mode);
+    QCOMPARE(next.datasetId, expectedDataset);
+    QCOMPARE(m_service.requestCount(analyzeRoute), 0);
 }
 
 void tst_NimboLabViewModel::damagedOrForeignSnapshotsChangeNothing_data()

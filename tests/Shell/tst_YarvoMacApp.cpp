@@ -20,6 +20,7 @@ private slots:
     void newSessionSwitchesToTheAssistant();
     void menusAreInTheirOrder();
     void quitClosesTheWindow();
+    void keyboardAloneRunsTheComparativeValuation();
 
 private:
     static QMenu* menu(QMainWindow& window, const QString& title);
@@ -118,6 +119,23 @@ void tst_YarvoMacApp::quitClosesTheWindow()
     QCOMPARE(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     QTest::keyClick(&app.window(), Qt::Key_Q, Qt::ControlModifier);
     QTRY_VERIFY(!app.window().isVisible());
+}
+
+// Ctrl+3 then Ctrl+Return, without touching the mouse: the valuation runs, wherever the focus
+// was left by the screen the switch took away.
+void tst_YarvoMacApp::keyboardAloneRunsTheComparativeValuation()
+{
+    YarvoMacApp app;
+    app.show();
+    QVERIFY(QTest::qWaitForWindowActive(&app.window()));
+    QTest::keyClick(&app.window(), Qt::Key_3, Qt::ControlModifier);
+    QCOMPARE(app.workspace().activeDestination(), ConsoleDestination::comparativeValuation);
+    auto* run = app.window().findChild<QAction*>(QStringLiteral("runValuationAction"));
+    QVERIFY(run);
+    QSignalSpy runs(run, &QAction::triggered);
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : &app.window(), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(runs.count(), 1);
 }
 
 QTEST_MAIN(tst_YarvoMacApp)

@@ -196,7 +196,10 @@ QWidget* ComparativeControlsColumn::numberRow(const QString& label, ComparativeN
                                               QWidget* parent)
 {
     auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     auto* caption =
         new ConsoleTextLabel(label, ConsoleFont::control(), ConsoleTheme::primaryInk(), row);
@@ -207,6 +210,14 @@ QWidget* ComparativeControlsColumn::numberRow(const QString& label, ComparativeN
     field->setParent(row);
     field->setAccessibleName(label);
     layout->addWidget(field);
+    column->addLayout(layout);
+    // Why typed text was dropped, beneath the field; hidden until then.
+    auto* message =
+        new ConsoleTextLabel(QString(), ConsoleFont::caption(), ConsoleTheme::crimson(), row);
+    message->setObjectName(field->objectName() + QStringLiteral("Message"));
+    message->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    column->addWidget(message);
+    field->setMessageLabel(message);
     return row;
 }
 

@@ -1,6 +1,7 @@
 #include "ComparativeValuation/Views/ComparativeNumberField.h"
 
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleTextLabel.h"
 #include "Platform/NumberFormat.h"
 
 #include <QPointer>
@@ -37,8 +38,16 @@ ComparativeNumberField::ComparativeNumberField(Kind kind, int width, QWidget* pa
     showValue();
 }
 
+void ComparativeNumberField::setMessageLabel(ConsoleTextLabel* label)
+{
+    m_message = label;
+    showMessage(QString());
+}
+
 void ComparativeNumberField::setValue(double value)
 {
+    if (value != m_value)
+        showMessage(QString());
     m_value = value;
     if (hasFocus() && isModified())
         return; // the user's typing is not overwritten before it is committed
@@ -50,17 +59,36 @@ void ComparativeNumberField::onEditingFinished()
     const std::optional<double> entry = NumberFormat::parseStrict(text());
     setModified(false);
     const QPointer<ComparativeNumberField> self(this);
+    bool taken = false;
     if (entry) {
         if (m_kind == Kind::decimal) {
+            taken = true;
             emit decimalEntered(*entry);
         } else if (*entry == std::trunc(*entry)) {
-            if (const auto whole = NumberFormat::toIntegerInRange(*entry, INT_MIN, INT_MAX))
+            if (const auto whole = NumberFormat::toIntegerInRange(*entry, INT_MIN, INT_MAX)) {
+                taken = true;
                 emit integerEntered(int(*whole));
+            }
         }
     }
-    // The owner has applied the entry by now: show the value it kept.
-    if (self)
-        showValue();
+    // The owner has applied the entry by now: show the value it kept, and why the text was
+    // dropped (the field shows the old value again, which a glance could take for the typed one).
+    if (!self)
+        return;
+    showMessage(taken ? QString()
+                : m_kind == Kind::decimal
+                    ? QStringLiteral("Not a number (write it as 142.5). The value stays.")
+                    : QStringLiteral("Not a whole number (write it as 365). The value stays."));
+    showValue();
+}
+
+void ComparativeNumberField::showMessage(const QString& message)
+{
+    if (!m_message)
+        return;
+    m_message->setText(message);
+    m_message->setAccessibleName(message);
+    m_message->setVisible(!message.isEmpty());
 }
 
 void ComparativeNumberField::showValue()

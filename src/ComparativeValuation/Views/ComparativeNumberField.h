@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QPointer>
+
+class ConsoleTextLabel;
 
 // A number field of the comparative form: it shows its value (a decimal with at most four
 // fraction digits, or a whole number) and commits what the user typed when editing ends
 // (Return or leaving the field). Text that is not a number of its kind ("nan", "1,5", "2.5" in
-// a whole-number field) is dropped and the value shown again; the owner decides what to keep.
+// a whole-number field) is dropped and the value shown again, and the message label, when the
+// field has one, says so until the next entry or a new value; the owner decides what to keep.
 class ComparativeNumberField : public QLineEdit
 {
     Q_OBJECT
@@ -24,6 +28,10 @@ public:
     // committed it.
     void setValue(double value);
 
+    // The label beneath the field that tells why typed text was dropped; hidden while there is
+    // nothing to tell.
+    void setMessageLabel(ConsoleTextLabel* label);
+
 signals:
     void decimalEntered(double entry);
     void integerEntered(int entry);
@@ -31,7 +39,9 @@ signals:
 private:
     void onEditingFinished();
     void showValue();
+    void showMessage(const QString& message);
 
     Kind m_kind;
     double m_value = 0;
+    QPointer<ConsoleTextLabel> m_message;
 };

@@ -74,10 +74,12 @@ ComparativeValuationWorkspaceView::ComparativeValuationWorkspaceView(
     toolbar->addTrailing(m_runButton);
 
     // The screen's one Ctrl+Return: a second shortcut on the same key would make Qt fire neither.
+    // It holds in the whole window while the screen is shown (the console shows one laboratory
+    // at a time), as the focus may still be on the rail or nowhere after a switch.
     m_runAction->setObjectName(QStringLiteral("runValuationAction"));
     m_runAction->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
-    m_runAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_runAction->setShortcutContext(Qt::WindowShortcut);
     addAction(m_runAction);
     m_runButton->setToolTip(QStringLiteral("Run Valuation (") +
                             m_runAction->shortcut().toString(QKeySequence::NativeText) + u')');

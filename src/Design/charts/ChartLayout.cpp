@@ -203,6 +203,10 @@ ChartGeometry resolve(const Chart& chart, QSizeF size, const ChartStyle& style)
             bottom -= style.tickLength;
         if (xLabels)
             bottom -= style.labelGap + labelMetrics.height();
+    } else if (yLabels) {
+        // The lowest y label is centred on the plot's bottom edge; without an x axis below,
+        // half of it would fall outside the chart.
+        bottom -= labelMetrics.height() / 2;
     }
     const double top = bounds.top() + std::max(yLabels ? labelMetrics.height() / 2 : 0.0,
                                                annotationRoomAbove(chart, style));

@@ -4,6 +4,7 @@
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
+#include "Design/charts/ChartText.h"
 #include "NimboLaboratory/NimboLabViewModel.h"
 
 #include <QFontMetricsF>
@@ -103,13 +104,17 @@ private:
         for (qsizetype i = 0; i < cells.size() && i < columns.size(); ++i) {
             // Method ids are set in the technical face, as the header is in the kicker face.
             const bool methodCell = i == 0 && font == ConsoleFont::numericReadout();
-            painter.setFont(methodCell ? ConsoleFont::technicalID() : font);
+            const QFont& cellFont = methodCell ? ConsoleFont::technicalID() : font;
             painter.setPen(colors[i]);
             const QRectF cell(x, y, columns[i], rowHeight(font));
+            // The table is painted with every frame of the card; its texts are shaped once (by
+            // the chart kit's text memory) and elided only when they do not fit.
             const QString text =
-                QFontMetricsF(painter.font()).elidedText(cells[i], Qt::ElideRight, columns[i]);
-            painter.drawText(cell, (i == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
-                             text);
+                ChartText::width(cellFont, cells[i]) <= columns[i]
+                    ? cells[i]
+                    : QFontMetricsF(cellFont).elidedText(cells[i], Qt::ElideRight, columns[i]);
+            ChartText::draw(painter, cellFont, cell,
+                            (i == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter, text);
             x += columns[i] + columnGap;
         }
     }

@@ -52,8 +52,46 @@ QLineEdit* PositionSheet::addField(const QString& placeholder, const QString& in
     field->setPlaceholderText(placeholder);
     field->setAccessibleName(placeholder);
     column->addWidget(field);
+    auto* message = PositionViewParts::text(QString(), ConsoleFont::caption(),
+                                            ConsoleTheme::crimson(), group, 0);
+    message->setObjectName(name + QStringLiteral("Message"));
+    message->hide();
+    column->addWidget(message);
     m_column->addWidget(group);
     return field;
+}
+
+bool PositionSheet::acceptsReal(QLineEdit* field, const QString& fallback)
+{
+    const bool readable =
+        field->text().isEmpty() || PositionSheetInput::parseReal(field->text()).has_value();
+    showMessage(field, readable ? QString()
+                                : QStringLiteral("Not a number (write it as 142.5, or leave it "
+                                                 "empty for ") +
+                                      fallback + QStringLiteral(")."));
+    return readable;
+}
+
+bool PositionSheet::acceptsInteger(QLineEdit* field, const QString& fallback)
+{
+    const bool readable =
+        field->text().isEmpty() || PositionSheetInput::parseInteger(field->text()).has_value();
+    showMessage(field, readable ? QString()
+                                : QStringLiteral("Not a whole number (write it as 2, or leave it "
+                                                 "empty for ") +
+                                      fallback + QStringLiteral(")."));
+    return readable;
+}
+
+void PositionSheet::showMessage(QLineEdit* field, const QString& message)
+{
+    auto* label = field->parentWidget()->findChild<ConsoleTextLabel*>(
+        field->objectName() + QStringLiteral("Message"), Qt::FindDirectChildrenOnly);
+    if (label == nullptr)
+        return;
+    label->setText(message);
+    label->setAccessibleName(message);
+    label->setVisible(!message.isEmpty());
 }
 
 ConsoleSegmentedTabStrip*
@@ -91,8 +129,10 @@ void PositionSheet::finishLayout()
     confirmButton->setDefault(true);
     connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(confirmButton, &QAbstractButton::clicked, this, [this] {
-        confirm();
-        accept();
+        if (confirm())
+            accept();
+        else
+            adjustSize(); // room for the reasons beneath the refused fields
     });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -147,12 +187,22 @@ void AddLegSheet::showInstrument()
     adjustSize();
 }
 
-void AddLegSheet::confirm()
+bool AddLegSheet::confirm()
 {
     using namespace PositionSheetInput;
+    // The strike and the shares field hold one text; only the shown fields are read.
+    bool readable = acceptsReal(m_strike, QStringLiteral("100"));
+    if (m_instrument->selection() == QLatin1String("option")) {
+        readable = acceptsInteger(m_quantity, QStringLiteral("1")) && readable;
+        readable = acceptsReal(m_days, QStringLiteral("30")) && readable;
+    }
+    acceptsReal(m_shares, QStringLiteral("100"));
+    if (!readable)
+        return false;
     m_onAdd(m_instrument->selection(), m_right->selection(), m_direction->selection(),
             readReal(m_strike->text(), 100), readInteger(m_quantity->text(), 1),
             readReal(m_days->text(), 30));
+    return true;
 }
 
 AddCheckpointSheet::AddCheckpointSheet(const PositionSheetInput::CheckpointDefaults& defaults,
@@ -178,12 +228,20 @@ AddCheckpointSheet::AddCheckpointSheet(const PositionSheetInput::CheckpointDefau
     finishLayout();
 }
 
-void AddCheckpointSheet::confirm()
+bool AddCheckpointSheet::confirm()
 {
     using namespace PositionSheetInput;
+    bool readable = acceptsReal(m_daysAfter, QStringLiteral("1"));
+    readable = acceptsReal(m_spot, QStringLiteral("100")) && readable;
+    readable = acceptsReal(m_volatility, QStringLiteral("30")) && readable;
+    readable = acceptsReal(m_rate, QStringLiteral("4")) && readable;
+    readable = acceptsReal(m_dividend, QStringLiteral("0")) && readable;
+    if (!readable)
+        return false;
     m_onAdd(m_label->text(), readReal(m_daysAfter->text(), 1), readReal(m_spot->text(), 100),
             readReal(m_volatility->text(), 30), readReal(m_rate->text(), 4),
             readReal(m_dividend->text(), 0));
+    return true;
 }
 
 EndpointConfigSheet::EndpointConfigSheet(const QString& urlText, OnSave onSave, QWidget* parent)
@@ -200,6 +258,7 @@ EndpointConfigSheet::EndpointConfigSheet(const QString& urlText, OnSave onSave, 
                            "its port, such as http://127.0.0.1:8000."),
         ConsoleFont::secondary(), ConsoleTheme::secondaryInk(), this, 0);
     help->setObjectName(QStringLiteral("endpointHelp"));
+    help->setBreaksOnlyBetweenWords(true); // the example addresses stay whole
     // The sheet's width is fixed: the wrapped help takes the height it needs at that width.
     help->setMinimumHeight(help->heightForWidth(420 - 2 * inset));
     m_column->addWidget(help);
@@ -207,7 +266,8 @@ EndpointConfigSheet::EndpointConfigSheet(const QString& urlText, OnSave onSave, 
     finishLayout();
 }
 
-void EndpointConfigSheet::confirm()
+bool EndpointConfigSheet::confirm()
 {
     m_onSave(m_url->text());
+    return true;
 }

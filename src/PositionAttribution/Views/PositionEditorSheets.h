@@ -9,9 +9,11 @@ class ConsoleSegmentedTabStrip;
 class QLineEdit;
 class QVBoxLayout;
 
-// The three small sheets of the position laboratory. Each reads its fields with fixed fallbacks
-// when confirmed, calls its callback once and closes; "Cancel" only closes. Every presentation
-// starts from the initial values.
+// The three small sheets of the position laboratory. Each reads its fields when confirmed, an
+// empty number field as its fixed fallback, calls its callback once and closes; a number field
+// holding text that is no number keeps the sheet open and says why beneath the field (a typo in
+// a spot must not become the fallback spot). "Cancel" only closes. Every presentation starts
+// from the initial values.
 class PositionSheet : public QDialog
 {
     Q_OBJECT
@@ -25,11 +27,19 @@ protected:
                                         const QList<std::pair<QString, QString>>& options,
                                         const QString& selection);
     void finishLayout();
-    virtual void confirm() = 0;
+    // False when a field was refused: the sheet stays open.
+    virtual bool confirm() = 0;
+
+    // Whether the field holds a number of its kind or nothing (which reads as `fallback`);
+    // otherwise shows why beneath it. Shows nothing once the field is readable.
+    bool acceptsReal(QLineEdit* field, const QString& fallback);
+    bool acceptsInteger(QLineEdit* field, const QString& fallback);
 
     QVBoxLayout* m_column;
 
 private:
+    void showMessage(QLineEdit* field, const QString& message);
+
     QString m_confirmTitle;
     QString m_confirmName;
 };
@@ -46,7 +56,7 @@ public:
     AddLegSheet(OnAdd onAdd, QWidget* parent = nullptr);
 
 private:
-    void confirm() override;
+    bool confirm() override;
     void showInstrument();
 
     OnAdd m_onAdd;
@@ -71,7 +81,7 @@ public:
                        QWidget* parent = nullptr);
 
 private:
-    void confirm() override;
+    bool confirm() override;
 
     OnAdd m_onAdd;
     QLineEdit* m_label;
@@ -92,7 +102,7 @@ public:
     EndpointConfigSheet(const QString& urlText, OnSave onSave, QWidget* parent = nullptr);
 
 private:
-    void confirm() override;
+    bool confirm() override;
 
     OnSave m_onSave;
     QLineEdit* m_url;

@@ -224,6 +224,10 @@ void tst_ChartLayout::plotLeavesRoomForEverything_data()
     hidden.yAxis.hidden = true;
     hidden.legend.visibility = ChartLegend::Visibility::Hidden;
     QTest::newRow("hidden axes and legend") << hidden << QSizeF(320, 215);
+    Chart yOnly = payoffChart();
+    yOnly.xAxis.hidden = true;
+    yOnly.legend.visibility = ChartLegend::Visibility::Hidden;
+    QTest::newRow("y labels without an x axis below") << yOnly << QSizeF(320, 215);
     QTest::newRow("tiny size") << payoffChart() << QSizeF(60, 40);
 }
 
@@ -251,6 +255,12 @@ void tst_ChartLayout::plotLeavesRoomForEverything()
             QVERIFY(plot.left() - s.tickLength - s.labelGap - width >= -0.5);
         else
             QVERIFY(plot.right() + s.tickLength + s.labelGap + width <= size.width() + 0.5);
+        // Each label is centred on its tick, whole inside the chart.
+        QVERIFY2(
+            tick.pixel - labels.height() / 2 >= -0.5 &&
+                tick.pixel + labels.height() / 2 <= size.height() + 0.5,
+            qPrintable(
+                u"label \"%1\" at %2 of %3"_s.arg(tick.label).arg(tick.pixel).arg(size.height())));
     }
     if (!chart.xAxis.hidden)
         QVERIFY(plot.bottom() + s.tickLength + s.labelGap + labels.height() <=

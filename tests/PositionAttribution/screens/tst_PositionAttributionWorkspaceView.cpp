@@ -322,6 +322,19 @@ private slots:
              QStringLiteral("2.5"));
         type(sheet->findChild<QLineEdit*>(QStringLiteral("legExpirationField")),
              QStringLiteral("-10"));
+        // Text that is no count keeps the sheet open and says why; nothing is added.
+        click(sheet->findChild<QWidget*>(QStringLiteral("confirmAddLegButton")));
+        settle();
+        QCOMPARE(harness->sheet<AddLegSheet>(), sheet);
+        QCOMPARE(harness->viewModel->request().position.legs.size(), 3);
+        auto* refusal =
+            sheet->findChild<ConsoleTextLabel*>(QStringLiteral("legQuantityFieldMessage"));
+        QVERIFY(refusal && refusal->isVisible());
+        QCOMPARE(refusal->text(),
+                 QStringLiteral("Not a whole number (write it as 2, or leave it empty for 1)."));
+        QVERIFY(!sheet->findChild<QWidget*>(QStringLiteral("legStrikeFieldMessage"))->isVisible());
+        // An empty field takes its fallback.
+        type(sheet->findChild<QLineEdit*>(QStringLiteral("legQuantityField")), QString());
         click(sheet->findChild<QWidget*>(QStringLiteral("confirmAddLegButton")));
         settle();
         const OptionPositionLeg* option =
@@ -364,6 +377,17 @@ private slots:
         type(sheet->findChild<QLineEdit*>(QStringLiteral("checkpointVolatilityField")),
              QStringLiteral("400"));
         const QDateTime last = harness->viewModel->request().checkpoints.last().timestamp;
+        // A typo in the spot is refused, not replaced by the fallback spot of 100.
+        auto* spot = sheet->findChild<QLineEdit*>(QStringLiteral("checkpointSpotField"));
+        type(spot, QStringLiteral("19o.5"));
+        click(sheet->findChild<QWidget*>(QStringLiteral("confirmAddCheckpointButton")));
+        settle();
+        QCOMPARE(harness->sheet<AddCheckpointSheet>(), sheet);
+        QCOMPARE(harness->viewModel->request().checkpoints.size(), 3);
+        QCOMPARE(sheet->findChild<ConsoleTextLabel*>(QStringLiteral("checkpointSpotFieldMessage"))
+                     ->text(),
+                 QStringLiteral("Not a number (write it as 142.5, or leave it empty for 100)."));
+        type(spot, QStringLiteral("193.10"));
         click(sheet->findChild<QWidget*>(QStringLiteral("confirmAddCheckpointButton")));
         settle();
         const MarketObservationCheckpoint& added = harness->viewModel->request().checkpoints.last();
@@ -509,6 +533,12 @@ private slots:
         QVERIFY(sheet);
         auto* url = sheet->findChild<QLineEdit*>(QStringLiteral("endpointURLField"));
         QCOMPARE(url->text(), m_service.baseUrl());
+        // The example address in the help wraps as one word, never after its "//".
+        auto* help = sheet->findChild<ConsoleTextLabel*>(QStringLiteral("endpointHelp"));
+        QVERIFY(help);
+        QVERIFY(help->minimumSizeHint().width() >=
+                QFontMetricsF(help->font())
+                    .horizontalAdvance(QStringLiteral("http://127.0.0.1:8000.")));
         type(url, QStringLiteral(" https://research.example.org "));
         click(sheet->findChild<QWidget*>(QStringLiteral("confirmEndpointButton")));
         QTRY_VERIFY(harness->viewModel->errorMessage().has_value());
