@@ -16,4 +16,21 @@ void clear(QLayout* layout)
     }
 }
 
+void retire(QWidget* widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr); // also takes it out of its parent's layout
+    widget->deleteLater();
+}
+
+void retireAll(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        retire(item->widget());
+        delete item;
+    }
+}
+
 } // namespace ConsoleLayouts

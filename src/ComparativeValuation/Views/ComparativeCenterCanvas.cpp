@@ -3,13 +3,13 @@
 #include "ComparativeValuation/ComparativeScreenTexts.h"
 #include "ComparativeValuation/ComparativeValuationViewModel.h"
 #include "ComparativeValuation/Views/ComparativeEngineCard.h"
-#include "ComparativeValuation/Views/ComparativeRetiredWidget.h"
 #include "ComparativeValuation/Views/ComparativeSurfaceCanvasView.h"
 #include "ComparativeValuation/Views/ConvergenceLadderChartView.h"
 #include "ComparativeValuation/Views/EarlyExerciseDecompositionView.h"
 #include "ComparativeValuation/Views/SensitivityExplorerChartView.h"
 #include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleSymbolView.h"
@@ -77,8 +77,7 @@ ComparativeCenterCanvas::ComparativeCenterCanvas(ComparativeValuationViewModel& 
 void ComparativeCenterCanvas::rebuild()
 {
     if (m_content) {
-        m_column->removeWidget(m_content);
-        retireWidget(m_content);
+        ConsoleLayouts::retire(m_content);
     }
     m_content = new QWidget(this);
     auto* stack = new QVBoxLayout(m_content);
@@ -225,8 +224,7 @@ void ComparativeCenterCanvas::onChartTabActivated(const QString& id)
     m_chartTab = *tab;
     m_chartPanel->setTitle(id);
     if (m_chart) {
-        m_chartArea->removeWidget(m_chart);
-        retireWidget(m_chart);
+        ConsoleLayouts::retire(m_chart);
     }
     m_chart =
         buildChart(m_viewModel.currentResponse()->artifact.result, m_chartPanel->contentArea());

@@ -2,8 +2,8 @@
 
 #include "ComparativeValuation/ComparativeValuationViewModel.h"
 #include "ComparativeValuation/Views/ComparativeNumberField.h"
-#include "ComparativeValuation/Views/ComparativeRetiredWidget.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsolePresetRow.h"
 #include "Design/ConsoleProminentButton.h"
@@ -451,8 +451,7 @@ QWidget* ComparativeControlsColumn::buildDividendPanel(QWidget* parent)
 void ComparativeControlsColumn::rebuildPresets()
 {
     if (m_presetsPanel) {
-        m_presetsLayout->removeWidget(m_presetsPanel);
-        retireWidget(m_presetsPanel);
+        ConsoleLayouts::retire(m_presetsPanel);
         m_presetsPanel = nullptr;
     }
     m_presetRows.clear();
@@ -550,12 +549,7 @@ void ComparativeControlsColumn::showCashDividends()
         ids.append(row.id);
     if (ids != m_cashRowIds) {
         // Other rows: build the editor's rows again (a row's own edits only change its values).
-        while (QLayoutItem* item = m_cashRows->takeAt(0)) {
-            if (QWidget* widget = item->widget()) {
-                retireWidget(widget);
-            }
-            delete item;
-        }
+        ConsoleLayouts::retireAll(m_cashRows);
         m_cashDays.clear();
         m_cashAmounts.clear();
         m_cashRowIds = ids;

@@ -2,10 +2,10 @@
 
 #include "ComparativeValuation/ComparativeScreenTexts.h"
 #include "ComparativeValuation/ComparativeValuationViewModel.h"
-#include "ComparativeValuation/Views/ComparativeRetiredWidget.h"
 #include "ComparativeValuation/Views/ComparativeTones.h"
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsolePlainButton.h"
 #include "Design/ConsoleRule.h"
@@ -146,9 +146,8 @@ ComparativeInspectorColumn::ComparativeInspectorColumn(ComparativeValuationViewM
 void ComparativeInspectorColumn::rebuild()
 {
     if (m_content) {
-        m_column->removeWidget(m_content);
         // A button of the old content may be the one that started this.
-        retireWidget(m_content);
+        ConsoleLayouts::retire(m_content);
     }
     m_replayButton = nullptr;
     m_lowerRow = nullptr;

@@ -4,9 +4,9 @@
 #include "ComparativeValuation/Views/ComparativeCenterCanvas.h"
 #include "ComparativeValuation/Views/ComparativeControlsColumn.h"
 #include "ComparativeValuation/Views/ComparativeInspectorColumn.h"
-#include "ComparativeValuation/Views/ComparativeRetiredWidget.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleModuleControlBar.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleRule.h"
@@ -183,9 +183,8 @@ void ComparativeValuationWorkspaceView::showColumn()
         QWidget* focused = QApplication::focusWidget();
         if (focused && m_column->isAncestorOf(focused))
             focused->clearFocus();
-        m_columnLayout->removeWidget(m_column);
         // The switch may come from a button of the old column itself.
-        retireWidget(m_column);
+        ConsoleLayouts::retire(m_column);
     }
     m_column = createColumn();
     m_columnLayout->insertWidget(0, m_column);

@@ -7,6 +7,7 @@
 #include "DerivativesModeler/Views/ModelerSurfaceAndPayoffStage.h"
 #include "DerivativesModeler/Views/ModelerWorkspaceToolbar.h"
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleTheme.h"
 #include "Design/SurfaceFill.h"
@@ -93,10 +94,8 @@ void DerivativesModelerWorkspaceView::showSelectedStage()
         QWidget* focused = QApplication::focusWidget();
         if (focused && m_stage->isAncestorOf(focused))
             focused->clearFocus();
-        m_contentLayout->removeWidget(m_stage);
-        m_stage->hide();
         // The switch may come from a button of the old stage itself.
-        m_stage->deleteLater();
+        ConsoleLayouts::retire(m_stage);
     }
     m_stage = createStage();
     m_contentLayout->insertWidget(stageIndex, m_stage);

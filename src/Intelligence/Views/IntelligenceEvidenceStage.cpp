@@ -4,6 +4,7 @@
 #include "Design/ConsoleBorderlessButton.h"
 #include "Design/ConsoleEyebrow.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleSymbolView.h"
@@ -89,9 +90,7 @@ IntelligenceEvidenceStage::IntelligenceEvidenceStage(NativeIntelligenceViewModel
 void IntelligenceEvidenceStage::rebuild()
 {
     if (m_content) {
-        m_column->removeWidget(m_content);
-        m_content->hide();
-        m_content->deleteLater();
+        ConsoleLayouts::retire(m_content);
     }
     QWidget* parent = m_column->parentWidget();
     m_content = new QWidget(parent);

@@ -3,6 +3,7 @@
 #include "Design/ConsoleAdaptiveGridLayout.h"
 #include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleTextLabel.h"
@@ -143,10 +144,8 @@ void IntelligenceTranscriptStage::syncTurns()
             std::any_of(turns.begin(), turns.end(),
                         [card](const IntelligenceTurn& t) { return t.id == card->turnId(); });
         if (!kept) {
-            m_column->removeWidget(card);
-            card->hide();
             // The card may hold the button whose press ended the conversation.
-            card->deleteLater();
+            ConsoleLayouts::retire(card);
             m_cards.removeAt(i);
         }
     }
@@ -180,9 +179,7 @@ void IntelligenceTranscriptStage::showPending()
     const std::optional<QString>& pending = m_viewModel.pendingQuestion();
     m_introduction->setVisible(empty && !pending);
     if (m_pending) {
-        m_column->removeWidget(m_pending);
-        m_pending->hide();
-        m_pending->deleteLater();
+        ConsoleLayouts::retire(m_pending);
         m_pending = nullptr;
     }
     if (!pending)

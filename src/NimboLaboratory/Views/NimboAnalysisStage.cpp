@@ -2,6 +2,7 @@
 
 #include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleMetricTile.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
@@ -237,9 +238,7 @@ void NimboAnalysisStage::showChartSlot()
 {
     m_tabs->setSelection(NimboLaboratoryTabs::rawValue(m_viewModel.selectedTab()));
     if (m_chartSlot) {
-        m_stageColumn->removeWidget(m_chartSlot);
-        m_chartSlot->hide();
-        m_chartSlot->deleteLater(); // the switch may come from inside the old slot
+        ConsoleLayouts::retire(m_chartSlot); // the switch may come from inside the old slot
     }
     m_chartSlot = new QWidget;
     m_chartSlot->setObjectName(QStringLiteral("nimboChartSlot"));

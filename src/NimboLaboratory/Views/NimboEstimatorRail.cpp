@@ -2,6 +2,7 @@
 
 #include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTextLabel.h"
@@ -23,18 +24,6 @@ namespace {
 constexpr qreal rowPaddingX = 12;
 constexpr qreal rowPaddingY = 8;
 constexpr qreal symbolSide = 16;
-
-// Later, not now: the click that changed the selection may come from a row being replaced.
-void clear(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
 
 } // namespace
 
@@ -167,7 +156,8 @@ void NimboEstimatorRail::rebuild()
 {
     const NimboLabAnalysisResponse& analysis = m_viewModel.analysis();
     const EstimatorLabCard* active = m_viewModel.activeEstimatorCard();
-    clear(m_rows);
+    // Later, not now: the click that changed the selection may come from a row being replaced.
+    ConsoleLayouts::retireAll(m_rows);
     for (const EstimatorLabCard& card : analysis.estimators) {
         auto* row = new NimboEstimatorRow(card, active && active->method == card.method,
                                           m_viewModel.selectedHorizon());
@@ -180,7 +170,7 @@ void NimboEstimatorRail::rebuild()
         m_rows->addWidget(row);
     }
 
-    clear(m_overlays);
+    ConsoleLayouts::retireAll(m_overlays);
     for (const QString& method : NimboLabScreenTexts::overlayCandidates) {
         const EstimatorLabCard* card = NimboLabSelections::eligibleCard(analysis, method);
         if (!card)
@@ -195,8 +185,7 @@ void NimboEstimatorRail::rebuild()
     }
 
     if (m_notePanel) {
-        m_rightColumn->removeWidget(m_notePanel);
-        m_notePanel->deleteLater();
+        ConsoleLayouts::retire(m_notePanel);
         m_notePanel = nullptr;
     }
     if (active) {

@@ -2,6 +2,7 @@
 
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleModuleControlBar.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
@@ -189,9 +190,7 @@ void NimboForecastLaboratoryView::showSection()
         QWidget* focused = QApplication::focusWidget();
         if (focused && m_section->isAncestorOf(focused))
             focused->clearFocus();
-        m_column->removeWidget(m_section);
-        m_section->hide();
-        m_section->deleteLater();
+        ConsoleLayouts::retire(m_section);
     }
     switch (m_activeSection) {
     case Section::analysis:

@@ -3,6 +3,7 @@
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleModuleControlBar.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
@@ -237,9 +238,7 @@ void PositionAttributionWorkspaceView::showStage()
 {
     m_tabs->setSelection(tabTitle(m_selectedTab));
     if (m_stage) {
-        m_stageColumn->removeWidget(m_stage);
-        m_stage->hide();
-        m_stage->deleteLater(); // the switch may come from inside the old stage
+        ConsoleLayouts::retire(m_stage); // the switch may come from inside the old stage
     }
     QWidget* content = m_scrollArea->widget();
     switch (m_selectedTab) {

@@ -3,6 +3,7 @@
 #include "Architecture/DestinationPresentation.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleModuleControlBar.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleSymbol.h"
@@ -218,10 +219,7 @@ void SavedResearchDrawerView::showArtifacts()
     // taken out of view here and deleted once control is back in the event loop.
     while (m_cards->count() > 1) {
         QLayoutItem* item = m_cards->takeAt(0);
-        if (QWidget* card = item->widget()) {
-            card->hide();
-            card->deleteLater();
-        }
+        ConsoleLayouts::retire(item->widget());
         delete item;
     }
     for (const ResearchArtifactEnvelope& envelope : shown) {
