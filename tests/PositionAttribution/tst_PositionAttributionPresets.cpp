@@ -190,6 +190,66 @@ double volatilityOf(const MarketObservationCheckpoint& checkpoint, const QString
     return checkpoint.volatility->value;
 }
 
+// A market the position is valued at: one checkpoint's inputs, or a scenario's move from them.
+struct MarketMove
+{
+    double spotFactor = 1;
+    double volatilityShift = 0; // decimal fraction
+    double elapsedDays = 0;
+    double rateShift = 0; // decimal fraction
+};
+
+// The position's value after `move` from `anchor`, each option priced by QuantLib with an engine
+// other than the exhibit's, interest-bearing cash grown at the moved rate over the elapsed days.
+// Returns the value and the tolerance the engines' differences allow.
+std::pair<double, double> positionValue(const PresetExhibit& preset,
+                                        const MarketObservationCheckpoint& anchor,
+                                        const MarketMove& move)
+{
+    const AttributionPricingEngine engine = preset.request.pricingEngine;
+    const double spot = anchor.underlyingPrice->value * move.spotFactor;
+    const double rate = anchor.riskFreeRate->value + move.rateShift;
+    const QDateTime at = anchor.timestamp.addSecs(qint64(std::llround(move.elapsedDays * 86400)));
+    double value = 0;
+    double tolerance = 0;
+    for (const PositionLeg& leg : preset.request.position.legs) {
+        const double scale = signedScale(leg);
+        if (const OptionPositionLeg* option = leg.option()) {
+            const long days = std::lround(double(at.secsTo(option->expirationTimestamp)) / 86400.0);
+            value += scale *
+                     quantLibUnitPrice(engine, option->optionType == QLatin1String("call"), spot,
+                                       option->strike, days,
+                                       volatilityOf(anchor, leg.id()) + move.volatilityShift, rate,
+                                       anchor.dividendYield ? anchor.dividendYield->value : 0.0);
+            tolerance += std::abs(scale) * priceTolerance(engine);
+        } else if (leg.equity()) {
+            value += scale * spot;
+        } else {
+            const CashCollateralLeg& cash = *leg.cash();
+            const double growth =
+                cash.accruesInterest ? std::exp(rate * move.elapsedDays / 365.0) : 1.0;
+            value += scale * cash.principalDollars * growth;
+        }
+    }
+    return {value, tolerance};
+}
+
+// Full trading days of the New York Stock Exchange in 2026 that fall on a weekday.
+const QList<QDate> exchangeHolidays2026 = {
+    QDate(2026, 1, 1),   QDate(2026, 1, 19), QDate(2026, 2, 16), QDate(2026, 4, 3),
+    QDate(2026, 5, 25),  QDate(2026, 6, 19), QDate(2026, 7, 3),  QDate(2026, 9, 7),
+    QDate(2026, 11, 26), QDate(2026, 12, 25)};
+
+// Sessions after the close of `close` through `last`, counted day by day.
+int sessionsAfter(const QDate& close, const QDate& last)
+{
+    int sessions = 0;
+    for (QDate day = close.addDays(1); day <= last; day = day.addDays(1))
+        if (day.dayOfWeek() <= 5 && !exchangeHolidays2026.contains(day))
+            ++sessions;
+    return sessions;
+}
+
 } // namespace
 
 class tst_PositionAttributionPresets : public QObject
@@ -367,6 +427,63 @@ private slots:
                 ++checked;
             }
         QVERIFY(checked > 0);
+    }
+
+    // The forecast spans the exchange's sessions from the close it was made at to expiration,
+    // not calendar days scaled by 252/365.
+    void mendroVarianceSpansTradingSessions()
+    {
+        int checked = 0;
+        for (const PresetExhibit& preset : m_presets)
+            for (const MarketObservationCheckpoint& checkpoint : preset.request.checkpoints) {
+                if (!checkpoint.volatility || !checkpoint.volatility->mendroEvidence)
+                    continue;
+                const ForecastEvidence& evidence = *checkpoint.volatility->mendroEvidence;
+                for (const PositionLeg& leg : preset.request.position.legs) {
+                    const OptionPositionLeg* option = leg.option();
+                    if (!option)
+                        continue;
+                    const QDate expiry = option->expirationTimestamp.toUTC().date();
+                    QCOMPARE(expiry.year(), 2026);
+                    QCOMPARE(evidence.varianceSessions,
+                             double(sessionsAfter(evidence.historyCloseAt.toUTC().date(), expiry)));
+                    ++checked;
+                }
+            }
+        QVERIFY(checked > 0);
+    }
+
+    // Each named stress is the position repriced after the stress's moves: spot, volatility,
+    // elapsed days, and a rate shift that reaches every rate the position earns or pays, the
+    // interest on cash collateral included.
+    void namedStressesAreFullRepricings_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < m_presets.size(); ++i)
+            if (m_presets[i].scenarioReport)
+                QTest::newRow(qPrintable(m_presets[i].presetId)) << i;
+    }
+
+    void namedStressesAreFullRepricings()
+    {
+        QFETCH(int, index);
+        const PresetExhibit& preset = m_presets[index];
+        const ScenarioAnalysisReport& scenario = *preset.scenarioReport;
+        const auto anchor =
+            std::find_if(preset.request.checkpoints.begin(), preset.request.checkpoints.end(),
+                         [&](const MarketObservationCheckpoint& c) {
+                             return c.timestamp == scenario.anchorTimestamp;
+                         });
+        QVERIFY(anchor != preset.request.checkpoints.end());
+        const auto [anchorValue, anchorTolerance] = positionValue(preset, *anchor, {});
+        QVERIFY(!scenario.namedScenarios.isEmpty());
+        for (const NamedStressOutcome& stress : scenario.namedScenarios) {
+            const MarketMove move{1 + stress.spotShockPct / 100, stress.volatilityShiftPts / 100,
+                                  stress.elapsedDays, stress.rateShiftBps / 1e4};
+            const auto [movedValue, movedTolerance] = positionValue(preset, *anchor, move);
+            EXPECT_NEAR(stress.scenarioId, stress.breakdown.totalModeledPnlDollars,
+                        movedValue - anchorValue, anchorTolerance + movedTolerance + cent);
+        }
     }
 
     void legValuesAreQuantLibPrices_data()
