@@ -410,6 +410,8 @@ private slots:
         }
     }
 
+    // The volatility is the forecast variance over the exchange's sessions from the close it was
+    // made at through expiration (not calendar days scaled by 252/365), annualised.
     void mendroVolatilityIsItsForecast()
     {
         int checked = 0;
@@ -424,66 +426,17 @@ private slots:
                 QCOMPARE(evidence.nextSessionVarianceInterval90.size(), 2);
                 QVERIFY(evidence.nextSessionVarianceInterval90[0] <
                         evidence.nextSessionVarianceInterval90[1]);
+                for (const PositionLeg& leg : preset.request.position.legs)
+                    if (const OptionPositionLeg* option = leg.option()) {
+                        const QDate expiry = option->expirationTimestamp.toUTC().date();
+                        QCOMPARE(expiry.year(), 2026);
+                        QCOMPARE(
+                            evidence.varianceSessions,
+                            double(sessionsAfter(evidence.historyCloseAt.toUTC().date(), expiry)));
+                    }
                 ++checked;
             }
         QVERIFY(checked > 0);
-    }
-
-    // The forecast spans the exchange's sessions from the close it was made at to expiration,
-    // not calendar days scaled by 252/365.
-    void mendroVarianceSpansTradingSessions()
-    {
-        int checked = 0;
-        for (const PresetExhibit& preset : m_presets)
-            for (const MarketObservationCheckpoint& checkpoint : preset.request.checkpoints) {
-                if (!checkpoint.volatility || !checkpoint.volatility->mendroEvidence)
-                    continue;
-                const ForecastEvidence& evidence = *checkpoint.volatility->mendroEvidence;
-                for (const PositionLeg& leg : preset.request.position.legs) {
-                    const OptionPositionLeg* option = leg.option();
-                    if (!option)
-                        continue;
-                    const QDate expiry = option->expirationTimestamp.toUTC().date();
-                    QCOMPARE(expiry.year(), 2026);
-                    QCOMPARE(evidence.varianceSessions,
-                             double(sessionsAfter(evidence.historyCloseAt.toUTC().date(), expiry)));
-                    ++checked;
-                }
-            }
-        QVERIFY(checked > 0);
-    }
-
-    // Each named stress is the position repriced after the stress's moves: spot, volatility,
-    // elapsed days, and a rate shift that reaches every rate the position earns or pays, the
-    // interest on cash collateral included.
-    void namedStressesAreFullRepricings_data()
-    {
-        QTest::addColumn<int>("index");
-        for (int i = 0; i < m_presets.size(); ++i)
-            if (m_presets[i].scenarioReport)
-                QTest::newRow(qPrintable(m_presets[i].presetId)) << i;
-    }
-
-    void namedStressesAreFullRepricings()
-    {
-        QFETCH(int, index);
-        const PresetExhibit& preset = m_presets[index];
-        const ScenarioAnalysisReport& scenario = *preset.scenarioReport;
-        const auto anchor =
-            std::find_if(preset.request.checkpoints.begin(), preset.request.checkpoints.end(),
-                         [&](const MarketObservationCheckpoint& c) {
-                             return c.timestamp == scenario.anchorTimestamp;
-                         });
-        QVERIFY(anchor != preset.request.checkpoints.end());
-        const auto [anchorValue, anchorTolerance] = positionValue(preset, *anchor, {});
-        QVERIFY(!scenario.namedScenarios.isEmpty());
-        for (const NamedStressOutcome& stress : scenario.namedScenarios) {
-            const MarketMove move{1 + stress.spotShockPct / 100, stress.volatilityShiftPts / 100,
-                                  stress.elapsedDays, stress.rateShiftBps / 1e4};
-            const auto [movedValue, movedTolerance] = positionValue(preset, *anchor, move);
-            EXPECT_NEAR(stress.scenarioId, stress.breakdown.totalModeledPnlDollars,
-                        movedValue - anchorValue, anchorTolerance + movedTolerance + cent);
-        }
     }
 
     void legValuesAreQuantLibPrices_data()
@@ -567,40 +520,32 @@ private slots:
             checkApproximations(stress.scenarioId, stress.approximations, stress.breakdown);
         }
 
-        // The corner cells priced again: spot and volatility moved, nothing else.
-        const AttributionPricingEngine engine = preset.request.pricingEngine;
-        const auto anchorIt =
+        // The corner cells priced again (spot and volatility moved, nothing else), and each
+        // named stress after all of its moves: a rate shift reaches every rate the position
+        // earns or pays, the interest on cash collateral included.
+        const auto anchor =
             std::find_if(preset.request.checkpoints.begin(), preset.request.checkpoints.end(),
                          [&](const MarketObservationCheckpoint& c) {
                              return c.timestamp == scenario.anchorTimestamp;
                          });
-        QVERIFY(anchorIt != preset.request.checkpoints.end());
-        const MarketObservationCheckpoint& anchor = *anchorIt;
+        QVERIFY(anchor != preset.request.checkpoints.end());
         for (const ScenarioCell& cell :
              {scenario.spotVolMatrix.first().first(), scenario.spotVolMatrix.last().last()}) {
-            double value = 0;
-            double tolerance = 0;
-            for (const PositionLeg& leg : preset.request.position.legs) {
-                const double scale = signedScale(leg);
-                if (const OptionPositionLeg* option = leg.option()) {
-                    const long days = std::lround(
-                        double(anchor.timestamp.secsTo(option->expirationTimestamp)) / 86400.0);
-                    value += scale *
-                             quantLibUnitPrice(
-                                 engine, option->optionType == QLatin1String("call"),
-                                 cell.spotPrice, option->strike, days,
-                                 volatilityOf(anchor, leg.id()) + cell.volatilityShiftPts / 100.0,
-                                 anchor.riskFreeRate->value,
-                                 anchor.dividendYield ? anchor.dividendYield->value : 0.0);
-                    tolerance += std::abs(scale) * priceTolerance(engine);
-                } else if (leg.equity()) {
-                    value += scale * cell.spotPrice;
-                } else {
-                    value += scale * leg.cash()->principalDollars;
-                }
-            }
+            const auto [value, tolerance] =
+                positionValue(preset, *anchor,
+                              {1 + cell.spotShockPct / 100, cell.volatilityShiftPts / 100, 0, 0});
             EXPECT_NEAR(QStringLiteral("cell value"), cell.modeledValueDollars, value,
                         tolerance + cent);
+        }
+        const auto [anchorValue, anchorTolerance] = positionValue(preset, *anchor, {});
+        QVERIFY(!scenario.namedScenarios.isEmpty());
+        for (const NamedStressOutcome& stress : scenario.namedScenarios) {
+            const auto [movedValue, movedTolerance] =
+                positionValue(preset, *anchor,
+                              {1 + stress.spotShockPct / 100, stress.volatilityShiftPts / 100,
+                               stress.elapsedDays, stress.rateShiftBps / 1e4});
+            EXPECT_NEAR(stress.scenarioId, stress.breakdown.totalModeledPnlDollars,
+                        movedValue - anchorValue, anchorTolerance + movedTolerance + cent);
         }
     }
 };
