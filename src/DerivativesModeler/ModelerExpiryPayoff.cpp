@@ -38,11 +38,12 @@ ModelerExpiryPayoff::ModelerExpiryPayoff(std::span<const ModelerLegTerm> legs, b
     double scale = std::fabs(entryCost);
     m_slopeBeyondStrikes = holdsShares ? 1.0 : 0.0;
     for (const ModelerLegTerm& leg : legs) {
+        // A call struck at infinity never pays and bends nothing.
         const double strike = flooredStrike(leg);
-        if (std::isfinite(strike)) {
-            spots.push_back(strike);
-            scale = std::fmax(scale, strike);
-        }
+        if (!std::isfinite(strike))
+            continue;
+        spots.push_back(strike);
+        scale = std::fmax(scale, strike);
         if (leg.right == ModelerOptionRight::call)
             m_slopeBeyondStrikes += leg.quantity;
     }
