@@ -184,7 +184,7 @@ def fit_garch(returns, student_t):
     h = signal.lfilter([1.0], [1, -beta], omega + alpha * x, zi=[beta * var0])[0]
     h_next = float(h[-1])
     pinned = pinned_parameter(best.x)
-    # A fit pinned at a bound is no estimate: the likelihood is flat or still falling there, so
+    # A fit pinned at a bound is no estimate: the likelihood is flat there or would rise past it, so
     # its parameters (and the half-life they imply) say nothing about the data.
     problem = pinned or (None if best.success else "optimiser did not converge")
     return dict(omega=omega, alpha=alpha, beta=beta, h1=h_next, converged=problem is None,
