@@ -254,9 +254,8 @@ struct FdEngine
 
 // Delta, gamma and theta from the solution grid at the spot, as the convergence ladder reads
 // them, so that the engine and the ladder's rung of the same mesh show one figure; vega and rho
-// by bumping a point each way. (Bumping the spot re-centres the mesh on each bumped spot, and
-// inside the exercise region, where the true gamma is zero, that noise was larger than the
-// grid's own and of the other sign.)
+// by bumping a point each way. (Bumping the spot re-centres the mesh on each bumped spot: inside
+// the exercise region, where the true gamma is zero, that adds noise larger than the grid's own.)
 FdEngine fdEngine(const Market& m, int mesh)
 {
     FdEngine result;
