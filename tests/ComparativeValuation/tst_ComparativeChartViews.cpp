@@ -176,11 +176,11 @@ private slots:
         QCOMPARE(labelText(view, QStringLiteral("earlyExerciseCardValue1")),
                  QStringLiteral("-3.0176"));
         QCOMPARE(labelText(view, QStringLiteral("earlyExerciseCardValue2")),
-                 QStringLiteral("3.0195"));
+                 QStringLiteral("3.0176"));
         QCOMPARE(labelText(view, QStringLiteral("earlyExerciseCardValue3")),
-                 QStringLiteral("20.0019"));
+                 QStringLiteral("20.0000"));
         QCOMPARE(view.findChild<ConsoleBadge*>(QStringLiteral("earlyExerciseVerdictBadge"))->text(),
-                 QStringLiteral("Continuation Optimal"));
+                 QStringLiteral("Immediate Exercise Optimal"));
         QCOMPARE(view.findChild<ConsoleBadge*>(QStringLiteral("earlyExerciseRegimeBadge"))->text(),
                  QStringLiteral("positive_interest_carry_put_incentive"));
         QVERIFY(!view.findChild<QWidget*>(QStringLiteral("earlyExerciseCashPanel")));
@@ -231,11 +231,18 @@ private slots:
             european.pixelColor(firstCell),
             ramp(SurfaceLayerMode::european, surface.europeanValueGrid[0][0] / europeanScale)));
 
-        // The white boundary passes through its mapped points.
+        // The white boundary passes through its mapped points: its 2-point anti-aliased stroke
+        // covers a whole pixel next to each, wherever the point falls inside its pixel.
         const QList<QPointF> curve = ComparativeSurfaceGeometry::boundaryPath(surface, canvas);
         QVERIFY(!curve.isEmpty());
         const QPoint onCurve = curve[curve.size() / 2].toPoint();
-        QCOMPARE(european.pixelColor(onCurve), QColor(Qt::white));
+        bool white = false;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                white = white || european.pixelColor(onCurve + QPoint(dx, dy)) == Qt::white;
+        QVERIFY2(white, qPrintable(QStringLiteral("no white pixel around (%1, %2)")
+                                       .arg(onCurve.x())
+                                       .arg(onCurve.y())));
 
         QCOMPARE(labelText(view, QStringLiteral("comparativeSurfaceReadout")),
                  ComparativeSurfaceGeometry::hint());

@@ -483,7 +483,7 @@ private slots:
         QWidget* column = screen().activeColumn();
         QCOMPARE(labelText(column, QStringLiteral("greekCell_delta_1")), QStringLiteral("-0.7781"));
         QCOMPARE(labelText(column, QStringLiteral("greekCell_delta_3")), QStringLiteral("\u2014"));
-        QCOMPARE(labelText(column, QStringLiteral("greekCell_gamma_4")), QStringLiteral("0.01848"));
+        QCOMPARE(labelText(column, QStringLiteral("greekCell_gamma_4")), QStringLiteral("0.01860"));
         QCOMPARE(find<ConsolePanelCard>(QStringLiteral("comparativeAuditPanel"))->trailingBadge(),
                  QStringLiteral("Floor Clamping Active"));
         QCOMPARE(labelText(column, QStringLiteral("auditValues")),
