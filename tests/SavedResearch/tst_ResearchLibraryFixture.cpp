@@ -1,7 +1,7 @@
 #include "DerivativesModeler/ModelerInputs.h"
 #include "DerivativesModeler/ModelerMetrics.h"
 #include "DerivativesModeler/ModelerSnapshotPayload.h"
-#include "Platform/JsonCodec.h"
+#include "Platform/JsonRecord.h"
 #include "SavedResearch/SavedResearchStore.h"
 
 #include <QCryptographicHash>
@@ -168,16 +168,16 @@ void tst_ResearchLibraryFixture::modelerSnapshotTextsReadAndWriteBack()
     QFETCH(QString, parameters);
     QFETCH(QString, response);
 
-    const ModelerInputs inputs = ModelerInputs::fromJson(Json::Reader::parse(parameters.toUtf8()));
-    QCOMPARE(QString::fromUtf8(Json::writePretty(inputs.toJson())), parameters);
+    const auto inputs = Json::decode<ModelerInputs>(parameters.toUtf8());
+    QCOMPARE(QString::fromUtf8(Json::encodePretty(inputs)), parameters);
 
     const Json::Reader payloadText = Json::Reader::parse(response.toUtf8());
-    const ModelerSnapshotPayload payload = ModelerSnapshotPayload::fromJson(payloadText);
-    QCOMPARE(QString::fromUtf8(Json::writePretty(payload.toJson())), response);
+    const auto payload = Json::decode<ModelerSnapshotPayload>(payloadText);
+    QCOMPARE(QString::fromUtf8(Json::encodePretty(payload)), response);
     QCOMPARE(payload.inputs, inputs);
 
     const Json::Reader metricsText = payloadText.at(QStringLiteral("metrics"));
-    QCOMPARE(ModelerMetrics::fromJson(metricsText).toJson(), metricsText.toObject());
+    QCOMPARE(Json::encode(Json::decode<ModelerMetrics>(metricsText)), metricsText.value());
 }
 
 QTEST_GUILESS_MAIN(tst_ResearchLibraryFixture)
