@@ -17,6 +17,7 @@
 #include "Platform/HttpTransport.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
+#include "support/IdentityReplies.h"
 #include "support/LoopbackWorkspaceServices.h"
 #include "support/TestCoroutines.h"
 
@@ -139,12 +140,8 @@ int main(int argc, char** argv)
     FakeResearchService service;
     if (!service.start())
         fail(QStringLiteral("The loopback service did not start"));
-    service.route(
-        "GET", QStringLiteral("/api/auth/session"),
-        FakeResearchService::Reply::json({{QStringLiteral("authenticated"), false},
-                                          {QStringLiteral("email_is_private_relay"), false},
-                                          {QStringLiteral("identities"), QJsonArray()},
-                                          {QStringLiteral("watchlist"), QJsonArray()}}));
+    service.route("GET", QStringLiteral("/api/auth/session"),
+                  FakeResearchService::Reply::json(IdentityReplies::anonymous()));
     HttpTransport transport;
     qputenv("YARVO_CONSOLE_API_BASE_URL", service.baseUrl().toUtf8());
     ConsoleWorkspace::Services services = loopbackWorkspaceServices(service, transport, output);
