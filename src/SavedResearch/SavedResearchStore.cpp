@@ -3,13 +3,11 @@
 #include "Architecture/ConsoleQuantError.h"
 #include "Platform/AtomicFileWrite.h"
 #include "Platform/FilePanelPresenter.h"
-#include "Platform/JsonCodec.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
@@ -119,11 +117,7 @@ void SavedResearchStore::load()
     try {
         if (!file.open(QIODevice::ReadOnly))
             throw Json::DecodeError(file.errorString());
-        const Json::Reader document = Json::Reader::parse(file.readAll());
-        QList<ResearchArtifactEnvelope> loaded;
-        for (const Json::Reader& element : document.toArray())
-            loaded.append(ResearchArtifactEnvelope::fromJson(element));
-        m_artifacts = std::move(loaded);
+        m_artifacts = Json::decode<QList<ResearchArtifactEnvelope>>(file.readAll());
     } catch (const ConsoleError&) {
         m_unreadableFileOnDisk = true;
         m_lastError = QStringLiteral("Could not load saved research library.");
@@ -179,10 +173,7 @@ bool SavedResearchStore::commit(QList<ResearchArtifactEnvelope> next)
         return false;
     QByteArray bytes;
     try {
-        QJsonArray array;
-        for (const ResearchArtifactEnvelope& envelope : next)
-            array.append(envelope.toJson());
-        bytes = Json::writePretty(array);
+        bytes = Json::encodePretty(next);
     } catch (const ConsoleError& error) {
         setLastError(QStringLiteral("Could not save research library: ") + error.description());
         return false;
@@ -231,7 +222,9 @@ bool SavedResearchStore::remove(const ResearchArtifactEnvelope& envelope)
 ResearchArtifactEnvelope SavedResearchStore::decodeVerifiedEnvelope(const QByteArray& bytes)
 {
     const Json::Reader document = Json::Reader::parse(bytes);
-    ResearchArtifactEnvelope envelope = ResearchArtifactEnvelope::fromJson(document);
+    if (!document.isObject()) // a library file, for one
+        document.fail(QStringLiteral("Expected one research snapshot object"));
+    ResearchArtifactEnvelope envelope = Json::decode<ResearchArtifactEnvelope>(document);
     // The digest is taken over UTF-8, where every unpaired surrogate becomes the same
     // replacement character: texts that differ only there would share a digest.
     for (const QString* text :
@@ -274,7 +267,7 @@ QString SavedResearchStore::suggestedExportFileName(const ResearchArtifactEnvelo
 
 QByteArray SavedResearchStore::encodeEnvelope(const ResearchArtifactEnvelope& envelope)
 {
-    return Json::writePretty(envelope.toJson());
+    return Json::encodePretty(envelope);
 }
 
 void SavedResearchStore::exportWithSavePanel(const ResearchArtifactEnvelope& envelope)

@@ -1,6 +1,6 @@
 #include "Architecture/ConsoleQuantError.h"
 #include "Platform/FilePanelStartFolder.h"
-#include "Platform/JsonCodec.h"
+#include "Platform/JsonRecord.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/ScriptedFilePanelPresenter.h"
 
@@ -47,10 +47,7 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 
 QByteArray libraryText(const QList<ResearchArtifactEnvelope>& envelopes)
 {
-    QJsonArray array;
-    for (const ResearchArtifactEnvelope& envelope : envelopes)
-        array.append(envelope.toJson());
-    return Json::writePretty(array);
+    return Json::encodePretty(envelopes);
 }
 
 QStringList titles(const SavedResearchStore& store)
@@ -189,13 +186,13 @@ void tst_SavedResearchStore::unreadableLibrary_data()
 {
     QTest::addColumn<QByteArray>("contents");
 
-    QJsonObject badDestination = snapshot(QStringLiteral("bad")).toJson();
+    QJsonObject badDestination = Json::encode(snapshot(QStringLiteral("bad"))).toObject();
     badDestination.insert(QStringLiteral("destination"), QStringLiteral("vault"));
     QTest::newRow("not JSON") << QByteArray("{\"half\": [1, 2");
     QTest::newRow("one object, not an array")
-        << Json::writePretty(snapshot(QStringLiteral("single")).toJson());
-    QTest::newRow("one bad envelope among good ones")
-        << Json::writePretty(QJsonArray{snapshot(QStringLiteral("good")).toJson(), badDestination});
+        << Json::encodePretty(snapshot(QStringLiteral("single")));
+    QTest::newRow("one bad envelope among good ones") << Json::writePretty(
+        QJsonArray{Json::encode(snapshot(QStringLiteral("good"))), badDestination});
     QTest::newRow("empty file") << QByteArray();
 }
 
@@ -329,7 +326,7 @@ void tst_SavedResearchStore::importRefusesWhatIsNotOneEnvelope_data()
     QTest::addColumn<bool>("fileExists");
 
     const ResearchArtifactEnvelope valid = snapshot(QStringLiteral("valid"));
-    QJsonObject withoutNotes = valid.toJson();
+    QJsonObject withoutNotes = Json::encode(valid).toObject();
     withoutNotes.remove(QStringLiteral("notes"));
     QTest::newRow("a library file (an array)") << libraryText({valid}) << true;
     QTest::newRow("an envelope without notes") << Json::writePretty(withoutNotes) << true;
@@ -435,7 +432,7 @@ void tst_SavedResearchStore::exportWritesIndentedSortedJson()
 
     store.exportWithSavePanel(envelope);
     const QByteArray written = readAll(target);
-    QCOMPARE(written, Json::writePretty(envelope.toJson()));
+    QCOMPARE(written, Json::encodePretty(envelope));
     QVERIFY2(written.startsWith("{\n    \"content_sha256\": "), written.left(60).constData());
     qsizetype previous = -1;
     for (const char* key : {"content_sha256", "created_at", "destination", "id", "laboratory_id",
