@@ -1,9 +1,11 @@
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleLook.h"
 #include "Design/ConsoleMetricTile.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
+#include "Design/ConsoleTheme.h"
 #include "NimboLaboratory/Views/NimboCalibrationReliabilityView.h"
 #include "NimboLaboratory/Views/NimboEstimatorRail.h"
 #include "NimboLaboratory/Views/NimboForecastLaboratoryView.h"
@@ -23,6 +25,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+Q_DECLARE_METATYPE(ConsoleAppearance)
+
 namespace {
 
 const QString analyzeRoute = u"/api/nimbo/lab/analyze"_s;
@@ -31,6 +35,15 @@ QWidget* tab(NimboScreenHarness& harness, const QString& strip, const QString& i
 {
     auto* tabs = harness.find<ConsoleSegmentedTabStrip>(strip);
     return tabs ? tabs->findChild<QWidget*>(id) : nullptr;
+}
+
+QList<QColor> strokeColours(const Chart& chart)
+{
+    QList<QColor> colours;
+    for (const ChartMark& mark : chart.marks)
+        if (const auto* line = std::get_if<LineMark>(&mark))
+            colours.append(line->stroke.color);
+    return colours;
 }
 
 QJsonObject lastRequest(NimboScreenHarness& harness)
@@ -87,6 +100,8 @@ private slots:
     void horizonAndCalibrationReselectWithoutARequest();
     void chartTabsShowTheirViews();
     void hoverMovesTheSessionMarker();
+    void chartsTakeTheNewPalettesColours_data();
+    void chartsTakeTheNewPalettesColours();
     void pickPrimaryEstimatorAndToggleOverlays();
     void inspectorShowsTheAnalysisProvenance();
     void inspectorAndCopyDigestShowTheFixturesDigest_data();
@@ -233,6 +248,33 @@ void tst_NimboForecastLaboratoryView::hoverMovesTheSessionMarker()
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(plot, &leave);
     QVERIFY(!harness.viewModel().hoveredSession());
+}
+
+void tst_NimboForecastLaboratoryView::chartsTakeTheNewPalettesColours_data()
+{
+    QTest::addColumn<ConsoleAppearance>("from");
+    QTest::addColumn<ConsoleAppearance>("to");
+    QTest::newRow("light to dark") << ConsoleAppearance::light << ConsoleAppearance::dark;
+    QTest::newRow("dark to light") << ConsoleAppearance::dark << ConsoleAppearance::light;
+}
+
+// The fan's expected path is drawn in the theme's electric blue of the appearance in use: a
+// switch of the application palette makes the chart again in the new palette's colour.
+void tst_NimboForecastLaboratoryView::chartsTakeTheNewPalettesColours()
+{
+    QFETCH(ConsoleAppearance, from);
+    QFETCH(ConsoleAppearance, to);
+    QApplication::setPalette(ConsoleLook::palette(from));
+    const auto restore = qScopeGuard(
+        [] { QApplication::setPalette(ConsoleLook::palette(ConsoleAppearance::light)); });
+    NimboScreenHarness harness;
+    NimboChartView* plot =
+        harness.find<NimboTrajectoryFanChart>(u"nimboTrajectoryFanCard"_s)->plot();
+    QVERIFY(strokeColours(plot->chart()).contains(ConsoleTheme::electricBlue().in(from)));
+
+    QApplication::setPalette(ConsoleLook::palette(to));
+    QTRY_VERIFY(strokeColours(plot->chart()).contains(ConsoleTheme::electricBlue().in(to)));
+    QVERIFY(!strokeColours(plot->chart()).contains(ConsoleTheme::electricBlue().in(from)));
 }
 
 void tst_NimboForecastLaboratoryView::pickPrimaryEstimatorAndToggleOverlays()
