@@ -13,6 +13,7 @@
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
+#include "support/ChartColours.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -49,15 +50,6 @@ void clickTab(ConsoleSegmentedTabStrip* strip, const QString& id)
     ConsoleSegmentedTabButton* button = strip->buttonFor(id);
     QVERIFY2(button, qPrintable(id));
     QTest::mouseClick(button, Qt::LeftButton);
-}
-
-QList<QColor> strokeColours(const Chart& chart)
-{
-    QList<QColor> colours;
-    for (const ChartMark& mark : chart.marks)
-        if (const auto* line = std::get_if<LineMark>(&mark))
-            colours.append(line->stroke.color);
-    return colours;
 }
 
 bool near(const QColor& a, const QColor& b)
@@ -151,11 +143,13 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         const ComparativeChartCanvas* canvas = view.chart();
-        QVERIFY(strokeColours(canvas->chart()).contains(ConsoleTheme::electricBlue().in(from)));
+        QVERIFY(lineStrokeColours(canvas->chart()).contains(ConsoleTheme::electricBlue().in(from)));
 
         QApplication::setPalette(ConsoleLook::palette(to));
-        QTRY_VERIFY(strokeColours(canvas->chart()).contains(ConsoleTheme::electricBlue().in(to)));
-        QVERIFY(!strokeColours(canvas->chart()).contains(ConsoleTheme::electricBlue().in(from)));
+        QTRY_VERIFY(
+            lineStrokeColours(canvas->chart()).contains(ConsoleTheme::electricBlue().in(to)));
+        QVERIFY(
+            !lineStrokeColours(canvas->chart()).contains(ConsoleTheme::electricBlue().in(from)));
     }
 
     void sensitivityWithoutTheSpotAxisOrWithoutAxes()

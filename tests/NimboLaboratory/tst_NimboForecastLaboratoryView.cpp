@@ -12,6 +12,7 @@
 #include "NimboLaboratory/Views/NimboRegimeAndReversionView.h"
 #include "NimboLaboratory/Views/NimboTrajectoryFanChart.h"
 #include "NimboScreenHarness.h"
+#include "support/ChartColours.h"
 #include "support/ScriptedFilePanelPresenter.h"
 
 #include <QCheckBox>
@@ -35,15 +36,6 @@ QWidget* tab(NimboScreenHarness& harness, const QString& strip, const QString& i
 {
     auto* tabs = harness.find<ConsoleSegmentedTabStrip>(strip);
     return tabs ? tabs->findChild<QWidget*>(id) : nullptr;
-}
-
-QList<QColor> strokeColours(const Chart& chart)
-{
-    QList<QColor> colours;
-    for (const ChartMark& mark : chart.marks)
-        if (const auto* line = std::get_if<LineMark>(&mark))
-            colours.append(line->stroke.color);
-    return colours;
 }
 
 QJsonObject lastRequest(NimboScreenHarness& harness)
@@ -270,11 +262,11 @@ void tst_NimboForecastLaboratoryView::chartsTakeTheNewPalettesColours()
     NimboScreenHarness harness;
     NimboChartView* plot =
         harness.find<NimboTrajectoryFanChart>(u"nimboTrajectoryFanCard"_s)->plot();
-    QVERIFY(strokeColours(plot->chart()).contains(ConsoleTheme::electricBlue().in(from)));
+    QVERIFY(lineStrokeColours(plot->chart()).contains(ConsoleTheme::electricBlue().in(from)));
 
     QApplication::setPalette(ConsoleLook::palette(to));
-    QTRY_VERIFY(strokeColours(plot->chart()).contains(ConsoleTheme::electricBlue().in(to)));
-    QVERIFY(!strokeColours(plot->chart()).contains(ConsoleTheme::electricBlue().in(from)));
+    QTRY_VERIFY(lineStrokeColours(plot->chart()).contains(ConsoleTheme::electricBlue().in(to)));
+    QVERIFY(!lineStrokeColours(plot->chart()).contains(ConsoleTheme::electricBlue().in(from)));
 }
 
 void tst_NimboForecastLaboratoryView::pickPrimaryEstimatorAndToggleOverlays()
