@@ -12,11 +12,15 @@
 #include "Design/ConsoleSegmentedTabButton.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
+#include "Design/ConsoleTheme.h"
+#include "support/ChartColours.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QtTest>
 #include <variant>
+
+Q_DECLARE_METATYPE(ConsoleAppearance)
 
 namespace {
 
@@ -115,6 +119,37 @@ private slots:
         QTest::keyClick(metric, Qt::Key_Down); // delta: two engines, no knots, no intrinsic
         QCOMPARE(count<LineMark>(view.chart()->chart()), 2);
         QCOMPARE(count<PointMark>(view.chart()->chart()), 0);
+    }
+
+    void chartsTakeTheNewPalettesColours_data()
+    {
+        QTest::addColumn<ConsoleAppearance>("from");
+        QTest::addColumn<ConsoleAppearance>("to");
+        QTest::newRow("light to dark") << ConsoleAppearance::light << ConsoleAppearance::dark;
+        QTest::newRow("dark to light") << ConsoleAppearance::dark << ConsoleAppearance::light;
+    }
+
+    // The European line is drawn in the theme's electric blue of the appearance in use: a switch
+    // of the application palette makes the chart again in the new palette's colour.
+    void chartsTakeTheNewPalettesColours()
+    {
+        QFETCH(ConsoleAppearance, from);
+        QFETCH(ConsoleAppearance, to);
+        QApplication::setPalette(ConsoleLook::palette(from));
+        const auto restore = qScopeGuard(
+            [] { QApplication::setPalette(ConsoleLook::palette(ConsoleAppearance::light)); });
+        SensitivityExplorerChartView view(*exhibitResult().sensitivities);
+        view.resize(900, 520);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const ComparativeChartCanvas* canvas = view.chart();
+        QVERIFY(lineStrokeColours(canvas->chart()).contains(ConsoleTheme::electricBlue().in(from)));
+
+        QApplication::setPalette(ConsoleLook::palette(to));
+        QTRY_VERIFY(
+            lineStrokeColours(canvas->chart()).contains(ConsoleTheme::electricBlue().in(to)));
+        QVERIFY(
+            !lineStrokeColours(canvas->chart()).contains(ConsoleTheme::electricBlue().in(from)));
     }
 
     void sensitivityWithoutTheSpotAxisOrWithoutAxes()

@@ -1,15 +1,18 @@
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleLook.h"
 #include "Design/ConsoleMetricTile.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
+#include "Design/ConsoleTheme.h"
 #include "NimboLaboratory/Views/NimboCalibrationReliabilityView.h"
 #include "NimboLaboratory/Views/NimboEstimatorRail.h"
 #include "NimboLaboratory/Views/NimboForecastLaboratoryView.h"
 #include "NimboLaboratory/Views/NimboRegimeAndReversionView.h"
 #include "NimboLaboratory/Views/NimboTrajectoryFanChart.h"
 #include "NimboScreenHarness.h"
+#include "support/ChartColours.h"
 #include "support/ScriptedFilePanelPresenter.h"
 
 #include <QCheckBox>
@@ -22,6 +25,8 @@
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
+
+Q_DECLARE_METATYPE(ConsoleAppearance)
 
 namespace {
 
@@ -87,6 +92,8 @@ private slots:
     void horizonAndCalibrationReselectWithoutARequest();
     void chartTabsShowTheirViews();
     void hoverMovesTheSessionMarker();
+    void chartsTakeTheNewPalettesColours_data();
+    void chartsTakeTheNewPalettesColours();
     void pickPrimaryEstimatorAndToggleOverlays();
     void inspectorShowsTheAnalysisProvenance();
     void inspectorAndCopyDigestShowTheFixturesDigest_data();
@@ -233,6 +240,33 @@ void tst_NimboForecastLaboratoryView::hoverMovesTheSessionMarker()
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(plot, &leave);
     QVERIFY(!harness.viewModel().hoveredSession());
+}
+
+void tst_NimboForecastLaboratoryView::chartsTakeTheNewPalettesColours_data()
+{
+    QTest::addColumn<ConsoleAppearance>("from");
+    QTest::addColumn<ConsoleAppearance>("to");
+    QTest::newRow("light to dark") << ConsoleAppearance::light << ConsoleAppearance::dark;
+    QTest::newRow("dark to light") << ConsoleAppearance::dark << ConsoleAppearance::light;
+}
+
+// The fan's expected path is drawn in the theme's electric blue of the appearance in use: a
+// switch of the application palette makes the chart again in the new palette's colour.
+void tst_NimboForecastLaboratoryView::chartsTakeTheNewPalettesColours()
+{
+    QFETCH(ConsoleAppearance, from);
+    QFETCH(ConsoleAppearance, to);
+    QApplication::setPalette(ConsoleLook::palette(from));
+    const auto restore = qScopeGuard(
+        [] { QApplication::setPalette(ConsoleLook::palette(ConsoleAppearance::light)); });
+    NimboScreenHarness harness;
+    NimboChartView* plot =
+        harness.find<NimboTrajectoryFanChart>(u"nimboTrajectoryFanCard"_s)->plot();
+    QVERIFY(lineStrokeColours(plot->chart()).contains(ConsoleTheme::electricBlue().in(from)));
+
+    QApplication::setPalette(ConsoleLook::palette(to));
+    QTRY_VERIFY(lineStrokeColours(plot->chart()).contains(ConsoleTheme::electricBlue().in(to)));
+    QVERIFY(!lineStrokeColours(plot->chart()).contains(ConsoleTheme::electricBlue().in(from)));
 }
 
 void tst_NimboForecastLaboratoryView::pickPrimaryEstimatorAndToggleOverlays()

@@ -15,6 +15,7 @@
 #include "support/FakeResearchService.h"
 #include "support/LoopbackWorkspaceServices.h"
 #include "support/RecordingBrowserLauncher.h"
+#include "support/ScriptedFilePanelPresenter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -66,6 +67,7 @@ private slots:
     void clickingARailItemShowsItsScreen();
     void everySwitchBuildsTheScreenAfresh();
     void drawerFilterStartsAtAllModulesAgain();
+    void positionUsesTheConsolesFilePanels();
     void saveButtonOnlyOnLaboratories_data();
     void saveButtonOnlyOnLaboratories();
     void libraryCountReplacesTheHint();
@@ -190,6 +192,20 @@ void tst_WorkspaceView::everySwitchBuildsTheScreenAfresh()
     QPointer<QWidget> current = m_view->activeModuleScreen();
     QTest::mouseClick(findByName(QStringLiteral("intelligenceNavigation")), Qt::LeftButton);
     QCOMPARE(m_view->activeModuleScreen(), current.data());
+}
+
+// The console's one set of file panels, which remembers the folder last used for every
+// laboratory, is the one the position screen opens.
+void tst_WorkspaceView::positionUsesTheConsolesFilePanels()
+{
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+    m_workspace->setFilePanelPresenter(panels);
+    QTest::mouseClick(findByName(QStringLiteral("positionAttributionNavigation")), Qt::LeftButton);
+    QTest::mouseClick(findByName(QStringLiteral("Presets & Shocks")), Qt::LeftButton);
+    QWidget* importButton = findByName(QStringLiteral("importJSONButton"));
+    QVERIFY(importButton);
+    QTest::mouseClick(importButton, Qt::LeftButton);
+    QCOMPARE(panels->openRequests, 1);
 }
 
 void tst_WorkspaceView::drawerFilterStartsAtAllModulesAgain()

@@ -239,8 +239,8 @@ void NimboCalibrationReliabilityView::refresh()
     setTitle(accuracyTitle(m_viewModel.selectedHorizon()));
     setSubtitle(accuracySubtitle(analysis.walkForward));
     setChips(coverageChips(referenceStatistics(metrics, m_viewModel.primaryEstimator())));
-    m_coverage->refresh();
-    m_timeline->refresh();
+    m_coverage->rebuild();
+    m_timeline->rebuild();
     m_timelineTitle->setText(NimboLabChartData::originTimelineTitle(std::min<qsizetype>(
         analysis.walkForward.originTrace21GarchT8.size(), NimboLabChartData::timelineOrigins)));
     static_cast<RankingTable*>(m_table)->setRows(NimboLabChartData::rankingRows(metrics));
