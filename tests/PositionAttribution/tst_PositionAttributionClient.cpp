@@ -86,7 +86,7 @@ class tst_PositionAttributionClient : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_service.start());
+        QVERIFY(m_service.startTls());
         QVERIFY(exhibits().size() >= 3);
     }
 
