@@ -67,7 +67,6 @@ struct EnvironmentGuard
 
 } // namespace
 
-
 class tst_PositionAttributionClient : public QObject
 {
     Q_OBJECT
