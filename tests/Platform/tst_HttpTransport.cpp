@@ -415,6 +415,11 @@ void tst_HttpTransport::endlessRepliesAreRefusedInBoundedMemory()
 
     QVERIFY2(!response.isSuccess(), "an endless reply must not pass for an answer");
     QCOMPARE(response.transportError, std::optional<QString>(expected));
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps freed memory in quarantine, so the peak says nothing here.
+    Q_UNUSED(peakGrowth);
+    return;
+#endif
     QVERIFY2(peakGrowth <= 2 * defaultCap,
              qPrintable(QStringLiteral("the process grew by %1 MB at its peak, with %2 MB sent")
                             .arg(peakGrowth / (1024 * 1024))
