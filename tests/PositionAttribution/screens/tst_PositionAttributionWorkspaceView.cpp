@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMetaEnum>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 // The position laboratory's screen, offscreen, on the bundled exhibits and the loopback service:
 // tabs, presets, sliders, sheets, removal, import and export through scripted file panels,
@@ -288,6 +290,66 @@ private slots:
         QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 3);
         click(harness->find(QStringLiteral("resetShocksButton")));
         QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 4);
+    }
+
+    // Whatever moves the thumb, the value text and the shock the service receives are the
+    // thumb's value. Inputs: "w+"/"w-" one wheel notch up/down (three lines of 0.5 each), key
+    // names for presses. The wheel once moved the thumb alone, and the next arrow press then
+    // sent a shock that the text had never shown.
+    void everyInputMovesValueTextAndRequestTogether_data()
+    {
+        QTest::addColumn<QStringList>("inputs");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("one wheel notch up") << QStringList{"w+"} << 1.5;
+        QTest::newRow("wheel notches, then an arrow") << QStringList{"w+", "w+", "Right"} << 3.5;
+        QTest::newRow("page up, then a wheel notch down") << QStringList{"PageUp", "w-"} << 3.5;
+        QTest::newRow("page down") << QStringList{"PageDown"} << -5.0;
+        QTest::newRow("end") << QStringList{"End"} << 25.0;
+        QTest::newRow("home, then an arrow") << QStringList{"Home", "Right"} << -24.5;
+        QTest::newRow("a wheel notch past the end") << QStringList{"End", "w+"} << 25.0;
+    }
+
+    void everyInputMovesValueTextAndRequestTogether()
+    {
+        QFETCH(QStringList, inputs);
+        QFETCH(double, expected);
+        QApplication::setWheelScrollLines(3);
+        auto harness = live();
+        m_service.route(
+            "POST", root + QStringLiteral("scenarios"),
+            Reply::text(200, AttributionDateCodec::encodeCompact(*exhibits()[0].scenarioReport),
+                        "application/json"));
+        harness->show();
+        harness->selectTab(LabTab::controls);
+        auto* spot = harness->find<PositionShockSlider>(QStringLiteral("spotShockSlider"));
+        QSlider* slider = spot->slider();
+        slider->setFocus();
+        for (const QString& input : inputs) {
+            if (input.startsWith(u'w')) {
+                const int notch = input == QLatin1String("w+") ? 120 : -120;
+                const QPointF at = slider->rect().center();
+                QWheelEvent wheel(at, slider->mapToGlobal(at), QPoint(), QPoint(0, notch),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(slider, &wheel);
+            } else {
+                const QMetaEnum keys = QMetaEnum::fromType<Qt::Key>();
+                QTest::keyClick(slider,
+                                Qt::Key(keys.keyToValue(("Key_" + input).toLatin1().constData())));
+            }
+            settle();
+            const double thumb = -25 + 0.5 * slider->value();
+            QCOMPARE(harness->viewModel->spotShockPct(), thumb);
+            QCOMPARE(spot->valueText(), PositionSheetInput::spotShockText(thumb));
+        }
+        QCOMPARE(harness->viewModel->spotShockPct(), expected);
+        QCOMPARE(spot->valueText(), PositionSheetInput::spotShockText(expected));
+        // One request after the last input, carrying the shock on screen.
+        QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 1);
+        QTest::qWait(250);
+        QCOMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 1);
+        const QJsonObject body =
+            m_service.requests(root + QStringLiteral("scenarios")).first().jsonBody();
+        QCOMPARE(body.value(QStringLiteral("spot_shock_pct")).toDouble(), expected);
     }
 
     void addingLegsThroughTheSheet()
