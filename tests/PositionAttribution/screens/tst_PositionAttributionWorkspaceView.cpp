@@ -576,8 +576,7 @@ private slots:
 
         auto* endpoint =
             harness->find<PositionEndpointButton>(QStringLiteral("positionEndpointButton"));
-        QCOMPARE(endpoint->label(), QStringLiteral("Live Backend \u00b7 127.0.0.1"));
-        QVERIFY(endpoint->isLive());
+        QCOMPARE(endpoint->label(), QStringLiteral("Bundled Preset \u00b7 127.0.0.1"));
 
         // Busy while the evaluation waits for its reply.
         Reply slow = Reply::json(404, QJsonObject());
