@@ -222,27 +222,23 @@ QList<int> ConsoleWrappingRowLayout::fittedWidths(const QList<QLayoutItem*>& ite
                                                   int room) const
 {
     QList<int> widths;
-    int slack = room - (items.isEmpty() ? 0 : spacing() * int(items.size() - 1));
+    int excess = -room + (items.isEmpty() ? 0 : spacing() * int(items.size() - 1));
     for (const QLayoutItem* item : items) {
-        widths.append(itemSpan(item, width, true));
-        slack -= widths.last();
+        widths.append(itemWidth(item, width));
+        excess += widths.last();
     }
-    // Shares of what is left, as even as each item's natural width allows.
-    for (bool grew = true; slack > 0 && grew;) {
-        grew = false;
-        int wanting = 0;
+    // Every shrinking item gives up the same width until it reaches its minimum.
+    while (excess > 0) {
+        int giving = 0;
         for (qsizetype i = 0; i < items.size(); ++i)
-            wanting += widths[i] < itemWidth(items[i], width) ? 1 : 0;
-        if (wanting == 0)
+            giving += widths[i] > itemSpan(items[i], width, true) ? 1 : 0;
+        if (giving == 0)
             break;
-        const int share = std::max(1, slack / wanting);
-        for (qsizetype i = 0; i < items.size() && slack > 0; ++i) {
-            const int more = std::min({share, slack, itemWidth(items[i], width) - widths[i]});
-            if (more > 0) {
-                widths[i] += more;
-                slack -= more;
-                grew = true;
-            }
+        const int share = (excess + giving - 1) / giving;
+        for (qsizetype i = 0; i < items.size() && excess > 0; ++i) {
+            const int less = std::min({share, excess, widths[i] - itemSpan(items[i], width, true)});
+            widths[i] -= less;
+            excess -= less;
         }
     }
     return widths;

@@ -39,8 +39,8 @@ private:
     QList<Row> rows(int width) const;
     // The width of items side by side on a content width, with the spacing between them.
     int rowWidth(const QList<QLayoutItem*>& items, int width) const;
-    // The items' widths when they must share `room`: shrinking items give up width, evenly,
-    // down to their minimum; the others keep theirs.
+    // The items' widths when they must share `room`: shrinking items give up width evenly,
+    // each down to its minimum; the others keep theirs.
     QList<int> fittedWidths(const QList<QLayoutItem*>& items, int width, int room) const;
     int itemSpan(const QLayoutItem* item, int width, bool tightest) const;
     int rowHeight(const Row& row, int width) const;

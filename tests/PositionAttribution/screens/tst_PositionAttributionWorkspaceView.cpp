@@ -22,12 +22,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMetaEnum>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
@@ -605,6 +608,123 @@ private slots:
         QTRY_VERIFY(harness->viewModel->errorMessage().has_value());
         QVERIFY(harness->banner()->text().startsWith(
             QStringLiteral("Endpoint blocked by Yarvo security policy: ")));
+    }
+
+    // The source badge says what the figures are and turns to the error tone once the service
+    // failed (it stayed green after a 404).
+    void theSourceBadgeTellsWhereTheFiguresComeFrom()
+    {
+        auto harness = live();
+        harness->show();
+        auto* source =
+            harness->find<PositionEndpointButton>(QStringLiteral("positionEndpointButton"));
+        QCOMPARE(source->status().tone, PositionSourceStatus::Tone::replayed);
+        QVERIFY(source->toolTip().contains(QStringLiteral("bundled with the console")));
+        QVERIFY(source->toolTip().endsWith(
+            QStringLiteral("Configure first-party or local research backend URL")));
+
+        m_service.route("POST", root + QStringLiteral("attribute"),
+                        Reply::json(404, QJsonObject{{QStringLiteral("error"),
+                                                      QStringLiteral("unknown route")}}));
+        click(harness->find(QStringLiteral("positionEndpointButton"))); // opens the sheet
+        harness->sheet<EndpointConfigSheet>()->reject();
+        harness->selectTab(LabTab::controls);
+        click(harness->find(QStringLiteral("recomputeButton")));
+        QTRY_COMPARE(source->status().tone, PositionSourceStatus::Tone::failed);
+        QCOMPARE(source->label(), QStringLiteral("Bundled Preset \u00b7 Service Error"));
+        QVERIFY(
+            source->toolTip().contains(QStringLiteral("Server returned HTTP 404: unknown route")));
+
+        m_service.route("POST", root + QStringLiteral("attribute"),
+                        Reply::text(200, AttributionDateCodec::encodeCompact(exhibits()[1].report),
+                                    "application/json"));
+        m_service.route(
+            "POST", root + QStringLiteral("scenarios"),
+            Reply::text(200, AttributionDateCodec::encodeCompact(*exhibits()[0].scenarioReport),
+                        "application/json"));
+        click(harness->find(QStringLiteral("recomputeButton")));
+        QTRY_COMPARE(source->status().tone, PositionSourceStatus::Tone::live);
+        QCOMPARE(source->label(), QStringLiteral("Live Service \u00b7 127.0.0.1"));
+    }
+
+    // After an import that could not be computed, every tab says the figures are another
+    // position's, until a report of this one arrives; the error banner can go, this cannot.
+    void figuresOfAnotherRequestAreMarkedOnEveryTab()
+    {
+        auto harness = offline();
+        harness->show();
+        auto* stale = harness->find<ConsoleBannerBar>(QStringLiteral("positionStaleReportBanner"));
+        QVERIFY(stale && !stale->isVisible());
+        const QString path = m_folder.filePath(QStringLiteral("request.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            AttributionDateCodec::encodePretty(PositionWorkspaceViewModel::builtInManualRequest()));
+        file.close();
+        harness->selectTab(LabTab::controls);
+        harness->panels->openAnswer = path;
+        click(harness->find(QStringLiteral("importJSONButton")));
+        QTRY_VERIFY(stale->isVisible());
+        QVERIFY(stale->text().contains(QStringLiteral("not to Manual Call Position (NVDA)")));
+        QVERIFY(!stale->hasDismissAction());
+        click(harness->banner()->findChild<QAbstractButton*>()); // dismiss the error
+        for (LabTab tab : PositionAttributionWorkspaceView::allTabs()) {
+            harness->selectTab(tab);
+            QVERIFY2(stale->isVisible(),
+                     qPrintable(PositionAttributionWorkspaceView::tabTitle(tab)));
+        }
+        harness->viewModel->selectPreset(exhibits()[0].presetId);
+        QVERIFY(!stale->isVisible());
+    }
+
+    // Each tab opens at its top, whatever the previous tab was scrolled to.
+    void eachTabOpensAtItsTop()
+    {
+        auto harness = offline();
+        PositionAttributionWorkspaceView& screen = harness->show();
+        screen.resize(1020, 600);
+        settle();
+        auto* area = harness->find<QScrollArea>(QStringLiteral("positionScrollArea"));
+        QScrollBar* bar = area->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QTest::keyClick(bar, Qt::Key_End);
+        QCOMPARE(bar->value(), bar->maximum());
+        harness->selectTab(LabTab::diagnostics);
+        QCOMPARE(bar->value(), 0);
+        QTest::keyClick(bar, Qt::Key_PageDown);
+        QVERIFY(bar->value() > 0);
+        harness->selectTab(LabTab::attribution);
+        QCOMPARE(bar->value(), 0);
+    }
+
+    // The Mendro badge used to push the header onto two rows; its text and the source's now
+    // elide, with the whole text in their tool tips, while one row can hold them.
+    void theHeaderElidesInsteadOfWrapping()
+    {
+        auto harness = live();
+        PositionAttributionWorkspaceView& screen = harness->show();
+        screen.resize(1182, 820); // the stage of a window at its default size
+        settle();
+        auto* header = harness->find(QStringLiteral("positionHeaderBar"));
+        const int oneRow = header->height();
+        harness->viewModel->selectPreset(exhibits()[1].presetId);
+        settle();
+        screen.layout()->activate();
+        auto* badge = harness->find<ConsoleBadge>(QStringLiteral("mendroAttributionBadge"));
+        auto* source =
+            harness->find<PositionEndpointButton>(QStringLiteral("positionEndpointButton"));
+        QVERIFY(badge->isVisible());
+        QCOMPARE(header->height(), oneRow);
+        const int tabsRow =
+            harness->find(QStringLiteral("positionTabStrip"))->geometry().center().y();
+        for (QWidget* item : {static_cast<QWidget*>(badge), static_cast<QWidget*>(source),
+                              harness->find(QStringLiteral("exportResearchMenu"))})
+            QCOMPARE(item->geometry().center().y(), tabsRow);
+        QVERIFY2(badge->width() < badge->sizeHint().width() ||
+                     source->width() < source->sizeHint().width(),
+                 "something had to elide at this width");
+        QCOMPARE(badge->toolTip(), QStringLiteral("Mendro \u00b7 Student-t GARCH"));
+        QVERIFY(source->toolTip().startsWith(source->label()));
     }
 
     void attributionStagePickersAndMissingHistory()
