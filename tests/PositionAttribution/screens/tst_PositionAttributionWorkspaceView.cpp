@@ -423,6 +423,41 @@ private slots:
         QCOMPARE(harness->viewModel->request().position.legs.size(), 4);
     }
 
+    // Reasons that wrap get the room of all their lines: they were squeezed into one line's
+    // height, cut at the top and the bottom.
+    void aSheetsReasonsFitTheirRoom()
+    {
+        auto harness = offline();
+        harness->show();
+        harness->selectTab(LabTab::records);
+        click(harness->find(QStringLiteral("addLegButton")));
+        auto* sheet = harness->sheet<AddLegSheet>();
+        const QStringList fields{"legStrikeField", "legQuantityField", "legExpirationField"};
+        for (const QString& name : fields)
+            type(sheet->findChild<QLineEdit*>(name), QStringLiteral("1o0"));
+        click(sheet->findChild<QWidget*>(QStringLiteral("confirmAddLegButton")));
+        settle();
+        QVERIFY(sheet->isVisible());
+        int wrapped = 0;
+        for (const QString& name : fields) {
+            auto* reason = sheet->findChild<ConsoleTextLabel*>(name + QStringLiteral("Message"));
+            QVERIFY(reason && reason->isVisible());
+            const int needed = reason->heightForWidth(reason->width());
+            wrapped += needed > QFontMetrics(reason->font()).height() * 3 / 2 ? 1 : 0;
+            QVERIFY2(
+                reason->height() >= needed,
+                qPrintable(name +
+                           QStringLiteral(": %1 of %2 points").arg(reason->height()).arg(needed)));
+            // Within its group, beneath its field, inside the sheet.
+            const QRect inSheet(reason->mapTo(sheet, QPoint()), reason->size());
+            QVERIFY(sheet->rect().contains(inSheet));
+            QVERIFY(reason->geometry().top() >=
+                    sheet->findChild<QLineEdit*>(name)->geometry().bottom());
+            QVERIFY(reason->parentWidget()->rect().contains(reason->geometry()));
+        }
+        QVERIFY2(wrapped > 0, "the reasons wrap at the sheet's width");
+    }
+
     void addingACheckpointThroughTheSheet()
     {
         auto harness = offline();
