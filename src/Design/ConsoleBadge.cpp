@@ -1,6 +1,7 @@
 #include "Design/ConsoleBadge.h"
 
 #include "Design/ConsoleCardPainter.h"
+#include "Design/ConsoleElision.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleTheme.h"
 
@@ -90,12 +91,8 @@ QSize ConsoleBadge::minimumSizeHint() const
 {
     if (!m_elidesText)
         return sizeHint();
-    const QString text = oneLine(m_text);
-    const qsizetype space = text.indexOf(u' ');
-    if (space < 0)
-        return sizeHint();
-    const QFontMetricsF metrics(font());
-    const qreal textWidth = metrics.horizontalAdvance(text.left(space) + QChar(0x2026));
+    const qreal textWidth =
+        QFontMetricsF(font()).horizontalAdvance(ConsoleElision::firstWord(oneLine(m_text)));
     return {static_cast<int>(std::ceil(2 * horizontalInset + dotDiameter + dotToText + textWidth)),
             sizeHint().height()};
 }

@@ -1,5 +1,6 @@
 #include "PositionAttribution/Views/PositionEndpointButton.h"
 
+#include "Design/ConsoleElision.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleTheme.h"
 
@@ -64,10 +65,7 @@ QSize PositionEndpointButton::sizeHint() const
 QSize PositionEndpointButton::minimumSizeHint() const
 {
     // The first word still says where the figures come from ("Bundled…", "Live…").
-    const qsizetype space = m_status.label.indexOf(u' ');
-    if (space < 0)
-        return sizeHint();
-    return {widthFor(m_status.label.left(space) + QChar(0x2026)), sizeHint().height()};
+    return {widthFor(ConsoleElision::firstWord(m_status.label)), sizeHint().height()};
 }
 
 void PositionEndpointButton::paintEvent(QPaintEvent*)
