@@ -165,6 +165,14 @@ class tst_PositionAttributionWorkspaceView : public QObject
     {
         return std::make_unique<Harness>(m_service.baseUrl(), bundle);
     }
+    // The service answers every scenario analysis with the first exhibit's.
+    void routeScenarios()
+    {
+        m_service.route(
+            "POST", root + QStringLiteral("scenarios"),
+            Reply::text(200, AttributionDateCodec::encodeCompact(*exhibits()[0].scenarioReport),
+                        "application/json"));
+    }
 
 private slots:
     void initTestCase()
@@ -254,10 +262,7 @@ private slots:
     void aSliderDragRefreshesScenariosOnceWhenReleased()
     {
         auto harness = live();
-        m_service.route(
-            "POST", root + QStringLiteral("scenarios"),
-            Reply::text(200, AttributionDateCodec::encodeCompact(*exhibits()[0].scenarioReport),
-                        "application/json"));
+        routeScenarios();
         harness->show();
         harness->selectTab(LabTab::controls);
         auto* spot = harness->find<PositionShockSlider>(QStringLiteral("spotShockSlider"));
@@ -318,10 +323,7 @@ private slots:
         QFETCH(double, expected);
         QApplication::setWheelScrollLines(3);
         auto harness = live();
-        m_service.route(
-            "POST", root + QStringLiteral("scenarios"),
-            Reply::text(200, AttributionDateCodec::encodeCompact(*exhibits()[0].scenarioReport),
-                        "application/json"));
+        routeScenarios();
         harness->show();
         harness->selectTab(LabTab::controls);
         auto* spot = harness->find<PositionShockSlider>(QStringLiteral("spotShockSlider"));
@@ -673,10 +675,7 @@ private slots:
         m_service.route("POST", root + QStringLiteral("attribute"),
                         Reply::text(200, AttributionDateCodec::encodeCompact(exhibits()[1].report),
                                     "application/json"));
-        m_service.route(
-            "POST", root + QStringLiteral("scenarios"),
-            Reply::text(200, AttributionDateCodec::encodeCompact(*exhibits()[0].scenarioReport),
-                        "application/json"));
+        routeScenarios();
         click(harness->find(QStringLiteral("recomputeButton")));
         QTRY_COMPARE(source->status().tone, PositionSourceStatus::Tone::live);
         QCOMPARE(source->label(), QStringLiteral("Live Service \u00b7 127.0.0.1"));
