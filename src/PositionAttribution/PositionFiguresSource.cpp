@@ -29,12 +29,6 @@ QString figuresSentence(PositionFiguresSource source)
     return QString();
 }
 
-QString hostOf(const AttributionConnectionMode& mode)
-{
-    const QString host = mode.baseURL.host();
-    return host.isEmpty() ? QStringLiteral("localhost") : host;
-}
-
 } // namespace
 
 namespace PositionFigures {
@@ -99,7 +93,7 @@ PositionSourceStatus status(PositionFiguresSource source, const AttributionConne
         status.label = title(source) + separator + QStringLiteral("Offline");
         service = QStringLiteral("Service: offline (") + mode.reason + u')';
     } else {
-        status.label = title(source) + separator + hostOf(mode);
+        status.label = title(source) + separator + mode.host();
         const bool live = computedByService(source) || source == PositionFiguresSource::none;
         status.tone =
             live ? PositionSourceStatus::Tone::live : PositionSourceStatus::Tone::replayed;
