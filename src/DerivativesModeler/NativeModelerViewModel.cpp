@@ -5,7 +5,7 @@
 #include "DerivativesModeler/ModelerValueRanges.h"
 #include "DerivativesModeler/NativeModelerMath.h"
 #include "DerivativesModeler/NativeModelerServicing.h"
-#include "Design/ConsoleFormatters.h"
+#include "Platform/ConsoleFormatters.h"
 #include "Platform/JsonCodec.h"
 #include "Platform/NumberFormat.h"
 #include "SavedResearch/ResearchSnapshotSave.h"
