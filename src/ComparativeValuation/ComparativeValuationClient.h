@@ -53,8 +53,8 @@ public:
     const QUrl& baseURL() const { return m_service.baseURL(); }
     QUrl endpointURL(const QString& path) const;
 
-    // YARVO_CONSOLE_API_BASE_URL, trimmed, when it parses and the allow-list accepts it;
-    // otherwise the production service origin.
+    // Where the laboratory starts: the environment's URL when the allow-list accepts it,
+    // otherwise the production service origin (ServiceEndpoints).
     static QUrl defaultBaseURL();
 
     static const QString capabilitiesPath;

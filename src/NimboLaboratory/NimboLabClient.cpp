@@ -1,6 +1,6 @@
 #include "NimboLaboratory/NimboLabClient.h"
 
-#include "Architecture/LiveConsoleQuantTransport.h"
+#include "Architecture/ServiceEndpoints.h"
 #include "Identity/RecoveryKeyFormat.h"
 #include "NimboLaboratory/NimboExportFormatter.h"
 #include "Platform/HttpReasonPhrase.h"
@@ -41,13 +41,6 @@ ServerErrorEnvelope readEnvelope(const QByteArray& body)
 QString productKeyPrefix()
 {
     return RecoveryKeyFormat::prefix().section(u'_', 0, 0) + u'_';
-}
-
-std::optional<QUrl> allowedURL(const QString& text)
-{
-    if (!LiveConsoleQuantTransport::isAllowedBaseURL(text))
-        return std::nullopt;
-    return QUrl(text);
 }
 
 // A refused endpoint can only mean an unusable base URL: the resolution admitted this one.
@@ -177,29 +170,12 @@ NimboLabHTTPClient::NimboLabHTTPClient(HttpTransport& transport,
                                        TokenProvider authTokenProvider,
                                        AuthHeaderProvider authHeaderProvider, Timeouts timeouts,
                                        NimboFixtureBundles fixtures)
-    : m_service(transport, resolveBaseURL(baseURL)),
+    : m_service(transport, ServiceEndpoints::resolve(ConsoleDestination::nimboForecast, baseURL)),
       m_allowEmbeddedFixtureFallback(allowEmbeddedFixtureFallback),
       m_authTokenProvider(std::move(authTokenProvider)),
       m_authHeaderProvider(std::move(authHeaderProvider)), m_timeouts(timeouts),
       m_fixtures(std::move(fixtures))
 {
-}
-
-QUrl NimboLabHTTPClient::resolveBaseURL(const std::optional<QString>& baseURL)
-{
-    if (baseURL)
-        if (const auto url = allowedURL(*baseURL))
-            return *url;
-    // Only the first variable that is set is read: a refused console URL is not followed by a
-    // look at the second one.
-    for (const char* name : {"YARVO_CONSOLE_API_BASE_URL", "YARVO_API_BASE_URL"}) {
-        if (!qEnvironmentVariableIsSet(name))
-            continue;
-        if (const auto url = allowedURL(qEnvironmentVariable(name).trimmed()))
-            return *url;
-        break;
-    }
-    return LiveConsoleQuantTransport::productionOrigin();
 }
 
 AuthHeaders NimboLabHTTPClient::credentialHeaders() const

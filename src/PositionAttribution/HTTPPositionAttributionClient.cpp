@@ -1,6 +1,7 @@
 #include "PositionAttribution/HTTPPositionAttributionClient.h"
 
 #include "Architecture/LiveConsoleQuantTransport.h"
+#include "Architecture/ServiceEndpoints.h"
 #include "PositionAttribution/PositionAttributionClientError.h"
 
 namespace {
@@ -53,17 +54,6 @@ QString statusPhrase(int statusCode)
     if (statusCode >= 500 && statusCode < 600)
         return QStringLiteral("server error");
     return QStringLiteral("unknown");
-}
-
-std::optional<QUrl> parsedURL(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    const QUrl url(trimmed, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
 }
 
 // A reply body that must read as the expected record.
@@ -119,15 +109,7 @@ QString HTTPPositionAttributionClient::policyRefusalMessage()
 
 QUrl HTTPPositionAttributionClient::resolveBaseURL(const std::optional<QUrl>& baseURL)
 {
-    if (baseURL)
-        return *baseURL;
-    // Presence decides: a first variable that does not parse still hides the second one.
-    std::optional<QUrl> fromEnvironment;
-    if (qEnvironmentVariableIsSet("YARVO_CONSOLE_API_BASE_URL"))
-        fromEnvironment = parsedURL(qEnvironmentVariable("YARVO_CONSOLE_API_BASE_URL"));
-    else if (qEnvironmentVariableIsSet("YARVO_ATTRIBUTION_API_BASE_URL"))
-        fromEnvironment = parsedURL(qEnvironmentVariable("YARVO_ATTRIBUTION_API_BASE_URL"));
-    return fromEnvironment.value_or(LiveConsoleQuantTransport::productionOrigin());
+    return baseURL ? *baseURL : ServiceEndpoints::resolve(ConsoleDestination::positionAttribution);
 }
 
 QUrl HTTPPositionAttributionClient::validateEndpoint(const QUrl& url)

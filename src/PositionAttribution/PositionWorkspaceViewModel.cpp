@@ -1,6 +1,7 @@
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 
 #include "Architecture/LiveConsoleQuantTransport.h"
+#include "Architecture/ServiceEndpoints.h"
 #include "PositionAttribution/BundledPresetAttributionClient.h"
 #include "PositionAttribution/HTTPPositionAttributionClient.h"
 #include "PositionAttribution/PositionAttributionClientError.h"
@@ -52,12 +53,9 @@ PositionWorkspaceViewModel::PositionWorkspaceViewModel(
     connect(m_scenarioDebounce, &QTimer::timeout, this, [this] { refreshScenariosOnly(); });
 
     // Shown exactly as found; the client trims and parses it itself.
-    if (qEnvironmentVariableIsSet("YARVO_CONSOLE_API_BASE_URL"))
-        m_endpointURLString = qEnvironmentVariable("YARVO_CONSOLE_API_BASE_URL");
-    else if (qEnvironmentVariableIsSet("YARVO_ATTRIBUTION_API_BASE_URL"))
-        m_endpointURLString = qEnvironmentVariable("YARVO_ATTRIBUTION_API_BASE_URL");
-    else
-        m_endpointURLString = LiveConsoleQuantTransport::productionOrigin().toString();
+    m_endpointURLString =
+        ServiceEndpoints::environmentValue(ConsoleDestination::positionAttribution)
+            .value_or(LiveConsoleQuantTransport::productionOrigin().toString());
 
     if (liveClient) {
         m_liveClient = std::move(liveClient);
