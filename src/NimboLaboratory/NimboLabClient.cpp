@@ -1,7 +1,6 @@
 #include "NimboLaboratory/NimboLabClient.h"
 
 #include "Architecture/ServiceEndpoints.h"
-#include "Identity/RecoveryKeyFormat.h"
 #include "NimboLaboratory/NimboExportFormatter.h"
 #include "Platform/HttpReasonPhrase.h"
 #include "Platform/HttpTransport.h"
@@ -34,13 +33,6 @@ ServerErrorEnvelope readEnvelope(const QByteArray& body)
     } catch (const ConsoleError&) {
         return {};
     }
-}
-
-// The identity service's credential prefixes: the product's three-letter key prefix (the one
-// that starts every recovery key) followed by the kind of credential.
-QString productKeyPrefix()
-{
-    return RecoveryKeyFormat::prefix().section(u'_', 0, 0) + u'_';
 }
 
 // A refused endpoint can only mean an unusable base URL: the resolution admitted this one.
@@ -186,15 +178,15 @@ AuthHeaders NimboLabHTTPClient::credentialHeaders() const
     const QString token = provided.value_or(QString()).trimmed();
     if (token.isEmpty())
         return headers;
-    const QString prefix = productKeyPrefix();
+    const QString prefix = IdentityHeaders::credentialPrefix();
     QString name = QStringLiteral("Authorization");
     QString value = QStringLiteral("Bearer ") + token;
     if (token.startsWith(prefix + QStringLiteral("sess_")) ||
         token.startsWith(prefix + QStringLiteral("app_"))) {
-        name = QStringLiteral("X-Yarvo-Auth-Session");
+        name = IdentityHeaders::authSession();
         value = token;
-    } else if (token.startsWith(RecoveryKeyFormat::prefix())) {
-        name = QStringLiteral("X-Modeler-Pass-Key");
+    } else if (token.startsWith(IdentityHeaders::recoveryKeyPrefix())) {
+        name = IdentityHeaders::passKey();
         value = token;
     }
     // The token's header replaces a provider pair of the same name, whatever its case.
