@@ -48,6 +48,15 @@ QUrl URLSessionComparativeValuationClient::endpointURL(const QString& path) cons
     return m_service.endpointURL(path, ServicePathPlacement::underBasePath);
 }
 
+ComparativeValuationClientFactory
+URLSessionComparativeValuationClient::factory(HttpTransport& transport,
+                                              AuthHeaderProvider authHeaderProvider)
+{
+    return [&transport, headers = std::move(authHeaderProvider)](const QUrl& baseURL) {
+        return std::make_shared<URLSessionComparativeValuationClient>(transport, baseURL, headers);
+    };
+}
+
 QUrl URLSessionComparativeValuationClient::defaultBaseURL()
 {
     return ServiceEndpoints::resolve(ConsoleDestination::comparativeValuation);

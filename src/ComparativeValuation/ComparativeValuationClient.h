@@ -57,6 +57,11 @@ public:
     // otherwise the production service origin (ServiceEndpoints).
     static QUrl defaultBaseURL();
 
+    // Fresh clients on the shared transport with the identity headers. A base URL the allow-list
+    // refuses still makes a client, whose every request then fails with invalidURL.
+    static ComparativeValuationClientFactory factory(HttpTransport& transport,
+                                                     AuthHeaderProvider authHeaderProvider);
+
     static const QString capabilitiesPath;
     static const QString valuationPath;
     static const QString replayPath;

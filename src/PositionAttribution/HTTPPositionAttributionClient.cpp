@@ -86,6 +86,15 @@ HTTPPositionAttributionClient::HTTPPositionAttributionClient(HttpTransport& tran
 {
 }
 
+PositionAttributionClientFactory
+HTTPPositionAttributionClient::factory(HttpTransport& transport,
+                                       AuthHeaderProvider authHeaderProvider)
+{
+    return [&transport, headers = std::move(authHeaderProvider)](const std::optional<QUrl>& base) {
+        return std::make_shared<HTTPPositionAttributionClient>(transport, base, headers);
+    };
+}
+
 const QSet<QString>& HTTPPositionAttributionClient::allowedCloudHosts()
 {
     static const QSet<QString> hosts{LiveConsoleQuantTransport::productionHost(),

@@ -37,6 +37,10 @@ public:
 
     const QUrl& baseURL() const { return m_service.baseURL(); }
 
+    // Clients on the shared transport with the identity headers.
+    static PositionAttributionClientFactory factory(HttpTransport& transport,
+                                                    AuthHeaderProvider authHeaderProvider = {});
+
     // The base that construction would validate, before the policy is asked.
     static QUrl resolveBaseURL(const std::optional<QUrl>& baseURL);
     // The URL unchanged when permitted; throws disallowedEndpoint otherwise.

@@ -43,10 +43,11 @@ AttributedScalar manualInput(double value, const QDateTime& asOf)
 } // namespace
 
 PositionWorkspaceViewModel::PositionWorkspaceViewModel(
-    HttpTransport& transport, std::shared_ptr<PositionAttributionServing> liveClient,
-    QString bundleDirectory, AuthHeaderProvider authHeaderProvider, QObject* parent)
-    : QObject(parent), m_transport(transport), m_bundleDirectory(std::move(bundleDirectory)),
-      m_authHeaderProvider(std::move(authHeaderProvider)), m_scenarioDebounce(new QTimer(this))
+    PositionAttributionClientFactory liveClients,
+    std::shared_ptr<PositionAttributionServing> liveClient, QString bundleDirectory,
+    QObject* parent)
+    : QObject(parent), m_liveClients(std::move(liveClients)),
+      m_bundleDirectory(std::move(bundleDirectory)), m_scenarioDebounce(new QTimer(this))
 {
     m_scenarioDebounce->setSingleShot(true);
     m_scenarioDebounce->setInterval(scenarioDebounceMilliseconds);
@@ -62,8 +63,7 @@ PositionWorkspaceViewModel::PositionWorkspaceViewModel(
         m_connectionMode = AttributionConnectionMode::liveBackend(liveBaseURL());
     } else {
         try {
-            auto client = std::make_shared<HTTPPositionAttributionClient>(m_transport, std::nullopt,
-                                                                          m_authHeaderProvider);
+            auto client = m_liveClients(std::nullopt);
             m_connectionMode = AttributionConnectionMode::liveBackend(client->baseURL());
             m_liveClient = std::move(client);
         } catch (const PositionAttributionClientError&) {
@@ -379,8 +379,7 @@ QCoro::Task<> PositionWorkspaceViewModel::updateEndpoint(QString text)
     }
     std::shared_ptr<HTTPPositionAttributionClient> client;
     try {
-        client =
-            std::make_shared<HTTPPositionAttributionClient>(m_transport, url, m_authHeaderProvider);
+        client = m_liveClients(url);
     } catch (const PositionAttributionClientError& error) {
         setErrorMessage(error.description());
         co_return;

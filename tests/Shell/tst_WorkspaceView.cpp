@@ -1,5 +1,7 @@
 #include "Architecture/LiveConsoleQuantTransport.h"
+#include "ConsoleLaboratoryScreens.h"
 #include "ConsoleWorkspace.h"
+#include "DerivativesModeler/ModelerLaboratory.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Design/ConsoleLook.h"
 #include "Design/ConsoleTextLabel.h"
@@ -106,6 +108,7 @@ void tst_WorkspaceView::init()
     ConsoleWorkspace::Services services =
         loopbackWorkspaceServices(*m_service, *m_transport, m_libraryFolder.path());
     services.browser = m_browser;
+    services.laboratories = ConsoleLaboratoryScreens::registrations();
     m_workspace = std::make_unique<ConsoleWorkspace>(std::move(services));
     createView();
 }
@@ -266,7 +269,7 @@ void tst_WorkspaceView::failedSaveLeavesTheListAndTheBadge()
     QCOMPARE(vault->trailingText(), vault->hintText());
     QVERIFY2(!m_workspace->notice().value_or(QString()).startsWith(QStringLiteral("Saved")),
              qPrintable(m_workspace->notice().value_or(QString())));
-    QVERIFY(m_workspace->modelerViewModel().errorBanner().has_value());
+    QVERIFY(m_workspace->laboratory<ModelerLaboratory>()->viewModel().errorBanner().has_value());
 
     QVERIFY(QDir(library).removeRecursively());
     QTest::mouseClick(findByName(QStringLiteral("stageSaveSnapshotButton")), Qt::LeftButton);

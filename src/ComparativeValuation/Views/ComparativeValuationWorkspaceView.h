@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class ComparativeValuationLaboratory;
 class ComparativeValuationViewModel;
 class ConsoleBannerBar;
 class ConsoleProminentButton;
@@ -90,3 +91,6 @@ private:
     QVBoxLayout* m_columnLayout = nullptr;
     QWidget* m_column = nullptr;
 };
+
+// The laboratory's screen in the console's window, exporting through the console's panels.
+QWidget* makeLaboratoryScreen(ComparativeValuationLaboratory& laboratory);

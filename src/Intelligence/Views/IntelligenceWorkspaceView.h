@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Intelligence/Views/IntelligenceScreenActions.h"
+#include "Intelligence/IntelligenceScreenActions.h"
 
 #include <QWidget>
 
@@ -8,6 +8,7 @@ class ConsoleBannerBar;
 class ConsoleRule;
 class ConsoleSegmentedTabStrip;
 class ConsoleTextLabel;
+class IntelligenceLaboratory;
 class IntelligenceTranscriptStage;
 class NativeIntelligenceViewModel;
 class QProgressBar;
@@ -52,3 +53,7 @@ private:
     QStackedWidget* m_stages;
     IntelligenceTranscriptStage* m_transcript;
 };
+
+// The assistant's screen in the console's window: its hand-off and notice go through the
+// laboratory to the composition root.
+QWidget* makeLaboratoryScreen(IntelligenceLaboratory& laboratory);

@@ -9,6 +9,7 @@
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
 #include "Design/SurfaceFill.h"
+#include "NimboLaboratory/NimboForecastLaboratory.h"
 #include "NimboLaboratory/NimboLabClient.h"
 #include "NimboLaboratory/NimboLabViewModel.h"
 #include "NimboLaboratory/Views/NimboAnalysisStage.h"
@@ -135,13 +136,13 @@ NimboForecastLaboratoryView::NimboForecastLaboratoryView(NimboLabViewModel& view
     showSection();
 }
 
-QWidget* NimboForecastLaboratoryView::makeWorkspace(NimboLabViewModel& viewModel)
+QWidget* makeLaboratoryScreen(NimboForecastLaboratory& laboratory)
 {
     auto* workspace = new QWidget;
     workspace->setObjectName(QStringLiteral("nimboForecastWorkspace"));
     auto* column = new QVBoxLayout(workspace);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new NimboForecastLaboratoryView(viewModel, true, workspace));
+    column->addWidget(new NimboForecastLaboratoryView(laboratory.viewModel(), true, workspace));
     return workspace;
 }
 

@@ -7,6 +7,7 @@
 class ConsoleBannerBar;
 class ConsoleRule;
 class ConsoleSegmentedTabStrip;
+class NimboForecastLaboratory;
 class NimboLabViewModel;
 class QCheckBox;
 class QProgressBar;
@@ -33,9 +34,6 @@ public:
     explicit NimboForecastLaboratoryView(NimboLabViewModel& viewModel, bool showsInspector = true,
                                          QWidget* parent = nullptr);
 
-    // The main window's stage: the screen inside the container "nimboForecastWorkspace".
-    static QWidget* makeWorkspace(NimboLabViewModel& viewModel);
-
     static QString sectionTitle(Section section);
     static std::optional<Section> sectionFromTitle(const QString& title);
 
@@ -58,6 +56,9 @@ private:
     QVBoxLayout* m_column;
     QWidget* m_section = nullptr;
 };
+
+// The laboratory's screen in the console's window, inside the container "nimboForecastWorkspace".
+QWidget* makeLaboratoryScreen(NimboForecastLaboratory& laboratory);
 
 // Embeds the laboratory without the console's composition root: the screen in a host that owns
 // a view model of its own, made the first time the host is shown.

@@ -13,6 +13,7 @@
 #include "Platform/AtomicFileWrite.h"
 #include "Platform/DialogFilePanelPresenter.h"
 #include "PositionAttribution/PositionAttributionCharts.h"
+#include "PositionAttribution/PositionAttributionLaboratory.h"
 #include "PositionAttribution/PositionSheetInput.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "PositionAttribution/Views/PositionAttributionStage.h"
@@ -355,4 +356,9 @@ void PositionAttributionWorkspaceView::openEndpointSheet()
         },
         this);
     sheet->open();
+}
+
+QWidget* makeLaboratoryScreen(PositionAttributionLaboratory& laboratory)
+{
+    return new PositionAttributionWorkspaceView(laboratory.viewModel(), laboratory.filePanels());
 }

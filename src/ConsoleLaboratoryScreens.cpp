@@ -1,0 +1,37 @@
+#include "ConsoleLaboratoryScreens.h"
+
+#include "ComparativeValuation/Views/ComparativeValuationWorkspaceView.h"
+#include "ConsoleLaboratories.h"
+#include "DerivativesModeler/Views/DerivativesModelerWorkspaceView.h"
+#include "Intelligence/Views/IntelligenceWorkspaceView.h"
+#include "NimboLaboratory/Views/NimboForecastLaboratoryView.h"
+#include "PositionAttribution/Views/PositionAttributionWorkspaceView.h"
+
+namespace {
+
+// The laboratory's registration with the screen of its views library. The root built the
+// laboratory from this same registration, so it is a Lab.
+template <class Lab> LaboratoryRegistration withScreen()
+{
+    LaboratoryRegistration registration = laboratoryRegistration<Lab>();
+    registration.makeScreen = [](Laboratory& laboratory) {
+        return makeLaboratoryScreen(static_cast<Lab&>(laboratory));
+    };
+    return registration;
+}
+
+template <class... Labs> QList<LaboratoryRegistration> withScreens(LaboratoryList<Labs...>)
+{
+    return {withScreen<Labs>()...};
+}
+
+} // namespace
+
+namespace ConsoleLaboratoryScreens {
+
+QList<LaboratoryRegistration> registrations()
+{
+    return withScreens(ConsoleLaboratories());
+}
+
+} // namespace ConsoleLaboratoryScreens

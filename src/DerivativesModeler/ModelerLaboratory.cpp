@@ -1,0 +1,47 @@
+#include "DerivativesModeler/ModelerLaboratory.h"
+
+#include "DerivativesModeler/LiveNativeModelerClient.h"
+#include "DerivativesModeler/ModelerWorkspaceTab.h"
+#include "DerivativesModeler/NativeModelerViewModel.h"
+
+ModelerLaboratory::ModelerLaboratory(const LaboratoryContext& context)
+    : m_viewModel(std::make_unique<NativeModelerViewModel>(
+          std::make_shared<LiveNativeModelerClient>(context.transport), context.authHeaders))
+{
+}
+
+ModelerLaboratory::~ModelerLaboratory() = default;
+
+void ModelerLaboratory::takeHandoff(const std::optional<ModelerInputs>& inputs,
+                                    const std::optional<ModelerPerspective>& perspective,
+                                    const std::optional<QString>& prompt)
+{
+    NativeModelerViewModel& modeler = *m_viewModel;
+    if (inputs) {
+        modeler.setInputs(*inputs);
+        modeler.syncComparisonDefaultFromA();
+        modeler.resetSliceToSpot();
+        modeler.setSelectedTab(ModelerWorkspaceTab::surface);
+    }
+    if (perspective)
+        modeler.setPerspective(*perspective == ModelerPerspective::automatic
+                                   ? ModelerPerspective::time
+                                   : *perspective);
+    if (prompt && !prompt->isEmpty())
+        modeler.setPromptInput(*prompt);
+}
+
+void ModelerLaboratory::saveSnapshot(SavedResearchStore& vault, const NoticeCallback& notice)
+{
+    m_viewModel->saveToConsoleLibrary(vault, notice);
+}
+
+bool ModelerLaboratory::restoreSnapshot(const ResearchArtifactEnvelope& envelope)
+{
+    return m_viewModel->restoreFromConsoleArtifact(envelope);
+}
+
+void ModelerLaboratory::refresh()
+{
+    m_viewModel->renderAuthoritativeSurface();
+}

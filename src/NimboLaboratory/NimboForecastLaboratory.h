@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Architecture/Laboratory.h"
+
+#include <memory>
+
+class NimboLabViewModel;
+
+// The volatility forecast laboratory as the console registers it: its view model on the live
+// client with fixture fallback, exporting through the console's save panels and clipboard,
+// snapshots of the current analysis, and the refresh that fetches the analysis again.
+class NimboForecastLaboratory final : public Laboratory
+{
+public:
+    static constexpr ConsoleDestination destination = ConsoleDestination::nimboForecast;
+
+    explicit NimboForecastLaboratory(const LaboratoryContext& context);
+    ~NimboForecastLaboratory() override;
+
+    NimboLabViewModel& viewModel() const { return *m_viewModel; }
+
+    void saveSnapshot(SavedResearchStore& vault, const NoticeCallback& notice) override;
+    bool restoreSnapshot(const ResearchArtifactEnvelope& envelope) override;
+    void refresh() override;
+
+private:
+    std::unique_ptr<NimboLabViewModel> m_viewModel;
+};
