@@ -1,16 +1,12 @@
 #include "ConsoleLaboratoryScreens.h"
 
-#include "ComparativeValuation/Views/ComparativeValuationWorkspaceView.h"
 #include "ConsoleLaboratories.h"
-#include "DerivativesModeler/Views/DerivativesModelerWorkspaceView.h"
-#include "Intelligence/Views/IntelligenceWorkspaceView.h"
-#include "NimboLaboratory/Views/NimboForecastLaboratoryView.h"
-#include "PositionAttribution/Views/PositionAttributionWorkspaceView.h"
 
 namespace {
 
-// The laboratory's registration with the screen of its views library. The root built the
-// laboratory from this same registration, so it is a Lab.
+// The laboratory's registration with the screen its views library makes (each laboratory's
+// header declares it). The root built the laboratory from this same registration, so it is a
+// Lab.
 template <class Lab> LaboratoryRegistration withScreen()
 {
     LaboratoryRegistration registration = laboratoryRegistration<Lab>();

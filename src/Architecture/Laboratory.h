@@ -65,7 +65,8 @@ struct LaboratoryRegistration
 // The registration of a laboratory type. Each one declares
 //     static constexpr ConsoleDestination destination = ...;
 //     explicit SomeLaboratory(const LaboratoryContext& context);
-// and its views library declares `QWidget* makeLaboratoryScreen(SomeLaboratory&)`.
+// and `QWidget* makeLaboratoryScreen(SomeLaboratory&)` beside it, which its views library
+// defines: the core declares the screen, it never calls or links it.
 template <class Lab> LaboratoryRegistration laboratoryRegistration()
 {
     return {Lab::destination,

@@ -37,3 +37,6 @@ public:
 private:
     std::unique_ptr<NativeModelerViewModel> m_viewModel;
 };
+
+// The modeler's screen, from its views library. The core never calls it.
+QWidget* makeLaboratoryScreen(ModelerLaboratory& laboratory);

@@ -39,3 +39,7 @@ private:
     std::unique_ptr<NativeIntelligenceViewModel> m_viewModel;
     IntelligenceOpenModeler m_modelerHandoff;
 };
+
+// The assistant's screen, from its views library: its hand-off and notice go through the
+// laboratory to the composition root. The core never calls it.
+QWidget* makeLaboratoryScreen(IntelligenceLaboratory& laboratory);

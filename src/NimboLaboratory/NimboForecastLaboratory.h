@@ -26,3 +26,7 @@ public:
 private:
     std::unique_ptr<NimboLabViewModel> m_viewModel;
 };
+
+// The laboratory's screen, from its views library, in the container
+// "nimboForecastWorkspace". The core never calls it.
+QWidget* makeLaboratoryScreen(NimboForecastLaboratory& laboratory);

@@ -29,3 +29,7 @@ private:
     std::shared_ptr<FilePanelPresenter> m_filePanels;
     std::unique_ptr<PositionWorkspaceViewModel> m_viewModel;
 };
+
+// The laboratory's screen, from its views library, reading and writing through the
+// console's panels. The core never calls it.
+QWidget* makeLaboratoryScreen(PositionAttributionLaboratory& laboratory);

@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 
-class ComparativeValuationLaboratory;
 class ComparativeValuationViewModel;
 class ConsoleBannerBar;
 class ConsoleProminentButton;
@@ -91,6 +90,3 @@ private:
     QVBoxLayout* m_columnLayout = nullptr;
     QWidget* m_column = nullptr;
 };
-
-// The laboratory's screen in the console's window, exporting through the console's panels.
-QWidget* makeLaboratoryScreen(ComparativeValuationLaboratory& laboratory);

@@ -4,7 +4,6 @@
 
 class ConsoleBannerBar;
 class ConsoleRule;
-class ModelerLaboratory;
 class NativeModelerViewModel;
 class QScrollArea;
 class QVBoxLayout;
@@ -36,6 +35,3 @@ private:
     QVBoxLayout* m_contentLayout = nullptr;
     QWidget* m_stage = nullptr;
 };
-
-// The modeler's screen in the console's window.
-QWidget* makeLaboratoryScreen(ModelerLaboratory& laboratory);

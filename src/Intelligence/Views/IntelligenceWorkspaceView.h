@@ -8,7 +8,6 @@ class ConsoleBannerBar;
 class ConsoleRule;
 class ConsoleSegmentedTabStrip;
 class ConsoleTextLabel;
-class IntelligenceLaboratory;
 class IntelligenceTranscriptStage;
 class NativeIntelligenceViewModel;
 class QProgressBar;
@@ -53,7 +52,3 @@ private:
     QStackedWidget* m_stages;
     IntelligenceTranscriptStage* m_transcript;
 };
-
-// The assistant's screen in the console's window: its hand-off and notice go through the
-// laboratory to the composition root.
-QWidget* makeLaboratoryScreen(IntelligenceLaboratory& laboratory);

@@ -7,7 +7,6 @@
 class ConsoleBannerBar;
 class ConsoleRule;
 class ConsoleSegmentedTabStrip;
-class NimboForecastLaboratory;
 class NimboLabViewModel;
 class QCheckBox;
 class QProgressBar;
@@ -56,9 +55,6 @@ private:
     QVBoxLayout* m_column;
     QWidget* m_section = nullptr;
 };
-
-// The laboratory's screen in the console's window, inside the container "nimboForecastWorkspace".
-QWidget* makeLaboratoryScreen(NimboForecastLaboratory& laboratory);
 
 // Embeds the laboratory without the console's composition root: the screen in a host that owns
 // a view model of its own, made the first time the host is shown.

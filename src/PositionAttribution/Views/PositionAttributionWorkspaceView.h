@@ -10,7 +10,6 @@ class ConsoleRule;
 class ConsoleSegmentedTabStrip;
 class FilePanelPresenter;
 class PositionEndpointButton;
-class PositionAttributionLaboratory;
 class PositionWorkspaceViewModel;
 class QProgressBar;
 class QScrollArea;
@@ -79,7 +78,3 @@ private:
     QVBoxLayout* m_stageColumn = nullptr;
     QWidget* m_stage = nullptr;
 };
-
-// The laboratory's screen in the console's window, reading and writing through the console's
-// panels.
-QWidget* makeLaboratoryScreen(PositionAttributionLaboratory& laboratory);
