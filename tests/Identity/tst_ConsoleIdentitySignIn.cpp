@@ -1,6 +1,6 @@
 #include "Identity/ConsoleIdentityStore.h"
 #include "Platform/HttpTransport.h"
-#include "Platform/JsonCodec.h"
+#include "Platform/JsonRecord.h"
 #include "support/FakeResearchService.h"
 #include "support/IdentityReplies.h"
 #include "support/InMemorySecretStorage.h"
@@ -63,7 +63,7 @@ IdentityReplies::Session oldAccount()
 
 ConsoleIdentitySnapshot snapshotOf(const QJsonObject& session)
 {
-    return ConsoleIdentitySnapshot::fromJson(Json::Reader(session, QString()));
+    return Json::decode<ConsoleIdentitySnapshot>(Json::Reader(session, QString()));
 }
 
 ConsoleIdentitySnapshot snapshotOf(const IdentityReplies::Session& session)

@@ -338,6 +338,9 @@ void tst_SavedResearchDrawerView::import()
     click(m_view.get(), QStringLiteral("importSavedResearchButton"));
 
     QCOMPARE(m_panels->openRequests, 1);
+    // The file is read off the window's thread: the outcome arrives a moment later.
+    if (file != QLatin1String("cancelled"))
+        QTRY_VERIFY(!m_restored.isEmpty() || m_store->lastError());
     if (file == QLatin1String("good")) {
         QCOMPARE(cardTitles(), (QStringList{"Imported forecast", "Kept"}));
         QCOMPARE(m_restored.size(), 1);

@@ -17,6 +17,7 @@
 #include "support/FakeResearchService.h"
 #include "support/LoopbackWorkspaceServices.h"
 #include "support/RecordingBrowserLauncher.h"
+#include "support/ScriptedFilePanelPresenter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -68,6 +69,7 @@ private slots:
     void clickingARailItemShowsItsScreen();
     void everySwitchBuildsTheScreenAfresh();
     void drawerFilterStartsAtAllModulesAgain();
+    void positionUsesTheConsolesFilePanels();
     void saveButtonOnlyOnLaboratories_data();
     void saveButtonOnlyOnLaboratories();
     void libraryCountReplacesTheHint();
@@ -88,6 +90,7 @@ private slots:
 private:
     QWidget* findByName(const QString& name) const;
     QString stageTitle() const;
+    void createWorkspace(std::shared_ptr<FilePanelPresenter> filePanels = {});
     void createView();
 
     QTemporaryDir m_libraryFolder;
@@ -105,12 +108,18 @@ void tst_WorkspaceView::init()
     m_service->route("GET", sessionPath, FakeResearchService::Reply::json(sessionJson(false)));
     m_transport = std::make_unique<HttpTransport>();
     m_browser = std::make_shared<RecordingBrowserLauncher>();
+    createWorkspace();
+    createView();
+}
+
+void tst_WorkspaceView::createWorkspace(std::shared_ptr<FilePanelPresenter> filePanels)
+{
     ConsoleWorkspace::Services services =
         loopbackWorkspaceServices(*m_service, *m_transport, m_libraryFolder.path());
     services.browser = m_browser;
+    services.filePanels = std::move(filePanels);
     services.laboratories = ConsoleLaboratoryScreens::registrations();
     m_workspace = std::make_unique<ConsoleWorkspace>(std::move(services));
-    createView();
 }
 
 void tst_WorkspaceView::createView()
@@ -193,6 +202,22 @@ void tst_WorkspaceView::everySwitchBuildsTheScreenAfresh()
     QPointer<QWidget> current = m_view->activeModuleScreen();
     QTest::mouseClick(findByName(QStringLiteral("intelligenceNavigation")), Qt::LeftButton);
     QCOMPARE(m_view->activeModuleScreen(), current.data());
+}
+
+// The console's one set of file panels, which remembers the folder last used for every
+// laboratory, is the one the position screen opens.
+void tst_WorkspaceView::positionUsesTheConsolesFilePanels()
+{
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+    m_view.reset();
+    createWorkspace(panels);
+    createView();
+    QTest::mouseClick(findByName(QStringLiteral("positionAttributionNavigation")), Qt::LeftButton);
+    QTest::mouseClick(findByName(QStringLiteral("Presets & Shocks")), Qt::LeftButton);
+    QWidget* importButton = findByName(QStringLiteral("importJSONButton"));
+    QVERIFY(importButton);
+    QTest::mouseClick(importButton, Qt::LeftButton);
+    QCOMPARE(panels->openRequests, 1);
 }
 
 void tst_WorkspaceView::drawerFilterStartsAtAllModulesAgain()

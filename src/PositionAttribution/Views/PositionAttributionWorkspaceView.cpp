@@ -10,8 +10,7 @@
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
 #include "Design/SurfaceFill.h"
-#include "Platform/AtomicFileWrite.h"
-#include "Platform/DialogFilePanelPresenter.h"
+#include "Platform/FileExport.h"
 #include "PositionAttribution/PositionAttributionCharts.h"
 #include "PositionAttribution/PositionAttributionLaboratory.h"
 #include "PositionAttribution/PositionSheetInput.h"
@@ -25,7 +24,6 @@
 #include "PositionAttribution/Views/PositionScenariosStage.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
@@ -56,15 +54,14 @@ QCoro::Task<> exportRecord(QPointer<PositionWorkspaceViewModel> viewModel,
         co_return;
     const QString suggested = PositionAttributionCharts::exportFileName(
         viewModel->request().position.positionId, extension);
-    const std::optional<QString> path = filePanels->chooseSaveLocation(suggested, QString());
-    if (!path || !viewModel)
+    const std::optional<FileExport::Saved> saved =
+        FileExport::writeWithSavePanel(filePanels.get(), suggested, QString(), bytes);
+    if (!saved || !viewModel)
         co_return;
-    if (const std::optional<QString> failure = AtomicFileWrite::write(*path, bytes)) {
-        viewModel->setErrorMessage(QStringLiteral("Could not write ") +
-                                   QFileInfo(*path).fileName() + QStringLiteral(": ") + *failure);
-        co_return;
-    }
-    viewModel->setStatusBanner(QStringLiteral("Exported ") + QFileInfo(*path).fileName());
+    if (saved->failure)
+        viewModel->setErrorMessage(*saved->failure);
+    else
+        viewModel->setStatusBanner(QStringLiteral("Exported ") + saved->fileName);
 }
 
 } // namespace
@@ -107,8 +104,6 @@ PositionAttributionWorkspaceView::PositionAttributionWorkspaceView(
     : QWidget(parent), m_viewModel(viewModel), m_filePanels(std::move(filePanels))
 {
     setObjectName(QStringLiteral("positionAttributionWorkspace"));
-    if (!m_filePanels)
-        m_filePanels = std::make_shared<DialogFilePanelPresenter>(this);
 
     m_banner = new ConsoleBannerBar(QString(), ConsoleTheme::crimson(), QString(), this);
     m_banner->setObjectName(QStringLiteral("positionBanner"));

@@ -38,7 +38,8 @@ public:
     static QString tabTitle(LabTab tab);
     static std::optional<LabTab> tabFromTitle(const QString& title);
 
-    // Without a presenter the platform's file dialogs are used.
+    // The file panels are the console's own, shared by every laboratory (they remember the
+    // folder last used); without them the screen neither imports nor exports.
     explicit PositionAttributionWorkspaceView(PositionWorkspaceViewModel& viewModel,
                                               std::shared_ptr<FilePanelPresenter> filePanels = {},
                                               QWidget* parent = nullptr);

@@ -17,6 +17,7 @@
 #include "PositionAttribution/Views/PositionEndpointButton.h"
 #include "PositionAttribution/Views/PositionShockSlider.h"
 #include "support/FakeResearchService.h"
+#include "support/HostileFiles.h"
 #include "support/ScriptedFilePanelPresenter.h"
 
 #include <QAction>
@@ -438,7 +439,9 @@ private slots:
 
         harness->panels->openAnswer = m_folder.filePath(QStringLiteral("missing.json"));
         click(harness->find(QStringLiteral("importJSONButton")));
-        QCOMPARE(harness->banner()->text(), QStringLiteral("Could not read selected file."));
+        QTRY_COMPARE(harness->banner()->text(),
+                     QStringLiteral("Could not read selected file. \"missing.json\" could not be "
+                                    "opened: No such file or directory"));
 
         harness->viewModel->setErrorMessage(std::nullopt);
         harness->panels->openAnswer = path;
@@ -446,6 +449,62 @@ private slots:
         QTRY_COMPARE(harness->viewModel->request(), straddle.request);
         QCOMPARE(harness->banner()->text(),
                  QStringLiteral("Imported saved research record offline."));
+    }
+
+    void importRefusesWhatIsNoPlainFile_data() { HostileFiles::addImportRows(); }
+
+    // The button returns at once and the refusal, naming the file, follows; a named pipe is
+    // watched, so an import that waits on it fails the test instead of hanging it. The position
+    // under study stays.
+    void importRefusesWhatIsNoPlainFile()
+    {
+        QFETCH(int, hazard);
+        QFETCH(QString, refusal);
+        QTemporaryDir folder;
+        const QString path = HostileFiles::plantImport(HostileFiles::Import(hazard), folder.path());
+        QVERIFY2(!path.isEmpty(), "the hazard could not be made");
+        auto harness = offline();
+        harness->show();
+        harness->selectTab(LabTab::controls);
+        const PositionEvolutionRequest before = harness->viewModel->request();
+
+        harness->panels->openAnswer = path;
+        HostileFiles::PipeWatchdog watchdog(path);
+        click(harness->find(QStringLiteral("importJSONButton")));
+        QTRY_VERIFY(harness->viewModel->errorMessage());
+        QVERIFY2(!watchdog.stop(), "the import waited on the file");
+        QCOMPARE(harness->banner()->text(),
+                 QStringLiteral("Could not read selected file. ") + refusal);
+        QCOMPARE(harness->viewModel->request(), before);
+    }
+
+    void exportsReplaceALinkNotItsTarget_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("JSON record") << "exportJSONAction"
+                                     << "chosen.json";
+        QTest::newRow("Markdown summary") << "exportMarkdownAction"
+                                          << "chosen.md";
+        QTest::newRow("CSV history") << "exportCSVAction"
+                                     << "chosen.csv";
+    }
+
+    // A link planted at the chosen name is replaced by the export; the file it pointed to, in
+    // another folder, stays as it was.
+    void exportsReplaceALinkNotItsTarget()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, name);
+        QTemporaryDir folder;
+        const HostileFiles::PlantedLink planted = HostileFiles::plantLink(folder.path(), name);
+        auto harness = offline();
+        harness->show();
+        harness->panels->saveAnswer = planted.linkPath;
+        harness->find<QAction>(action)->trigger();
+        QTRY_COMPARE(harness->banner()->text(), QStringLiteral("Exported ") + name);
+        QVERIFY2(planted.targetDamage().isEmpty(), qPrintable(planted.targetDamage()));
+        QVERIFY(!HostileFiles::regularFileBytes(planted.linkPath).isEmpty());
     }
 
     void exportingThroughTheSavePanel()
@@ -467,7 +526,8 @@ private slots:
         harness->panels->saveAnswer = m_folder.filePath(QStringLiteral("no/such/folder/x.csv"));
         harness->find<QAction>(QStringLiteral("exportCSVAction"))->trigger();
         QTRY_VERIFY(harness->viewModel->errorMessage().has_value());
-        QVERIFY(harness->banner()->text().startsWith(QStringLiteral("Could not write x.csv")));
+        QVERIFY(harness->banner()->text().startsWith(
+            QStringLiteral("\"x.csv\" could not be written: ")));
 
         // A cancelled panel changes nothing.
         harness->viewModel->setErrorMessage(std::nullopt);
