@@ -49,6 +49,32 @@ public:
     virtual void refresh() = 0;
 };
 
+// A laboratory whose view model keeps its snapshots: the save and the restore are the view
+// model's saveToConsoleLibrary() and restoreFromConsoleArtifact().
+template <class ViewModel> class ViewModelLaboratory : public Laboratory
+{
+public:
+    ViewModel& viewModel() const { return *m_viewModel; }
+
+    void saveSnapshot(SavedResearchStore& vault, const NoticeCallback& notice) override
+    {
+        m_viewModel->saveToConsoleLibrary(vault, notice);
+    }
+    bool restoreSnapshot(const ResearchArtifactEnvelope& envelope) override
+    {
+        return m_viewModel->restoreFromConsoleArtifact(envelope);
+    }
+
+protected:
+    explicit ViewModelLaboratory(std::unique_ptr<ViewModel> viewModel)
+        : m_viewModel(std::move(viewModel))
+    {
+    }
+
+private:
+    std::unique_ptr<ViewModel> m_viewModel;
+};
+
 // Builds a laboratory's screen each time its destination is shown.
 using LaboratoryScreenFactory = std::function<QWidget*(Laboratory&)>;
 

@@ -9,7 +9,8 @@ class ComparativeValuationViewModel;
 // The comparative valuation laboratory as the console registers it: its view model, which asks
 // for a fresh client on its active base URL before every request, snapshots of the current
 // valuation, and the refresh that runs the valuation again.
-class ComparativeValuationLaboratory final : public Laboratory
+class ComparativeValuationLaboratory final
+    : public ViewModelLaboratory<ComparativeValuationViewModel>
 {
 public:
     static constexpr ConsoleDestination destination = ConsoleDestination::comparativeValuation;
@@ -17,17 +18,13 @@ public:
     explicit ComparativeValuationLaboratory(const LaboratoryContext& context);
     ~ComparativeValuationLaboratory() override;
 
-    ComparativeValuationViewModel& viewModel() const { return *m_viewModel; }
     // The panels of the screen's two exports.
     const std::shared_ptr<FilePanelPresenter>& filePanels() const { return m_filePanels; }
 
-    void saveSnapshot(SavedResearchStore& vault, const NoticeCallback& notice) override;
-    bool restoreSnapshot(const ResearchArtifactEnvelope& envelope) override;
     void refresh() override;
 
 private:
     std::shared_ptr<FilePanelPresenter> m_filePanels;
-    std::unique_ptr<ComparativeValuationViewModel> m_viewModel;
 };
 
 // The laboratory's screen, from its views library, exporting through the console's panels. The core

@@ -5,7 +5,7 @@
 #include "DerivativesModeler/NativeModelerViewModel.h"
 
 ModelerLaboratory::ModelerLaboratory(const LaboratoryContext& context)
-    : m_viewModel(std::make_unique<NativeModelerViewModel>(
+    : ViewModelLaboratory(std::make_unique<NativeModelerViewModel>(
           std::make_shared<LiveNativeModelerClient>(context.transport), context.authHeaders))
 {
 }
@@ -16,7 +16,7 @@ void ModelerLaboratory::takeHandoff(const std::optional<ModelerInputs>& inputs,
                                     const std::optional<ModelerPerspective>& perspective,
                                     const std::optional<QString>& prompt)
 {
-    NativeModelerViewModel& modeler = *m_viewModel;
+    NativeModelerViewModel& modeler = viewModel();
     if (inputs) {
         modeler.setInputs(*inputs);
         modeler.syncComparisonDefaultFromA();
@@ -31,17 +31,7 @@ void ModelerLaboratory::takeHandoff(const std::optional<ModelerInputs>& inputs,
         modeler.setPromptInput(*prompt);
 }
 
-void ModelerLaboratory::saveSnapshot(SavedResearchStore& vault, const NoticeCallback& notice)
-{
-    m_viewModel->saveToConsoleLibrary(vault, notice);
-}
-
-bool ModelerLaboratory::restoreSnapshot(const ResearchArtifactEnvelope& envelope)
-{
-    return m_viewModel->restoreFromConsoleArtifact(envelope);
-}
-
 void ModelerLaboratory::refresh()
 {
-    m_viewModel->renderAuthoritativeSurface();
+    viewModel().renderAuthoritativeSurface();
 }

@@ -12,15 +12,13 @@ class NativeModelerViewModel;
 
 // The derivatives modeler as the console registers it: its view model on the live modeler
 // client, snapshots of its scenarios, and the refresh of the service's authoritative surface.
-class ModelerLaboratory final : public Laboratory
+class ModelerLaboratory final : public ViewModelLaboratory<NativeModelerViewModel>
 {
 public:
     static constexpr ConsoleDestination destination = ConsoleDestination::modeler;
 
     explicit ModelerLaboratory(const LaboratoryContext& context);
     ~ModelerLaboratory() override;
-
-    NativeModelerViewModel& viewModel() const { return *m_viewModel; }
 
     // What the assistant hands over: given inputs become scenario A (B derived again, the slice
     // at the spot, the surface tab shown); a given perspective is taken, the automatic one as
@@ -29,13 +27,8 @@ public:
                      const std::optional<ModelerPerspective>& perspective,
                      const std::optional<QString>& prompt);
 
-    void saveSnapshot(SavedResearchStore& vault, const NoticeCallback& notice) override;
-    bool restoreSnapshot(const ResearchArtifactEnvelope& envelope) override;
     // Asks the service for the authoritative surface of scenario A.
     void refresh() override;
-
-private:
-    std::unique_ptr<NativeModelerViewModel> m_viewModel;
 };
 
 // The modeler's screen, from its views library. The core never calls it.

@@ -4,10 +4,10 @@
 #include "Intelligence/NativeIntelligenceViewModel.h"
 
 IntelligenceLaboratory::IntelligenceLaboratory(const LaboratoryContext& context)
-    : m_refreshAccountSession(context.refreshAccountSession), m_notice(context.notice),
-      m_viewModel(std::make_unique<NativeIntelligenceViewModel>(
+    : ViewModelLaboratory(std::make_unique<NativeIntelligenceViewModel>(
           std::make_shared<LiveNativeIntelligenceClient>(context.transport), context.authHeaders,
-          context.refreshAccountSession))
+          context.refreshAccountSession)),
+      m_refreshAccountSession(context.refreshAccountSession), m_notice(context.notice)
 {
 }
 
@@ -24,16 +24,6 @@ void IntelligenceLaboratory::openInModeler(const std::optional<ModelerInputs>& i
 {
     if (m_modelerHandoff)
         m_modelerHandoff(inputs, perspective, prompt);
-}
-
-void IntelligenceLaboratory::saveSnapshot(SavedResearchStore& vault, const NoticeCallback& notice)
-{
-    m_viewModel->saveToConsoleLibrary(vault, notice);
-}
-
-bool IntelligenceLaboratory::restoreSnapshot(const ResearchArtifactEnvelope& envelope)
-{
-    return m_viewModel->restoreFromConsoleArtifact(envelope);
 }
 
 void IntelligenceLaboratory::refresh()

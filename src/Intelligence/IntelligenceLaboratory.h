@@ -10,7 +10,7 @@ class NativeIntelligenceViewModel;
 // The conversational research assistant as the console registers it: its conversation on the
 // live chat client, snapshots of the latest turn, and the hand-off of a modeled structure to
 // the derivatives modeler, which the composition root carries out.
-class IntelligenceLaboratory final : public Laboratory
+class IntelligenceLaboratory final : public ViewModelLaboratory<NativeIntelligenceViewModel>
 {
 public:
     static constexpr ConsoleDestination destination = ConsoleDestination::intelligence;
@@ -19,7 +19,6 @@ public:
     explicit IntelligenceLaboratory(const LaboratoryContext& context);
     ~IntelligenceLaboratory() override;
 
-    NativeIntelligenceViewModel& viewModel() const { return *m_viewModel; }
     const NoticeCallback& notice() const { return m_notice; }
 
     // Bound by the root once every laboratory exists; until then a hand-off does nothing.
@@ -28,15 +27,12 @@ public:
                        const std::optional<ModelerPerspective>& perspective,
                        const std::optional<QString>& prompt) const;
 
-    void saveSnapshot(SavedResearchStore& vault, const NoticeCallback& notice) override;
-    bool restoreSnapshot(const ResearchArtifactEnvelope& envelope) override;
     // The account's session is fetched again; the notice says so at once.
     void refresh() override;
 
 private:
     std::function<void()> m_refreshAccountSession;
     NoticeCallback m_notice;
-    std::unique_ptr<NativeIntelligenceViewModel> m_viewModel;
     IntelligenceOpenModeler m_modelerHandoff;
 };
 

@@ -9,7 +9,7 @@ class NimboLabViewModel;
 // The volatility forecast laboratory as the console registers it: its view model on the live
 // client with fixture fallback, exporting through the console's save panels and clipboard,
 // snapshots of the current analysis, and the refresh that fetches the analysis again.
-class NimboForecastLaboratory final : public Laboratory
+class NimboForecastLaboratory final : public ViewModelLaboratory<NimboLabViewModel>
 {
 public:
     static constexpr ConsoleDestination destination = ConsoleDestination::nimboForecast;
@@ -17,14 +17,7 @@ public:
     explicit NimboForecastLaboratory(const LaboratoryContext& context);
     ~NimboForecastLaboratory() override;
 
-    NimboLabViewModel& viewModel() const { return *m_viewModel; }
-
-    void saveSnapshot(SavedResearchStore& vault, const NoticeCallback& notice) override;
-    bool restoreSnapshot(const ResearchArtifactEnvelope& envelope) override;
     void refresh() override;
-
-private:
-    std::unique_ptr<NimboLabViewModel> m_viewModel;
 };
 
 // The laboratory's screen, from its views library, in the container

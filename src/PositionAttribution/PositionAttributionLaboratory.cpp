@@ -4,26 +4,15 @@
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 
 PositionAttributionLaboratory::PositionAttributionLaboratory(const LaboratoryContext& context)
-    : m_filePanels(context.filePanels),
-      m_viewModel(std::make_unique<PositionWorkspaceViewModel>(
-          HTTPPositionAttributionClient::factory(context.transport, context.authHeaders)))
+    : ViewModelLaboratory(std::make_unique<PositionWorkspaceViewModel>(
+          HTTPPositionAttributionClient::factory(context.transport, context.authHeaders))),
+      m_filePanels(context.filePanels)
 {
 }
 
 PositionAttributionLaboratory::~PositionAttributionLaboratory() = default;
 
-void PositionAttributionLaboratory::saveSnapshot(SavedResearchStore& vault,
-                                                 const NoticeCallback& notice)
-{
-    m_viewModel->saveToConsoleLibrary(vault, notice);
-}
-
-bool PositionAttributionLaboratory::restoreSnapshot(const ResearchArtifactEnvelope& envelope)
-{
-    return m_viewModel->restoreFromConsoleArtifact(envelope);
-}
-
 void PositionAttributionLaboratory::refresh()
 {
-    m_viewModel->evaluatePosition();
+    viewModel().evaluatePosition();
 }

@@ -9,7 +9,7 @@ class PositionWorkspaceViewModel;
 // The position attribution laboratory as the console registers it: its view model, which makes
 // its live client through the console's request path at start and for every endpoint the user
 // enters, snapshots of the position and its report, and the refresh that evaluates again.
-class PositionAttributionLaboratory final : public Laboratory
+class PositionAttributionLaboratory final : public ViewModelLaboratory<PositionWorkspaceViewModel>
 {
 public:
     static constexpr ConsoleDestination destination = ConsoleDestination::positionAttribution;
@@ -17,17 +17,13 @@ public:
     explicit PositionAttributionLaboratory(const LaboratoryContext& context);
     ~PositionAttributionLaboratory() override;
 
-    PositionWorkspaceViewModel& viewModel() const { return *m_viewModel; }
     // The panels of the screen's imports and exports.
     const std::shared_ptr<FilePanelPresenter>& filePanels() const { return m_filePanels; }
 
-    void saveSnapshot(SavedResearchStore& vault, const NoticeCallback& notice) override;
-    bool restoreSnapshot(const ResearchArtifactEnvelope& envelope) override;
     void refresh() override;
 
 private:
     std::shared_ptr<FilePanelPresenter> m_filePanels;
-    std::unique_ptr<PositionWorkspaceViewModel> m_viewModel;
 };
 
 // The laboratory's screen, from its views library, reading and writing through the
