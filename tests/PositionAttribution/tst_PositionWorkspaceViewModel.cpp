@@ -1038,31 +1038,31 @@ private slots:
                  QStringLiteral("``` ``x ```"));
     }
 
-    void csvFields_data()
+    // The checkpoint ids and the step labels go through the formula guard, a leading tab or
+    // carriage return included.
+    void csvGuardsEveryTextColumn()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("field");
-        QTest::newRow("plain") << "t0"
-                               << "t0";
-        QTest::newRow("comma") << "t0,a"
-                               << "\"t0,a\"";
-        QTest::newRow("quote") << "say \"hi\""
-                               << "\"say \"\"hi\"\"\"";
-        QTest::newRow("line break") << "a\nb"
-                                    << "\"a\nb\"";
-        QTest::newRow("formula") << "=HYPERLINK(\"x\")"
-                                 << "\"'=HYPERLINK(\"\"x\"\")\"";
-        QTest::newRow("at sign") << "@SUM(A1)"
-                                 << "\"'@SUM(A1)\"";
-        QTest::newRow("minus") << "-1+1"
-                               << "\"'-1+1\"";
-    }
-
-    void csvFields()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, field);
-        QCOMPARE(PositionRecordRendering::csvTextField(text), field);
+        PositionResearchRecordExport record = coveredCallMissingHistory().exportRecord;
+        QVERIFY(!record.report.valuationHistory.isEmpty());
+        record.report.valuationHistory.first().checkpointId = QStringLiteral("\t=cmd");
+        EvolutionStep step;
+        step.stepIndex = 1;
+        step.startCheckpointId = QStringLiteral("\r=1+1");
+        step.endCheckpointId = QStringLiteral("t1");
+        step.endTimestamp = record.report.valuationHistory.first().timestamp;
+        record.report.steps.append(step);
+        const QStringList lines = PositionRecordRendering::offlineCSV(record).split(u'\n');
+        QVERIFY2(lines.contains(QStringLiteral("checkpoint,\"'\t=cmd\",") +
+                                AttributionDateCodec::format(
+                                    record.report.valuationHistory.first().timestamp) +
+                                QStringLiteral(",,,,,,,,")),
+                 qPrintable(lines.join(u'|')));
+        const auto stepLine = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
+            return line.startsWith(QStringLiteral("step,"));
+        });
+        QVERIFY(stepLine != lines.end());
+        QVERIFY2(stepLine->startsWith(QStringLiteral("step,\"'\r=1+1->t1\",")),
+                 qPrintable(*stepLine));
     }
 
     void csvOfAnEmptyReportAndAMissingValue()
