@@ -15,9 +15,8 @@ const QString refusedEndpointText = QStringLiteral("The service endpoint is not 
 // what it grants: they travel only where the connection is encrypted.
 bool carriesSecret(const QString& headerName)
 {
-    for (const QLatin1StringView secret :
-         {QLatin1StringView("X-Yarvo-Auth-Session"), QLatin1StringView("X-Modeler-Pass-Key"),
-          QLatin1StringView("Authorization")})
+    for (const QString& secret : {IdentityHeaders::authSession(), IdentityHeaders::passKey(),
+                                  QStringLiteral("Authorization")})
         if (headerName.compare(secret, Qt::CaseInsensitive) == 0)
             return true;
     return false;

@@ -3,7 +3,7 @@
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "ComparativeValuation/ComparativeJSONCodec.h"
 #include "ComparativeValuation/ComparativeTexts.h"
-#include "Design/ConsoleFormatters.h"
+#include "Platform/ConsoleFormatters.h"
 #include "Platform/NumberFormat.h"
 #include "SavedResearch/ResearchSnapshotSave.h"
 #include "SavedResearch/SavedResearchStore.h"

@@ -2,7 +2,7 @@
 // session shelf and the vault snapshots.
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 
-#include "Design/ConsoleFormatters.h"
+#include "Platform/ConsoleFormatters.h"
 #include "PositionAttribution/PositionAttributionClientError.h"
 #include "PositionAttribution/PositionAttributionServing.h"
 #include "PositionAttribution/PositionRecordRendering.h"

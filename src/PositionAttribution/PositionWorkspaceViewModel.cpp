@@ -1,6 +1,7 @@
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 
 #include "Architecture/LiveConsoleQuantTransport.h"
+#include "Architecture/ServiceEndpoints.h"
 #include "PositionAttribution/BundledPresetAttributionClient.h"
 #include "PositionAttribution/HTTPPositionAttributionClient.h"
 #include "PositionAttribution/PositionAttributionClientError.h"
@@ -42,30 +43,27 @@ AttributedScalar manualInput(double value, const QDateTime& asOf)
 } // namespace
 
 PositionWorkspaceViewModel::PositionWorkspaceViewModel(
-    HttpTransport& transport, std::shared_ptr<PositionAttributionServing> liveClient,
-    QString bundleDirectory, AuthHeaderProvider authHeaderProvider, QObject* parent)
-    : QObject(parent), m_transport(transport), m_bundleDirectory(std::move(bundleDirectory)),
-      m_authHeaderProvider(std::move(authHeaderProvider)), m_scenarioDebounce(new QTimer(this))
+    PositionAttributionClientFactory liveClients,
+    std::shared_ptr<PositionAttributionServing> liveClient, QString bundleDirectory,
+    QObject* parent)
+    : QObject(parent), m_liveClients(std::move(liveClients)),
+      m_bundleDirectory(std::move(bundleDirectory)), m_scenarioDebounce(new QTimer(this))
 {
     m_scenarioDebounce->setSingleShot(true);
     m_scenarioDebounce->setInterval(scenarioDebounceMilliseconds);
     connect(m_scenarioDebounce, &QTimer::timeout, this, [this] { refreshScenariosOnly(); });
 
     // Shown exactly as found; the client trims and parses it itself.
-    if (qEnvironmentVariableIsSet("YARVO_CONSOLE_API_BASE_URL"))
-        m_endpointURLString = qEnvironmentVariable("YARVO_CONSOLE_API_BASE_URL");
-    else if (qEnvironmentVariableIsSet("YARVO_ATTRIBUTION_API_BASE_URL"))
-        m_endpointURLString = qEnvironmentVariable("YARVO_ATTRIBUTION_API_BASE_URL");
-    else
-        m_endpointURLString = LiveConsoleQuantTransport::productionOrigin().toString();
+    m_endpointURLString =
+        ServiceEndpoints::environmentValue(ConsoleDestination::positionAttribution)
+            .value_or(LiveConsoleQuantTransport::productionOrigin().toString());
 
     if (liveClient) {
         m_liveClient = std::move(liveClient);
         m_connectionMode = AttributionConnectionMode::liveBackend(liveBaseURL());
     } else {
         try {
-            auto client = std::make_shared<HTTPPositionAttributionClient>(m_transport, std::nullopt,
-                                                                          m_authHeaderProvider);
+            auto client = m_liveClients(std::nullopt);
             m_connectionMode = AttributionConnectionMode::liveBackend(client->baseURL());
             m_liveClient = std::move(client);
         } catch (const PositionAttributionClientError&) {
@@ -424,8 +422,7 @@ QCoro::Task<> PositionWorkspaceViewModel::updateEndpoint(QString text)
     }
     std::shared_ptr<HTTPPositionAttributionClient> client;
     try {
-        client =
-            std::make_shared<HTTPPositionAttributionClient>(m_transport, url, m_authHeaderProvider);
+        client = m_liveClients(url);
     } catch (const PositionAttributionClientError& error) {
         setErrorMessage(error.description());
         co_return;

@@ -2,6 +2,7 @@
 
 #include "Architecture/AuthHeaderProvider.h"
 #include "PositionAttribution/AttributionConnectionMode.h"
+#include "PositionAttribution/PositionAttributionServing.h"
 #include "PositionAttribution/PositionFiguresSource.h"
 #include "PositionAttribution/PositionResearchRecord.h"
 
@@ -12,8 +13,6 @@
 #include <memory>
 #include <optional>
 
-class HttpTransport;
-class PositionAttributionServing;
 class QTimer;
 class SavedResearchStore;
 struct ResearchArtifactEnvelope;
@@ -40,13 +39,14 @@ public:
     static const QString laboratoryId; // "position_attribution"
     static constexpr int scenarioDebounceMilliseconds = 180;
 
-    // No client: one is built on the transport from the environment's base URL (offline with the
-    // reason "Backend endpoint not configured" when the policy refuses it). The presets are read
-    // from "PositionAttributionPresets.json" in `bundleDirectory`.
-    PositionWorkspaceViewModel(HttpTransport& transport,
+    // `liveClients` makes the service client at start (no base URL given: the environment's)
+    // and for every endpoint the user enters; the composition root hands in one on the shared
+    // transport. No client given: the start-up one is made, offline with the reason "Backend
+    // endpoint not configured" when the policy refuses it. The presets are read from
+    // "PositionAttributionPresets.json" in `bundleDirectory`.
+    PositionWorkspaceViewModel(PositionAttributionClientFactory liveClients,
                                std::shared_ptr<PositionAttributionServing> liveClient = {},
                                QString bundleDirectory = QStringLiteral(":/"),
-                               AuthHeaderProvider authHeaderProvider = {},
                                QObject* parent = nullptr);
     ~PositionWorkspaceViewModel() override;
 
@@ -202,10 +202,9 @@ private:
     void beginRequest();
     void endRequest();
 
-    HttpTransport& m_transport;
+    PositionAttributionClientFactory m_liveClients;
     std::shared_ptr<PositionAttributionServing> m_liveClient;
     QString m_bundleDirectory;
-    AuthHeaderProvider m_authHeaderProvider;
     QTimer* m_scenarioDebounce;
 
     QList<PresetExhibit> m_presets;

@@ -63,7 +63,7 @@ ConsoleActions::ConsoleActions(ConsoleWorkspace& workspace, QObject* parent)
     m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_quit->setMenuRole(QAction::QuitRole);
 
-    for (ConsoleDestination destination : ConsoleDestinations::allCases) {
+    for (ConsoleDestination destination : workspace.destinations()) {
         auto* item = new QAction(
             ConsoleActionText::literal(DestinationPresentation::title(destination)), this);
         item->setObjectName(ConsoleDestinations::rawValue(destination));

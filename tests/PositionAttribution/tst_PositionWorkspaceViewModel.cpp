@@ -1,6 +1,7 @@
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "Platform/HttpTransport.h"
 #include "PositionAttribution/BundledPresetAttributionClient.h"
+#include "PositionAttribution/HTTPPositionAttributionClient.h"
 #include "PositionAttribution/PositionAttributionClientError.h"
 #include "PositionAttribution/PositionRecordRendering.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
@@ -108,7 +109,8 @@ class tst_PositionWorkspaceViewModel : public QObject
                                                      const QString& bundle = QStringLiteral(":/"))
     {
         Environment environment(base.isNull() ? m_service.baseUrl() : base);
-        return std::make_unique<PositionWorkspaceViewModel>(m_transport, nullptr, bundle);
+        return std::make_unique<PositionWorkspaceViewModel>(
+            HTTPPositionAttributionClient::factory(m_transport), nullptr, bundle);
     }
     // No service: the policy refuses the environment's host.
     std::unique_ptr<PositionWorkspaceViewModel> makeOffline()
@@ -145,7 +147,7 @@ private slots:
     void startsOnTheFirstExhibitWithoutAskingTheService()
     {
         Environment environment{QString()};
-        PositionWorkspaceViewModel lab(m_transport);
+        PositionWorkspaceViewModel lab(HTTPPositionAttributionClient::factory(m_transport));
         QCOMPARE(lab.presets(), exhibits());
         QCOMPARE(lab.selectedPresetId(), std::optional(observedSpread().presetId));
         QCOMPARE(lab.request(), observedSpread().request);

@@ -1,5 +1,7 @@
 #include "Architecture/LiveConsoleQuantTransport.h"
+#include "ConsoleLaboratoryScreens.h"
 #include "ConsoleWorkspace.h"
+#include "DerivativesModeler/ModelerLaboratory.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Design/ConsoleLook.h"
 #include "Design/ConsoleTextLabel.h"
@@ -88,6 +90,7 @@ private slots:
 private:
     QWidget* findByName(const QString& name) const;
     QString stageTitle() const;
+    void createWorkspace(std::shared_ptr<FilePanelPresenter> filePanels = {});
     void createView();
 
     QTemporaryDir m_libraryFolder;
@@ -105,11 +108,18 @@ void tst_WorkspaceView::init()
     m_service->route("GET", sessionPath, FakeResearchService::Reply::json(sessionJson(false)));
     m_transport = std::make_unique<HttpTransport>();
     m_browser = std::make_shared<RecordingBrowserLauncher>();
+    createWorkspace();
+    createView();
+}
+
+void tst_WorkspaceView::createWorkspace(std::shared_ptr<FilePanelPresenter> filePanels)
+{
     ConsoleWorkspace::Services services =
         loopbackWorkspaceServices(*m_service, *m_transport, m_libraryFolder.path());
     services.browser = m_browser;
+    services.filePanels = std::move(filePanels);
+    services.laboratories = ConsoleLaboratoryScreens::registrations();
     m_workspace = std::make_unique<ConsoleWorkspace>(std::move(services));
-    createView();
 }
 
 void tst_WorkspaceView::createView()
@@ -199,7 +209,9 @@ void tst_WorkspaceView::everySwitchBuildsTheScreenAfresh()
 void tst_WorkspaceView::positionUsesTheConsolesFilePanels()
 {
     auto panels = std::make_shared<ScriptedFilePanelPresenter>();
-    m_workspace->setFilePanelPresenter(panels);
+    m_view.reset();
+    createWorkspace(panels);
+    createView();
     QTest::mouseClick(findByName(QStringLiteral("positionAttributionNavigation")), Qt::LeftButton);
     QTest::mouseClick(findByName(QStringLiteral("Presets & Shocks")), Qt::LeftButton);
     QWidget* importButton = findByName(QStringLiteral("importJSONButton"));
@@ -282,7 +294,7 @@ void tst_WorkspaceView::failedSaveLeavesTheListAndTheBadge()
     QCOMPARE(vault->trailingText(), vault->hintText());
     QVERIFY2(!m_workspace->notice().value_or(QString()).startsWith(QStringLiteral("Saved")),
              qPrintable(m_workspace->notice().value_or(QString())));
-    QVERIFY(m_workspace->modelerViewModel().errorBanner().has_value());
+    QVERIFY(m_workspace->laboratory<ModelerLaboratory>()->viewModel().errorBanner().has_value());
 
     QVERIFY(QDir(library).removeRecursively());
     QTest::mouseClick(findByName(QStringLiteral("stageSaveSnapshotButton")), Qt::LeftButton);

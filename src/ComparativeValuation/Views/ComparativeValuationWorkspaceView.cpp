@@ -1,5 +1,6 @@
 #include "ComparativeValuation/Views/ComparativeValuationWorkspaceView.h"
 
+#include "ComparativeValuation/ComparativeValuationLaboratory.h"
 #include "ComparativeValuation/ComparativeValuationViewModel.h"
 #include "ComparativeValuation/Views/ComparativeCenterCanvas.h"
 #include "ComparativeValuation/Views/ComparativeControlsColumn.h"
@@ -262,4 +263,9 @@ void ComparativeValuationWorkspaceView::present(const ComparativeArtifactExportD
         return; // cancelled: nothing to report
     if (const std::optional<QString> failure = document.write(*path))
         m_viewModel.setErrorMessage(failure);
+}
+
+QWidget* makeLaboratoryScreen(ComparativeValuationLaboratory& laboratory)
+{
+    return new ComparativeValuationWorkspaceView(laboratory.viewModel(), laboratory.filePanels());
 }

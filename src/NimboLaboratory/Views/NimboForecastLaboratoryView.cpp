@@ -10,6 +10,7 @@
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
 #include "Design/SurfaceFill.h"
+#include "NimboLaboratory/NimboForecastLaboratory.h"
 #include "NimboLaboratory/NimboLabClient.h"
 #include "NimboLaboratory/NimboLabViewModel.h"
 #include "NimboLaboratory/Views/NimboAnalysisStage.h"
@@ -23,6 +24,7 @@
 #include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -46,6 +48,41 @@ QString sectionSymbol(NimboForecastLaboratoryView::Section section)
 
 const QList<std::pair<qint64, QString>> horizons{
     {1, QStringLiteral("1D")}, {5, QStringLiteral("5D")}, {21, QStringLiteral("21D")}};
+
+// A screen with a view model of its own over the given client, made the first time it is shown.
+class NimboForecastLaboratoryHostView : public QWidget
+{
+public:
+    NimboForecastLaboratoryHostView(std::shared_ptr<NimboLabServicing> client,
+                                    std::shared_ptr<HttpTransport> transport)
+        : m_transport(std::move(transport)), m_client(std::move(client))
+    {
+        setObjectName(QStringLiteral("nimboForecastLaboratoryHost"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+    }
+
+    ~NimboForecastLaboratoryHostView() override
+    {
+        // The screen observes the view model: it goes first.
+        qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        if (!m_viewModel) {
+            m_viewModel = std::make_unique<NimboLabViewModel>(m_client);
+            layout()->addWidget(new NimboForecastLaboratoryView(*m_viewModel, true, this));
+        }
+        QWidget::showEvent(event);
+    }
+
+private:
+    std::shared_ptr<HttpTransport> m_transport; // kept for the client's lifetime
+    std::shared_ptr<NimboLabServicing> m_client;
+    std::unique_ptr<NimboLabViewModel> m_viewModel;
+};
 
 } // namespace
 
@@ -100,13 +137,13 @@ NimboForecastLaboratoryView::NimboForecastLaboratoryView(NimboLabViewModel& view
     showSection();
 }
 
-QWidget* NimboForecastLaboratoryView::makeWorkspace(NimboLabViewModel& viewModel)
+QWidget* makeLaboratoryScreen(NimboForecastLaboratory& laboratory)
 {
     auto* workspace = new QWidget;
     workspace->setObjectName(QStringLiteral("nimboForecastWorkspace"));
     auto* column = new QVBoxLayout(workspace);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new NimboForecastLaboratoryView(viewModel, true, workspace));
+    column->addWidget(new NimboForecastLaboratoryView(laboratory.viewModel(), true, workspace));
     return workspace;
 }
 
@@ -231,31 +268,6 @@ void NimboForecastLaboratoryView::showControls()
     m_horizon->setSelection(QString::number(m_viewModel.selectedHorizon()));
     m_calibration->setChecked(m_viewModel.useCalibratedIntervals());
     m_busy->setVisible(m_viewModel.isLoading());
-}
-
-NimboForecastLaboratoryHostView::NimboForecastLaboratoryHostView(
-    std::shared_ptr<NimboLabServicing> client, std::shared_ptr<HttpTransport> transport,
-    QWidget* parent)
-    : QWidget(parent), m_transport(std::move(transport)), m_client(std::move(client))
-{
-    setObjectName(QStringLiteral("nimboForecastLaboratoryHost"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-}
-
-NimboForecastLaboratoryHostView::~NimboForecastLaboratoryHostView()
-{
-    // The screen observes the view model: it goes first.
-    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-}
-
-void NimboForecastLaboratoryHostView::showEvent(QShowEvent* event)
-{
-    if (!m_viewModel) {
-        m_viewModel = std::make_unique<NimboLabViewModel>(m_client);
-        layout()->addWidget(new NimboForecastLaboratoryView(*m_viewModel, true, this));
-    }
-    QWidget::showEvent(event);
 }
 
 namespace NimboConsoleIntegration {

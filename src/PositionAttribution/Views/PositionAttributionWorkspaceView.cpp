@@ -13,6 +13,7 @@
 #include "Design/SurfaceFill.h"
 #include "Platform/FileExport.h"
 #include "PositionAttribution/PositionAttributionCharts.h"
+#include "PositionAttribution/PositionAttributionLaboratory.h"
 #include "PositionAttribution/PositionSheetInput.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "PositionAttribution/Views/PositionAttributionStage.h"
@@ -375,4 +376,9 @@ void PositionAttributionWorkspaceView::openEndpointSheet()
         },
         this);
     sheet->open();
+}
+
+QWidget* makeLaboratoryScreen(PositionAttributionLaboratory& laboratory)
+{
+    return new PositionAttributionWorkspaceView(laboratory.viewModel(), laboratory.filePanels());
 }

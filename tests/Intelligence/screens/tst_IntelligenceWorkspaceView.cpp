@@ -1,4 +1,6 @@
+#include "ConsoleLaboratoryScreens.h"
 #include "ConsoleWorkspace.h"
+#include "DerivativesModeler/ModelerLaboratory.h"
 #include "DerivativesModeler/ModelerPresets.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Design/ConsoleBannerBar.h"
@@ -6,6 +8,7 @@
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
+#include "Intelligence/IntelligenceLaboratory.h"
 #include "Intelligence/LiveNativeIntelligenceClient.h"
 #include "Intelligence/NativeIntelligenceViewModel.h"
 #include "Intelligence/Views/IntelligenceComposerEditor.h"
@@ -357,11 +360,16 @@ private slots:
             "illustrative_prompt": "Model a 60-day call."}})"));
         m_service.route("GET", QStringLiteral("/api/auth/session"),
                         Reply::json(QJsonObject{{QStringLiteral("authenticated"), false}}));
-        ConsoleWorkspace workspace(loopbackWorkspaceServices(m_service, transport, library.path()));
+        ConsoleWorkspace::Services services =
+            loopbackWorkspaceServices(m_service, transport, library.path());
+        services.laboratories = ConsoleLaboratoryScreens::registrations();
+        ConsoleWorkspace workspace(std::move(services));
+        NativeModelerViewModel& modeler = workspace.laboratory<ModelerLaboratory>()->viewModel();
         WorkspaceView window(workspace);
         window.resize(1440, 900);
         window.show();
-        NativeIntelligenceViewModel& assistant = workspace.intelligenceViewModel();
+        NativeIntelligenceViewModel& assistant =
+            workspace.laboratory<IntelligenceLaboratory>()->viewModel();
         assistant.setDraft(QStringLiteral("Model a call."));
         assistant.send();
         QTRY_COMPARE(assistant.turns().size(), 1);
@@ -370,11 +378,10 @@ private slots:
         QVERIFY(open);
         click(*open);
         QCOMPARE(workspace.activeDestination(), ConsoleDestination::modeler);
-        QCOMPARE(workspace.modelerViewModel().inputs(),
+        QCOMPARE(modeler.inputs(),
                  (ModelerInputs{ModelerStrategy::longCall, 100, {105}, 60, 30, 4.5, 0}));
-        QCOMPARE(workspace.modelerViewModel().perspective(), ModelerPerspective::time);
-        QCOMPARE(workspace.modelerViewModel().promptInput(),
-                 QStringLiteral("Model a 60-day call."));
+        QCOMPARE(modeler.perspective(), ModelerPerspective::time);
+        QCOMPARE(modeler.promptInput(), QStringLiteral("Model a 60-day call."));
         QVERIFY(!window.findChild<IntelligenceWorkspaceView*>());
         QVERIFY(!workspace.notice());
     }

@@ -7,6 +7,7 @@
 #include "Design/ConsoleTextLabel.h"
 #include "Platform/HttpTransport.h"
 #include "PositionAttribution/BundledPresetAttributionClient.h"
+#include "PositionAttribution/HTTPPositionAttributionClient.h"
 #include "PositionAttribution/PositionAttributionCharts.h"
 #include "PositionAttribution/PositionRecordRendering.h"
 #include "PositionAttribution/PositionSheetInput.h"
@@ -126,7 +127,8 @@ class tst_PositionAttributionWorkspaceView : public QObject
         Harness(const QString& base, const QString& bundle = QStringLiteral(":/"))
         {
             qputenv("YARVO_CONSOLE_API_BASE_URL", base.toUtf8());
-            viewModel = std::make_unique<PositionWorkspaceViewModel>(transport, nullptr, bundle);
+            viewModel = std::make_unique<PositionWorkspaceViewModel>(
+                HTTPPositionAttributionClient::factory(transport), nullptr, bundle);
             qunsetenv("YARVO_CONSOLE_API_BASE_URL");
         }
         PositionAttributionWorkspaceView& show()

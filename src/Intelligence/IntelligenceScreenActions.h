@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
-// What the window gives the assistant screen: opening the derivatives modeler on a structure
-// (inputs, perspective, prompt; the window passes them to the root), and the console notice.
+// What the assistant's screen is given: opening the derivatives modeler on a structure (inputs,
+// perspective, prompt; the composition root carries it out), and the console notice.
 // Either may take the screen off the window, so callers make it their last step.
 using IntelligenceOpenModeler =
     std::function<void(const std::optional<ModelerInputs>&,
