@@ -74,10 +74,15 @@ QWidget* WorkspaceView::createScreen(ConsoleDestination destination)
             return makeScreen(*laboratory);
     switch (destination) {
     case ConsoleDestination::savedResearch:
-        return new SavedResearchDrawerView(m_workspace.savedResearchStore(),
-                                           [this](const ResearchArtifactEnvelope& envelope) {
-                                               m_workspace.restoreArtifact(envelope);
-                                           });
+        return new SavedResearchDrawerView(
+            m_workspace.savedResearchStore(),
+            [this](const ResearchArtifactEnvelope& envelope) {
+                m_workspace.restoreArtifact(envelope);
+            },
+            [this](ConsoleDestination destination) {
+                const Laboratory* laboratory = m_workspace.laboratory(destination);
+                return laboratory ? laboratory->snapshotMetricOrder() : QStringList();
+            });
     case ConsoleDestination::account:
         return new AccountSheetView(m_workspace.identityStore());
     default:

@@ -4,6 +4,7 @@
 #include "Architecture/ConsoleDestination.h"
 
 #include <QList>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -47,6 +48,10 @@ public:
     virtual bool restoreSnapshot(const ResearchArtifactEnvelope& envelope) = 0;
     // "Refresh Active Module": starts the laboratory's refresh and returns at once.
     virtual void refresh() = 0;
+    // The summary metrics of its snapshots in the order it gives them. The library keeps them as
+    // a JSON object whose keys its writer sorts, so the drawer asks for the order here; empty:
+    // ascending text order.
+    virtual QStringList snapshotMetricOrder() const { return {}; }
 };
 
 // A laboratory whose view model keeps its snapshots: the save and the restore are the view

@@ -16,3 +16,8 @@ void PositionAttributionLaboratory::refresh()
 {
     viewModel().evaluatePosition();
 }
+
+QStringList PositionAttributionLaboratory::snapshotMetricOrder() const
+{
+    return PositionWorkspaceViewModel::snapshotMetricOrder();
+}

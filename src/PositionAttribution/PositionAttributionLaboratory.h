@@ -21,6 +21,7 @@ public:
     const std::shared_ptr<FilePanelPresenter>& filePanels() const { return m_filePanels; }
 
     void refresh() override;
+    QStringList snapshotMetricOrder() const override;
 
 private:
     std::shared_ptr<FilePanelPresenter> m_filePanels;

@@ -204,6 +204,12 @@ QCoro::Task<> PositionWorkspaceViewModel::saveCurrentRecordToShelf()
     setErrorMessage(std::nullopt);
 }
 
+QStringList PositionWorkspaceViewModel::snapshotMetricOrder()
+{
+    return {QStringLiteral("Modeled P/L"), QStringLiteral("Delta"), QStringLiteral("Vega"),
+            QStringLiteral("Theta")};
+}
+
 void PositionWorkspaceViewModel::saveToConsoleLibrary(SavedResearchStore& store,
                                                       const NoticeCallback& onNotice)
 {
@@ -216,14 +222,12 @@ void PositionWorkspaceViewModel::saveToConsoleLibrary(SavedResearchStore& store,
     const bool editedSinceComputed = !(request == m_request);
 
     const auto& breakdown = report.cumulativeBreakdown;
+    const QStringList keys = snapshotMetricOrder();
     const QMap<QString, QString> metrics{
-        {QStringLiteral("Modeled P/L"), signedMoney(report.modeledPnlDollars)},
-        {QStringLiteral("Delta"),
-         signedMoney(breakdown ? std::optional(breakdown->deltaDollars) : std::nullopt)},
-        {QStringLiteral("Vega"),
-         signedMoney(breakdown ? std::optional(breakdown->vegaDollars) : std::nullopt)},
-        {QStringLiteral("Theta"),
-         signedMoney(breakdown ? std::optional(breakdown->thetaDollars) : std::nullopt)}};
+        {keys[0], signedMoney(report.modeledPnlDollars)},
+        {keys[1], signedMoney(breakdown ? std::optional(breakdown->deltaDollars) : std::nullopt)},
+        {keys[2], signedMoney(breakdown ? std::optional(breakdown->vegaDollars) : std::nullopt)},
+        {keys[3], signedMoney(breakdown ? std::optional(breakdown->thetaDollars) : std::nullopt)}};
     const QString title = positionTitle(request);
     QString subtitle =
         QString::number(request.position.legs.size()) + QStringLiteral(" legs \u00b7 ") +

@@ -140,6 +140,8 @@ public:
     // A vault snapshot of the shown report and the request it was computed from; the notice is
     // given only once the library file was written.
     void saveToConsoleLibrary(SavedResearchStore& store, const NoticeCallback& onNotice);
+    // The keys of a snapshot's summary metrics in the order the laboratory gives them.
+    static QStringList snapshotMetricOrder();
     // Loads a snapshot of this laboratory whole, or nothing (false, with the reason in the error
     // banner when it was this laboratory's but unreadable). The caller announces a restore.
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);

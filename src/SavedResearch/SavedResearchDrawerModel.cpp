@@ -10,15 +10,6 @@ namespace {
 
 constexpr qsizetype digestExcerptLength = 20;
 
-// The metric order of the laboratories whose snapshots define one.
-QStringList laboratoryMetricOrder(const QString& laboratoryId)
-{
-    if (laboratoryId == QLatin1String("position_attribution"))
-        return {QStringLiteral("Modeled P/L"), QStringLiteral("Delta"), QStringLiteral("Vega"),
-                QStringLiteral("Theta")};
-    return {};
-}
-
 } // namespace
 
 namespace SavedResearchDrawerModel {
@@ -74,10 +65,10 @@ QString createdDate(const QDateTime& createdAt, const QLocale& locale)
     return locale.toString(createdAt.toLocalTime().date(), format.trimmed());
 }
 
-QList<std::pair<QString, QString>> metricsInDisplayOrder(const ResearchArtifactEnvelope& envelope)
+QList<std::pair<QString, QString>> metricsInDisplayOrder(const ResearchArtifactEnvelope& envelope,
+                                                         const QStringList& order)
 {
     QList<std::pair<QString, QString>> metrics;
-    const QStringList order = laboratoryMetricOrder(envelope.laboratoryId);
     for (const QString& key : order)
         if (const auto found = envelope.summaryMetrics.constFind(key);
             found != envelope.summaryMetrics.cend())

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <optional>
 #include <utility>
@@ -40,11 +41,11 @@ QString emptyStateMessage(qsizetype storeCount);
 QString emptyStateHint(const QString& saveShortcut);
 
 // The summary metrics as the card lists them. The library keeps them as a JSON object, whose
-// keys its writer sorts, so the order a laboratory gave them is gone once saved: a laboratory
-// whose metrics have an order of their own (the position laboratory: "Modeled P/L", "Delta",
-// "Vega", "Theta") is listed in that order, any other key after them; the rest in ascending
-// text order.
-QList<std::pair<QString, QString>> metricsInDisplayOrder(const ResearchArtifactEnvelope& envelope);
+// keys its writer sorts, so the order a laboratory gave them is gone once saved: the keys of
+// `order` (the laboratory's own, when it has one) come first in that order, any other key after
+// them in ascending text order.
+QList<std::pair<QString, QString>> metricsInDisplayOrder(const ResearchArtifactEnvelope& envelope,
+                                                         const QStringList& order);
 
 // The creation time in the locale's date style without weekday ("June 3, 2025") and in its
 // short time style ("11:23 AM"), both in the local time zone.

@@ -287,8 +287,8 @@ void tst_SavedResearchDrawerView::cardShowsTheSnapshot()
     QCOMPARE(chips, (QStringList{"Delta=-0.0412", "Vega=-12.84", "Zeta=1", "alpha=0.5"}));
 }
 
-// The library file holds metrics as a JSON object with sorted keys; the position laboratory's
-// chips still read in its own order, "Modeled P/L" first, and a key it does not name follows.
+// The library file holds metrics as a JSON object with sorted keys; a laboratory's chips still
+// read in the order it gives ("Modeled P/L" first), and a key it does not name follows.
 void tst_SavedResearchDrawerView::positionMetricsKeepTheirLaboratorysOrder()
 {
     const ResearchArtifactEnvelope saved = ResearchArtifactEnvelope::make(
@@ -303,7 +303,14 @@ void tst_SavedResearchDrawerView::positionMetricsKeepTheirLaboratorysOrder()
         june3);
     m_store->saveNewArtifact(saved);
     m_store = std::make_unique<SavedResearchStore>(m_folder.path()); // read from the file
-    makeView();
+    m_view = std::make_unique<SavedResearchDrawerView>(
+        *m_store, [](const ResearchArtifactEnvelope&) {},
+        [](ConsoleDestination destination) {
+            return destination == ConsoleDestination::positionAttribution
+                       ? QStringList{"Modeled P/L", "Delta", "Vega", "Theta"}
+                       : QStringList();
+        });
+    m_view->show();
     QStringList keys;
     for (const QWidget* chip :
          cards().value(0)->findChildren<QWidget*>(QStringLiteral("artifactMetricChip")))

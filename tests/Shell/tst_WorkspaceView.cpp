@@ -8,6 +8,8 @@
 #include "Design/ConsoleTheme.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Platform/HttpTransport.h"
+#include "PositionAttribution/PositionAttributionLaboratory.h"
+#include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "SavedResearch/Views/SavedResearchDrawerView.h"
 #include "Shell/AccountStatusPlate.h"
@@ -69,6 +71,7 @@ private slots:
     void clickingARailItemShowsItsScreen();
     void everySwitchBuildsTheScreenAfresh();
     void drawerFilterStartsAtAllModulesAgain();
+    void drawerListsMetricsInTheLaboratorysOrder();
     void positionUsesTheConsolesFilePanels();
     void saveButtonOnlyOnLaboratories_data();
     void saveButtonOnlyOnLaboratories();
@@ -240,6 +243,27 @@ void tst_WorkspaceView::drawerFilterStartsAtAllModulesAgain()
     QCOMPARE(
         drawer->findChild<QComboBox*>(QStringLiteral("savedResearchModuleFilter"))->currentIndex(),
         0);
+}
+
+// The library sorts a snapshot's metric keys; the drawer asks the laboratory that saved it for
+// their order. The position laboratory's preset, saved from the stage header, reads "Modeled
+// P/L", "Delta", "Vega", "Theta" as the laboratory lists them.
+void tst_WorkspaceView::drawerListsMetricsInTheLaboratorysOrder()
+{
+    QTest::mouseClick(findByName(QStringLiteral("positionAttributionNavigation")), Qt::LeftButton);
+    QTRY_VERIFY(m_workspace->laboratory<PositionAttributionLaboratory>()->viewModel().report());
+    QTest::mouseClick(findByName(QStringLiteral("stageSaveSnapshotButton")), Qt::LeftButton);
+    QCOMPARE(m_workspace->savedResearchStore().artifacts().size(), 1);
+
+    QTest::mouseClick(findByName(QStringLiteral("savedResearchNavigation")), Qt::LeftButton);
+    QStringList keys;
+    for (QWidget* chip : m_view->findChildren<QWidget*>(QStringLiteral("artifactMetricChip"))) {
+        auto* key = chip->findChild<ConsoleTextLabel*>(QStringLiteral("artifactMetricKey"));
+        QVERIFY(key);
+        keys.append(key->text());
+    }
+    QCOMPARE(keys, PositionWorkspaceViewModel::snapshotMetricOrder());
+    QCOMPARE(keys.first(), QStringLiteral("Modeled P/L"));
 }
 
 void tst_WorkspaceView::saveButtonOnlyOnLaboratories_data()
