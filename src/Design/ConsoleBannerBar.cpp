@@ -137,7 +137,9 @@ void ConsoleBannerBar::setText(const QString& text)
     if (text == m_fullText && !m_text->text().isEmpty())
         return;
     m_fullText = text;
-    m_text->setText(summaryOf(text));
+    const QString summary = summaryOf(text);
+    m_text->setText(summary);
+    m_summaryShortened = summary.size() < text.simplified().size();
     // The accessible name is the whole message, not its summary.
     m_text->setAccessibleName(text);
     m_expanded = false;
@@ -186,7 +188,7 @@ void ConsoleBannerBar::setDismissAction(std::function<void()> action)
 
 bool ConsoleBannerBar::summaryIsCut() const
 {
-    if (m_text->text().size() < m_fullText.simplified().size())
+    if (m_summaryShortened)
         return true;
     // Judged at the width the summary has while "Show Details" stands beside it, so the
     // control does not come and go at the width where the text would just fit without it.

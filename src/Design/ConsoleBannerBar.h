@@ -79,6 +79,8 @@ private:
     Shape m_shape = Shape::bar;
     QString m_fullText;
     QString m_details;
+    // The summary holds less than the text (beyond what three lines could ever show).
+    bool m_summaryShortened = false;
     bool m_expanded = false;
     ConsoleSymbolView* m_symbol;
     ConsoleTextLabel* m_text;
