@@ -175,8 +175,19 @@ void ConsoleTextLabel::paintEvent(QPaintEvent*)
     }
 }
 
-QList<ConsoleTextLabel::Line> ConsoleTextLabel::layoutLines(qreal width) const
+bool ConsoleTextLabel::showsWholeText(int width) const
 {
+    if (m_maximumLineCount == 1)
+        return fittedSingleLine(width).text == oneLine(m_text);
+    bool truncated = false;
+    layoutLines(width, &truncated);
+    return !truncated;
+}
+
+QList<ConsoleTextLabel::Line> ConsoleTextLabel::layoutLines(qreal width, bool* truncated) const
+{
+    if (truncated)
+        *truncated = false;
     if (m_text.isEmpty())
         return {};
     if (m_maximumLineCount == 1)
@@ -208,6 +219,8 @@ QList<ConsoleTextLabel::Line> ConsoleTextLabel::layoutLines(qreal width) const
             rest.replace(QChar::LineSeparator, QLatin1Char(' '));
             const QFontMetricsF metrics(font());
             lines.append({metrics.elidedText(rest, Qt::ElideRight, lineWidth), font()});
+            if (truncated)
+                *truncated = true;
             break;
         }
         QString lineText = text.mid(textLine.textStart(), textLine.textLength());

@@ -39,6 +39,10 @@ public:
     // after a hyphen, or anywhere in a word too long for its line.
     void setBreaksOnlyBetweenWords(bool only);
 
+    // Whether the whole text shows at this width within the line limit (perhaps shrunk), none
+    // of it cut off with "…".
+    bool showsWholeText(int width) const;
+
     Qt::Alignment alignment() const { return m_alignment; }
     void setAlignment(Qt::Alignment alignment);
 
@@ -58,7 +62,8 @@ private:
         QFont font;
     };
 
-    QList<Line> layoutLines(qreal width) const;
+    // The lines drawn at a width; `truncated`, when given, tells whether text was left out.
+    QList<Line> layoutLines(qreal width, bool* truncated = nullptr) const;
     Line fittedSingleLine(qreal width) const;
     qreal naturalWidth() const;
     int lineHeight() const;
