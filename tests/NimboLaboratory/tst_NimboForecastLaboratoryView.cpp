@@ -20,6 +20,10 @@
 #include <QCryptographicHash>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -79,6 +83,27 @@ QString recomputedDigest(NimboLabAnalysisResponse analysis)
                                    .toHex());
 }
 
+// Turns the wheel at a point of the window as the platform delivers it: to the widget under the
+// point, then up its parents while the event is ignored.
+bool turnWheel(QWidget* window, QPoint windowPos, int notches)
+{
+    QWidget* target = window->childAt(windowPos);
+    if (!target)
+        target = window;
+    const QPointF global = window->mapToGlobal(QPointF(windowPos));
+    for (QWidget* widget = target; widget; widget = widget->parentWidget()) {
+        const QPointF local = widget->mapFromGlobal(global);
+        QWheelEvent wheel(local, global, QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &wheel);
+        if (wheel.isAccepted())
+            return true;
+        if (widget->isWindow())
+            break;
+    }
+    return false;
+}
+
 } // namespace
 
 class tst_NimboForecastLaboratoryView : public QObject
@@ -94,6 +119,8 @@ private slots:
     void hoverMovesTheSessionMarker();
     void chartsTakeTheNewPalettesColours_data();
     void chartsTakeTheNewPalettesColours();
+    void hoverAndWheelOverEveryChart_data();
+    void hoverAndWheelOverEveryChart();
     void pickPrimaryEstimatorAndToggleOverlays();
     void inspectorShowsTheAnalysisProvenance();
     void inspectorAndCopyDigestShowTheFixturesDigest_data();
@@ -267,6 +294,66 @@ void tst_NimboForecastLaboratoryView::chartsTakeTheNewPalettesColours()
     QApplication::setPalette(ConsoleLook::palette(to));
     QTRY_VERIFY(lineStrokeColours(plot->chart()).contains(ConsoleTheme::electricBlue().in(to)));
     QVERIFY(!lineStrokeColours(plot->chart()).contains(ConsoleTheme::electricBlue().in(from)));
+}
+
+void tst_NimboForecastLaboratoryView::hoverAndWheelOverEveryChart_data()
+{
+    QTest::addColumn<QString>("chartTab");
+    QTest::addColumn<bool>("hover");
+    for (const NimboLaboratoryTab chartTab : NimboLaboratoryTabs::allCases) {
+        const QString id = NimboLaboratoryTabs::rawValue(chartTab);
+        QTest::addRow("%s, hovering", qPrintable(id)) << id << true;
+        QTest::addRow("%s, no hover", qPrintable(id)) << id << false;
+    }
+}
+
+// Quick wheel notches in both directions over each chart of a tab, with the pointer resting on
+// the chart (hover) or never moved there: the page scrolls under the pointer, past the charts,
+// the ribbon and the pickers, and the laboratory keeps going.
+void tst_NimboForecastLaboratoryView::hoverAndWheelOverEveryChart()
+{
+    QFETCH(QString, chartTab);
+    QFETCH(bool, hover);
+    NimboScreenHarness harness(QSize(1020, 700)); // the smallest window scrolls the most
+    harness.click(tab(harness, u"nimboStageTabPicker"_s, chartTab));
+    auto* stage = harness.find<QScrollArea>(u"nimboAnalysisStage"_s);
+    QTRY_VERIFY(!stage->findChildren<ChartView*>().isEmpty());
+    QWidget* window = harness.view.get();
+    const int requestsBefore = harness.service.requestCount(analyzeRoute);
+    const QList<QPointer<ChartView>> charts = [&] {
+        QList<QPointer<ChartView>> found;
+        for (ChartView* chart : stage->findChildren<ChartView*>())
+            found.append(chart);
+        return found;
+    }();
+    for (const QPointer<ChartView>& chart : charts) {
+        // Near the top, the middle and the bottom of the plot: the chips, the strip and the
+        // pickers pass under the pointer as the page moves.
+        for (const double height : {0.1, 0.5, 0.9}) {
+            if (!chart)
+                break; // a rebuild replaced it
+            stage->ensureWidgetVisible(chart);
+            QCoreApplication::processEvents();
+            const QPoint point =
+                chart->mapTo(window, QPoint(chart->width() / 2, int(chart->height() * height)));
+            if (hover)
+                QTest::mouseMove(window->windowHandle(), point);
+            for (int burst = 0; burst < 6; ++burst) {
+                const int direction = burst % 2 == 0 ? 1 : -1;
+                for (int notch = 0; notch < 8; ++notch) {
+                    turnWheel(window, point, direction);
+                    if (hover)
+                        QTest::mouseMove(window->windowHandle(), point + QPoint(notch % 2, 0));
+                }
+                QCoreApplication::processEvents();
+            }
+            harness.settle();
+        }
+    }
+    const std::optional<qint64> hovered = harness.viewModel().hoveredSession();
+    QVERIFY(!hovered || (*hovered >= 1 && *hovered <= 21));
+    // Turning the wheel only scrolls: it never picks a dataset or a mode.
+    QCOMPARE(harness.service.requestCount(analyzeRoute), requestsBefore);
 }
 
 void tst_NimboForecastLaboratoryView::pickPrimaryEstimatorAndToggleOverlays()

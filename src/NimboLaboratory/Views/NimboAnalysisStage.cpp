@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -45,12 +46,20 @@ QList<ConsoleSegmentedTab> stageTabs(bool withSymbols = true)
 
 constexpr int stageInset = 22;
 
+// The dataset picker leaves the wheel to the stage: a wheel turned to scroll past it must not
+// pick another dataset, each pick being a request to the service.
+class DatasetPicker : public QComboBox
+{
+protected:
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+};
+
 } // namespace
 
 NimboAnalysisStage::NimboAnalysisStage(NimboLabViewModel& viewModel, QWidget* parent)
     : QScrollArea(parent), m_viewModel(viewModel),
       m_modePicker(new ConsoleSegmentedTabStrip(modeTabs(), QString())),
-      m_datasetPicker(new QComboBox), m_symbolGroup(new QWidget), m_symbolField(new QLineEdit),
+      m_datasetPicker(new DatasetPicker), m_symbolGroup(new QWidget), m_symbolField(new QLineEdit),
       m_analyzeButton(
           new ConsoleProminentButton(QStringLiteral("Analyze"), ConsoleTheme::electricBlue())),
       m_caption(
