@@ -23,9 +23,9 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -128,6 +128,11 @@ private slots:
     void panelTimelineDrawsOneLinePerSecurity();
     void syntheticFallbackShowsTheEstimatorInUse();
     void bannersErrorFirstAndDismissable();
+    void failedRequestMarksThePreviousAnalysis_data();
+    void failedRequestMarksThePreviousAnalysis();
+    void restoreAndAnalysisClearOlderBanners();
+    void fixtureFallbackWarningOutlivesAnExport();
+    void toolbarHoldsStillWhileLoading();
     void exportThroughTheScriptedFilePanel();
 };
 
@@ -142,6 +147,11 @@ void tst_NimboForecastLaboratoryView::opensOnThePanelWithoutARequest()
              u"Resolved: "_s + harness.viewModel().analysis().resolvedMethod);
     QVERIFY(harness.find(u"nimboTrajectoryFanChart"_s));
     QVERIFY(harness.find(u"nimboEstimatorDisagreementChart"_s));
+    // The opening fixture says on the stage, not only in the inspector, that it is simulated.
+    auto* notice = harness.find<ConsoleBannerBar>(u"nimboAnalysisNotice"_s);
+    QVERIFY(notice->isVisible());
+    QVERIFY2(notice->text().contains(u"seeded simulation"_s), qPrintable(notice->text()));
+    QVERIFY(!notice->hasDismissAction());
     QTest::qWait(20);
     QCOMPARE(harness.service.requestCount(analyzeRoute), 0);
 }
@@ -556,6 +566,152 @@ void tst_NimboForecastLaboratoryView::bannersErrorFirstAndDismissable()
     QCOMPARE(banner->text(), u"Saved."_s);
     harness.click(banner->findChild<QAbstractButton*>());
     QVERIFY(!banner->isVisible());
+}
+
+void tst_NimboForecastLaboratoryView::failedRequestMarksThePreviousAnalysis_data()
+{
+    QTest::addColumn<bool>("live");
+    QTest::newRow("benchmark dataset") << false;
+    QTest::newRow("live equity symbol") << true;
+}
+
+// With the service answering 401, what the strip asks for next fails: the ribbon keeps the
+// older analysis, and the stage says so in words, still after the banner is dismissed.
+void tst_NimboForecastLaboratoryView::failedRequestMarksThePreviousAnalysis()
+{
+    QFETCH(bool, live);
+    NimboScreenHarness harness;
+    if (live)
+        harness.click(tab(harness, u"nimboModePicker"_s, u"live_equity"_s));
+    else
+        chooseDataset(harness, u"GOOG (148 Origins)"_s);
+    harness.settle();
+    const QString shown = harness.viewModel().analysis().subject.identifier;
+    auto* expected = harness.find<ConsoleMetricTile>(u"nimboSummaryTile1"_s);
+    const QString figure = expected->value();
+    auto* notice = harness.find<ConsoleBannerBar>(u"nimboAnalysisNotice"_s);
+    QVERIFY(!notice->isVisible()); // the service's answer to the strip
+
+    harness.service.route("POST", analyzeRoute, FakeResearchService::Reply::json(401, {}));
+    QString asked;
+    if (live) {
+        auto* field = harness.find<QLineEdit>(u"nimboSymbolField"_s);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, u"aapl"_s);
+        QTest::keyClick(field, Qt::Key_Return);
+        asked = u"AAPL (Live Equity)"_s;
+    } else {
+        chooseDataset(harness, u"SPY (94 Origins)"_s);
+        asked = u"SPY (94 Origins)"_s;
+    }
+    harness.settle();
+    auto* banner = harness.find<ConsoleBannerBar>(u"nimboBanner"_s);
+    QTRY_VERIFY(banner->isVisible());
+    harness.click(banner->findChild<QAbstractButton*>()); // dismissed
+    QVERIFY(!banner->isVisible());
+    QCOMPARE(harness.find<ConsoleMetricTile>(u"nimboSummaryTile1"_s)->value(), figure);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), u"Showing the previous analysis of "_s + shown +
+                                 u": the request for "_s + asked + u" failed."_s);
+    QCOMPARE(notice->tint(), ConsoleTheme::violetSoft());
+}
+
+// A restore is announced by the window alone, and a new analysis clears the confirmations
+// about the one it replaced.
+void tst_NimboForecastLaboratoryView::restoreAndAnalysisClearOlderBanners()
+{
+    NimboScreenHarness harness;
+    harness.workspace->saveActiveLaboratorySnapshot(); // the root's Ctrl+S
+    QCOMPARE(harness.workspace->savedResearchStore().artifacts().size(), 1);
+    const ResearchArtifactEnvelope saved =
+        harness.workspace->savedResearchStore().artifacts().first();
+    harness.workspace->restoreArtifact(saved);
+    QCOMPARE(harness.workspace->notice(),
+             std::optional<QString>(u"Restored snapshot: "_s + saved.title));
+    auto* banner = harness.find<ConsoleBannerBar>(u"nimboBanner"_s);
+    QVERIFY(!harness.viewModel().statusBanner());
+    QVERIFY(!banner->isVisible());
+
+    harness.viewModel().copyDigestToPasteboard();
+    QVERIFY(banner->isVisible());
+    chooseDataset(harness, u"SPY (94 Origins)"_s);
+    QCOMPARE(harness.viewModel().analysis().subject.identifier, u"SPY"_s);
+    QVERIFY(!banner->isVisible());
+}
+
+// A fixture answering for the service is a warning that stays while its figures are shown;
+// an export's confirmation takes the banner without replacing it.
+void tst_NimboForecastLaboratoryView::fixtureFallbackWarningOutlivesAnExport()
+{
+    NimboScreenHarness harness;
+    harness.service.route("POST", analyzeRoute, FakeResearchService::Reply::json(503, {}));
+    chooseDataset(harness, u"SPY (94 Origins)"_s);
+    auto* notice = harness.find<ConsoleBannerBar>(u"nimboAnalysisNotice"_s);
+    auto* banner = harness.find<ConsoleBannerBar>(u"nimboBanner"_s);
+    QVERIFY(notice->isVisible());
+    QVERIFY2(notice->text().startsWith(u"Research service unavailable (HTTP 503"_s),
+             qPrintable(notice->text()));
+    QCOMPARE(notice->tint(), ConsoleTheme::violetSoft());
+    QCOMPARE(notice->symbolName(), u"exclamationmark.triangle.fill"_s);
+    QVERIFY(!banner->isVisible());
+
+    QTemporaryDir folder;
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+    panels->saveAnswer = folder.filePath(u"brief.md"_s);
+    harness.viewModel().setFilePanelPresenter(panels);
+    auto* button = harness.find<QToolButton>(u"nimboExportMenu"_s);
+    QMenu* menu = button->menu();
+    QAction* brief = menu->findChild<QAction*>(u"nimboExport_markdown"_s);
+    QTimer::singleShot(100, menu, [menu, brief] {
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                          menu->actionGeometry(brief).center());
+    });
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    QTRY_COMPARE(banner->text(), u"Saved reproducible MD artifact to brief.md."_s);
+    QVERIFY(notice->isVisible());
+    QVERIFY(notice->text().startsWith(u"Research service unavailable (HTTP 503"_s));
+
+    harness.answerWithFixtures();
+    chooseDataset(harness, u"GOOG (148 Origins)"_s);
+    QVERIFY(!notice->isVisible());
+    QVERIFY(!banner->isVisible());
+}
+
+// The busy indicator keeps its room while hidden: nothing in the toolbar moves when a refresh
+// starts or ends.
+void tst_NimboForecastLaboratoryView::toolbarHoldsStillWhileLoading()
+{
+    NimboScreenHarness harness;
+    harness.service.routeHandler(
+        "POST", analyzeRoute, [](const FakeResearchService::Request& request) {
+            const auto asked = Json::decode<NimboLabAnalyzeRequest>(request.body);
+            auto reply = FakeResearchService::Reply::text(
+                200, NimboLabFixtures::loadResourceData(NimboLabFixtures::resourceNameFor(asked)),
+                "application/json");
+            reply.delay = std::chrono::milliseconds(400);
+            return reply;
+        });
+    QWidget* window = harness.view.get();
+    const QStringList controls{u"nimboModuleSectionPicker"_s, u"nimboHorizonPicker"_s,
+                               u"nimboCalibrationToggle"_s, u"nimboExportMenu"_s};
+    const auto positions = [&] {
+        QList<QRect> found;
+        for (const QString& name : controls) {
+            QWidget* control = harness.find(name);
+            found.append(QRect(control->mapTo(window, QPoint()), control->size()));
+        }
+        return found;
+    };
+    const QList<QRect> atRest = positions();
+    harness.click(tab(harness, u"nimboModePicker"_s, u"synthetic"_s));
+    auto* busy = harness.find(u"nimboBusyIndicator"_s);
+    QTRY_VERIFY(busy->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(positions(), atRest);
+    harness.settle();
+    QTRY_VERIFY(!busy->isVisible());
+    QCOMPARE(positions(), atRest);
 }
 
 void tst_NimboForecastLaboratoryView::exportThroughTheScriptedFilePanel()

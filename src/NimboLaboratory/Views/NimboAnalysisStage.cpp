@@ -1,5 +1,6 @@
 #include "NimboLaboratory/Views/NimboAnalysisStage.h"
 
+#include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
@@ -64,6 +65,7 @@ NimboAnalysisStage::NimboAnalysisStage(NimboLabViewModel& viewModel, QWidget* pa
           new ConsoleProminentButton(QStringLiteral("Analyze"), ConsoleTheme::electricBlue())),
       m_caption(
           new ConsoleTextLabel(QString(), ConsoleFont::secondary(), ConsoleTheme::secondaryInk())),
+      m_notice(new ConsoleBannerBar(QString(), ConsoleTheme::electricBlue(), QString())),
       m_tabs(new ConsoleSegmentedTabStrip(stageTabs(), QString())), m_stageColumn(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("nimboAnalysisStage"));
@@ -108,6 +110,10 @@ NimboAnalysisStage::NimboAnalysisStage(NimboLabViewModel& viewModel, QWidget* pa
     stripRow->addWidget(m_symbolGroup);
     stripRow->addTrailingWidget(m_caption);
 
+    // Under the strip, so the pickers above it never move when it comes or goes.
+    m_notice->setObjectName(QStringLiteral("nimboAnalysisNotice"));
+    m_notice->setShape(ConsoleBannerBar::Shape::card);
+
     auto* ribbon = new QHBoxLayout;
     ribbon->setSpacing(12);
     for (int i = 0; i < 4; ++i) {
@@ -129,6 +135,7 @@ NimboAnalysisStage::NimboAnalysisStage(NimboLabViewModel& viewModel, QWidget* pa
     column->setContentsMargins(stageInset, stageInset, stageInset, stageInset);
     column->setSpacing(18);
     column->addWidget(strip);
+    column->addWidget(m_notice);
     column->addLayout(ribbon);
     column->addLayout(m_stageColumn);
     column->addStretch(1);
@@ -158,11 +165,14 @@ NimboAnalysisStage::NimboAnalysisStage(NimboLabViewModel& viewModel, QWidget* pa
         connect(&m_viewModel, signal, this, &NimboAnalysisStage::showRibbon);
     connect(&m_viewModel, &NimboLabViewModel::isLoadingChanged, this,
             &NimboAnalysisStage::showLoading);
+    connect(&m_viewModel, &NimboLabViewModel::analysisNoticeChanged, this,
+            &NimboAnalysisStage::showNotice);
     connect(&m_viewModel, &NimboLabViewModel::selectedTabChanged, this,
             &NimboAnalysisStage::showChartSlot);
     showControls();
     showRibbon();
     showLoading();
+    showNotice();
     showChartSlot();
 }
 
@@ -236,6 +246,18 @@ void NimboAnalysisStage::showRibbon()
         m_tiles[i]->setDetail(tiles[i].detail);
         m_tiles[i]->setTint(nimboTintColor(tiles[i].tint));
     }
+}
+
+void NimboAnalysisStage::showNotice()
+{
+    const auto notice = m_viewModel.analysisNotice();
+    m_notice->setVisible(notice.has_value());
+    if (!notice)
+        return;
+    m_notice->setText(notice->text);
+    m_notice->setSymbolName(notice->warning ? QStringLiteral("exclamationmark.triangle.fill")
+                                            : QStringLiteral("info.circle.fill"));
+    m_notice->setTint(notice->warning ? ConsoleTheme::violetSoft() : ConsoleTheme::electricBlue());
 }
 
 void NimboAnalysisStage::showLoading()
