@@ -133,6 +133,9 @@ private slots:
     void restoreAndAnalysisClearOlderBanners();
     void fixtureFallbackWarningOutlivesAnExport();
     void toolbarHoldsStillWhileLoading();
+    void longEstimatorNamesElideWithATooltip();
+    void activeEstimatorRowIsPlainToSee_data();
+    void activeEstimatorRowIsPlainToSee();
     void exportThroughTheScriptedFilePanel();
 };
 
@@ -740,6 +743,99 @@ void tst_NimboForecastLaboratoryView::exportThroughTheScriptedFilePanel()
     QCOMPARE(panels->suggestedNames, QStringList{u"nimbo-forecast-lab-panel242-21d.csv"_s});
     QTRY_COMPARE(harness.find<ConsoleBannerBar>(u"nimboBanner"_s)->text(),
                  u"Saved reproducible CSV artifact to trace.csv."_s);
+}
+
+// A 150-character estimator name neither widens the page nor cuts a tile: it ends in "…"
+// wherever it is shown in one line, and the tooltip tells it whole.
+void tst_NimboForecastLaboratoryView::longEstimatorNamesElideWithATooltip()
+{
+    NimboScreenHarness harness(QSize(1020, 700));
+    NimboLabAnalysisResponse analysis = harness.viewModel().analysis();
+    const QString longName = u"Nimbo production specification "_s.repeated(5).left(150);
+    const QString longOverlay = u"Exponentially weighted moving average "_s.repeated(4).left(150);
+    for (EstimatorLabCard& card : analysis.estimators) {
+        if (card.method == u"nimbo_production"_s)
+            card.displayName = longName;
+        if (card.method == u"ewma"_s)
+            card.displayName = longOverlay;
+    }
+    QVERIFY(harness.viewModel().restoreFromConsoleArtifact(ResearchArtifactEnvelope::make(
+        u"nimbo_forecast"_s, ConsoleDestination::nimboForecast, u"t"_s, u"s"_s, u"{}"_s,
+        QString::fromUtf8(NimboLabAnalysis::encodePretty(analysis)), {})));
+    QCOMPARE(harness.viewModel().activeEstimatorCard()->displayName, longName);
+
+    auto* stage = harness.find<QScrollArea>(u"nimboAnalysisStage"_s);
+    QCoreApplication::processEvents();
+    QTRY_VERIFY(!stage->horizontalScrollBar()->isVisible());
+    const QRect viewport = stage->viewport()->rect();
+    for (int i = 1; i <= 4; ++i) {
+        auto* tile = harness.find<ConsoleMetricTile>(u"nimboSummaryTile%1"_s.arg(i));
+        const QRect area(tile->mapTo(stage->viewport(), QPoint()), tile->size());
+        QVERIFY2(viewport.contains(area), qPrintable(tile->objectName()));
+    }
+    auto* caption = harness.find<ConsoleTextLabel>(u"nimboActiveEstimatorCaption"_s);
+    QCOMPARE(caption->toolTip(), u"Active Estimator: "_s + longName);
+
+    harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Estimators & Overlays"_s));
+    auto* rail = harness.find<QScrollArea>(u"nimboEstimatorRail"_s);
+    QTRY_VERIFY(rail && rail->isVisible());
+    QCoreApplication::processEvents();
+    QVERIFY(!rail->horizontalScrollBar()->isVisible());
+    auto* row = harness.find<NimboEstimatorRow>(u"estimator_nimbo_production"_s);
+    QTRY_COMPARE(row->toolTip(), longName);
+    QVERIFY(harness.find<NimboEstimatorRow>(u"estimator_garch_t8"_s)->toolTip().isEmpty());
+    auto* overlay = harness.find<QCheckBox>(u"nimboOverlay_ewma"_s);
+    QTRY_COMPARE(overlay->toolTip(), longOverlay);
+    QWidget* panel = harness.find(u"nimboTrajectoryOverlaysPanel"_s);
+    QVERIFY(QRect(QPoint(), panel->size())
+                .contains(QRect(overlay->mapTo(panel, QPoint()), overlay->size())));
+}
+
+// The active estimator's row wears the accent along its leading edge in both palettes, and a
+// row reached with Tab shows a focus ring; choosing it with Space keeps the focus on it.
+void tst_NimboForecastLaboratoryView::activeEstimatorRowIsPlainToSee_data()
+{
+    QTest::addColumn<ConsoleAppearance>("appearance");
+    QTest::newRow("light") << ConsoleAppearance::light;
+    QTest::newRow("dark") << ConsoleAppearance::dark;
+}
+
+void tst_NimboForecastLaboratoryView::activeEstimatorRowIsPlainToSee()
+{
+    QFETCH(ConsoleAppearance, appearance);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(ConsoleLook::palette(appearance));
+    NimboScreenHarness harness;
+    harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Estimators & Overlays"_s));
+    auto* active = harness.find<NimboEstimatorRow>(u"estimator_nimbo_production"_s);
+    auto* other = harness.find<NimboEstimatorRow>(u"estimator_ewma"_s);
+    QTRY_VERIFY(active && active->isVisible() && other->isVisible());
+    QTRY_VERIFY(active->height() > 20 && other->height() > 20);
+    QVERIFY(active->isActive() && !other->isActive());
+    const QColor accent = ConsoleTheme::electricBlue().in(appearance);
+    const auto edge = [](NimboEstimatorRow* row) {
+        return row->grab().toImage().pixelColor(QPoint(2, row->height() / 2));
+    };
+    const auto near = [](const QColor& one, const QColor& other) {
+        return std::abs(one.red() - other.red()) + std::abs(one.green() - other.green()) +
+                   std::abs(one.blue() - other.blue()) <
+               24;
+    };
+    QVERIFY2(near(edge(active), accent), qPrintable(edge(active).name()));
+    QVERIFY2(!near(edge(other), accent), qPrintable(edge(other).name()));
+
+    // Tab reaches the rows; the focused row is ringed, and Space makes it the active one.
+    other->setFocus(Qt::TabFocusReason);
+    QVERIFY(other->hasFocus());
+    const QImage ringed = other->grab().toImage();
+    const QColor ring = ringed.pixelColor(QPoint(other->width() / 2, 0));
+    QVERIFY2(near(ring, accent), qPrintable(ring.name()));
+    QTest::keyClick(other, Qt::Key_Space);
+    QCOMPARE(harness.viewModel().primaryEstimator(), u"ewma"_s);
+    auto* chosen = harness.find<NimboEstimatorRow>(u"estimator_ewma"_s);
+    QTRY_VERIFY(chosen != other && chosen->isActive());
+    QTRY_VERIFY(chosen->hasFocus());
+    QApplication::setPalette(before);
 }
 
 QTEST_MAIN(tst_NimboForecastLaboratoryView)

@@ -46,6 +46,7 @@ QList<ConsoleSegmentedTab> stageTabs(bool withSymbols = true)
 }
 
 constexpr int stageInset = 22;
+constexpr int stripPaddingX = 14;
 
 // The dataset picker leaves the wheel to the stage: a wheel turned to scroll past it must not
 // pick another dataset, each pick being a request to the service.
@@ -104,7 +105,7 @@ NimboAnalysisStage::NimboAnalysisStage(NimboLabViewModel& viewModel, QWidget* pa
     strip->setObjectName(QStringLiteral("nimboDatasetAndModeStrip"));
     // The caption moves under the pickers, at the trailing edge, when the strip is narrow.
     auto* stripRow = new ConsoleWrappingRowLayout(12, 12, strip);
-    stripRow->setContentsMargins(14, 10, 14, 10);
+    stripRow->setContentsMargins(stripPaddingX, 10, stripPaddingX, 10);
     stripRow->addWidget(m_modePicker);
     stripRow->addWidget(m_datasetPicker);
     stripRow->addWidget(m_symbolGroup);
@@ -180,6 +181,16 @@ void NimboAnalysisStage::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
     fitStageTabs();
+    fitCaption();
+}
+
+void NimboAnalysisStage::fitCaption()
+{
+    // A long estimator name never widens the strip (and the page with it): the caption ends in
+    // "…" within the strip's width and tells the whole name in its tooltip.
+    const int room = viewport()->width() - 2 * stageInset - 2 * stripPaddingX;
+    m_caption->setMaximumWidth(std::max(0, room));
+    m_caption->setToolTip(m_caption->sizeHint().width() > room ? m_caption->text() : QString());
 }
 
 void NimboAnalysisStage::fitStageTabs()
@@ -231,6 +242,7 @@ void NimboAnalysisStage::showControls()
     m_symbolGroup->setVisible(live);
     m_caption->setText(NimboLabScreenTexts::activeEstimatorCaption(
         m_viewModel.activeEstimatorCard(), m_viewModel.primaryEstimator()));
+    fitCaption();
 }
 
 void NimboAnalysisStage::showRibbon()

@@ -27,6 +27,7 @@ protected:
 
 private:
     void fitStageTabs();
+    void fitCaption();
     void onModeActivated(const QString& id);
     void onDatasetActivated(int index);
     void onTabActivated(const QString& id);
