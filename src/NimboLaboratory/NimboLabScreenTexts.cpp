@@ -176,7 +176,10 @@ std::optional<AnalysisNotice> analysisNotice(const NimboLabAnalysisResponse& sho
         else
             sentences << QStringLiteral("Opening exhibit bundled with the console, not an "
                                         "answer of the research service.");
-        sentences << QStringLiteral("Choose a dataset or a mode to ask the research service.");
+        if (!origin.failedRequest)
+            sentences << QStringLiteral("Choose a dataset or a mode to ask the research service.");
+    } else if (origin.restoredSnapshot && shown.subject.isMock) {
+        sentences << QStringLiteral("Restored snapshot of a simulated series, not market history.");
     }
     if (sentences.isEmpty())
         return std::nullopt;

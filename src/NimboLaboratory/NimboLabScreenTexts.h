@@ -66,8 +66,8 @@ QString requestedSeries(const NimboLabAnalyzeRequest& request);
 
 // What the analysis stage says above the ribbon when the analysis on display is not simply the
 // service's answer to the strip: an older analysis kept after a failed request for another
-// series, a bundled fixture standing in for the service, or the opening exhibit. A warning for
-// the first two, information for the last.
+// series, a bundled fixture standing in for the service, the opening exhibit, or a restored
+// snapshot of a simulated series. A warning for the first two, information for the others.
 struct AnalysisNotice
 {
     QString text;
@@ -77,6 +77,7 @@ struct AnalysisNotice
 struct AnalysisOrigin
 {
     bool openingExhibit = false;
+    bool restoredSnapshot = false;
     std::optional<QString> fixtureFallback; // the client's notice of the fallback
     std::optional<NimboLabAnalyzeRequest> failedRequest;
 };

@@ -390,7 +390,9 @@ bool NimboLabViewModel::restoreFromConsoleArtifact(const ResearchArtifactEnvelop
                                  : restored.selectedHorizonSessions);
     setPrimaryEstimator(savedView ? m_analysisRequest.primaryEstimator : restored.activeEstimator);
     setStatusBanner(std::nullopt);
-    setAnalysisOrigin({});
+    NimboLabScreenTexts::AnalysisOrigin origin;
+    origin.restoredSnapshot = true;
+    setAnalysisOrigin(origin);
     return true;
 }
 

@@ -571,9 +571,12 @@ void tst_NimboLabViewModel::snapshotRoundTripThroughTheVault()
     QCOMPARE(restored->primaryEstimator(), u"garch_normal"_s);
     QCOMPARE(NumberFormat::fixed(restored->activeHorizonDetail()->annualizedVolPct, 2) + u'%',
              expectedSigma);
-    // The window announces the restore; the laboratory's older confirmation is gone.
+    // The window announces the restore; the laboratory's older confirmation is gone, and the
+    // stage still says the series is simulated.
     QVERIFY(!restored->statusBanner());
-    QVERIFY(!restored->analysisNotice());
+    const auto notice = restored->analysisNotice();
+    QVERIFY(notice && !notice->warning);
+    QCOMPARE(notice->text, u"Restored snapshot of a simulated series, not market history."_s);
     QCOMPARE(m_service.requestCount(analyzeRoute), 1); // restoring sends nothing
 }
 
