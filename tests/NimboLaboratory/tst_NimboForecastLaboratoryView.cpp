@@ -83,6 +83,20 @@ QString recomputedDigest(NimboLabAnalysisResponse analysis)
                                    .toHex());
 }
 
+// Opens the export menu with a click and chooses an item while it is open (it runs modally).
+void chooseExportItem(NimboScreenHarness& harness, const QString& item)
+{
+    auto* button = harness.find<QToolButton>(u"nimboExportMenu"_s);
+    QMenu* menu = button->menu();
+    QAction* action = menu->findChild<QAction*>(item);
+    QVERIFY2(action, qPrintable(item));
+    QTimer::singleShot(100, menu, [menu, action] {
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                          menu->actionGeometry(action).center());
+    });
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+}
+
 // Turns the wheel at a point of the window as the platform delivers it: to the widget under the
 // point, then up its parents while the event is ignored.
 bool turnWheel(QWidget* window, QPoint windowPos, int notches)
@@ -467,15 +481,7 @@ void tst_NimboForecastLaboratoryView::inspectorAndCopyDigestShowTheFixturesDiges
     // Copy Digest gives the whole of the same digest.
     QString pasted;
     harness.viewModel().setPasteboardWriter([&pasted](const QString& text) { pasted = text; });
-    auto* button = harness.find<QToolButton>(u"nimboExportMenu"_s);
-    QMenu* menu = button->menu();
-    QAction* copy = menu->findChild<QAction*>(u"nimboCopyDigest"_s);
-    QVERIFY(copy);
-    QTimer::singleShot(100, menu, [menu, copy] {
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
-                          menu->actionGeometry(copy).center());
-    });
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    chooseExportItem(harness, u"nimboCopyDigest"_s);
     QTRY_COMPARE(pasted, digest);
 }
 
@@ -663,14 +669,7 @@ void tst_NimboForecastLaboratoryView::fixtureFallbackWarningOutlivesAnExport()
     auto panels = std::make_shared<ScriptedFilePanelPresenter>();
     panels->saveAnswer = folder.filePath(u"brief.md"_s);
     harness.viewModel().setFilePanelPresenter(panels);
-    auto* button = harness.find<QToolButton>(u"nimboExportMenu"_s);
-    QMenu* menu = button->menu();
-    QAction* brief = menu->findChild<QAction*>(u"nimboExport_markdown"_s);
-    QTimer::singleShot(100, menu, [menu, brief] {
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
-                          menu->actionGeometry(brief).center());
-    });
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    chooseExportItem(harness, u"nimboExport_markdown"_s);
     QTRY_COMPARE(banner->text(), u"Saved reproducible MD artifact to brief.md."_s);
     QVERIFY(notice->isVisible());
     QVERIFY(notice->text().startsWith(u"Research service unavailable (HTTP 503"_s));
@@ -733,12 +732,7 @@ void tst_NimboForecastLaboratoryView::exportThroughTheScriptedFilePanel()
                                  u"Save Research Brief (.md)\u2026"_s,
                                  u"Save Walk-Forward Diagnostics (.csv)\u2026"_s, u"|"_s,
                                  u"Copy SHA-256 Digest"_s}));
-    QAction* csv = menu->findChild<QAction*>(u"nimboExport_csv"_s);
-    // The menu opens modally on the click; choose the item while it is open.
-    QTimer::singleShot(100, menu, [menu, csv] {
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(csv).center());
-    });
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    chooseExportItem(harness, u"nimboExport_csv"_s);
     QTRY_VERIFY(QFile::exists(*panels->saveAnswer));
     QCOMPARE(panels->suggestedNames, QStringList{u"nimbo-forecast-lab-panel242-21d.csv"_s});
     QTRY_COMPARE(harness.find<ConsoleBannerBar>(u"nimboBanner"_s)->text(),
