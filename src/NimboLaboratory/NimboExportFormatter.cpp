@@ -91,7 +91,11 @@ QString canonicalDigestHex(const NimboLabAnalysisResponse& analysis)
 
 QString markdown(const NimboLabAnalysisResponse& analysis)
 {
-    const qint64 horizon = analysis.selectedHorizonSessions;
+    return markdown(analysis, analysis.selectedHorizonSessions);
+}
+
+QString markdown(const NimboLabAnalysisResponse& analysis, qint64 horizon)
+{
     const QString key = nimboHorizonKey(horizon);
     const QString horizonText = QString::number(horizon);
     const LabSubjectProvenance& subject = analysis.subject;

@@ -13,8 +13,11 @@ namespace NimboExportFormatter {
 // the reproducible JSON export, or the empty text when the analysis cannot be written.
 QString canonicalDigestHex(const NimboLabAnalysisResponse& analysis);
 
-// The research brief; ends with exactly one line feed.
+// The research brief at the analysis's own horizon; ends with exactly one line feed.
 QString markdown(const NimboLabAnalysisResponse& analysis);
+// The research brief at another horizon the analysis covers (the one on screen): the active
+// forecast, the disagreement and the walk-forward sections describe that horizon.
+QString markdown(const NimboLabAnalysisResponse& analysis, qint64 horizon);
 
 // The 21-session origin trace of the Student-t GARCH estimator, one line per origin under a
 // 17-column header, each line ended by a line feed. Text fields are written by CsvField, so a

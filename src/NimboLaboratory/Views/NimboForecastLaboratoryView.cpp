@@ -177,6 +177,11 @@ void NimboForecastLaboratoryView::buildToolbar(QVBoxLayout* column)
     m_busy->setRange(0, 0);
     m_busy->setTextVisible(false);
     m_busy->setFixedSize(56, 6);
+    // Its room is kept while it is hidden, so the export menu beside it holds still when a
+    // refresh starts or ends.
+    QSizePolicy busyPolicy = m_busy->sizePolicy();
+    busyPolicy.setRetainSizeWhenHidden(true);
+    m_busy->setSizePolicy(busyPolicy);
     bar->addTrailing(m_busy);
 
     m_export = new QToolButton;
