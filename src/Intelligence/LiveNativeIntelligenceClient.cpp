@@ -2,8 +2,10 @@
 
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "Intelligence/NativeIntelligenceClientError.h"
+#include "Platform/HttpReasonPhrase.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/JsonCodec.h"
+#include "Platform/OffThread.h"
 
 LiveNativeIntelligenceClient::LiveNativeIntelligenceClient(
     HttpTransport& transport, const std::optional<QString>& baseUrlText,
@@ -40,9 +42,20 @@ LiveNativeIntelligenceClient::chat(QString message, std::optional<QString> sessi
         throw TransportError(failure.description());
     }
     if (!reply.isSuccess())
-        throw NativeIntelligenceClientError::serverError(
-            reply.statusCode,
-            reply.errorMessage().value_or(
-                QStringLiteral("Intelligence request failed (HTTP %1).").arg(reply.statusCode)));
-    co_return parseResponse(Json::Lenient::documentObject(reply.body));
+        throw NativeIntelligenceClientError::serverError(reply.statusCode, failureText(reply));
+    // A long answer takes a while to read; the window's thread keeps answering meanwhile.
+    co_return co_await OffThread::run(
+        [body = reply.body] { return IntelligenceReplyReader::readReplyBody(body); });
+}
+
+QString LiveNativeIntelligenceClient::failureText(const ServiceReply& reply)
+{
+    const std::optional<QString> message = reply.errorMessage();
+    if (!message)
+        return QStringLiteral("Intelligence request failed (HTTP %1).").arg(reply.statusCode);
+    if (message->trimmed().isEmpty())
+        return QStringLiteral("Intelligence request failed: %1 (HTTP %2).")
+            .arg(HttpReasonPhrase::forStatus(reply.statusCode))
+            .arg(reply.statusCode);
+    return *message;
 }

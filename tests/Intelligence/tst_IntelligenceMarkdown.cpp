@@ -469,16 +469,27 @@ private slots:
             << handoff(QStringLiteral("butterfly"), {95, 105}, std::nullopt)
             << ModelerInputs{ModelerStrategy::bullCallSpread, 100, {95, 105}, 30, 30, 4.5, 0}
             << false;
-        QTest::newRow("no strategy")
+        QTest::newRow("no strategy: the default strikes, the spot between them")
             << handoff(std::nullopt, {}, 40.0, 7)
-            << ModelerInputs{ModelerStrategy::bullCallSpread, 100, {97, 105}, 7, 40, 4.5, 0}
+            << ModelerInputs{ModelerStrategy::bullCallSpread, 101, {97, 105}, 7, 40, 4.5, 0}
             << false;
-        QTest::newRow("long put with its one strike")
+        QTest::newRow("long put with its one strike: the spot at the strike")
             << handoff(QStringLiteral("long_put"), {92.5}, 31.0)
-            << ModelerInputs{ModelerStrategy::longPut, 100, {92.5}, 30, 31, 4.5, 0} << true;
+            << ModelerInputs{ModelerStrategy::longPut, 92.5, {92.5}, 30, 31, 4.5, 0} << true;
         QTest::newRow("unusable strikes and volatility are not priced")
             << handoff(QStringLiteral("bear_put_spread"), {-5, 1e300}, 1e6)
-            << ModelerInputs{ModelerStrategy::bearPutSpread, 100, {97, 105}, 30, 30, 4.5, 0}
+            << ModelerInputs{ModelerStrategy::bearPutSpread, 101, {97, 105}, 30, 30, 4.5, 0}
+            << true;
+        QTest::newRow("SPY iron condor without a spot sits at its centre, not at $100")
+            << handoff(QStringLiteral("iron_condor"), {430, 440, 460, 470}, 18.0, 30)
+            << ModelerInputs{ModelerStrategy::ironCondor, 450, {430, 440, 460, 470}, 30, 18, 4.5, 0}
+            << true;
+        IntelligenceModelerHandoff spotKnown =
+            handoff(QStringLiteral("iron_condor"), {90, 95, 105, 110}, 18.0, 30);
+        spotKnown.needsSpot = false;
+        QTest::newRow("a hand-off that needs no spot keeps 100")
+            << spotKnown
+            << ModelerInputs{ModelerStrategy::ironCondor, 100, {90, 95, 105, 110}, 30, 18, 4.5, 0}
             << true;
     }
 
