@@ -182,3 +182,17 @@ struct IntelligenceTurn
 
     friend bool operator==(const IntelligenceTurn&, const IntelligenceTurn&) = default;
 };
+
+// A question whose answer never came, kept in the transcript because the composer held other
+// text by the time it failed: the text exactly as typed, why it failed, and where it stands
+// (after how many turns of the conversation).
+struct IntelligenceFailedQuestion
+{
+    QUuid id;
+    QString text;
+    QString reason;
+    qsizetype afterTurnCount = 0;
+
+    friend bool operator==(const IntelligenceFailedQuestion&,
+                           const IntelligenceFailedQuestion&) = default;
+};

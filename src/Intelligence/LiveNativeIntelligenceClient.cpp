@@ -43,9 +43,13 @@ LiveNativeIntelligenceClient::chat(QString message, std::optional<QString> sessi
     }
     if (!reply.isSuccess())
         throw NativeIntelligenceClientError::serverError(reply.statusCode, failureText(reply));
-    // A long answer takes a while to read; the window's thread keeps answering meanwhile.
-    co_return co_await OffThread::run(
+    // A long answer takes a while to read; the window's thread keeps answering meanwhile. The
+    // future is made before the co_await: GCC 12 frees a temporary with a destructor inside an
+    // awaited expression too early (here the lambda's copy of the body).
+    const QFuture<IntelligenceResponse> reading = OffThread::run(
         [body = reply.body] { return IntelligenceReplyReader::readReplyBody(body); });
+    IntelligenceResponse response = co_await reading;
+    co_return response;
 }
 
 QString LiveNativeIntelligenceClient::failureText(const ServiceReply& reply)
