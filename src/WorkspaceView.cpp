@@ -78,8 +78,9 @@ QWidget* WorkspaceView::createScreen(ConsoleDestination destination)
     case ConsoleDestination::intelligence:
         return new IntelligenceWorkspaceView(
             m_workspace.intelligenceViewModel(),
-            [this](const auto& inputs, const auto& perspective, const auto& prompt) {
-                m_workspace.openModeler(inputs, perspective, prompt);
+            [this](const auto& inputs, const auto& perspective, const auto& prompt,
+                   bool spotAwaitsEntry) {
+                m_workspace.openModeler(inputs, perspective, prompt, spotAwaitsEntry);
             },
             m_workspace.noticeCallback());
     case ConsoleDestination::modeler:

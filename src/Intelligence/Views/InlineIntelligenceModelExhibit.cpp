@@ -1,7 +1,5 @@
 #include "Intelligence/Views/InlineIntelligenceModelExhibit.h"
 
-#include "DerivativesModeler/ModelerPayoffCurveSet.h"
-#include "DerivativesModeler/NativeModelerMath.h"
 #include "DerivativesModeler/Views/NativePayoffChartView.h"
 #include "DerivativesModeler/Views/NativeSurface3DView.h"
 #include "Design/ConsoleFont.h"
@@ -9,6 +7,7 @@
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
+#include "Intelligence/InlineExhibitFigures.h"
 #include "Intelligence/IntelligenceTexts.h"
 
 #include <QHBoxLayout>
@@ -20,7 +19,6 @@ constexpr qreal cornerRadius = 8;
 constexpr int inset = 14;
 constexpr int spacing = 12;
 constexpr int titleSpacing = 3;
-constexpr int payoffSteps = 60;
 constexpr double canvasMinimumHeight = 230;
 constexpr double canvasMaximumHeight = 265;
 
@@ -49,7 +47,7 @@ InlineIntelligenceModelExhibit::modeFromRawValue(const QString& text)
 
 InlineIntelligenceModelExhibit::InlineIntelligenceModelExhibit(
     const ModelerAuthoritativeOutput& output,
-    const std::optional<IntelligenceUnknownStructure>& unknown,
+    const std::optional<IntelligenceUnknownStructure>& unknown, std::optional<double> assumedSpot,
     std::function<void()> onOpenInModeler, QWidget* parent)
     : ConsoleBorderedPlate(ConsoleTheme::surfaceElevated(), cornerRadius, parent), m_output(output),
       m_unknown(unknown), m_onOpenInModeler(std::move(onOpenInModeler))
@@ -76,6 +74,13 @@ InlineIntelligenceModelExhibit::InlineIntelligenceModelExhibit(
             new ConsoleTextLabel(IntelligenceTexts::unknownStructureNote(m_unknown->strategy),
                                  ConsoleFont::secondary(), ConsoleTheme::violetSoft(), this);
         note->setObjectName(QStringLiteral("exhibitUnpricedNote"));
+        column->addWidget(note);
+    }
+    if (assumedSpot && !m_unknown) {
+        auto* note =
+            new ConsoleTextLabel(IntelligenceTexts::assumedSpotNote(*assumedSpot),
+                                 ConsoleFont::secondary(), ConsoleTheme::violetSoft(), this);
+        note->setObjectName(QStringLiteral("exhibitAssumedSpotNote"));
         column->addWidget(note);
     }
     auto* disclosure = new ConsoleTextLabel(m_output.disclosure, ConsoleFont::caption(),
@@ -168,7 +173,7 @@ void InlineIntelligenceModelExhibit::showExhibit()
         } else {
             m_surface->setSpot(m_output.inputs.underlying);
             m_surface->setStrikes(m_output.inputs.strikes);
-            m_surface->setBreakevens(NativeModelerMath::computeMetrics(m_output.inputs).breakevens);
+            m_surface->setBreakevens(InlineExhibitFigures::breakevens(m_output.inputs));
         }
         m_surface->setUnitMultiplier(1);
         m_surface->setInspectCol(m_inspectCol);
@@ -181,9 +186,8 @@ void InlineIntelligenceModelExhibit::showExhibit()
     }
     if (showsPayoff && !m_payoff) {
         m_payoff = new NativePayoffChartView(
-            ModelerPayoffCurveSet::preview(m_output.inputs, payoffSteps),
-            m_output.inputs.underlying,
-            NativeModelerMath::computeMetrics(m_output.inputs).breakevens, 1, this);
+            InlineExhibitFigures::payoffCurves(m_output.inputs), m_output.inputs.underlying,
+            InlineExhibitFigures::breakevens(m_output.inputs), 1, this);
         m_slot->addWidget(m_payoff);
     }
     if (m_surface)

@@ -143,6 +143,7 @@ QWidget* IntelligenceMarkdownView::blockWidget(const IntelligenceMarkdownBlock& 
         layout->addWidget(scroller);
         return plate;
     }
+    case Kind::code:
     case Kind::divider: {
         auto* holder = new QWidget(this);
         holder->setObjectName(QStringLiteral("markdownDivider"));

@@ -8,9 +8,10 @@
 #include <optional>
 
 // What the window gives the assistant screen: opening the derivatives modeler on a structure
-// (inputs, perspective, prompt; the window passes them to the root), and the console notice.
-// Either may take the screen off the window, so callers make it their last step.
-using IntelligenceOpenModeler =
-    std::function<void(const std::optional<ModelerInputs>&,
-                       const std::optional<ModelerPerspective>&, const std::optional<QString>&)>;
+// (inputs, perspective, prompt, and whether the underlying stands in for a spot the answer did
+// not give; the window passes them to the root), and the console notice. Either may take the
+// screen off the window, so callers make it their last step.
+using IntelligenceOpenModeler = std::function<void(
+    const std::optional<ModelerInputs>&, const std::optional<ModelerPerspective>&,
+    const std::optional<QString>&, bool spotAwaitsEntry)>;
 using IntelligenceNotice = std::function<void(const QString&)>;

@@ -62,7 +62,8 @@ IntelligenceTurnCard::IntelligenceTurnCard(const IntelligenceTurn& turn,
         answer->addWidget(buildScenarioDelta(*r.scenarioDiff, content));
     if (r.visualization)
         answer->addWidget(new InlineIntelligenceModelExhibit(
-            *r.visualization, r.unknownStructure, [this] { openExhibit(); }, content));
+            *r.visualization, r.unknownStructure, r.assumedSpot, [this] { openExhibit(); },
+            content));
     else if (r.modelerHandoff && r.modelerHandoff->available)
         answer->addWidget(buildHandoff(*r.modelerHandoff, content));
     if (!r.suggestedFollowups.isEmpty())
@@ -191,21 +192,41 @@ void IntelligenceTurnCard::openHandoff()
 {
     // Opening the modeler takes this card off screen: everything needed is copied first.
     const IntelligenceModelerHandoff handoff = *m_turn.response.modelerHandoff;
+    const ModelerInputs inputs = handoff.modelerInputs();
     const IntelligenceOpenModeler open = m_onOpenModeler;
-    if (!handoff.namesKnownStructure() && m_onNotice)
-        m_onNotice(IntelligenceTexts::unknownStructureNotice(handoff.strategy));
+    QStringList notices;
+    if (!handoff.namesKnownStructure())
+        notices.append(IntelligenceTexts::unknownStructureNotice(handoff.strategy));
+    if (handoff.needsSpot)
+        notices.append(IntelligenceTexts::missingSpotNotice(
+            handoff.symbol ? handoff.symbol : m_turn.response.symbol, inputs.underlying));
+    tell(notices);
     if (open)
-        open(handoff.modelerInputs(), ModelerPerspective::time, handoff.illustrativePrompt);
+        open(inputs, ModelerPerspective::time, handoff.illustrativePrompt, handoff.needsSpot);
 }
 
 void IntelligenceTurnCard::openExhibit()
 {
-    const ModelerInputs inputs = m_turn.response.visualization->inputs;
-    const ModelerPerspective perspective = m_turn.response.visualization->perspective;
+    const IntelligenceResponse& r = m_turn.response;
+    const ModelerInputs inputs = r.visualization->inputs;
+    const ModelerPerspective perspective = r.visualization->perspective;
     const QString question = m_turn.question;
+    const bool spotMissing = r.assumedSpot.has_value();
     const IntelligenceOpenModeler open = m_onOpenModeler;
-    if (const auto& unknown = m_turn.response.unknownStructure; unknown && m_onNotice)
-        m_onNotice(IntelligenceTexts::unknownStructureNotice(unknown->strategy));
+    QStringList notices;
+    if (r.unknownStructure)
+        notices.append(IntelligenceTexts::unknownStructureNotice(r.unknownStructure->strategy));
+    if (spotMissing)
+        notices.append(IntelligenceTexts::missingSpotNotice(
+            r.modelerHandoff && r.modelerHandoff->symbol ? r.modelerHandoff->symbol : r.symbol,
+            *r.assumedSpot));
+    tell(notices);
     if (open)
-        open(inputs, perspective, question);
+        open(inputs, perspective, question, spotMissing);
+}
+
+void IntelligenceTurnCard::tell(const QStringList& notices) const
+{
+    if (!notices.isEmpty() && m_onNotice)
+        m_onNotice(notices.join(u' '));
 }

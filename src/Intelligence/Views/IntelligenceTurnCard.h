@@ -35,6 +35,8 @@ private:
     QWidget* buildFollowups(QWidget* parent);
     void openHandoff();
     void openExhibit();
+    // One console notice for everything the user should know about the hand-off.
+    void tell(const QStringList& notices) const;
     void showBusy();
 
     IntelligenceTurn m_turn;

@@ -22,6 +22,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -55,6 +56,7 @@ struct OpenedModeler
     std::optional<ModelerInputs> inputs;
     std::optional<ModelerPerspective> perspective;
     std::optional<QString> prompt;
+    bool spotAwaitsEntry = false;
 };
 
 void click(QWidget& widget)
@@ -80,8 +82,8 @@ struct Harness
                 viewModel,
                 [this](const std::optional<ModelerInputs>& inputs,
                        const std::optional<ModelerPerspective>& perspective,
-                       const std::optional<QString>& prompt) {
-                    opened.append({inputs, perspective, prompt});
+                       const std::optional<QString>& prompt, bool spotAwaitsEntry) {
+                    opened.append({inputs, perspective, prompt, spotAwaitsEntry});
                 },
                 [this](const QString& notice) { notices.append(notice); });
             m_screen->resize(1280, 900);
@@ -256,33 +258,49 @@ private slots:
 
     void handoffOpensTheModeler_data()
     {
-        QTest::addColumn<QByteArray>("handoff");
+        QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<ModelerInputs>("inputs");
         QTest::addColumn<std::optional<QString>>("prompt");
-        QTest::addColumn<bool>("notice");
+        QTest::addColumn<bool>("spotAwaitsEntry");
+        QTest::addColumn<QStringList>("notice");
 
-        QTest::newRow("iron condor with three strikes: its default strikes")
-            << QByteArray(
-                   R"({"available": true, "strategy": "iron_condor", "strikes": [90, 95, 105],
-                "dte_days": 45, "implied_volatility_pct": 24, "illustrative_prompt": "Model it."})")
+        const QString noSpot = QStringLiteral("The answer gave no spot price");
+        QTest::newRow("iron condor with three strikes: its default strikes, no spot given")
+            << QByteArray(R"({"answer": "a", "modeler_handoff": {"available": true,
+                "strategy": "iron_condor", "strikes": [90, 95, 105], "dte_days": 45,
+                "implied_volatility_pct": 24, "illustrative_prompt": "Model it."}})")
             << ModelerInputs{ModelerStrategy::ironCondor, 100, {88, 94, 106, 112}, 45, 24, 4.5, 0}
-            << std::optional<QString>(QStringLiteral("Model it.")) << false;
-        QTest::newRow("unknown strategy: a bull call spread on its strikes, with a notice")
-            << QByteArray(R"({"available": true, "strategy": "butterfly", "strikes": [95, 105]})")
+            << std::optional<QString>(QStringLiteral("Model it.")) << true
+            << QStringList{noSpot, QStringLiteral("$100.00")};
+        QTest::newRow("unknown strategy: a bull call spread on its strikes, with both notices")
+            << QByteArray(R"({"answer": "a", "modeler_handoff": {"available": true,
+                "strategy": "butterfly", "strikes": [95, 105]}})")
             << ModelerInputs{ModelerStrategy::bullCallSpread, 100, {95, 105}, 30, 30, 4.5, 0}
-            << std::optional<QString>() << true;
+            << std::optional<QString>() << true
+            << QStringList{QStringLiteral("\u201cbutterfly\u201d"), noSpot};
+        QTest::newRow("SPY iron condor without a spot: at the middle of its strikes, not $100")
+            << QByteArray(R"({"answer": "a", "symbol": "SPY", "modeler_handoff": {"available":
+                true, "strategy": "iron_condor", "strikes": [430, 440, 460, 470], "dte_days": 30,
+                "implied_volatility_pct": 16, "needs_spot": true}})")
+            << ModelerInputs{ModelerStrategy::ironCondor, 450, {430, 440, 460, 470}, 30, 16, 4.5, 0}
+            << std::optional<QString>() << true
+            << QStringList{QStringLiteral("The answer gave no spot price for SPY"),
+                           QStringLiteral("$450.00")};
+        QTest::newRow("a hand-off that needs no spot keeps 100 and says nothing")
+            << QByteArray(R"({"answer": "a", "modeler_handoff": {"available": true,
+                "strategy": "long_put", "strikes": [95], "needs_spot": false}})")
+            << ModelerInputs{ModelerStrategy::longPut, 100, {95}, 30, 30, 4.5, 0}
+            << std::optional<QString>() << false << QStringList();
     }
 
     void handoffOpensTheModeler()
     {
-        QFETCH(QByteArray, handoff);
+        QFETCH(QByteArray, reply);
         QFETCH(ModelerInputs, inputs);
         QFETCH(std::optional<QString>, prompt);
-        QFETCH(bool, notice);
-        m_service.route("POST", chatPath,
-                        Reply::text(200,
-                                    "{\"answer\": \"a\", \"modeler_handoff\": " + handoff + "}",
-                                    "application/json"));
+        QFETCH(bool, spotAwaitsEntry);
+        QFETCH(QStringList, notice);
+        m_service.route("POST", chatPath, Reply::text(200, reply, "application/json"));
         Harness harness(m_service);
         harness.askAndWait(QStringLiteral("Model a condor."));
         auto* open = harness.find<QAbstractButton>(QStringLiteral("handoffOpenInModelerButton"));
@@ -293,9 +311,10 @@ private slots:
         QCOMPARE(harness.opened.first().perspective,
                  std::optional<ModelerPerspective>(ModelerPerspective::time));
         QCOMPARE(harness.opened.first().prompt, prompt);
-        QCOMPARE(harness.notices.size(), notice ? 1 : 0);
-        if (notice)
-            QVERIFY(harness.notices.first().contains(QStringLiteral("\u201cbutterfly\u201d")));
+        QCOMPARE(harness.opened.first().spotAwaitsEntry, spotAwaitsEntry);
+        QCOMPARE(harness.notices.size(), notice.isEmpty() ? 0 : 1);
+        for (const QString& part : std::as_const(notice))
+            QVERIFY2(harness.notices.first().contains(part), qPrintable(harness.notices.first()));
     }
 
     void whichModelerBlockShows_data()
@@ -346,21 +365,40 @@ private slots:
         QVERIFY(harness.notices.isEmpty());
     }
 
+    void handoffThroughTheWindowSwitchesToTheModeler_data()
+    {
+        QTest::addColumn<QByteArray>("needsSpot");
+        QTest::addColumn<double>("underlying");
+        QTest::addColumn<bool>("spotAwaitsEntry");
+        QTest::newRow("with a spot: the surface at 100") << QByteArray("false") << 100.0 << false;
+        QTest::newRow("without a spot: the spot field waits at the strike")
+            << QByteArray("true") << 105.0 << true;
+    }
+
     // Through the window: the modeler takes the structure and comes to the front, and the
-    // assistant screen that held the button goes without harm.
+    // assistant screen that held the button goes without harm. Without a spot the scenario stage
+    // comes first, the keyboard in its spot field, and the console says why.
     void handoffThroughTheWindowSwitchesToTheModeler()
     {
+        QFETCH(QByteArray, needsSpot);
+        QFETCH(double, underlying);
+        QFETCH(bool, spotAwaitsEntry);
         QTemporaryDir library;
         HttpTransport transport;
-        m_service.route("POST", chatPath, replyOf(R"({"answer": "a", "modeler_handoff":
-            {"available": true, "strategy": "long_call", "strikes": [105], "dte_days": 60,
-            "illustrative_prompt": "Model a 60-day call."}})"));
+        m_service.route("POST", chatPath,
+                        Reply::text(200,
+                                    R"({"answer": "a", "modeler_handoff": {"available": true,
+            "strategy": "long_call", "strikes": [105], "dte_days": 60, "needs_spot": )" +
+                                        needsSpot +
+                                        R"(, "illustrative_prompt": "Model a 60-day call."}})",
+                                    "application/json"));
         m_service.route("GET", QStringLiteral("/api/auth/session"),
                         Reply::json(QJsonObject{{QStringLiteral("authenticated"), false}}));
         ConsoleWorkspace workspace(loopbackWorkspaceServices(m_service, transport, library.path()));
         WorkspaceView window(workspace);
         window.resize(1440, 900);
         window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         NativeIntelligenceViewModel& assistant = workspace.intelligenceViewModel();
         assistant.setDraft(QStringLiteral("Model a call."));
         assistant.send();
@@ -370,13 +408,30 @@ private slots:
         QVERIFY(open);
         click(*open);
         QCOMPARE(workspace.activeDestination(), ConsoleDestination::modeler);
-        QCOMPARE(workspace.modelerViewModel().inputs(),
-                 (ModelerInputs{ModelerStrategy::longCall, 100, {105}, 60, 30, 4.5, 0}));
-        QCOMPARE(workspace.modelerViewModel().perspective(), ModelerPerspective::time);
-        QCOMPARE(workspace.modelerViewModel().promptInput(),
-                 QStringLiteral("Model a 60-day call."));
+        NativeModelerViewModel& modeler = workspace.modelerViewModel();
+        QCOMPARE(modeler.inputs(),
+                 (ModelerInputs{ModelerStrategy::longCall, underlying, {105}, 60, 30, 4.5, 0}));
+        QCOMPARE(modeler.perspective(), ModelerPerspective::time);
+        QCOMPARE(modeler.promptInput(), QStringLiteral("Model a 60-day call."));
         QVERIFY(!window.findChild<IntelligenceWorkspaceView*>());
-        QVERIFY(!workspace.notice());
+        QCOMPARE(modeler.spotAwaitsEntry(), spotAwaitsEntry);
+        if (!spotAwaitsEntry) {
+            QCOMPARE(modeler.selectedTab(), ModelerWorkspaceTab::surface);
+            QVERIFY(!workspace.notice());
+            return;
+        }
+        QCOMPARE(modeler.selectedTab(), ModelerWorkspaceTab::scenario);
+        QVERIFY(workspace.notice());
+        QVERIFY2(workspace.notice()->contains(QStringLiteral("$105.00")),
+                 qPrintable(*workspace.notice()));
+        auto* spot = window.findChild<QLineEdit*>(QStringLiteral("underlyingSpotField"));
+        QVERIFY(spot);
+        QTRY_VERIFY(spot->hasFocus());
+        // The user types the price: the modeler takes it and stops waiting.
+        QTest::keyClicks(spot, QStringLiteral("118.4"));
+        QTest::keyClick(spot, Qt::Key_Return);
+        QCOMPARE(modeler.inputs().underlying, 118.4);
+        QVERIFY(!modeler.spotAwaitsEntry());
     }
 
     void citationsTab()

@@ -1,6 +1,7 @@
 #include "DerivativesModeler/ModelerPresets.h"
 #include "DerivativesModeler/NativeModelerMath.h"
 #include "DerivativesModeler/Views/NativePayoffChartView.h"
+#include "DerivativesModeler/Views/NativeSurface3DCanvas.h"
 #include "DerivativesModeler/Views/NativeSurface3DView.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
@@ -57,6 +58,28 @@ QStringList shownTexts(const IntelligenceMarkdownView& view)
     for (const IntelligenceRichText* text : view.texts())
         texts.append(text->plainText());
     return texts;
+}
+
+// Everything a surface scene paints: cells, zero plane, cross-sections and marker.
+QRectF drawnBounds(const NativeSurface3DGeometry::Scene& scene)
+{
+    QPolygonF points;
+    for (const NativeSurface3DGeometry::Quad& quad : scene.quads)
+        points += QPolygonF(QList<QPointF>(quad.corners.begin(), quad.corners.end()));
+    if (scene.zeroPlane)
+        points += QPolygonF(QList<QPointF>(scene.zeroPlane->begin(), scene.zeroPlane->end()));
+    points += QPolygonF(scene.rowLine);
+    points += QPolygonF(scene.columnLine);
+    QRectF bounds = points.boundingRect();
+    if (scene.marker)
+        bounds = bounds.united(*scene.marker);
+    return bounds;
+}
+
+QString presetButton(ModelerCameraPreset preset)
+{
+    return QStringLiteral("surfaceCameraPreset") +
+           ModelerCameraPresets::rawValue(preset).section(u' ', 0, 0).replace(u'-', QString());
 }
 
 ModelerAuthoritativeOutput outputWithSurface(bool withSurface)
@@ -253,7 +276,7 @@ private slots:
     {
         int opened = 0;
         Shown shown(new InlineIntelligenceModelExhibit(outputWithSurface(true), std::nullopt,
-                                                       [&opened] { ++opened; }));
+                                                       std::nullopt, [&opened] { ++opened; }));
         InlineIntelligenceModelExhibit& exhibit = *shown.widget;
         auto* modes = shown.find<ConsoleSegmentedTabStrip>(QStringLiteral("exhibitModePicker"));
         QVERIFY(modes);
@@ -293,9 +316,57 @@ private slots:
         QCOMPARE(opened, 2);
     }
 
+    void exhibitSurfaceFitsItsCanvasInEveryPreset_data()
+    {
+        QTest::addColumn<bool>("daysDescending");
+        QTest::addColumn<int>("windowWidth");
+        QTest::newRow("days rising, narrowest card") << false << 620;
+        QTest::newRow("days rising, wide card") << false << 1100;
+        QTest::newRow("days falling as the service may send them") << true << 620;
+    }
+
+    // The service's own 17 x 15 grid, turned to every camera preset: every cell, the zero plane,
+    // the cross-sections and the marker stay inside the 230 to 265 point canvas.
+    void exhibitSurfaceFitsItsCanvasInEveryPreset()
+    {
+        QFETCH(bool, daysDescending);
+        QFETCH(int, windowWidth);
+        ModelerAuthoritativeOutput output = outputWithSurface(true);
+        ModelerSurfaceGrid grid = ModelerSurfaceGrid::preview(output.inputs, false, 17, 15);
+        if (daysDescending) {
+            std::reverse(grid.ys.begin(), grid.ys.end());
+            std::reverse(grid.z.begin(), grid.z.end());
+        }
+        output.mainSurface = grid;
+        Shown shown(new InlineIntelligenceModelExhibit(output, std::nullopt, std::nullopt, {}));
+        shown.window.resize(windowWidth, 900);
+        auto* canvas = shown.find<NativeSurface3DCanvas>(QStringLiteral("surfaceCanvas"));
+        QVERIFY(canvas);
+        for (const ModelerCameraPreset preset : ModelerCameraPresets::allCases) {
+            auto* button = shown.find<QAbstractButton>(presetButton(preset));
+            QVERIFY(button);
+            click(*button);
+            // The camera eases to the preset in 0.2 s.
+            QTRY_COMPARE(canvas->pose().azimuth, ModelerCameraPresets::azimuth(preset));
+            QVERIFY(canvas->height() >= 230 && canvas->height() <= 265);
+            const QRectF inside = QRectF(canvas->rect()).adjusted(-0.01, -0.01, 0.01, 0.01);
+            const QRectF drawn = drawnBounds(canvas->scene());
+            QVERIFY2(inside.contains(drawn),
+                     qPrintable(QStringLiteral("%1: drawn %2,%3 to %4,%5 on %6 x %7")
+                                    .arg(ModelerCameraPresets::rawValue(preset))
+                                    .arg(drawn.left())
+                                    .arg(drawn.top())
+                                    .arg(drawn.right())
+                                    .arg(drawn.bottom())
+                                    .arg(canvas->width())
+                                    .arg(canvas->height())));
+        }
+    }
+
     void exhibitWithoutSurfaceShowsThePayoffUnderBothTabs()
     {
-        Shown shown(new InlineIntelligenceModelExhibit(outputWithSurface(false), std::nullopt, {}));
+        Shown shown(new InlineIntelligenceModelExhibit(outputWithSurface(false), std::nullopt,
+                                                       std::nullopt, {}));
         InlineIntelligenceModelExhibit& exhibit = *shown.widget;
         QVERIFY(exhibit.payoffChart());
         auto* modes = shown.find<ConsoleSegmentedTabStrip>(QStringLiteral("exhibitModePicker"));
@@ -321,7 +392,8 @@ private slots:
         grid.z = {{-1, 3, -1}, {-0.5, 1, -0.5}};
         unknown.surface = grid;
         unknown.spot = 180;
-        Shown shown(new InlineIntelligenceModelExhibit(outputWithSurface(true), unknown, [] {}));
+        Shown shown(new InlineIntelligenceModelExhibit(outputWithSurface(true), unknown,
+                                                       std::nullopt, [] {}));
         InlineIntelligenceModelExhibit& exhibit = *shown.widget;
         QVERIFY(!shown.find(QStringLiteral("exhibitModePicker")));
         QVERIFY(!exhibit.payoffChart());
@@ -338,7 +410,8 @@ private slots:
                     .contains(QStringLiteral("\u201cbutterfly\u201d")));
 
         unknown.surface.reset();
-        Shown bare(new InlineIntelligenceModelExhibit(outputWithSurface(true), unknown, [] {}));
+        Shown bare(new InlineIntelligenceModelExhibit(outputWithSurface(true), unknown,
+                                                      std::nullopt, [] {}));
         QVERIFY(!bare.widget->surfaceView());
         QVERIFY(!bare.widget->payoffChart());
     }
