@@ -3,10 +3,12 @@
 #include "DerivativesModeler/Views/NativePayoffChartView.h"
 #include "DerivativesModeler/Views/NativeSurface3DCanvas.h"
 #include "DerivativesModeler/Views/NativeSurface3DView.h"
+#include "Design/ConsoleFont.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Intelligence/Views/InlineIntelligenceModelExhibit.h"
 #include "Intelligence/Views/IntelligenceComposerEditor.h"
+#include "Intelligence/Views/IntelligenceMarkdownTable.h"
 #include "Intelligence/Views/IntelligenceMarkdownView.h"
 #include "Intelligence/Views/IntelligenceRichText.h"
 #include "UrlRecorder.h"
@@ -216,16 +218,71 @@ private slots:
                                               "| Short |\n---\nDone.");
         Shown shown(new IntelligenceMarkdownView(source));
         IntelligenceMarkdownView& view = *shown.widget;
-        // Headers, then each row's cells: as many as there are headers.
         QCOMPARE(shownTexts(view),
                  (QStringList{QStringLiteral("Greeks"), QStringLiteral("Delta <b>0.42</b>"),
-                              QStringLiteral("Leg"), QStringLiteral("Strike"),
-                              QStringLiteral("Long"), QStringLiteral("140"),
-                              QStringLiteral("Short"), QString(), QStringLiteral("Done.")}));
+                              QStringLiteral("Done.")}));
+        // A table is one drawn grid: the headers, then each row's cells, as many as there are
+        // headers.
+        QCOMPARE(view.tables().size(), 1);
+        const IntelligenceMarkdownTable& table = *view.tables().first();
+        QCOMPARE(table.columnCount(), 2);
+        QCOMPARE(table.rowCount(), 2);
+        QCOMPARE(table.headerText(0), QStringLiteral("Leg"));
+        QCOMPARE(table.headerText(1), QStringLiteral("Strike"));
+        QCOMPARE(table.cellText(0, 0), QStringLiteral("Long"));
+        QCOMPARE(table.cellText(0, 1), QStringLiteral("140"));
+        QCOMPARE(table.cellText(1, 0), QStringLiteral("Short"));
+        QCOMPARE(table.cellText(1, 1), QString());
         QVERIFY(shown.find(QStringLiteral("markdownDivider")));
         auto* marker = shown.find<ConsoleTextLabel>(QStringLiteral("markdownListMarker"));
         QVERIFY(marker);
         QCOMPARE(marker->text(), QStringLiteral("\u2022"));
+    }
+
+    // Code shows as written, line by line in the monospaced font; the fence's language word is
+    // no content, and inline code stays within its paragraph.
+    void fencedCodeShowsItsLines()
+    {
+        Shown shown(new IntelligenceMarkdownView(
+            QStringLiteral("The net premium is `9.85 - 5.60`:\n```python\npremium = 9.85 - 5.60\n"
+                           "print(premium)\n```")));
+        IntelligenceMarkdownView& view = *shown.widget;
+        const QList<IntelligenceRichText*> texts = view.texts();
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts[0]->plainText(), QStringLiteral("The net premium is 9.85 - 5.60:"));
+        QVERIFY(texts[0]->runs().last().text == QStringLiteral(":") && texts[0]->runs()[1].code);
+        IntelligenceRichText* code =
+            shown.find<IntelligenceRichText>(QStringLiteral("markdownCode"));
+        QVERIFY(code);
+        QCOMPARE(code->plainText(), QStringLiteral("premium = 9.85 - 5.60\nprint(premium)"));
+        QCOMPARE(QFontInfo(code->font()).family(), ConsoleFont::monospacedFamily());
+        // Two lines, however wide the block: the line break is kept, nothing is joined.
+        const int lineHeight = QFontMetrics(code->font()).lineSpacing();
+        QVERIFY2(code->height() >= 2 * lineHeight && code->height() < 3 * lineHeight,
+                 qPrintable(QString::number(code->height())));
+    }
+
+    // Cells are drawn, yet their web links open and their rows copy as tab-separated lines.
+    void tableLinksOpenAndRowsCopy()
+    {
+        UrlRecorder desktop({QStringLiteral("https")});
+        Shown shown(new IntelligenceMarkdownView(
+            QStringLiteral("| Note | Strike |\n|---|---|\n| [primer](https://cboe.com/x) | 140 "
+                           "|\n| *short* | 150 |")));
+        IntelligenceMarkdownTable* table = shown.widget->tables().first();
+        click(*table, table->linkPosition(0, 0));
+        QCOMPARE(desktop.opened, (QList<QUrl>{QUrl(QStringLiteral("https://cboe.com/x"))}));
+        QCOMPARE(table->linkPosition(1, 0), QPoint());
+
+        table->setFocus();
+        QTest::mousePress(table, Qt::LeftButton, Qt::NoModifier, table->rowRect(1).center());
+        QTest::mouseRelease(table, Qt::LeftButton, Qt::NoModifier, table->rowRect(1).center());
+        QTest::keySequence(table, QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Note\tStrike\nshort\t150"));
+        QTest::keySequence(table, QKeySequence::SelectAll);
+        QTest::keySequence(table, QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QStringLiteral("Note\tStrike\nprimer\t140\nshort\t150"));
     }
 
     // A click opens a web link and nothing else; the other links are plain text.
