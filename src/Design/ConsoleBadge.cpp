@@ -19,6 +19,8 @@ constexpr qreal dotDiameter = 6.0;
 constexpr qreal dotToText = 6.0;
 constexpr qreal cornerRadius = 5.0;
 constexpr qreal borderOpacity = 0.32;
+// A badge too narrow for its text still shows this many characters before the "…".
+constexpr int minimumCharacters = 4;
 
 QString oneLine(QString text)
 {
@@ -36,7 +38,8 @@ ConsoleBadge::ConsoleBadge(const QString& text, const ConsoleColor& tint, QWidge
     : QWidget(parent), m_tint(tint)
 {
     setFont(ConsoleFont::kicker());
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // As wide as its text where there is room; narrower, with its text cut, where there is not.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setText(text);
 }
 
@@ -70,7 +73,24 @@ QSize ConsoleBadge::sizeHint() const
 
 QSize ConsoleBadge::minimumSizeHint() const
 {
-    return sizeHint();
+    const QFontMetricsF metrics(font());
+    const qreal shortest = std::min(metrics.horizontalAdvance(oneLine(m_text)),
+                                    metrics.averageCharWidth() * minimumCharacters +
+                                        metrics.horizontalAdvance(u'\u2026'));
+    return {static_cast<int>(std::ceil(2 * horizontalInset + dotDiameter + dotToText + shortest)),
+            sizeHint().height()};
+}
+
+bool ConsoleBadge::isTruncated() const
+{
+    return width() < sizeHint().width();
+}
+
+void ConsoleBadge::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The whole text, when it had to be cut.
+    setToolTip(isTruncated() ? m_text : QString());
 }
 
 void ConsoleBadge::paintEvent(QPaintEvent*)
@@ -93,6 +113,9 @@ void ConsoleBadge::paintEvent(QPaintEvent*)
     const qreal textLeft = horizontalInset + dotDiameter + dotToText;
     painter.setPen(ConsoleTheme::primaryInk().resolved());
     painter.setFont(font());
-    painter.drawText(QRectF(textLeft, 0.0, bounds.width() - textLeft, bounds.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, oneLine(m_text));
+    const qreal textWidth = bounds.width() - textLeft - horizontalInset;
+    painter.drawText(
+        QRectF(textLeft, 0.0, textWidth + horizontalInset, bounds.height()),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetricsF(font()).elidedText(oneLine(m_text), Qt::ElideRight, textWidth + 0.5));
 }

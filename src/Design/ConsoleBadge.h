@@ -5,7 +5,8 @@
 #include <QWidget>
 
 // A small tag: a tinted dot and one line of text on an elevated plate with a tinted border.
-// It always takes the full width of its text.
+// It takes the full width of its text where there is room; where there is not, the text ends
+// with "…" and the badge shows all of it as its tool tip.
 class ConsoleBadge : public QWidget
 {
     Q_OBJECT
@@ -22,9 +23,12 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Narrower than its text: the text is cut.
+    bool isTruncated() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString m_text;

@@ -42,6 +42,9 @@ ConsolePanelCard::ConsolePanelCard(const QString& title, const QString& eyebrow,
     m_eyebrow->setObjectName(QStringLiteral("panelEyebrow"));
     m_title->setObjectName(QStringLiteral("panelTitle"));
     m_title->setBreaksOnlyBetweenWords(true);
+    // A title word longer than the room (a service's long symbol) is cut, never pushed under
+    // the badge or past the card.
+    m_title->setElidesLongWords(true);
     m_badge->setObjectName(QStringLiteral("panelBadge"));
     m_content->setObjectName(QStringLiteral("panelContent"));
 

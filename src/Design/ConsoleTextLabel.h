@@ -38,6 +38,13 @@ public:
     // the label is never narrower than its widest word. Other wrapped text may also break
     // after a hyphen, or anywhere in a word too long for its line.
     void setBreaksOnlyBetweenWords(bool only);
+    // With words kept whole: a word longer than the line (a long symbol, a hash) is cut with "…"
+    // rather than making the label wider than its room, as a title beside a badge must.
+    void setElidesLongWords(bool elides);
+
+    // Whether the text as drawn at the current width leaves anything out. A label that cuts
+    // its text shows all of it as its tool tip (unless it was given one of its own).
+    bool isTruncated() const;
 
     Qt::Alignment alignment() const { return m_alignment; }
     void setAlignment(Qt::Alignment alignment);
@@ -50,6 +57,7 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Line
@@ -58,8 +66,10 @@ private:
         QFont font;
     };
 
-    QList<Line> layoutLines(qreal width) const;
-    Line fittedSingleLine(qreal width) const;
+    // The lines drawn at a width; `truncated`, when given, learns whether any text was left out.
+    QList<Line> layoutLines(qreal width, bool* truncated = nullptr) const;
+    Line fittedSingleLine(qreal width, bool* truncated = nullptr) const;
+    void showFullTextWhenTruncated();
     qreal naturalWidth() const;
     int lineHeight() const;
     void textGeometryChanged();
@@ -70,5 +80,8 @@ private:
     qreal m_minimumScaleFactor = 1.0;
     bool m_allowsTruncation = true;
     bool m_breaksOnlyBetweenWords = false;
+    bool m_elidesLongWords = false;
+    // The tool tip is the label's own full text, set because the text was cut.
+    bool m_toolTipIsFullText = false;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };
