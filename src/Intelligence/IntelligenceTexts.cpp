@@ -179,6 +179,15 @@ QString unreadableReplyTitle(bool nothingRead)
                        : QStringLiteral("Part of the Reply Could Not Be Read");
 }
 
+QStringList unreadablePartsShown(const QStringList& parts)
+{
+    constexpr qsizetype shown = 6;
+    if (parts.size() <= shown)
+        return parts;
+    return parts.first(shown) +
+           QStringList{QStringLiteral("\u2026 and %1 more.").arg(parts.size() - shown)};
+}
+
 QString failedQuestionReason(const QString& reason)
 {
     return QStringLiteral("Not answered: ") +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 struct IntelligenceCitation;
@@ -69,6 +70,9 @@ QString assumedSpotNote(double assumedSpot);
 // The heading over what could not be read of a reply: "The Reply Could Not Be Read" when
 // nothing of it was, otherwise "Part of the Reply Could Not Be Read".
 QString unreadableReplyTitle(bool nothingRead);
+// The parts of a reply that could not be read, as the turn lists them: the first six, then "…
+// and N more." for the rest.
+QStringList unreadablePartsShown(const QStringList& parts);
 
 // Beside a question that failed: "Not answered: " and why.
 QString failedQuestionReason(const QString& reason);

@@ -57,6 +57,8 @@ IntelligenceTurnCard::IntelligenceTurnCard(const IntelligenceTurn& turn,
     auto* answer = new QVBoxLayout(content);
     answer->setContentsMargins(0, 0, 0, 0);
     answer->setSpacing(contentSpacing);
+    if (!r.unreadableParts.isEmpty())
+        answer->addWidget(buildUnreadableParts(r, content));
     answer->addWidget(new IntelligenceMarkdownView(r.narrative, content));
     if (r.scenarioDiff)
         answer->addWidget(buildScenarioDelta(*r.scenarioDiff, content));
@@ -96,6 +98,34 @@ QWidget* IntelligenceTurnCard::questionBubble(const QString& question, QWidget* 
     inside->addWidget(text);
     layout->addWidget(bubble, 0);
     return row;
+}
+
+QWidget* IntelligenceTurnCard::buildUnreadableParts(const IntelligenceResponse& response,
+                                                    QWidget* parent)
+{
+    // Nothing but the note itself came through: the reply as a whole could not be read.
+    IntelligenceResponse nothing;
+    nothing.unreadableParts = response.unreadableParts;
+    const bool nothingRead = response == nothing;
+
+    auto* block = new ConsoleBorderedPlate(ConsoleTheme::crimson().withOpacity(0.07),
+                                           ConsoleTheme::crimson().withOpacity(0.45),
+                                           blockCornerRadius, parent);
+    block->setObjectName(QStringLiteral("unreadableReplyBlock"));
+    auto* lines = new QVBoxLayout(block);
+    lines->setContentsMargins(blockInset, blockInset, blockInset, blockInset);
+    lines->setSpacing(deltaSpacing);
+    auto* title = new ConsoleEyebrow(IntelligenceTexts::unreadableReplyTitle(nothingRead),
+                                     ConsoleTheme::crimson(), block);
+    title->setObjectName(QStringLiteral("unreadableReplyTitle"));
+    lines->addWidget(title);
+    for (const QString& part : IntelligenceTexts::unreadablePartsShown(response.unreadableParts)) {
+        auto* line = new ConsoleTextLabel(part, ConsoleFont::secondary(),
+                                          ConsoleTheme::secondaryInk(), block);
+        line->setObjectName(QStringLiteral("unreadablePart"));
+        lines->addWidget(line);
+    }
+    return block;
 }
 
 QWidget* IntelligenceTurnCard::buildScenarioDelta(const IntelligenceScenarioDiff& diff,

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -95,6 +96,8 @@ IntelligenceWorkspaceView::IntelligenceWorkspaceView(NativeIntelligenceViewModel
             &IntelligenceWorkspaceView::showTurnsAndBusy);
     connect(model, &NativeIntelligenceViewModel::isBusyChanged, this,
             &IntelligenceWorkspaceView::showTurnsAndBusy);
+    connect(model, &NativeIntelligenceViewModel::conversationStarted, this,
+            &IntelligenceWorkspaceView::focusComposer);
     showSelectedTab();
     showBanner();
     showTurnsAndBusy();
@@ -195,6 +198,24 @@ void IntelligenceWorkspaceView::showTurnsAndBusy()
     m_busy->setVisible(busy);
     m_turnCount->setText(IntelligenceTexts::turnCount(m_viewModel.turns().size()));
     m_newSession->setEnabled(!busy);
+}
+
+void IntelligenceWorkspaceView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Arriving at the assistant (the rail, Ctrl+1, New Session) puts the keyboard in the
+    // composer, so typing and Return ask at once. Only the first time: the window coming back
+    // from another application keeps whatever the user was in.
+    if (event->spontaneous() || m_arrived)
+        return;
+    m_arrived = true;
+    focusComposer();
+}
+
+void IntelligenceWorkspaceView::focusComposer()
+{
+    if (m_viewModel.selectedTab() == IntelligenceWorkspaceTab::transcript)
+        m_transcript->focusComposer();
 }
 
 void IntelligenceWorkspaceView::paintEvent(QPaintEvent*)
