@@ -57,62 +57,83 @@ void BM_ReadLargeMarkdown(benchmark::State& state)
 }
 BENCHMARK(BM_ReadLargeMarkdown)->Unit(benchmark::kMillisecond);
 
-// From the parsed answer to the first painted frame of the assistant screen at the window's
-// size: the turn card is built, the transcript laid out and scrolled to it, and the frame drawn.
-void BM_AnswerToFirstFrame(benchmark::State& state)
+// The assistant screen at the window's size on a view model whose every question gets the
+// large answer at once.
+class AnsweringScreen
 {
-    NativeIntelligenceViewModel viewModel(
-        std::make_shared<ScriptedService>(
-            IntelligenceReplyReader::parseResponse(LargeIntelligenceReply::replyObject())),
-        {}, {});
-    IntelligenceWorkspaceView screen(viewModel, {}, {});
-    screen.resize(windowFrame);
-    screen.show();
-    QCoreApplication::processEvents();
-    QImage frame = blankFrame(windowFrame);
-    for (auto _ : state) {
+public:
+    AnsweringScreen()
+        : m_viewModel(std::make_shared<ScriptedService>(IntelligenceReplyReader::parseResponse(
+                          LargeIntelligenceReply::replyObject())),
+                      {}, {}),
+          m_screen(m_viewModel, {}, {}), m_frame(blankFrame(windowFrame))
+    {
+        m_screen.resize(windowFrame);
+        m_screen.show();
+        QCoreApplication::processEvents();
+    }
+
+    // A fresh conversation, outside the measured time.
+    void clear(benchmark::State& state)
+    {
         state.PauseTiming();
-        viewModel.newConversation();
+        m_viewModel.newConversation();
         QCoreApplication::processEvents();
         state.ResumeTiming();
+    }
 
-        viewModel.setDraft(QStringLiteral("Model the SPY iron condor."));
-        viewModel.send(); // the scripted answer arrives at once
+    // The question is asked and its answer arrives; the window takes its next turn.
+    void ask()
+    {
+        m_viewModel.setDraft(QStringLiteral("Model the SPY iron condor."));
+        m_viewModel.send();
         QCoreApplication::processEvents();
-        QPainter painter(&frame);
-        screen.render(&painter);
+    }
+
+    void waitUntilComplete()
+    {
+        auto* answer = m_screen.findChild<IntelligenceMarkdownView*>();
+        while (answer && !answer->isComplete())
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    void paint()
+    {
+        QPainter painter(&m_frame);
+        m_screen.render(&painter);
+    }
+
+private:
+    NativeIntelligenceViewModel m_viewModel;
+    IntelligenceWorkspaceView m_screen;
+    QImage m_frame;
+};
+
+// From the parsed answer to the first painted frame of the assistant screen: the turn card is
+// built with the answer's first screens, the transcript laid out and scrolled to it, the frame
+// drawn.
+void BM_AnswerToFirstFrame(benchmark::State& state)
+{
+    AnsweringScreen screen;
+    for (auto _ : state) {
+        screen.clear(state);
+        screen.ask();
+        screen.paint();
     }
 }
 BENCHMARK(BM_AnswerToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// From the answer to the frame that shows the whole answer built: every paragraph, the table and
-// the follow-ups, built in slices between the window's events.
+// From the answer to the frame that shows it whole: every paragraph, the table and the
+// follow-ups, built in slices between the window's events.
 void BM_AnswerToCompleteTranscript(benchmark::State& state)
 {
-    NativeIntelligenceViewModel viewModel(
-        std::make_shared<ScriptedService>(
-            IntelligenceReplyReader::parseResponse(LargeIntelligenceReply::replyObject())),
-        {}, {});
-    IntelligenceWorkspaceView screen(viewModel, {}, {});
-    screen.resize(windowFrame);
-    screen.show();
-    QCoreApplication::processEvents();
-    QImage frame = blankFrame(windowFrame);
+    AnsweringScreen screen;
     for (auto _ : state) {
-        state.PauseTiming();
-        viewModel.newConversation();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-
-        viewModel.setDraft(QStringLiteral("Model the SPY iron condor."));
-        viewModel.send();
-        QCoreApplication::processEvents();
-        auto* answer = screen.findChild<IntelligenceMarkdownView*>();
-        while (answer && !answer->isComplete())
-            QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        QPainter painter(&frame);
-        screen.render(&painter);
+        screen.clear(state);
+        screen.ask();
+        screen.waitUntilComplete();
+        screen.paint();
     }
 }
 BENCHMARK(BM_AnswerToCompleteTranscript)->Unit(benchmark::kMillisecond)->Iterations(3);
