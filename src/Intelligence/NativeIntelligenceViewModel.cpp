@@ -168,9 +168,17 @@ QCoro::Task<> NativeIntelligenceViewModel::send()
 
 void NativeIntelligenceViewModel::submitFollowup(const QString& text)
 {
+    if (m_isBusy)
+        return;
+    // The follow-up is asked through the draft, as if typed; what the user had typed there
+    // comes back once it is on its way (or at once, when it cannot be asked).
+    const QString typed = m_draft;
     setDraft(text);
-    // The task runs on by itself; the view model applies what it brings.
-    send();
+    if (canSend())
+        // The task runs on by itself; the view model applies what it brings.
+        send();
+    if (!IntelligenceTexts::trimmedDraft(typed).isEmpty() && (m_draft.isEmpty() || m_draft == text))
+        setDraft(typed);
 }
 
 void NativeIntelligenceViewModel::insertDraft(const QString& text)

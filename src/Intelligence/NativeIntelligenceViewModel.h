@@ -60,7 +60,8 @@ public:
     // A failed question back into the composer: in place of a blank draft, or after the draft
     // with a blank line between them; the failed question then leaves the transcript.
     void putBackFailedQuestion(const QUuid& id);
-    // The draft becomes the text, which is then sent.
+    // The text is sent as the draft would be; a draft the user had typed stays in the composer
+    // (and a failed follow-up then stands in the transcript). Nothing while busy.
     void submitFollowup(const QString& text);
     // A template's prompt into the composer, on the conversation tab; nothing is sent.
     void insertDraft(const QString& text);

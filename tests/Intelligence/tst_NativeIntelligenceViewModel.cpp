@@ -296,6 +296,25 @@ private slots:
         QVERIFY(model->failedQuestions().isEmpty());
     }
 
+    // A follow-up asked from its button leaves the question the user was typing in the composer.
+    void followUpKeepsTheTypedDraft()
+    {
+        m_service.route("POST", chatPath, Reply::json(answer(QStringLiteral("ok"))));
+        auto model = makeViewModel();
+        model->setDraft(QStringLiteral("half-written question"));
+        model->submitFollowup(QStringLiteral("What if IV drops?"));
+        QCOMPARE(model->pendingQuestion(),
+                 std::optional<QString>(QStringLiteral("What if IV drops?")));
+        QCOMPARE(model->draft(), QStringLiteral("half-written question"));
+        QTRY_COMPARE(model->turns().size(), 1);
+        QCOMPARE(model->turns().first().question, QStringLiteral("What if IV drops?"));
+        QCOMPARE(model->draft(), QStringLiteral("half-written question"));
+
+        model->submitFollowup(QString(1601, u'x')); // cannot be asked: nothing changes
+        QCOMPARE(model->draft(), QStringLiteral("half-written question"));
+        QCOMPARE(m_service.requestCount(chatPath), 1);
+    }
+
     // A failed question stands where it was asked, goes back into a blank composer as typed, and
     // outlives a fresh conversation (at its start).
     void failedQuestionsKeepTheirPlace()

@@ -158,6 +158,8 @@ QWidget* IntelligenceMarkdownView::blockWidget(const IntelligenceMarkdownBlock& 
         connect(table, &IntelligenceMarkdownTable::linkActivated, this,
                 &IntelligenceMarkdownView::openLink);
         scroller->setWidget(table);
+        // The plate shows through the grid (the scroll area fills its widget by default).
+        table->setAutoFillBackground(false);
         auto* layout = new QVBoxLayout(plate);
         // The plate's hairline stays visible around the scrolling area.
         layout->setContentsMargins(1, 1, 1, 1);
