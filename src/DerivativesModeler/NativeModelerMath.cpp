@@ -1,5 +1,7 @@
 #include "DerivativesModeler/NativeModelerMath.h"
 
+#include "DerivativesModeler/ModelerExpiryPayoff.h"
+
 #include <cmath>
 
 namespace NativeModelerMath {
@@ -12,11 +14,6 @@ constexpr double daysPerYear = 365.0;
 constexpr double sqrtTwoPi = 2.5066282746310002;
 constexpr double inverseSqrtTwo = 0.70710678118654752440;
 constexpr double perPoint = 0.01;
-
-// Profit at expiration is sampled on 241 spots (240 intervals) of the spot range.
-constexpr int expiryIntervals = 240;
-// A spot below every grid (whose low end is at least 1): where a falling underlying ends.
-constexpr double collapsedSpot = 0.01;
 
 double intrinsicValue(ModelerOptionRight right, double spot, double strike)
 {
@@ -251,57 +248,21 @@ ModelerBSMGreeks computeGreeks(const ModelerInputs& inputs)
     return total;
 }
 
-namespace {
-
-// Where the expiry profit crosses zero between two neighbouring spots, by linear interpolation.
-// A spot with a profit of exactly 0 counts once, as the start of the pair that leaves zero.
-void appendCrossing(QList<double>& breakevens, double x0, double p0, double x1, double p1)
-{
-    const bool rises = p0 <= 0 && p1 > 0;
-    const bool falls = p0 >= 0 && p1 < 0;
-    if (!rises && !falls)
-        return;
-    const double t = std::fabs(p0) / std::fmax(std::fabs(p0) + std::fabs(p1), 1e-9);
-    breakevens.append(x0 + (x1 - x0) * t);
-}
-
-bool hasUnboundedProfit(ModelerStrategy kind)
-{
-    return kind == ModelerStrategy::longStraddle || kind == ModelerStrategy::longStrangle ||
-           kind == ModelerStrategy::longCall;
-}
-
-} // namespace
-
 ModelerMetrics computeMetrics(const ModelerInputs& inputs)
 {
     const ScenarioPricer pricer(inputs);
-    const SpotRange range = spotRangeBounds(inputs);
-    const double step = (range.high - range.low) / expiryIntervals;
+    const ModelerLegTerms legs = inputs.legTerms();
+    const ModelerExpiryPayoff payoff({legs.begin(), legs.end()},
+                                     inputs.kind == ModelerStrategy::coveredCall,
+                                     pricer.entryCost());
 
     ModelerMetrics metrics;
     metrics.entryCostPerShare = pricer.entryCost();
     metrics.isCredit = pricer.entryCost() < 0;
     metrics.greeks = computeGreeks(inputs);
-
-    // The profit at a spot of 0.01 joins the extremes: below the grid a put keeps paying.
-    double highest = pricer.pnl(collapsedSpot, 0.0, minimumSigma);
-    double lowest = highest;
-    double previousSpot = range.low;
-    double previousProfit = pricer.pnl(previousSpot, 0.0, minimumSigma);
-    for (int i = 0; i <= expiryIntervals; ++i) {
-        const double spot = range.low + i * step;
-        const double profit = i == 0 ? previousProfit : pricer.pnl(spot, 0.0, minimumSigma);
-        if (i > 0)
-            appendCrossing(metrics.breakevens, previousSpot, previousProfit, spot, profit);
-        highest = std::fmax(highest, profit);
-        lowest = std::fmin(lowest, profit);
-        previousSpot = spot;
-        previousProfit = profit;
-    }
-    if (!hasUnboundedProfit(inputs.kind))
-        metrics.maxProfitPerShare = highest;
-    metrics.maxLossPerShare = lowest;
+    metrics.maxProfitPerShare = payoff.maxProfit();
+    metrics.maxLossPerShare = payoff.maxLoss();
+    metrics.breakevens = payoff.breakevens();
     return metrics;
 }
 

@@ -79,9 +79,8 @@ SpotRange spotRangeBounds(const ModelerInputs& inputs);
 
 ModelerBSMGreeks computeGreeks(const ModelerInputs& inputs);
 
-// Entry cost, credit flag, breakevens and the extremes of the profit at expiration: over 241
-// spots of the range and at a spot of 0.01 (a falling underlying), so a long put's maximum
-// profit and a covered call's maximum loss are the true ones.
+// Entry cost, credit flag, Greeks, and the breakevens and extremes of the exact profit at
+// expiration (ModelerExpiryPayoff): wherever they lie, inside the chart's spot range or not.
 ModelerMetrics computeMetrics(const ModelerInputs& inputs);
 
 } // namespace NativeModelerMath

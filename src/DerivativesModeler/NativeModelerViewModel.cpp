@@ -5,7 +5,7 @@
 #include "DerivativesModeler/ModelerValueRanges.h"
 #include "DerivativesModeler/NativeModelerMath.h"
 #include "DerivativesModeler/NativeModelerServicing.h"
-#include "Design/ConsoleFormatters.h"
+#include "Platform/ConsoleFormatters.h"
 #include "Platform/JsonCodec.h"
 #include "Platform/NumberFormat.h"
 #include "SavedResearch/ResearchSnapshotSave.h"
@@ -47,14 +47,16 @@ ModelerInputs comparisonDerivedFrom(const ModelerInputs& a)
     return b;
 }
 
-double clampEntry(double entry, double lowest, double highest)
+namespace typed = ModelerValueRanges::typed;
+
+double clampEntry(double entry, const ModelerValueRanges::Range& range)
 {
-    return std::fmax(std::fmin(entry, highest), lowest); // the upper bound first, then the lower
+    return ModelerValueRanges::clamped(entry, range);
 }
 
-int clampEntry(int entry, int lowest, int highest)
+int clampEntry(int entry, const ModelerValueRanges::Range& range)
 {
-    return std::max(std::min(entry, highest), lowest);
+    return int(ModelerValueRanges::clamped(entry, range));
 }
 
 constexpr double minimumPriceEntry = 0.5;
@@ -342,25 +344,25 @@ NativeModelerViewModel::Refusal NativeModelerViewModel::editStrike(int index, do
 
 NativeModelerViewModel::Refusal NativeModelerViewModel::editDteDays(int entry)
 {
-    editScenarioA([&](ModelerInputs& a) { a.dteDays = clampEntry(entry, 1, 1095); });
+    editScenarioA([&](ModelerInputs& a) { a.dteDays = clampEntry(entry, typed::days); });
     return std::nullopt;
 }
 
 NativeModelerViewModel::Refusal NativeModelerViewModel::editIvPct(double entry)
 {
-    editScenarioA([&](ModelerInputs& a) { a.ivPct = clampEntry(entry, 1.0, 300.0); });
+    editScenarioA([&](ModelerInputs& a) { a.ivPct = clampEntry(entry, typed::volatilityPct); });
     return std::nullopt;
 }
 
 NativeModelerViewModel::Refusal NativeModelerViewModel::editRatePct(double entry)
 {
-    editScenarioA([&](ModelerInputs& a) { a.ratePct = clampEntry(entry, -5.0, 25.0); });
+    editScenarioA([&](ModelerInputs& a) { a.ratePct = clampEntry(entry, typed::ratePct); });
     return std::nullopt;
 }
 
 NativeModelerViewModel::Refusal NativeModelerViewModel::editDividendPct(double entry)
 {
-    editScenarioA([&](ModelerInputs& a) { a.dividendPct = clampEntry(entry, 0.0, 25.0); });
+    editScenarioA([&](ModelerInputs& a) { a.dividendPct = clampEntry(entry, typed::dividendPct); });
     return std::nullopt;
 }
 
@@ -375,19 +377,19 @@ NativeModelerViewModel::Refusal NativeModelerViewModel::editComparisonUnderlying
 
 NativeModelerViewModel::Refusal NativeModelerViewModel::editComparisonDteDays(int entry)
 {
-    editScenarioB([&](ModelerInputs& b) { b.dteDays = clampEntry(entry, 0, 1095); });
+    editScenarioB([&](ModelerInputs& b) { b.dteDays = clampEntry(entry, typed::comparisonDays); });
     return std::nullopt;
 }
 
 NativeModelerViewModel::Refusal NativeModelerViewModel::editComparisonIvPct(double entry)
 {
-    editScenarioB([&](ModelerInputs& b) { b.ivPct = clampEntry(entry, 1.0, 300.0); });
+    editScenarioB([&](ModelerInputs& b) { b.ivPct = clampEntry(entry, typed::volatilityPct); });
     return std::nullopt;
 }
 
 NativeModelerViewModel::Refusal NativeModelerViewModel::editComparisonRatePct(double entry)
 {
-    editScenarioB([&](ModelerInputs& b) { b.ratePct = clampEntry(entry, -5.0, 25.0); });
+    editScenarioB([&](ModelerInputs& b) { b.ratePct = clampEntry(entry, typed::ratePct); });
     return std::nullopt;
 }
 
@@ -499,10 +501,10 @@ void NativeModelerViewModel::saveToConsoleLibrary(SavedResearchStore& store,
 
     const ResearchSnapshotSave outcome = ResearchSnapshotSave::write(
         store, {laboratoryId, ConsoleDestination::modeler, title, subtitle, summary},
-        [&a] { return Json::writePretty(a.toJson()); },
+        [&a] { return Json::encodePretty(a); },
         [&] {
-            return Json::writePretty(
-                ModelerSnapshotPayload{a, metrics, m_perspective, m_promptInput}.toJson());
+            return Json::encodePretty(
+                ModelerSnapshotPayload{a, metrics, m_perspective, m_promptInput});
         });
     const QString failed = QStringLiteral("Failed to save Modeler snapshot: ");
     if (outcome.failure == ResearchSnapshotSave::Failure::encoding) {
@@ -523,10 +525,7 @@ bool NativeModelerViewModel::restoreFromConsoleArtifact(const ResearchArtifactEn
 {
     ModelerInputs restored;
     try {
-        const Json::Reader document = Json::Reader::parse(envelope.parametersJSON.toUtf8());
-        if (!document.isObject())
-            return false;
-        restored = ModelerInputs::fromJson(document);
+        restored = Json::decode<ModelerInputs>(envelope.parametersJSON.toUtf8());
     } catch (const ConsoleError&) {
         return false;
     }

@@ -110,8 +110,8 @@ public:
     // Another strategy with its default strikes at A's spot; the other fields stay.
     void setStrategyKind(ModelerStrategy kind);
 
-    // Typed entries of the scenario stage, clamped (spot and strikes at least 0.5, days 1 to
-    // 1095, volatility 1 to 300, rate -5 to 25, yield 0 to 25), then the local attribution. A
+    // Typed entries of the scenario stage, clamped (spot and strikes at least 0.5, the rest to
+    // ModelerValueRanges::typed), then the local attribution. A
     // strike beyond the end of the list first fills the list up with the spot; an index outside
     // the strategy's strike fields is ignored. A price beyond what the modeler can use (and a
     // snapshot could restore, ModelerValueRanges) is refused: nothing changes and the result
@@ -123,8 +123,8 @@ public:
     Refusal editIvPct(double entry);
     Refusal editRatePct(double entry);
     Refusal editDividendPct(double entry);
-    // Typed entries of scenario B: spot at least 0.5 (refused beyond the price range), days 0
-    // to 1095, volatility 1 to 300, rate -5 to 25; then the local attribution.
+    // Typed entries of scenario B: spot at least 0.5 (refused beyond the price range), the rest
+    // clamped to ModelerValueRanges::typed (days from 0); then the local attribution.
     Refusal editComparisonUnderlying(double entry);
     Refusal editComparisonDteDays(int entry);
     Refusal editComparisonIvPct(double entry);

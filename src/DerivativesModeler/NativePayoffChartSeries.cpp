@@ -1,7 +1,7 @@
 #include "DerivativesModeler/NativePayoffChartSeries.h"
 
 #include "DerivativesModeler/ModelerPayoffCurveSet.h"
-#include "Design/ConsoleFormatters.h"
+#include "Platform/ConsoleFormatters.h"
 #include "Platform/NumberFormat.h"
 
 #include <algorithm>
@@ -55,6 +55,22 @@ QList<HorizonLine> horizonLines(const ModelerPayoffCurveSet& curves, double unit
         line->points.append(QPointF(point.spot, point.pnlPerShare * unitMultiplier));
     }
     return lines;
+}
+
+QList<double> breakevensWithinCurves(const ModelerPayoffCurveSet& curves,
+                                     const QList<double>& breakevens)
+{
+    if (curves.points.isEmpty())
+        return breakevens;
+    const auto [lowest, highest] = std::minmax_element(
+        curves.points.cbegin(), curves.points.cend(),
+        [](const ModelerPayoffPoint& a, const ModelerPayoffPoint& b) { return a.spot < b.spot; });
+    QList<double> within;
+    for (double breakeven : breakevens) {
+        if (breakeven >= lowest->spot && breakeven <= highest->spot)
+            within.append(breakeven);
+    }
+    return within;
 }
 
 QString xAxisTitle()

@@ -17,6 +17,11 @@ public:
     // How many columns a content width holds.
     int columnCount(int width) const;
 
+    // Never more columns than items, so a short list shares the whole width, and rows as even
+    // as the items allow: six items where five columns fit make two rows of three, not five
+    // and one. Off by default.
+    void setBalancesRows(bool balances);
+
     void addItem(QLayoutItem* item) override;
     int count() const override;
     QLayoutItem* itemAt(int index) const override;
@@ -30,6 +35,8 @@ public:
     void setGeometry(const QRect& rect) override;
 
 private:
+    // The columns the visible items take on a content width.
+    int columnsFor(int width, qsizetype itemCount) const;
     // Lays the visible items out in `rect` and returns the height they take; only measures
     // when `apply` is false.
     int arrange(const QRect& rect, bool apply) const;
@@ -39,4 +46,5 @@ private:
     int m_minimumColumnWidth;
     int m_columnSpacing;
     int m_rowSpacing;
+    bool m_balancesRows = false;
 };

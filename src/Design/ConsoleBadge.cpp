@@ -1,6 +1,7 @@
 #include "Design/ConsoleBadge.h"
 
 #include "Design/ConsoleCardPainter.h"
+#include "Design/ConsoleElision.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleTheme.h"
 
@@ -19,8 +20,6 @@ constexpr qreal dotDiameter = 6.0;
 constexpr qreal dotToText = 6.0;
 constexpr qreal cornerRadius = 5.0;
 constexpr qreal borderOpacity = 0.32;
-// A badge too narrow for its text still shows this many characters before the "…".
-constexpr int minimumCharacters = 4;
 
 QString oneLine(QString text)
 {
@@ -38,8 +37,7 @@ ConsoleBadge::ConsoleBadge(const QString& text, const ConsoleColor& tint, QWidge
     : QWidget(parent), m_tint(tint)
 {
     setFont(ConsoleFont::kicker());
-    // As wide as its text where there is room; narrower, with its text cut, where there is not.
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setText(text);
 }
 
@@ -50,8 +48,26 @@ void ConsoleBadge::setText(const QString& text)
     if (accessibleName().isEmpty() || accessibleName() == m_text)
         setAccessibleName(text);
     m_text = text;
+    showToolTip();
     updateGeometry();
     update();
+}
+
+void ConsoleBadge::setElidesText(bool elides)
+{
+    if (elides == m_elidesText)
+        return;
+    m_elidesText = elides;
+    setSizePolicy(elides ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    showToolTip();
+    updateGeometry();
+    update();
+}
+
+void ConsoleBadge::showToolTip()
+{
+    if (m_elidesText)
+        setToolTip(oneLine(m_text));
 }
 
 void ConsoleBadge::setTint(const ConsoleColor& tint)
@@ -73,24 +89,12 @@ QSize ConsoleBadge::sizeHint() const
 
 QSize ConsoleBadge::minimumSizeHint() const
 {
-    const QFontMetricsF metrics(font());
-    const qreal shortest = std::min(metrics.horizontalAdvance(oneLine(m_text)),
-                                    metrics.averageCharWidth() * minimumCharacters +
-                                        metrics.horizontalAdvance(u'\u2026'));
-    return {static_cast<int>(std::ceil(2 * horizontalInset + dotDiameter + dotToText + shortest)),
+    if (!m_elidesText)
+        return sizeHint();
+    const qreal textWidth =
+        QFontMetricsF(font()).horizontalAdvance(ConsoleElision::firstWord(oneLine(m_text)));
+    return {static_cast<int>(std::ceil(2 * horizontalInset + dotDiameter + dotToText + textWidth)),
             sizeHint().height()};
-}
-
-bool ConsoleBadge::isTruncated() const
-{
-    return width() < sizeHint().width();
-}
-
-void ConsoleBadge::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    // The whole text, when it had to be cut.
-    setToolTip(isTruncated() ? m_text : QString());
 }
 
 void ConsoleBadge::paintEvent(QPaintEvent*)
@@ -113,9 +117,11 @@ void ConsoleBadge::paintEvent(QPaintEvent*)
     const qreal textLeft = horizontalInset + dotDiameter + dotToText;
     painter.setPen(ConsoleTheme::primaryInk().resolved());
     painter.setFont(font());
-    const qreal textWidth = bounds.width() - textLeft - horizontalInset;
-    painter.drawText(
-        QRectF(textLeft, 0.0, textWidth + horizontalInset, bounds.height()),
-        Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetricsF(font()).elidedText(oneLine(m_text), Qt::ElideRight, textWidth + 0.5));
+    const QRectF textBox(textLeft, 0.0, bounds.width() - textLeft - horizontalInset + 1.0,
+                         bounds.height());
+    const QString shown =
+        m_elidesText
+            ? QFontMetricsF(font()).elidedText(oneLine(m_text), Qt::ElideRight, textBox.width())
+            : oneLine(m_text);
+    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, shown);
 }

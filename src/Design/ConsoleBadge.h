@@ -5,8 +5,8 @@
 #include <QWidget>
 
 // A small tag: a tinted dot and one line of text on an elevated plate with a tinted border.
-// It takes the full width of its text where there is room; where there is not, the text ends
-// with "…" and the badge shows all of it as its tool tip.
+// It takes the full width of its text, unless it elides: then a layout may narrow it down to its
+// first word and "…", and its tool tip holds the whole text.
 class ConsoleBadge : public QWidget
 {
     Q_OBJECT
@@ -21,16 +21,19 @@ public:
     ConsoleColor tint() const { return m_tint; }
     void setTint(const ConsoleColor& tint);
 
+    bool elidesText() const { return m_elidesText; }
+    void setElidesText(bool elides);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    // Narrower than its text: the text is cut.
-    bool isTruncated() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void showToolTip();
+
     QString m_text;
     ConsoleColor m_tint;
+    bool m_elidesText = false;
 };

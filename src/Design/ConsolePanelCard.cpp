@@ -46,6 +46,8 @@ ConsolePanelCard::ConsolePanelCard(const QString& title, const QString& eyebrow,
     // the badge or past the card.
     m_title->setElidesLongWords(true);
     m_badge->setObjectName(QStringLiteral("panelBadge"));
+    // A long badge (a service's classification) gives up room before the title does.
+    m_badge->setElidesText(true);
     m_content->setObjectName(QStringLiteral("panelContent"));
 
     auto* titleBlock = new QVBoxLayout;

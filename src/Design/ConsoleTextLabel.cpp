@@ -102,11 +102,11 @@ void ConsoleTextLabel::setElidesLongWords(bool elides)
     textGeometryChanged();
 }
 
-bool ConsoleTextLabel::isTruncated() const
+bool ConsoleTextLabel::showsWholeText(int width) const
 {
     bool truncated = false;
-    layoutLines(width(), &truncated);
-    return truncated;
+    layoutLines(width, &truncated);
+    return !truncated;
 }
 
 void ConsoleTextLabel::setAlignment(Qt::Alignment alignment)

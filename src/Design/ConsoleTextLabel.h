@@ -42,9 +42,12 @@ public:
     // rather than making the label wider than its room, as a title beside a badge must.
     void setElidesLongWords(bool elides);
 
-    // Whether the text as drawn at the current width leaves anything out. A label that cuts
-    // its text shows all of it as its tool tip (unless it was given one of its own).
-    bool isTruncated() const;
+    // Whether the whole text shows at this width within the line limit (perhaps shrunk), none
+    // of it cut off with "…".
+    bool showsWholeText(int width) const;
+    // The same at the current width. A label that cuts its text shows all of it as its tool tip
+    // (unless it was given one of its own).
+    bool isTruncated() const { return !showsWholeText(width()); }
 
     Qt::Alignment alignment() const { return m_alignment; }
     void setAlignment(Qt::Alignment alignment);
@@ -66,7 +69,7 @@ private:
         QFont font;
     };
 
-    // The lines drawn at a width; `truncated`, when given, learns whether any text was left out.
+    // The lines drawn at a width; `truncated`, when given, tells whether text was left out.
     QList<Line> layoutLines(qreal width, bool* truncated = nullptr) const;
     Line fittedSingleLine(qreal width, bool* truncated = nullptr) const;
     void showFullTextWhenTruncated();

@@ -16,8 +16,6 @@ namespace {
 
 namespace Lenient = Json::Lenient;
 
-constexpr double minimumHandoffDays = 1;
-constexpr double maximumHandoffDays = 1095;
 constexpr int defaultHandoffDays = 30;
 
 QString key(const char* name)
@@ -209,7 +207,7 @@ int handoffDays(const QJsonObject& object, Reading& read)
     const auto days = read.number(object, "dte_days", QStringLiteral("modeler_handoff.dte_days"));
     if (!days)
         return defaultHandoffDays;
-    return int(std::trunc(std::fmax(std::fmin(*days, maximumHandoffDays), minimumHandoffDays)));
+    return int(std::trunc(ModelerValueRanges::clamped(*days, ModelerValueRanges::typed::days)));
 }
 
 IntelligenceModelerHandoff readHandoff(const QJsonObject& object, Reading& read)

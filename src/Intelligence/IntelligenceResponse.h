@@ -67,8 +67,8 @@ struct IntelligenceScenarioDiff
     }
 };
 
-// The structure an answer offers to the derivatives modeler. Days run from 1 to 1095; the
-// volatility is in percent.
+// The structure an answer offers to the derivatives modeler. Days lie in scenario A's typed
+// range (ModelerValueRanges::typed); the volatility is in percent.
 struct IntelligenceModelerHandoff
 {
     bool available = false;

@@ -1,6 +1,6 @@
 #include "Intelligence/LiveNativeIntelligenceClient.h"
 
-#include "Architecture/LiveConsoleQuantTransport.h"
+#include "Architecture/ServiceEndpoints.h"
 #include "Intelligence/NativeIntelligenceClientError.h"
 #include "Platform/HttpReasonPhrase.h"
 #include "Platform/HttpTransport.h"
@@ -10,7 +10,7 @@
 LiveNativeIntelligenceClient::LiveNativeIntelligenceClient(
     HttpTransport& transport, const std::optional<QString>& baseUrlText,
     std::chrono::milliseconds timeout, ConsoleServiceClient::EndpointPolicy policy)
-    : m_service(transport, LiveConsoleQuantTransport::resolveStandardBaseURL(baseUrlText),
+    : m_service(transport, ServiceEndpoints::resolve(ConsoleDestination::intelligence, baseUrlText),
                 std::move(policy)),
       m_timeout(timeout)
 {

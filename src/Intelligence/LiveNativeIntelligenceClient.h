@@ -17,9 +17,9 @@ class LiveNativeIntelligenceClient : public NativeIntelligenceServicing
 public:
     static constexpr std::chrono::milliseconds defaultTimeout{std::chrono::seconds(75)};
 
-    // No base URL, or one the allow-check refuses: YARVO_CONSOLE_API_BASE_URL when allowed, else
-    // the production origin. The endpoint policy checks every final URL (default: the console's
-    // allow-list). Tests shorten the time-out.
+    // No base URL, or one the allow-check refuses: the standard resolution (ServiceEndpoints). The
+    // endpoint policy checks every final URL (default: the console's allow-list). Tests shorten the
+    // time-out.
     explicit LiveNativeIntelligenceClient(HttpTransport& transport,
                                           const std::optional<QString>& baseUrlText = std::nullopt,
                                           std::chrono::milliseconds timeout = defaultTimeout,

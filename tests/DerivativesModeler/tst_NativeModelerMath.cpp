@@ -1,7 +1,7 @@
 #include "DerivativesModeler/ModelerComparisonReport.h"
 #include "DerivativesModeler/ModelerPresets.h"
 #include "DerivativesModeler/NativeModelerMath.h"
-#include "Platform/JsonCodec.h"
+#include "Platform/JsonRecord.h"
 
 #include <QTest>
 #include <cmath>
@@ -101,17 +101,18 @@ private slots:
             << 0.005;
         QTest::newRow("covered call: delta starts from the shares")
             << Measure([&] { return computeGreeks(covered).delta; }) << 0.716 << 0.0005;
-        QTest::newRow("covered call: max loss at a collapsed spot")
-            << Measure([&] { return maxLoss(covered); }) << -182.46 << 0.005;
+        // Shares and short call both worthless at a spot of 0: the whole entry cost is lost.
+        QTest::newRow("covered call: max loss at a spot of 0")
+            << Measure([&] { return maxLoss(covered); }) << -182.47 << 0.005;
 
         QTest::newRow("long put: max loss is the premium")
             << Measure([&] { return maxLoss(put); }) << -3.24 << 0.005;
         QTest::newRow("long put: breakeven")
             << Measure([&] { return breakeven(put, 0); }) << 96.76 << 0.005;
         // Not the grid's 12.36 at the range's low end: the put keeps paying down to a spot of
-        // 0.01, where it makes 100 - 0.01 - 3.2424.
-        QTest::newRow("long put: max profit below the grid")
-            << Measure([&] { return maxProfit(put); }) << 96.7476 << 0.00005;
+        // 0, where it makes 100 - 3.2424.
+        QTest::newRow("long put: max profit at a spot of 0")
+            << Measure([&] { return maxProfit(put); }) << 96.7576 << 0.00005;
 
         QTest::newRow("attribution: scenario A value")
             << Measure([=] { return report.scenarioAValue; }) << 4.268 << 0.0005;
@@ -171,23 +172,23 @@ private slots:
         const ModelerMetrics metrics = computeMetrics(inputs);
         QCOMPARE(metrics.maxProfitPerShare, std::nullopt);
         QVERIFY(metrics.maxLossPerShare.has_value());
-        const QJsonObject json = metrics.toJson();
+        const QJsonObject json = Json::encode(metrics).toObject();
         QVERIFY(!json.contains(QStringLiteral("maxProfitPerShare")));
-        QCOMPARE(ModelerMetrics::fromJson(Json::Reader(json, QString())), metrics);
+        QCOMPARE(Json::decode<ModelerMetrics>(Json::Reader(json, QString())), metrics);
     }
 
     void metricsJsonRoundTripAndStrictness()
     {
         const ModelerMetrics metrics = computeMetrics(preset(1));
-        const QByteArray text = Json::writePretty(metrics.toJson());
-        QCOMPARE(ModelerMetrics::fromJson(Json::Reader::parse(text)), metrics);
-        QJsonObject withoutGreeks = metrics.toJson();
+        const QByteArray text = Json::encodePretty(metrics);
+        QCOMPARE(Json::decode<ModelerMetrics>(text), metrics);
+        QJsonObject withoutGreeks = Json::encode(metrics).toObject();
         withoutGreeks.remove(QStringLiteral("greeks"));
-        QVERIFY_THROWS_EXCEPTION(Json::DecodeError,
-                                 ModelerMetrics::fromJson(Json::Reader(withoutGreeks, QString())));
+        QVERIFY_THROWS_EXCEPTION(Json::DecodeError, Json::decode<ModelerMetrics>(
+                                                        Json::Reader(withoutGreeks, QString())));
         ModelerMetrics notFinite = metrics;
         notFinite.entryCostPerShare = std::numeric_limits<double>::infinity();
-        QVERIFY_THROWS_EXCEPTION(Json::EncodeError, notFinite.toJson());
+        QVERIFY_THROWS_EXCEPTION(Json::EncodeError, Json::encode(notFinite));
     }
 
     void spotRange_data()
@@ -269,10 +270,11 @@ private slots:
         const QList<double> condor = computeMetrics(preset(1)).breakevens;
         QCOMPARE(condor.size(), 2);
         QVERIFY(condor[0] < condor[1]);
-        // A year at 300 % costs more than the range's width can recover: no crossing at all.
-        const ModelerInputs dearStraddle{
-            ModelerStrategy::longStraddle, 100, {100}, 365, 300, 4.5, 0};
-        QVERIFY(computeMetrics(dearStraddle).breakevens.isEmpty());
+        // Shares yielding 5 % a year against a deep in-the-money call at a rate of 0: the call's
+        // premium (about 45.12) never makes up for the dividends given up with the upside, so
+        // the profit at expiry stays below zero at every spot (-54.88 at 0, -4.88 above 50).
+        const ModelerInputs deepCoveredCall{ModelerStrategy::coveredCall, 100, {50}, 365, 30, 0, 5};
+        QVERIFY(computeMetrics(deepCoveredCall).breakevens.isEmpty());
     }
 
     void legTileValuesOneLongUnitWithSignedGreeks()

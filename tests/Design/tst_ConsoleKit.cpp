@@ -1,6 +1,8 @@
 #include "Design/AramidWeaveBackdrop.h"
+#include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleBorderedPlate.h"
+#include "Design/ConsoleElision.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLook.h"
 #include "Design/ConsoleMetricTile.h"
@@ -24,6 +26,7 @@
 #include <QSlider>
 #include <QStyleOption>
 #include <QTest>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -64,6 +67,9 @@ private slots:
     void bannerWithoutActionHasNoDismissControl();
     void dismissActionMayDeleteTheBanner();
     void longBannerTextWrapsInsideTheBanner();
+    void bannerOffersTheWholeTextWhenItIsCut_data();
+    void bannerOffersTheWholeTextWhenItIsCut();
+    void bannerDetailsOpenBeneathAShortText();
     void titlesBreakOnlyBetweenWords();
     void segmentSizes_data();
     void segmentSizes();
@@ -80,6 +86,7 @@ private slots:
     void metricValueShrinksRatherThanBeingCut_data();
     void metricValueShrinksRatherThanBeingCut();
     void textLabelNeverReadsMarkup();
+    void elidingBadgeKeepsItsFirstWord();
 
     void backdropThreadsStartEveryTenPoints_data();
     void backdropThreadsStartEveryTenPoints();
@@ -231,6 +238,90 @@ void tst_ConsoleKit::longBannerTextWrapsInsideTheBanner()
                             .arg(text->height())
                             .arg(needed)));
     QVERIFY(banner->rect().contains(text->geometry()));
+}
+
+void tst_ConsoleKit::bannerOffersTheWholeTextWhenItIsCut_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("offered");
+    const QString sentence = QStringLiteral("Saved Intelligence snapshot.");
+    QString page = QStringLiteral("<!DOCTYPE html>\n<html>\n<head><title>502 Bad Gateway</title>");
+    while (page.size() < 87 * 1024)
+        page += QStringLiteral("\n<p>The upstream research service did not answer in time.</p>");
+    QTest::newRow("a sentence on a wide banner") << 900 << sentence << false;
+    QTest::newRow("a sentence on a narrow banner") << 180 << sentence << true;
+    QTest::newRow("an 87 KB page on a wide banner") << 1400 << page << true;
+    QTest::newRow("an 87 KB page on a narrow banner") << 360 << page << true;
+}
+
+// However long the text, the banner stays a few lines high; the whole text is one click away,
+// in a box of bounded height that scrolls.
+void tst_ConsoleKit::bannerOffersTheWholeTextWhenItIsCut()
+{
+    QFETCH(int, width);
+    QFETCH(QString, text);
+    QFETCH(bool, offered);
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* banner = new ConsoleBannerBar(QStringLiteral("exclamationmark.triangle.fill"),
+                                        ConsoleTheme::crimson(), text);
+    banner->setDismissAction([] {});
+    column->addWidget(banner);
+    column->addStretch();
+    window.resize(width, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    auto* summary = banner->findChild<ConsoleTextLabel*>(QStringLiteral("bannerText"));
+    const QFontMetrics metrics(summary->font());
+    const int threeLines = metrics.height() + 2 * metrics.lineSpacing();
+    QVERIFY2(summary->height() <= threeLines,
+             qPrintable(QStringLiteral("the summary is %1 points high").arg(summary->height())));
+    QVERIFY(banner->rect().contains(summary->geometry()));
+    QCOMPARE(banner->text(), text);
+    QCOMPARE(summary->accessibleName(), text);
+    auto* control = banner->findChild<QAbstractButton*>(QStringLiteral("bannerDetailsButton"));
+    QCOMPARE(control->isVisible(), offered);
+    if (!offered)
+        return;
+
+    QTest::mouseClick(control, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto* details = banner->findChild<QTextEdit*>(QStringLiteral("bannerDetails"));
+    QVERIFY(banner->isExpanded());
+    QVERIFY(details->isVisible());
+    QVERIFY(details->isReadOnly());
+    QCOMPARE(details->toPlainText(), text);
+    QVERIFY2(details->height() <= 200, qPrintable(QString::number(details->height())));
+    QCOMPARE(control->accessibleName(), QStringLiteral("Hide Details"));
+    QTest::mouseClick(control, Qt::LeftButton);
+    QVERIFY(!details->isVisible());
+
+    // A new text is a new message: its details start closed.
+    banner->setExpanded(true);
+    banner->setText(text + QStringLiteral(" again"));
+    QVERIFY(!banner->isExpanded());
+}
+
+void tst_ConsoleKit::bannerDetailsOpenBeneathAShortText()
+{
+    ConsoleBannerBar banner(QStringLiteral("info.circle.fill"), ConsoleTheme::signalCyan(),
+                            QStringLiteral("Showing the offline exhibit."));
+    banner.resize(700, 60);
+    banner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&banner));
+    auto* control = banner.findChild<QAbstractButton*>(QStringLiteral("bannerDetailsButton"));
+    QVERIFY(!control->isVisible());
+    banner.setDetails(QStringLiteral("Network request failed: Connection refused"));
+    QVERIFY(control->isVisible());
+    QTest::mouseClick(control, Qt::LeftButton);
+    auto* details = banner.findChild<QTextEdit*>(QStringLiteral("bannerDetails"));
+    QCOMPARE(details->toPlainText(), QStringLiteral("Network request failed: Connection refused"));
+    banner.setDetails(QString());
+    QVERIFY(!control->isVisible());
+    QVERIFY(!banner.isExpanded());
 }
 
 void tst_ConsoleKit::panelCardShowsOnlyPresentHeaderParts_data()
@@ -636,6 +727,19 @@ void tst_ConsoleKit::bannerShapes()
     banner.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     QCOMPARE(image.pixelColor(0, 0).alpha() > 0, cornerWashed);
     QVERIFY(image.pixelColor(200, 2).alpha() > 0); // the wash along the top edge
+}
+
+// A badge that elides keeps its first word in sight and the whole text in its tool tip.
+void tst_ConsoleKit::elidingBadgeKeepsItsFirstWord()
+{
+    ConsoleBadge badge(QStringLiteral("Mendro \u00b7 Student-t GARCH"), ConsoleTheme::signalCyan());
+    QCOMPARE(badge.minimumSizeHint(), badge.sizeHint()); // a plain badge takes its text's width
+    badge.setElidesText(true);
+    QCOMPARE(badge.toolTip(), QStringLiteral("Mendro \u00b7 Student-t GARCH"));
+    ConsoleBadge firstWordOnly(QStringLiteral("Mendro\u2026"), ConsoleTheme::signalCyan());
+    QCOMPARE(badge.minimumSizeHint(), firstWordOnly.sizeHint());
+    QVERIFY(badge.minimumSizeHint().width() < badge.sizeHint().width());
+    QCOMPARE(ConsoleElision::firstWord(QStringLiteral("Bundled")), QStringLiteral("Bundled"));
 }
 
 QTEST_MAIN(tst_ConsoleKit)

@@ -190,6 +190,66 @@ double volatilityOf(const MarketObservationCheckpoint& checkpoint, const QString
     return checkpoint.volatility->value;
 }
 
+// A market the position is valued at: one checkpoint's inputs, or a scenario's move from them.
+struct MarketMove
+{
+    double spotFactor = 1;
+    double volatilityShift = 0; // decimal fraction
+    double elapsedDays = 0;
+    double rateShift = 0; // decimal fraction
+};
+
+// The position's value after `move` from `anchor`, each option priced by QuantLib with an engine
+// other than the exhibit's, interest-bearing cash grown at the moved rate over the elapsed days.
+// Returns the value and the tolerance the engines' differences allow.
+std::pair<double, double> positionValue(const PresetExhibit& preset,
+                                        const MarketObservationCheckpoint& anchor,
+                                        const MarketMove& move)
+{
+    const AttributionPricingEngine engine = preset.request.pricingEngine;
+    const double spot = anchor.underlyingPrice->value * move.spotFactor;
+    const double rate = anchor.riskFreeRate->value + move.rateShift;
+    const QDateTime at = anchor.timestamp.addSecs(qint64(std::llround(move.elapsedDays * 86400)));
+    double value = 0;
+    double tolerance = 0;
+    for (const PositionLeg& leg : preset.request.position.legs) {
+        const double scale = signedScale(leg);
+        if (const OptionPositionLeg* option = leg.option()) {
+            const long days = std::lround(double(at.secsTo(option->expirationTimestamp)) / 86400.0);
+            value += scale *
+                     quantLibUnitPrice(engine, option->optionType == QLatin1String("call"), spot,
+                                       option->strike, days,
+                                       volatilityOf(anchor, leg.id()) + move.volatilityShift, rate,
+                                       anchor.dividendYield ? anchor.dividendYield->value : 0.0);
+            tolerance += std::abs(scale) * priceTolerance(engine);
+        } else if (leg.equity()) {
+            value += scale * spot;
+        } else {
+            const CashCollateralLeg& cash = *leg.cash();
+            const double growth =
+                cash.accruesInterest ? std::exp(rate * move.elapsedDays / 365.0) : 1.0;
+            value += scale * cash.principalDollars * growth;
+        }
+    }
+    return {value, tolerance};
+}
+
+// Full trading days of the New York Stock Exchange in 2026 that fall on a weekday.
+const QList<QDate> exchangeHolidays2026 = {
+    QDate(2026, 1, 1),   QDate(2026, 1, 19), QDate(2026, 2, 16), QDate(2026, 4, 3),
+    QDate(2026, 5, 25),  QDate(2026, 6, 19), QDate(2026, 7, 3),  QDate(2026, 9, 7),
+    QDate(2026, 11, 26), QDate(2026, 12, 25)};
+
+// Sessions after the close of `close` through `last`, counted day by day.
+int sessionsAfter(const QDate& close, const QDate& last)
+{
+    int sessions = 0;
+    for (QDate day = close.addDays(1); day <= last; day = day.addDays(1))
+        if (day.dayOfWeek() <= 5 && !exchangeHolidays2026.contains(day))
+            ++sessions;
+    return sessions;
+}
+
 } // namespace
 
 class tst_PositionAttributionPresets : public QObject
@@ -350,6 +410,8 @@ private slots:
         }
     }
 
+    // The volatility is the forecast variance over the exchange's sessions from the close it was
+    // made at through expiration (not calendar days scaled by 252/365), annualised.
     void mendroVolatilityIsItsForecast()
     {
         int checked = 0;
@@ -364,6 +426,14 @@ private slots:
                 QCOMPARE(evidence.nextSessionVarianceInterval90.size(), 2);
                 QVERIFY(evidence.nextSessionVarianceInterval90[0] <
                         evidence.nextSessionVarianceInterval90[1]);
+                for (const PositionLeg& leg : preset.request.position.legs)
+                    if (const OptionPositionLeg* option = leg.option()) {
+                        const QDate expiry = option->expirationTimestamp.toUTC().date();
+                        QCOMPARE(expiry.year(), 2026);
+                        QCOMPARE(
+                            evidence.varianceSessions,
+                            double(sessionsAfter(evidence.historyCloseAt.toUTC().date(), expiry)));
+                    }
                 ++checked;
             }
         QVERIFY(checked > 0);
@@ -450,40 +520,32 @@ private slots:
             checkApproximations(stress.scenarioId, stress.approximations, stress.breakdown);
         }
 
-        // The corner cells priced again: spot and volatility moved, nothing else.
-        const AttributionPricingEngine engine = preset.request.pricingEngine;
-        const auto anchorIt =
+        // The corner cells priced again (spot and volatility moved, nothing else), and each
+        // named stress after all of its moves: a rate shift reaches every rate the position
+        // earns or pays, the interest on cash collateral included.
+        const auto anchor =
             std::find_if(preset.request.checkpoints.begin(), preset.request.checkpoints.end(),
                          [&](const MarketObservationCheckpoint& c) {
                              return c.timestamp == scenario.anchorTimestamp;
                          });
-        QVERIFY(anchorIt != preset.request.checkpoints.end());
-        const MarketObservationCheckpoint& anchor = *anchorIt;
+        QVERIFY(anchor != preset.request.checkpoints.end());
         for (const ScenarioCell& cell :
              {scenario.spotVolMatrix.first().first(), scenario.spotVolMatrix.last().last()}) {
-            double value = 0;
-            double tolerance = 0;
-            for (const PositionLeg& leg : preset.request.position.legs) {
-                const double scale = signedScale(leg);
-                if (const OptionPositionLeg* option = leg.option()) {
-                    const long days = std::lround(
-                        double(anchor.timestamp.secsTo(option->expirationTimestamp)) / 86400.0);
-                    value += scale *
-                             quantLibUnitPrice(
-                                 engine, option->optionType == QLatin1String("call"),
-                                 cell.spotPrice, option->strike, days,
-                                 volatilityOf(anchor, leg.id()) + cell.volatilityShiftPts / 100.0,
-                                 anchor.riskFreeRate->value,
-                                 anchor.dividendYield ? anchor.dividendYield->value : 0.0);
-                    tolerance += std::abs(scale) * priceTolerance(engine);
-                } else if (leg.equity()) {
-                    value += scale * cell.spotPrice;
-                } else {
-                    value += scale * leg.cash()->principalDollars;
-                }
-            }
+            const auto [value, tolerance] =
+                positionValue(preset, *anchor,
+                              {1 + cell.spotShockPct / 100, cell.volatilityShiftPts / 100, 0, 0});
             EXPECT_NEAR(QStringLiteral("cell value"), cell.modeledValueDollars, value,
                         tolerance + cent);
+        }
+        const auto [anchorValue, anchorTolerance] = positionValue(preset, *anchor, {});
+        QVERIFY(!scenario.namedScenarios.isEmpty());
+        for (const NamedStressOutcome& stress : scenario.namedScenarios) {
+            const auto [movedValue, movedTolerance] =
+                positionValue(preset, *anchor,
+                              {1 + stress.spotShockPct / 100, stress.volatilityShiftPts / 100,
+                               stress.elapsedDays, stress.rateShiftBps / 1e4});
+            EXPECT_NEAR(stress.scenarioId, stress.breakdown.totalModeledPnlDollars,
+                        movedValue - anchorValue, anchorTolerance + movedTolerance + cent);
         }
     }
 };

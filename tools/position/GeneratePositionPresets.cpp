@@ -8,6 +8,7 @@
 #include "PositionAttribution/PositionResearchRecord.h"
 
 #include <ql/math/distributions/studenttdistribution.hpp>
+#include <ql/time/calendars/unitedstates.hpp>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -160,10 +161,22 @@ std::pair<double, double> squaredInnovationQuantiles()
     return {scale * low * low, scale * high * high};
 }
 
+// Trading sessions after the close at `close` up to and including the expiration day, on the
+// New York Stock Exchange's calendar (weekends and exchange holidays are no sessions).
+int tradingSessionsUntil(const QDateTime& close, const QDateTime& expiry)
+{
+    const auto day = [](const QDateTime& at) {
+        const QDate date = at.toUTC().date();
+        return QuantLib::Date(date.day(), QuantLib::Month(date.month()), date.year());
+    };
+    const QuantLib::UnitedStates exchange(QuantLib::UnitedStates::NYSE);
+    return int(exchange.businessDaysBetween(day(close), day(expiry), false, true));
+}
+
 AttributedScalar mendroVolatility(const GarchPath& path, int session, const QDateTime& at,
                                   const QDateTime& expiry)
 {
-    const int sessions = int(std::lround(double(at.secsTo(expiry)) / 86400.0 * 252.0 / 365.0));
+    const int sessions = tradingSessionsUntil(at, expiry);
     const double integrated = path.integratedVariance(session, sessions);
     const double volatility = std::sqrt(integrated / sessions * 252.0);
     const auto [low, high] = squaredInnovationQuantiles();
@@ -182,8 +195,8 @@ AttributedScalar mendroVolatility(const GarchPath& path, int session, const QDat
                                               path.nextVariance[session] * high};
     evidence.assumptions = QStringLiteral(
         "GARCH(1,1) with unit-variance Student-t(8) innovations (omega 1.6e-6, alpha 0.07, beta "
-        "0.91) on daily log returns; the variance forecast is summed over the sessions to "
-        "expiration and annualised over 252 sessions.");
+        "0.91) on daily log returns; the variance forecast is summed over the exchange's trading "
+        "sessions to expiration and annualised over 252 sessions.");
     AttributedScalar value;
     value.value = std::round(volatility * 1e6) / 1e6;
     value.kind = QStringLiteral("inferred_mendro");

@@ -670,7 +670,9 @@ MarketState shocked(const MarketState& anchor, const Shock& shock)
     market.spot = anchor.spot * (1 + shock.spotPct / 100.0);
     market.at = anchor.at.addSecs(qint64(std::llround(shock.days * 86400.0)));
     market.rate = anchor.rate + shock.rateBps / 1e4;
-    market.cashGrowth = anchor.cashGrowth * std::exp(anchor.rate * shock.days / 365.0);
+    // A rate shock moves every rate the position earns or pays: interest-bearing cash accrues
+    // at the shifted rate over the elapsed days, as the options are discounted at it.
+    market.cashGrowth = anchor.cashGrowth * std::exp(market.rate * shock.days / 365.0);
     return market;
 }
 

@@ -54,6 +54,12 @@ void ComparativeNumberField::setValue(double value)
     showValue();
 }
 
+void ComparativeNumberField::enterTypedText()
+{
+    if (isModified())
+        onEditingFinished();
+}
+
 void ComparativeNumberField::onEditingFinished()
 {
     const std::optional<double> entry = NumberFormat::parseStrict(text());

@@ -7,7 +7,7 @@
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
-#include "Intelligence/InlineExhibitFigures.h"
+#include "Intelligence/IntelligenceExhibitFigures.h"
 #include "Intelligence/IntelligenceTexts.h"
 
 #include <QHBoxLayout>
@@ -21,12 +21,6 @@ constexpr int spacing = 12;
 constexpr int titleSpacing = 3;
 constexpr double canvasMinimumHeight = 230;
 constexpr double canvasMaximumHeight = 265;
-
-// The spot a service surface is inspected around when the service gave none: its middle column.
-double middleSpot(const ModelerSurfaceGrid& grid)
-{
-    return grid.xs.isEmpty() ? 0.0 : grid.xs[grid.xs.size() / 2];
-}
 
 } // namespace
 
@@ -169,11 +163,11 @@ void InlineIntelligenceModelExhibit::showExhibit()
         m_surface->setCanvasHeightRange(canvasMinimumHeight, canvasMaximumHeight);
         m_surface->setGrid(*grid);
         if (m_unknown) {
-            m_surface->setSpot(m_unknown->spot.value_or(middleSpot(*grid)));
+            m_surface->setSpot(IntelligenceExhibitFigures::unpricedSurfaceSpot(*m_unknown, *grid));
         } else {
             m_surface->setSpot(m_output.inputs.underlying);
             m_surface->setStrikes(m_output.inputs.strikes);
-            m_surface->setBreakevens(InlineExhibitFigures::breakevens(m_output.inputs));
+            m_surface->setBreakevens(IntelligenceExhibitFigures::breakevens(m_output.inputs));
         }
         m_surface->setUnitMultiplier(1);
         m_surface->setInspectCol(m_inspectCol);
@@ -186,8 +180,8 @@ void InlineIntelligenceModelExhibit::showExhibit()
     }
     if (showsPayoff && !m_payoff) {
         m_payoff = new NativePayoffChartView(
-            InlineExhibitFigures::payoffCurves(m_output.inputs), m_output.inputs.underlying,
-            InlineExhibitFigures::breakevens(m_output.inputs), 1, this);
+            IntelligenceExhibitFigures::payoffCurves(m_output.inputs), m_output.inputs.underlying,
+            IntelligenceExhibitFigures::breakevens(m_output.inputs), 1, this);
         m_slot->addWidget(m_payoff);
     }
     if (m_surface)

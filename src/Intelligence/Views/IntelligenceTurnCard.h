@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Intelligence/IntelligenceResponse.h"
-#include "Intelligence/Views/IntelligenceScreenActions.h"
+#include "Intelligence/IntelligenceScreenActions.h"
 
 #include <QList>
 #include <QWidget>

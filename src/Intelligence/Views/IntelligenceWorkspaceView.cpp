@@ -9,6 +9,7 @@
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "Design/SurfaceFill.h"
+#include "Intelligence/IntelligenceLaboratory.h"
 #include "Intelligence/IntelligenceTexts.h"
 #include "Intelligence/NativeIntelligenceViewModel.h"
 #include "Intelligence/Views/IntelligenceEvidenceStage.h"
@@ -221,4 +222,15 @@ void IntelligenceWorkspaceView::focusComposer()
 void IntelligenceWorkspaceView::paintEvent(QPaintEvent*)
 {
     QPainter(this).fillRect(rect(), ConsoleTheme::canvasBackground().resolved());
+}
+
+QWidget* makeLaboratoryScreen(IntelligenceLaboratory& laboratory)
+{
+    return new IntelligenceWorkspaceView(
+        laboratory.viewModel(),
+        [&laboratory](const auto& inputs, const auto& perspective, const auto& prompt,
+                      bool spotAwaitsEntry) {
+            laboratory.openInModeler(inputs, perspective, prompt, spotAwaitsEntry);
+        },
+        laboratory.notice());
 }

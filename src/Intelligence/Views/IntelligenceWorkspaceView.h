@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Intelligence/Views/IntelligenceScreenActions.h"
+#include "Intelligence/IntelligenceScreenActions.h"
 
 #include <QWidget>
 

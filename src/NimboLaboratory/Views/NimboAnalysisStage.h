@@ -20,9 +20,6 @@ class NimboAnalysisStage : public QScrollArea
 public:
     explicit NimboAnalysisStage(NimboLabViewModel& viewModel, QWidget* parent = nullptr);
 
-    // The chart views of the selected tab.
-    QWidget* chartSlot() const { return m_chartSlot; }
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

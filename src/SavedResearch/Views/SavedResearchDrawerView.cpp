@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -45,9 +46,9 @@ QString saveShortcutText()
 
 SavedResearchDrawerView::SavedResearchDrawerView(
     SavedResearchStore& store, std::function<void(const ResearchArtifactEnvelope&)> onRestore,
-    QWidget* parent)
+    MetricOrder metricOrder, QWidget* parent)
     : SurfaceFill(ConsoleTheme::canvasBackground(), parent), m_store(store),
-      m_onRestore(std::move(onRestore))
+      m_onRestore(std::move(onRestore)), m_metricOrder(std::move(metricOrder))
 {
     setObjectName(QStringLiteral("savedResearchWorkspace"));
 
@@ -184,13 +185,14 @@ void SavedResearchDrawerView::onFilterActivated(int index)
     showArtifacts();
 }
 
-void SavedResearchDrawerView::onImportClicked()
+QCoro::Task<> SavedResearchDrawerView::onImportClicked()
 {
     // The store reports a failed or cancelled import through lastError; only a snapshot that
-    // was verified and stored is restored.
-    if (const std::optional<ResearchArtifactEnvelope> imported = m_store.importWithOpenPanel())
-        if (m_onRestore)
-            m_onRestore(*imported);
+    // was verified and stored is restored, and only while the drawer is still on the screen.
+    const QPointer<SavedResearchDrawerView> self(this);
+    const std::optional<ResearchArtifactEnvelope> imported = co_await m_store.importWithOpenPanel();
+    if (self && imported && m_onRestore)
+        m_onRestore(*imported);
 }
 
 void SavedResearchDrawerView::artifactsChanged()
@@ -223,7 +225,9 @@ void SavedResearchDrawerView::showArtifacts()
         delete item;
     }
     for (const ResearchArtifactEnvelope& envelope : shown) {
-        auto* card = new SavedResearchArtifactCard(envelope, m_cards->parentWidget());
+        auto* card = new SavedResearchArtifactCard(
+            envelope, m_metricOrder ? m_metricOrder(envelope.destination) : QStringList(),
+            m_cards->parentWidget());
         connect(card, &SavedResearchArtifactCard::restoreRequested, this, [this, envelope] {
             if (m_onRestore)
                 m_onRestore(envelope);

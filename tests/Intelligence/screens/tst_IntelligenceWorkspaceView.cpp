@@ -1,4 +1,6 @@
+#include "ConsoleLaboratoryScreens.h"
 #include "ConsoleWorkspace.h"
+#include "DerivativesModeler/ModelerLaboratory.h"
 #include "DerivativesModeler/ModelerPresets.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Design/ConsoleBadge.h"
@@ -7,6 +9,7 @@
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
+#include "Intelligence/IntelligenceLaboratory.h"
 #include "Intelligence/LiveNativeIntelligenceClient.h"
 #include "Intelligence/NativeIntelligenceViewModel.h"
 #include "Intelligence/Views/IntelligenceComposerEditor.h"
@@ -142,8 +145,7 @@ private:
 // shortcuts (Ctrl+1 to Ctrl+7, Ctrl+N) are the console's own actions, on the loopback service.
 struct ConsoleWindow
 {
-    explicit ConsoleWindow(FakeResearchService& service)
-        : workspace(loopbackWorkspaceServices(service, transport, library.path()))
+    explicit ConsoleWindow(FakeResearchService& service) : workspace(servicesOn(service))
     {
         auto* content = new WorkspaceView(workspace, &window);
         window.setCentralWidget(content);
@@ -154,10 +156,24 @@ struct ConsoleWindow
         QVERIFY(QTest::qWaitForWindowActive(&window));
     }
 
+    NativeIntelligenceViewModel& assistant()
+    {
+        return workspace.laboratory<IntelligenceLaboratory>()->viewModel();
+    }
+
     QTemporaryDir library;
     HttpTransport transport;
     ConsoleWorkspace workspace;
     QMainWindow window;
+
+private:
+    ConsoleWorkspace::Services servicesOn(FakeResearchService& service)
+    {
+        ConsoleWorkspace::Services services =
+            loopbackWorkspaceServices(service, transport, library.path());
+        services.laboratories = ConsoleLaboratoryScreens::registrations();
+        return services;
+    }
 };
 
 QString labelText(QWidget* root, const QString& objectName)
@@ -422,12 +438,17 @@ private slots:
                                     "application/json"));
         m_service.route("GET", QStringLiteral("/api/auth/session"),
                         Reply::json(QJsonObject{{QStringLiteral("authenticated"), false}}));
-        ConsoleWorkspace workspace(loopbackWorkspaceServices(m_service, transport, library.path()));
+        ConsoleWorkspace::Services services =
+            loopbackWorkspaceServices(m_service, transport, library.path());
+        services.laboratories = ConsoleLaboratoryScreens::registrations();
+        ConsoleWorkspace workspace(std::move(services));
+        NativeModelerViewModel& modeler = workspace.laboratory<ModelerLaboratory>()->viewModel();
         WorkspaceView window(workspace);
         window.resize(1440, 900);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        NativeIntelligenceViewModel& assistant = workspace.intelligenceViewModel();
+        NativeIntelligenceViewModel& assistant =
+            workspace.laboratory<IntelligenceLaboratory>()->viewModel();
         assistant.setDraft(QStringLiteral("Model a call."));
         assistant.send();
         QTRY_COMPARE(assistant.turns().size(), 1);
@@ -436,7 +457,6 @@ private slots:
         QVERIFY(open);
         click(*open);
         QCOMPARE(workspace.activeDestination(), ConsoleDestination::modeler);
-        NativeModelerViewModel& modeler = workspace.modelerViewModel();
         QCOMPARE(modeler.inputs(),
                  (ModelerInputs{ModelerStrategy::longCall, underlying, {105}, 60, 30, 4.5, 0}));
         QCOMPARE(modeler.perspective(), ModelerPerspective::time);
@@ -648,7 +668,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), composer());
         typeIntoFocus(QStringLiteral("What is theta?"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_COMPARE(console.workspace.intelligenceViewModel().turns().size(), 1);
+        QTRY_COMPARE(console.assistant().turns().size(), 1);
         QCOMPARE(m_service.requests(chatPath).first().jsonBody().value(QStringLiteral("message")),
                  QJsonValue(QStringLiteral("What is theta?")));
 
@@ -662,7 +682,7 @@ private slots:
         QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
         QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(QApplication::focusWidget(), composer());
-        QVERIFY(console.workspace.intelligenceViewModel().turns().isEmpty());
+        QVERIFY(console.assistant().turns().isEmpty());
         window.findChild<QWidget*>(QStringLiteral("newIntelligenceSessionButton"))->setFocus();
         QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(QApplication::focusWidget(), composer());
@@ -850,8 +870,8 @@ private slots:
         const QString hash = QString::fromLatin1(QByteArray(64, 'f'));
         const QString symbol = QStringLiteral("SPY_2025_12_19_IRON_CONDOR_430_440_460_470_WEEKLY_"
                                               "ADJUSTED_SERIES_WITH_A_SECOND_LEG_GROUP_AND_NOTES");
-        const QString classification =
-            QStringLiteral("educational_research_only_not_investment_advice_for_any_account");
+        const QString classification = QStringLiteral(
+            "educational research only, not investment advice for any account of any kind");
         QJsonObject reply{
             {QStringLiteral("answer"),
              QStringLiteral("See %1 for the note.\n\nDigest %2\n\n- item %2\n\n```\n%1\n```")
@@ -864,7 +884,7 @@ private slots:
                         Reply::json(QJsonObject{{QStringLiteral("authenticated"), false}}));
         ConsoleWindow console(m_service);
         console.window.resize(1020, 700);
-        NativeIntelligenceViewModel& assistant = console.workspace.intelligenceViewModel();
+        NativeIntelligenceViewModel& assistant = console.assistant();
         assistant.setDraft(QStringLiteral("q ") + hash + hash);
         assistant.send();
         QTRY_COMPARE(assistant.turns().size(), 1);
@@ -892,7 +912,7 @@ private slots:
         QVERIFY(!title->geometry().intersects(badge->geometry()));
         QVERIFY(title->isTruncated());
         QCOMPARE(title->toolTip(), symbol + QStringLiteral(" \u00b7 Research Interpretation"));
-        QVERIFY(badge->isTruncated());
+        QVERIFY(badge->width() < badge->sizeHint().width());
         QCOMPARE(badge->toolTip(), panel->trailingBadge());
     }
 };

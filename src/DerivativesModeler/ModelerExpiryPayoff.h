@@ -1,0 +1,47 @@
+#pragma once
+
+#include "DerivativesModeler/ModelerInputs.h"
+
+#include <QList>
+#include <optional>
+#include <span>
+#include <vector>
+
+// The profit per share of a position held to expiration, as a function of the spot at expiry:
+// every option pays its intrinsic value, a covered call's shares are worth the spot, and the
+// entry cost is paid back. That profit is linear between strikes, so its extremes lie at a
+// strike, at a spot of 0 or nowhere (the slope beyond the highest strike makes it unbounded), and
+// its zeros are solved exactly on each linear piece: no grid, no chart range.
+class ModelerExpiryPayoff
+{
+public:
+    // Strikes are floored at 1e-9 as the pricing floors them; quantities may be any integer.
+    ModelerExpiryPayoff(std::span<const ModelerLegTerm> legs, bool holdsShares, double entryCost);
+
+    double profitAt(double spot) const;
+
+    // Spots where the profit is zero next to spots where it is not, ascending: each crossing,
+    // each spot where the profit touches zero and turns back, and both ends of a stretch where it
+    // stays at zero (one end when the stretch starts at a spot of 0 or never ends).
+    QList<double> breakevens() const;
+    // Absent where the profit grows without bound as the spot rises.
+    std::optional<double> maxProfit() const;
+    // Absent where the loss grows without bound as the spot rises (a short call left uncovered).
+    std::optional<double> maxLoss() const;
+
+private:
+    struct Node
+    {
+        double spot;
+        double profit;
+    };
+
+    // Spot 0, then every distinct strike in ascending order, each with its profit.
+    std::vector<Node> m_nodes;
+    // Change of profit per dollar of spot beyond the highest strike: the calls' quantities plus
+    // one for held shares.
+    double m_slopeBeyondStrikes = 0;
+    std::vector<ModelerLegTerm> m_legs;
+    bool m_holdsShares;
+    double m_entryCost;
+};

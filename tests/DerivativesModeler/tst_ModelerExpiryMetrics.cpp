@@ -1,0 +1,390 @@
+// Breakevens and extremes of the profit at expiration against an independent computation: the
+// premium from QuantLib, the profit summed from legs written out in each case, its extremes by
+// sampling spot 0, every strike and a fine grid far beyond the chart's range, far spots telling
+// whether a side is unbounded, and its zeros by bisection between samples of opposite sign.
+#include "DerivativesModeler/ModelerExpiryPayoff.h"
+#include "DerivativesModeler/ModelerPresets.h"
+#include "DerivativesModeler/NativeModelerMath.h"
+
+#include "QuantLibEuropeanOracle.h"
+
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr auto call = ModelerOptionRight::call;
+constexpr auto put = ModelerOptionRight::put;
+
+struct OracleLeg
+{
+    ModelerOptionRight right;
+    double strike;
+    int quantity;
+};
+
+struct Market
+{
+    double spot;
+    int days;
+    double volatility, rate, yield; // decimal fractions
+};
+
+// A position written out leg by leg, its premium from QuantLib.
+struct OraclePosition
+{
+    QList<OracleLeg> legs;
+    bool shares = false;
+    Market market{};
+
+    double premium() const
+    {
+        QuantLibOracle oracle;
+        double total = shares ? market.spot : 0.0;
+        for (const OracleLeg& leg : legs)
+            total += leg.quantity * oracle
+                                        .price(leg.right, market.spot, leg.strike, market.days,
+                                               market.volatility, market.rate, market.yield)
+                                        .value;
+        return total;
+    }
+};
+
+// The profit at expiry of a position bought at `premium`, and what sampling finds of it.
+class BruteForcePayoff
+{
+public:
+    BruteForcePayoff(const OraclePosition& position, double premium)
+        : m_position(position), m_premium(premium)
+    {
+        double largest = position.market.spot;
+        for (const OracleLeg& leg : position.legs)
+            largest = std::max(largest, leg.strike);
+        // Far beyond every strike and every breakeven a premium can push out.
+        const double upper = 10 * (largest + std::fabs(premium)) + 100;
+        constexpr int intervals = 500'000;
+        m_samples.reserve(intervals + 1 + position.legs.size());
+        for (int i = 0; i <= intervals; ++i)
+            m_samples.push_back(upper * i / intervals);
+        for (const OracleLeg& leg : position.legs)
+            m_samples.push_back(leg.strike);
+        std::sort(m_samples.begin(), m_samples.end());
+    }
+
+    double profit(double spot) const
+    {
+        double value = m_position.shares ? spot : 0.0;
+        for (const OracleLeg& leg : m_position.legs) {
+            const double payoff = leg.right == call ? spot - leg.strike : leg.strike - spot;
+            value += leg.quantity * std::max(payoff, 0.0);
+        }
+        return value - m_premium;
+    }
+
+    // Far out the profit keeps the slope it has beyond the last strike.
+    double farSlope() const { return (profit(2e7) - profit(1e7)) / 1e7; }
+
+    std::optional<double> highest() const
+    {
+        if (farSlope() > 0.5)
+            return std::nullopt;
+        double best = profit(0);
+        for (double spot : m_samples)
+            best = std::max(best, profit(spot));
+        return best;
+    }
+
+    std::optional<double> lowest() const
+    {
+        if (farSlope() < -0.5)
+            return std::nullopt;
+        double worst = profit(0);
+        for (double spot : m_samples)
+            worst = std::min(worst, profit(spot));
+        return worst;
+    }
+
+    QList<double> crossings() const
+    {
+        QList<double> zeros;
+        for (std::size_t i = 1; i < m_samples.size(); ++i) {
+            double low = m_samples[i - 1];
+            double high = m_samples[i];
+            const double lowProfit = profit(low);
+            if (lowProfit * profit(high) >= 0)
+                continue;
+            for (int step = 0; step < 200 && high - low > 1e-13 * high; ++step) {
+                const double middle = 0.5 * (low + high);
+                (profit(middle) * lowProfit > 0 ? low : high) = middle;
+            }
+            zeros.append(0.5 * (low + high));
+        }
+        const double beyond = m_samples.back();
+        if (profit(beyond) * farSlope() < 0)
+            zeros.append(beyond - profit(beyond) / farSlope());
+        return zeros;
+    }
+
+private:
+    OraclePosition m_position;
+    double m_premium;
+    std::vector<double> m_samples;
+};
+
+std::vector<ModelerLegTerm> legTerms(const OraclePosition& position)
+{
+    std::vector<ModelerLegTerm> terms;
+    for (const OracleLeg& leg : position.legs)
+        terms.push_back({leg.right, leg.strike, leg.quantity});
+    return terms;
+}
+
+QString describe(const QList<double>& values)
+{
+    QStringList texts;
+    for (double value : values)
+        texts.append(QString::number(value, 'f', 6));
+    return texts.join(QStringLiteral(", "));
+}
+
+QString describe(const std::optional<double>& value)
+{
+    return value ? QString::number(*value, 'f', 6) : QStringLiteral("unbounded");
+}
+
+bool near(const std::optional<double>& ours, const std::optional<double>& theirs, double tolerance)
+{
+    if (!ours || !theirs)
+        return !ours && !theirs;
+    return std::fabs(*ours - *theirs) <= tolerance;
+}
+
+bool near(const QList<double>& ours, const QList<double>& theirs, double tolerance)
+{
+    if (ours.size() != theirs.size())
+        return false;
+    for (qsizetype i = 0; i < ours.size(); ++i)
+        if (std::fabs(ours[i] - theirs[i]) > tolerance)
+            return false;
+    return true;
+}
+
+// Exact method against sampling: both find the true extremes at the strikes, and the zeros to
+// the bisection's width.
+void compareWithBruteForce(const QList<double>& breakevens, const std::optional<double>& maxProfit,
+                           const std::optional<double>& maxLoss, const BruteForcePayoff& oracle)
+{
+    const QList<double> zeros = oracle.crossings();
+    QVERIFY2(near(breakevens, zeros, 1e-8),
+             qPrintable(QStringLiteral("breakevens [%1], sampled [%2]")
+                            .arg(describe(breakevens), describe(zeros))));
+    QVERIFY2(near(maxProfit, oracle.highest(), 1e-9),
+             qPrintable(QStringLiteral("max profit %1, sampled %2")
+                            .arg(describe(maxProfit), describe(oracle.highest()))));
+    QVERIFY2(near(maxLoss, oracle.lowest(), 1e-9),
+             qPrintable(QStringLiteral("max loss %1, sampled %2")
+                            .arg(describe(maxLoss), describe(oracle.lowest()))));
+}
+
+ModelerInputs preset(int index)
+{
+    return ModelerPresets::all().at(index).inputs;
+}
+
+ModelerInputs withDaysAndVolatility(ModelerInputs inputs, int days, double ivPct)
+{
+    inputs.dteDays = days;
+    inputs.ivPct = ivPct;
+    return inputs;
+}
+
+// The market of a scenario in QuantLib's units.
+Market marketOf(const ModelerInputs& inputs)
+{
+    return {inputs.underlying, inputs.dteDays, inputs.ivPct / 100, inputs.ratePct / 100,
+            inputs.dividendPct / 100};
+}
+
+// A modeler scenario with its legs written out again by hand, and optional figures a trader
+// would check on paper.
+struct CatalogueCase
+{
+    ModelerInputs inputs;
+    QList<OracleLeg> legs;
+    bool shares = false;
+    QList<double> paperBreakevens = {}; // to the cent, where known
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(CatalogueCase)
+Q_DECLARE_METATYPE(OraclePosition)
+
+class tst_ModelerExpiryMetrics : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Every preset and the cases where a grid over the chart's range went wrong: breakevens
+    // outside the range, a strike inside the cell where the profit crosses zero, extremes between
+    // grid points.
+    void catalogueMetricsAreThoseOfTheExactPayoff_data()
+    {
+        QTest::addColumn<CatalogueCase>("scenario");
+        const QList<QList<OracleLeg>> presetLegs = {
+            {{call, 140, 1}, {call, 150, -1}},
+            {{put, 195, 1}, {put, 205, -1}, {call, 225, -1}, {call, 235, 1}},
+            {{call, 245, 1}, {put, 245, 1}},
+            {{call, 195, -1}},
+            {{call, 260, 1}},
+            {{put, 495, -1}, {put, 520, 1}},
+            {{put, 160, -1}},
+            {{put, 195, 1}, {call, 225, 1}},
+        };
+        for (int i = 0; i < presetLegs.size(); ++i)
+            QTest::newRow(qPrintable(ModelerPresets::all().at(i).title))
+                << CatalogueCase{preset(i), presetLegs[i], i == 3};
+
+        const QList<OracleLeg> straddle245 = presetLegs[2];
+        // Premium 39.10 at 70 %: both breakevens lie just outside the range 206.78 to 283.22.
+        QTest::newRow("straddle preset at 30 d and 70 %") << CatalogueCase{
+            withDaysAndVolatility(preset(2), 30, 70), straddle245, false, {205.90, 284.10}};
+        QTest::newRow("straddle preset at 90 d and 50 %")
+            << CatalogueCase{withDaysAndVolatility(preset(2), 90, 50), straddle245};
+        QTest::newRow("straddle preset at 180 d and 36 %")
+            << CatalogueCase{withDaysAndVolatility(preset(2), 180, 36), straddle245};
+        // The whole premium is lost exactly at the strike, between two grid points.
+        QTest::newRow("straddle struck at 660, spot 774")
+            << CatalogueCase{{ModelerStrategy::longStraddle, 774, {660}, 45, 45, 4.5, 0},
+                             {{call, 660, 1}, {put, 660, 1}}};
+        QTest::newRow("a year at 300 %: breakevens far outside the range")
+            << CatalogueCase{{ModelerStrategy::longStraddle, 100, {100}, 365, 300, 4.5, 0},
+                             {{call, 100, 1}, {put, 100, 1}}};
+        QTest::newRow("strangle at 80 %: breakevens outside the range")
+            << CatalogueCase{{ModelerStrategy::longStrangle, 210, {195, 225}, 60, 80, 4.5, 0},
+                             {{put, 195, 1}, {call, 225, 1}}};
+        // The credit is a few cents, so the profit crosses zero a few cents beyond each short
+        // strike: the kink lies inside the grid cell of the crossing.
+        QTest::newRow("iron condor with a thin credit: strike inside the crossing cell")
+            << CatalogueCase{
+                   {ModelerStrategy::ironCondor, 215, {195, 205, 225, 235}, 20, 6, 4.5, 0},
+                   {{put, 195, 1}, {put, 205, -1}, {call, 225, -1}, {call, 235, 1}}};
+        QTest::newRow("iron condor off centre: maximum profit is the net credit") << CatalogueCase{
+            {ModelerStrategy::ironCondor, 522, {470, 480, 540, 560}, 38, 31, 4.5, 0.8},
+            {{put, 470, 1}, {put, 480, -1}, {call, 540, -1}, {call, 560, 1}}};
+        QTest::newRow("cash-secured put: the loss stops at a spot of 0") << CatalogueCase{
+            {ModelerStrategy::cashSecuredPut, 48, {45}, 75, 55, 4.5, 0}, {{put, 45, -1}}};
+        QTest::newRow("long put: the profit stops at a spot of 0") << CatalogueCase{
+            {ModelerStrategy::longPut, 100, {100}, 30, 30, 4.5, 0}, {{put, 100, 1}}};
+        QTest::newRow("covered call deep in the money with a yield: never breaks even")
+            << CatalogueCase{{ModelerStrategy::coveredCall, 100, {50}, 365, 30, 0, 5},
+                             {{call, 50, -1}},
+                             true};
+        QTest::newRow("bear put spread typed in reverse order")
+            << CatalogueCase{{ModelerStrategy::bearPutSpread, 87.3, {91, 78}, 12, 44, 5.25, 1.1},
+                             {{put, 78, -1}, {put, 91, 1}}};
+    }
+
+    void catalogueMetricsAreThoseOfTheExactPayoff()
+    {
+        QFETCH(CatalogueCase, scenario);
+        const OraclePosition position{scenario.legs, scenario.shares, marketOf(scenario.inputs)};
+        const double premium = position.premium();
+        const ModelerMetrics metrics = NativeModelerMath::computeMetrics(scenario.inputs);
+
+        QVERIFY2(std::fabs(metrics.entryCostPerShare - premium) <= 1e-9 * (1 + std::fabs(premium)),
+                 qPrintable(QStringLiteral("entry %1, QuantLib %2")
+                                .arg(metrics.entryCostPerShare, 0, 'g', 15)
+                                .arg(premium, 0, 'g', 15)));
+        compareWithBruteForce(metrics.breakevens, metrics.maxProfitPerShare,
+                              metrics.maxLossPerShare, BruteForcePayoff(position, premium));
+        if (!scenario.paperBreakevens.isEmpty())
+            QVERIFY2(near(metrics.breakevens, scenario.paperBreakevens, 0.005),
+                     qPrintable(describe(metrics.breakevens)));
+    }
+
+    // Shapes the catalogue cannot express, on the payoff itself: quantities of two, uncovered
+    // short calls, unbounded losses.
+    void generalPositionsAgreeWithBruteForce_data()
+    {
+        QTest::addColumn<OraclePosition>("position");
+        const Market hundred{100, 30, 0.25, 0.045, 0};
+        QTest::newRow("call butterfly 90/100/110")
+            << OraclePosition{{{call, 90, 1}, {call, 100, -2}, {call, 110, 1}}, false, hundred};
+        QTest::newRow("broken-wing put butterfly 85/100/110")
+            << OraclePosition{{{put, 85, 1}, {put, 100, -2}, {put, 110, 1}}, false, hundred};
+        QTest::newRow("1x2 call ratio spread: loss unbounded above")
+            << OraclePosition{{{call, 100, 1}, {call, 110, -2}}, false, hundred};
+        QTest::newRow("1x2 put ratio spread: loss bounded at a spot of 0")
+            << OraclePosition{{{put, 100, 1}, {put, 90, -2}}, false, hundred};
+        QTest::newRow("call backspread: profit unbounded above")
+            << OraclePosition{{{call, 100, -1}, {call, 110, 2}}, false, hundred};
+        QTest::newRow("short straddle")
+            << OraclePosition{{{call, 100, -1}, {put, 100, -1}}, false, hundred};
+        QTest::newRow("shares with a collar")
+            << OraclePosition{{{put, 92, 1}, {call, 112, -1}}, true, hundred};
+        QTest::newRow("shares with two short calls")
+            << OraclePosition{{{call, 105, -2}}, true, hundred};
+    }
+
+    void generalPositionsAgreeWithBruteForce()
+    {
+        QFETCH(OraclePosition, position);
+        const double premium = position.premium();
+        const std::vector<ModelerLegTerm> terms = legTerms(position);
+        const ModelerExpiryPayoff payoff(terms, position.shares, premium);
+        compareWithBruteForce(payoff.breakevens(), payoff.maxProfit(), payoff.maxLoss(),
+                              BruteForcePayoff(position, premium));
+    }
+
+    // Expired scenarios, whose entry cost is their intrinsic value, make the profit rest at zero
+    // along a stretch or touch it at one spot. Worked by hand: a stretch of zero profit is
+    // reported by both ends where it borders a profit or a loss, a touch by its spot.
+    void profitThatTouchesOrRestsAtZero_data()
+    {
+        QTest::addColumn<ModelerInputs>("inputs");
+        QTest::addColumn<QList<double>>("breakevens");
+        QTest::addColumn<double>("maxProfit");
+        QTest::addColumn<double>("maxLoss");
+        // Nothing paid, nothing earned between the short strikes; the wings lose 10.
+        QTest::newRow("expired iron condor between its short strikes")
+            << ModelerInputs{ModelerStrategy::ironCondor, 215, {195, 205, 225, 235}, 0, 26, 4.5, 0}
+            << QList<double>{205, 225} << 0.0 << -10.0;
+        // Entry 10 (15.37 - 5.37, which is not exactly 10 in binary): zero from 150 upward.
+        QTest::newRow("expired bull call spread above both strikes")
+            << ModelerInputs{ModelerStrategy::bullCallSpread, 155.37, {140, 150}, 0, 38, 4.5, 0}
+            << QList<double>{150} << 0.0 << -10.0;
+        QTest::newRow("expired long put above its strike")
+            << ModelerInputs{ModelerStrategy::longPut, 120, {100}, 0, 30, 4.5, 0}
+            << QList<double>{100} << 100.0 << 0.0;
+        // Zero from a spot of 0 up to the strike: only the strike borders a profit.
+        QTest::newRow("expired long call below its strike")
+            << ModelerInputs{ModelerStrategy::longCall, 90, {100}, 0, 30, 4.5, 0}
+            << QList<double>{100} << std::numeric_limits<double>::quiet_NaN() << 0.0;
+        QTest::newRow("expired straddle at the money touches zero")
+            << ModelerInputs{ModelerStrategy::longStraddle, 100, {100}, 0, 30, 4.5, 0}
+            << QList<double>{100} << std::numeric_limits<double>::quiet_NaN() << 0.0;
+    }
+
+    void profitThatTouchesOrRestsAtZero()
+    {
+        QFETCH(ModelerInputs, inputs);
+        QFETCH(QList<double>, breakevens);
+        QFETCH(double, maxProfit);
+        QFETCH(double, maxLoss);
+        const ModelerMetrics metrics = NativeModelerMath::computeMetrics(inputs);
+        QVERIFY2(near(metrics.breakevens, breakevens, 1e-12),
+                 qPrintable(describe(metrics.breakevens)));
+        if (std::isnan(maxProfit))
+            QCOMPARE(metrics.maxProfitPerShare, std::nullopt);
+        else
+            QVERIFY2(near(metrics.maxProfitPerShare, maxProfit, 1e-12),
+                     qPrintable(describe(metrics.maxProfitPerShare)));
+        QVERIFY2(near(metrics.maxLossPerShare, maxLoss, 1e-12),
+                 qPrintable(describe(metrics.maxLossPerShare)));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ModelerExpiryMetrics)
+#include "tst_ModelerExpiryMetrics.moc"
