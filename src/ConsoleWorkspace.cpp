@@ -61,10 +61,10 @@ ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
     m_activeDestination = destinations().first();
     // The hand-off reaches the modeler through the root, once both exist.
     if (auto* assistant = laboratory<IntelligenceLaboratory>())
-        assistant->setModelerHandoff(
-            [this](const auto& inputs, const auto& perspective, const auto& prompt) {
-                openModeler(inputs, perspective, prompt);
-            });
+        assistant->setModelerHandoff([this](const auto& inputs, const auto& perspective,
+                                            const auto& prompt, bool spotAwaitsEntry) {
+            openModeler(inputs, perspective, prompt, spotAwaitsEntry);
+        });
 }
 
 ConsoleWorkspace::~ConsoleWorkspace() = default;
@@ -188,12 +188,12 @@ void ConsoleWorkspace::refreshActiveModule()
 
 void ConsoleWorkspace::openModeler(const std::optional<ModelerInputs>& inputs,
                                    const std::optional<ModelerPerspective>& perspective,
-                                   const std::optional<QString>& prompt)
+                                   const std::optional<QString>& prompt, bool spotAwaitsEntry)
 {
     auto* modeler = laboratory<ModelerLaboratory>();
     if (!modeler)
         return;
-    modeler->takeHandoff(inputs, perspective, prompt);
+    modeler->takeHandoff(inputs, perspective, prompt, spotAwaitsEntry);
     setActiveDestination(ConsoleDestination::modeler);
 }
 

@@ -92,10 +92,12 @@ public:
     void saveActiveLaboratorySnapshot();
     void refreshActiveModule();
     void restoreArtifact(const ResearchArtifactEnvelope& envelope);
-    // The assistant's hand-off: the modeler takes what is given and comes to the front.
+    // The assistant's hand-off: the modeler takes what is given and comes to the front. Inputs
+    // whose underlying stands in for a spot the answer did not give open the scenario stage with
+    // the spot field waiting for the price.
     void openModeler(const std::optional<ModelerInputs>& inputs,
                      const std::optional<ModelerPerspective>& perspective,
-                     const std::optional<QString>& prompt);
+                     const std::optional<QString>& prompt, bool spotAwaitsEntry = false);
 
 signals:
     void activeDestinationChanged();

@@ -14,14 +14,18 @@ ModelerLaboratory::~ModelerLaboratory() = default;
 
 void ModelerLaboratory::takeHandoff(const std::optional<ModelerInputs>& inputs,
                                     const std::optional<ModelerPerspective>& perspective,
-                                    const std::optional<QString>& prompt)
+                                    const std::optional<QString>& prompt, bool spotAwaitsEntry)
 {
     NativeModelerViewModel& modeler = viewModel();
     if (inputs) {
         modeler.setInputs(*inputs);
         modeler.syncComparisonDefaultFromA();
         modeler.resetSliceToSpot();
-        modeler.setSelectedTab(ModelerWorkspaceTab::surface);
+        // Figures over a spot nobody gave mean little: the stage with the spot field comes
+        // first.
+        modeler.setSpotAwaitsEntry(spotAwaitsEntry);
+        modeler.setSelectedTab(spotAwaitsEntry ? ModelerWorkspaceTab::scenario
+                                               : ModelerWorkspaceTab::surface);
     }
     if (perspective)
         modeler.setPerspective(*perspective == ModelerPerspective::automatic

@@ -125,10 +125,19 @@ void NativeModelerViewModel::setPromptInput(const QString& prompt)
 
 void NativeModelerViewModel::setInputs(const ModelerInputs& inputs)
 {
+    const bool newSpot = inputs.underlying != m_inputs.underlying;
     if (!assignIfChanged(m_inputs, inputs))
         return;
     computeScenarioFigures();
     emit inputsChanged();
+    if (newSpot)
+        setSpotAwaitsEntry(false);
+}
+
+void NativeModelerViewModel::setSpotAwaitsEntry(bool awaits)
+{
+    if (assignIfChanged(m_spotAwaitsEntry, awaits))
+        emit spotAwaitsEntryChanged();
 }
 
 void NativeModelerViewModel::setComparisonInputs(const ModelerInputs& inputs)
@@ -311,6 +320,8 @@ NativeModelerViewModel::Refusal NativeModelerViewModel::editUnderlying(double en
     if (auto refusal = priceRefusal(spot))
         return refusal;
     editScenarioA([&](ModelerInputs& a) { a.underlying = spot; });
+    // Typing the price that stood in for it also gives the spot.
+    setSpotAwaitsEntry(false);
     return std::nullopt;
 }
 

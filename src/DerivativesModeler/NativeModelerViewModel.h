@@ -78,6 +78,11 @@ public:
     void setStatusBanner(const std::optional<QString>& text);
     const std::optional<QString>& errorBanner() const { return m_errorBanner; }
     void setErrorBanner(const std::optional<QString>& text);
+    // Set when scenario A came with an underlying that stands in for a spot nobody gave (the
+    // assistant's hand-off of a structure without a price): the scenario stage asks for it by
+    // putting the keyboard in the spot field. Any new spot ends it.
+    bool spotAwaitsEntry() const { return m_spotAwaitsEntry; }
+    void setSpotAwaitsEntry(bool awaits);
 
     // What the screens show of scenario A, computed once for every change of what it depends on
     // (the views only read them): the metrics with the net Greeks, the payoff curves at three
@@ -154,6 +159,7 @@ signals:
     void isLoadingChanged();
     void statusBannerChanged();
     void errorBannerChanged();
+    void spotAwaitsEntryChanged();
     void metricsChanged();
     void legTilesChanged();
     void payoffCurvesChanged();
@@ -201,6 +207,7 @@ private:
     std::optional<ModelerComparisonReport> m_comparisonReport;
     std::optional<QString> m_statusBanner;
     std::optional<QString> m_errorBanner;
+    bool m_spotAwaitsEntry = false;
     ModelerMetrics m_metrics;
     QList<LegTile> m_legTiles;
     ModelerPayoffCurveSet m_payoffCurves;

@@ -13,6 +13,8 @@ namespace {
 // A wrapped label asks for no more than this many average characters per line, so that a
 // long paragraph does not widen the window that holds it.
 constexpr int preferredCharactersPerLine = 72;
+// A label that cuts over-long words is never narrower than this many average characters.
+constexpr int minimumElidedCharacters = 6;
 
 QString oneLine(const QString& text)
 {
@@ -94,6 +96,19 @@ void ConsoleTextLabel::setBreaksOnlyBetweenWords(bool only)
     textGeometryChanged();
 }
 
+void ConsoleTextLabel::setElidesLongWords(bool elides)
+{
+    m_elidesLongWords = elides;
+    textGeometryChanged();
+}
+
+bool ConsoleTextLabel::showsWholeText(int width) const
+{
+    bool truncated = false;
+    layoutLines(width, &truncated);
+    return !truncated;
+}
+
 void ConsoleTextLabel::setAlignment(Qt::Alignment alignment)
 {
     m_alignment = alignment;
@@ -125,6 +140,8 @@ QSize ConsoleTextLabel::minimumSizeHint() const
         qreal widestWord = 0.0;
         for (const QString& word : oneLine(m_text).split(QLatin1Char(' '), Qt::SkipEmptyParts))
             widestWord = std::max(widestWord, metrics.horizontalAdvance(word));
+        if (m_elidesLongWords)
+            widestWord = std::min(widestWord, metrics.averageCharWidth() * minimumElidedCharacters);
         const int width = static_cast<int>(std::ceil(widestWord));
         return {width, lineHeight()};
     }
@@ -175,15 +192,6 @@ void ConsoleTextLabel::paintEvent(QPaintEvent*)
     }
 }
 
-bool ConsoleTextLabel::showsWholeText(int width) const
-{
-    if (m_maximumLineCount == 1)
-        return fittedSingleLine(width).text == oneLine(m_text);
-    bool truncated = false;
-    layoutLines(width, &truncated);
-    return !truncated;
-}
-
 QList<ConsoleTextLabel::Line> ConsoleTextLabel::layoutLines(qreal width, bool* truncated) const
 {
     if (truncated)
@@ -191,7 +199,7 @@ QList<ConsoleTextLabel::Line> ConsoleTextLabel::layoutLines(qreal width, bool* t
     if (m_text.isEmpty())
         return {};
     if (m_maximumLineCount == 1)
-        return {fittedSingleLine(width)};
+        return {fittedSingleLine(width, truncated)};
 
     QString text = m_text;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -225,13 +233,20 @@ QList<ConsoleTextLabel::Line> ConsoleTextLabel::layoutLines(qreal width, bool* t
         }
         QString lineText = text.mid(textLine.textStart(), textLine.textLength());
         lineText.remove(QChar::LineSeparator);
+        if (m_elidesLongWords && textLine.naturalTextWidth() > lineWidth) {
+            // A word longer than the line: cut, never drawn past the label's edge.
+            lineText =
+                QFontMetricsF(font()).elidedText(lineText.trimmed(), Qt::ElideRight, lineWidth);
+            if (truncated)
+                *truncated = true;
+        }
         lines.append({lineText, font()});
     }
     layout.endLayout();
     return lines;
 }
 
-ConsoleTextLabel::Line ConsoleTextLabel::fittedSingleLine(qreal width) const
+ConsoleTextLabel::Line ConsoleTextLabel::fittedSingleLine(qreal width, bool* truncated) const
 {
     const QString text = oneLine(m_text);
     QFont fitted = font();
@@ -250,6 +265,8 @@ ConsoleTextLabel::Line ConsoleTextLabel::fittedSingleLine(qreal width) const
     }
     if (advance <= width)
         return {text, fitted};
+    if (truncated)
+        *truncated = true;
     return {QFontMetricsF(fitted).elidedText(text, Qt::ElideRight, width), fitted};
 }
 
@@ -273,4 +290,24 @@ void ConsoleTextLabel::textGeometryChanged()
 {
     updateGeometry();
     update();
+    showFullTextWhenTruncated();
+}
+
+void ConsoleTextLabel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    showFullTextWhenTruncated();
+}
+
+void ConsoleTextLabel::showFullTextWhenTruncated()
+{
+    // A tool tip someone else gave the label stays.
+    if (!toolTip().isEmpty() && !m_toolTipIsFullText)
+        return;
+    // Until a layout gives the label its size, a resize event is still to come.
+    if (testAttribute(Qt::WA_PendingResizeEvent) || !testAttribute(Qt::WA_Resized))
+        return;
+    const bool truncated = isTruncated();
+    setToolTip(truncated ? m_text : QString());
+    m_toolTipIsFullText = truncated;
 }

@@ -38,10 +38,16 @@ public:
     // the label is never narrower than its widest word. Other wrapped text may also break
     // after a hyphen, or anywhere in a word too long for its line.
     void setBreaksOnlyBetweenWords(bool only);
+    // With words kept whole: a word longer than the line (a long symbol, a hash) is cut with "…"
+    // rather than making the label wider than its room, as a title beside a badge must.
+    void setElidesLongWords(bool elides);
 
     // Whether the whole text shows at this width within the line limit (perhaps shrunk), none
     // of it cut off with "…".
     bool showsWholeText(int width) const;
+    // The same at the current width. A label that cuts its text shows all of it as its tool tip
+    // (unless it was given one of its own).
+    bool isTruncated() const { return !showsWholeText(width()); }
 
     Qt::Alignment alignment() const { return m_alignment; }
     void setAlignment(Qt::Alignment alignment);
@@ -54,6 +60,7 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Line
@@ -64,7 +71,8 @@ private:
 
     // The lines drawn at a width; `truncated`, when given, tells whether text was left out.
     QList<Line> layoutLines(qreal width, bool* truncated = nullptr) const;
-    Line fittedSingleLine(qreal width) const;
+    Line fittedSingleLine(qreal width, bool* truncated = nullptr) const;
+    void showFullTextWhenTruncated();
     qreal naturalWidth() const;
     int lineHeight() const;
     void textGeometryChanged();
@@ -75,5 +83,8 @@ private:
     qreal m_minimumScaleFactor = 1.0;
     bool m_allowsTruncation = true;
     bool m_breaksOnlyBetweenWords = false;
+    bool m_elidesLongWords = false;
+    // The tool tip is the label's own full text, set because the text was cut.
+    bool m_toolTipIsFullText = false;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };

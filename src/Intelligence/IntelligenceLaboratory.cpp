@@ -20,10 +20,11 @@ void IntelligenceLaboratory::setModelerHandoff(IntelligenceOpenModeler handoff)
 
 void IntelligenceLaboratory::openInModeler(const std::optional<ModelerInputs>& inputs,
                                            const std::optional<ModelerPerspective>& perspective,
-                                           const std::optional<QString>& prompt) const
+                                           const std::optional<QString>& prompt,
+                                           bool spotAwaitsEntry) const
 {
     if (m_modelerHandoff)
-        m_modelerHandoff(inputs, perspective, prompt);
+        m_modelerHandoff(inputs, perspective, prompt, spotAwaitsEntry);
 }
 
 void IntelligenceLaboratory::refresh()

@@ -25,7 +25,7 @@ public:
     void setModelerHandoff(IntelligenceOpenModeler handoff);
     void openInModeler(const std::optional<ModelerInputs>& inputs,
                        const std::optional<ModelerPerspective>& perspective,
-                       const std::optional<QString>& prompt) const;
+                       const std::optional<QString>& prompt, bool spotAwaitsEntry) const;
 
     // The account's session is fetched again; the notice says so at once.
     void refresh() override;

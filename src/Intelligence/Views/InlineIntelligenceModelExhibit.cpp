@@ -41,7 +41,7 @@ InlineIntelligenceModelExhibit::modeFromRawValue(const QString& text)
 
 InlineIntelligenceModelExhibit::InlineIntelligenceModelExhibit(
     const ModelerAuthoritativeOutput& output,
-    const std::optional<IntelligenceUnknownStructure>& unknown,
+    const std::optional<IntelligenceUnknownStructure>& unknown, std::optional<double> assumedSpot,
     std::function<void()> onOpenInModeler, QWidget* parent)
     : ConsoleBorderedPlate(ConsoleTheme::surfaceElevated(), cornerRadius, parent), m_output(output),
       m_unknown(unknown), m_onOpenInModeler(std::move(onOpenInModeler))
@@ -68,6 +68,13 @@ InlineIntelligenceModelExhibit::InlineIntelligenceModelExhibit(
             new ConsoleTextLabel(IntelligenceTexts::unknownStructureNote(m_unknown->strategy),
                                  ConsoleFont::secondary(), ConsoleTheme::violetSoft(), this);
         note->setObjectName(QStringLiteral("exhibitUnpricedNote"));
+        column->addWidget(note);
+    }
+    if (assumedSpot && !m_unknown) {
+        auto* note =
+            new ConsoleTextLabel(IntelligenceTexts::assumedSpotNote(*assumedSpot),
+                                 ConsoleFont::secondary(), ConsoleTheme::violetSoft(), this);
+        note->setObjectName(QStringLiteral("exhibitAssumedSpotNote"));
         column->addWidget(note);
     }
     auto* disclosure = new ConsoleTextLabel(m_output.disclosure, ConsoleFont::caption(),
