@@ -1,5 +1,6 @@
 #include "Design/AramidWeaveBackdrop.h"
 #include "Design/ConsoleBadge.h"
+#include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleElision.h"
@@ -8,6 +9,7 @@
 #include "Design/ConsoleMetricTile.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleProminentButton.h"
+#include "Design/ConsoleRule.h"
 #include "Design/ConsoleSegmentedTabButton.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleStyle.h"
@@ -51,6 +53,73 @@ QList<qreal> startsOf(const QList<AramidWeaveBackdrop::Line>& lines, int parity)
     return starts;
 }
 
+// A screen as the laboratories build one: a control bar and its hairline over content with a
+// control at its top and one at its bottom edge; the banner tray hangs off the hairline and
+// holds one banner, hidden, whose dismiss control hides it again.
+struct TrayScreen
+{
+    QWidget window;
+    QPushButton* barControl;
+    ConsoleRule* rule;
+    QPushButton* topControl;
+    QPushButton* bottomControl;
+    ConsoleBannerArea* tray;
+    ConsoleBannerBar* banner;
+
+    explicit TrayScreen(QSize size = QSize(640, 420))
+    {
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto* bar = new QWidget(&window);
+        bar->setFixedHeight(44);
+        barControl = new QPushButton(QStringLiteral("Run"), bar);
+        column->addWidget(bar);
+        rule = new ConsoleRule(&window);
+        column->addWidget(rule);
+        auto* content = new QWidget(&window);
+        auto* contentColumn = new QVBoxLayout(content);
+        topControl = new QPushButton(QStringLiteral("Analyze"), content);
+        bottomControl = new QPushButton(QStringLiteral("Recompute"), content);
+        contentColumn->addWidget(topControl);
+        contentColumn->addStretch(1);
+        contentColumn->addWidget(bottomControl);
+        column->addWidget(content, 1);
+
+        tray = new ConsoleBannerArea(&window, rule);
+        banner = new ConsoleBannerBar(QStringLiteral("exclamationmark.triangle.fill"),
+                                      ConsoleTheme::crimson(),
+                                      QStringLiteral("Could not connect to the server."));
+        banner->setDismissAction([this] { banner->hide(); });
+        banner->hide();
+        tray->addBanner(banner);
+        window.resize(size);
+        window.show();
+    }
+
+    QRect inWindow(const QWidget* widget) const
+    {
+        return QRect(widget->mapTo(&window, QPoint()), widget->size());
+    }
+
+    QList<QRect> controls() const
+    {
+        return {inWindow(barControl), inWindow(topControl), inWindow(bottomControl)};
+    }
+
+    // Whether a click at the widget's centre reaches it.
+    bool uncovered(const QWidget* widget) const
+    {
+        const QWidget* hit = window.childAt(inWindow(widget).center());
+        return hit == widget || widget->isAncestorOf(hit);
+    }
+
+    QAbstractButton* bannerButton(const QString& name) const
+    {
+        return banner->findChild<QAbstractButton*>(name);
+    }
+};
+
 } // namespace
 
 class tst_ConsoleKit : public QObject
@@ -79,6 +148,11 @@ private slots:
     void borderedButtonsLeaveRoomBesideTheirTitle();
     void bannerShapes_data();
     void bannerShapes();
+    void bannerTrayMovesNothingWhenABannerComesGrowsOrGoes();
+    void bannerTrayNeverCoversTheControlBar();
+    void bannerTrayStandsOnItsFloor();
+    void bannerTrayStaysOverWidgetsAddedLater();
+    void bannerTrayForgetsADeletedBanner();
 
     void panelCardShowsOnlyPresentHeaderParts_data();
     void panelCardShowsOnlyPresentHeaderParts();
@@ -322,6 +396,95 @@ void tst_ConsoleKit::bannerDetailsOpenBeneathAShortText()
     banner.setDetails(QString());
     QVERIFY(!control->isVisible());
     QVERIFY(!banner.isExpanded());
+}
+
+void tst_ConsoleKit::bannerTrayMovesNothingWhenABannerComesGrowsOrGoes()
+{
+    TrayScreen screen;
+    QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+    QVERIFY(!screen.tray->isVisible());
+    const QList<QRect> before = screen.controls();
+
+    screen.banner->show();
+    QVERIFY(screen.tray->isVisible());
+    QCOMPARE(screen.controls(), before);
+    QVERIFY(screen.uncovered(screen.banner));
+    QVERIFY(screen.uncovered(screen.bannerButton(QStringLiteral("bannerDismissButton"))));
+    // It floats over the bottom edge of the content, as wide as the screen.
+    QCOMPARE(screen.tray->geometry().bottom(), screen.window.height() - 1);
+    QCOMPARE(screen.tray->width(), screen.window.width());
+    const int shut = screen.tray->height();
+
+    screen.banner->setDetails(QStringLiteral("connect() to 127.0.0.1:9 refused"));
+    QTest::mouseClick(screen.bannerButton(QStringLiteral("bannerDetailsButton")), Qt::LeftButton);
+    QTRY_VERIFY(screen.tray->height() > shut);
+    QCOMPARE(screen.controls(), before);
+    QVERIFY(
+        screen.uncovered(screen.banner->findChild<QTextEdit*>(QStringLiteral("bannerDetails"))));
+
+    QTest::mouseClick(screen.bannerButton(QStringLiteral("bannerDismissButton")), Qt::LeftButton);
+    QVERIFY(!screen.tray->isVisible());
+    QCOMPARE(screen.controls(), before);
+    QVERIFY(screen.uncovered(screen.bottomControl));
+}
+
+// However much a banner holds, the tray stops at the hairline under the control bar.
+void tst_ConsoleKit::bannerTrayNeverCoversTheControlBar()
+{
+    TrayScreen screen(QSize(420, 200));
+    QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+    screen.banner->setText(
+        QStringLiteral("The server answered with a page of HTML. ").repeated(20));
+    screen.banner->setDetails(QStringLiteral("<html>").repeated(400));
+    screen.banner->show();
+    screen.banner->setExpanded(true);
+    QTRY_COMPARE(screen.tray->y(), screen.inWindow(screen.rule).bottom() + 1);
+    QCOMPARE(screen.tray->geometry().bottom(), screen.window.height() - 1);
+    QVERIFY(screen.uncovered(screen.barControl));
+    QVERIFY(screen.uncovered(screen.rule));
+}
+
+// A screen that stands on a bar of its own (the assistant's composer) keeps it clear.
+void tst_ConsoleKit::bannerTrayStandsOnItsFloor()
+{
+    TrayScreen screen;
+    QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+    screen.tray->setFloor(screen.bottomControl);
+    screen.banner->show();
+    QCOMPARE(screen.tray->geometry().bottom() + 1, screen.inWindow(screen.bottomControl).top());
+    QVERIFY(screen.uncovered(screen.bottomControl));
+
+    // Without its floor on screen it stands on the screen's bottom edge.
+    screen.bottomControl->hide();
+    QCOMPARE(screen.tray->geometry().bottom(), screen.window.height() - 1);
+    screen.bottomControl->show();
+    QCOMPARE(screen.tray->geometry().bottom() + 1, screen.inWindow(screen.bottomControl).top());
+}
+
+// A screen swaps sections in after the tray was made; a new section is not stacked over it.
+void tst_ConsoleKit::bannerTrayStaysOverWidgetsAddedLater()
+{
+    TrayScreen screen;
+    QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+    screen.banner->show();
+    auto* section = new QWidget(&screen.window);
+    section->setGeometry(screen.window.rect());
+    section->show();
+    QVERIFY(screen.uncovered(screen.banner));
+}
+
+void tst_ConsoleKit::bannerTrayForgetsADeletedBanner()
+{
+    TrayScreen screen;
+    QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+    QPointer<ConsoleBannerBar> banner(screen.banner);
+    banner->setDismissAction([&banner] { delete banner.data(); });
+    banner->show();
+    QTest::mouseClick(banner->findChild<QAbstractButton*>(QStringLiteral("bannerDismissButton")),
+                      Qt::LeftButton);
+    QVERIFY(banner.isNull());
+    QVERIFY(!screen.tray->isVisible());
+    QVERIFY(screen.uncovered(screen.bottomControl));
 }
 
 void tst_ConsoleKit::panelCardShowsOnlyPresentHeaderParts_data()

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Design/SurfaceFill.h"
+
+#include <QList>
+#include <QPointer>
+
+class ConsoleBannerBar;
+class ConsoleRule;
+class QVBoxLayout;
+
+// Where a screen shows its banners: a tray that floats over the bottom edge of the screen's
+// content, as wide as the screen, each shown banner under a hairline. The content is not laid
+// out around it, so nothing moves when a banner comes, grows (its details opened) or goes: not
+// the control the user just clicked, nor the one the pointer rests on. It covers only the
+// bottom of the content's view, which the window's edge cuts anyway, and never the control bar
+// above (`ceiling`) nor a bar the screen stands on (`floor`, such as a composer). While no
+// banner is shown it is hidden and every click reaches the content.
+//
+// The owner of a banner keeps setting its text and showing and hiding it; the tray follows.
+class ConsoleBannerArea : public SurfaceFill
+{
+    Q_OBJECT
+
+public:
+    // `ceiling`, when given, is a child of `screen` that the tray never covers, however tall
+    // its banners grow: the control bar or the hairline under it.
+    explicit ConsoleBannerArea(QWidget* screen, QWidget* ceiling = nullptr);
+    ~ConsoleBannerArea() override;
+
+    // The tray stands on `floor`, a descendant of the screen, while that is shown, and on the
+    // screen's bottom edge otherwise; null for the bottom edge always.
+    void setFloor(QWidget* floor);
+
+    // Stacks `banner` below the banners added before it and takes it as a child.
+    void addBanner(ConsoleBannerBar* banner);
+
+    // The banner tray within `screen`, or null when it has none.
+    static ConsoleBannerArea* of(const QWidget* screen);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Entry
+    {
+        ConsoleBannerBar* banner;
+        ConsoleRule* rule;
+    };
+
+    void forget(QObject* banner);
+    // Follows the banners: the hairlines of the shown ones, the height they need at the screen's
+    // width, and the place on the floor, over every other child of the screen.
+    void place();
+
+    QPointer<QWidget> m_ceiling;
+    QPointer<QWidget> m_floor;
+    QVBoxLayout* m_column;
+    QList<Entry> m_entries;
+};
