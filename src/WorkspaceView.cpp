@@ -1,6 +1,7 @@
 #include "WorkspaceView.h"
 
 #include "ConsoleWorkspace.h"
+#include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleSymbol.h"
@@ -40,7 +41,6 @@ WorkspaceView::WorkspaceView(ConsoleWorkspace& workspace, QWidget* parent)
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             &WorkspaceView::onApplicationStateChanged);
     showActiveDestination();
-    showNotice();
 }
 
 QWidget* WorkspaceView::buildStage()
@@ -54,17 +54,22 @@ QWidget* WorkspaceView::buildStage()
     m_header = new StageHeader(*m_actions->saveSnapshot(), *m_actions->refresh(), stage);
     m_stageLayout->addWidget(m_header);
     m_stageLayout->addWidget(new ConsoleRule(stage));
+    return stage;
+}
 
-    m_noticeRule = new ConsoleRule(stage);
-    m_noticeArea = new SurfaceFill(ConsoleTheme::surfacePrimary(), stage);
-    auto* noticeLayout = new QVBoxLayout(m_noticeArea);
-    noticeLayout->setContentsMargins(0, 0, 0, 0);
+void WorkspaceView::addNoticeBanner()
+{
+    // The notice joins the screen's own banners, below them at the bottom of the stage, so it
+    // moves nothing on the screen either; a screen without banners of its own gets a tray.
+    ConsoleBannerArea* area = ConsoleBannerArea::of(m_screen);
+    if (!area)
+        area = new ConsoleBannerArea(m_screen);
     m_notice = new ConsoleBannerBar(QStringLiteral("info.circle.fill"), ConsoleTheme::signalCyan(),
-                                    QString(), m_noticeArea);
+                                    QString());
     m_notice->setObjectName(QStringLiteral("workspaceNotice"));
     m_notice->setDismissAction([this] { m_workspace.setNotice(std::nullopt); });
-    noticeLayout->addWidget(m_notice);
-    return stage;
+    area->addBanner(m_notice);
+    showNotice();
 }
 
 QWidget* WorkspaceView::createScreen(ConsoleDestination destination)
@@ -106,25 +111,19 @@ void WorkspaceView::showActiveDestination()
     m_screen = createScreen(destination);
     m_screen->setParent(m_header->parentWidget());
     m_stageLayout->insertWidget(2, m_screen, 1);
+    addNoticeBanner();
     m_screen->show();
     updateToolbar();
 }
 
 void WorkspaceView::showNotice()
 {
+    if (!m_notice)
+        return;
     const auto& notice = m_workspace.notice();
-    if (notice) {
+    if (notice)
         m_notice->setText(*notice);
-        if (m_stageLayout->indexOf(m_noticeArea) < 0) {
-            m_stageLayout->addWidget(m_noticeRule);
-            m_stageLayout->addWidget(m_noticeArea);
-        }
-    } else {
-        m_stageLayout->removeWidget(m_noticeRule);
-        m_stageLayout->removeWidget(m_noticeArea);
-    }
-    m_noticeRule->setVisible(notice.has_value());
-    m_noticeArea->setVisible(notice.has_value());
+    m_notice->setVisible(notice.has_value());
 }
 
 void WorkspaceView::installToolbar(QMainWindow& window)

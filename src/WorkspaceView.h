@@ -8,7 +8,6 @@
 class ConsoleActions;
 class ConsoleBannerBar;
 class ConsoleWorkspace;
-class ConsoleRule;
 class InstrumentRail;
 class QAction;
 class QMainWindow;
@@ -16,10 +15,10 @@ class QVBoxLayout;
 class StageHeader;
 class SurfaceFill;
 
-// The console's window content: the instrument rail, a hairline, and the stage with its header,
-// the active destination's screen and the notice banner. It keeps no state of its own: the
-// screen is rebuilt on every change of destination, so its own view state starts fresh, while
-// what must survive lives in the composition root.
+// The console's window content: the instrument rail, a hairline, and the stage with its header
+// and the active destination's screen, which shows the notice banner among its own banners. It
+// keeps no state of its own: the screen is rebuilt on every change of destination, so its own view
+// state starts fresh, while what must survive lives in the composition root.
 class WorkspaceView : public SurfaceFill
 {
     Q_OBJECT
@@ -43,6 +42,7 @@ private:
     QWidget* buildStage();
     QWidget* createScreen(ConsoleDestination destination);
     void showActiveDestination();
+    void addNoticeBanner();
     void showNotice();
     void updateToolbar();
     void onApplicationStateChanged(Qt::ApplicationState state);
@@ -53,9 +53,8 @@ private:
     StageHeader* m_header = nullptr;
     QVBoxLayout* m_stageLayout = nullptr;
     QWidget* m_screen = nullptr;
-    ConsoleRule* m_noticeRule = nullptr;
-    SurfaceFill* m_noticeArea = nullptr;
-    ConsoleBannerBar* m_notice = nullptr;
+    // Made anew in each screen's banner area; it goes with the screen.
+    QPointer<ConsoleBannerBar> m_notice;
     // The toolbar's places of the New Session and Save Snapshot buttons, shown only where the
     // command applies (the menus keep offering both).
     QPointer<QAction> m_newSessionButton;

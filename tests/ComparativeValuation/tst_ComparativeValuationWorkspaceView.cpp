@@ -425,8 +425,8 @@ private slots:
                                 .arg(exhibitBox.y())));
     }
 
-    // A proxy's whole HTML page as the error: the banner shows a few lines and keeps the
-    // laboratory in view; the page is one click away, in a box that scrolls.
+    // A proxy's whole HTML page as the error: the banner shows a few lines and leaves most of the
+    // laboratory uncovered; the page is one click away, in a box that scrolls.
     void aProxysErrorPageKeepsTheBannerSmall()
     {
         const QByteArray page = proxyErrorPage();
@@ -446,9 +446,14 @@ private slots:
         QVERIFY2(banner->height() <= ConsoleBannerBar::summaryLineCount * lineSpacing + 24,
                  qPrintable(QStringLiteral("banner %1 points high").arg(banner->height())));
         auto* scroll = find<QScrollArea>(QStringLiteral("comparativeScrollArea"));
-        QVERIFY2(
-            scroll->height() >= smallestScreen.height() / 2,
-            qPrintable(QStringLiteral("the laboratory keeps %1 points").arg(scroll->height())));
+        // The banners float over the column's bottom edge: what stays in view is the column
+        // above them.
+        const auto uncovered = [&] {
+            return banner->parentWidget()->mapTo(&screen(), QPoint()).y() -
+                   scroll->mapTo(&screen(), QPoint()).y();
+        };
+        QVERIFY2(uncovered() >= smallestScreen.height() / 2,
+                 qPrintable(QStringLiteral("the laboratory keeps %1 points").arg(uncovered())));
 
         QTest::mouseClick(
             banner->findChild<QAbstractButton*>(QStringLiteral("bannerDetailsButton")),
@@ -459,9 +464,8 @@ private slots:
         QCOMPARE(details->toPlainText(), banner->text());
         QVERIFY2(details->height() <= 200, qPrintable(QString::number(details->height())));
         QVERIFY(details->verticalScrollBar()->maximum() > 0);
-        QVERIFY2(
-            scroll->height() >= 150,
-            qPrintable(QStringLiteral("the laboratory keeps %1 points").arg(scroll->height())));
+        QVERIFY2(uncovered() >= 150,
+                 qPrintable(QStringLiteral("the laboratory keeps %1 points").arg(uncovered())));
     }
 
     // ---- The controls column

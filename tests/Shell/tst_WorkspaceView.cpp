@@ -3,7 +3,10 @@
 #include "ConsoleWorkspace.h"
 #include "DerivativesModeler/ModelerLaboratory.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
+#include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleLook.h"
+#include "Design/ConsoleModuleControlBar.h"
+#include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "Identity/ConsoleIdentityStore.h"
@@ -25,9 +28,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -46,6 +51,9 @@ QJsonObject sessionJson(bool authenticated)
                        {QStringLiteral("watchlist"), QJsonArray()}};
 }
 
+// A step of the user's (or the test's) on the screen a table row is about.
+using ScreenStep = std::function<void()>;
+
 ResearchArtifactEnvelope snapshot(int number)
 {
     return ResearchArtifactEnvelope::make(QStringLiteral("derivatives_modeler"),
@@ -55,6 +63,8 @@ ResearchArtifactEnvelope snapshot(int number)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(ScreenStep)
 
 // The window content driven the way a user drives it: rail items found by their accessibility
 // identifiers and clicked.
@@ -81,6 +91,8 @@ private slots:
     void accountPlateDotFollowsTheSession();
     void accountPlateOpensTheAccount();
     void noticeBannerShowsAndDismisses();
+    void bannersMoveNothingOnTheScreen_data();
+    void bannersMoveNothingOnTheScreen();
     void wholeRailIsItsBackground_data();
     void wholeRailIsItsBackground();
     void headerButtonsTriggerTheConsoleActions_data();
@@ -92,6 +104,17 @@ private slots:
 
 private:
     QWidget* findByName(const QString& name) const;
+    void click(const QString& name);
+    void clickTab(const QString& strip, const QString& id);
+    void dismiss(const QString& banner);
+    // Scrolls the widget's page until the widget is in view, as the user does before a click.
+    void scrollTo(const QString& name);
+    void typeInto(const QString& name, const QString& text);
+    // Every control of the active screen's content (its control bar aside) with its place in the
+    // window: what a banner coming or going must not move.
+    QList<std::pair<QString, QRect>> contentControls() const;
+    // Whether a click at the widget's centre reaches it, or a banner lies over it.
+    bool reachable(const QWidget* widget) const;
     QString stageTitle() const;
     void createWorkspace(std::shared_ptr<FilePanelPresenter> filePanels = {});
     void createView();
@@ -145,6 +168,76 @@ void tst_WorkspaceView::cleanup()
 QWidget* tst_WorkspaceView::findByName(const QString& name) const
 {
     return m_view->findChild<QWidget*>(name);
+}
+
+void tst_WorkspaceView::click(const QString& name)
+{
+    QWidget* widget = findByName(name);
+    QVERIFY2(widget && widget->isVisible(), qPrintable(name));
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+void tst_WorkspaceView::clickTab(const QString& strip, const QString& id)
+{
+    auto* tabs = m_view->findChild<ConsoleSegmentedTabStrip*>(strip);
+    QVERIFY2(tabs, qPrintable(strip));
+    QWidget* tab = tabs->findChild<QWidget*>(id);
+    QVERIFY2(tab, qPrintable(id));
+    QTest::mouseClick(tab, Qt::LeftButton);
+}
+
+void tst_WorkspaceView::dismiss(const QString& banner)
+{
+    QWidget* bar = findByName(banner);
+    QVERIFY2(bar, qPrintable(banner));
+    QTest::mouseClick(bar->findChild<QWidget*>(QStringLiteral("bannerDismissButton")),
+                      Qt::LeftButton);
+}
+
+void tst_WorkspaceView::scrollTo(const QString& name)
+{
+    QWidget* widget = findByName(name);
+    QVERIFY2(widget, qPrintable(name));
+    QTest::qWait(50); // a page just built is laid out first
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+        if (auto* page = qobject_cast<QScrollArea*>(up)) {
+            page->ensureWidgetVisible(widget);
+            return;
+        }
+}
+
+void tst_WorkspaceView::typeInto(const QString& name, const QString& text)
+{
+    QWidget* field = findByName(name);
+    QVERIFY2(field, qPrintable(name));
+    field->setFocus();
+    QTest::keyClicks(field, text);
+}
+
+QList<std::pair<QString, QRect>> tst_WorkspaceView::contentControls() const
+{
+    QList<std::pair<QString, QRect>> controls;
+    QWidget* screen = m_view->activeModuleScreen();
+    for (QWidget* widget : screen->findChildren<QWidget*>()) {
+        if (widget->objectName().isEmpty() || !widget->isVisible() ||
+            widget->focusPolicy() == Qt::NoFocus)
+            continue;
+        bool inBars = false;
+        for (QWidget* up = widget; up != screen && !inBars; up = up->parentWidget())
+            inBars =
+                qobject_cast<ConsoleModuleControlBar*>(up) || qobject_cast<ConsoleBannerBar*>(up);
+        if (!inBars)
+            controls.append({widget->objectName(),
+                             QRect(widget->mapTo(m_view.get(), QPoint()), widget->size())});
+    }
+    return controls;
+}
+
+bool tst_WorkspaceView::reachable(const QWidget* widget) const
+{
+    const QPoint centre = widget->mapTo(m_view.get(), widget->rect().center());
+    const QWidget* hit = m_view->childAt(centre);
+    return hit == widget || widget->isAncestorOf(hit);
 }
 
 QString tst_WorkspaceView::stageTitle() const
@@ -484,6 +577,179 @@ void tst_WorkspaceView::noticeBannerShowsAndDismisses()
     QTest::mouseClick(dismiss, Qt::LeftButton);
     QVERIFY(!m_workspace->notice());
     QVERIFY(!banner->isVisible());
+}
+
+// Each screen's banners, raised and cleared the way the user meets them (a request the loopback
+// service refuses, a bad file, an edit, a click on Dismiss), at the smallest window and the
+// default one: no control of the screen's content moves, and the banner is in plain view, with
+// the control bar clear above it.
+void tst_WorkspaceView::bannersMoveNothingOnTheScreen_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QString>("navigation");
+    QTest::addColumn<ScreenStep>("arrange");
+    QTest::addColumn<ScreenStep>("raise");
+    QTest::addColumn<QString>("banner");
+    QTest::addColumn<ScreenStep>("clear");
+
+    const auto dismissing = [this](const QString& banner) {
+        return ScreenStep([this, banner] { dismiss(banner); });
+    };
+    const ScreenStep nothing = [] {};
+    // The position screen opens on its bundled preset; the service's refusal of its first
+    // evaluation is dismissed before the row begins.
+    const ScreenStep onPresetsAndShocks = [this] {
+        QTRY_VERIFY(m_workspace->laboratory<PositionAttributionLaboratory>()->viewModel().report());
+        if (findByName(QStringLiteral("positionBanner"))->isVisible())
+            dismiss(QStringLiteral("positionBanner"));
+        clickTab(QStringLiteral("positionTabStrip"), QStringLiteral("Presets & Shocks"));
+        scrollTo(QStringLiteral("recomputeButton"));
+    };
+    const ScreenStep pickAnotherEngine = [this] {
+        QWidget* engine = findByName(QStringLiteral("pricingEnginePicker"));
+        engine->setFocus();
+        QTest::keyClick(engine, Qt::Key_Down);
+    };
+
+    for (const QSize window : {QSize(1020, 700), QSize(1440, 920)}) {
+        const QByteArray size =
+            QByteArray::number(window.width()) + 'x' + QByteArray::number(window.height());
+        const auto row = [&](const char* name) -> QTestData& {
+            return QTest::newRow((QByteArray(name) + " at " + size).constData()) << window;
+        };
+        row("assistant: a question the service refuses")
+            << QStringLiteral("intelligenceNavigation") << nothing << ScreenStep([this] {
+                   typeInto(QStringLiteral("intelligenceComposerEditor"),
+                            QStringLiteral("Where does gamma peak?"));
+                   click(QStringLiteral("intelligenceSubmitButton"));
+               })
+            << QStringLiteral("intelligenceBanner") << dismissing("intelligenceBanner");
+        row("assistant: the window's notice")
+            << QStringLiteral("intelligenceNavigation") << nothing
+            << ScreenStep([this] { click(QStringLiteral("stageRefreshButton")); })
+            << QStringLiteral("workspaceNotice") << dismissing("workspaceNotice");
+        row("modeler: a server surface the service refuses")
+            << QStringLiteral("modelerNavigation") << nothing
+            << ScreenStep([this] { click(QStringLiteral("renderServerSurfaceButton")); })
+            << QStringLiteral("modelerBanner") << dismissing("modelerBanner");
+        row("comparative: a valuation the service refuses, run from the form")
+            << QStringLiteral("comparativeValuationNavigation") << ScreenStep([this] {
+                   QTRY_VERIFY(findByName(QStringLiteral("comparativeStatusBanner"))->isVisible());
+                   clickTab(QStringLiteral("comparativeSubTabPicker"),
+                            QStringLiteral("Parameters & Presets"));
+                   scrollTo(QStringLiteral("runComparativeValuationButton"));
+               })
+            << ScreenStep([this] {
+                   // The user's Ctrl+Return from the field they edited last.
+                   QWidget* spot = findByName(QStringLiteral("comparativeSpotField"));
+                   spot->setFocus();
+                   QTest::keyClick(spot, Qt::Key_Return, Qt::ControlModifier);
+               })
+            << QStringLiteral("comparativeErrorBanner") << dismissing("comparativeErrorBanner");
+        row("comparative: the offline exhibit's notice dismissed")
+            << QStringLiteral("comparativeValuationNavigation") << nothing << ScreenStep([this] {
+                   QTRY_VERIFY(findByName(QStringLiteral("comparativeStatusBanner"))->isVisible());
+               })
+            << QStringLiteral("comparativeStatusBanner") << dismissing("comparativeStatusBanner");
+        row("forecast: a live analysis the service refuses")
+            << QStringLiteral("nimboForecastNavigation") << ScreenStep([this] {
+                   clickTab(QStringLiteral("nimboModePicker"), QStringLiteral("live_equity"));
+                   QTRY_VERIFY(findByName(QStringLiteral("nimboBanner"))->isVisible());
+                   dismiss(QStringLiteral("nimboBanner"));
+               })
+            << ScreenStep([this] { click(QStringLiteral("nimboAnalyzeButton")); })
+            << QStringLiteral("nimboBanner") << dismissing("nimboBanner");
+        row("position: a recompute the service refuses")
+            << QStringLiteral("positionAttributionNavigation") << onPresetsAndShocks
+            << ScreenStep([this] { click(QStringLiteral("recomputeButton")); })
+            << QStringLiteral("positionBanner") << dismissing("positionBanner");
+        row("position: another engine makes the figures stale, the first one again current")
+            << QStringLiteral("positionAttributionNavigation") << onPresetsAndShocks
+            << pickAnotherEngine << QStringLiteral("positionStaleReportBanner")
+            << ScreenStep([this] {
+                   auto* engine = findByName(QStringLiteral("pricingEnginePicker"));
+                   QTest::keyClick(engine, Qt::Key_Up);
+               });
+        row("saved research: an import that is no snapshot, then an export")
+            << QStringLiteral("savedResearchNavigation") << nothing
+            << ScreenStep([this] { click(QStringLiteral("importSavedResearchButton")); })
+            << QStringLiteral("savedResearchErrorBanner")
+            << ScreenStep([this] { click(QStringLiteral("exportArtifactButton")); });
+        row("account: a recovery key the service refuses, then a retry")
+            << QStringLiteral("accountNavigation") << nothing << ScreenStep([this] {
+                   typeInto(QStringLiteral("recoveryKeyInput"), QStringLiteral("yrv_pass_0000"));
+                   click(QStringLiteral("restoreKeyButton"));
+               })
+            << QStringLiteral("accountErrorBanner") << ScreenStep([this] {
+                   // The retry clears the failure as it starts; its answer is slow to come.
+                   FakeResearchService::Reply slow =
+                       FakeResearchService::Reply::json(sessionJson(true));
+                   slow.delay = std::chrono::seconds(5);
+                   m_service->route("POST", QStringLiteral("/api/auth/passkey/session"), slow);
+                   typeInto(QStringLiteral("recoveryKeyInput"), QStringLiteral("yrv_pass_0000"));
+                   click(QStringLiteral("restoreKeyButton"));
+               });
+    }
+}
+
+void tst_WorkspaceView::bannersMoveNothingOnTheScreen()
+{
+    QFETCH(QSize, window);
+    QFETCH(QString, navigation);
+    QFETCH(ScreenStep, arrange);
+    QFETCH(ScreenStep, raise);
+    QFETCH(QString, banner);
+    QFETCH(ScreenStep, clear);
+
+    // The saved-research rows import a file that is no snapshot and export a card's snapshot.
+    QTemporaryDir files;
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+    const QString notASnapshot = files.filePath(QStringLiteral("notes.json"));
+    QFile file(notASnapshot);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"note": "not a snapshot"})");
+    file.close();
+    panels->openAnswer = notASnapshot;
+    panels->saveAnswer = files.filePath(QStringLiteral("export.json"));
+    m_view.reset();
+    createWorkspace(panels);
+    m_workspace->savedResearchStore().saveNewArtifact(snapshot(1));
+    createView();
+    m_view->resize(window);
+
+    QTest::mouseClick(findByName(navigation), Qt::LeftButton);
+    arrange();
+    if (QTest::currentTestFailed())
+        return;
+    QTest::qWait(200); // the screen's own start-up requests end
+    const QList<std::pair<QString, QRect>> before = contentControls();
+    QVERIFY(!before.isEmpty());
+
+    raise();
+    auto* bar = qobject_cast<ConsoleBannerBar*>(findByName(banner));
+    QVERIFY2(bar, qPrintable(banner));
+    QTRY_VERIFY(bar->isVisible());
+    QTest::qWait(50);
+    QCOMPARE(contentControls(), before);
+    QVERIFY2(reachable(bar), "a banner is covered");
+    if (auto* dismissControl = bar->findChild<QWidget*>(QStringLiteral("bannerDismissButton"));
+        dismissControl && dismissControl->isVisible())
+        QVERIFY(reachable(dismissControl));
+    // The screen's control bar above, and the assistant's composer below, stay clear.
+    const auto* screen = m_view->activeModuleScreen();
+    if (const auto* controlBar = screen->findChild<ConsoleModuleControlBar*>()) {
+        const int barBottom = controlBar->mapTo(m_view.get(), QPoint(0, controlBar->height())).y();
+        QVERIFY(bar->mapTo(m_view.get(), QPoint()).y() >= barBottom);
+    }
+    for (const QString& composer :
+         {QStringLiteral("intelligenceComposerEditor"), QStringLiteral("intelligenceSubmitButton")})
+        if (const QWidget* control = findByName(composer); control && control->isVisible())
+            QVERIFY2(reachable(control), qPrintable(composer));
+
+    clear();
+    QTRY_VERIFY(!bar->isVisible());
+    QTest::qWait(50);
+    QCOMPARE(contentControls(), before);
 }
 
 void tst_WorkspaceView::noLaunchRefreshUnderTheTestVariable_data()

@@ -5,6 +5,7 @@
 #include "ComparativeValuation/Views/ComparativeCenterCanvas.h"
 #include "ComparativeValuation/Views/ComparativeControlsColumn.h"
 #include "ComparativeValuation/Views/ComparativeInspectorColumn.h"
+#include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
@@ -51,10 +52,9 @@ ComparativeValuationWorkspaceView::ComparativeValuationWorkspaceView(
       m_runAction(new QAction(QStringLiteral("Run Valuation"), this)),
       m_errorBanner(new ConsoleBannerBar(QStringLiteral("exclamationmark.triangle.fill"),
                                          ConsoleTheme::crimson(), QString(), this)),
-      m_errorRule(new ConsoleRule(Qt::Horizontal, this)),
       m_statusBanner(new ConsoleBannerBar(QStringLiteral("info.circle.fill"),
                                           ConsoleTheme::signalCyan(), QString(), this)),
-      m_statusRule(new ConsoleRule(Qt::Horizontal, this)), m_scrollArea(new QScrollArea(this))
+      m_scrollArea(new QScrollArea(this))
 {
     setObjectName(QStringLiteral("comparativeValuationWorkspace"));
 
@@ -108,12 +108,12 @@ ComparativeValuationWorkspaceView::ComparativeValuationWorkspaceView(
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     stack->addWidget(toolbar);
-    stack->addWidget(new ConsoleRule(Qt::Horizontal, this));
-    stack->addWidget(m_errorBanner);
-    stack->addWidget(m_errorRule);
-    stack->addWidget(m_statusBanner);
-    stack->addWidget(m_statusRule);
+    auto* toolbarRule = new ConsoleRule(Qt::Horizontal, this);
+    stack->addWidget(toolbarRule);
     stack->addWidget(m_scrollArea, 1);
+    auto* banners = new ConsoleBannerArea(this, toolbarRule);
+    banners->addBanner(m_errorBanner);
+    banners->addBanner(m_statusBanner);
 
     connect(m_moduleTabs, &ConsoleSegmentedTabStrip::tabActivated, this,
             &ComparativeValuationWorkspaceView::onModuleTabActivated);
@@ -234,12 +234,10 @@ void ComparativeValuationWorkspaceView::showBanners()
     const std::optional<QString> error = m_viewModel.displayedError();
     m_errorBanner->setText(error.value_or(QString()));
     m_errorBanner->setVisible(error.has_value());
-    m_errorRule->setVisible(error.has_value());
     const std::optional<QString>& status = m_viewModel.statusMessage();
     m_statusBanner->setText(status.value_or(QString()));
     m_statusBanner->setDetails(m_viewModel.statusDetail().value_or(QString()));
     m_statusBanner->setVisible(status.has_value());
-    m_statusRule->setVisible(status.has_value());
 }
 
 void ComparativeValuationWorkspaceView::showLoading()

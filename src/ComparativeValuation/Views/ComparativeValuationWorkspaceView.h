@@ -11,7 +11,6 @@
 class ComparativeValuationViewModel;
 class ConsoleBannerBar;
 class ConsoleProminentButton;
-class ConsoleRule;
 class ConsoleSegmentedTabStrip;
 class FilePanelPresenter;
 class QAction;
@@ -20,8 +19,9 @@ class QScrollArea;
 class QVBoxLayout;
 
 // The screen of the comparative valuation laboratory: a control bar (the three module tabs, a
-// busy indicator and "Run Valuation"), the laboratory's error and status banners (on every
-// tab), and one scrolling column: the valuation canvas, the controls or the inspector. Each
+// busy indicator and "Run Valuation"), one scrolling column (the valuation canvas, the controls
+// or the inspector), and the laboratory's error and status banners floating over the column's
+// bottom edge on every tab. Each
 // time it comes on screen it asks for the capabilities catalogue when there is none, then
 // shows the offline exhibit when nothing is on display. It owns only view state: the tabs and
 // the last export document.
@@ -86,9 +86,7 @@ private:
     ConsoleProminentButton* m_runButton;
     QAction* m_runAction;
     ConsoleBannerBar* m_errorBanner;
-    ConsoleRule* m_errorRule;
     ConsoleBannerBar* m_statusBanner;
-    ConsoleRule* m_statusRule;
     QScrollArea* m_scrollArea;
     QVBoxLayout* m_columnLayout = nullptr;
     QWidget* m_column = nullptr;

@@ -7,6 +7,7 @@
 #include "DerivativesModeler/Views/ModelerScenarioSetupStage.h"
 #include "DerivativesModeler/Views/ModelerSurfaceAndPayoffStage.h"
 #include "DerivativesModeler/Views/ModelerWorkspaceToolbar.h"
+#include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleRule.h"
@@ -31,7 +32,7 @@ DerivativesModelerWorkspaceView::DerivativesModelerWorkspaceView(NativeModelerVi
                                                                  QWidget* parent)
     : QWidget(parent), m_viewModel(viewModel),
       m_banner(new ConsoleBannerBar(QString(), ConsoleTheme::signalCyan(), QString(), this)),
-      m_bannerRule(new ConsoleRule(Qt::Horizontal, this)), m_scrollArea(new QScrollArea(this))
+      m_scrollArea(new QScrollArea(this))
 {
     setObjectName(QStringLiteral("nativeModelerWorkspace"));
     m_banner->setObjectName(QStringLiteral("modelerBanner"));
@@ -54,10 +55,10 @@ DerivativesModelerWorkspaceView::DerivativesModelerWorkspaceView(NativeModelerVi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(new ModelerWorkspaceToolbar(m_viewModel, this));
-    column->addWidget(new ConsoleRule(Qt::Horizontal, this));
-    column->addWidget(m_banner);
-    column->addWidget(m_bannerRule);
+    auto* toolbarRule = new ConsoleRule(Qt::Horizontal, this);
+    column->addWidget(toolbarRule);
     column->addWidget(m_scrollArea, 1);
+    (new ConsoleBannerArea(this, toolbarRule))->addBanner(m_banner);
 
     connect(&m_viewModel, &NativeModelerViewModel::errorBannerChanged, this,
             &DerivativesModelerWorkspaceView::showBanner);
@@ -83,9 +84,7 @@ void DerivativesModelerWorkspaceView::showBanner()
         m_banner->setText(*status);
         m_banner->setDismissAction([&model] { model.setStatusBanner(std::nullopt); });
     }
-    const bool shown = model.errorBanner() || model.statusBanner();
-    m_banner->setVisible(shown);
-    m_bannerRule->setVisible(shown);
+    m_banner->setVisible(model.errorBanner() || model.statusBanner());
 }
 
 void DerivativesModelerWorkspaceView::showSelectedStage()

@@ -3,15 +3,14 @@
 #include <QWidget>
 
 class ConsoleBannerBar;
-class ConsoleRule;
 class NativeModelerViewModel;
 class QScrollArea;
 class QVBoxLayout;
 
-// The screen of the derivatives modeler: the control bar, a hairline, at most one banner (an
-// error before a status), and a scrolling area with the metrics ribbon over the stage of the
-// selected sub-tab. It keeps no state that must outlive it: everything it shows and edits lives
-// in the view model, so a fresh screen shows the same modeler.
+// The screen of the derivatives modeler: the control bar, a hairline, and a scrolling area with
+// the metrics ribbon over the stage of the selected sub-tab; at most one banner (an error before
+// a status) floats over the area's bottom edge. It keeps no state that must outlive it: everything
+// it shows and edits lives in the view model, so a fresh screen shows the same modeler.
 class DerivativesModelerWorkspaceView : public QWidget
 {
     Q_OBJECT
@@ -30,7 +29,6 @@ private:
 
     NativeModelerViewModel& m_viewModel;
     ConsoleBannerBar* m_banner;
-    ConsoleRule* m_bannerRule;
     QScrollArea* m_scrollArea;
     QVBoxLayout* m_contentLayout = nullptr;
     QWidget* m_stage = nullptr;

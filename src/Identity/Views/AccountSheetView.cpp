@@ -1,6 +1,7 @@
 #include "Identity/Views/AccountSheetView.h"
 
 #include "Design/ConsoleBadge.h"
+#include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleBorderlessButton.h"
 #include "Design/ConsoleFont.h"
@@ -145,16 +146,6 @@ AccountSheetView::AccountSheetView(ConsoleIdentityStore& store, QWidget* parent)
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(pageInset, pageInset, pageInset, pageInset);
     pageLayout->setSpacing(pageSpacing);
-    m_statusRow = new ConsoleBannerBar(QStringLiteral("checkmark.circle.fill"),
-                                       ConsoleTheme::emerald(), QString(), page);
-    m_statusRow->setObjectName(QStringLiteral("accountStatusBanner"));
-    m_errorRow = new ConsoleBannerBar(QStringLiteral("exclamationmark.triangle.fill"),
-                                      ConsoleTheme::crimson(), QString(), page);
-    m_errorRow->setObjectName(QStringLiteral("accountErrorBanner"));
-    for (ConsoleBannerBar* banner : {m_statusRow, m_errorRow})
-        banner->setShape(ConsoleBannerBar::Shape::card);
-    pageLayout->addWidget(m_statusRow);
-    pageLayout->addWidget(m_errorRow);
     pageLayout->addWidget(buildIdentitySection());
     pageLayout->addStretch(1);
     scroller->setWidget(page);
@@ -162,8 +153,21 @@ AccountSheetView::AccountSheetView(ConsoleIdentityStore& store, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(buildControlBar());
+    QWidget* controlBar = buildControlBar();
+    layout->addWidget(controlBar);
     layout->addWidget(scroller, 1);
+
+    // Over the page's bottom edge, so a banner that an operation sets or clears never moves the
+    // button that started it.
+    m_statusRow = new ConsoleBannerBar(QStringLiteral("checkmark.circle.fill"),
+                                       ConsoleTheme::emerald(), QString(), this);
+    m_statusRow->setObjectName(QStringLiteral("accountStatusBanner"));
+    m_errorRow = new ConsoleBannerBar(QStringLiteral("exclamationmark.triangle.fill"),
+                                      ConsoleTheme::crimson(), QString(), this);
+    m_errorRow->setObjectName(QStringLiteral("accountErrorBanner"));
+    auto* banners = new ConsoleBannerArea(this, controlBar);
+    banners->addBanner(m_statusRow);
+    banners->addBanner(m_errorRow);
 
     for (auto signal :
          {&ConsoleIdentityStore::sessionChanged, &ConsoleIdentityStore::isLoadingChanged,

@@ -1,5 +1,6 @@
 #include "Intelligence/Views/IntelligenceWorkspaceView.h"
 
+#include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleModuleControlBar.h"
@@ -12,6 +13,7 @@
 #include "Intelligence/IntelligenceLaboratory.h"
 #include "Intelligence/IntelligenceTexts.h"
 #include "Intelligence/NativeIntelligenceViewModel.h"
+#include "Intelligence/Views/IntelligenceComposerBar.h"
 #include "Intelligence/Views/IntelligenceEvidenceStage.h"
 #include "Intelligence/Views/IntelligenceStartersStage.h"
 #include "Intelligence/Views/IntelligenceTranscriptStage.h"
@@ -64,7 +66,7 @@ IntelligenceWorkspaceView::IntelligenceWorkspaceView(NativeIntelligenceViewModel
                                                      IntelligenceNotice onNotice, QWidget* parent)
     : QWidget(parent), m_viewModel(viewModel),
       m_banner(new ConsoleBannerBar(QString(), ConsoleTheme::signalCyan(), QString(), this)),
-      m_bannerRule(new ConsoleRule(Qt::Horizontal, this)), m_stages(new QStackedWidget(this)),
+      m_stages(new QStackedWidget(this)),
       m_transcript(new IntelligenceTranscriptStage(viewModel, std::move(onOpenModeler),
                                                    std::move(onNotice), this))
 {
@@ -81,10 +83,11 @@ IntelligenceWorkspaceView::IntelligenceWorkspaceView(NativeIntelligenceViewModel
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildToolbar());
-    column->addWidget(new ConsoleRule(Qt::Horizontal, this));
-    column->addWidget(m_banner);
-    column->addWidget(m_bannerRule);
+    auto* toolbarRule = new ConsoleRule(Qt::Horizontal, this);
+    column->addWidget(toolbarRule);
     column->addWidget(m_stages, 1);
+    m_bannerArea = new ConsoleBannerArea(this, toolbarRule);
+    m_bannerArea->addBanner(m_banner);
 
     NativeIntelligenceViewModel* model = &m_viewModel;
     connect(model, &NativeIntelligenceViewModel::selectedTabChanged, this,
@@ -172,6 +175,9 @@ void IntelligenceWorkspaceView::showSelectedTab()
     const IntelligenceWorkspaceTab tab = m_viewModel.selectedTab();
     m_tabs->setSelection(IntelligenceWorkspaceTabs::rawValue(tab));
     m_stages->setCurrentIndex(stageIndex(tab));
+    m_bannerArea->setFloor(tab == IntelligenceWorkspaceTab::transcript
+                               ? static_cast<QWidget*>(m_transcript->composer())
+                               : nullptr);
 }
 
 void IntelligenceWorkspaceView::showBanner()
@@ -188,9 +194,7 @@ void IntelligenceWorkspaceView::showBanner()
         m_banner->setText(*notice);
         m_banner->setDismissAction([&model] { model.setStatusNotice(std::nullopt); });
     }
-    const bool shown = model.errorMessage() || model.statusNotice();
-    m_banner->setVisible(shown);
-    m_bannerRule->setVisible(shown);
+    m_banner->setVisible(model.errorMessage() || model.statusNotice());
 }
 
 void IntelligenceWorkspaceView::showTurnsAndBusy()

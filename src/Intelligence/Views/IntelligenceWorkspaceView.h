@@ -4,8 +4,8 @@
 
 #include <QWidget>
 
+class ConsoleBannerArea;
 class ConsoleBannerBar;
-class ConsoleRule;
 class ConsoleSegmentedTabStrip;
 class ConsoleTextLabel;
 class IntelligenceTranscriptStage;
@@ -15,7 +15,8 @@ class QPushButton;
 class QStackedWidget;
 
 // The assistant's screen: the control bar with the three sub-tabs, the turn count and New
-// Session, at most one banner (an error before a notice), and the stage of the selected tab.
+// Session, the stage of the selected tab, and at most one banner (an error before a notice)
+// floating over the stage's bottom edge, above the composer.
 // It owns no conversation state: everything comes from the view model, and opening the modeler
 // and the console notice go through the closures the window gives it. Arriving at it, and every
 // fresh conversation, puts the keyboard in the composer.
@@ -52,7 +53,7 @@ private:
     ConsoleTextLabel* m_turnCount = nullptr;
     QPushButton* m_newSession = nullptr;
     ConsoleBannerBar* m_banner;
-    ConsoleRule* m_bannerRule;
+    ConsoleBannerArea* m_bannerArea = nullptr;
     QStackedWidget* m_stages;
     IntelligenceTranscriptStage* m_transcript;
     bool m_arrived = false;

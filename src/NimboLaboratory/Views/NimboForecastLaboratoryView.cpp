@@ -1,6 +1,7 @@
 #include "NimboLaboratory/Views/NimboForecastLaboratoryView.h"
 
 #include "Design/ConsoleActionText.h"
+#include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
@@ -112,7 +113,7 @@ NimboForecastLaboratoryView::NimboForecastLaboratoryView(NimboLabViewModel& view
                                                          bool showsInspector, QWidget* parent)
     : QWidget(parent), m_viewModel(viewModel),
       m_banner(new ConsoleBannerBar(QString(), ConsoleTheme::emerald(), QString(), this)),
-      m_bannerRule(new ConsoleRule(Qt::Horizontal, this)), m_column(new QVBoxLayout(this))
+      m_column(new QVBoxLayout(this))
 {
     Q_UNUSED(showsInspector); // the inspector is reached through the section strip
     setObjectName(QStringLiteral("nimboForecastLaboratoryRoot"));
@@ -120,9 +121,9 @@ NimboForecastLaboratoryView::NimboForecastLaboratoryView(NimboLabViewModel& view
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
     buildToolbar(m_column);
-    m_column->addWidget(new ConsoleRule(Qt::Horizontal, this));
-    m_column->addWidget(m_banner);
-    m_column->addWidget(m_bannerRule);
+    auto* toolbarRule = new ConsoleRule(Qt::Horizontal, this);
+    m_column->addWidget(toolbarRule);
+    (new ConsoleBannerArea(this, toolbarRule))->addBanner(m_banner);
 
     connect(&m_viewModel, &NimboLabViewModel::errorBannerChanged, this,
             &NimboForecastLaboratoryView::showBanner);
@@ -263,9 +264,7 @@ void NimboForecastLaboratoryView::showBanner()
         m_banner->setText(*status);
         m_banner->setDismissAction([&model] { model.setStatusBanner(std::nullopt); });
     }
-    const bool shown = model.errorBanner() || model.statusBanner();
-    m_banner->setVisible(shown);
-    m_bannerRule->setVisible(shown);
+    m_banner->setVisible(model.errorBanner() || model.statusBanner());
 }
 
 void NimboForecastLaboratoryView::showControls()

@@ -5,7 +5,6 @@
 #include <optional>
 
 class ConsoleBannerBar;
-class ConsoleRule;
 class ConsoleSegmentedTabStrip;
 class NimboLabViewModel;
 class QCheckBox;
@@ -14,9 +13,10 @@ class QToolButton;
 class QVBoxLayout;
 
 // The volatility forecast laboratory's screen: a toolbar (sections, horizon, calibrated fan,
-// busy indicator, export menu), a hairline, at most one banner (an error before a status), and
-// the chosen section: the analysis stage, the estimator rail or the diagnostic inspector. The
-// section is the screen's own state; everything else lives in the view model.
+// busy indicator, export menu), a hairline, and the chosen section: the analysis stage, the
+// estimator rail or the diagnostic inspector; at most one banner (an error before a status)
+// floats over the section's bottom edge. The section is the screen's own state; everything else
+// lives in the view model.
 class NimboForecastLaboratoryView : public QWidget
 {
     Q_OBJECT
@@ -51,7 +51,6 @@ private:
     QProgressBar* m_busy = nullptr;
     QToolButton* m_export = nullptr;
     ConsoleBannerBar* m_banner;
-    ConsoleRule* m_bannerRule;
     QVBoxLayout* m_column;
     QWidget* m_section = nullptr;
 };

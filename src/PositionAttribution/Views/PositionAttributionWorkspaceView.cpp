@@ -2,6 +2,7 @@
 
 #include "Design/ConsoleActionText.h"
 #include "Design/ConsoleBadge.h"
+#include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
@@ -109,12 +110,10 @@ PositionAttributionWorkspaceView::PositionAttributionWorkspaceView(
 
     m_banner = new ConsoleBannerBar(QString(), ConsoleTheme::crimson(), QString(), this);
     m_banner->setObjectName(QStringLiteral("positionBanner"));
-    m_bannerRule = new ConsoleRule(this);
     // Not dismissable: it holds while the figures are another request's, on every tab.
     m_staleReport = new ConsoleBannerBar(QStringLiteral("exclamationmark.triangle.fill"),
                                          ConsoleTheme::violetSoft(), QString(), this);
     m_staleReport->setObjectName(QStringLiteral("positionStaleReportBanner"));
-    m_staleReportRule = new ConsoleRule(this);
 
     m_scrollArea = new QScrollArea(this);
     m_scrollArea->setObjectName(QStringLiteral("positionScrollArea"));
@@ -133,12 +132,14 @@ PositionAttributionWorkspaceView::PositionAttributionWorkspaceView(
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildHeaderBar());
-    column->addWidget(new ConsoleRule(this));
-    column->addWidget(m_banner);
-    column->addWidget(m_bannerRule);
-    column->addWidget(m_staleReport);
-    column->addWidget(m_staleReportRule);
+    auto* headerRule = new ConsoleRule(this);
+    column->addWidget(headerRule);
     column->addWidget(m_scrollArea, 1);
+    // Over the stage, so an edit that makes the figures stale never moves the slider or field
+    // the user is working on.
+    auto* banners = new ConsoleBannerArea(this, headerRule);
+    banners->addBanner(m_banner);
+    banners->addBanner(m_staleReport);
 
     connect(&m_viewModel, &PositionWorkspaceViewModel::errorMessageChanged, this,
             &PositionAttributionWorkspaceView::showBanner);
@@ -296,9 +297,7 @@ void PositionAttributionWorkspaceView::showBanner()
         m_banner->setText(*status);
         m_banner->setDismissAction([&model] { model.setStatusBanner(std::nullopt); });
     }
-    const bool shown = model.errorMessage() || model.statusBanner();
-    m_banner->setVisible(shown);
-    m_bannerRule->setVisible(shown);
+    m_banner->setVisible(model.errorMessage() || model.statusBanner());
 }
 
 void PositionAttributionWorkspaceView::showStaleReport()
@@ -306,7 +305,6 @@ void PositionAttributionWorkspaceView::showStaleReport()
     const std::optional<QString> notice = m_viewModel.staleReportNotice();
     m_staleReport->setText(notice.value_or(QString()));
     m_staleReport->setVisible(notice.has_value());
-    m_staleReportRule->setVisible(notice.has_value());
 }
 
 void PositionAttributionWorkspaceView::showConnection()

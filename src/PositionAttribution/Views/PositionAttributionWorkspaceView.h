@@ -6,7 +6,6 @@
 
 class ConsoleBadge;
 class ConsoleBannerBar;
-class ConsoleRule;
 class ConsoleSegmentedTabStrip;
 class FilePanelPresenter;
 class PositionEndpointButton;
@@ -17,9 +16,9 @@ class QToolButton;
 class QVBoxLayout;
 
 // The position attribution laboratory's screen: the header bar (tab strip, Mendro badge,
-// the figures' source with the endpoint sheet, busy indicator, export menu), at most one banner
-// (the error before the status), a notice while the figures belong to another request, and the
-// scrolling stage of the selected tab. It loads the
+// the figures' source with the endpoint sheet, busy indicator, export menu) and the scrolling
+// stage of the selected tab, with at most one banner (the error before the status) and a notice
+// while the figures belong to another request floating over the stage's bottom edge. It loads the
 // presets when it comes into view with nothing to show, presents the three editor sheets and
 // writes exported records where the user places them. Everything else lives in the view model.
 class PositionAttributionWorkspaceView : public QWidget
@@ -76,9 +75,7 @@ private:
     PositionEndpointButton* m_endpoint = nullptr;
     QProgressBar* m_busy = nullptr;
     ConsoleBannerBar* m_banner = nullptr;
-    ConsoleRule* m_bannerRule = nullptr;
     ConsoleBannerBar* m_staleReport = nullptr;
-    ConsoleRule* m_staleReportRule = nullptr;
     QScrollArea* m_scrollArea = nullptr;
     QVBoxLayout* m_stageColumn = nullptr;
     QWidget* m_stage = nullptr;

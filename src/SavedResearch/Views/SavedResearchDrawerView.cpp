@@ -1,6 +1,7 @@
 #include "SavedResearch/Views/SavedResearchDrawerView.h"
 
 #include "Architecture/DestinationPresentation.h"
+#include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
@@ -55,7 +56,6 @@ SavedResearchDrawerView::SavedResearchDrawerView(
     m_errorBanner = new ConsoleBannerBar(QStringLiteral("exclamationmark.triangle.fill"),
                                          ConsoleTheme::crimson(), QString(), this);
     m_errorBanner->setObjectName(QStringLiteral("savedResearchErrorBanner"));
-    m_errorRule = new ConsoleRule(this);
 
     m_content = new QStackedLayout;
     m_content->addWidget(buildEmptyState());
@@ -65,10 +65,10 @@ SavedResearchDrawerView::SavedResearchDrawerView(
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(buildControlBar());
-    layout->addWidget(new ConsoleRule(this));
-    layout->addWidget(m_errorBanner);
-    layout->addWidget(m_errorRule);
+    auto* controlBarRule = new ConsoleRule(this);
+    layout->addWidget(controlBarRule);
     layout->addLayout(m_content, 1);
+    (new ConsoleBannerArea(this, controlBarRule))->addBanner(m_errorBanner);
 
     connect(&m_store, &SavedResearchStore::artifactsChanged, this,
             &SavedResearchDrawerView::artifactsChanged);
@@ -208,7 +208,6 @@ void SavedResearchDrawerView::lastErrorChanged()
     const std::optional<QString>& error = m_store.lastError();
     m_errorBanner->setText(error.value_or(QString()));
     m_errorBanner->setVisible(error.has_value());
-    m_errorRule->setVisible(error.has_value());
 }
 
 void SavedResearchDrawerView::showArtifacts()

@@ -10,7 +10,6 @@
 #include <optional>
 
 class ConsoleBannerBar;
-class ConsoleRule;
 class ConsoleTextLabel;
 class QComboBox;
 class QStackedLayout;
@@ -57,7 +56,6 @@ private:
     QComboBox* m_filterPicker = nullptr;
     ConsoleTextLabel* m_countLabel = nullptr;
     ConsoleBannerBar* m_errorBanner = nullptr;
-    ConsoleRule* m_errorRule = nullptr;
     QStackedLayout* m_content = nullptr;
     QWidget* m_emptyState = nullptr;
     ConsoleTextLabel* m_emptyMessage = nullptr;
