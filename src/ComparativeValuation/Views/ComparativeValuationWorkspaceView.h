@@ -21,10 +21,9 @@ class QVBoxLayout;
 // The screen of the comparative valuation laboratory: a control bar (the three module tabs, a
 // busy indicator and "Run Valuation"), one scrolling column (the valuation canvas, the controls
 // or the inspector), and the laboratory's error and status banners floating over the column's
-// bottom edge on every tab. Each
-// time it comes on screen it asks for the capabilities catalogue when there is none, then
-// shows the offline exhibit when nothing is on display. It owns only view state: the tabs and
-// the last export document.
+// bottom edge on every tab. Each time it comes on screen it asks for the capabilities catalogue
+// when there is none, then shows the offline exhibit when nothing is on display. It owns only
+// view state: the tabs and the last export document.
 //
 // Ctrl+Return (and Ctrl+Enter) is the run of the column in front of the user: on "Parameters &
 // Presets" the form's own run, which keeps the user on the form to read the outcome and correct
