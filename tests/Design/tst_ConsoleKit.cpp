@@ -311,7 +311,7 @@ void tst_ConsoleKit::metricValueShrinksRatherThanBeingCut()
     tiles->setSpacing(12);
     const QStringList values{QStringLiteral("$4.27"), QStringLiteral("+$5.73"),
                              QStringLiteral("\u2212$4.27"), QStringLiteral("$144.27"),
-                             QStringLiteral("+0.204 / \u22120.00")};
+                             QStringLiteral("+0.204 / \u22120.0049")};
     ConsoleMetricTile* widest = nullptr;
     for (const QString& value : values) {
         widest = new ConsoleMetricTile(QStringLiteral("Net Greeks (\u0394 / \u0398)"), value,
