@@ -5,11 +5,14 @@
 #include <optional>
 
 // Locale-free number texts. Qt's own formatting rounds ties away from zero ("0.13" for 0.125);
-// the console's texts follow C printf, which rounds the exact binary value half to even.
+// the console's texts follow C printf, which rounds the exact binary value half to even. One
+// rule departs from printf: a value that rounds to zero at the precision shown is written
+// without a sign ("0.00" for -0.001 and for -0.0, also where "+" is asked for), so no figure
+// reads as a negative or positive zero.
 namespace NumberFormat {
 
-// printf("%.<decimals>f"): fixed point, '.' as separator, no grouping. Non-finite values give
-// "nan", "inf" or "-inf" as printf does; callers that show them to users check first.
+// printf("%.<decimals>f"): fixed point, '.' as separator, no grouping, no sign on zero. Non-finite
+// values give "nan", "inf" or "-inf" as printf does; callers that show them to users check first.
 QString fixed(double value, int decimals);
 
 // The shortest text that reads back as the same double ("0.1", "1e+21").

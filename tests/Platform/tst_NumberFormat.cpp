@@ -34,6 +34,8 @@ private slots:
     void fixedAgreesWithCPrintf();
     void printfFormat_data();
     void printfFormat();
+    void zeroCarriesNoSign_data();
+    void zeroCarriesNoSign();
     void parseStrict_data();
     void parseStrict();
     void toIntegerInRange_data();
@@ -60,8 +62,6 @@ void tst_NumberFormat::fixedAgreesWithCPrintf_data()
     QTest::newRow("2.675 just below the tie") << 2.675 << 2;
     QTest::newRow("tie 2.5 at no decimals") << 2.5 << 0;
     QTest::newRow("tie 3.5 at no decimals") << 3.5 << 0;
-    QTest::newRow("negative zero") << -0.0 << 2;
-    QTest::newRow("tiny negative") << -0.001 << 2;
     QTest::newRow("one third at seventeen decimals") << 1.0 / 3.0 << 17;
     QTest::newRow("smallest subnormal") << 4.9406564584124654e-324 << 20;
     QTest::newRow("largest double") << std::numeric_limits<double>::max() << 2;
@@ -90,7 +90,7 @@ void tst_NumberFormat::printfFormat_data()
     QTest::newRow("plus flag and percent sign")
         << QStringLiteral("%+.1f%%") << 12.34 << QStringLiteral("+12.3%");
     QTest::newRow("plus flag on a small negative")
-        << QStringLiteral("%+.1f%%") << -0.04 << QStringLiteral("-0.0%");
+        << QStringLiteral("%+.1f%%") << -0.06 << QStringLiteral("-0.1%");
     QTest::newRow("width pads with blanks")
         << QStringLiteral("%5.1f") << 3.14159 << QStringLiteral("  3.1");
     QTest::newRow("zero padding after the sign")
@@ -138,6 +138,50 @@ void tst_NumberFormat::printfFormat()
     QFETCH(double, value);
     QFETCH(QString, expected);
     QCOMPARE(NumberFormat::printfFormat(format, value), expected);
+}
+
+// The one departure from printf: a value that rounds to zero where it is shown reads as an
+// unsigned zero, so no figure of the console shows "-0.00" (printf's text) or "+0.00".
+void tst_NumberFormat::zeroCarriesNoSign_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("negative zero") << QStringLiteral("%.2f") << -0.0 << QStringLiteral("0.00");
+    QTest::newRow("tiny negative") << QStringLiteral("%.2f") << -0.001 << QStringLiteral("0.00");
+    QTest::newRow("tiny negative at four decimals")
+        << QStringLiteral("%.4f") << -0.00004 << QStringLiteral("0.0000");
+    QTest::newRow("plus flag on zero")
+        << QStringLiteral("%+.2f%%") << 0.0 << QStringLiteral("0.00%");
+    QTest::newRow("plus flag on a small positive")
+        << QStringLiteral("%+.1f pts") << 0.04 << QStringLiteral("0.0 pts");
+    QTest::newRow("plus flag on a small negative")
+        << QStringLiteral("%+.1f%%") << -0.04 << QStringLiteral("0.0%");
+    QTest::newRow("space flag keeps its blank")
+        << QStringLiteral("% .1f") << -0.04 << QStringLiteral(" 0.0");
+    QTest::newRow("zero padding without a sign")
+        << QStringLiteral("%05.1f") << -0.04 << QStringLiteral("000.0");
+    QTest::newRow("integer of a small negative")
+        << QStringLiteral("%+d") << -0.4 << QStringLiteral("0");
+    QTest::newRow("scientific negative zero")
+        << QStringLiteral("%.1e") << -0.0 << QStringLiteral("0.0e+00");
+    QTest::newRow("general negative zero") << QStringLiteral("%g") << -0.0 << QStringLiteral("0");
+    // What does not round to zero keeps its sign.
+    QTest::newRow("half a unit of the last place")
+        << QStringLiteral("%+.1f") << -0.06 << QStringLiteral("-0.1");
+    QTest::newRow("a tiny value in scientific form")
+        << QStringLiteral("%.2e") << -1e-300 << QStringLiteral("-1.00e-300");
+}
+
+void tst_NumberFormat::zeroCarriesNoSign()
+{
+    QFETCH(QString, format);
+    QFETCH(double, value);
+    QFETCH(QString, expected);
+    QCOMPARE(NumberFormat::printfFormat(format, value), expected);
+    if (format == u"%.2f" || format == u"%.4f")
+        QCOMPARE(NumberFormat::fixed(value, format == u"%.2f" ? 2 : 4), expected);
 }
 
 void tst_NumberFormat::parseStrict_data()
