@@ -2,8 +2,11 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextLayout>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -143,6 +146,33 @@ int ConsoleTextLabel::heightForWidth(int width) const
     const qsizetype lines = std::max<qsizetype>(1, layoutLines(width).size());
     const QFontMetricsF metrics(font());
     return static_cast<int>(std::ceil(metrics.height() + (lines - 1) * metrics.lineSpacing()));
+}
+
+bool ConsoleTextLabel::isTruncated() const
+{
+    // The lines are cut from the text itself: a cut text draws other characters than it holds
+    // (white space aside, where lines break).
+    const auto withoutBlanks = [](QString text) {
+        text.remove(QRegularExpression(QStringLiteral("\\s")));
+        return text;
+    };
+    QString drawn;
+    for (const Line& line : layoutLines(width()))
+        drawn += line.text;
+    return withoutBlanks(drawn) != withoutBlanks(m_text);
+}
+
+bool ConsoleTextLabel::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (isTruncated())
+            QToolTip::showText(help->globalPos(), m_text, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void ConsoleTextLabel::changeEvent(QEvent* event)

@@ -7,7 +7,8 @@
 // Plain text in one font and an adaptive colour, drawn within a line limit: wrapped over any
 // number of lines, or at most N lines with the last one ended by "…", or one line that may
 // first shrink its font down to a minimum scale before it is truncated. Text is never read as
-// markup, so text from a server or a file shows exactly as it came.
+// markup, so text from a server or a file shows exactly as it came. A label whose text is cut
+// shows the whole text as its tool tip, unless the screen gave it a tool tip of its own.
 class ConsoleTextLabel : public QWidget
 {
     Q_OBJECT
@@ -42,12 +43,16 @@ public:
     Qt::Alignment alignment() const { return m_alignment; }
     void setAlignment(Qt::Alignment alignment);
 
+    // Whether the text as drawn at the current width ends in "…" in place of the rest.
+    bool isTruncated() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
 
 protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

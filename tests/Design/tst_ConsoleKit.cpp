@@ -24,6 +24,7 @@
 #include <QSlider>
 #include <QStyleOption>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -80,6 +81,8 @@ private slots:
     void metricValueShrinksRatherThanBeingCut_data();
     void metricValueShrinksRatherThanBeingCut();
     void textLabelNeverReadsMarkup();
+    void cutLabelShowsItsWholeTextAsToolTip_data();
+    void cutLabelShowsItsWholeTextAsToolTip();
 
     void backdropThreadsStartEveryTenPoints_data();
     void backdropThreadsStartEveryTenPoints();
@@ -639,4 +642,47 @@ void tst_ConsoleKit::bannerShapes()
 }
 
 QTEST_MAIN(tst_ConsoleKit)
+// A name cut to fit its room ends in "…" and shows whole as the label's tool tip; a name that
+// fits has no tool tip, and a tool tip a screen chose stays.
+void tst_ConsoleKit::cutLabelShowsItsWholeTextAsToolTip_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("cut");
+
+    QTest::newRow("one line, room to spare") << 1 << 900 << false;
+    QTest::newRow("one line, cut") << 1 << 120 << true;
+    QTest::newRow("two lines, room to spare") << 2 << 900 << false;
+    QTest::newRow("two lines, cut") << 2 << 120 << true;
+}
+
+void tst_ConsoleKit::cutLabelShowsItsWholeTextAsToolTip()
+{
+    QFETCH(int, lines);
+    QFETCH(int, width);
+    QFETCH(bool, cut);
+    const QString name = QStringLiteral(
+        "GJR-GARCH(1,1) with Student-t innovations, leverage and a realised-variance anchor");
+    ConsoleTextLabel label(name, ConsoleFont::body(), ConsoleTheme::primaryInk());
+    label.setMaximumLineCount(lines);
+    label.resize(width, label.heightForWidth(width) > 0 && lines != 1
+                            ? std::min(label.heightForWidth(width), 200)
+                            : label.sizeHint().height());
+    label.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&label));
+    QCOMPARE(label.isTruncated(), cut);
+
+    QHelpEvent help(QEvent::ToolTip, label.rect().center(),
+                    label.mapToGlobal(label.rect().center()));
+    QApplication::sendEvent(&label, &help);
+    QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), cut ? name : QString());
+    QToolTip::hideText();
+
+    label.setToolTip(QStringLiteral("Chosen by the screen"));
+    QApplication::sendEvent(&label, &help);
+    QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(),
+             QStringLiteral("Chosen by the screen"));
+    QToolTip::hideText();
+}
+
 #include "tst_ConsoleKit.moc"
