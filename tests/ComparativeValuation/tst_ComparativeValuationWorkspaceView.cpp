@@ -10,8 +10,10 @@
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Platform/HttpTransport.h"
+#include "Platform/LocaleNumberEntry.h"
 #include "support/FakeResearchService.h"
 #include "support/HostileFiles.h"
+#include "support/LocaleEntryRows.h"
 #include "support/ScriptedFilePanelPresenter.h"
 
 #include <QAbstractButton>
@@ -111,6 +113,50 @@ private:
     {
         chooseTab(QStringLiteral("comparativeSubTabPicker"), ComparativeModuleTabs::rawValue(tab));
         QCOMPARE(screen().activeModuleTab(), tab);
+    }
+
+    void typeUnderTheLocale(LocaleEntryRows::Kind kind)
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(std::optional<double>, read);
+        QFETCH(QString, shown);
+        QFETCH(QString, example);
+        QFETCH(bool, leavesTheField);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restoreLocale = qScopeGuard([&before] { QLocale::setDefault(before); });
+
+        model().setCapabilities(CapabilitiesResponseDTO{});
+        screen();
+        chooseModule(ComparativeModuleTab::parameters);
+        const bool whole = kind == LocaleEntryRows::Kind::whole;
+        const QString name = whole ? QStringLiteral("comparativeHorizonField")
+                                   : QStringLiteral("comparativeRateField");
+        const auto stored = [this, whole] {
+            return whole ? double(model().horizonDays()) : model().riskFreeRatePct();
+        };
+        const double opening = stored();
+        auto* input = find<QLineEdit>(name);
+        QVERIFY(input);
+        QVERIFY(QTest::qWaitForWindowExposed(&screen()));
+        QApplication::setActiveWindow(&screen());
+        QCOMPARE(input->text(), LocaleNumberEntry::text(opening, 4));
+
+        input->setFocus();
+        input->selectAll();
+        QTest::keyClick(input, Qt::Key_Backspace);
+        LocaleEntryRows::typeKeys(input, typed);
+        QTest::keyClick(input, leavesTheField ? Qt::Key_Tab : Qt::Key_Return);
+        if (leavesTheField)
+            QTRY_VERIFY(!input->hasFocus());
+
+        QCOMPARE(stored(), read.value_or(opening));
+        QCOMPARE(input->text(), read ? shown : LocaleNumberEntry::text(opening, 4));
+        auto* message = find<ConsoleTextLabel>(name + QStringLiteral("Message"));
+        QVERIFY(message);
+        QCOMPARE(message->isVisible() ? message->text() : QString(),
+                 read ? QString() : LocaleEntryRows::keptValueRefusal(kind, example));
     }
 
     // Types into a field and commits it with Return.
@@ -348,7 +394,7 @@ private slots:
         QTest::addColumn<double>("stored");
         QTest::addColumn<QString>("message"); // beneath the field; empty: none shown
         const QString notANumber = "Not a number (write it as 142.5). The value stays.";
-        const QString notWhole = "Not a whole number (write it as 365). The value stays.";
+        const QString notWhole = "Not a whole number (write it as 30). The value stays.";
         QTest::newRow("a strike") << "comparativeStrikeField"
                                   << "105.5" << 105.5 << QString();
         QTest::newRow("not a number") << "comparativeStrikeField"
@@ -389,6 +435,21 @@ private slots:
             QVERIFY(!shown->isVisible()); // a number taken ends the message
         }
     }
+
+    // The console's one rule for typed numbers, through the rate (a decimal) and the horizon (a
+    // whole number), typed key by key and ended with Return or by leaving the field.
+    void decimalFieldReadsTheLocale_data()
+    {
+        LocaleEntryRows::addColumns();
+        LocaleEntryRows::addRows(LocaleEntryRows::Kind::decimal);
+    }
+    void decimalFieldReadsTheLocale() { typeUnderTheLocale(LocaleEntryRows::Kind::decimal); }
+    void wholeNumberFieldReadsTheLocale_data()
+    {
+        LocaleEntryRows::addColumns();
+        LocaleEntryRows::addRows(LocaleEntryRows::Kind::whole);
+    }
+    void wholeNumberFieldReadsTheLocale() { typeUnderTheLocale(LocaleEntryRows::Kind::whole); }
 
     void modesAndStudiesFollowTheForm()
     {

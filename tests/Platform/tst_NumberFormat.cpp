@@ -44,6 +44,11 @@ private slots:
     void localeEntryReading();
     void localeEntryText_data();
     void localeEntryText();
+    void localeWholeNumberReading_data();
+    void localeWholeNumberReading();
+    void localeEntryRefusals_data();
+    void localeEntryRefusals();
+    void localeFixedText();
 };
 
 void tst_NumberFormat::initTestCase()
@@ -296,6 +301,10 @@ void tst_NumberFormat::localeEntryReading_data()
                                     << "1,2,3" << none;
     QTest::newRow("empty") << "de_DE"
                            << "" << none;
+    QTest::newRow("fr_FR decimal comma") << "fr_FR"
+                                         << "5,5" << std::optional(5.5);
+    QTest::newRow("fr_FR narrow no-break space grouping refused") << "fr_FR"
+                                                                  << "1\u202f234,5" << none;
 }
 
 void tst_NumberFormat::localeEntryReading()
@@ -336,6 +345,84 @@ void tst_NumberFormat::localeEntryText()
     QCOMPARE(shown, text);
     if (!shown.isEmpty())
         QCOMPARE(LocaleNumberEntry::parse(shown, QLocale(locale)).has_value(), true);
+}
+
+// A whole-number field reads a decimal without a fraction; anything else is refused.
+void tst_NumberFormat::localeWholeNumberReading_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<std::optional<double>>("read");
+    const auto none = std::optional<double>();
+
+    QTest::newRow("digits") << "de_DE"
+                            << "45" << std::optional(45.0);
+    QTest::newRow("zero fraction") << "de_DE"
+                                   << "45,0" << std::optional(45.0);
+    QTest::newRow("fraction") << "de_DE"
+                              << "45,5" << none;
+    QTest::newRow("en_US fraction") << "en_US"
+                                    << "0.5" << none;
+    QTest::newRow("de_DE point grouping") << "de_DE"
+                                          << "1.000" << none;
+    QTest::newRow("negative") << "fr_FR"
+                              << "-2" << std::optional(-2.0);
+    QTest::newRow("exponent of a whole number") << "en_US"
+                                                << "1e30" << std::optional(1e30);
+}
+
+void tst_NumberFormat::localeWholeNumberReading()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(std::optional<double>, read);
+    QCOMPARE(LocaleNumberEntry::parseWhole(typed, QLocale(locale)), read);
+}
+
+// Every refusal gives the locale's own way to write the number, and a field that reads an
+// empty text as a fallback says which.
+void tst_NumberFormat::localeEntryRefusals_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<std::optional<double>>("fallback");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("en_US decimal") << "en_US" << false << std::optional<double>()
+                                   << "Not a number (write it as 142.5). The value stays.";
+    QTest::newRow("de_DE decimal") << "de_DE" << false << std::optional<double>()
+                                   << "Not a number (write it as 142,5). The value stays.";
+    QTest::newRow("fr_FR whole") << "fr_FR" << true << std::optional<double>()
+                                 << "Not a whole number (write it as 30). The value stays.";
+    QTest::newRow("de_DE decimal with a fallback")
+        << "de_DE" << false << std::optional(0.5)
+        << "Not a number (write it as 142,5, or leave it empty for 0,5).";
+    QTest::newRow("en_US whole with a fallback")
+        << "en_US" << true << std::optional(1.0)
+        << "Not a whole number (write it as 30, or leave it empty for 1).";
+}
+
+void tst_NumberFormat::localeEntryRefusals()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, whole);
+    QFETCH(std::optional<double>, fallback);
+    QFETCH(QString, message);
+    const auto kind = whole ? LocaleNumberEntry::Kind::whole : LocaleNumberEntry::Kind::decimal;
+    QCOMPARE(fallback ? LocaleNumberEntry::refusal(kind, *fallback, QLocale(locale))
+                      : LocaleNumberEntry::refusal(kind, QLocale(locale)),
+             message);
+}
+
+void tst_NumberFormat::localeFixedText()
+{
+    QCOMPARE(LocaleNumberEntry::fixedText(100, 2, QLocale(QStringLiteral("de_DE"))),
+             QStringLiteral("100,00"));
+    QCOMPARE(LocaleNumberEntry::fixedText(30, 1, QLocale(QStringLiteral("fr_FR"))),
+             QStringLiteral("30,0"));
+    QCOMPARE(LocaleNumberEntry::fixedText(-0.001, 2, QLocale(QStringLiteral("en_US"))),
+             QStringLiteral("0.00"));
+    QCOMPARE(LocaleNumberEntry::fixedText(std::nan(""), 2), QString());
 }
 
 QTEST_GUILESS_MAIN(tst_NumberFormat)

@@ -350,13 +350,15 @@ private slots:
         QTest::newRow("fraction is no integer") << "2.5" << 2.5 << qint64(7);
         QTest::newRow("empty") << "" << 99.0 << qint64(7);
         QTest::newRow("comma") << "1,5" << 99.0 << qint64(7);
-        QTest::newRow("surrounding space") << " 5" << 99.0 << qint64(7);
+        QTest::newRow("surrounding space") << " 5 " << 5.0 << qint64(5);
+        QTest::newRow("blank inside") << "1 000" << 99.0 << qint64(7);
         QTest::newRow("letters") << "abc" << 99.0 << qint64(7);
         QTest::newRow("infinity") << "inf" << 99.0 << qint64(7);
         QTest::newRow("overflowing integer")
             << "9223372036854775808" << 9223372036854775808.0 << qint64(7);
-        QTest::newRow("lowest integer") << "-9223372036854775808" << -9223372036854775808.0
-                                        << std::numeric_limits<qint64>::min();
+        QTest::newRow("count beyond what a double holds exactly")
+            << "-9223372036854775808" << -9223372036854775808.0 << qint64(7);
+        QTest::newRow("large count") << "123456789012" << 123456789012.0 << qint64(123456789012);
     }
 
     void sheetFields()

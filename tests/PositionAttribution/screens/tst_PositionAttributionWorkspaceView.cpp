@@ -17,6 +17,7 @@
 #include "PositionAttribution/Views/PositionShockSlider.h"
 #include "support/FakeResearchService.h"
 #include "support/HostileFiles.h"
+#include "support/LocaleEntryRows.h"
 #include "support/ScriptedFilePanelPresenter.h"
 
 #include <QAction>
@@ -25,9 +26,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
@@ -72,6 +75,21 @@ void type(QLineEdit* field, const QString& text)
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClicks(field, text);
+}
+
+// Replaces a sheet field's text key by key; leaving it with Tab where asked, as a user moving on
+// to the next field.
+void typeKeysLeaving(QLineEdit* field, const QString& text, bool leaves)
+{
+    QVERIFY(field);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    LocaleEntryRows::typeKeys(field, text);
+    if (leaves) {
+        QTest::keyClick(field, Qt::Key_Tab);
+        QTRY_VERIFY(!field->hasFocus());
+    }
 }
 
 QString textOf(QWidget* root, const QString& name)
@@ -332,7 +350,7 @@ private slots:
             sheet->findChild<ConsoleTextLabel*>(QStringLiteral("legQuantityFieldMessage"));
         QVERIFY(refusal && refusal->isVisible());
         QCOMPARE(refusal->text(),
-                 QStringLiteral("Not a whole number (write it as 2, or leave it empty for 1)."));
+                 QStringLiteral("Not a whole number (write it as 30, or leave it empty for 1)."));
         QVERIFY(!sheet->findChild<QWidget*>(QStringLiteral("legStrikeFieldMessage"))->isVisible());
         // An empty field takes its fallback.
         type(sheet->findChild<QLineEdit*>(QStringLiteral("legQuantityField")), QString());
@@ -399,6 +417,118 @@ private slots:
         QTRY_COMPARE(textOf(harness->find(QStringLiteral("checkpointRow_cp_3")),
                             QStringLiteral("checkpointVolatility")),
                      QStringLiteral("\u03c3 = 300.0%"));
+    }
+
+    // The console's one rule for typed numbers in the sheets' optional fields: the checkpoint's
+    // rate (a decimal, empty reads as 4) and the leg's contracts (a whole number, empty reads as
+    // 1), typed key by key, some left with Tab, then confirmed.
+    void sheetDecimalFieldReadsTheLocale_data()
+    {
+        LocaleEntryRows::addColumns();
+        LocaleEntryRows::addRows(LocaleEntryRows::Kind::decimal);
+        QTest::newRow("de_DE empty takes the fallback")
+            << "de_DE" << QString() << std::optional(4.0) << QString() << "142,5" << false;
+    }
+
+    void sheetDecimalFieldReadsTheLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(std::optional<double>, read);
+        QFETCH(QString, example);
+        QFETCH(bool, leavesTheField);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restoreLocale = qScopeGuard([&before] { QLocale::setDefault(before); });
+
+        auto harness = offline();
+        harness->show();
+        harness->selectTab(LabTab::records);
+        click(harness->find(QStringLiteral("addCheckpointButton")));
+        // A confirmed sheet deletes itself.
+        const QPointer<AddCheckpointSheet> sheet = harness->sheet<AddCheckpointSheet>();
+        QVERIFY(sheet);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QApplication::setActiveWindow(sheet);
+        // The sheet opens on the last checkpoint in the locale's notation, which it reads back.
+        QCOMPARE(sheet->findChild<QLineEdit*>(QStringLiteral("checkpointSpotField"))->text(),
+                 locale == u"en_US" ? QStringLiteral("193.10") : QStringLiteral("193,10"));
+        auto* rate = sheet->findChild<QLineEdit*>(QStringLiteral("checkpointRateField"));
+        typeKeysLeaving(rate, typed, leavesTheField);
+        const qsizetype checkpoints = harness->viewModel->request().checkpoints.size();
+        click(sheet->findChild<QWidget*>(QStringLiteral("confirmAddCheckpointButton")));
+        settle();
+        auto* message =
+            sheet
+                ? sheet->findChild<ConsoleTextLabel*>(QStringLiteral("checkpointRateFieldMessage"))
+                : nullptr;
+        if (!read) {
+            QCOMPARE(harness->sheet<AddCheckpointSheet>(), sheet);
+            QCOMPARE(harness->viewModel->request().checkpoints.size(), checkpoints);
+            QVERIFY(message && message->isVisible());
+            QCOMPARE(message->text(),
+                     LocaleEntryRows::fallbackRefusal(LocaleEntryRows::Kind::decimal, example,
+                                                      QStringLiteral("4")));
+            return;
+        }
+        QTRY_VERIFY(harness->sheet<AddCheckpointSheet>() == nullptr);
+        QCOMPARE(harness->viewModel->request().checkpoints.size(), checkpoints + 1);
+        const MarketObservationCheckpoint& added = harness->viewModel->request().checkpoints.last();
+        QVERIFY(added.riskFreeRate);
+        QCOMPARE(added.riskFreeRate->value, *read / 100);
+        QCOMPARE(added.underlyingPrice->value, 193.10);
+    }
+
+    void sheetWholeNumberFieldReadsTheLocale_data()
+    {
+        LocaleEntryRows::addColumns();
+        LocaleEntryRows::addRows(LocaleEntryRows::Kind::whole);
+        QTest::newRow("fr_FR empty takes the fallback")
+            << "fr_FR" << QString() << std::optional(1.0) << QString() << "30" << true;
+    }
+
+    void sheetWholeNumberFieldReadsTheLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(std::optional<double>, read);
+        QFETCH(QString, example);
+        QFETCH(bool, leavesTheField);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restoreLocale = qScopeGuard([&before] { QLocale::setDefault(before); });
+
+        auto harness = offline();
+        harness->show();
+        harness->selectTab(LabTab::records);
+        click(harness->find(QStringLiteral("addLegButton")));
+        const QPointer<AddLegSheet> sheet = harness->sheet<AddLegSheet>();
+        QVERIFY(sheet);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QApplication::setActiveWindow(sheet);
+        typeKeysLeaving(sheet->findChild<QLineEdit*>(QStringLiteral("legQuantityField")), typed,
+                        leavesTheField);
+        const qsizetype legs = harness->viewModel->request().position.legs.size();
+        click(sheet->findChild<QWidget*>(QStringLiteral("confirmAddLegButton")));
+        settle();
+        if (!read) {
+            QVERIFY(sheet);
+            QCOMPARE(harness->sheet<AddLegSheet>(), sheet.data());
+            QCOMPARE(harness->viewModel->request().position.legs.size(), legs);
+            auto* message =
+                sheet->findChild<ConsoleTextLabel*>(QStringLiteral("legQuantityFieldMessage"));
+            QVERIFY(message && message->isVisible());
+            QCOMPARE(message->text(),
+                     LocaleEntryRows::fallbackRefusal(LocaleEntryRows::Kind::whole, example,
+                                                      QStringLiteral("1")));
+            return;
+        }
+        QTRY_VERIFY(harness->sheet<AddLegSheet>() == nullptr);
+        QCOMPARE(harness->viewModel->request().position.legs.size(), legs + 1);
+        const OptionPositionLeg* option =
+            harness->viewModel->request().position.legs.last().option();
+        QVERIFY(option);
+        QCOMPARE(double(option->quantity), *read);
     }
 
     void removingALegFromItsRow()
