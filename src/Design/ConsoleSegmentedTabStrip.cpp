@@ -4,6 +4,8 @@
 #include "Design/ConsoleTheme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPointer>
 
 namespace {
 
@@ -57,6 +59,7 @@ void ConsoleSegmentedTabStrip::setTabs(const QList<ConsoleSegmentedTab>& tabs)
         button->setObjectName(tab.id);
         const QString id = tab.id;
         connect(button, &QAbstractButton::clicked, this, [this, id] { onTabClicked(id); });
+        button->installEventFilter(this);
         m_row->addWidget(button, 0, Qt::AlignVCenter);
         m_buttons.append(button);
     }
@@ -89,6 +92,52 @@ void ConsoleSegmentedTabStrip::onTabClicked(const QString& id)
 
 void ConsoleSegmentedTabStrip::showSelection()
 {
-    for (qsizetype index = 0; index < m_tabs.size(); ++index)
-        m_buttons.at(index)->setSelected(m_tabs.at(index).id == m_selection);
+    const bool anySelected = buttonFor(m_selection) != nullptr;
+    for (qsizetype index = 0; index < m_tabs.size(); ++index) {
+        const bool selected = m_tabs.at(index).id == m_selection;
+        m_buttons.at(index)->setSelected(selected);
+        // One tab stop for the whole strip: the selected tab.
+        m_buttons.at(index)->setFocusPolicy(selected || (!anySelected && index == 0) ? Qt::TabFocus
+                                                                                     : Qt::NoFocus);
+    }
+}
+
+bool ConsoleSegmentedTabStrip::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const qsizetype from = m_buttons.indexOf(static_cast<ConsoleSegmentedTabButton*>(watched));
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (from >= 0 && plain &&
+            (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
+             key->key() == Qt::Key_Home || key->key() == Qt::Key_End)) {
+            moveByKey(from, key->key());
+            return true;
+        }
+    }
+    return ConsoleBorderedPlate::eventFilter(watched, event);
+}
+
+void ConsoleSegmentedTabStrip::moveByKey(qsizetype from, int key)
+{
+    const qsizetype last = m_tabs.size() - 1;
+    qsizetype to = from;
+    if (key == Qt::Key_Left)
+        to = std::max<qsizetype>(0, from - 1);
+    else if (key == Qt::Key_Right)
+        to = std::min(last, from + 1);
+    else if (key == Qt::Key_Home)
+        to = 0;
+    else if (key == Qt::Key_End)
+        to = last;
+    if (to == from || to < 0)
+        return;
+    const QString id = m_tabs.at(to).id;
+    // The screen may rebuild the tabs, or more, when a tab is chosen.
+    const QPointer<ConsoleSegmentedTabStrip> self(this);
+    onTabClicked(id);
+    if (!self)
+        return;
+    if (ConsoleSegmentedTabButton* button = buttonFor(id))
+        button->setFocus(Qt::TabFocusReason);
 }

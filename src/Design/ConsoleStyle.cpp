@@ -3,6 +3,7 @@
 #include "Design/ConsoleTheme.h"
 
 #include <QPainter>
+#include <QScrollArea>
 #include <QStyleFactory>
 #include <QStyleOption>
 
@@ -79,6 +80,13 @@ void ConsoleStyle::drawComplexControl(ComplexControl control, const QStyleOption
     painter->setBrush(ConsoleTheme::surfaceElevated().resolved());
     painter->drawRoundedRect(QRectF(handle).adjusted(0.5, 0.5, -1.5, -1.5), 2.0, 2.0);
     painter->restore();
+}
+
+void ConsoleStyle::polish(QWidget* widget)
+{
+    QProxyStyle::polish(widget);
+    if (qobject_cast<QScrollArea*>(widget) != nullptr)
+        widget->setFocusPolicy(Qt::NoFocus);
 }
 
 QSize ConsoleStyle::sizeFromContents(ContentsType type, const QStyleOption* option,

@@ -7,7 +7,9 @@
 // in the tertiary ink, which stands out from the card behind it by at least 3:1 in both
 // appearances (Fusion derives it from the window colour, which all but vanishes on a dark
 // card); a focused control keeps the accent. A bordered button leaves at least 8 points
-// between its frame and its title on each side.
+// between its frame and its title on each side. A scroll area is no tab stop: Tab goes to the
+// controls it holds (scrolling them into view), and Page Up and Page Down still scroll it from
+// any of them, so the keyboard reaches a screen's first control without a stop on its frame.
 class ConsoleStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -23,4 +25,6 @@ public:
                             QPainter* painter, const QWidget* widget = nullptr) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
                            const QWidget* widget = nullptr) const override;
+    void polish(QWidget* widget) override;
+    using QProxyStyle::polish;
 };

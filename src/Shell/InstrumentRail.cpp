@@ -12,6 +12,7 @@
 #include "Shell/BrandHeader.h"
 #include "Shell/RailItemButton.h"
 
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -50,6 +51,7 @@ InstrumentRail::InstrumentRail(ConsoleWorkspace& workspace, QWidget* parent)
     auto* plateHolder = new QVBoxLayout;
     plateHolder->setContentsMargins(12, 12, 12, 12);
     m_accountPlate = new AccountStatusPlate(this);
+    m_accountPlate->setFocusPolicy(Qt::NoFocus);
     plateHolder->addWidget(m_accountPlate);
     column->addLayout(plateHolder);
 
@@ -103,6 +105,7 @@ QWidget* InstrumentRail::buildSection(const QString& caption,
         auto* item = new RailItemButton(destination, section);
         connect(item, &QAbstractButton::clicked, this,
                 [this, destination] { m_workspace.setActiveDestination(destination); });
+        item->installEventFilter(this);
         m_items.append(item);
         stack->addWidget(item);
     }
@@ -119,8 +122,47 @@ RailItemButton* InstrumentRail::item(ConsoleDestination destination) const
 
 void InstrumentRail::showActiveDestination()
 {
-    for (RailItemButton* item : m_items)
-        item->setSelected(item->destination() == m_workspace.activeDestination());
+    for (RailItemButton* item : m_items) {
+        const bool selected = item->destination() == m_workspace.activeDestination();
+        item->setSelected(selected);
+        item->setFocusPolicy(selected ? Qt::TabFocus : Qt::NoFocus);
+    }
+}
+
+bool InstrumentRail::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const qsizetype from = m_items.indexOf(static_cast<RailItemButton*>(watched));
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (from >= 0 && plain &&
+            (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_Home ||
+             key->key() == Qt::Key_End)) {
+            moveByKey(from, key->key());
+            return true;
+        }
+    }
+    return SurfaceFill::eventFilter(watched, event);
+}
+
+void InstrumentRail::moveByKey(qsizetype from, int key)
+{
+    const qsizetype last = m_items.size() - 1;
+    qsizetype to = from;
+    if (key == Qt::Key_Up)
+        to = std::max<qsizetype>(0, from - 1);
+    else if (key == Qt::Key_Down)
+        to = std::min(last, from + 1);
+    else if (key == Qt::Key_Home)
+        to = 0;
+    else if (key == Qt::Key_End)
+        to = last;
+    if (to == from)
+        return;
+    RailItemButton* target = m_items.at(to);
+    m_workspace.setActiveDestination(target->destination());
+    // The new screen is built by now; the keyboard stays in the rail.
+    target->setFocus(Qt::TabFocusReason);
 }
 
 void InstrumentRail::showLibraryCount()

@@ -1,4 +1,8 @@
 #include "ConsoleWorkspace.h"
+#include "Design/ConsoleFocusRing.h"
+#include "Design/ConsoleLook.h"
+#include "Shell/RailItemButton.h"
+#include "WorkspaceView.h"
 #include "YarvoMacApp.h"
 
 #include <QAction>
@@ -21,9 +25,14 @@ private slots:
     void menusAreInTheirOrder();
     void quitClosesTheWindow();
     void keyboardAloneRunsTheComparativeValuation();
+    void railIsOneStopAndArrowsChooseTheDestination();
+    void tabReachesTheScreenSoonAfterTheRail_data();
+    void tabReachesTheScreenSoonAfterTheRail();
 
 private:
     static QMenu* menu(QMainWindow& window, const QString& title);
+    // Shows the window as the program does and puts the keyboard on the rail with Tab.
+    static RailItemButton* tabIntoTheRail(YarvoMacApp& app);
 };
 
 QMenu* tst_YarvoMacApp::menu(QMainWindow& window, const QString& title)
@@ -136,6 +145,89 @@ void tst_YarvoMacApp::keyboardAloneRunsTheComparativeValuation()
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : &app.window(), Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(runs.count(), 1);
+}
+
+RailItemButton* tst_YarvoMacApp::tabIntoTheRail(YarvoMacApp& app)
+{
+    ConsoleLook::install();
+    app.show();
+    if (!QTest::qWaitForWindowActive(&app.window()))
+        return nullptr;
+    // The window hands its first control the focus when it opens; the keyboard comes back to
+    // it from the next stop.
+    QWidget* opening = QApplication::focusWidget();
+    QTest::keyClick(opening ? opening : &app.window(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    return qobject_cast<RailItemButton*>(QApplication::focusWidget());
+}
+
+// The rail is one Tab stop: its active item; Up and Down choose the neighbouring destination as
+// a click does, with the ring on the item, and Tab leaves the rail for the stage.
+void tst_YarvoMacApp::railIsOneStopAndArrowsChooseTheDestination()
+{
+    YarvoMacApp app;
+    RailItemButton* item = tabIntoTheRail(app);
+    QVERIFY(item);
+    QCOMPARE(item->destination(), ConsoleDestination::intelligence);
+    ConsoleFocusRing* ring = ConsoleFocusRing::of(&app.window());
+    QVERIFY(ring);
+
+    QTest::keyClick(item, Qt::Key_Down);
+    QCOMPARE(app.workspace().activeDestination(), ConsoleDestination::modeler);
+    item = qobject_cast<RailItemButton*>(QApplication::focusWidget());
+    QVERIFY(item);
+    QCOMPARE(item->destination(), ConsoleDestination::modeler);
+    QCOMPARE(ring->target(), item);
+
+    QTest::keyClick(item, Qt::Key_End);
+    QCOMPARE(app.workspace().activeDestination(), ConsoleDestination::account);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(app.workspace().activeDestination(), ConsoleDestination::savedResearch);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    QCOMPARE(app.workspace().activeDestination(), ConsoleDestination::intelligence);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up); // the first stays
+    QCOMPARE(app.workspace().activeDestination(), ConsoleDestination::intelligence);
+
+    // Tab leaves the rail; Shift+Tab comes back to the active item, never another.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(!qobject_cast<RailItemButton*>(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    item = qobject_cast<RailItemButton*>(QApplication::focusWidget());
+    QVERIFY(item);
+    QCOMPARE(item->destination(), ConsoleDestination::intelligence);
+}
+
+void tst_YarvoMacApp::tabReachesTheScreenSoonAfterTheRail_data()
+{
+    QTest::addColumn<int>("destination");
+    QTest::addColumn<int>("headerStops"); // Save Snapshot (laboratories only) and Refresh
+    for (int index = 0; index < int(ConsoleDestinations::allCases.size()); ++index) {
+        const ConsoleDestination destination = ConsoleDestinations::allCases[size_t(index)];
+        QTest::newRow(qPrintable(ConsoleDestinations::rawValue(destination)))
+            << index << (ConsoleDestinations::canSaveSnapshot(destination) ? 2 : 1);
+    }
+}
+
+// From the rail the keyboard passes only the stage header's buttons before it reaches the
+// screen's first control.
+void tst_YarvoMacApp::tabReachesTheScreenSoonAfterTheRail()
+{
+    QFETCH(int, destination);
+    QFETCH(int, headerStops);
+    YarvoMacApp app;
+    app.workspace().setActiveDestination(ConsoleDestinations::allCases[size_t(destination)]);
+    RailItemButton* item = tabIntoTheRail(app);
+    QVERIFY(item);
+    auto* content = qobject_cast<WorkspaceView*>(app.window().centralWidget());
+    QVERIFY(content);
+    QWidget* screen = content->activeModuleScreen();
+    int presses = 0;
+    while (presses < 10 && !screen->isAncestorOf(QApplication::focusWidget())) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ++presses;
+    }
+    QCOMPARE(presses, headerStops + 1);
+    QCOMPARE(ConsoleFocusRing::of(&app.window())->target(), QApplication::focusWidget());
 }
 
 QTEST_MAIN(tst_YarvoMacApp)

@@ -1,5 +1,6 @@
 #include "PositionAttribution/Views/PositionEndpointButton.h"
 
+#include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleTheme.h"
 
@@ -15,6 +16,7 @@ constexpr double gap = 6;
 
 PositionEndpointButton::PositionEndpointButton(QWidget* parent) : ConsolePlainButton(parent)
 {
+    ConsoleFocusRing::setControlRadius(*this, 4);
     setObjectName(QStringLiteral("positionEndpointButton"));
     setToolTip(QStringLiteral("Configure first-party or local research backend URL"));
     setCursor(Qt::PointingHandCursor);
@@ -52,9 +54,4 @@ void PositionEndpointButton::paintEvent(QPaintEvent*)
     painter.setPen(ConsoleTheme::secondaryInk().resolved());
     painter.drawText(QRectF(1 + dot + gap, 0, width() - dot - gap - 1, height()),
                      Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, m_label);
-    if (showsKeyboardFocus()) {
-        painter.setPen(ConsoleTheme::electricBlue().resolved());
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    }
 }
