@@ -23,6 +23,22 @@ int ConsoleAdaptiveGridLayout::columnCount(int width) const
     return std::max(1, (width + m_columnSpacing) / (m_minimumColumnWidth + m_columnSpacing));
 }
 
+void ConsoleAdaptiveGridLayout::setBalancedRows(bool balanced)
+{
+    m_balancedRows = balanced;
+    invalidate();
+}
+
+int ConsoleAdaptiveGridLayout::columnsInUse(int width) const
+{
+    const int fitting = columnCount(width);
+    const int items = int(visibleItems().size());
+    if (!m_balancedRows || items == 0)
+        return fitting;
+    const int rows = (items + fitting - 1) / fitting;
+    return (items + rows - 1) / rows;
+}
+
 void ConsoleAdaptiveGridLayout::addItem(QLayoutItem* item)
 {
     m_items.append(item);
@@ -105,7 +121,7 @@ int ConsoleAdaptiveGridLayout::arrange(const QRect& rect, bool apply) const
     const QList<QLayoutItem*> items = visibleItems();
     if (items.isEmpty())
         return 0;
-    const int columns = columnCount(rect.width());
+    const int columns = columnsInUse(rect.width());
     const int columnWidth = std::max(1, (rect.width() - (columns - 1) * m_columnSpacing) / columns);
     int top = rect.top();
     for (qsizetype rowStart = 0; rowStart < items.size(); rowStart += columns) {

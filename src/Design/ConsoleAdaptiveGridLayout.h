@@ -5,7 +5,9 @@
 
 // A grid whose columns adapt to the width: as many columns as fit at a minimum width (at least
 // one), sharing the width equally, filled row by row in the order the items were added. Each
-// row is as tall as its tallest item; hidden widgets take no cell.
+// row is as tall as its tallest item; hidden widgets take no cell. With balanced rows the grid
+// uses no more rows than that, but spreads the items evenly over them, so that a set of tiles
+// fills whole rows where it can (six tiles where five fit: two rows of three, not five and one).
 class ConsoleAdaptiveGridLayout : public QLayout
 {
 public:
@@ -16,6 +18,11 @@ public:
     int minimumColumnWidth() const { return m_minimumColumnWidth; }
     // How many columns a content width holds.
     int columnCount(int width) const;
+
+    bool balancedRows() const { return m_balancedRows; }
+    void setBalancedRows(bool balanced);
+    // How many columns the visible items are laid out in at a content width.
+    int columnsInUse(int width) const;
 
     void addItem(QLayoutItem* item) override;
     int count() const override;
@@ -39,4 +46,5 @@ private:
     int m_minimumColumnWidth;
     int m_columnSpacing;
     int m_rowSpacing;
+    bool m_balancedRows = false;
 };
