@@ -268,6 +268,35 @@ private slots:
     }
     void wholeNumberFieldReadsTheLocale() { typeUnderTheLocale(LocaleEntryRows::Kind::whole); }
 
+    // A question longer than the field, at the smallest window, reads from its start: when it
+    // is handed over and when the user leaves the field after typing it.
+    void aLongQuestionShowsItsStart()
+    {
+        const QString question = QStringLiteral(
+            "How does a 45-day NVDA 140/150 bull call spread at 38% implied volatility behave "
+            "as expiration approaches?");
+        ModelerScreenHarness harness(m_service);
+        harness.screen().resize(761, 700);
+        QVERIFY(QTest::qWaitForWindowExposed(&harness.screen()));
+        QApplication::setActiveWindow(&harness.screen());
+        auto* prompt = harness.find<QLineEdit>(QStringLiteral("modelerPromptField"));
+        QVERIFY(prompt);
+        QVERIFY2(prompt->fontMetrics().horizontalAdvance(question) > prompt->width(),
+                 "the question must be wider than the field for this case");
+
+        harness.viewModel.setPromptInput(question);
+        QCOMPARE(prompt->text(), question);
+        QCOMPARE(prompt->cursorPosition(), 0);
+
+        prompt->setFocus(Qt::MouseFocusReason);
+        prompt->selectAll();
+        QTest::keyClicks(prompt, question);
+        QCOMPARE(prompt->cursorPosition(), question.size()); // typing shows what is typed
+        QTest::keyClick(prompt, Qt::Key_Tab);
+        QTRY_VERIFY(!prompt->hasFocus());
+        QCOMPARE(prompt->cursorPosition(), 0);
+    }
+
     // Why an entry was refused takes the line kept free beneath its field: neither the field nor
     // its row's neighbours nor the fields below move when it appears, at any window width.
     void aRefusalMovesNoField_data()
