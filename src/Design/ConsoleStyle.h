@@ -10,12 +10,21 @@
 // between its frame and its title on each side. A scroll area is no tab stop: Tab goes to the
 // controls it holds (scrolling them into view), and Page Up and Page Down still scroll it from
 // any of them, so the keyboard reaches a screen's first control without a stop on its frame.
+// A tool button that pops up a menu draws its arrow inside its trailing edge, beside the title,
+// where Fusion would draw it over the button's corner.
 class ConsoleStyle : public QProxyStyle
 {
     Q_OBJECT
 
 public:
     static constexpr int buttonTitleRoom = 8;
+    // A tool button that opens its menu on a click keeps this much room at its trailing side
+    // for the menu arrow, which sits there centred, inside the button.
+    static constexpr int menuArrowRoom = 16;
+    static constexpr int menuArrowSize = 8;
+
+    // Where the menu arrow of such a button is drawn.
+    static QRect menuArrowRect(const QRect& button);
 
     ConsoleStyle();
 

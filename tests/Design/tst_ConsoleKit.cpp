@@ -1,4 +1,5 @@
 #include "Design/AramidWeaveBackdrop.h"
+#include "Design/ConsoleAdaptiveGridLayout.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleFont.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -24,6 +26,7 @@
 #include <QSlider>
 #include <QStyleOption>
 #include <QTest>
+#include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -81,6 +84,10 @@ private slots:
     void metricValueShrinksRatherThanBeingCut_data();
     void metricValueShrinksRatherThanBeingCut();
     void textLabelNeverReadsMarkup();
+    void menuArrowSitsInsideItsButton_data();
+    void menuArrowSitsInsideItsButton();
+    void balancedGridFillsWholeRows_data();
+    void balancedGridFillsWholeRows();
     void cutLabelShowsItsWholeTextAsToolTip_data();
     void cutLabelShowsItsWholeTextAsToolTip();
 
@@ -642,6 +649,113 @@ void tst_ConsoleKit::bannerShapes()
 }
 
 QTEST_MAIN(tst_ConsoleKit)
+void tst_ConsoleKit::menuArrowSitsInsideItsButton_data()
+{
+    QTest::addColumn<ConsoleAppearance>("appearance");
+    QTest::newRow("light") << ConsoleAppearance::light;
+    QTest::newRow("dark") << ConsoleAppearance::dark;
+}
+
+// An export button that opens a menu draws its arrow inside its own trailing edge, beside its
+// title, and nothing over its corner (Fusion's arrow sits on the button's corner and frame).
+void tst_ConsoleKit::menuArrowSitsInsideItsButton()
+{
+    QFETCH(ConsoleAppearance, appearance);
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    QApplication::setPalette(ConsoleLook::palette(appearance));
+    ConsoleStyle style;
+    const auto button = [&style](bool withMenu) {
+        auto* made = new QToolButton;
+        made->setStyle(&style);
+        made->setText(QStringLiteral("Export"));
+        made->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        if (withMenu) {
+            made->setPopupMode(QToolButton::InstantPopup);
+            auto* menu = new QMenu(made);
+            menu->addAction(QStringLiteral("Export JSON Research Record\u2026"));
+            made->setMenu(menu);
+        }
+        return std::unique_ptr<QToolButton>(made);
+    };
+    const auto withMenu = button(true);
+    const auto plain = button(false);
+    // Room for the arrow, beside a title as wide as before.
+    QCOMPARE(withMenu->sizeHint().width(), plain->sizeHint().width() + ConsoleStyle::menuArrowRoom);
+
+    const QSize size = withMenu->sizeHint();
+    withMenu->resize(size);
+    plain->resize(size);
+    const QImage drawn = withMenu->grab().toImage();
+    const QImage bare = plain->grab().toImage();
+    const QRect arrow = ConsoleStyle::menuArrowRect(withMenu->rect());
+    QVERIFY(withMenu->rect().adjusted(2, 2, -2, -2).contains(arrow));
+    int arrowPixels = 0;
+    for (int y = arrow.top(); y <= arrow.bottom(); ++y)
+        for (int x = arrow.left(); x <= arrow.right(); ++x)
+            arrowPixels += drawn.pixel(x, y) != bare.pixel(x, y);
+    QVERIFY2(arrowPixels > 4, "no arrow drawn in its place");
+    // The corner and the frame beneath the arrow are the bare button's.
+    for (int y = arrow.bottom() + 2; y < size.height(); ++y)
+        for (int x = arrow.left() - 2; x < size.width(); ++x)
+            QVERIFY2(drawn.pixel(x, y) == bare.pixel(x, y),
+                     qPrintable(QStringLiteral("drawn over the corner at %1, %2").arg(x).arg(y)));
+}
+
+void tst_ConsoleKit::balancedGridFillsWholeRows_data()
+{
+    QTest::addColumn<int>("items");
+    QTest::addColumn<int>("fitting");     // columns the width holds at the minimum column width
+    QTest::addColumn<QList<int>>("rows"); // items per row, top to bottom
+
+    QTest::newRow("six tiles where five fit") << 6 << 5 << QList<int>{3, 3};
+    QTest::newRow("six tiles where four fit") << 6 << 4 << QList<int>{3, 3};
+    QTest::newRow("six tiles where six fit") << 6 << 6 << QList<int>{6};
+    QTest::newRow("six tiles where two fit") << 6 << 2 << QList<int>{2, 2, 2};
+    QTest::newRow("seven tiles where five fit: as even as it gets") << 7 << 5 << QList<int>{4, 3};
+    QTest::newRow("four legs where three fit") << 4 << 3 << QList<int>{2, 2};
+    QTest::newRow("one tile") << 1 << 5 << QList<int>{1};
+    QTest::newRow("one column") << 6 << 1 << QList<int>{1, 1, 1, 1, 1, 1};
+}
+
+// Tiles spread evenly over the rows the width needs: never one tile alone on the last row when
+// the rows could be whole.
+void tst_ConsoleKit::balancedGridFillsWholeRows()
+{
+    QFETCH(int, items);
+    QFETCH(int, fitting);
+    QFETCH(QList<int>, rows);
+    constexpr int columnWidth = 180;
+    constexpr int spacing = 12;
+    QWidget area;
+    auto* grid = new ConsoleAdaptiveGridLayout(columnWidth, spacing, spacing, &area);
+    grid->setBalancedRows(true);
+    QList<QWidget*> tiles;
+    for (int index = 0; index < items; ++index) {
+        auto* tile = new QWidget(&area);
+        tile->setFixedHeight(60);
+        grid->addWidget(tile);
+        tiles.append(tile);
+    }
+    // Room for `fitting` columns, short of one more.
+    const int width = fitting * columnWidth + (fitting - 1) * spacing + columnWidth / 2;
+    area.resize(width, grid->heightForWidth(width));
+    grid->setGeometry(area.rect());
+
+    QList<int> counted;
+    int rowTop = -1;
+    for (QWidget* tile : tiles) {
+        if (tile->y() != rowTop) {
+            counted.append(0);
+            rowTop = tile->y();
+        }
+        ++counted.last();
+    }
+    QCOMPARE(counted, rows);
+    // The columns share the whole width.
+    QCOMPARE(tiles.first()->width(), (width - (rows.first() - 1) * spacing) / rows.first());
+}
+
 // A name cut to fit its room ends in "…" and shows whole as the label's tool tip; a name that
 // fits has no tool tip, and a tool tip a screen chose stays.
 void tst_ConsoleKit::cutLabelShowsItsWholeTextAsToolTip_data()
