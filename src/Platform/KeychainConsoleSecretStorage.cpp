@@ -36,7 +36,7 @@ KeychainConsoleSecretStorage::~KeychainConsoleSecretStorage() = default;
 
 void KeychainConsoleSecretStorage::load(const QStringList& keys)
 {
-    if (availability() == Availability::memoryOnly || keys.isEmpty()) {
+    if (hasGivenUp() || keys.isEmpty()) {
         emit loaded({});
         return;
     }
@@ -47,7 +47,7 @@ void KeychainConsoleSecretStorage::load(const QStringList& keys)
 
 void KeychainConsoleSecretStorage::write(const QString& key, const std::optional<QString>& value)
 {
-    if (availability() == Availability::memoryOnly)
+    if (hasGivenUp())
         return;
     // Delete, then add: a value never survives a failed write.
     enqueue({Request::Kind::remove, key, QString()});
@@ -105,7 +105,10 @@ void KeychainConsoleSecretStorage::finished(QKeychain::Job* job, const Request& 
     const QKeychain::Error error = job->error();
     const bool missing = error == QKeychain::EntryNotFound;
     if (error != QKeychain::NoError && !missing) {
-        giveUp();
+        // A keyring that stayed locked is there: the user can unlock it and try again.
+        const bool locked =
+            error == QKeychain::AccessDenied || error == QKeychain::AccessDeniedByUser;
+        giveUp(locked ? Availability::declined : Availability::memoryOnly);
         return;
     }
     if (request.kind == Request::Kind::read && !missing) {
@@ -121,12 +124,18 @@ void KeychainConsoleSecretStorage::finished(QKeychain::Job* job, const Request& 
     startNext();
 }
 
-void KeychainConsoleSecretStorage::giveUp()
+void KeychainConsoleSecretStorage::tryAgain()
+{
+    if (hasGivenUp())
+        setAvailability(Availability::persistent);
+}
+
+void KeychainConsoleSecretStorage::giveUp(Availability reason)
 {
     m_queue.clear();
     m_running = false;
     m_patience.stop();
-    setAvailability(Availability::memoryOnly);
+    setAvailability(reason);
     if (m_loadPending) {
         m_loadPending = false;
         emit loaded(std::exchange(m_loadedValues, {}));
