@@ -1,9 +1,15 @@
 #include "Platform/KeychainConsoleSecretStorage.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QStringDecoder>
 #include <qt6keychain/keychain.h>
 
 namespace {
+
+constexpr int serviceQuestionTimeoutMs = 2000;
 
 // A stored value as text: its bytes as UTF-8, or absent when they are not UTF-8 or empty.
 std::optional<QString> textOf(const QByteArray& data)
@@ -109,6 +115,8 @@ void KeychainConsoleSecretStorage::finished(QKeychain::Job* job, const Request& 
         const bool locked =
             error == QKeychain::AccessDenied || error == QKeychain::AccessDeniedByUser;
         giveUp(locked ? Availability::declined : Availability::memoryOnly);
+        if (!locked && error != QKeychain::NoBackendAvailable)
+            askWhetherTheServiceIsThere();
         return;
     }
     if (request.kind == Request::Kind::read && !missing) {
@@ -122,6 +130,29 @@ void KeychainConsoleSecretStorage::finished(QKeychain::Job* job, const Request& 
         emit loaded(std::exchange(m_loadedValues, {}));
     }
     startNext();
+}
+
+// QtKeychain reports other failures of a running Secret Service as OtherError too, above all a
+// declined prompt to create the first keyring ("Object does not exist at path ..."). A Secret
+// Service on the bus tells them from a desktop without one. Asked without waiting.
+void KeychainConsoleSecretStorage::askWhetherTheServiceIsThere()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    QDBusMessage question = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    question << QStringLiteral("org.freedesktop.secrets");
+    auto* answer =
+        new QDBusPendingCallWatcher(bus.asyncCall(question, serviceQuestionTimeoutMs), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                const QDBusPendingReply<bool> reply = *call;
+                if (reply.isValid() && reply.value() && availability() == Availability::memoryOnly)
+                    setAvailability(Availability::declined);
+            });
 }
 
 void KeychainConsoleSecretStorage::tryAgain()

@@ -14,9 +14,10 @@ class Job;
 // one service name. Requests run one after another in the order they were made and are never
 // waited for: a keyring that asks the user for its password keeps the console running, and
 // reports `waiting` once a request took longer than `patience`. When the Secret Service fails a
-// request the storage stops asking and says why: `declined` when the keyring answered but stayed
-// locked (the user dismissed its password prompt: QtKeychain's AccessDenied or
-// AccessDeniedByUser), `memoryOnly` for every other failure (no Secret Service, no backend).
+// request the storage stops asking and says why: `declined` when the keyring is there but did
+// not open (the user dismissed its password prompt: QtKeychain's AccessDenied or
+// AccessDeniedByUser, or another failure while a Secret Service is on the session bus, as a
+// declined prompt to create the first keyring is), `memoryOnly` where no Secret Service is there.
 // tryAgain() asks again; no secret ever touches a file.
 class KeychainConsoleSecretStorage : public ConsoleSecretStorage
 {
@@ -54,6 +55,7 @@ private:
     void startNext();
     void finished(QKeychain::Job* job, const Request& request);
     void giveUp(Availability reason);
+    void askWhetherTheServiceIsThere();
 
     QString m_service;
     QQueue<Request> m_queue;

@@ -106,6 +106,7 @@ class tst_SecretStorageLockedKeyring : public QObject
 private slots:
     void initTestCase();
     void declinedPromptIsToldApartAndCanBeTriedAgain();
+    void declinedFirstKeyringIsToldApartToo();
 };
 
 void tst_SecretStorageLockedKeyring::initTestCase()
@@ -142,6 +143,27 @@ void tst_SecretStorageLockedKeyring::declinedPromptIsToldApartAndCanBeTriedAgain
     storage.write(key, QStringLiteral("session-2"));
     QTRY_COMPARE_WITH_TIMEOUT(storedValue(service, key), QByteArray("session-2"), 20000);
     QCOMPARE(storage.availability(), ConsoleSecretStorage::Availability::persistent);
+}
+
+// A desktop whose keyring holds no collection yet asks the user to choose a password for the
+// first one; declining that prompt fails the request otherwise (QtKeychain's OtherError), yet
+// the Secret Service is there, and the storage says "declined", not "memory only". Runs last: it
+// deletes the keyring's collection.
+void tst_SecretStorageLockedKeyring::declinedFirstKeyringIsToldApartToo()
+{
+    QDBusInterface login(secretsService, loginCollection,
+                         QStringLiteral("org.freedesktop.Secret.Collection"),
+                         QDBusConnection::sessionBus());
+    const QDBusMessage deleted = login.call(QStringLiteral("Delete"));
+    QCOMPARE(deleted.type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(deleted.arguments().value(0).value<QDBusObjectPath>().path(), QStringLiteral("/"));
+
+    KeychainConsoleSecretStorage storage(QStringLiteral("com.yarvo.console.tests.") +
+                                             QUuid::createUuid().toString(QUuid::Id128),
+                                         std::chrono::milliseconds(50));
+    storage.write(QStringLiteral("modeler_client_session"), QStringLiteral("mac_1"));
+    QTRY_COMPARE_WITH_TIMEOUT(storage.availability(), ConsoleSecretStorage::Availability::declined,
+                              20000);
 }
 
 QTEST_GUILESS_MAIN(tst_SecretStorageLockedKeyring)

@@ -52,9 +52,10 @@ const QString notKeptNotice = QStringLiteral(
     "No secret store of the desktop (Secret Service) is available, so this session is kept in "
     "memory only and will not be kept after you quit Yarvo Console.");
 const QString keyringDeclinedNotice = QStringLiteral(
-    "The desktop's keyring (Secret Service) stayed locked because its password prompt was "
-    "declined, so this session is kept in memory only and will not be kept after you quit Yarvo "
-    "Console. To keep it, choose Try Again and unlock the keyring when it asks for its password.");
+    "The desktop's keyring (Secret Service) did not open: its password prompt was declined or "
+    "not answered, so this session is kept in memory only and will not be kept after you quit "
+    "Yarvo Console. To keep it, choose Try Again and unlock the keyring when it asks (or choose "
+    "a password for it).");
 const QString keyringWaitingNotice = QStringLiteral(
     "Waiting for the desktop's keyring (Secret Service) to answer; unlock it when it asks for its "
     "password. Yarvo Console works meanwhile, and your session is kept once the keyring answers.");
