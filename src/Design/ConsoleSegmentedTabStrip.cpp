@@ -1,5 +1,6 @@
 #include "Design/ConsoleSegmentedTabStrip.h"
 
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleSegmentedTabButton.h"
 #include "Design/ConsoleTheme.h"
 
@@ -105,34 +106,20 @@ void ConsoleSegmentedTabStrip::showSelection()
 bool ConsoleSegmentedTabStrip::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
         const qsizetype from = m_buttons.indexOf(static_cast<ConsoleSegmentedTabButton*>(watched));
-        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (from >= 0 && plain &&
-            (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
-             key->key() == Qt::Key_Home || key->key() == Qt::Key_End)) {
-            moveByKey(from, key->key());
+        if (const auto to = ConsoleFocus::arrowTarget(*static_cast<QKeyEvent*>(event), from,
+                                                      m_tabs.size(), Qt::Horizontal)) {
+            if (*to != from)
+                chooseByKey(*to);
             return true;
         }
     }
     return ConsoleBorderedPlate::eventFilter(watched, event);
 }
 
-void ConsoleSegmentedTabStrip::moveByKey(qsizetype from, int key)
+void ConsoleSegmentedTabStrip::chooseByKey(qsizetype index)
 {
-    const qsizetype last = m_tabs.size() - 1;
-    qsizetype to = from;
-    if (key == Qt::Key_Left)
-        to = std::max<qsizetype>(0, from - 1);
-    else if (key == Qt::Key_Right)
-        to = std::min(last, from + 1);
-    else if (key == Qt::Key_Home)
-        to = 0;
-    else if (key == Qt::Key_End)
-        to = last;
-    if (to == from || to < 0)
-        return;
-    const QString id = m_tabs.at(to).id;
+    const QString id = m_tabs.at(index).id;
     // The screen may rebuild the tabs, or more, when a tab is chosen.
     const QPointer<ConsoleSegmentedTabStrip> self(this);
     onTabClicked(id);

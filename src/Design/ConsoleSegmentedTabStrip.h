@@ -61,7 +61,7 @@ protected:
 
 private:
     void onTabClicked(const QString& id);
-    void moveByKey(qsizetype from, int key);
+    void chooseByKey(qsizetype index);
     void showSelection();
 
     QList<ConsoleSegmentedTab> m_tabs;

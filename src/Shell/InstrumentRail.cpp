@@ -2,6 +2,7 @@
 
 #include "ConsoleWorkspace.h"
 #include "Design/AramidWeaveBackdrop.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleTextLabel.h"
@@ -132,34 +133,20 @@ void InstrumentRail::showActiveDestination()
 bool InstrumentRail::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
         const qsizetype from = m_items.indexOf(static_cast<RailItemButton*>(watched));
-        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (from >= 0 && plain &&
-            (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_Home ||
-             key->key() == Qt::Key_End)) {
-            moveByKey(from, key->key());
+        if (const auto to = ConsoleFocus::arrowTarget(*static_cast<QKeyEvent*>(event), from,
+                                                      m_items.size(), Qt::Vertical)) {
+            if (*to != from)
+                chooseByKey(*to);
             return true;
         }
     }
     return SurfaceFill::eventFilter(watched, event);
 }
 
-void InstrumentRail::moveByKey(qsizetype from, int key)
+void InstrumentRail::chooseByKey(qsizetype index)
 {
-    const qsizetype last = m_items.size() - 1;
-    qsizetype to = from;
-    if (key == Qt::Key_Up)
-        to = std::max<qsizetype>(0, from - 1);
-    else if (key == Qt::Key_Down)
-        to = std::min(last, from + 1);
-    else if (key == Qt::Key_Home)
-        to = 0;
-    else if (key == Qt::Key_End)
-        to = last;
-    if (to == from)
-        return;
-    RailItemButton* target = m_items.at(to);
+    RailItemButton* target = m_items.at(index);
     m_workspace.setActiveDestination(target->destination());
     // The new screen is built by now; the keyboard stays in the rail.
     target->setFocus(Qt::TabFocusReason);

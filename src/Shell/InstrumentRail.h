@@ -39,7 +39,7 @@ private:
     void showActiveDestination();
     void showLibraryCount();
     void showSession();
-    void moveByKey(qsizetype from, int key);
+    void chooseByKey(qsizetype index);
 
     ConsoleWorkspace& m_workspace;
     AramidWeaveBackdrop* m_backdrop;

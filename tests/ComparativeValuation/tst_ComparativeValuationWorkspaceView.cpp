@@ -117,15 +117,9 @@ private:
 
     void typeUnderTheLocale(LocaleEntryRows::Kind kind)
     {
-        QFETCH(QString, locale);
-        QFETCH(QString, typed);
-        QFETCH(std::optional<double>, read);
-        QFETCH(QString, shown);
-        QFETCH(QString, example);
-        QFETCH(bool, leavesTheField);
-        const QLocale before;
-        QLocale::setDefault(QLocale(locale));
-        const auto restoreLocale = qScopeGuard([&before] { QLocale::setDefault(before); });
+        const auto [locale, typed, read, shown, example, leavesTheField] =
+            LocaleEntryRows::currentRow();
+        const LocaleEntryRows::DefaultLocale userLocale(locale);
 
         model().setCapabilities(CapabilitiesResponseDTO{});
         screen();
@@ -143,13 +137,9 @@ private:
         QApplication::setActiveWindow(&screen());
         QCOMPARE(input->text(), LocaleNumberEntry::text(opening, 4));
 
-        input->setFocus();
-        input->selectAll();
-        QTest::keyClick(input, Qt::Key_Backspace);
-        LocaleEntryRows::typeKeys(input, typed);
-        QTest::keyClick(input, leavesTheField ? Qt::Key_Tab : Qt::Key_Return);
-        if (leavesTheField)
-            QTRY_VERIFY(!input->hasFocus());
+        LocaleEntryRows::enterKeys(input, typed,
+                                   leavesTheField ? LocaleEntryRows::Ending::tab
+                                                  : LocaleEntryRows::Ending::returnKey);
 
         QCOMPARE(stored(), read.value_or(opening));
         QCOMPARE(input->text(), read ? shown : LocaleNumberEntry::text(opening, 4));

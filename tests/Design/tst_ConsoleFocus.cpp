@@ -6,6 +6,7 @@
 #include "Design/ConsoleSegmentedTabButton.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTheme.h"
+#include "support/WcagContrast.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -16,26 +17,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 // Keyboard focus as a user meets it: real Tab, arrow and mouse presses in a shown window, the
 // console's focus ring looked at in what is painted.
 namespace {
-
-// WCAG 2 contrast ratio of two opaque colours.
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& color) {
-        const auto linear = [](double c) {
-            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
-               0.0722 * linear(color.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 QList<ConsoleSegmentedTab> sections()
 {
@@ -158,10 +142,11 @@ void tst_ConsoleFocus::ringStandsOutAroundEveryKindOfControl()
     const QColor gap = image.pixelColor(bounds.left() - 1, middle);
     const QColor around = image.pixelColor(bounds.left() - 6, middle);
     QCOMPARE(ring.rgb(), ConsoleFocusRing::color().resolved().rgb());
-    QVERIFY2(contrast(ring, around) >= 3.0,
-             qPrintable(QStringLiteral("%1:1 against the surface").arg(contrast(ring, around))));
-    QVERIFY2(contrast(ring, gap) >= 3.0,
-             qPrintable(QStringLiteral("%1:1 against the gap").arg(contrast(ring, gap))));
+    QVERIFY2(
+        wcagContrast(ring, around) >= 3.0,
+        qPrintable(QStringLiteral("%1:1 against the surface").arg(wcagContrast(ring, around))));
+    QVERIFY2(wcagContrast(ring, gap) >= 3.0,
+             qPrintable(QStringLiteral("%1:1 against the gap").arg(wcagContrast(ring, gap))));
     // The ring closes around the control: the same colour under it and to its right.
     QCOMPARE(image.pixelColor(bounds.center().x(), bounds.bottom() + 3).rgb(), ring.rgb());
     QCOMPARE(image.pixelColor(bounds.right() + 3, middle).rgb(), ring.rgb());

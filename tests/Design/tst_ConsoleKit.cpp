@@ -12,6 +12,7 @@
 #include "Design/ConsoleStyle.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
+#include "support/WcagContrast.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -501,25 +502,6 @@ void tst_ConsoleKit::segmentSizes()
                    int(std::ceil(2 * verticalInset + title.height()))));
 }
 
-namespace {
-
-// WCAG 2 contrast ratio of two opaque colours.
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& color) {
-        const auto linear = [](double c) {
-            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
-               0.0722 * linear(color.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-} // namespace
-
 void tst_ConsoleKit::controlBoundariesStandOutFromTheirCard_data()
 {
     QTest::addColumn<ConsoleAppearance>("appearance");
@@ -593,7 +575,7 @@ void tst_ConsoleKit::controlBoundariesStandOutFromTheirCard()
     double strongest = 0;
     for (qreal t = 0; t <= 1.0; t += 1.0 / std::max(1.0, scan.length())) {
         const QPoint at = scan.pointAt(t).toPoint();
-        strongest = std::max(strongest, contrast(image.pixelColor(at), cardColor));
+        strongest = std::max(strongest, wcagContrast(image.pixelColor(at), cardColor));
     }
     QVERIFY2(strongest >= 3.0, qPrintable(QStringLiteral("%1: %2:1").arg(control).arg(strongest)));
 }

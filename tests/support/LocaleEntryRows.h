@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLineEdit>
 #include <QString>
 #include <QtTest>
 
@@ -78,6 +79,41 @@ inline void addRows(Kind kind)
     }
 }
 
+// The current row of a table made by addColumns() and addRows().
+struct Row
+{
+    QString locale;
+    QString typed;
+    std::optional<double> read;
+    QString shown;
+    QString example;
+    bool leavesTheField = false;
+};
+
+inline Row currentRow()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(std::optional<double>, read);
+    QFETCH(QString, shown);
+    QFETCH(QString, example);
+    QFETCH(bool, leavesTheField);
+    return {locale, typed, read, shown, example, leavesTheField};
+}
+
+// The user's locale for the life of a case, as QLocale() reads it; the one before comes back.
+class DefaultLocale
+{
+public:
+    explicit DefaultLocale(const QString& name) { QLocale::setDefault(QLocale(name)); }
+    ~DefaultLocale() { QLocale::setDefault(m_before); }
+    DefaultLocale(const DefaultLocale&) = delete;
+    DefaultLocale& operator=(const DefaultLocale&) = delete;
+
+private:
+    QLocale m_before;
+};
+
 // Types `text` key by key as a keyboard of the locale would send it: QTest's own typing knows
 // ASCII keys only, so other characters (U+202F) arrive as key events carrying that text.
 inline void typeKeys(QWidget* widget, const QString& text)
@@ -87,6 +123,32 @@ inline void typeKeys(QWidget* widget, const QString& text)
             QTest::keyClick(widget, char(c.unicode()));
         else
             QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// How typing into a field ends: Return, leaving it with Tab, or not at all (a sheet's field,
+// where Return would confirm the sheet).
+enum class Ending
+{
+    returnKey,
+    tab,
+    none
+};
+
+// Replaces a field's text as a user does, key by key, and ends as asked; after Tab the focus
+// has left the field.
+inline void enterKeys(QLineEdit* field, const QString& text, Ending ending)
+{
+    QVERIFY(field);
+    field->setFocus(Qt::MouseFocusReason);
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    typeKeys(field, text);
+    if (ending == Ending::returnKey)
+        QTest::keyClick(field, Qt::Key_Return);
+    if (ending == Ending::tab) {
+        QTest::keyClick(field, Qt::Key_Tab);
+        QTRY_VERIFY(!field->hasFocus());
     }
 }
 

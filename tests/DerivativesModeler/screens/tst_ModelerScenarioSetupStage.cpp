@@ -49,15 +49,9 @@ class tst_ModelerScenarioSetupStage : public ModelerScreenTestCase
 
     void typeUnderTheLocale(LocaleEntryRows::Kind kind)
     {
-        QFETCH(QString, locale);
-        QFETCH(QString, typed);
-        QFETCH(std::optional<double>, read);
-        QFETCH(QString, shown);
-        QFETCH(QString, example);
-        QFETCH(bool, leavesTheField);
-        const QLocale before;
-        QLocale::setDefault(QLocale(locale));
-        const auto restoreLocale = qScopeGuard([&before] { QLocale::setDefault(before); });
+        const auto [locale, typed, read, shown, example, leavesTheField] =
+            LocaleEntryRows::currentRow();
+        const LocaleEntryRows::DefaultLocale userLocale(locale);
 
         ModelerScreenHarness harness(m_service);
         const bool whole = kind == LocaleEntryRows::Kind::whole;
@@ -75,13 +69,9 @@ class tst_ModelerScenarioSetupStage : public ModelerScreenTestCase
         // The value opens in the locale's notation too.
         QCOMPARE(input->text(), LocaleNumberEntry::text(opening, 3));
 
-        input->setFocus();
-        input->selectAll();
-        QTest::keyClick(input, Qt::Key_Backspace);
-        LocaleEntryRows::typeKeys(input, typed);
-        QTest::keyClick(input, leavesTheField ? Qt::Key_Tab : Qt::Key_Return);
-        if (leavesTheField)
-            QTRY_VERIFY(!input->hasFocus());
+        LocaleEntryRows::enterKeys(input, typed,
+                                   leavesTheField ? LocaleEntryRows::Ending::tab
+                                                  : LocaleEntryRows::Ending::returnKey);
 
         auto* field = qobject_cast<ModelerParameterField*>(input->parentWidget());
         QCOMPARE(stored(), read.value_or(opening));

@@ -77,21 +77,6 @@ void type(QLineEdit* field, const QString& text)
     QTest::keyClicks(field, text);
 }
 
-// Replaces a sheet field's text key by key; leaving it with Tab where asked, as a user moving on
-// to the next field.
-void typeKeysLeaving(QLineEdit* field, const QString& text, bool leaves)
-{
-    QVERIFY(field);
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Backspace);
-    LocaleEntryRows::typeKeys(field, text);
-    if (leaves) {
-        QTest::keyClick(field, Qt::Key_Tab);
-        QTRY_VERIFY(!field->hasFocus());
-    }
-}
-
 QString textOf(QWidget* root, const QString& name)
 {
     auto* label = root->findChild<ConsoleTextLabel*>(name);
@@ -178,6 +163,67 @@ class tst_PositionAttributionWorkspaceView : public QObject
     std::unique_ptr<Harness> live(const QString& bundle = QStringLiteral(":/"))
     {
         return std::make_unique<Harness>(m_service.baseUrl(), bundle);
+    }
+
+    // Types a row's text into the checkpoint sheet's rate (a decimal; empty reads as 4) or the
+    // leg sheet's contracts (a whole number; empty reads as 1), confirms, and checks what the
+    // laboratory received, or the refusal beneath the field with the sheet still open.
+    void typeIntoASheet(LocaleEntryRows::Kind kind)
+    {
+        const auto [locale, typed, read, shown, example, leavesTheField] =
+            LocaleEntryRows::currentRow();
+        const LocaleEntryRows::DefaultLocale userLocale(locale);
+        const bool whole = kind == LocaleEntryRows::Kind::whole;
+        const QString field =
+            whole ? QStringLiteral("legQuantityField") : QStringLiteral("checkpointRateField");
+
+        auto harness = offline();
+        harness->show();
+        harness->selectTab(LabTab::records);
+        click(harness->find(whole ? QStringLiteral("addLegButton")
+                                  : QStringLiteral("addCheckpointButton")));
+        settle();
+        // A confirmed sheet deletes itself.
+        const QPointer<QDialog> sheet =
+            whole ? static_cast<QDialog*>(harness->screen->findChild<AddLegSheet*>())
+                  : static_cast<QDialog*>(harness->screen->findChild<AddCheckpointSheet*>());
+        QVERIFY(sheet);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QApplication::setActiveWindow(sheet);
+        if (!whole) // it opens on the last checkpoint in the locale's notation, and reads it back
+            QCOMPARE(sheet->findChild<QLineEdit*>(QStringLiteral("checkpointSpotField"))->text(),
+                     locale == u"en_US" ? QStringLiteral("193.10") : QStringLiteral("193,10"));
+        LocaleEntryRows::enterKeys(sheet->findChild<QLineEdit*>(field), typed,
+                                   leavesTheField ? LocaleEntryRows::Ending::tab
+                                                  : LocaleEntryRows::Ending::none);
+        const PositionEvolutionRequest& request = harness->viewModel->request();
+        const qsizetype items = whole ? request.position.legs.size() : request.checkpoints.size();
+        click(sheet->findChild<QWidget*>(whole ? QStringLiteral("confirmAddLegButton")
+                                               : QStringLiteral("confirmAddCheckpointButton")));
+        settle();
+        if (!read) {
+            QVERIFY(sheet && sheet->isVisible());
+            QCOMPARE(whole ? request.position.legs.size() : request.checkpoints.size(), items);
+            auto* message = sheet->findChild<ConsoleTextLabel*>(field + QStringLiteral("Message"));
+            QVERIFY(message && message->isVisible());
+            QCOMPARE(message->text(),
+                     LocaleEntryRows::fallbackRefusal(
+                         kind, example, whole ? QStringLiteral("1") : QStringLiteral("4")));
+            return;
+        }
+        QTRY_VERIFY(sheet.isNull());
+        if (whole) {
+            QCOMPARE(request.position.legs.size(), items + 1);
+            const OptionPositionLeg* option = request.position.legs.last().option();
+            QVERIFY(option);
+            QCOMPARE(double(option->quantity), *read);
+        } else {
+            QCOMPARE(request.checkpoints.size(), items + 1);
+            const MarketObservationCheckpoint& added = request.checkpoints.last();
+            QVERIFY(added.riskFreeRate && added.underlyingPrice);
+            QCOMPARE(added.riskFreeRate->value, *read / 100);
+            QCOMPARE(added.underlyingPrice->value, 193.10);
+        }
     }
 
 private slots:
@@ -430,54 +476,7 @@ private slots:
             << "de_DE" << QString() << std::optional(4.0) << QString() << "142,5" << false;
     }
 
-    void sheetDecimalFieldReadsTheLocale()
-    {
-        QFETCH(QString, locale);
-        QFETCH(QString, typed);
-        QFETCH(std::optional<double>, read);
-        QFETCH(QString, example);
-        QFETCH(bool, leavesTheField);
-        const QLocale before;
-        QLocale::setDefault(QLocale(locale));
-        const auto restoreLocale = qScopeGuard([&before] { QLocale::setDefault(before); });
-
-        auto harness = offline();
-        harness->show();
-        harness->selectTab(LabTab::records);
-        click(harness->find(QStringLiteral("addCheckpointButton")));
-        // A confirmed sheet deletes itself.
-        const QPointer<AddCheckpointSheet> sheet = harness->sheet<AddCheckpointSheet>();
-        QVERIFY(sheet);
-        QVERIFY(QTest::qWaitForWindowExposed(sheet));
-        QApplication::setActiveWindow(sheet);
-        // The sheet opens on the last checkpoint in the locale's notation, which it reads back.
-        QCOMPARE(sheet->findChild<QLineEdit*>(QStringLiteral("checkpointSpotField"))->text(),
-                 locale == u"en_US" ? QStringLiteral("193.10") : QStringLiteral("193,10"));
-        auto* rate = sheet->findChild<QLineEdit*>(QStringLiteral("checkpointRateField"));
-        typeKeysLeaving(rate, typed, leavesTheField);
-        const qsizetype checkpoints = harness->viewModel->request().checkpoints.size();
-        click(sheet->findChild<QWidget*>(QStringLiteral("confirmAddCheckpointButton")));
-        settle();
-        auto* message =
-            sheet
-                ? sheet->findChild<ConsoleTextLabel*>(QStringLiteral("checkpointRateFieldMessage"))
-                : nullptr;
-        if (!read) {
-            QCOMPARE(harness->sheet<AddCheckpointSheet>(), sheet);
-            QCOMPARE(harness->viewModel->request().checkpoints.size(), checkpoints);
-            QVERIFY(message && message->isVisible());
-            QCOMPARE(message->text(),
-                     LocaleEntryRows::fallbackRefusal(LocaleEntryRows::Kind::decimal, example,
-                                                      QStringLiteral("4")));
-            return;
-        }
-        QTRY_VERIFY(harness->sheet<AddCheckpointSheet>() == nullptr);
-        QCOMPARE(harness->viewModel->request().checkpoints.size(), checkpoints + 1);
-        const MarketObservationCheckpoint& added = harness->viewModel->request().checkpoints.last();
-        QVERIFY(added.riskFreeRate);
-        QCOMPARE(added.riskFreeRate->value, *read / 100);
-        QCOMPARE(added.underlyingPrice->value, 193.10);
-    }
+    void sheetDecimalFieldReadsTheLocale() { typeIntoASheet(LocaleEntryRows::Kind::decimal); }
 
     void sheetWholeNumberFieldReadsTheLocale_data()
     {
@@ -487,49 +486,7 @@ private slots:
             << "fr_FR" << QString() << std::optional(1.0) << QString() << "30" << true;
     }
 
-    void sheetWholeNumberFieldReadsTheLocale()
-    {
-        QFETCH(QString, locale);
-        QFETCH(QString, typed);
-        QFETCH(std::optional<double>, read);
-        QFETCH(QString, example);
-        QFETCH(bool, leavesTheField);
-        const QLocale before;
-        QLocale::setDefault(QLocale(locale));
-        const auto restoreLocale = qScopeGuard([&before] { QLocale::setDefault(before); });
-
-        auto harness = offline();
-        harness->show();
-        harness->selectTab(LabTab::records);
-        click(harness->find(QStringLiteral("addLegButton")));
-        const QPointer<AddLegSheet> sheet = harness->sheet<AddLegSheet>();
-        QVERIFY(sheet);
-        QVERIFY(QTest::qWaitForWindowExposed(sheet));
-        QApplication::setActiveWindow(sheet);
-        typeKeysLeaving(sheet->findChild<QLineEdit*>(QStringLiteral("legQuantityField")), typed,
-                        leavesTheField);
-        const qsizetype legs = harness->viewModel->request().position.legs.size();
-        click(sheet->findChild<QWidget*>(QStringLiteral("confirmAddLegButton")));
-        settle();
-        if (!read) {
-            QVERIFY(sheet);
-            QCOMPARE(harness->sheet<AddLegSheet>(), sheet.data());
-            QCOMPARE(harness->viewModel->request().position.legs.size(), legs);
-            auto* message =
-                sheet->findChild<ConsoleTextLabel*>(QStringLiteral("legQuantityFieldMessage"));
-            QVERIFY(message && message->isVisible());
-            QCOMPARE(message->text(),
-                     LocaleEntryRows::fallbackRefusal(LocaleEntryRows::Kind::whole, example,
-                                                      QStringLiteral("1")));
-            return;
-        }
-        QTRY_VERIFY(harness->sheet<AddLegSheet>() == nullptr);
-        QCOMPARE(harness->viewModel->request().position.legs.size(), legs + 1);
-        const OptionPositionLeg* option =
-            harness->viewModel->request().position.legs.last().option();
-        QVERIFY(option);
-        QCOMPARE(double(option->quantity), *read);
-    }
+    void sheetWholeNumberFieldReadsTheLocale() { typeIntoASheet(LocaleEntryRows::Kind::whole); }
 
     void removingALegFromItsRow()
     {
