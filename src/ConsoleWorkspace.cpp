@@ -1,22 +1,14 @@
 #include "ConsoleWorkspace.h"
 
-#include "Architecture/LiveConsoleQuantTransport.h"
-#include "ComparativeValuation/ComparativeValuationViewModel.h"
-#include "DerivativesModeler/LiveNativeModelerClient.h"
-#include "DerivativesModeler/ModelerInputs.h"
-#include "DerivativesModeler/ModelerPerspective.h"
-#include "DerivativesModeler/ModelerWorkspaceTab.h"
-#include "DerivativesModeler/NativeModelerViewModel.h"
+#include "Architecture/ServiceEndpoints.h"
+#include "ConsoleLaboratories.h"
 #include "Identity/AuthCallbackURL.h"
 #include "Identity/ConsoleIdentityStore.h"
-#include "Intelligence/LiveNativeIntelligenceClient.h"
 #include "Intelligence/NativeIntelligenceViewModel.h"
-#include "NimboLaboratory/NimboLabViewModel.h"
-#include "Platform/FilePanelPresenter.h"
 #include "Platform/KeychainConsoleSecretStorage.h"
-#include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "SavedResearch/SavedResearchStore.h"
 
+#include <QPointer>
 #include <QSettings>
 #include <QUrl>
 
@@ -35,54 +27,93 @@ ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
     Q_ASSERT(m_transport);
     if (!m_identityStore)
         m_identityStore = std::make_unique<ConsoleIdentityStore>(
-            LiveConsoleQuantTransport::productionOrigin().toString(),
+            ServiceEndpoints::resolve(ConsoleDestination::account).toString(),
             std::make_shared<KeychainConsoleSecretStorage>(QStringLiteral(YARVO_KEYCHAIN_SERVICE)),
             *m_transport);
     if (m_browser)
         m_identityStore->setBrowserLauncher(m_browser);
     if (!m_savedResearchStore)
         m_savedResearchStore = std::make_unique<SavedResearchStore>();
-    std::shared_ptr<NativeIntelligenceServicing> intelligenceClient =
-        std::move(services.intelligenceClient);
-    if (!intelligenceClient)
-        intelligenceClient = std::make_shared<LiveNativeIntelligenceClient>(*m_transport);
-    // Every completed answer refreshes the account session, for as long as the store exists.
-    QPointer<ConsoleIdentityStore> identity(m_identityStore.get());
-    m_intelligenceViewModel = std::make_unique<NativeIntelligenceViewModel>(
-        std::move(intelligenceClient), authHeaderProvider(), [identity] {
-            if (identity)
-                identity->fetchSession();
-        });
-    std::shared_ptr<NativeModelerServicing> modelerClient = std::move(services.modelerClient);
-    if (!modelerClient)
-        modelerClient = std::make_shared<LiveNativeModelerClient>(*m_transport);
-    m_modelerViewModel =
-        std::make_unique<NativeModelerViewModel>(std::move(modelerClient), authHeaderProvider());
+    m_savedResearchStore->setFilePanelPresenter(services.filePanels);
     std::shared_ptr<QSettings> defaults = std::move(services.userDefaults);
     if (!defaults)
         defaults = std::make_shared<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                                QStringLiteral("YarvoConsole"),
                                                QStringLiteral("YarvoConsole"));
-    // A fresh client per request on the laboratory's own base URL; the client refuses a URL the
-    // allow-list refuses.
-    ComparativeValuationClientFactory comparativeClients =
-        [transport = m_transport, headers = authHeaderProvider()](const QUrl& baseURL) {
-            return std::make_shared<URLSessionComparativeValuationClient>(*transport, baseURL,
-                                                                          headers);
-        };
-    m_comparativeValuationViewModel = std::make_unique<ComparativeValuationViewModel>(
-        std::move(comparativeClients), std::move(defaults));
-    std::shared_ptr<NimboLabServicing> nimboClient = std::move(services.nimboLabClient);
-    if (!nimboClient)
-        nimboClient = std::make_shared<NimboLabHTTPClient>(*m_transport, std::nullopt, true,
-                                                           NimboLabHTTPClient::TokenProvider(),
-                                                           authHeaderProvider());
-    m_nimboLabViewModel = std::make_unique<NimboLabViewModel>(std::move(nimboClient));
-    m_positionViewModel = std::make_unique<PositionWorkspaceViewModel>(
-        *m_transport, nullptr, QStringLiteral(":/"), authHeaderProvider());
+
+    QPointer<ConsoleIdentityStore> identity(m_identityStore.get());
+    const LaboratoryContext context{
+        .transport = *m_transport,
+        .authHeaders = authHeaderProvider(),
+        .refreshAccountSession =
+            [identity] {
+                if (identity)
+                    identity->fetchSession();
+            },
+        .notice = noticeCallback(),
+        .filePanels = std::move(services.filePanels),
+        .clipboard = std::move(services.clipboard),
+        .userDefaults = std::move(defaults),
+    };
+    registerLaboratories(services.laboratories.value_or(ConsoleLaboratories::registrations()),
+                         context);
+    // The assistant's place, or the first the console shows when it has no assistant.
+    m_activeDestination = destinations().first();
+    // The hand-off reaches the modeler through the root, once both exist.
+    if (auto* assistant = laboratory<IntelligenceLaboratory>())
+        assistant->setModelerHandoff([this](const auto& inputs, const auto& perspective,
+                                            const auto& prompt, bool spotAwaitsEntry) {
+            openModeler(inputs, perspective, prompt, spotAwaitsEntry);
+        });
 }
 
 ConsoleWorkspace::~ConsoleWorkspace() = default;
+
+void ConsoleWorkspace::registerLaboratories(const QList<LaboratoryRegistration>& registrations,
+                                            const LaboratoryContext& context)
+{
+    for (const LaboratoryRegistration& registration : registrations) {
+        // One laboratory per laboratory destination; any other registration would never be
+        // reached, so it is not built.
+        const bool reachable = ConsoleDestinations::isLaboratory(registration.destination) &&
+                               !registered(registration.destination);
+        Q_ASSERT_X(reachable, "ConsoleWorkspace", "a laboratory registered twice or elsewhere");
+        if (!reachable)
+            continue;
+        m_laboratories.push_back({registration.destination, registration.makeLaboratory(context),
+                                  registration.makeScreen});
+    }
+}
+
+const ConsoleWorkspace::RegisteredLaboratory*
+ConsoleWorkspace::registered(ConsoleDestination destination) const
+{
+    for (const RegisteredLaboratory& entry : m_laboratories)
+        if (entry.destination == destination)
+            return &entry;
+    return nullptr;
+}
+
+QList<ConsoleDestination> ConsoleWorkspace::destinations() const
+{
+    QList<ConsoleDestination> shown;
+    for (ConsoleDestination destination : ConsoleDestinations::allCases)
+        if (!ConsoleDestinations::isLaboratory(destination) || registered(destination))
+            shown.append(destination);
+    return shown;
+}
+
+Laboratory* ConsoleWorkspace::laboratory(ConsoleDestination destination) const
+{
+    const RegisteredLaboratory* entry = registered(destination);
+    return entry ? entry->laboratory.get() : nullptr;
+}
+
+LaboratoryScreenFactory ConsoleWorkspace::screenFactory(ConsoleDestination destination) const
+{
+    const RegisteredLaboratory* entry = registered(destination);
+    return entry ? entry->makeScreen : LaboratoryScreenFactory();
+}
 
 void ConsoleWorkspace::setActiveDestination(ConsoleDestination destination)
 {
@@ -98,11 +129,6 @@ void ConsoleWorkspace::setNotice(const std::optional<QString>& notice)
         return;
     m_notice = notice;
     emit noticeChanged();
-}
-
-void ConsoleWorkspace::setFilePanelPresenter(std::shared_ptr<FilePanelPresenter> presenter)
-{
-    m_filePanels = std::move(presenter);
 }
 
 AuthHeaderProvider ConsoleWorkspace::authHeaderProvider() const
@@ -132,114 +158,52 @@ void ConsoleWorkspace::handleIncomingURL(const QString& urlText)
 
 void ConsoleWorkspace::newIntelligenceSession()
 {
+    auto* assistant = laboratory<IntelligenceLaboratory>();
+    if (!assistant)
+        return;
     setActiveDestination(ConsoleDestination::intelligence);
-    m_intelligenceViewModel->newConversation();
+    assistant->viewModel().newConversation();
 }
 
 void ConsoleWorkspace::saveActiveLaboratorySnapshot()
 {
-    if (!ConsoleDestinations::canSaveSnapshot(m_activeDestination)) {
+    if (Laboratory* active = laboratory(m_activeDestination))
+        active->saveSnapshot(*m_savedResearchStore, noticeCallback());
+    else
         setNotice(switchToLaboratoryNotice);
-        return;
-    }
-    switch (m_activeDestination) {
-    case ConsoleDestination::intelligence:
-        m_intelligenceViewModel->saveToConsoleLibrary(*m_savedResearchStore, noticeCallback());
-        return;
-    case ConsoleDestination::modeler:
-        m_modelerViewModel->saveToConsoleLibrary(*m_savedResearchStore, noticeCallback());
-        return;
-    case ConsoleDestination::nimboForecast:
-        m_nimboLabViewModel->saveToConsoleLibrary(*m_savedResearchStore, noticeCallback());
-        return;
-    case ConsoleDestination::positionAttribution:
-        m_positionViewModel->saveToConsoleLibrary(*m_savedResearchStore, noticeCallback());
-        return;
-    case ConsoleDestination::comparativeValuation:
-        m_comparativeValuationViewModel->saveToConsoleLibrary(*m_savedResearchStore,
-                                                              noticeCallback());
-        return;
-    default:
-        // The vault and the account have no snapshot (refused above).
-        return;
-    }
 }
 
 void ConsoleWorkspace::refreshActiveModule()
 {
-    switch (m_activeDestination) {
-    case ConsoleDestination::intelligence:
-        m_identityStore->fetchSession();
-        setNotice(QStringLiteral("Refreshed Intelligence session state."));
+    if (Laboratory* active = laboratory(m_activeDestination)) {
+        active->refresh();
         return;
-    case ConsoleDestination::modeler:
-        m_modelerViewModel->renderAuthoritativeSurface();
-        return;
-    case ConsoleDestination::nimboForecast:
-        m_nimboLabViewModel->refreshAnalysis();
-        return;
-    case ConsoleDestination::positionAttribution:
-        m_positionViewModel->evaluatePosition();
-        return;
-    case ConsoleDestination::comparativeValuation:
-        m_comparativeValuationViewModel->evaluate();
-        return;
-    case ConsoleDestination::savedResearch:
+    }
+    if (m_activeDestination == ConsoleDestination::savedResearch)
         setNotice(QStringLiteral("Saved Research Library verified (%1 SHA-256 artifacts).")
                       .arg(m_savedResearchStore->artifacts().size()));
-        return;
-    case ConsoleDestination::account:
+    else if (m_activeDestination == ConsoleDestination::account)
         m_identityStore->refreshAll();
-        return;
-    default:
-        return;
-    }
-}
-
-bool ConsoleWorkspace::restoreIntoLaboratory(const ResearchArtifactEnvelope& envelope)
-{
-    switch (envelope.destination) {
-    case ConsoleDestination::intelligence:
-        return m_intelligenceViewModel->restoreFromConsoleArtifact(envelope);
-    case ConsoleDestination::modeler:
-        return m_modelerViewModel->restoreFromConsoleArtifact(envelope);
-    case ConsoleDestination::nimboForecast:
-        return m_nimboLabViewModel->restoreFromConsoleArtifact(envelope);
-    case ConsoleDestination::positionAttribution:
-        return m_positionViewModel->restoreFromConsoleArtifact(envelope);
-    case ConsoleDestination::comparativeValuation:
-        return m_comparativeValuationViewModel->restoreFromConsoleArtifact(envelope);
-    default:
-        // The vault and the account restore nothing; other laboratories are not part of this build.
-        return false;
-    }
 }
 
 void ConsoleWorkspace::openModeler(const std::optional<ModelerInputs>& inputs,
                                    const std::optional<ModelerPerspective>& perspective,
-                                   const std::optional<QString>& prompt)
+                                   const std::optional<QString>& prompt, bool spotAwaitsEntry)
 {
-    NativeModelerViewModel& modeler = *m_modelerViewModel;
-    if (inputs) {
-        modeler.setInputs(*inputs);
-        modeler.syncComparisonDefaultFromA();
-        modeler.resetSliceToSpot();
-        modeler.setSelectedTab(ModelerWorkspaceTab::surface);
-    }
-    if (perspective)
-        modeler.setPerspective(*perspective == ModelerPerspective::automatic
-                                   ? ModelerPerspective::time
-                                   : *perspective);
-    if (prompt && !prompt->isEmpty())
-        modeler.setPromptInput(*prompt);
+    auto* modeler = laboratory<ModelerLaboratory>();
+    if (!modeler)
+        return;
+    modeler->takeHandoff(inputs, perspective, prompt, spotAwaitsEntry);
     setActiveDestination(ConsoleDestination::modeler);
 }
 
 void ConsoleWorkspace::restoreArtifact(const ResearchArtifactEnvelope& envelope)
 {
     setActiveDestination(envelope.destination);
-    // The notice promises a restore only when the laboratory could read the snapshot.
-    if (restoreIntoLaboratory(envelope))
+    // The notice promises a restore only when the laboratory could read the snapshot; the vault
+    // and the account restore nothing.
+    Laboratory* target = laboratory(envelope.destination);
+    if (target && target->restoreSnapshot(envelope))
         setNotice(QStringLiteral("Restored snapshot: ") + envelope.title);
     else
         setNotice(QStringLiteral("Could not restore snapshot: ") + envelope.title);

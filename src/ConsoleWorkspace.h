@@ -2,24 +2,19 @@
 
 #include "Architecture/AuthHeaderProvider.h"
 #include "Architecture/ConsoleDestination.h"
+#include "Architecture/Laboratory.h"
 
+#include <QList>
 #include <QObject>
-#include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
-class ComparativeValuationViewModel;
 class BrowserLauncher;
 class ConsoleIdentityStore;
 class FilePanelPresenter;
 class HttpTransport;
-class NativeIntelligenceServicing;
-class NativeIntelligenceViewModel;
-class NativeModelerServicing;
-class NativeModelerViewModel;
-class NimboLabServicing;
-class NimboLabViewModel;
-class PositionWorkspaceViewModel;
 class QSettings;
 class SavedResearchStore;
 struct ModelerInputs;
@@ -27,8 +22,9 @@ struct ResearchArtifactEnvelope;
 enum class ModelerPerspective;
 
 // The console's composition root and its one piece of application-wide state: it builds and
-// owns every store and laboratory view model, hands every laboratory the same authentication
-// headers, and carries the global actions of the menus, the toolbar and the screens.
+// owns every store and registered laboratory, hands every laboratory the same request path,
+// identity headers, file panels and clipboard, and carries the global actions of the menus, the
+// toolbar and the screens.
 class ConsoleWorkspace : public QObject
 {
     Q_OBJECT
@@ -42,16 +38,17 @@ public:
         // library location).
         std::unique_ptr<ConsoleIdentityStore> identityStore;
         std::unique_ptr<SavedResearchStore> savedResearchStore;
-        // The assistant's and the modeler's service clients; built on the transport when absent.
-        std::shared_ptr<NativeIntelligenceServicing> intelligenceClient;
-        std::shared_ptr<NativeModelerServicing> modelerClient;
-        // The forecast laboratory's client; the live client with fixture fallback when absent.
-        std::shared_ptr<NimboLabServicing> nimboLabClient;
         // The user settings (the comparative laboratory's saved artifacts); the console's own
         // settings file when absent.
         std::shared_ptr<QSettings> userDefaults;
         // Where pages open: the browser sign-in and the service's Terms and Privacy pages.
         std::shared_ptr<BrowserLauncher> browser;
+        // The save and open panels of the vault's and the laboratories' imports and exports, and
+        // the clipboard.
+        std::shared_ptr<FilePanelPresenter> filePanels;
+        std::function<void(const QString&)> clipboard;
+        // The laboratories, in rail order; the console's own (without screens) when absent.
+        std::optional<QList<LaboratoryRegistration>> laboratories;
     };
 
     explicit ConsoleWorkspace(Services services, QObject* parent = nullptr);
@@ -65,19 +62,24 @@ public:
 
     ConsoleIdentityStore& identityStore() const { return *m_identityStore; }
     SavedResearchStore& savedResearchStore() const { return *m_savedResearchStore; }
-    NativeIntelligenceViewModel& intelligenceViewModel() const { return *m_intelligenceViewModel; }
-    NativeModelerViewModel& modelerViewModel() const { return *m_modelerViewModel; }
-    NimboLabViewModel& nimboLabViewModel() const { return *m_nimboLabViewModel; }
-    PositionWorkspaceViewModel& positionViewModel() const { return *m_positionViewModel; }
-    ComparativeValuationViewModel& comparativeValuationViewModel() const
-    {
-        return *m_comparativeValuationViewModel;
-    }
-
-    // The save and open panels of the screens' exports; none until the application sets them.
-    const std::shared_ptr<FilePanelPresenter>& filePanelPresenter() const { return m_filePanels; }
-    void setFilePanelPresenter(std::shared_ptr<FilePanelPresenter> presenter);
     const std::shared_ptr<BrowserLauncher>& browserLauncher() const { return m_browser; }
+
+    // What the rail and the Modules menu offer, in catalogue order: every registered
+    // laboratory's destination, the vault and the account.
+    QList<ConsoleDestination> destinations() const;
+    // The laboratory registered at `destination`; null for the vault, the account and a
+    // destination no laboratory was registered at.
+    Laboratory* laboratory(ConsoleDestination destination) const;
+    // The registered laboratory of type Lab, or null.
+    template <class Lab> Lab* laboratory() const
+    {
+        for (const RegisteredLaboratory& registered : m_laboratories)
+            if (auto* typed = dynamic_cast<Lab*>(registered.laboratory.get()))
+                return typed;
+        return nullptr;
+    }
+    // How the window builds the screen of `destination`'s laboratory; empty when none.
+    LaboratoryScreenFactory screenFactory(ConsoleDestination destination) const;
 
     // Holds the identity store weakly: empty headers once it is gone.
     AuthHeaderProvider authHeaderProvider() const;
@@ -90,18 +92,28 @@ public:
     void saveActiveLaboratorySnapshot();
     void refreshActiveModule();
     void restoreArtifact(const ResearchArtifactEnvelope& envelope);
-    // The assistant's hand-off: the modeler takes what is given and comes to the front.
+    // The assistant's hand-off: the modeler takes what is given and comes to the front. Inputs
+    // whose underlying stands in for a spot the answer did not give open the scenario stage with
+    // the spot field waiting for the price.
     void openModeler(const std::optional<ModelerInputs>& inputs,
                      const std::optional<ModelerPerspective>& perspective,
-                     const std::optional<QString>& prompt);
+                     const std::optional<QString>& prompt, bool spotAwaitsEntry = false);
 
 signals:
     void activeDestinationChanged();
     void noticeChanged();
 
 private:
-    // Which laboratory restores this destination's snapshots; false when none could read it.
-    bool restoreIntoLaboratory(const ResearchArtifactEnvelope& envelope);
+    struct RegisteredLaboratory
+    {
+        ConsoleDestination destination;
+        std::unique_ptr<Laboratory> laboratory;
+        LaboratoryScreenFactory makeScreen;
+    };
+
+    void registerLaboratories(const QList<LaboratoryRegistration>& registrations,
+                              const LaboratoryContext& context);
+    const RegisteredLaboratory* registered(ConsoleDestination destination) const;
 
     ConsoleDestination m_activeDestination = ConsoleDestination::intelligence;
     std::optional<QString> m_notice;
@@ -109,10 +121,5 @@ private:
     std::shared_ptr<BrowserLauncher> m_browser;
     std::unique_ptr<ConsoleIdentityStore> m_identityStore;
     std::unique_ptr<SavedResearchStore> m_savedResearchStore;
-    std::unique_ptr<NativeIntelligenceViewModel> m_intelligenceViewModel;
-    std::unique_ptr<NativeModelerViewModel> m_modelerViewModel;
-    std::unique_ptr<NimboLabViewModel> m_nimboLabViewModel;
-    std::unique_ptr<PositionWorkspaceViewModel> m_positionViewModel;
-    std::unique_ptr<ComparativeValuationViewModel> m_comparativeValuationViewModel;
-    std::shared_ptr<FilePanelPresenter> m_filePanels;
+    std::vector<RegisteredLaboratory> m_laboratories;
 };

@@ -1,8 +1,6 @@
 #include "WorkspaceView.h"
 
-#include "ComparativeValuation/Views/ComparativeValuationWorkspaceView.h"
 #include "ConsoleWorkspace.h"
-#include "DerivativesModeler/Views/DerivativesModelerWorkspaceView.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleSymbol.h"
@@ -10,9 +8,6 @@
 #include "Design/SurfaceFill.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Identity/Views/AccountSheetView.h"
-#include "Intelligence/Views/IntelligenceWorkspaceView.h"
-#include "NimboLaboratory/Views/NimboForecastLaboratoryView.h"
-#include "PositionAttribution/Views/PositionAttributionWorkspaceView.h"
 #include "SavedResearch/Views/SavedResearchDrawerView.h"
 #include "Shell/ConsoleActions.h"
 #include "Shell/InstrumentRail.h"
@@ -74,33 +69,25 @@ QWidget* WorkspaceView::buildStage()
 
 QWidget* WorkspaceView::createScreen(ConsoleDestination destination)
 {
+    if (Laboratory* laboratory = m_workspace.laboratory(destination))
+        if (const LaboratoryScreenFactory makeScreen = m_workspace.screenFactory(destination))
+            return makeScreen(*laboratory);
     switch (destination) {
-    case ConsoleDestination::intelligence:
-        return new IntelligenceWorkspaceView(
-            m_workspace.intelligenceViewModel(),
-            [this](const auto& inputs, const auto& perspective, const auto& prompt) {
-                m_workspace.openModeler(inputs, perspective, prompt);
-            },
-            m_workspace.noticeCallback());
-    case ConsoleDestination::modeler:
-        return new DerivativesModelerWorkspaceView(m_workspace.modelerViewModel());
-    case ConsoleDestination::nimboForecast:
-        return NimboForecastLaboratoryView::makeWorkspace(m_workspace.nimboLabViewModel());
-    case ConsoleDestination::positionAttribution:
-        return new PositionAttributionWorkspaceView(m_workspace.positionViewModel(),
-                                                    m_workspace.filePanelPresenter());
-    case ConsoleDestination::comparativeValuation:
-        return new ComparativeValuationWorkspaceView(m_workspace.comparativeValuationViewModel(),
-                                                     m_workspace.filePanelPresenter());
     case ConsoleDestination::savedResearch:
-        return new SavedResearchDrawerView(m_workspace.savedResearchStore(),
-                                           [this](const ResearchArtifactEnvelope& envelope) {
-                                               m_workspace.restoreArtifact(envelope);
-                                           });
+        return new SavedResearchDrawerView(
+            m_workspace.savedResearchStore(),
+            [this](const ResearchArtifactEnvelope& envelope) {
+                m_workspace.restoreArtifact(envelope);
+            },
+            [this](ConsoleDestination destination) {
+                const Laboratory* laboratory = m_workspace.laboratory(destination);
+                return laboratory ? laboratory->snapshotMetricOrder() : QStringList();
+            });
     case ConsoleDestination::account:
         return new AccountSheetView(m_workspace.identityStore());
     default:
-        // A laboratory that is not part of this build: the stage header over an empty stage.
+        // A laboratory without a screen, or none registered: the stage header over an empty
+        // stage.
         auto* empty = new QWidget;
         empty->setObjectName(ConsoleDestinations::rawValue(destination) +
                              QStringLiteral("EmptyStage"));
@@ -111,7 +98,7 @@ QWidget* WorkspaceView::createScreen(ConsoleDestination destination)
 void WorkspaceView::showActiveDestination()
 {
     const ConsoleDestination destination = m_workspace.activeDestination();
-    m_header->showDestination(destination);
+    m_header->showDestination(destination, m_workspace.laboratory(destination) != nullptr);
     if (m_screen) {
         m_stageLayout->removeWidget(m_screen);
         delete m_screen;
@@ -175,7 +162,7 @@ void WorkspaceView::updateToolbar()
     if (m_newSessionButton)
         m_newSessionButton->setVisible(destination == ConsoleDestination::intelligence);
     if (m_saveButton)
-        m_saveButton->setVisible(ConsoleDestinations::canSaveSnapshot(destination));
+        m_saveButton->setVisible(m_workspace.laboratory(destination) != nullptr);
 }
 
 void WorkspaceView::showEvent(QShowEvent* event)

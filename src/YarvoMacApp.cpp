@@ -1,8 +1,8 @@
 #include "YarvoMacApp.h"
 
+#include "ConsoleLaboratoryScreens.h"
 #include "ConsoleWorkspace.h"
 #include "Identity/ConsoleIdentityStore.h"
-#include "NimboLaboratory/NimboLabViewModel.h"
 #include "Platform/DesktopBrowserLauncher.h"
 #include "Platform/DialogFilePanelPresenter.h"
 #include "Platform/HttpTransport.h"
@@ -25,21 +25,25 @@ constexpr QSize minimumContentSize(1020, 700);
 } // namespace
 
 YarvoMacApp::YarvoMacApp(QObject* parent)
+    : YarvoMacApp(ConsoleLaboratoryScreens::registrations(), parent)
+{
+}
+
+YarvoMacApp::YarvoMacApp(QList<LaboratoryRegistration> laboratories, QObject* parent)
     : QObject(parent), m_transport(std::make_unique<HttpTransport>()),
       m_filePanels(std::make_shared<DialogFilePanelPresenter>())
 {
     ConsoleWorkspace::Services services;
     services.transport = m_transport.get();
     services.browser = std::make_shared<DesktopBrowserLauncher>();
-    m_workspace = std::make_unique<ConsoleWorkspace>(std::move(services));
-    m_workspace->savedResearchStore().setFilePanelPresenter(m_filePanels);
-    m_workspace->nimboLabViewModel().setFilePanelPresenter(m_filePanels);
-    m_workspace->nimboLabViewModel().setPasteboardWriter([](const QString& text) {
+    services.filePanels = m_filePanels;
+    services.clipboard = [](const QString& text) {
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->clear();
         clipboard->setText(text);
-    });
-    m_workspace->setFilePanelPresenter(m_filePanels);
+    };
+    services.laboratories = std::move(laboratories);
+    m_workspace = std::make_unique<ConsoleWorkspace>(std::move(services));
     buildWindow();
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Architecture/Laboratory.h"
+
+#include <QList>
 #include <QObject>
 #include <memory>
 
@@ -18,7 +21,10 @@ class YarvoMacApp : public QObject
     Q_OBJECT
 
 public:
+    // The console's own laboratories with their screens.
     explicit YarvoMacApp(QObject* parent = nullptr);
+    // Other laboratories in their place, in rail order.
+    explicit YarvoMacApp(QList<LaboratoryRegistration> laboratories, QObject* parent = nullptr);
     ~YarvoMacApp() override;
 
     ConsoleWorkspace& workspace() const { return *m_workspace; }

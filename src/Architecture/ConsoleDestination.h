@@ -37,8 +37,8 @@ std::optional<ConsoleDestination> fromRawValue(QStringView text);
 // "1" for the assistant up to "7" for the account: the key of its Ctrl/⌘ shortcut.
 QChar shortcutDigit(ConsoleDestination destination);
 int index(ConsoleDestination destination);
-// The five laboratories save research snapshots; the vault and the account do not.
-constexpr bool canSaveSnapshot(ConsoleDestination destination)
+// The five laboratories' places; the vault and the account are the console's own.
+constexpr bool isLaboratory(ConsoleDestination destination)
 {
     return destination != ConsoleDestination::savedResearch &&
            destination != ConsoleDestination::account;

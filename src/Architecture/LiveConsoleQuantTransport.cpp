@@ -14,35 +14,31 @@ QString schemeAsWritten(const QString& urlText)
 
 } // namespace
 
-LiveConsoleQuantTransport::LiveConsoleQuantTransport(const std::optional<QString>& baseUrlText,
-                                                     HttpTransport& transport)
-    : m_baseURL(resolveStandardBaseURL(baseUrlText)), m_transport(transport)
-{
-}
+namespace LiveConsoleQuantTransport {
 
-QString LiveConsoleQuantTransport::productionHost()
+QString productionHost()
 {
     return QStringLiteral(YARVO_PRODUCTION_HOST).toLower();
 }
 
-QString LiveConsoleQuantTransport::authenticationHost()
+QString authenticationHost()
 {
     return QStringLiteral(YARVO_AUTHENTICATION_HOST).toLower();
 }
 
-QUrl LiveConsoleQuantTransport::productionOrigin()
+QUrl productionOrigin()
 {
     return QUrl(QStringLiteral("https://") + productionHost());
 }
 
-const QSet<QString>& LiveConsoleQuantTransport::allowedHosts()
+const QSet<QString>& allowedHosts()
 {
     static const QSet<QString> hosts{productionHost(), authenticationHost(), loopbackAddress,
                                      loopbackName};
     return hosts;
 }
 
-bool LiveConsoleQuantTransport::isAllowedBaseURL(const QString& urlText)
+bool isAllowedBaseURL(const QString& urlText)
 {
     const QUrl url(urlText, QUrl::StrictMode);
     if (!url.isValid())
@@ -56,14 +52,4 @@ bool LiveConsoleQuantTransport::isAllowedBaseURL(const QString& urlText)
     return scheme == QLatin1String("https");
 }
 
-QUrl LiveConsoleQuantTransport::resolveStandardBaseURL(const std::optional<QString>& baseUrlText)
-{
-    if (baseUrlText && isAllowedBaseURL(*baseUrlText))
-        return QUrl(*baseUrlText);
-    if (qEnvironmentVariableIsSet("YARVO_CONSOLE_API_BASE_URL")) {
-        const QString fromEnvironment = qEnvironmentVariable("YARVO_CONSOLE_API_BASE_URL");
-        if (isAllowedBaseURL(fromEnvironment))
-            return QUrl(fromEnvironment);
-    }
-    return productionOrigin();
-}
+} // namespace LiveConsoleQuantTransport

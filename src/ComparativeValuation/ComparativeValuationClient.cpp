@@ -1,6 +1,6 @@
 #include "ComparativeValuation/ComparativeValuationClient.h"
 
-#include "Architecture/LiveConsoleQuantTransport.h"
+#include "Architecture/ServiceEndpoints.h"
 #include "ComparativeValuation/ComparativeJSONCodec.h"
 #include "ComparativeValuation/ComparativeValuationAPIError.h"
 
@@ -48,14 +48,18 @@ QUrl URLSessionComparativeValuationClient::endpointURL(const QString& path) cons
     return m_service.endpointURL(path, ServicePathPlacement::underBasePath);
 }
 
+ComparativeValuationClientFactory
+URLSessionComparativeValuationClient::factory(HttpTransport& transport,
+                                              AuthHeaderProvider authHeaderProvider)
+{
+    return [&transport, headers = std::move(authHeaderProvider)](const QUrl& baseURL) {
+        return std::make_shared<URLSessionComparativeValuationClient>(transport, baseURL, headers);
+    };
+}
+
 QUrl URLSessionComparativeValuationClient::defaultBaseURL()
 {
-    if (qEnvironmentVariableIsSet("YARVO_CONSOLE_API_BASE_URL")) {
-        const QString text = qEnvironmentVariable("YARVO_CONSOLE_API_BASE_URL").trimmed();
-        if (LiveConsoleQuantTransport::isAllowedBaseURL(text))
-            return QUrl(text, QUrl::StrictMode);
-    }
-    return LiveConsoleQuantTransport::productionOrigin();
+    return ServiceEndpoints::resolve(ConsoleDestination::comparativeValuation);
 }
 
 QCoro::Task<QByteArray>

@@ -53,9 +53,14 @@ public:
     const QUrl& baseURL() const { return m_service.baseURL(); }
     QUrl endpointURL(const QString& path) const;
 
-    // YARVO_CONSOLE_API_BASE_URL, trimmed, when it parses and the allow-list accepts it;
-    // otherwise the production service origin.
+    // Where the laboratory starts: the environment's URL when the allow-list accepts it,
+    // otherwise the production service origin (ServiceEndpoints).
     static QUrl defaultBaseURL();
+
+    // Fresh clients on the shared transport with the identity headers. A base URL the allow-list
+    // refuses still makes a client, whose every request then fails with invalidURL.
+    static ComparativeValuationClientFactory factory(HttpTransport& transport,
+                                                     AuthHeaderProvider authHeaderProvider);
 
     static const QString capabilitiesPath;
     static const QString valuationPath;

@@ -3,7 +3,7 @@
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "ComparativeValuation/ComparativeJSONCodec.h"
 #include "ComparativeValuation/ComparativeTexts.h"
-#include "Design/ConsoleFormatters.h"
+#include "Platform/ConsoleFormatters.h"
 #include "Platform/NumberFormat.h"
 #include "SavedResearch/ResearchSnapshotSave.h"
 #include "SavedResearch/SavedResearchStore.h"
@@ -351,6 +351,15 @@ void ComparativeValuationViewModel::setErrorMessage(const std::optional<QString>
 
 void ComparativeValuationViewModel::setStatusMessage(const std::optional<QString>& text)
 {
+    setStatus(text, std::nullopt);
+}
+
+void ComparativeValuationViewModel::setStatus(const std::optional<QString>& text,
+                                              const std::optional<QString>& detail)
+{
+    // The detail first: whoever redraws on the new text finds its own detail with it.
+    if (assignIfChanged(m_statusDetail, detail))
+        emit statusDetailChanged();
     if (assignIfChanged(m_statusMessage, text))
         emit statusMessageChanged();
 }
@@ -401,6 +410,23 @@ void ComparativeValuationViewModel::setClock(std::function<QDateTime()> now)
 void ComparativeValuationViewModel::setReferenceExhibitSource(std::function<QByteArray()> source)
 {
     m_referenceExhibitSource = std::move(source);
+    m_referenceExhibitId.reset();
+}
+
+bool ComparativeValuationViewModel::isReferenceExhibit(
+    const ComparativeValuationResponseDTO& response)
+{
+    if (!m_referenceExhibitId) {
+        try {
+            m_referenceExhibitId =
+                ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(
+                    m_referenceExhibitSource ? m_referenceExhibitSource() : QByteArray())
+                    .artifact.id();
+        } catch (const ConsoleError&) {
+            return false; // no exhibit to be: the next restore tries again
+        }
+    }
+    return response.artifact.id() == *m_referenceExhibitId;
 }
 
 QByteArray ComparativeValuationViewModel::compiledReferenceExhibit()
@@ -604,9 +630,14 @@ QCoro::Task<> ComparativeValuationViewModel::loadCapabilities()
     const quint64 generation = ++m_capabilitiesGeneration;
     std::optional<CapabilitiesResponseDTO> catalogue;
     QString failure;
+    bool unreachable = false;
     try {
         const std::shared_ptr<ComparativeValuationServing> client = makeClient();
         catalogue = co_await client->fetchCapabilities();
+    } catch (const ComparativeValuationAPIError& error) {
+        failure = error.description();
+        unreachable = error.kind() == ComparativeValuationAPIError::Kind::transportError ||
+                      error.kind() == ComparativeValuationAPIError::Kind::invalidURL;
     } catch (const std::exception& error) {
         failure = ConsoleError::describe(error);
     }
@@ -614,6 +645,7 @@ QCoro::Task<> ComparativeValuationViewModel::loadCapabilities()
         co_return;
     if (!catalogue) {
         setErrorMessage(failure);
+        m_capabilitiesUnreachable = unreachable;
         setCapabilitiesError(failure);
         co_return;
     }
@@ -698,10 +730,23 @@ void ComparativeValuationViewModel::loadOfflineReferenceExhibit()
                         error.description());
         return;
     }
+    m_referenceExhibitId = exhibit.artifact.id();
     setCurrentResponse(exhibit);
     setLastReplay(std::nullopt);
     setIsOfflineReferenceExhibit(true);
     setErrorMessage(std::nullopt);
+    if (const std::optional<QString> failure = m_capabilitiesError) {
+        // One calm notice in place of an error stacked over a notice: the exhibit is what the
+        // user sees, and why; the service's own words are its detail.
+        setCapabilitiesError(std::nullopt);
+        setStatus(QStringLiteral("The comparative service ") +
+                      (m_capabilitiesUnreachable ? QStringLiteral("cannot be reached")
+                                                 : QStringLiteral("is not available")) +
+                      QStringLiteral(", so the offline reference exhibit is shown (not a live "
+                                     "server request)."),
+                  failure);
+        return;
+    }
     setStatusMessage(
         QStringLiteral("Loaded offline Python reference exhibit (not a live server request)."));
 }
@@ -728,7 +773,7 @@ void ComparativeValuationViewModel::restoreSavedArtifact(const SavedComparativeA
 {
     setCurrentResponse(entry.response);
     setLastReplay(std::nullopt);
-    setIsOfflineReferenceExhibit(false);
+    setIsOfflineReferenceExhibit(isReferenceExhibit(entry.response));
     setStatusMessage(QStringLiteral("Restored saved artifact: ") + entry.title);
 }
 
@@ -790,7 +835,7 @@ bool ComparativeValuationViewModel::restoreFromConsoleArtifact(
     }
     setCurrentResponse(response);
     setLastReplay(std::nullopt);
-    setIsOfflineReferenceExhibit(false);
+    setIsOfflineReferenceExhibit(isReferenceExhibit(response));
     setStatusMessage(QStringLiteral("Restored snapshot: ") + envelope.title);
     return true;
 }

@@ -155,7 +155,11 @@ public:
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     void setErrorMessage(const std::optional<QString>& text);
     const std::optional<QString>& statusMessage() const { return m_statusMessage; }
+    // A new status text ends the detail of the previous one.
     void setStatusMessage(const std::optional<QString>& text);
+    // What lies behind the status text, shown on request: the service's error when the offline
+    // exhibit stands in for a service that failed. None for most status texts.
+    const std::optional<QString>& statusDetail() const { return m_statusDetail; }
     const QList<SavedComparativeArtifactEntry>& savedArtifacts() const { return m_savedArtifacts; }
 
     // Errors of steps the user did not start, kept until dismissed or until the step succeeds,
@@ -164,7 +168,9 @@ public:
     const std::optional<QString>& capabilitiesError() const { return m_capabilitiesError; }
     const std::optional<QString>& savedArtifactsError() const { return m_savedArtifactsError; }
     // The error the screen shows: errorMessage, else the capabilities error, else the saved-list
-    // error.
+    // error. A capabilities error that the offline exhibit was then shown for becomes the
+    // detail of the exhibit's status text instead: the exhibit on display is the outcome the
+    // user sees first, and the failure one click away.
     std::optional<QString> displayedError() const;
     // Clears the error that displayedError() shows.
     void dismissDisplayedError();
@@ -186,9 +192,12 @@ public:
     QCoro::Task<> loadCapabilities();
     void applyPreset(const ComparativePresetDTO& preset);
     QCoro::Task<> replayCurrentArtifact();
+    // When the service has just failed its catalogue, the status says the exhibit is shown
+    // because of that, with the failure as its detail.
     void loadOfflineReferenceExhibit();
     // The save is announced only after the list was written.
     void saveCurrentArtifact();
+    // A restored offline exhibit (saved or restored from the library) is marked offline again.
     void restoreSavedArtifact(const SavedComparativeArtifactEntry& entry);
     // The artifact on display as indented, key-sorted JSON; none without one.
     std::optional<QString> exportJSONString() const;
@@ -236,6 +245,7 @@ signals:
     void isLoadingChanged();
     void errorMessageChanged();
     void statusMessageChanged();
+    void statusDetailChanged();
     void savedArtifactsChanged();
     void capabilitiesErrorChanged();
     void savedArtifactsErrorChanged();
@@ -246,6 +256,9 @@ private:
     std::shared_ptr<ComparativeValuationServing> makeClient() const;
     void setSavedArtifacts(const QList<SavedComparativeArtifactEntry>& entries);
     void setCapabilitiesError(const std::optional<QString>& text);
+    void setStatus(const std::optional<QString>& text, const std::optional<QString>& detail);
+    // Whether a response is the offline exhibit itself, by its artifact's digests.
+    bool isReferenceExhibit(const ComparativeValuationResponseDTO& response);
     void setSavedArtifactsError(const std::optional<QString>& text);
     void loadSavedArtifacts();
     // Writes the newest 20 entries; false (with errorMessage set) when they could not be
@@ -287,9 +300,14 @@ private:
     bool m_isOfflineReferenceExhibit = false;
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_statusMessage;
+    std::optional<QString> m_statusDetail;
     QList<SavedComparativeArtifactEntry> m_savedArtifacts;
     std::optional<QString> m_capabilitiesError;
+    // Whether that error said the service could not be reached at all.
+    bool m_capabilitiesUnreachable = false;
     std::optional<QString> m_savedArtifactsError;
+    // The exhibit's artifact id, read from its source when first needed.
+    std::optional<QString> m_referenceExhibitId;
 
     // Set when unreadable saved entries could not be kept elsewhere: the stored list is then
     // never written over.

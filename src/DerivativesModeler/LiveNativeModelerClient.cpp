@@ -1,6 +1,6 @@
 #include "DerivativesModeler/LiveNativeModelerClient.h"
 
-#include "Architecture/LiveConsoleQuantTransport.h"
+#include "Architecture/ServiceEndpoints.h"
 #include "DerivativesModeler/NativeModelerClientError.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/JsonCodec.h"
@@ -11,7 +11,7 @@
 LiveNativeModelerClient::LiveNativeModelerClient(HttpTransport& transport,
                                                  const std::optional<QString>& baseUrlText,
                                                  Timeouts timeouts)
-    : m_service(transport, LiveConsoleQuantTransport::resolveStandardBaseURL(baseUrlText)),
+    : m_service(transport, ServiceEndpoints::resolve(ConsoleDestination::modeler, baseUrlText)),
       m_timeouts(timeouts)
 {
 }

@@ -25,8 +25,8 @@ class LiveNativeModelerClient : public NativeModelerServicing
 public:
     using Timeouts = LiveNativeModelerTimeouts;
 
-    // No base URL, or one the allow-check refuses: YARVO_CONSOLE_API_BASE_URL when allowed, else
-    // the production origin. Tests shorten the time-outs.
+    // No base URL, or one the allow-check refuses: the standard resolution (ServiceEndpoints).
+    // Tests shorten the time-outs.
     explicit LiveNativeModelerClient(HttpTransport& transport,
                                      const std::optional<QString>& baseUrlText = std::nullopt,
                                      Timeouts timeouts = {});

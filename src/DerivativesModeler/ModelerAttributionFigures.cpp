@@ -1,7 +1,7 @@
 #include "DerivativesModeler/ModelerAttributionFigures.h"
 
 #include "DerivativesModeler/ModelerComparisonReport.h"
-#include "Design/ConsoleFormatters.h"
+#include "Platform/ConsoleFormatters.h"
 
 namespace {
 

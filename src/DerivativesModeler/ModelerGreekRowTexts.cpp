@@ -1,7 +1,7 @@
 #include "DerivativesModeler/ModelerGreekRowTexts.h"
 
 #include "DerivativesModeler/ModelerMetrics.h"
-#include "Design/ConsoleFormatters.h"
+#include "Platform/ConsoleFormatters.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "DerivativesModeler/ModelerInputs.h"
 #include "DerivativesModeler/NativeModelerMath.h"
-#include "Design/ConsoleFormatters.h"
+#include "Platform/ConsoleFormatters.h"
 #include "Platform/NumberFormat.h"
 
 ModelerLegTileTexts ModelerLegTileTexts::of(const ModelerInputs& scenario, const ModelerLeg& leg)

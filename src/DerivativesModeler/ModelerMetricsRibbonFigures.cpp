@@ -2,7 +2,7 @@
 
 #include "DerivativesModeler/ModelerInputs.h"
 #include "DerivativesModeler/ModelerMetrics.h"
-#include "Design/ConsoleFormatters.h"
+#include "Platform/ConsoleFormatters.h"
 #include "Platform/NumberFormat.h"
 
 #include <QStringList>

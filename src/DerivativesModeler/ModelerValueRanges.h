@@ -7,8 +7,7 @@
 // comes in: a typed field refuses a value outside it, the service reply reader reads it as
 // missing (its default applies), the snapshot reader fails. So whatever can be saved can be
 // restored, and no 1e300 strike or 1e30-day expiry reaches the pricing, the grids and the
-// screen. The typed fields clamp further (days 1 to 1095, volatility 1 to 300, ...), always inside
-// these.
+// screen. The typed fields clamp further (`typed`), always inside these.
 namespace ModelerValueRanges {
 
 struct Range
@@ -36,6 +35,23 @@ constexpr Range ratePct{-100.0, 100.0};
 constexpr Range dividendPct{-100.0, 100.0};
 // Values, P&L and surface coordinates that a service computed, per share.
 constexpr Range serviceQuantity{-1e12, 1e12};
+
+// The tighter bounds the scenario editors clamp a typed value to, one set for scenario A and
+// scenario B alike; only scenario B may expire today. The assistant's hand-off clamps its days as
+// scenario A's field does.
+namespace typed {
+constexpr Range days{1.0, 1095.0};
+constexpr Range comparisonDays{0.0, 1095.0};
+constexpr Range volatilityPct{1.0, 300.0};
+constexpr Range ratePct{-5.0, 25.0};
+constexpr Range dividendPct{0.0, 25.0};
+} // namespace typed
+
+// The upper bound first, then the lower: NaN comes out as the minimum.
+inline double clamped(double value, const Range& range)
+{
+    return std::fmax(std::fmin(value, range.maximum), range.minimum);
+}
 
 inline std::optional<double> usable(std::optional<double> value, const Range& range)
 {

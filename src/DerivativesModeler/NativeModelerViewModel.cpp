@@ -5,7 +5,7 @@
 #include "DerivativesModeler/ModelerValueRanges.h"
 #include "DerivativesModeler/NativeModelerMath.h"
 #include "DerivativesModeler/NativeModelerServicing.h"
-#include "Design/ConsoleFormatters.h"
+#include "Platform/ConsoleFormatters.h"
 #include "Platform/JsonCodec.h"
 #include "Platform/NumberFormat.h"
 #include "SavedResearch/ResearchSnapshotSave.h"
@@ -47,14 +47,16 @@ ModelerInputs comparisonDerivedFrom(const ModelerInputs& a)
     return b;
 }
 
-double clampEntry(double entry, double lowest, double highest)
+namespace typed = ModelerValueRanges::typed;
+
+double clampEntry(double entry, const ModelerValueRanges::Range& range)
 {
-    return std::fmax(std::fmin(entry, highest), lowest); // the upper bound first, then the lower
+    return ModelerValueRanges::clamped(entry, range);
 }
 
-int clampEntry(int entry, int lowest, int highest)
+int clampEntry(int entry, const ModelerValueRanges::Range& range)
 {
-    return std::max(std::min(entry, highest), lowest);
+    return int(ModelerValueRanges::clamped(entry, range));
 }
 
 constexpr double minimumPriceEntry = 0.5;
@@ -123,10 +125,19 @@ void NativeModelerViewModel::setPromptInput(const QString& prompt)
 
 void NativeModelerViewModel::setInputs(const ModelerInputs& inputs)
 {
+    const bool newSpot = inputs.underlying != m_inputs.underlying;
     if (!assignIfChanged(m_inputs, inputs))
         return;
     computeScenarioFigures();
     emit inputsChanged();
+    if (newSpot)
+        setSpotAwaitsEntry(false);
+}
+
+void NativeModelerViewModel::setSpotAwaitsEntry(bool awaits)
+{
+    if (assignIfChanged(m_spotAwaitsEntry, awaits))
+        emit spotAwaitsEntryChanged();
 }
 
 void NativeModelerViewModel::setComparisonInputs(const ModelerInputs& inputs)
@@ -309,6 +320,8 @@ NativeModelerViewModel::Refusal NativeModelerViewModel::editUnderlying(double en
     if (auto refusal = priceRefusal(spot))
         return refusal;
     editScenarioA([&](ModelerInputs& a) { a.underlying = spot; });
+    // Typing the price that stood in for it also gives the spot.
+    setSpotAwaitsEntry(false);
     return std::nullopt;
 }
 
@@ -331,25 +344,25 @@ NativeModelerViewModel::Refusal NativeModelerViewModel::editStrike(int index, do
 
 NativeModelerViewModel::Refusal NativeModelerViewModel::editDteDays(int entry)
 {
-    editScenarioA([&](ModelerInputs& a) { a.dteDays = clampEntry(entry, 1, 1095); });
+    editScenarioA([&](ModelerInputs& a) { a.dteDays = clampEntry(entry, typed::days); });
     return std::nullopt;
 }
 
 NativeModelerViewModel::Refusal NativeModelerViewModel::editIvPct(double entry)
 {
-    editScenarioA([&](ModelerInputs& a) { a.ivPct = clampEntry(entry, 1.0, 300.0); });
+    editScenarioA([&](ModelerInputs& a) { a.ivPct = clampEntry(entry, typed::volatilityPct); });
     return std::nullopt;
 }
 
 NativeModelerViewModel::Refusal NativeModelerViewModel::editRatePct(double entry)
 {
-    editScenarioA([&](ModelerInputs& a) { a.ratePct = clampEntry(entry, -5.0, 25.0); });
+    editScenarioA([&](ModelerInputs& a) { a.ratePct = clampEntry(entry, typed::ratePct); });
     return std::nullopt;
 }
 
 NativeModelerViewModel::Refusal NativeModelerViewModel::editDividendPct(double entry)
 {
-    editScenarioA([&](ModelerInputs& a) { a.dividendPct = clampEntry(entry, 0.0, 25.0); });
+    editScenarioA([&](ModelerInputs& a) { a.dividendPct = clampEntry(entry, typed::dividendPct); });
     return std::nullopt;
 }
 
@@ -364,19 +377,19 @@ NativeModelerViewModel::Refusal NativeModelerViewModel::editComparisonUnderlying
 
 NativeModelerViewModel::Refusal NativeModelerViewModel::editComparisonDteDays(int entry)
 {
-    editScenarioB([&](ModelerInputs& b) { b.dteDays = clampEntry(entry, 0, 1095); });
+    editScenarioB([&](ModelerInputs& b) { b.dteDays = clampEntry(entry, typed::comparisonDays); });
     return std::nullopt;
 }
 
 NativeModelerViewModel::Refusal NativeModelerViewModel::editComparisonIvPct(double entry)
 {
-    editScenarioB([&](ModelerInputs& b) { b.ivPct = clampEntry(entry, 1.0, 300.0); });
+    editScenarioB([&](ModelerInputs& b) { b.ivPct = clampEntry(entry, typed::volatilityPct); });
     return std::nullopt;
 }
 
 NativeModelerViewModel::Refusal NativeModelerViewModel::editComparisonRatePct(double entry)
 {
-    editScenarioB([&](ModelerInputs& b) { b.ratePct = clampEntry(entry, -5.0, 25.0); });
+    editScenarioB([&](ModelerInputs& b) { b.ratePct = clampEntry(entry, typed::ratePct); });
     return std::nullopt;
 }
 

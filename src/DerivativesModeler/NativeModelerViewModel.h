@@ -78,6 +78,11 @@ public:
     void setStatusBanner(const std::optional<QString>& text);
     const std::optional<QString>& errorBanner() const { return m_errorBanner; }
     void setErrorBanner(const std::optional<QString>& text);
+    // Set when scenario A came with an underlying that stands in for a spot nobody gave (the
+    // assistant's hand-off of a structure without a price): the scenario stage asks for it by
+    // putting the keyboard in the spot field. Any new spot ends it.
+    bool spotAwaitsEntry() const { return m_spotAwaitsEntry; }
+    void setSpotAwaitsEntry(bool awaits);
 
     // What the screens show of scenario A, computed once for every change of what it depends on
     // (the views only read them): the metrics with the net Greeks, the payoff curves at three
@@ -105,8 +110,8 @@ public:
     // Another strategy with its default strikes at A's spot; the other fields stay.
     void setStrategyKind(ModelerStrategy kind);
 
-    // Typed entries of the scenario stage, clamped (spot and strikes at least 0.5, days 1 to
-    // 1095, volatility 1 to 300, rate -5 to 25, yield 0 to 25), then the local attribution. A
+    // Typed entries of the scenario stage, clamped (spot and strikes at least 0.5, the rest to
+    // ModelerValueRanges::typed), then the local attribution. A
     // strike beyond the end of the list first fills the list up with the spot; an index outside
     // the strategy's strike fields is ignored. A price beyond what the modeler can use (and a
     // snapshot could restore, ModelerValueRanges) is refused: nothing changes and the result
@@ -118,8 +123,8 @@ public:
     Refusal editIvPct(double entry);
     Refusal editRatePct(double entry);
     Refusal editDividendPct(double entry);
-    // Typed entries of scenario B: spot at least 0.5 (refused beyond the price range), days 0
-    // to 1095, volatility 1 to 300, rate -5 to 25; then the local attribution.
+    // Typed entries of scenario B: spot at least 0.5 (refused beyond the price range), the rest
+    // clamped to ModelerValueRanges::typed (days from 0); then the local attribution.
     Refusal editComparisonUnderlying(double entry);
     Refusal editComparisonDteDays(int entry);
     Refusal editComparisonIvPct(double entry);
@@ -154,6 +159,7 @@ signals:
     void isLoadingChanged();
     void statusBannerChanged();
     void errorBannerChanged();
+    void spotAwaitsEntryChanged();
     void metricsChanged();
     void legTilesChanged();
     void payoffCurvesChanged();
@@ -201,6 +207,7 @@ private:
     std::optional<ModelerComparisonReport> m_comparisonReport;
     std::optional<QString> m_statusBanner;
     std::optional<QString> m_errorBanner;
+    bool m_spotAwaitsEntry = false;
     ModelerMetrics m_metrics;
     QList<LegTile> m_legTiles;
     ModelerPayoffCurveSet m_payoffCurves;

@@ -1,7 +1,7 @@
 #include "DerivativesModeler/NativePayoffChartSeries.h"
 
 #include "DerivativesModeler/ModelerPayoffCurveSet.h"
-#include "Design/ConsoleFormatters.h"
+#include "Platform/ConsoleFormatters.h"
 #include "Platform/NumberFormat.h"
 
 #include <algorithm>

@@ -62,6 +62,19 @@ std::pair<double, double> finiteZExtremes(const QList<QList<double>>& z)
     return {low, high};
 }
 
+// From the first to the last value, at least 0.000001 either way. An axis may run downwards
+// (days to expiration falling, as a service may send them): its first value still maps to -1 and
+// its last to +1, where a span floored at +0.000001 would throw every other row far off the
+// canvas.
+double axisSpan(const QList<double>& axis)
+{
+    constexpr double minimumSpan = 0.000001;
+    const double span = axis.last() - axis.first();
+    if (std::fabs(span) >= minimumSpan)
+        return span;
+    return minimumSpan;
+}
+
 } // namespace
 
 Normalisation Normalisation::of(const QList<double>& xs, const QList<double>& ys,
@@ -70,11 +83,11 @@ Normalisation Normalisation::of(const QList<double>& xs, const QList<double>& ys
     Normalisation norm;
     if (!xs.isEmpty()) {
         norm.x0 = xs.first();
-        norm.xSpan = std::fmax(xs.last(), norm.x0 + 0.000001) - norm.x0;
+        norm.xSpan = axisSpan(xs);
     }
     if (!ys.isEmpty()) {
         norm.y0 = ys.first();
-        norm.ySpan = std::fmax(ys.last(), norm.y0 + 0.000001) - norm.y0;
+        norm.ySpan = axisSpan(ys);
     }
     const auto [minZ, maxZ] = finiteZExtremes(z);
     norm.zLow = std::fmin(minZ, 0.0);

@@ -38,8 +38,8 @@ constexpr double markerSide = 10.0;       // white fill, electric blue stroke
 constexpr double markerStrokeWidth = 2.0;
 } // namespace Style
 
-// Maps grid values into the drawing box: x and y from -1 to 1 (first to last axis value),
-// z from -0.7 to 0.7 over a range that always holds zero.
+// Maps grid values into the drawing box: x and y from -1 to 1 (first to last axis value, also
+// for an axis that runs downwards), z from -0.7 to 0.7 over a range that always holds zero.
 struct Normalisation
 {
     double x0 = 0;

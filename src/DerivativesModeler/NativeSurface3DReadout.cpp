@@ -1,7 +1,7 @@
 #include "DerivativesModeler/NativeSurface3DReadout.h"
 
 #include "DerivativesModeler/ModelerSurfaceGrid.h"
-#include "Design/ConsoleFormatters.h"
+#include "Platform/ConsoleFormatters.h"
 #include "Platform/NumberFormat.h"
 
 #include <algorithm>

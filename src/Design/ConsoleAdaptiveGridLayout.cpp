@@ -23,20 +23,21 @@ int ConsoleAdaptiveGridLayout::columnCount(int width) const
     return std::max(1, (width + m_columnSpacing) / (m_minimumColumnWidth + m_columnSpacing));
 }
 
-void ConsoleAdaptiveGridLayout::setBalancedRows(bool balanced)
+void ConsoleAdaptiveGridLayout::setBalancesRows(bool balances)
 {
-    m_balancedRows = balanced;
+    if (balances == m_balancesRows)
+        return;
+    m_balancesRows = balances;
     invalidate();
 }
 
-int ConsoleAdaptiveGridLayout::columnsInUse(int width) const
+int ConsoleAdaptiveGridLayout::columnsFor(int width, qsizetype itemCount) const
 {
     const int fitting = columnCount(width);
-    const int items = int(visibleItems().size());
-    if (!m_balancedRows || items == 0)
+    if (!m_balancesRows || itemCount == 0)
         return fitting;
-    const int rows = (items + fitting - 1) / fitting;
-    return (items + rows - 1) / rows;
+    const qsizetype rows = (itemCount + fitting - 1) / fitting;
+    return int((itemCount + rows - 1) / rows);
 }
 
 void ConsoleAdaptiveGridLayout::addItem(QLayoutItem* item)
@@ -121,7 +122,7 @@ int ConsoleAdaptiveGridLayout::arrange(const QRect& rect, bool apply) const
     const QList<QLayoutItem*> items = visibleItems();
     if (items.isEmpty())
         return 0;
-    const int columns = columnsInUse(rect.width());
+    const int columns = columnsFor(rect.width(), items.size());
     const int columnWidth = std::max(1, (rect.width() - (columns - 1) * m_columnSpacing) / columns);
     int top = rect.top();
     for (qsizetype rowStart = 0; rowStart < items.size(); rowStart += columns) {

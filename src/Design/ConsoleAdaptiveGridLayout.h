@@ -5,9 +5,7 @@
 
 // A grid whose columns adapt to the width: as many columns as fit at a minimum width (at least
 // one), sharing the width equally, filled row by row in the order the items were added. Each
-// row is as tall as its tallest item; hidden widgets take no cell. With balanced rows the grid
-// uses no more rows than that, but spreads the items evenly over them, so that a set of tiles
-// fills whole rows where it can (six tiles where five fit: two rows of three, not five and one).
+// row is as tall as its tallest item; hidden widgets take no cell.
 class ConsoleAdaptiveGridLayout : public QLayout
 {
 public:
@@ -19,10 +17,10 @@ public:
     // How many columns a content width holds.
     int columnCount(int width) const;
 
-    bool balancedRows() const { return m_balancedRows; }
-    void setBalancedRows(bool balanced);
-    // How many columns the visible items are laid out in at a content width.
-    int columnsInUse(int width) const;
+    // Never more columns than items, so a short list shares the whole width, and rows as even
+    // as the items allow: six items where five columns fit make two rows of three, not five
+    // and one. Off by default.
+    void setBalancesRows(bool balances);
 
     void addItem(QLayoutItem* item) override;
     int count() const override;
@@ -37,6 +35,8 @@ public:
     void setGeometry(const QRect& rect) override;
 
 private:
+    // The columns the visible items take on a content width.
+    int columnsFor(int width, qsizetype itemCount) const;
     // Lays the visible items out in `rect` and returns the height they take; only measures
     // when `apply` is false.
     int arrange(const QRect& rect, bool apply) const;
@@ -46,5 +46,5 @@ private:
     int m_minimumColumnWidth;
     int m_columnSpacing;
     int m_rowSpacing;
-    bool m_balancedRows = false;
+    bool m_balancesRows = false;
 };

@@ -1,5 +1,6 @@
 #include "Design/ConsoleBannerBar.h"
 
+#include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleBorderlessButton.h"
 #include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleFont.h"
@@ -7,8 +8,14 @@
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -20,6 +27,20 @@ constexpr qreal washOpacity = 0.1;
 constexpr int cardInset = 12;
 constexpr qreal cardCornerRadius = 7.0;
 constexpr qreal cardBorderOpacity = 0.32;
+constexpr int detailsSpacing = 8;
+constexpr int detailsInset = 6;
+constexpr qreal detailsCornerRadius = 6.0;
+constexpr int detailsMaximumHeight = 200;
+// The summary never needs more of a text than three lines can show at any window width; laying
+// out a whole 100 KB page for three lines would cost every resize.
+constexpr qsizetype summaryCharacterLimit = 2000;
+
+// The text on one paragraph (a server's page spread over many lines still fills the three),
+// cut to what three lines can show.
+QString summaryOf(const QString& text)
+{
+    return text.left(summaryCharacterLimit * 2).simplified().left(summaryCharacterLimit);
+}
 
 } // namespace
 
@@ -27,31 +48,69 @@ ConsoleBannerBar::ConsoleBannerBar(const QString& symbolName, const ConsoleColor
                                    const QString& text, QWidget* parent)
     : QWidget(parent), m_tint(tint),
       m_symbol(new ConsoleSymbolView(symbolName, tint, symbolPoints, this)),
-      m_text(
-          new ConsoleTextLabel(text, ConsoleFont::secondary(), ConsoleTheme::primaryInk(), this)),
+      m_text(new ConsoleTextLabel(QString(), ConsoleFont::secondary(), ConsoleTheme::primaryInk(),
+                                  this)),
       m_dismissButton(
-          new ConsoleBorderlessButton(QStringLiteral("Dismiss"), ConsoleFont::secondary(), this))
+          new ConsoleBorderlessButton(QStringLiteral("Dismiss"), ConsoleFont::secondary(), this)),
+      m_detailsButton(new ConsoleBorderlessButton(QStringLiteral("Show Details"),
+                                                  ConsoleFont::secondary(), this)),
+      m_detailsRow(new QWidget(this)), m_detailsView(new QTextEdit)
 {
     m_symbol->setObjectName(QStringLiteral("bannerSymbol"));
     m_text->setObjectName(QStringLiteral("bannerText"));
+    m_text->setMaximumLineCount(summaryLineCount);
+    m_detailsButton->setObjectName(QStringLiteral("bannerDetailsButton"));
+    m_detailsButton->hide();
     m_dismissButton->setObjectName(QStringLiteral("bannerDismissButton"));
     m_dismissButton->hide();
+    connect(m_detailsButton, &QAbstractButton::clicked, this, [this] { setExpanded(!m_expanded); });
     connect(m_dismissButton, &QAbstractButton::clicked, this, &ConsoleBannerBar::onDismissClicked);
+    setTabOrder(m_detailsButton, m_dismissButton); // as they stand, left to right
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(horizontalInset, verticalInset, horizontalInset, verticalInset);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(spacing);
     row->addWidget(m_symbol, 0, Qt::AlignVCenter);
-    // The text takes the whole width left beside the symbol and the dismiss control, so a long
-    // message wraps at the banner's edge rather than at the label's own preferred width.
+    // The text takes the whole width left beside the symbol and the buttons, so a long message
+    // wraps at the banner's edge rather than at the label's own preferred width.
     row->addWidget(m_text, 1, Qt::AlignVCenter);
+    row->addWidget(m_detailsButton, 0, Qt::AlignVCenter);
     row->addWidget(m_dismissButton, 0, Qt::AlignVCenter);
 
-    // Not fixed in height: a long text wraps, and the banner must take the height the wrapped
-    // text needs at its width.
+    // The whole text, beneath the summary and in line with it: selectable, so it can be copied
+    // into a report, and scrolling within a bounded height.
+    m_detailsView->setObjectName(QStringLiteral("bannerDetails"));
+    m_detailsView->setReadOnly(true);
+    m_detailsView->setAcceptRichText(false);
+    m_detailsView->setFrameShape(QFrame::NoFrame);
+    m_detailsView->setFont(ConsoleFont::secondary());
+    m_detailsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette clear = m_detailsView->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_detailsView->setPalette(clear);
+    m_detailsView->installEventFilter(this);
+    auto* plate =
+        new ConsoleBorderedPlate(ConsoleTheme::surfacePrimary(), detailsCornerRadius, m_detailsRow);
+    auto* plateLayout = new QVBoxLayout(plate);
+    plateLayout->setContentsMargins(detailsInset, detailsInset, detailsInset, detailsInset);
+    plateLayout->addWidget(m_detailsView);
+    auto* detailsLayout = new QHBoxLayout(m_detailsRow);
+    detailsLayout->setContentsMargins(m_symbol->sizeHint().width() + spacing, 0, 0, 0);
+    detailsLayout->addWidget(plate);
+    m_detailsRow->hide();
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(horizontalInset, verticalInset, horizontalInset, verticalInset);
+    column->setSpacing(detailsSpacing);
+    column->addLayout(row);
+    column->addWidget(m_detailsRow);
+
+    // Not fixed in height: the summary wraps, and the banner must take the height its lines
+    // need at its width.
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    setText(text);
 }
 
 QString ConsoleBannerBar::symbolName() const
@@ -73,20 +132,38 @@ void ConsoleBannerBar::setTint(const ConsoleColor& tint)
     update();
 }
 
-QString ConsoleBannerBar::text() const
-{
-    return m_text->text();
-}
-
 void ConsoleBannerBar::setText(const QString& text)
 {
-    m_text->setText(text);
+    if (text == m_fullText && !m_text->text().isEmpty())
+        return;
+    m_fullText = text;
+    const QString summary = summaryOf(text);
+    m_text->setText(summary);
+    m_summaryShortened = summary.size() < text.simplified().size();
+    // The accessible name is the whole message, not its summary.
+    m_text->setAccessibleName(text);
+    m_expanded = false;
+    showDetailsControl();
+    showDetailsView();
 }
 
-void ConsoleBannerBar::setDismissAction(std::function<void()> action)
+void ConsoleBannerBar::setDetails(const QString& details)
 {
-    m_dismissAction = std::move(action);
-    m_dismissButton->setVisible(static_cast<bool>(m_dismissAction));
+    if (details == m_details)
+        return;
+    m_details = details;
+    m_expanded = false;
+    showDetailsControl();
+    showDetailsView();
+}
+
+void ConsoleBannerBar::setExpanded(bool expanded)
+{
+    expanded = expanded && m_detailsButton->isVisibleTo(this);
+    if (expanded == m_expanded)
+        return;
+    m_expanded = expanded;
+    showDetailsView();
 }
 
 void ConsoleBannerBar::setShape(Shape shape)
@@ -100,6 +177,90 @@ void ConsoleBannerBar::setShape(Shape shape)
         layout()->setContentsMargins(horizontalInset, verticalInset, horizontalInset,
                                      verticalInset);
     update();
+}
+
+void ConsoleBannerBar::setDismissAction(std::function<void()> action)
+{
+    m_dismissAction = std::move(action);
+    m_dismissButton->setVisible(static_cast<bool>(m_dismissAction));
+    showDetailsControl();
+}
+
+bool ConsoleBannerBar::summaryIsCut() const
+{
+    if (m_summaryShortened)
+        return true;
+    // Judged at the width the summary has while "Show Details" stands beside it, so the
+    // control does not come and go at the width where the text would just fit without it.
+    const QMargins margins = layout()->contentsMargins();
+    int besideButtons = width() - margins.left() - margins.right() - m_symbol->sizeHint().width() -
+                        m_detailsButton->sizeHint().width() - 2 * spacing;
+    if (m_dismissAction)
+        besideButtons -= m_dismissButton->sizeHint().width() + spacing;
+    return !m_text->showsWholeText(std::max(1, besideButtons));
+}
+
+void ConsoleBannerBar::showDetailsControl()
+{
+    const bool offered = !m_details.isEmpty() || summaryIsCut();
+    m_detailsButton->setVisible(offered);
+    if (!offered && m_expanded) {
+        m_expanded = false;
+        showDetailsView();
+    }
+}
+
+void ConsoleBannerBar::showDetailsView()
+{
+    m_detailsButton->setTitle(m_expanded ? QStringLiteral("Hide Details")
+                                         : QStringLiteral("Show Details"));
+    if (!m_expanded) {
+        m_detailsRow->hide();
+        m_detailsView->clear();
+        return;
+    }
+    const QString whole = expandedText();
+    if (m_detailsView->toPlainText() != whole)
+        m_detailsView->setPlainText(whole);
+    m_detailsRow->show();
+    fitDetailsHeight();
+}
+
+void ConsoleBannerBar::fitDetailsHeight()
+{
+    // As tall as the text needs at the box's width, up to the bound; the rest scrolls.
+    const int width = m_detailsView->viewport()->width();
+    if (width < 2)
+        return; // not laid out yet: its first resize comes back here
+    QTextDocument* document = m_detailsView->document();
+    document->setTextWidth(width);
+    const int needed = int(std::ceil(document->size().height()));
+    const int height = std::clamp(needed, 1, detailsMaximumHeight);
+    if (height != m_detailsView->height())
+        m_detailsView->setFixedHeight(height);
+}
+
+QString ConsoleBannerBar::expandedText() const
+{
+    if (m_details.isEmpty())
+        return m_fullText;
+    if (!summaryIsCut())
+        return m_details;
+    return m_fullText + QStringLiteral("\n\n") + m_details;
+}
+
+void ConsoleBannerBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    showDetailsControl();
+}
+
+bool ConsoleBannerBar::eventFilter(QObject* watched, QEvent* event)
+{
+    // The box's height follows the width it is given.
+    if (watched == m_detailsView && event->type() == QEvent::Resize && m_expanded)
+        fitDetailsHeight();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ConsoleBannerBar::paintEvent(QPaintEvent*)

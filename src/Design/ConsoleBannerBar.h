@@ -9,9 +9,13 @@
 class ConsoleBorderlessButton;
 class ConsoleSymbolView;
 class ConsoleTextLabel;
+class QTextEdit;
 
 // A full-width message bar for errors, status and notices: a tinted symbol, the text, and a
 // "Dismiss" button at the trailing end when a dismiss action is given, on a wash of the tint.
+// The text shows on at most three lines, so a long one (a proxy's whole HTML page) never takes
+// over the window; when it is cut short, or when the banner carries details, "Show Details"
+// opens the whole text beneath it in a box of bounded height that scrolls and can be copied.
 // The banner never hides itself; its owner removes it, typically in the dismiss action.
 class ConsoleBannerBar : public QWidget
 {
@@ -36,8 +40,19 @@ public:
     ConsoleColor tint() const { return m_tint; }
     void setTint(const ConsoleColor& tint);
 
-    QString text() const;
+    static constexpr int summaryLineCount = 3;
+
+    QString text() const { return m_fullText; }
     void setText(const QString& text);
+
+    // More text behind "Show Details" (the error beneath a notice); empty for none.
+    QString details() const { return m_details; }
+    void setDetails(const QString& details);
+
+    // Whether the whole text and the details are open beneath the summary. A new text or new
+    // details close them.
+    bool isExpanded() const { return m_expanded; }
+    void setExpanded(bool expanded);
 
     Shape shape() const { return m_shape; }
     void setShape(Shape shape);
@@ -48,14 +63,31 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onDismissClicked();
+    bool summaryIsCut() const;
+    // "Show Details" while the summary is cut short or there are details.
+    void showDetailsControl();
+    void showDetailsView();
+    void fitDetailsHeight();
+    QString expandedText() const;
 
     ConsoleColor m_tint;
     Shape m_shape = Shape::bar;
+    QString m_fullText;
+    QString m_details;
+    // The summary holds less than the text (beyond what three lines could ever show).
+    bool m_summaryShortened = false;
+    bool m_expanded = false;
     ConsoleSymbolView* m_symbol;
     ConsoleTextLabel* m_text;
+    // Made before the details control: the dismiss button stays the banner's first button.
     ConsoleBorderlessButton* m_dismissButton;
+    ConsoleBorderlessButton* m_detailsButton;
+    QWidget* m_detailsRow;
+    QTextEdit* m_detailsView;
     std::function<void()> m_dismissAction;
 };

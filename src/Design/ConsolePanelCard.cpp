@@ -42,7 +42,12 @@ ConsolePanelCard::ConsolePanelCard(const QString& title, const QString& eyebrow,
     m_eyebrow->setObjectName(QStringLiteral("panelEyebrow"));
     m_title->setObjectName(QStringLiteral("panelTitle"));
     m_title->setBreaksOnlyBetweenWords(true);
+    // A title word longer than the room (a service's long symbol) is cut, never pushed under
+    // the badge or past the card.
+    m_title->setElidesLongWords(true);
     m_badge->setObjectName(QStringLiteral("panelBadge"));
+    // A long badge (a service's classification) gives up room before the title does.
+    m_badge->setElidesText(true);
     m_content->setObjectName(QStringLiteral("panelContent"));
 
     auto* titleBlock = new QVBoxLayout;

@@ -2,11 +2,8 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QTextLayout>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +13,8 @@ namespace {
 // A wrapped label asks for no more than this many average characters per line, so that a
 // long paragraph does not widen the window that holds it.
 constexpr int preferredCharactersPerLine = 72;
+// A label that cuts over-long words is never narrower than this many average characters.
+constexpr int minimumElidedCharacters = 6;
 
 QString oneLine(const QString& text)
 {
@@ -97,6 +96,19 @@ void ConsoleTextLabel::setBreaksOnlyBetweenWords(bool only)
     textGeometryChanged();
 }
 
+void ConsoleTextLabel::setElidesLongWords(bool elides)
+{
+    m_elidesLongWords = elides;
+    textGeometryChanged();
+}
+
+bool ConsoleTextLabel::showsWholeText(int width) const
+{
+    bool truncated = false;
+    layoutLines(width, &truncated);
+    return !truncated;
+}
+
 void ConsoleTextLabel::setAlignment(Qt::Alignment alignment)
 {
     m_alignment = alignment;
@@ -128,6 +140,8 @@ QSize ConsoleTextLabel::minimumSizeHint() const
         qreal widestWord = 0.0;
         for (const QString& word : oneLine(m_text).split(QLatin1Char(' '), Qt::SkipEmptyParts))
             widestWord = std::max(widestWord, metrics.horizontalAdvance(word));
+        if (m_elidesLongWords)
+            widestWord = std::min(widestWord, metrics.averageCharWidth() * minimumElidedCharacters);
         const int width = static_cast<int>(std::ceil(widestWord));
         return {width, lineHeight()};
     }
@@ -146,33 +160,6 @@ int ConsoleTextLabel::heightForWidth(int width) const
     const qsizetype lines = std::max<qsizetype>(1, layoutLines(width).size());
     const QFontMetricsF metrics(font());
     return static_cast<int>(std::ceil(metrics.height() + (lines - 1) * metrics.lineSpacing()));
-}
-
-bool ConsoleTextLabel::isTruncated() const
-{
-    // The lines are cut from the text itself: a cut text draws other characters than it holds
-    // (white space aside, where lines break).
-    const auto withoutBlanks = [](QString text) {
-        text.remove(QRegularExpression(QStringLiteral("\\s")));
-        return text;
-    };
-    QString drawn;
-    for (const Line& line : layoutLines(width()))
-        drawn += line.text;
-    return withoutBlanks(drawn) != withoutBlanks(m_text);
-}
-
-bool ConsoleTextLabel::event(QEvent* event)
-{
-    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        if (isTruncated())
-            QToolTip::showText(help->globalPos(), m_text, this);
-        else
-            QToolTip::hideText();
-        return true;
-    }
-    return QWidget::event(event);
 }
 
 void ConsoleTextLabel::changeEvent(QEvent* event)
@@ -205,12 +192,14 @@ void ConsoleTextLabel::paintEvent(QPaintEvent*)
     }
 }
 
-QList<ConsoleTextLabel::Line> ConsoleTextLabel::layoutLines(qreal width) const
+QList<ConsoleTextLabel::Line> ConsoleTextLabel::layoutLines(qreal width, bool* truncated) const
 {
+    if (truncated)
+        *truncated = false;
     if (m_text.isEmpty())
         return {};
     if (m_maximumLineCount == 1)
-        return {fittedSingleLine(width)};
+        return {fittedSingleLine(width, truncated)};
 
     QString text = m_text;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -238,17 +227,26 @@ QList<ConsoleTextLabel::Line> ConsoleTextLabel::layoutLines(qreal width) const
             rest.replace(QChar::LineSeparator, QLatin1Char(' '));
             const QFontMetricsF metrics(font());
             lines.append({metrics.elidedText(rest, Qt::ElideRight, lineWidth), font()});
+            if (truncated)
+                *truncated = true;
             break;
         }
         QString lineText = text.mid(textLine.textStart(), textLine.textLength());
         lineText.remove(QChar::LineSeparator);
+        if (m_elidesLongWords && textLine.naturalTextWidth() > lineWidth) {
+            // A word longer than the line: cut, never drawn past the label's edge.
+            lineText =
+                QFontMetricsF(font()).elidedText(lineText.trimmed(), Qt::ElideRight, lineWidth);
+            if (truncated)
+                *truncated = true;
+        }
         lines.append({lineText, font()});
     }
     layout.endLayout();
     return lines;
 }
 
-ConsoleTextLabel::Line ConsoleTextLabel::fittedSingleLine(qreal width) const
+ConsoleTextLabel::Line ConsoleTextLabel::fittedSingleLine(qreal width, bool* truncated) const
 {
     const QString text = oneLine(m_text);
     QFont fitted = font();
@@ -267,6 +265,8 @@ ConsoleTextLabel::Line ConsoleTextLabel::fittedSingleLine(qreal width) const
     }
     if (advance <= width)
         return {text, fitted};
+    if (truncated)
+        *truncated = true;
     return {QFontMetricsF(fitted).elidedText(text, Qt::ElideRight, width), fitted};
 }
 
@@ -290,4 +290,25 @@ void ConsoleTextLabel::textGeometryChanged()
 {
     updateGeometry();
     update();
+    showFullTextWhenTruncated();
+}
+
+void ConsoleTextLabel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    showFullTextWhenTruncated(true);
+}
+
+void ConsoleTextLabel::showFullTextWhenTruncated(bool sized)
+{
+    // A tool tip someone else gave the label stays.
+    if (!toolTip().isEmpty() && !m_toolTipIsFullText)
+        return;
+    // Until a layout gives the label its size, a resize event is still to come. Qt clears the
+    // pending mark only after it delivered that event, so the event itself says the size is in.
+    if (!sized && (testAttribute(Qt::WA_PendingResizeEvent) || !testAttribute(Qt::WA_Resized)))
+        return;
+    const bool truncated = isTruncated();
+    setToolTip(truncated ? m_text : QString());
+    m_toolTipIsFullText = truncated;
 }

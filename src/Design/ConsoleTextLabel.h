@@ -7,8 +7,7 @@
 // Plain text in one font and an adaptive colour, drawn within a line limit: wrapped over any
 // number of lines, or at most N lines with the last one ended by "…", or one line that may
 // first shrink its font down to a minimum scale before it is truncated. Text is never read as
-// markup, so text from a server or a file shows exactly as it came. A label whose text is cut
-// shows the whole text as its tool tip, unless the screen gave it a tool tip of its own.
+// markup, so text from a server or a file shows exactly as it came.
 class ConsoleTextLabel : public QWidget
 {
     Q_OBJECT
@@ -39,12 +38,19 @@ public:
     // the label is never narrower than its widest word. Other wrapped text may also break
     // after a hyphen, or anywhere in a word too long for its line.
     void setBreaksOnlyBetweenWords(bool only);
+    // With words kept whole: a word longer than the line (a long symbol, a hash) is cut with "…"
+    // rather than making the label wider than its room, as a title beside a badge must.
+    void setElidesLongWords(bool elides);
+
+    // Whether the whole text shows at this width within the line limit (perhaps shrunk), none
+    // of it cut off with "…".
+    bool showsWholeText(int width) const;
+    // The same at the current width. A label that cuts its text shows all of it as its tool tip
+    // (unless it was given one of its own).
+    bool isTruncated() const { return !showsWholeText(width()); }
 
     Qt::Alignment alignment() const { return m_alignment; }
     void setAlignment(Qt::Alignment alignment);
-
-    // Whether the text as drawn at the current width ends in "…" in place of the rest.
-    bool isTruncated() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -52,9 +58,9 @@ public:
     int heightForWidth(int width) const override;
 
 protected:
-    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Line
@@ -63,8 +69,11 @@ private:
         QFont font;
     };
 
-    QList<Line> layoutLines(qreal width) const;
-    Line fittedSingleLine(qreal width) const;
+    // The lines drawn at a width; `truncated`, when given, tells whether text was left out.
+    QList<Line> layoutLines(qreal width, bool* truncated = nullptr) const;
+    Line fittedSingleLine(qreal width, bool* truncated = nullptr) const;
+    // `sized`: called for the resize that gives the label its size.
+    void showFullTextWhenTruncated(bool sized = false);
     qreal naturalWidth() const;
     int lineHeight() const;
     void textGeometryChanged();
@@ -75,5 +84,8 @@ private:
     qreal m_minimumScaleFactor = 1.0;
     bool m_allowsTruncation = true;
     bool m_breaksOnlyBetweenWords = false;
+    bool m_elidesLongWords = false;
+    // The tool tip is the label's own full text, set because the text was cut.
+    bool m_toolTipIsFullText = false;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };

@@ -123,11 +123,11 @@ AuthHeaders ConsoleIdentityStore::authHeaders() const
 {
     AuthHeaders headers;
     if (const auto clientId = storedSecret(clientIdKey))
-        headers.insert(QStringLiteral("X-Modeler-Session"), *clientId);
+        headers.insert(IdentityHeaders::clientSession(), *clientId);
     if (const auto token = storedSecret(sessionTokenKey))
-        headers.insert(QStringLiteral("X-Yarvo-Auth-Session"), *token);
+        headers.insert(IdentityHeaders::authSession(), *token);
     if (const auto passKey = storedSecret(recoveryKeyKey))
-        headers.insert(QStringLiteral("X-Modeler-Pass-Key"), *passKey);
+        headers.insert(IdentityHeaders::passKey(), *passKey);
     return headers;
 }
 

@@ -1,5 +1,7 @@
 #include "Identity/RecoveryKeyFormat.h"
 
+#include "Architecture/AuthHeaderProvider.h"
+
 namespace {
 
 constexpr int maskLength = 16;
@@ -11,7 +13,7 @@ namespace RecoveryKeyFormat {
 
 QString prefix()
 {
-    return QStringLiteral(YARVO_RECOVERY_KEY_PREFIX);
+    return IdentityHeaders::recoveryKeyPrefix();
 }
 
 bool isRecognised(const QString& key)

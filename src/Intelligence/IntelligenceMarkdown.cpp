@@ -126,6 +126,57 @@ QStringList splitCells(QStringView line)
     return cells;
 }
 
+// An opening code fence: three or more backticks or tildes, then perhaps a language word. A
+// backtick fence whose rest holds a backtick is inline code on one line ("```x```"), no fence.
+struct Fence
+{
+    QChar marker;
+    qsizetype length;
+    // Blank characters before the fence; content lines lose up to as many of their own.
+    qsizetype indent;
+    QString language;
+};
+
+std::optional<Fence> openingFence(QStringView line)
+{
+    qsizetype indent = 0;
+    while (indent < line.size() && isBlank(line[indent]))
+        ++indent;
+    const QStringView t = line.mid(indent);
+    if (t.isEmpty() || (t.front() != u'`' && t.front() != u'~'))
+        return std::nullopt;
+    qsizetype length = 0;
+    while (length < t.size() && t[length] == t.front())
+        ++length;
+    if (length < 3)
+        return std::nullopt;
+    const QStringView info = trimmed(t.mid(length));
+    if (t.front() == u'`' && info.contains(u'`'))
+        return std::nullopt;
+    qsizetype word = 0;
+    while (word < info.size() && !isBlank(info[word]))
+        ++word;
+    return Fence{t.front(), length, indent, info.left(word).toString()};
+}
+
+// The closing fence: the same character at least as many times, and nothing else.
+bool closesFence(QStringView line, const Fence& fence)
+{
+    const QStringView t = trimmed(line);
+    qsizetype length = 0;
+    while (length < t.size() && t[length] == fence.marker)
+        ++length;
+    return length >= fence.length && length == t.size();
+}
+
+QString codeLine(QStringView line, const Fence& fence)
+{
+    qsizetype strip = 0;
+    while (strip < fence.indent && strip < line.size() && isBlank(line[strip]))
+        ++strip;
+    return line.mid(strip).toString();
+}
+
 bool startsTable(const QStringList& lines, qsizetype i)
 {
     return isPipeRow(lines[i]) && i + 1 < lines.size() && isTableSeparator(lines[i + 1]);
@@ -149,6 +200,18 @@ QList<IntelligenceMarkdownBlock> parse(const QString& source)
         const QStringView t = trimmed(line);
         if (t.isEmpty()) {
             ++i;
+            continue;
+        }
+        if (const auto fence = openingFence(line)) {
+            Block block = blockOf(Block::Kind::code);
+            block.language = fence->language;
+            QStringList code;
+            ++i;
+            while (i < lines.size() && !closesFence(lines[i], *fence))
+                code.append(codeLine(lines[i++], *fence));
+            ++i; // the closing fence, when there is one
+            block.text = code.join(u'\n');
+            add(std::move(block));
             continue;
         }
         if (isDivider(t)) {
@@ -193,7 +256,7 @@ QList<IntelligenceMarkdownBlock> parse(const QString& source)
         while (i < lines.size()) {
             const QStringView next = trimmed(lines[i]);
             if (next.isEmpty() || isDivider(next) || headingInfo(next) || listInfo(next) ||
-                startsTable(lines, i))
+                openingFence(next) || startsTable(lines, i))
                 break;
             pieces.append(next.toString());
             ++i;

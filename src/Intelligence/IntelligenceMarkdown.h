@@ -18,7 +18,9 @@ struct IntelligenceMarkdownListItem
 // One block of an answer. `id` is the block's position in its parse (0, 1, 2, ...). Which
 // members carry meaning depends on the kind: a heading its level (1 to 4) and text, a paragraph
 // its text, a list whether it is ordered and its items, a table its headers and rows (rows keep
-// the cells as written: the view shows as many as there are headers), a divider nothing.
+// the cells as written: the view shows as many as there are headers), a code block its lines as
+// written (joined by line feeds) and the language named after its opening fence, a divider
+// nothing.
 struct IntelligenceMarkdownBlock
 {
     enum class Kind
@@ -27,6 +29,7 @@ struct IntelligenceMarkdownBlock
         paragraph,
         bulletList,
         table,
+        code,
         divider
     };
 
@@ -38,6 +41,7 @@ struct IntelligenceMarkdownBlock
     QList<IntelligenceMarkdownListItem> items;
     QStringList headers;
     QList<QStringList> rows;
+    QString language;
 
     friend bool operator==(const IntelligenceMarkdownBlock&,
                            const IntelligenceMarkdownBlock&) = default;
@@ -45,9 +49,11 @@ struct IntelligenceMarkdownBlock
 
 // The assistant's own line-based block reading of Markdown answers: headings ("#" to "####"
 // and a space), paragraphs, bullet and ordered lists, pipe tables with a separator row, and
-// "---", "***" or "___" dividers. Indentation is ignored (nested lists flatten), and there are
-// no code blocks, quotes or underlined headings: such lines read as paragraphs. Text inside a
-// block is left as written for the inline reading.
+// "---", "***" or "___" dividers, and code fenced by three or more backticks or tildes (the
+// lines inside are content exactly as written, never Markdown; a fence left open runs to the
+// end). Indentation is ignored elsewhere (nested lists flatten), and there are no quotes or
+// underlined headings: such lines read as paragraphs. Text inside a block is left as written for
+// the inline reading.
 namespace IntelligenceMarkdown {
 
 QList<IntelligenceMarkdownBlock> parse(const QString& source);

@@ -40,7 +40,7 @@ ModelerInputs IntelligenceModelerHandoff::modelerInputs() const
     ModelerInputs inputs;
     inputs.kind = (strategy ? ModelerStrategies::fromRawValue(*strategy) : std::nullopt)
                       .value_or(ModelerStrategy::bullCallSpread);
-    inputs.underlying = handoffUnderlying;
+
     // Strikes and a volatility the modeler cannot price (a negative strike, a 1e300 one) count
     // as not given, like every other number the modeler reads from the service.
     const bool strikesUsable =
@@ -50,6 +50,7 @@ ModelerInputs IntelligenceModelerHandoff::modelerInputs() const
         });
     inputs.strikes =
         strikesUsable ? strikes : ModelerStrategies::defaultStrikes(inputs.kind, handoffUnderlying);
+    inputs.underlying = needsSpot ? middleOfStrikes(inputs.strikes) : handoffUnderlying;
     inputs.dteDays = dteDays;
     inputs.ivPct =
         ModelerValueRanges::usable(impliedVolatilityPct, ModelerValueRanges::volatilityPct)
@@ -57,4 +58,12 @@ ModelerInputs IntelligenceModelerHandoff::modelerInputs() const
     inputs.ratePct = handoffRatePct;
     inputs.dividendPct = 0;
     return inputs;
+}
+
+double IntelligenceModelerHandoff::middleOfStrikes(const QList<double>& strikes)
+{
+    if (strikes.isEmpty())
+        return handoffUnderlying;
+    const auto [lowest, highest] = std::minmax_element(strikes.begin(), strikes.end());
+    return (*lowest + *highest) / 2.0;
 }

@@ -67,8 +67,8 @@ struct IntelligenceScenarioDiff
     }
 };
 
-// The structure an answer offers to the derivatives modeler. Days run from 1 to 1095; the
-// volatility is in percent.
+// The structure an answer offers to the derivatives modeler. Days lie in scenario A's typed
+// range (ModelerValueRanges::typed); the volatility is in percent.
 struct IntelligenceModelerHandoff
 {
     bool available = false;
@@ -85,11 +85,16 @@ struct IntelligenceModelerHandoff
     // Whether the modeler prices the named strategy (an absent name names none).
     bool namesKnownStructure() const;
     // The modeler scenario the hand-off opens: its strategy (a bull call spread when it names
-    // none the modeler knows) at underlying 100, its strikes when it holds exactly as many as
-    // the strategy needs and all are prices the modeler can use (else the strategy's default
-    // strikes at 100), its days, its volatility (30 when absent or unusable), rate 4.5 % and no
-    // dividend.
+    // none the modeler knows), its strikes when it holds exactly as many as the strategy needs
+    // and all are prices the modeler can use (else the strategy's default strikes at 100), its
+    // days, its volatility (30 when absent or unusable), rate 4.5 % and no dividend. The
+    // underlying is 100 only when the hand-off says it needs no spot; a hand-off that still
+    // needs one gives no price to use, so the underlying is placed at the middle of the strikes,
+    // where the structure's figures at least describe the structure, until the user types it.
     ModelerInputs modelerInputs() const;
+
+    // Halfway between the lowest and the highest strike; 100 without strikes.
+    static double middleOfStrikes(const QList<double>& strikes);
 
     friend bool operator==(const IntelligenceModelerHandoff&,
                            const IntelligenceModelerHandoff&) = default;
@@ -155,6 +160,12 @@ struct IntelligenceResponse
     std::optional<IntelligenceModelerHandoff> modelerHandoff;
     // Present beside `visualization` when its scenario names a strategy the modeler lacks.
     std::optional<IntelligenceUnknownStructure> unknownStructure;
+    // The underlying the visualization's scenario was placed at because the reply gave none
+    // (the middle of its strikes); absent when the reply gave a spot, or needs none.
+    std::optional<double> assumedSpot;
+    // What of the reply could not be read, one sentence each ("“answer” is a number, not
+    // text."); empty for a reply read whole. The rest of the reply is kept.
+    QStringList unreadableParts;
 
     // Field by field; the visualization compares by the modeler's own equality.
     friend bool operator==(const IntelligenceResponse&, const IntelligenceResponse&) = default;
@@ -170,4 +181,18 @@ struct IntelligenceTurn
     IntelligenceResponse response;
 
     friend bool operator==(const IntelligenceTurn&, const IntelligenceTurn&) = default;
+};
+
+// A question whose answer never came, kept in the transcript because the composer held other
+// text by the time it failed: the text exactly as typed, why it failed, and where it stands
+// (after how many turns of the conversation).
+struct IntelligenceFailedQuestion
+{
+    QUuid id;
+    QString text;
+    QString reason;
+    qsizetype afterTurnCount = 0;
+
+    friend bool operator==(const IntelligenceFailedQuestion&,
+                           const IntelligenceFailedQuestion&) = default;
 };

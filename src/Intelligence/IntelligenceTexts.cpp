@@ -156,4 +156,42 @@ QString unknownStructureNotice(const std::optional<QString>& strategy)
            *strategy + QStringLiteral("\u201d; it opened a Bull Call Spread instead.");
 }
 
+QString missingSpotNotice(const std::optional<QString>& symbol, double assumedSpot)
+{
+    const QString of = symbol ? QStringLiteral(" for ") + *symbol : QString();
+    return QStringLiteral("The answer gave no spot price") + of +
+           QStringLiteral(": the modeler placed the underlying at $") +
+           NumberFormat::fixed(assumedSpot, 2) +
+           QStringLiteral(", the middle of the strikes. Type the current price in Underlying "
+                          "Spot.");
+}
+
+QString assumedSpotNote(double assumedSpot)
+{
+    return QStringLiteral("The answer gave no spot price: the underlying is placed at $") +
+           NumberFormat::fixed(assumedSpot, 2) +
+           QStringLiteral(", the middle of the strikes. Open in Modeler to enter the price.");
+}
+
+QString unreadableReplyTitle(bool nothingRead)
+{
+    return nothingRead ? QStringLiteral("The Reply Could Not Be Read")
+                       : QStringLiteral("Part of the Reply Could Not Be Read");
+}
+
+QStringList unreadablePartsShown(const QStringList& parts)
+{
+    constexpr qsizetype shown = 6;
+    if (parts.size() <= shown)
+        return parts;
+    return parts.first(shown) +
+           QStringList{QStringLiteral("\u2026 and %1 more.").arg(parts.size() - shown)};
+}
+
+QString failedQuestionReason(const QString& reason)
+{
+    return QStringLiteral("Not answered: ") +
+           (reason.trimmed().isEmpty() ? QStringLiteral("the request failed.") : reason);
+}
+
 } // namespace IntelligenceTexts

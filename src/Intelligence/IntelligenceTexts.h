@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 struct IntelligenceCitation;
@@ -59,5 +60,21 @@ QString unknownStructureNote(const QString& strategy);
 // The console notice when a structure the modeler does not know opens the modeler on its
 // default scenario instead; `strategy` is the name that was sent, if any.
 QString unknownStructureNotice(const std::optional<QString>& strategy);
+
+// The console notice when a structure without a spot opens the modeler: where its underlying
+// was placed, and that the price is the user's to type.
+QString missingSpotNotice(const std::optional<QString>& symbol, double assumedSpot);
+// Said in an exhibit whose scenario was placed at the middle of its strikes.
+QString assumedSpotNote(double assumedSpot);
+
+// The heading over what could not be read of a reply: "The Reply Could Not Be Read" when
+// nothing of it was, otherwise "Part of the Reply Could Not Be Read".
+QString unreadableReplyTitle(bool nothingRead);
+// The parts of a reply that could not be read, as the turn lists them: the first six, then "…
+// and N more." for the rest.
+QStringList unreadablePartsShown(const QStringList& parts);
+
+// Beside a question that failed: "Not answered: " and why.
+QString failedQuestionReason(const QString& reason);
 
 } // namespace IntelligenceTexts

@@ -1,14 +1,16 @@
 #include "Intelligence/LiveNativeIntelligenceClient.h"
 
-#include "Architecture/LiveConsoleQuantTransport.h"
+#include "Architecture/ServiceEndpoints.h"
 #include "Intelligence/NativeIntelligenceClientError.h"
+#include "Platform/HttpReasonPhrase.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/JsonCodec.h"
+#include "Platform/OffThread.h"
 
 LiveNativeIntelligenceClient::LiveNativeIntelligenceClient(
     HttpTransport& transport, const std::optional<QString>& baseUrlText,
     std::chrono::milliseconds timeout, ConsoleServiceClient::EndpointPolicy policy)
-    : m_service(transport, LiveConsoleQuantTransport::resolveStandardBaseURL(baseUrlText),
+    : m_service(transport, ServiceEndpoints::resolve(ConsoleDestination::intelligence, baseUrlText),
                 std::move(policy)),
       m_timeout(timeout)
 {
@@ -40,9 +42,24 @@ LiveNativeIntelligenceClient::chat(QString message, std::optional<QString> sessi
         throw TransportError(failure.description());
     }
     if (!reply.isSuccess())
-        throw NativeIntelligenceClientError::serverError(
-            reply.statusCode,
-            reply.errorMessage().value_or(
-                QStringLiteral("Intelligence request failed (HTTP %1).").arg(reply.statusCode)));
-    co_return parseResponse(Json::Lenient::documentObject(reply.body));
+        throw NativeIntelligenceClientError::serverError(reply.statusCode, failureText(reply));
+    // A long answer takes a while to read; the window's thread keeps answering meanwhile. The
+    // future is made before the co_await: GCC 12 frees a temporary with a destructor inside an
+    // awaited expression too early (here the lambda's copy of the body).
+    const QFuture<IntelligenceResponse> reading = OffThread::run(
+        [body = reply.body] { return IntelligenceReplyReader::readReplyBody(body); });
+    IntelligenceResponse response = co_await reading;
+    co_return response;
+}
+
+QString LiveNativeIntelligenceClient::failureText(const ServiceReply& reply)
+{
+    const std::optional<QString> message = reply.errorMessage();
+    if (!message)
+        return QStringLiteral("Intelligence request failed (HTTP %1).").arg(reply.statusCode);
+    if (message->trimmed().isEmpty())
+        return QStringLiteral("Intelligence request failed: %1 (HTTP %2).")
+            .arg(HttpReasonPhrase::forStatus(reply.statusCode))
+            .arg(reply.statusCode);
+    return *message;
 }

@@ -17,9 +17,9 @@ class LiveNativeIntelligenceClient : public NativeIntelligenceServicing
 public:
     static constexpr std::chrono::milliseconds defaultTimeout{std::chrono::seconds(75)};
 
-    // No base URL, or one the allow-check refuses: YARVO_CONSOLE_API_BASE_URL when allowed, else
-    // the production origin. The endpoint policy checks every final URL (default: the console's
-    // allow-list). Tests shorten the time-out.
+    // No base URL, or one the allow-check refuses: the standard resolution (ServiceEndpoints). The
+    // endpoint policy checks every final URL (default: the console's allow-list). Tests shorten the
+    // time-out.
     explicit LiveNativeIntelligenceClient(HttpTransport& transport,
                                           const std::optional<QString>& baseUrlText = std::nullopt,
                                           std::chrono::milliseconds timeout = defaultTimeout,
@@ -29,8 +29,11 @@ public:
     std::chrono::milliseconds timeout() const { return m_timeout; }
 
     // The body carries "message" and, only for a non-empty token, "session". A status outside
-    // 200 to 299 throws the service's "error" text (even an empty one) or "Intelligence request
-    // failed (HTTP <status>)."; a success whose body is no JSON object is an answer of defaults.
+    // 200 to 299 throws the service's "error" text, or "Intelligence request failed (HTTP
+    // <status>)." without one; an "error" with no words gives the status's reason phrase ("...
+    // failed: Not Found (HTTP 404).") rather than a blank banner. A success whose body is no JSON
+    // object is an answer of defaults that says what could not be read. The reply is read off
+    // the window's thread.
     QCoro::Task<IntelligenceResponse> chat(QString message, std::optional<QString> sessionToken,
                                            AuthHeaders headers) override;
 
@@ -40,6 +43,8 @@ public:
     }
 
 private:
+    static QString failureText(const ServiceReply& reply);
+
     ConsoleServiceClient m_service;
     std::chrono::milliseconds m_timeout;
 };

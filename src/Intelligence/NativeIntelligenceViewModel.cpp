@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 
 const QString laboratoryId = QStringLiteral("intelligence_research");
@@ -51,6 +53,13 @@ void NativeIntelligenceViewModel::setTurns(const QList<IntelligenceTurn>& turns)
 {
     if (assignIfChanged(m_turns, turns))
         emit turnsChanged();
+}
+
+void NativeIntelligenceViewModel::setFailedQuestions(
+    const QList<IntelligenceFailedQuestion>& questions)
+{
+    if (assignIfChanged(m_failedQuestions, questions))
+        emit failedQuestionsChanged();
 }
 
 void NativeIntelligenceViewModel::appendTurn(const IntelligenceTurn& turn)
@@ -130,9 +139,16 @@ QCoro::Task<> NativeIntelligenceViewModel::send()
         co_return;
 
     if (!response) {
-        // A draft typed or inserted while the question was in flight is kept.
-        if (m_draft.isEmpty())
+        // Neither the question nor a draft typed or inserted while it was in flight is lost: a
+        // blank composer takes the question back, otherwise the question stays in the
+        // transcript.
+        if (IntelligenceTexts::trimmedDraft(m_draft).isEmpty()) {
             setDraft(untrimmed);
+        } else {
+            QList<IntelligenceFailedQuestion> failed = m_failedQuestions;
+            failed.append({QUuid::createUuid(), untrimmed, failure, m_turns.size()});
+            setFailedQuestions(failed);
+        }
         setErrorMessage(failure);
         setBusy(false);
         setPendingQuestion(std::nullopt);
@@ -152,9 +168,17 @@ QCoro::Task<> NativeIntelligenceViewModel::send()
 
 void NativeIntelligenceViewModel::submitFollowup(const QString& text)
 {
+    if (m_isBusy)
+        return;
+    // The follow-up is asked through the draft, as if typed; what the user had typed there
+    // comes back once it is on its way (or at once, when it cannot be asked).
+    const QString typed = m_draft;
     setDraft(text);
-    // The task runs on by itself; the view model applies what it brings.
-    send();
+    if (canSend())
+        // The task runs on by itself; the view model applies what it brings.
+        send();
+    if (!IntelligenceTexts::trimmedDraft(typed).isEmpty() && (m_draft.isEmpty() || m_draft == text))
+        setDraft(typed);
 }
 
 void NativeIntelligenceViewModel::insertDraft(const QString& text)
@@ -164,16 +188,38 @@ void NativeIntelligenceViewModel::insertDraft(const QString& text)
     setSelectedTab(IntelligenceWorkspaceTab::transcript);
 }
 
+void NativeIntelligenceViewModel::putBackFailedQuestion(const QUuid& id)
+{
+    QList<IntelligenceFailedQuestion> failed = m_failedQuestions;
+    const auto found = std::find_if(
+        failed.begin(), failed.end(),
+        [&id](const IntelligenceFailedQuestion& question) { return question.id == id; });
+    if (found == failed.end())
+        return;
+    const QString text = found->text;
+    failed.erase(found);
+    if (IntelligenceTexts::trimmedDraft(m_draft).isEmpty())
+        setDraft(text);
+    else
+        setDraft(m_draft + QStringLiteral("\n\n") + text);
+    setFailedQuestions(failed);
+}
+
 void NativeIntelligenceViewModel::newConversation()
 {
     if (m_isBusy)
         return;
+    QList<IntelligenceFailedQuestion> failed = m_failedQuestions;
+    for (IntelligenceFailedQuestion& question : failed)
+        question.afterTurnCount = 0;
+    setFailedQuestions(failed);
     setTurns({});
     setSessionToken(std::nullopt);
     setPendingQuestion(std::nullopt);
     setErrorMessage(std::nullopt);
     setStatusNotice(QStringLiteral("Started a fresh native Intelligence research session."));
     setSelectedTab(IntelligenceWorkspaceTab::transcript);
+    emit conversationStarted();
 }
 
 void NativeIntelligenceViewModel::saveToConsoleLibrary(SavedResearchStore& store,

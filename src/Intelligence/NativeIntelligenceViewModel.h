@@ -37,6 +37,8 @@ public:
     const QString& draft() const { return m_draft; }
     void setDraft(const QString& draft);
     const QList<IntelligenceTurn>& turns() const { return m_turns; }
+    // Questions that failed while the composer held other text, oldest first.
+    const QList<IntelligenceFailedQuestion>& failedQuestions() const { return m_failedQuestions; }
     const std::optional<QString>& pendingQuestion() const { return m_pendingQuestion; }
     bool isBusy() const { return m_isBusy; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
@@ -51,14 +53,20 @@ public:
     const IntelligenceTurn* latestTurn() const;
 
     // Sends the trimmed draft. On success the turn is added and the service's non-empty session
-    // token adopted; on failure the error is shown and the question goes back to the composer,
-    // unless something was typed or inserted there meanwhile.
+    // token adopted; on failure the error is shown and the question goes back to the composer
+    // exactly as typed. When something was typed or inserted there meanwhile, that stays, and
+    // the question is kept as a failed question in the transcript instead: no text is lost.
     QCoro::Task<> send();
-    // The draft becomes the text, which is then sent.
+    // A failed question back into the composer: in place of a blank draft, or after the draft
+    // with a blank line between them; the failed question then leaves the transcript.
+    void putBackFailedQuestion(const QUuid& id);
+    // The text is sent as the draft would be; a draft the user had typed stays in the composer
+    // (and a failed follow-up then stands in the transcript). Nothing while busy.
     void submitFollowup(const QString& text);
     // A template's prompt into the composer, on the conversation tab; nothing is sent.
     void insertDraft(const QString& text);
-    // Refused while a question is in flight; the draft stays.
+    // Refused while a question is in flight; the draft stays, and so do failed questions (they
+    // move to the start of the fresh conversation): they are text the user typed.
     void newConversation();
 
     // Saves the last turn as a vault snapshot. The notice confirms only a snapshot whose library
@@ -72,14 +80,18 @@ signals:
     void selectedTabChanged();
     void draftChanged();
     void turnsChanged();
+    void failedQuestionsChanged();
     void pendingQuestionChanged();
     void isBusyChanged();
     void errorMessageChanged();
     void statusNoticeChanged();
     void sessionTokenChanged();
+    // A fresh conversation began (the screen puts the keyboard in the composer).
+    void conversationStarted();
 
 private:
     void setTurns(const QList<IntelligenceTurn>& turns);
+    void setFailedQuestions(const QList<IntelligenceFailedQuestion>& questions);
     void appendTurn(const IntelligenceTurn& turn);
     void setPendingQuestion(const std::optional<QString>& question);
     void setBusy(bool busy);
@@ -92,6 +104,7 @@ private:
     IntelligenceWorkspaceTab m_selectedTab = IntelligenceWorkspaceTab::transcript;
     QString m_draft;
     QList<IntelligenceTurn> m_turns;
+    QList<IntelligenceFailedQuestion> m_failedQuestions;
     std::optional<QString> m_pendingQuestion;
     bool m_isBusy = false;
     std::optional<QString> m_errorMessage;

@@ -1,7 +1,6 @@
 #include "NimboLaboratory/NimboLabClient.h"
 
-#include "Architecture/LiveConsoleQuantTransport.h"
-#include "Identity/RecoveryKeyFormat.h"
+#include "Architecture/ServiceEndpoints.h"
 #include "NimboLaboratory/NimboExportFormatter.h"
 #include "Platform/HttpReasonPhrase.h"
 #include "Platform/HttpTransport.h"
@@ -34,20 +33,6 @@ ServerErrorEnvelope readEnvelope(const QByteArray& body)
     } catch (const ConsoleError&) {
         return {};
     }
-}
-
-// The identity service's credential prefixes: the product's three-letter key prefix (the one
-// that starts every recovery key) followed by the kind of credential.
-QString productKeyPrefix()
-{
-    return RecoveryKeyFormat::prefix().section(u'_', 0, 0) + u'_';
-}
-
-std::optional<QUrl> allowedURL(const QString& text)
-{
-    if (!LiveConsoleQuantTransport::isAllowedBaseURL(text))
-        return std::nullopt;
-    return QUrl(text);
 }
 
 // A refused endpoint can only mean an unusable base URL: the resolution admitted this one.
@@ -177,29 +162,12 @@ NimboLabHTTPClient::NimboLabHTTPClient(HttpTransport& transport,
                                        TokenProvider authTokenProvider,
                                        AuthHeaderProvider authHeaderProvider, Timeouts timeouts,
                                        NimboFixtureBundles fixtures)
-    : m_service(transport, resolveBaseURL(baseURL)),
+    : m_service(transport, ServiceEndpoints::resolve(ConsoleDestination::nimboForecast, baseURL)),
       m_allowEmbeddedFixtureFallback(allowEmbeddedFixtureFallback),
       m_authTokenProvider(std::move(authTokenProvider)),
       m_authHeaderProvider(std::move(authHeaderProvider)), m_timeouts(timeouts),
       m_fixtures(std::move(fixtures))
 {
-}
-
-QUrl NimboLabHTTPClient::resolveBaseURL(const std::optional<QString>& baseURL)
-{
-    if (baseURL)
-        if (const auto url = allowedURL(*baseURL))
-            return *url;
-    // Only the first variable that is set is read: a refused console URL is not followed by a
-    // look at the second one.
-    for (const char* name : {"YARVO_CONSOLE_API_BASE_URL", "YARVO_API_BASE_URL"}) {
-        if (!qEnvironmentVariableIsSet(name))
-            continue;
-        if (const auto url = allowedURL(qEnvironmentVariable(name).trimmed()))
-            return *url;
-        break;
-    }
-    return LiveConsoleQuantTransport::productionOrigin();
 }
 
 AuthHeaders NimboLabHTTPClient::credentialHeaders() const
@@ -210,15 +178,15 @@ AuthHeaders NimboLabHTTPClient::credentialHeaders() const
     const QString token = provided.value_or(QString()).trimmed();
     if (token.isEmpty())
         return headers;
-    const QString prefix = productKeyPrefix();
+    const QString prefix = IdentityHeaders::credentialPrefix();
     QString name = QStringLiteral("Authorization");
     QString value = QStringLiteral("Bearer ") + token;
     if (token.startsWith(prefix + QStringLiteral("sess_")) ||
         token.startsWith(prefix + QStringLiteral("app_"))) {
-        name = QStringLiteral("X-Yarvo-Auth-Session");
+        name = IdentityHeaders::authSession();
         value = token;
-    } else if (token.startsWith(RecoveryKeyFormat::prefix())) {
-        name = QStringLiteral("X-Modeler-Pass-Key");
+    } else if (token.startsWith(IdentityHeaders::recoveryKeyPrefix())) {
+        name = IdentityHeaders::passKey();
         value = token;
     }
     // The token's header replaces a provider pair of the same name, whatever its case.

@@ -125,15 +125,12 @@ public:
     using TokenProvider = std::function<std::optional<QString>()>;
     using Timeouts = NimboLabHTTPTimeouts;
 
+    // The base URL is the given one when the allow-list accepts it, else the laboratory's
+    // environment value or the production origin (ServiceEndpoints).
     NimboLabHTTPClient(HttpTransport& transport, const std::optional<QString>& baseURL,
                        bool allowEmbeddedFixtureFallback, TokenProvider authTokenProvider = {},
                        AuthHeaderProvider authHeaderProvider = {}, Timeouts timeouts = {},
                        NimboFixtureBundles fixtures = NimboFixtureBundles::standard());
-
-    // The given URL when the allow-list accepts it; else YARVO_CONSOLE_API_BASE_URL when that
-    // variable is set (trimmed; a refused value leads straight to the production origin), else
-    // YARVO_API_BASE_URL likewise; else the production origin.
-    static QUrl resolveBaseURL(const std::optional<QString>& baseURL);
 
     const QUrl& baseURL() const { return m_service.baseURL(); }
     bool allowsEmbeddedFixtureFallback() const { return m_allowEmbeddedFixtureFallback; }

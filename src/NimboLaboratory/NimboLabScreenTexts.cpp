@@ -146,4 +146,45 @@ Badge provenanceBadge(const NimboLabAnalysisResponse& analysis)
     return {QStringLiteral("Observed Equity \u00b7 Market Data Feed"), NimboTint::emerald};
 }
 
+QString requestedSeries(const NimboLabAnalyzeRequest& request)
+{
+    if (request.mode == NimboLabMode::liveEquity)
+        return request.symbol.value_or(QStringLiteral("SPY")) + QStringLiteral(" (") +
+               NimboLabModes::displayName(NimboLabMode::liveEquity) + u')';
+    return NimboDatasetIDs::shortTitle(request.datasetId);
+}
+
+std::optional<AnalysisNotice> analysisNotice(const NimboLabAnalysisResponse& shown,
+                                             const AnalysisOrigin& origin)
+{
+    QStringList sentences;
+    if (origin.failedRequest)
+        sentences << QStringLiteral("Showing the previous analysis of ") +
+                         shown.subject.identifier + QStringLiteral(": the request for ") +
+                         requestedSeries(*origin.failedRequest) + QStringLiteral(" failed.");
+    if (origin.fixtureFallback) {
+        sentences << *origin.fixtureFallback;
+        if (shown.subject.isMock)
+            sentences << QStringLiteral("It is a seeded simulation, not market history.");
+    } else if (origin.openingExhibit) {
+        if (shown.fallbackReason)
+            sentences << QStringLiteral("Opening exhibit unavailable: ") + *shown.fallbackReason;
+        else if (shown.subject.isMock)
+            sentences << QStringLiteral(
+                "Opening exhibit: a seeded simulation bundled with the console, not market "
+                "history.");
+        else
+            sentences << QStringLiteral("Opening exhibit bundled with the console, not an "
+                                        "answer of the research service.");
+        if (!origin.failedRequest)
+            sentences << QStringLiteral("Choose a dataset or a mode to ask the research service.");
+    } else if (origin.restoredSnapshot && shown.subject.isMock) {
+        sentences << QStringLiteral("Restored snapshot of a simulated series, not market history.");
+    }
+    if (sentences.isEmpty())
+        return std::nullopt;
+    return AnalysisNotice{sentences.join(u' '),
+                          origin.failedRequest.has_value() || origin.fixtureFallback.has_value()};
+}
+
 } // namespace NimboLabScreenTexts

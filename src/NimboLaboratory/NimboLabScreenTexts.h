@@ -60,4 +60,28 @@ struct Badge
 // From the analysis's own mode and subject; the benchmark badge counts the analysis's origins.
 Badge provenanceBadge(const NimboLabAnalysisResponse& analysis);
 
+// The series a request asks for, as the strip names it: the dataset's short title, or the
+// symbol in live equity ("AAPL (Live Equity)").
+QString requestedSeries(const NimboLabAnalyzeRequest& request);
+
+// What the analysis stage says above the ribbon when the analysis on display is not simply the
+// service's answer to the strip: an older analysis kept after a failed request for another
+// series, a bundled fixture standing in for the service, the opening exhibit, or a restored
+// snapshot of a simulated series. A warning for the first two, information for the others.
+struct AnalysisNotice
+{
+    QString text;
+    bool warning = false;
+    bool operator==(const AnalysisNotice&) const = default;
+};
+struct AnalysisOrigin
+{
+    bool openingExhibit = false;
+    bool restoredSnapshot = false;
+    std::optional<QString> fixtureFallback; // the client's notice of the fallback
+    std::optional<NimboLabAnalyzeRequest> failedRequest;
+};
+std::optional<AnalysisNotice> analysisNotice(const NimboLabAnalysisResponse& shown,
+                                             const AnalysisOrigin& origin);
+
 } // namespace NimboLabScreenTexts

@@ -40,6 +40,22 @@ QString nameFilter(NimboExportFormat format)
     return QString();
 }
 
+// Whether two requests ask for the same series (the horizon and the estimators only pick within
+// an analysis).
+bool asksForTheSameSeries(const NimboLabAnalyzeRequest& one, const NimboLabAnalyzeRequest& other)
+{
+    if (one.mode != other.mode)
+        return false;
+    if (one.mode == NimboLabMode::liveEquity)
+        return one.symbol == other.symbol;
+    return one.datasetId == other.datasetId;
+}
+
+bool isOfferedHorizon(qint64 horizon)
+{
+    return horizon == 1 || horizon == 5 || horizon == 21;
+}
+
 } // namespace
 
 NimboLabViewModel::NimboLabViewModel(std::shared_ptr<NimboLabServicing> client,
@@ -50,6 +66,7 @@ NimboLabViewModel::NimboLabViewModel(std::shared_ptr<NimboLabServicing> client,
                                  : NimboLabFixtures::openingAnalysis())
 {
     m_analysisRequest = buildCurrentRequest();
+    m_analysisOrigin.openingExhibit = !initialAnalysis;
 }
 
 NimboLabViewModel::~NimboLabViewModel() = default;
@@ -131,6 +148,17 @@ void NimboLabViewModel::setAnalysis(const NimboLabAnalysisResponse& analysis)
     // Replaced whole; a value that is not equal to itself (a NaN) still counts as new.
     m_analysis = analysis;
     emit analysisChanged();
+}
+
+std::optional<NimboLabScreenTexts::AnalysisNotice> NimboLabViewModel::analysisNotice() const
+{
+    return NimboLabScreenTexts::analysisNotice(m_analysis, m_analysisOrigin);
+}
+
+void NimboLabViewModel::setAnalysisOrigin(const NimboLabScreenTexts::AnalysisOrigin& origin)
+{
+    m_analysisOrigin = origin;
+    emit analysisNoticeChanged();
 }
 
 const EstimatorLabCard* NimboLabViewModel::activeEstimatorCard() const
@@ -223,18 +251,25 @@ QCoro::Task<> NimboLabViewModel::refreshAnalysis()
         co_return;
     if (!result) {
         setErrorBanner(failure);
+        // The strip names what was asked for while the figures stay those of the older analysis,
+        // also once the banner is dismissed.
+        NimboLabScreenTexts::AnalysisOrigin origin = m_analysisOrigin;
+        origin.failedRequest = asksForTheSameSeries(request, m_analysisRequest)
+                                   ? std::nullopt
+                                   : std::optional<NimboLabAnalyzeRequest>(request);
+        setAnalysisOrigin(origin);
         co_return;
     }
     m_analysisRequest = request;
     setAnalysis(result->analysis);
     if (!NimboLabSelections::eligibleCard(m_analysis, m_primaryEstimator))
         setPrimaryEstimator(m_analysis.activeEstimator);
-    if (result->fixtureFallback) {
-        m_fallbackNotice = result->fixtureFallback->notice();
-        setStatusBanner(m_fallbackNotice);
-    } else if (m_fallbackNotice && m_statusBanner == m_fallbackNotice) {
-        setStatusBanner(std::nullopt); // the service answers again
-    }
+    // Confirmations about the analysis that was shown (a restore, an export) are stale now.
+    setStatusBanner(std::nullopt);
+    NimboLabScreenTexts::AnalysisOrigin origin;
+    if (result->fixtureFallback)
+        origin.fixtureFallback = result->fixtureFallback->notice();
+    setAnalysisOrigin(origin);
 }
 
 void NimboLabViewModel::queueRefresh()
@@ -273,12 +308,14 @@ void NimboLabViewModel::selectDataset(NimboDatasetID dataset)
 void NimboLabViewModel::saveToConsoleLibrary(SavedResearchStore& store,
                                              const NoticeCallback& onNotice)
 {
-    // The snapshot describes the analysis on display as a restore will show it: its own horizon
-    // and active estimator, and the request that produced it.
-    const qint64 horizon = m_analysis.selectedHorizonSessions;
-    const HorizonForecastDetail* detail =
-        NimboLabSelections::activeHorizonDetail(m_analysis, m_analysis.activeEstimator, horizon);
-    const QString horizonText = QString::number(horizon);
+    // The snapshot holds what the screen shows: the horizon and estimator on screen over the
+    // request that produced the analysis (not controls changed since), so a restore shows the
+    // same figures.
+    const HorizonForecastDetail* detail = activeHorizonDetail();
+    NimboLabAnalyzeRequest parameters = m_analysisRequest;
+    parameters.horizonSessions = m_selectedHorizon;
+    parameters.primaryEstimator = m_primaryEstimator;
+    const QString horizonText = QString::number(m_selectedHorizon);
     const QMap<QString, QString> summary{
         {QStringLiteral("Mode"), NimboLabModes::rawValue(m_analysis.mode)},
         {QStringLiteral("Horizon"), horizonText + u'd'},
@@ -296,7 +333,7 @@ void NimboLabViewModel::saveToConsoleLibrary(SavedResearchStore& store,
 
     const ResearchSnapshotSave outcome = ResearchSnapshotSave::write(
         store, {laboratoryId, ConsoleDestination::nimboForecast, title, subtitle, summary},
-        [this] { return Json::encodePretty(m_analysisRequest); },
+        [&parameters] { return Json::encodePretty(parameters); },
         [this] { return NimboLabAnalysis::encodePretty(m_analysis); });
     if (!outcome.saved) {
         setErrorBanner(QStringLiteral("Could not save snapshot: ") + outcome.reason);
@@ -330,8 +367,10 @@ bool NimboLabViewModel::restoreFromConsoleArtifact(const ResearchArtifactEnvelop
     // The dataset picker and the symbol field show what produced the restored analysis, so the
     // strip never names a dataset of another mode and the next refresh asks for the same series.
     const bool syntheticMode = restored.mode == NimboLabMode::synthetic;
-    if (requestRead && m_analysisRequest.mode == restored.mode &&
-        (m_analysisRequest.datasetId == NimboDatasetID::syntheticRegimeDemo) == syntheticMode) {
+    const bool requestDescribesIt =
+        requestRead && m_analysisRequest.mode == restored.mode &&
+        (m_analysisRequest.datasetId == NimboDatasetID::syntheticRegimeDemo) == syntheticMode;
+    if (requestDescribesIt) {
         setDatasetId(m_analysisRequest.datasetId);
         if (m_analysisRequest.symbol)
             setSymbolInput(*m_analysisRequest.symbol);
@@ -344,9 +383,16 @@ bool NimboLabViewModel::restoreFromConsoleArtifact(const ResearchArtifactEnvelop
         m_analysisRequest.datasetId = m_datasetId;
     setAnalysis(restored);
     setMode(restored.mode);
-    setSelectedHorizon(restored.selectedHorizonSessions);
-    setPrimaryEstimator(restored.activeEstimator);
-    setStatusBanner(QStringLiteral("Restored snapshot: ") + envelope.title);
+    // The horizon and estimator the snapshot was saved at (its title's), else the analysis's own.
+    const bool savedView =
+        requestDescribesIt && isOfferedHorizon(m_analysisRequest.horizonSessions);
+    setSelectedHorizon(savedView ? m_analysisRequest.horizonSessions
+                                 : restored.selectedHorizonSessions);
+    setPrimaryEstimator(savedView ? m_analysisRequest.primaryEstimator : restored.activeEstimator);
+    setStatusBanner(std::nullopt);
+    NimboLabScreenTexts::AnalysisOrigin origin;
+    origin.restoredSnapshot = true;
+    setAnalysisOrigin(origin);
     return true;
 }
 
@@ -356,7 +402,7 @@ QByteArray NimboLabViewModel::exportData(NimboExportFormat format) const
     case NimboExportFormat::json:
         return NimboLabAnalysis::encodePretty(m_analysis);
     case NimboExportFormat::markdown:
-        return NimboExportFormatter::markdown(m_analysis).toUtf8();
+        return NimboExportFormatter::markdown(m_analysis, m_selectedHorizon).toUtf8();
     case NimboExportFormat::csv:
         return NimboExportFormatter::walkForwardCSV(m_analysis).toUtf8();
     }
@@ -369,7 +415,7 @@ QString NimboLabViewModel::exportFileName(NimboExportFormat format) const
     return QStringLiteral("nimbo-forecast-lab-") +
            ExportFileName::safeStem(m_analysis.subject.identifier.toLower(),
                                     ExportFileName::Letters::anyScript) +
-           u'-' + QString::number(m_analysis.selectedHorizonSessions) + QStringLiteral("d.") +
+           u'-' + QString::number(m_selectedHorizon) + QStringLiteral("d.") +
            NimboExportFormats::fileExtension(format);
 }
 

@@ -3,6 +3,7 @@
 #include "Architecture/AuthHeaderProvider.h"
 #include "NimboLaboratory/NimboLabAnalysisResponse.h"
 #include "NimboLaboratory/NimboLabClient.h"
+#include "NimboLaboratory/NimboLabScreenTexts.h"
 #include "NimboLaboratory/NimboLaboratoryTab.h"
 
 #include <QCoroTask>
@@ -64,6 +65,10 @@ public:
     void setErrorBanner(const std::optional<QString>& text);
     const std::optional<QString>& statusBanner() const { return m_statusBanner; }
     void setStatusBanner(const std::optional<QString>& text);
+    // Where the analysis on display came from, when the strip alone would mislead: the opening
+    // exhibit, a fixture standing in for the service, or an older analysis kept after a failed
+    // request. Unlike the banners it stays as long as that analysis is shown.
+    std::optional<NimboLabScreenTexts::AnalysisNotice> analysisNotice() const;
 
     // The selections the screen and charts read (pointers into the analysis on display).
     const EstimatorLabCard* activeEstimatorCard() const;
@@ -79,23 +84,27 @@ public:
     // empty) only in live equity, always 2048 paths and seed 249.
     NimboLabAnalyzeRequest buildCurrentRequest() const;
     // Fetches an analysis for the controls. Overlapping refreshes each send; only the newest
-    // one's outcome is applied, and the busy flag stays set until every one has ended.
+    // one's outcome is applied, and the busy flag stays set until every one has ended. A
+    // success clears the status banner; a failure keeps the analysis and says so in the
+    // analysis notice when the strip asked for another series.
     QCoro::Task<> refreshAnalysis();
     // Sets the mode (and the dataset that goes with it) and queues a refresh.
     void selectMode(NimboLabMode mode);
     // Sets the dataset (and the mode that goes with it) and queues a refresh.
     void selectDataset(NimboDatasetID dataset);
 
-    // Keeps the analysis on display as a vault snapshot; the notice is sent only after the
-    // library file was written.
+    // Keeps the analysis on display as a vault snapshot at the horizon and estimator on screen;
+    // the notice is sent only after the library file was written.
     void saveToConsoleLibrary(SavedResearchStore& store, const NoticeCallback& onNotice);
-    // Shows a snapshot's analysis; false, with nothing changed, for another laboratory's
-    // snapshot or one whose analysis does not read.
+    // Shows a snapshot's analysis at the horizon and estimator it was saved at; false, with
+    // nothing changed, for another laboratory's snapshot or one whose analysis does not read.
+    // The window announces the restore; the laboratory adds no banner of its own.
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
 
-    // The export file's bytes; throws Json::EncodeError for an analysis that cannot be written.
+    // The export file's bytes (the brief at the horizon on screen); throws Json::EncodeError for
+    // an analysis that cannot be written.
     QByteArray exportData(NimboExportFormat format) const;
-    // "nimbo-forecast-lab-spy-21d.json", from the analysis on display and its own horizon.
+    // "nimbo-forecast-lab-spy-5d.json", from the analysis on display and the horizon on screen.
     QString exportFileName(NimboExportFormat format) const;
     void setFilePanelPresenter(std::shared_ptr<FilePanelPresenter> presenter);
     void presentSaveExportPanel(NimboExportFormat format);
@@ -117,9 +126,11 @@ signals:
     void isLoadingChanged();
     void errorBannerChanged();
     void statusBannerChanged();
+    void analysisNoticeChanged();
 
 private:
     void setAnalysis(const NimboLabAnalysisResponse& analysis);
+    void setAnalysisOrigin(const NimboLabScreenTexts::AnalysisOrigin& origin);
     void queueRefresh();
     void endRefresh();
 
@@ -144,8 +155,8 @@ private:
     // The request whose answer is on display, so a snapshot records what produced it and not
     // controls changed since.
     NimboLabAnalyzeRequest m_analysisRequest;
-    // The status text of a fixture fallback, withdrawn when the service answers again.
-    std::optional<QString> m_fallbackNotice;
+    // Where the analysis on display came from; its notice is worded on demand.
+    NimboLabScreenTexts::AnalysisOrigin m_analysisOrigin;
     int m_runningRefreshes = 0;
     quint64 m_refreshGeneration = 0;
 };

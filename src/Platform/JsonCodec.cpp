@@ -194,13 +194,6 @@ std::optional<double> Reader::optionalNumber(const QString& key) const
     return std::nullopt;
 }
 
-std::optional<bool> Reader::optionalBoolean(const QString& key) const
-{
-    if (const auto member = optionalAt(key))
-        return member->toBool();
-    return std::nullopt;
-}
-
 std::optional<double> Reader::optionalFiniteNumber(const QString& key) const
 {
     const auto number = optionalNumber(key);

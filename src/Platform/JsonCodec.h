@@ -71,7 +71,6 @@ public:
 
     std::optional<QString> optionalString(const QString& key) const;
     std::optional<double> optionalNumber(const QString& key) const;
-    std::optional<bool> optionalBoolean(const QString& key) const;
 
     // A number that must be finite. Parsed text never holds NaN or infinity (Qt refuses a document
     // with 1e400), but a value built in code can.

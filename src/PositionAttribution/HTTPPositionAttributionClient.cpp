@@ -1,6 +1,7 @@
 #include "PositionAttribution/HTTPPositionAttributionClient.h"
 
 #include "Architecture/LiveConsoleQuantTransport.h"
+#include "Architecture/ServiceEndpoints.h"
 #include "PositionAttribution/PositionAttributionClientError.h"
 
 namespace {
@@ -55,17 +56,6 @@ QString statusPhrase(int statusCode)
     return QStringLiteral("unknown");
 }
 
-std::optional<QUrl> parsedURL(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    const QUrl url(trimmed, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
-}
-
 // A reply body that must read as the expected record.
 template <typename T> T decodeReply(const QByteArray& body)
 {
@@ -96,6 +86,15 @@ HTTPPositionAttributionClient::HTTPPositionAttributionClient(HttpTransport& tran
 {
 }
 
+PositionAttributionClientFactory
+HTTPPositionAttributionClient::factory(HttpTransport& transport,
+                                       AuthHeaderProvider authHeaderProvider)
+{
+    return [&transport, headers = std::move(authHeaderProvider)](const std::optional<QUrl>& base) {
+        return std::make_shared<HTTPPositionAttributionClient>(transport, base, headers);
+    };
+}
+
 const QSet<QString>& HTTPPositionAttributionClient::allowedCloudHosts()
 {
     static const QSet<QString> hosts{LiveConsoleQuantTransport::productionHost(),
@@ -119,15 +118,7 @@ QString HTTPPositionAttributionClient::policyRefusalMessage()
 
 QUrl HTTPPositionAttributionClient::resolveBaseURL(const std::optional<QUrl>& baseURL)
 {
-    if (baseURL)
-        return *baseURL;
-    // Presence decides: a first variable that does not parse still hides the second one.
-    std::optional<QUrl> fromEnvironment;
-    if (qEnvironmentVariableIsSet("YARVO_CONSOLE_API_BASE_URL"))
-        fromEnvironment = parsedURL(qEnvironmentVariable("YARVO_CONSOLE_API_BASE_URL"));
-    else if (qEnvironmentVariableIsSet("YARVO_ATTRIBUTION_API_BASE_URL"))
-        fromEnvironment = parsedURL(qEnvironmentVariable("YARVO_ATTRIBUTION_API_BASE_URL"));
-    return fromEnvironment.value_or(LiveConsoleQuantTransport::productionOrigin());
+    return baseURL ? *baseURL : ServiceEndpoints::resolve(ConsoleDestination::positionAttribution);
 }
 
 QUrl HTTPPositionAttributionClient::validateEndpoint(const QUrl& url)

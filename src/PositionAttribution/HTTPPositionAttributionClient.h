@@ -28,15 +28,18 @@ class HTTPPositionAttributionClient : public PositionAttributionServing
 public:
     using Timeouts = PositionAttributionTimeouts;
 
-    // The base is the argument, else YARVO_CONSOLE_API_BASE_URL when that variable is present
-    // (a value that does not parse gives the production origin; the next variable is then not
-    // read), else YARVO_ATTRIBUTION_API_BASE_URL, else the production origin. Throws
-    // PositionAttributionClientError::disallowedEndpoint when the policy refuses it.
+    // The base is the argument, else the laboratory's environment value or the production
+    // origin (ServiceEndpoints). Throws PositionAttributionClientError::disallowedEndpoint when
+    // the policy refuses it: there is no fallback to another address.
     HTTPPositionAttributionClient(HttpTransport& transport, std::optional<QUrl> baseURL = {},
                                   AuthHeaderProvider authHeaderProvider = {},
                                   Timeouts timeouts = {});
 
     const QUrl& baseURL() const { return m_service.baseURL(); }
+
+    // Clients on the shared transport with the identity headers.
+    static PositionAttributionClientFactory factory(HttpTransport& transport,
+                                                    AuthHeaderProvider authHeaderProvider = {});
 
     // The base that construction would validate, before the policy is asked.
     static QUrl resolveBaseURL(const std::optional<QUrl>& baseURL);

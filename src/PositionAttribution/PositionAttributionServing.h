@@ -3,6 +3,12 @@
 #include "PositionAttribution/PositionResearchRecord.h"
 
 #include <QCoroTask>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class HTTPPositionAttributionClient;
 
 // The laboratory's road to the research service. Every operation throws on failure: the
 // client's PositionAttributionClientError, TransportError for a request never answered, or
@@ -26,3 +32,8 @@ public:
     virtual QCoro::Task<ReplayVerificationResponse> replayRecord(QByteArray recordJSON) = 0;
     virtual QCoro::Task<QList<PresetExhibit>> fetchPresets() = 0;
 };
+
+// The live client for a base URL (none: the environment's or the production origin); throws
+// PositionAttributionClientError::disallowedEndpoint when the endpoint policy refuses it.
+using PositionAttributionClientFactory =
+    std::function<std::shared_ptr<HTTPPositionAttributionClient>(const std::optional<QUrl>&)>;

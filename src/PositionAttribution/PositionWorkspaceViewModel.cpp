@@ -1,6 +1,7 @@
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 
 #include "Architecture/LiveConsoleQuantTransport.h"
+#include "Architecture/ServiceEndpoints.h"
 #include "PositionAttribution/BundledPresetAttributionClient.h"
 #include "PositionAttribution/HTTPPositionAttributionClient.h"
 #include "PositionAttribution/PositionAttributionClientError.h"
@@ -42,30 +43,27 @@ AttributedScalar manualInput(double value, const QDateTime& asOf)
 } // namespace
 
 PositionWorkspaceViewModel::PositionWorkspaceViewModel(
-    HttpTransport& transport, std::shared_ptr<PositionAttributionServing> liveClient,
-    QString bundleDirectory, AuthHeaderProvider authHeaderProvider, QObject* parent)
-    : QObject(parent), m_transport(transport), m_bundleDirectory(std::move(bundleDirectory)),
-      m_authHeaderProvider(std::move(authHeaderProvider)), m_scenarioDebounce(new QTimer(this))
+    PositionAttributionClientFactory liveClients,
+    std::shared_ptr<PositionAttributionServing> liveClient, QString bundleDirectory,
+    QObject* parent)
+    : QObject(parent), m_liveClients(std::move(liveClients)),
+      m_bundleDirectory(std::move(bundleDirectory)), m_scenarioDebounce(new QTimer(this))
 {
     m_scenarioDebounce->setSingleShot(true);
     m_scenarioDebounce->setInterval(scenarioDebounceMilliseconds);
     connect(m_scenarioDebounce, &QTimer::timeout, this, [this] { refreshScenariosOnly(); });
 
     // Shown exactly as found; the client trims and parses it itself.
-    if (qEnvironmentVariableIsSet("YARVO_CONSOLE_API_BASE_URL"))
-        m_endpointURLString = qEnvironmentVariable("YARVO_CONSOLE_API_BASE_URL");
-    else if (qEnvironmentVariableIsSet("YARVO_ATTRIBUTION_API_BASE_URL"))
-        m_endpointURLString = qEnvironmentVariable("YARVO_ATTRIBUTION_API_BASE_URL");
-    else
-        m_endpointURLString = LiveConsoleQuantTransport::productionOrigin().toString();
+    m_endpointURLString =
+        ServiceEndpoints::environmentValue(ConsoleDestination::positionAttribution)
+            .value_or(LiveConsoleQuantTransport::productionOrigin().toString());
 
     if (liveClient) {
         m_liveClient = std::move(liveClient);
         m_connectionMode = AttributionConnectionMode::liveBackend(liveBaseURL());
     } else {
         try {
-            auto client = std::make_shared<HTTPPositionAttributionClient>(m_transport, std::nullopt,
-                                                                          m_authHeaderProvider);
+            auto client = m_liveClients(std::nullopt);
             m_connectionMode = AttributionConnectionMode::liveBackend(client->baseURL());
             m_liveClient = std::move(client);
         } catch (const PositionAttributionClientError&) {
@@ -78,6 +76,7 @@ PositionWorkspaceViewModel::PositionWorkspaceViewModel(
     const QList<PresetExhibit> bundled = readBundledPresets(failure);
     if (!bundled.isEmpty()) {
         m_presets = bundled;
+        m_presetsSource = PositionFiguresSource::bundledPreset;
         applyPresetModel(bundled.first());
     }
 }
@@ -148,11 +147,28 @@ void PositionWorkspaceViewModel::setRequest(const PositionEvolutionRequest& requ
 
 void PositionWorkspaceViewModel::setReport(
     const std::optional<PositionEvolutionReport>& report,
-    const std::optional<PositionEvolutionRequest>& computedFrom)
+    const std::optional<PositionEvolutionRequest>& computedFrom, PositionFiguresSource source)
 {
-    m_reportRequest = report ? computedFrom : std::nullopt;
-    if (assignIfChanged(m_report, report))
+    // The same figures from another source, or for another request, read differently on screen.
+    bool changed = assignIfChanged(m_reportRequest, report ? computedFrom : std::nullopt);
+    changed =
+        assignIfChanged(m_figuresSource, report ? source : PositionFiguresSource::none) || changed;
+    changed = assignIfChanged(m_report, report) || changed;
+    if (changed)
         emit reportChanged();
+}
+
+void PositionWorkspaceViewModel::setServiceFailure(const std::optional<QString>& failure)
+{
+    if (assignIfChanged(m_serviceFailure, failure))
+        emit serviceFailureChanged();
+}
+
+void PositionWorkspaceViewModel::takePresets(const QList<PresetExhibit>& presets,
+                                             PositionFiguresSource source)
+{
+    m_presetsSource = source;
+    setPresets(presets);
 }
 
 void PositionWorkspaceViewModel::setScenarioReport(
@@ -264,6 +280,31 @@ QString PositionWorkspaceViewModel::failureText(const std::exception& error)
     return ConsoleError::describe(error);
 }
 
+QString PositionWorkspaceViewModel::positionTitle(const PositionEvolutionRequest& request)
+{
+    return request.position.strategyLabel + QStringLiteral(" (") +
+           request.position.underlyingSymbol + u')';
+}
+
+PositionSourceStatus PositionWorkspaceViewModel::sourceStatus() const
+{
+    return PositionFigures::status(m_figuresSource, m_connectionMode, m_serviceFailure);
+}
+
+std::optional<QString> PositionWorkspaceViewModel::staleReportNotice() const
+{
+    if (!m_report || !m_reportRequest || *m_reportRequest == m_request)
+        return std::nullopt;
+    const QString computed = positionTitle(*m_reportRequest);
+    const QString onScreen = positionTitle(m_request);
+    if (computed != onScreen)
+        return QStringLiteral("These figures belong to ") + computed + QStringLiteral(", not to ") +
+               onScreen + QStringLiteral(", which has not been computed yet.");
+    return QStringLiteral("These figures belong to ") + computed +
+           QStringLiteral(" as it was before its latest edit; the edited position has not been "
+                          "computed yet.");
+}
+
 QUrl PositionWorkspaceViewModel::liveBaseURL() const
 {
     if (const auto* http = dynamic_cast<const HTTPPositionAttributionClient*>(m_liveClient.get()))
@@ -289,7 +330,7 @@ void PositionWorkspaceViewModel::applyPresetModel(const PresetExhibit& preset)
 {
     setSelectedPresetId(preset.presetId);
     setRequest(preset.request);
-    setReport(preset.report, preset.request);
+    setReport(preset.report, preset.request, m_presetsSource);
     setScenarioReport(preset.scenarioReport);
     setSelectedStepIndex(0);
     setSelectedLegId(std::nullopt);
@@ -330,7 +371,7 @@ QCoro::Task<> PositionWorkspaceViewModel::loadPresets()
             setErrorMessage(failure);
             return;
         }
-        setPresets(bundled);
+        takePresets(bundled, PositionFiguresSource::bundledPreset);
         reapplyPreset(previous);
         setErrorMessage(std::nullopt);
     };
@@ -347,7 +388,7 @@ QCoro::Task<> PositionWorkspaceViewModel::loadPresets()
     if (!self || !outcome || generation != m_presetGeneration)
         co_return;
     if (outcome->value) {
-        setPresets(*outcome->value);
+        takePresets(*outcome->value, PositionFiguresSource::servicePreset);
         setConnectionMode(AttributionConnectionMode::liveBackend(liveBaseURL()));
         setErrorMessage(std::nullopt);
         reapplyPreset(previous);
@@ -381,8 +422,7 @@ QCoro::Task<> PositionWorkspaceViewModel::updateEndpoint(QString text)
     }
     std::shared_ptr<HTTPPositionAttributionClient> client;
     try {
-        client =
-            std::make_shared<HTTPPositionAttributionClient>(m_transport, url, m_authHeaderProvider);
+        client = m_liveClients(url);
     } catch (const PositionAttributionClientError& error) {
         setErrorMessage(error.description());
         co_return;
@@ -391,6 +431,7 @@ QCoro::Task<> PositionWorkspaceViewModel::updateEndpoint(QString text)
     m_liveClient = client;
     setEndpointURLString(client->baseURL().toString());
     setConnectionMode(AttributionConnectionMode::liveBackend(client->baseURL()));
+    setServiceFailure(std::nullopt); // a new service has not failed yet
     setErrorMessage(std::nullopt);
     co_await loadPresets();
 }
@@ -427,7 +468,7 @@ QCoro::Task<> PositionWorkspaceViewModel::evaluatePosition()
     if (!m_connectionMode.isLive()) {
         if (const PresetExhibit* preset = exhibitMatchingRequest()) {
             ++m_evaluationGeneration; // an attribution still on its way is superseded
-            setReport(preset->report, preset->request);
+            setReport(preset->report, preset->request, m_presetsSource);
             setScenarioReport(preset->scenarioReport);
             setErrorMessage(std::nullopt);
             co_return;
@@ -449,7 +490,7 @@ QCoro::Task<> PositionWorkspaceViewModel::evaluatePosition()
         setErrorMessage(attribution->failure);
         co_return;
     }
-    setReport(attribution->value, sent);
+    setReport(attribution->value, sent, PositionFiguresSource::liveService);
     setConnectionMode(AttributionConnectionMode::liveBackend(liveBaseURL()));
     setErrorMessage(std::nullopt);
 

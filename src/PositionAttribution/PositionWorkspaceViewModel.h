@@ -2,6 +2,8 @@
 
 #include "Architecture/AuthHeaderProvider.h"
 #include "PositionAttribution/AttributionConnectionMode.h"
+#include "PositionAttribution/PositionAttributionServing.h"
+#include "PositionAttribution/PositionFiguresSource.h"
 #include "PositionAttribution/PositionResearchRecord.h"
 
 #include <QCoroTask>
@@ -11,8 +13,6 @@
 #include <memory>
 #include <optional>
 
-class HttpTransport;
-class PositionAttributionServing;
 class QTimer;
 class SavedResearchStore;
 struct ResearchArtifactEnvelope;
@@ -39,13 +39,14 @@ public:
     static const QString laboratoryId; // "position_attribution"
     static constexpr int scenarioDebounceMilliseconds = 180;
 
-    // No client: one is built on the transport from the environment's base URL (offline with the
-    // reason "Backend endpoint not configured" when the policy refuses it). The presets are read
-    // from "PositionAttributionPresets.json" in `bundleDirectory`.
-    PositionWorkspaceViewModel(HttpTransport& transport,
+    // `liveClients` makes the service client at start (no base URL given: the environment's)
+    // and for every endpoint the user enters; the composition root hands in one on the shared
+    // transport. No client given: the start-up one is made, offline with the reason "Backend
+    // endpoint not configured" when the policy refuses it. The presets are read from
+    // "PositionAttributionPresets.json" in `bundleDirectory`.
+    PositionWorkspaceViewModel(PositionAttributionClientFactory liveClients,
                                std::shared_ptr<PositionAttributionServing> liveClient = {},
                                QString bundleDirectory = QStringLiteral(":/"),
-                               AuthHeaderProvider authHeaderProvider = {},
                                QObject* parent = nullptr);
     ~PositionWorkspaceViewModel() override;
 
@@ -53,6 +54,8 @@ public:
     static PositionEvolutionRequest builtInManualRequest();
     // The sentence of a failure for the error banner.
     static QString failureText(const std::exception& error);
+    // "Manual Call Position (NVDA)": the strategy label and the underlying symbol.
+    static QString positionTitle(const PositionEvolutionRequest& request);
 
     const QList<PresetExhibit>& presets() const { return m_presets; }
     void setPresets(const QList<PresetExhibit>& presets);
@@ -89,6 +92,16 @@ public:
     bool hasLiveClient() const { return static_cast<bool>(m_liveClient); }
     // The request the shown report was computed from (none without a report).
     const std::optional<PositionEvolutionRequest>& reportRequest() const { return m_reportRequest; }
+    // Where the shown report came from; changes with the report (reportChanged).
+    PositionFiguresSource figuresSource() const { return m_figuresSource; }
+    // Why the service's last request failed; none once it has answered again or the endpoint
+    // changed.
+    const std::optional<QString>& serviceFailure() const { return m_serviceFailure; }
+    // The header's badge: where the figures come from and how the service is doing.
+    PositionSourceStatus sourceStatus() const;
+    // A sentence for every stage while the shown report was computed for another request (an
+    // edit or import the service has not computed): none while the report is the request's own.
+    std::optional<QString> staleReportNotice() const;
 
     std::optional<MarketObservationCheckpoint> activeAnchorCheckpoint() const;
     QList<WaterfallComponent> activeWaterfall() const;
@@ -127,8 +140,10 @@ public:
     // A vault snapshot of the shown report and the request it was computed from; the notice is
     // given only once the library file was written.
     void saveToConsoleLibrary(SavedResearchStore& store, const NoticeCallback& onNotice);
+    // The keys of a snapshot's summary metrics in the order the laboratory gives them.
+    static QStringList snapshotMetricOrder();
     // Loads a snapshot of this laboratory whole, or nothing (false, with the reason in the error
-    // banner when it was this laboratory's but unreadable).
+    // banner when it was this laboratory's but unreadable). The caller announces a restore.
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
 
 signals:
@@ -149,6 +164,7 @@ signals:
     void errorMessageChanged();
     void statusBannerChanged();
     void savedRecordsChanged();
+    void serviceFailureChanged();
 
 private:
     // What a service request brought: its value, or why there is none.
@@ -163,9 +179,13 @@ private:
     template <typename T, typename Start>
     QCoro::Task<std::optional<Outcome<T>>> runRequest(Start start);
 
-    // The report together with the request it was computed from.
+    // The report together with the request it was computed from and where it came from.
     void setReport(const std::optional<PositionEvolutionReport>& report,
-                   const std::optional<PositionEvolutionRequest>& computedFrom);
+                   const std::optional<PositionEvolutionRequest>& computedFrom,
+                   PositionFiguresSource source);
+    void setServiceFailure(const std::optional<QString>& failure);
+    // The preset list with where its exhibits came from.
+    void takePresets(const QList<PresetExhibit>& presets, PositionFiguresSource source);
     void applyPresetModel(const PresetExhibit& preset);
     // Applies the selected exhibit of the new list, else its first, unless the user's edits of
     // the position would be lost.
@@ -184,10 +204,9 @@ private:
     void beginRequest();
     void endRequest();
 
-    HttpTransport& m_transport;
+    PositionAttributionClientFactory m_liveClients;
     std::shared_ptr<PositionAttributionServing> m_liveClient;
     QString m_bundleDirectory;
-    AuthHeaderProvider m_authHeaderProvider;
     QTimer* m_scenarioDebounce;
 
     QList<PresetExhibit> m_presets;
@@ -195,6 +214,9 @@ private:
     PositionEvolutionRequest m_request;
     std::optional<PositionEvolutionReport> m_report;
     std::optional<PositionEvolutionRequest> m_reportRequest;
+    PositionFiguresSource m_figuresSource = PositionFiguresSource::none;
+    PositionFiguresSource m_presetsSource = PositionFiguresSource::bundledPreset;
+    std::optional<QString> m_serviceFailure;
     std::optional<ScenarioAnalysisReport> m_scenarioReport;
     AttributionConnectionMode m_connectionMode;
     QString m_endpointURLString;
@@ -234,5 +256,6 @@ PositionWorkspaceViewModel::runRequest(Start start)
     endRequest();
     if (endpoint != m_endpointGeneration)
         co_return std::nullopt; // sent to an endpoint the user has since left
+    setServiceFailure(outcome.value ? std::nullopt : std::optional(outcome.failure));
     co_return outcome;
 }

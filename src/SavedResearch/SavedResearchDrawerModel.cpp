@@ -65,6 +65,20 @@ QString createdDate(const QDateTime& createdAt, const QLocale& locale)
     return locale.toString(createdAt.toLocalTime().date(), format.trimmed());
 }
 
+QList<std::pair<QString, QString>> metricsInDisplayOrder(const ResearchArtifactEnvelope& envelope,
+                                                         const QStringList& order)
+{
+    QList<std::pair<QString, QString>> metrics;
+    for (const QString& key : order)
+        if (const auto found = envelope.summaryMetrics.constFind(key);
+            found != envelope.summaryMetrics.cend())
+            metrics.append({key, found.value()});
+    for (auto it = envelope.summaryMetrics.cbegin(); it != envelope.summaryMetrics.cend(); ++it)
+        if (!order.contains(it.key()))
+            metrics.append({it.key(), it.value()}); // the map's ascending order
+    return metrics;
+}
+
 QString createdTime(const QDateTime& createdAt, const QLocale& locale)
 {
     return locale.toString(createdAt.toLocalTime().time(), QLocale::ShortFormat);

@@ -4,8 +4,10 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <optional>
+#include <utility>
 
 class QDateTime;
 class QLocale;
@@ -37,6 +39,13 @@ QString digestExcerpt(const QString& contentSHA256);
 QString emptyStateMessage(qsizetype storeCount);
 // The hint under it; `saveShortcut` is the save command's key as the user presses it.
 QString emptyStateHint(const QString& saveShortcut);
+
+// The summary metrics as the card lists them. The library keeps them as a JSON object, whose
+// keys its writer sorts, so the order a laboratory gave them is gone once saved: the keys of
+// `order` (the laboratory's own, when it has one) come first in that order, any other key after
+// them in ascending text order.
+QList<std::pair<QString, QString>> metricsInDisplayOrder(const ResearchArtifactEnvelope& envelope,
+                                                         const QStringList& order);
 
 // The creation time in the locale's date style without weekday ("June 3, 2025") and in its
 // short time style ("11:23 AM"), both in the local time zone.

@@ -21,7 +21,8 @@ public:
     QAction* refresh() const { return m_refresh; }
     // File > Quit; the window that owns the actions decides what quitting closes.
     QAction* quit() const { return m_quit; }
-    // One per destination, in rail order, with Ctrl+1 to Ctrl+7.
+    // One per destination the console shows, in rail order, each with the Ctrl shortcut of its
+    // place in the catalogue (Ctrl+1 to Ctrl+7).
     const QList<QAction*>& modules() const { return m_modules; }
     // The production service's pages, opened through the root's browser launcher.
     QAction* termsOfService() const { return m_termsOfService; }

@@ -1,5 +1,6 @@
 #include "Shell/InstrumentRail.h"
 
+#include "Architecture/DestinationPresentation.h"
 #include "ConsoleWorkspace.h"
 #include "Design/AramidWeaveBackdrop.h"
 #include "Design/ConsoleFocus.h"
@@ -77,15 +78,17 @@ QWidget* InstrumentRail::buildSections()
     auto* stack = new QVBoxLayout(sections);
     stack->setContentsMargins(10, 14, 10, 14);
     stack->setSpacing(18);
-    stack->addWidget(buildSection(QStringLiteral("Workbenches"),
-                                  {ConsoleDestination::intelligence, ConsoleDestination::modeler}));
-    stack->addWidget(
-        buildSection(QStringLiteral("Quantitative Labs"),
-                     {ConsoleDestination::comparativeValuation, ConsoleDestination::nimboForecast,
-                      ConsoleDestination::positionAttribution}));
-    stack->addWidget(
-        buildSection(QStringLiteral("Vault & Identity"),
-                     {ConsoleDestination::savedResearch, ConsoleDestination::account}));
+    // The destinations the console shows, grouped by their rail group in catalogue order; a
+    // group without any destination is left out.
+    QList<std::pair<QString, QList<ConsoleDestination>>> groups;
+    for (ConsoleDestination destination : m_workspace.destinations()) {
+        const QString group = DestinationPresentation::railGroup(destination);
+        if (groups.isEmpty() || groups.last().first != group)
+            groups.append({group, {}});
+        groups.last().second.append(destination);
+    }
+    for (const auto& [caption, destinations] : groups)
+        stack->addWidget(buildSection(caption, destinations));
     stack->addStretch(1);
     return sections;
 }

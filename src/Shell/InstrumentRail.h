@@ -10,9 +10,9 @@ class AramidWeaveBackdrop;
 class ConsoleWorkspace;
 class RailItemButton;
 
-// The fixed-width rail on the left of the window: the brand header, the seven destinations in
-// three captioned groups (scrolling when the window is short), and the account plate. It keeps
-// no state: it shows the root's active destination, the library's count and the session.
+// The fixed-width rail on the left of the window: the brand header, the destinations the console
+// shows in their captioned groups (scrolling when the window is short), and the account plate. It
+// keeps no state: it shows the root's active destination, the library's count and the session.
 //
 // To the keyboard the rail is one stop, so that Tab reaches the screen soon: Tab lands on the
 // active destination's item, Up and Down (Home, End) choose the neighbouring destination as a

@@ -54,9 +54,9 @@ StageHeader::StageHeader(QAction& saveSnapshot, QAction& refresh, QWidget* paren
     row->addWidget(m_refreshButton);
 }
 
-void StageHeader::showDestination(ConsoleDestination destination)
+void StageHeader::showDestination(ConsoleDestination destination, bool savesSnapshots)
 {
     m_title->setText(DestinationPresentation::title(destination));
     m_subtitle->setText(DestinationPresentation::subtitle(destination));
-    m_saveButton->setVisible(ConsoleDestinations::canSaveSnapshot(destination));
+    m_saveButton->setVisible(savesSnapshots);
 }

@@ -17,7 +17,8 @@ class StageHeader : public SurfaceFill
 public:
     StageHeader(QAction& saveSnapshot, QAction& refresh, QWidget* parent = nullptr);
 
-    void showDestination(ConsoleDestination destination);
+    // The save button only where a laboratory takes snapshots.
+    void showDestination(ConsoleDestination destination, bool savesSnapshots);
 
 private:
     ConsoleTextLabel* m_title;

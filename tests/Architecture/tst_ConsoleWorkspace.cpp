@@ -1,21 +1,26 @@
 #include "ComparativeValuation/ComparativeValuationClient.h"
+#include "ComparativeValuation/ComparativeValuationLaboratory.h"
 #include "ComparativeValuation/ComparativeValuationViewModel.h"
 #include "ConsoleWorkspace.h"
-#include "DerivativesModeler/LiveNativeModelerClient.h"
 #include "DerivativesModeler/ModelerInputs.h"
+#include "DerivativesModeler/ModelerLaboratory.h"
 #include "DerivativesModeler/ModelerPerspective.h"
 #include "DerivativesModeler/ModelerPresets.h"
 #include "DerivativesModeler/ModelerWorkspaceTab.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Identity/ConsoleIdentityStore.h"
+#include "Intelligence/IntelligenceLaboratory.h"
 #include "Intelligence/NativeIntelligenceViewModel.h"
+#include "NimboLaboratory/NimboForecastLaboratory.h"
 #include "NimboLaboratory/NimboLabViewModel.h"
 #include "Platform/HttpTransport.h"
+#include "PositionAttribution/PositionAttributionLaboratory.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
 #include "support/LoopbackWorkspaceServices.h"
 #include "support/RecordingBrowserLauncher.h"
+#include "support/RecordingLaboratory.h"
 #include "support/TestCoroutines.h"
 
 #include <QFile>
@@ -62,6 +67,8 @@ private slots:
     void cleanup();
 
     void startsOnTheAssistantWithoutNotice();
+    void everyLaboratoryOfTheConsoleIsRegisteredAtItsPlace();
+    void commandsReachOnlyTheRegisteredLaboratories();
     void saveOnVaultOrAccountOnlyAsksToSwitch_data();
     void saveOnVaultOrAccountOnlyAsksToSwitch();
     void refreshDispatch_data();
@@ -90,6 +97,11 @@ private slots:
 
 private:
     void settle() { QTest::qWait(50); }
+    // The view model of the registered laboratory of type Lab.
+    template <class Lab> auto& viewModelOf() const
+    {
+        return m_workspace->laboratory<Lab>()->viewModel();
+    }
 
     QTemporaryDir m_libraryFolder;
     std::unique_ptr<FakeResearchService> m_service;
@@ -103,13 +115,8 @@ void tst_ConsoleWorkspace::init()
     QVERIFY(m_service->start());
     m_service->route("GET", sessionPath, FakeResearchService::Reply::json(anonymousSession()));
     m_transport = std::make_unique<HttpTransport>();
-    // The position laboratory finds its service through the environment.
-    qputenv("YARVO_CONSOLE_API_BASE_URL", m_service->baseUrl().toUtf8());
-
     ConsoleWorkspace::Services services =
         loopbackWorkspaceServices(*m_service, *m_transport, m_libraryFolder.path());
-    services.modelerClient =
-        std::make_shared<LiveNativeModelerClient>(*m_transport, m_service->baseUrl());
     services.userDefaults = std::make_shared<QSettings>(
         m_libraryFolder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     m_workspace = std::make_unique<ConsoleWorkspace>(std::move(services));
@@ -130,6 +137,79 @@ void tst_ConsoleWorkspace::startsOnTheAssistantWithoutNotice()
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::intelligence);
     QVERIFY(!m_workspace->notice());
     QCOMPARE(m_service->requests().size(), 0); // building the root sends nothing
+}
+
+void tst_ConsoleWorkspace::everyLaboratoryOfTheConsoleIsRegisteredAtItsPlace()
+{
+    QCOMPARE(m_workspace->destinations(),
+             QList<ConsoleDestination>(ConsoleDestinations::allCases.begin(),
+                                       ConsoleDestinations::allCases.end()));
+    QCOMPARE(m_workspace->laboratory(ConsoleDestination::intelligence),
+             m_workspace->laboratory<IntelligenceLaboratory>());
+    QCOMPARE(m_workspace->laboratory(ConsoleDestination::modeler),
+             m_workspace->laboratory<ModelerLaboratory>());
+    QCOMPARE(m_workspace->laboratory(ConsoleDestination::comparativeValuation),
+             m_workspace->laboratory<ComparativeValuationLaboratory>());
+    QCOMPARE(m_workspace->laboratory(ConsoleDestination::nimboForecast),
+             m_workspace->laboratory<NimboForecastLaboratory>());
+    QCOMPARE(m_workspace->laboratory(ConsoleDestination::positionAttribution),
+             m_workspace->laboratory<PositionAttributionLaboratory>());
+    for (ConsoleDestination destination : ConsoleDestinations::allCases)
+        QVERIFY2(bool(m_workspace->laboratory(destination)) ==
+                     ConsoleDestinations::isLaboratory(destination),
+                 qPrintable(ConsoleDestinations::rawValue(destination)));
+    // The core registers no screens: the window adds them.
+    QVERIFY(!m_workspace->screenFactory(ConsoleDestination::modeler));
+}
+
+// A root with one laboratory of its own: the commands reach it at its destination, and nowhere
+// else does a laboratory answer.
+void tst_ConsoleWorkspace::commandsReachOnlyTheRegisteredLaboratories()
+{
+    m_workspace.reset();
+    RecordingLaboratory* recording = nullptr;
+    ConsoleWorkspace::Services services =
+        loopbackWorkspaceServices(*m_service, *m_transport, m_libraryFolder.path());
+    services.laboratories = {
+        RecordingLaboratory::registration(ConsoleDestination::comparativeValuation, &recording)};
+    m_workspace = std::make_unique<ConsoleWorkspace>(std::move(services));
+    QVERIFY(recording);
+    QCOMPARE(m_workspace->destinations(),
+             (QList<ConsoleDestination>{ConsoleDestination::comparativeValuation,
+                                        ConsoleDestination::savedResearch,
+                                        ConsoleDestination::account}));
+
+    m_workspace->setActiveDestination(ConsoleDestination::comparativeValuation);
+    m_workspace->saveActiveLaboratorySnapshot();
+    m_workspace->refreshActiveModule();
+    QCOMPARE(recording->saves, 1);
+    QCOMPARE(recording->refreshes, 1);
+    QCOMPARE(m_workspace->notice().value_or(QString()),
+             QStringLiteral("Saved recording snapshot."));
+    const ResearchArtifactEnvelope saved = m_workspace->savedResearchStore().artifacts().first();
+
+    m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
+    m_workspace->restoreArtifact(saved);
+    QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::comparativeValuation);
+    QCOMPARE(recording->restored, QList<ResearchArtifactEnvelope>{saved});
+    QCOMPARE(m_workspace->notice().value_or(QString()),
+             QStringLiteral("Restored snapshot: ") + saved.title);
+
+    // The modeler and the assistant are not part of this console.
+    m_workspace->setActiveDestination(ConsoleDestination::modeler);
+    m_workspace->saveActiveLaboratorySnapshot();
+    QCOMPARE(m_workspace->notice().value_or(QString()),
+             QStringLiteral("Switch to Intelligence, Modeler, or a Quantitative Laboratory to save "
+                            "a research snapshot."));
+    m_workspace->restoreArtifact(envelopeFor(ConsoleDestination::modeler, QStringLiteral("M")));
+    QCOMPARE(m_workspace->notice().value_or(QString()),
+             QStringLiteral("Could not restore snapshot: M"));
+    m_workspace->setActiveDestination(ConsoleDestination::account);
+    m_workspace->newIntelligenceSession();
+    m_workspace->openModeler(std::nullopt, std::nullopt, std::nullopt);
+    QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::account);
+    QCOMPARE(recording->saves, 1);
+    QCOMPARE(recording->restored.size(), 1);
 }
 
 void tst_ConsoleWorkspace::saveOnVaultOrAccountOnlyAsksToSwitch_data()
@@ -248,7 +328,7 @@ void tst_ConsoleWorkspace::refreshOnTheModelerRendersTheServerSurface()
 
 void tst_ConsoleWorkspace::restoredModelerSnapshotIsAnnounced()
 {
-    NativeModelerViewModel& modeler = m_workspace->modelerViewModel();
+    NativeModelerViewModel& modeler = viewModelOf<ModelerLaboratory>();
     modeler.applyPreset(ModelerPresets::all().at(1));
     m_workspace->setActiveDestination(ConsoleDestination::modeler);
     m_workspace->saveActiveLaboratorySnapshot();
@@ -265,7 +345,7 @@ void tst_ConsoleWorkspace::restoredModelerSnapshotIsAnnounced()
 
 void tst_ConsoleWorkspace::unreadableModelerSnapshotIsNotClaimedRestored()
 {
-    const ModelerInputs before = m_workspace->modelerViewModel().inputs();
+    const ModelerInputs before = viewModelOf<ModelerLaboratory>().inputs();
     ResearchArtifactEnvelope broken =
         envelopeFor(ConsoleDestination::modeler, QStringLiteral("Broken"));
     broken.responseJSON = QStringLiteral("{\"not\": \"a modeler snapshot\"}");
@@ -273,7 +353,7 @@ void tst_ConsoleWorkspace::unreadableModelerSnapshotIsNotClaimedRestored()
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::modeler);
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Could not restore snapshot: Broken"));
-    QCOMPARE(m_workspace->modelerViewModel().inputs(), before);
+    QCOMPARE(viewModelOf<ModelerLaboratory>().inputs(), before);
 }
 
 void tst_ConsoleWorkspace::answeredQuestionRefreshesTheAccountSession()
@@ -281,7 +361,7 @@ void tst_ConsoleWorkspace::answeredQuestionRefreshesTheAccountSession()
     m_service->route(
         "POST", chatPath,
         FakeResearchService::Reply::json({{QStringLiteral("answer"), QStringLiteral("ok")}}));
-    NativeIntelligenceViewModel& assistant = m_workspace->intelligenceViewModel();
+    NativeIntelligenceViewModel& assistant = viewModelOf<IntelligenceLaboratory>();
     assistant.setDraft(QStringLiteral("Model a spread."));
     await(assistant.send());
     QCOMPARE(assistant.turns().size(), 1);
@@ -302,7 +382,7 @@ void tst_ConsoleWorkspace::newIntelligenceSessionStartsAFreshConversation()
     m_service->route(
         "POST", chatPath,
         FakeResearchService::Reply::json({{QStringLiteral("answer"), QStringLiteral("ok")}}));
-    NativeIntelligenceViewModel& assistant = m_workspace->intelligenceViewModel();
+    NativeIntelligenceViewModel& assistant = viewModelOf<IntelligenceLaboratory>();
     assistant.setDraft(QStringLiteral("q"));
     await(assistant.send());
     m_workspace->setActiveDestination(ConsoleDestination::modeler);
@@ -316,7 +396,7 @@ void tst_ConsoleWorkspace::newIntelligenceSessionStartsAFreshConversation()
 
 void tst_ConsoleWorkspace::saveAndRestoreOnTheAssistant()
 {
-    NativeIntelligenceViewModel& assistant = m_workspace->intelligenceViewModel();
+    NativeIntelligenceViewModel& assistant = viewModelOf<IntelligenceLaboratory>();
     m_workspace->saveActiveLaboratorySnapshot();
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Ask a research question in Intelligence before saving a snapshot."));
@@ -353,13 +433,13 @@ void tst_ConsoleWorkspace::unreadableAssistantSnapshotIsNotClaimedRestored()
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::intelligence);
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Could not restore snapshot: Foreign"));
-    QVERIFY(m_workspace->intelligenceViewModel().turns().isEmpty());
+    QVERIFY(viewModelOf<IntelligenceLaboratory>().turns().isEmpty());
 }
 
 void tst_ConsoleWorkspace::forecastLaboratoryRefreshSaveAndRestore()
 {
     const QString analyzePath = QStringLiteral("/api/nimbo/lab/analyze");
-    NimboLabViewModel& forecast = m_workspace->nimboLabViewModel();
+    NimboLabViewModel& forecast = viewModelOf<NimboForecastLaboratory>();
     m_workspace->setActiveDestination(ConsoleDestination::nimboForecast);
     m_workspace->refreshActiveModule();
     QTRY_COMPARE(m_service->requestCount(analyzePath), 1);
@@ -393,7 +473,7 @@ void tst_ConsoleWorkspace::forecastLaboratoryRefreshSaveAndRestore()
 
 void tst_ConsoleWorkspace::positionLaboratoryRefreshesSavesAndRestores()
 {
-    PositionWorkspaceViewModel& position = m_workspace->positionViewModel();
+    PositionWorkspaceViewModel& position = viewModelOf<PositionAttributionLaboratory>();
     const QString attribute = QStringLiteral("/api/v1/research/positions/attribute");
     PositionEvolutionReport recomputed = *position.report();
     recomputed.kernelVersion = QStringLiteral("recomputed");
@@ -426,7 +506,7 @@ void tst_ConsoleWorkspace::positionLaboratoryRefreshesSavesAndRestores()
 
 void tst_ConsoleWorkspace::comparativeCommandsReachTheLaboratory()
 {
-    ComparativeValuationViewModel& comparative = m_workspace->comparativeValuationViewModel();
+    ComparativeValuationViewModel& comparative = viewModelOf<ComparativeValuationLaboratory>();
     comparative.setCustomBaseURLString(m_service->baseUrl());
     m_workspace->setActiveDestination(ConsoleDestination::comparativeValuation);
 
@@ -498,7 +578,7 @@ void tst_ConsoleWorkspace::openModelerHandsOverWhatIsGiven()
     QFETCH(QString, expectedPrompt);
     QFETCH(ModelerWorkspaceTab, expectedTab);
 
-    NativeModelerViewModel& modeler = m_workspace->modelerViewModel();
+    NativeModelerViewModel& modeler = viewModelOf<ModelerLaboratory>();
     modeler.setPerspective(ModelerPerspective::structure);
     modeler.setPromptInput(QStringLiteral("earlier prompt"));
     modeler.setSelectedTab(ModelerWorkspaceTab::compare);

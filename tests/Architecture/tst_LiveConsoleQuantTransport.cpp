@@ -1,12 +1,9 @@
 #include "Architecture/ConsoleQuantError.h"
 #include "Architecture/LiveConsoleQuantTransport.h"
-#include "Platform/HttpTransport.h"
 
 #include <QtTest>
 
 namespace {
-
-const char* const baseUrlVariable = "YARVO_CONSOLE_API_BASE_URL";
 
 QString production(const QString& rest = QString())
 {
@@ -25,39 +22,13 @@ class tst_LiveConsoleQuantTransport : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void allowedHostsAreExactlyTheFourNames();
     void allowCheck_data();
     void allowCheck();
 
-    void standardResolution_data();
-    void standardResolution();
-    void transportKeepsTheResolvedURL();
-
     void errorTexts_data();
     void errorTexts();
-
-private:
-    std::optional<QByteArray> m_savedVariable;
 };
-
-void tst_LiveConsoleQuantTransport::init()
-{
-    m_savedVariable = qEnvironmentVariableIsSet(baseUrlVariable)
-                          ? std::optional<QByteArray>(qgetenv(baseUrlVariable))
-                          : std::nullopt;
-    qunsetenv(baseUrlVariable);
-}
-
-void tst_LiveConsoleQuantTransport::cleanup()
-{
-    if (m_savedVariable)
-        qputenv(baseUrlVariable, *m_savedVariable);
-    else
-        qunsetenv(baseUrlVariable);
-}
 
 void tst_LiveConsoleQuantTransport::allowedHostsAreExactlyTheFourNames()
 {
@@ -130,63 +101,6 @@ void tst_LiveConsoleQuantTransport::allowCheck()
         LiveConsoleQuantTransport::isAllowedBaseURL(url) == allowed,
         qPrintable(
             QStringLiteral("\"%1\" should be %2").arg(url, allowed ? u"allowed" : u"refused")));
-}
-
-void tst_LiveConsoleQuantTransport::standardResolution_data()
-{
-    QTest::addColumn<std::optional<QString>>("given");
-    QTest::addColumn<std::optional<QString>>("environment");
-    QTest::addColumn<QString>("expected");
-
-    const QString local = QStringLiteral("http://127.0.0.1:8000");
-    QTest::newRow("nothing given, variable unset")
-        << std::optional<QString>() << std::optional<QString>() << production();
-    QTest::newRow("variable empty")
-        << std::optional<QString>() << std::optional<QString>(QString()) << production();
-    QTest::newRow("variable not a URL")
-        << std::optional<QString>() << std::optional<QString>(QStringLiteral("not a url"))
-        << production();
-    QTest::newRow("variable on another host")
-        << std::optional<QString>() << std::optional<QString>(QStringLiteral("https://example.org"))
-        << production();
-    QTest::newRow("variable with scheme in capitals")
-        << std::optional<QString>()
-        << std::optional<QString>(QStringLiteral("HTTP://127.0.0.1:8000")) << production();
-    QTest::newRow("variable with a trailing blank is not trimmed")
-        << std::optional<QString>() << std::optional<QString>(local + u' ') << production();
-    QTest::newRow("variable on loopback")
-        << std::optional<QString>() << std::optional<QString>(local) << local;
-    QTest::newRow("allowed given URL wins over the variable")
-        << std::optional<QString>(QStringLiteral("http://localhost:9000"))
-        << std::optional<QString>(local) << QStringLiteral("http://localhost:9000");
-    QTest::newRow("refused given URL falls to the variable")
-        << std::optional<QString>(QStringLiteral("https://example.org"))
-        << std::optional<QString>(local) << local;
-    QTest::newRow("refused given URL and no variable")
-        << std::optional<QString>(QStringLiteral("http://") +
-                                  LiveConsoleQuantTransport::productionHost())
-        << std::optional<QString>() << production();
-}
-
-void tst_LiveConsoleQuantTransport::standardResolution()
-{
-    QFETCH(std::optional<QString>, given);
-    QFETCH(std::optional<QString>, environment);
-    QFETCH(QString, expected);
-    if (environment)
-        qputenv(baseUrlVariable, environment->toUtf8());
-    QCOMPARE(LiveConsoleQuantTransport::resolveStandardBaseURL(given), QUrl(expected));
-}
-
-void tst_LiveConsoleQuantTransport::transportKeepsTheResolvedURL()
-{
-    qputenv(baseUrlVariable, "http://localhost:8123");
-    HttpTransport http;
-    const LiveConsoleQuantTransport fromEnvironment(std::nullopt, http);
-    QCOMPARE(fromEnvironment.baseURL(), QUrl(QStringLiteral("http://localhost:8123")));
-    QCOMPARE(&fromEnvironment.transport(), &http);
-    const LiveConsoleQuantTransport given(QStringLiteral("https://127.0.0.1:8443"), http);
-    QCOMPARE(given.baseURL(), QUrl(QStringLiteral("https://127.0.0.1:8443")));
 }
 
 void tst_LiveConsoleQuantTransport::errorTexts_data()

@@ -34,6 +34,15 @@ inline QJsonObject capabilitiesObject()
     return QJsonDocument::fromJson(capabilitiesBytes()).object();
 }
 
+// The status of the offline exhibit shown in place of a service that failed its catalogue:
+// `why` is "cannot be reached" or "is not available".
+inline QString offlineExhibitNotice(const QString& why)
+{
+    return QStringLiteral("The comparative service ") + why +
+           QStringLiteral(", so the offline reference exhibit is shown (not a live server "
+                          "request).");
+}
+
 namespace Detail {
 
 inline QJsonValue edited(const QJsonValue& node, QStringList path,

@@ -495,15 +495,69 @@ private slots:
         QVERIFY(m_service.requests().isEmpty());
     }
 
-    void capabilitiesErrorOutlastsTheExhibit()
+    // The offline exhibit shown because the catalogue failed says so, with the failure one
+    // click away rather than as an error over it.
+    void aFailedCatalogueBecomesTheExhibitsNotice_data()
+    {
+        QTest::addColumn<QString>("baseURL"); // empty: the loopback service
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("detail");
+        using ComparativeFixtures::offlineExhibitNotice;
+        QTest::newRow("nothing listens")
+            << "http://127.0.0.1:1" << offlineExhibitNotice("cannot be reached")
+            << "Network request failed: ";
+        QTest::newRow("the service answers 500")
+            << QString() << offlineExhibitNotice("is not available")
+            << "Server returned HTTP 500: down";
+    }
+
+    void aFailedCatalogueBecomesTheExhibitsNotice()
+    {
+        QFETCH(QString, baseURL);
+        QFETCH(QString, notice);
+        QFETCH(QString, detail);
+        m_service.route("GET", Client::capabilitiesPath, Reply::text(500, "down"));
+        auto model = laboratory();
+        if (!baseURL.isEmpty())
+            model->setCustomBaseURLString(baseURL);
+        await(model->loadCapabilities());
+        QVERIFY2(model->errorMessage().value_or(QString()).startsWith(detail),
+                 qPrintable(model->errorMessage().value_or(QString())));
+        const QString failure = *model->errorMessage();
+        QSignalSpy details(model.get(), &ViewModel::statusDetailChanged);
+
+        model->loadOfflineReferenceExhibit();
+        QVERIFY(model->isOfflineReferenceExhibit());
+        QVERIFY(!model->displayedError());
+        QCOMPARE(model->statusMessage(), std::optional(notice));
+        QCOMPARE(model->statusDetail(), std::optional(failure));
+        QCOMPARE(details.count(), 1);
+
+        // The next status text ends the notice and its detail; the failure does not come back
+        // as an error.
+        model->saveCurrentArtifact();
+        QVERIFY(!model->statusDetail());
+        QVERIFY(!model->displayedError());
+
+        // Shown again while the service works: the plain exhibit status.
+        m_service.route("GET", Client::capabilitiesPath,
+                        Reply::text(200, ComparativeFixtures::capabilitiesBytes()));
+        model->setCustomBaseURLString(m_service.baseUrl());
+        await(model->loadCapabilities());
+        model->loadOfflineReferenceExhibit();
+        QCOMPARE(model->statusMessage(),
+                 std::optional(QStringLiteral(
+                     "Loaded offline Python reference exhibit (not a live server request).")));
+        QVERIFY(!model->statusDetail());
+    }
+
+    void aCatalogueErrorStaysUntilDismissedOrReloaded()
     {
         m_service.route("GET", Client::capabilitiesPath, Reply::text(500, "down"));
         auto model = laboratory();
-        await(model->loadCapabilities());
-        QCOMPARE(model->errorMessage(),
-                 std::optional(QStringLiteral("Server returned HTTP 500: down")));
         model->loadOfflineReferenceExhibit();
-        QVERIFY(!model->errorMessage());
+        await(model->loadCapabilities());
+        model->setErrorMessage(std::nullopt); // a later step clears the operation's error
         QCOMPARE(model->displayedError(),
                  std::optional(QStringLiteral("Server returned HTTP 500: down")));
         QVERIFY(!model->capabilities());
@@ -846,7 +900,47 @@ private slots:
         QCOMPARE(other.currentResponse()->artifact.request, shown.artifact.request);
         QCOMPARE(other.statusMessage(),
                  std::optional(QStringLiteral("Restored snapshot: SYNTH 100 PUT \u00b7 American")));
-        QVERIFY(!other.isOfflineReferenceExhibit());
+    }
+
+    // A saved exhibit read back is the exhibit still, from either store; any other valuation is
+    // not, whatever was on display before.
+    void restoresKeepTheOfflineLabel_data()
+    {
+        QTest::addColumn<bool>("fromLibrary");
+        QTest::addColumn<bool>("savedTheExhibit");
+        QTest::addColumn<bool>("exhibitShownBefore");
+        QTest::newRow("library: the exhibit") << true << true << false;
+        QTest::newRow("library: a live valuation over the exhibit") << true << false << true;
+        QTest::newRow("saved list: the exhibit") << false << true << false;
+        QTest::newRow("saved list: a live valuation over the exhibit") << false << false << true;
+    }
+
+    void restoresKeepTheOfflineLabel()
+    {
+        QFETCH(bool, fromLibrary);
+        QFETCH(bool, savedTheExhibit);
+        QFETCH(bool, exhibitShownBefore);
+        SavedResearchStore vault(m_folder->filePath(QStringLiteral("vault")));
+        ViewModel saver(factory(), settings());
+        if (savedTheExhibit)
+            saver.loadOfflineReferenceExhibit();
+        else
+            saver.setCurrentResponse(variant(QStringLiteral("LIVE"), 7));
+        saver.saveToConsoleLibrary(vault, {});
+        QCOMPARE(vault.artifacts().size(), 1);
+
+        // A later run: the exhibit is known only by what was stored.
+        ViewModel model(factory(), settings());
+        if (exhibitShownBefore)
+            model.loadOfflineReferenceExhibit();
+        if (fromLibrary) {
+            QVERIFY(model.restoreFromConsoleArtifact(vault.artifacts().first()));
+        } else {
+            QCOMPARE(model.savedArtifacts().size(), 1);
+            model.restoreSavedArtifact(model.savedArtifacts().first());
+        }
+        QCOMPARE(model.isOfflineReferenceExhibit(), savedTheExhibit);
+        QCOMPARE(model.currentResponse()->artifact.id(), saver.currentResponse()->artifact.id());
     }
 
     void snapshotWithoutTheLatticeEngine()

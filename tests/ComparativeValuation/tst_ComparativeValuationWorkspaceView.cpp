@@ -1,6 +1,7 @@
 #include "ComparativeFixtures.h"
 #include "ComparativeValuation/ComparativeJSONCodec.h"
 #include "ComparativeValuation/ComparativeValuationViewModel.h"
+#include "ComparativeValuation/Views/ComparativeEngineCard.h"
 #include "ComparativeValuation/Views/ComparativeValuationWorkspaceView.h"
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerBar.h"
@@ -20,8 +21,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -54,6 +58,17 @@ Reply replayReply(bool reproduced)
     return Reply::text(200, ComparativeJSONCodec::encode(reply), "application/json");
 }
 
+// What a proxy sends in place of the service's error: a whole HTML page, 87 KB.
+QByteArray proxyErrorPage()
+{
+    QByteArray page =
+        "<!DOCTYPE html>\n<html>\n<head><title>502 Bad Gateway</title></head>\n<body>\n";
+    while (page.size() < 87 * 1024)
+        page += "<p>The upstream research service did not answer in time. Request id "
+                "4f1c9a2e-77d0-4c1b-9f3e-1d2b3c4d5e6f.</p>\n";
+    return page + "</body>\n</html>\n";
+}
+
 QString labelText(QWidget* root, const QString& name)
 {
     const auto* label = root ? root->findChild<ConsoleTextLabel*>(name) : nullptr;
@@ -75,6 +90,10 @@ private:
     std::unique_ptr<ComparativeValuationWorkspaceView> m_screen;
 
     ComparativeValuationViewModel& model() { return *m_model; }
+
+    // The screen's share of the smallest window (1020 x 700 of content): the width beside the
+    // 258-point rail, the height under the window's toolbar and the stage's title.
+    static constexpr QSize smallestScreen{762, 560};
 
     // The screen comes on screen: its start-up task runs.
     ComparativeValuationWorkspaceView& screen()
@@ -166,6 +185,15 @@ private:
         return banner && banner->isVisible() ? banner->text() : QString();
     }
 
+    // Runs the pending layouts, so geometry reads what the user sees.
+    static void settle()
+    {
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+    }
+
 private slots:
     void initTestCase()
     {
@@ -220,20 +248,50 @@ private slots:
         QVERIFY(m_service.requests(Client::valuationPath).isEmpty()); // it never values by itself
     }
 
-    void aFailedCatalogueStaysVisibleAfterTheExhibit()
+    // Without a service the screen opens calm: one notice that the exhibit stands in for the
+    // service, the failure behind "Show Details", no error stacked over it.
+    void withoutAServiceTheScreenOpensOnOneNotice_data()
     {
+        QTest::addColumn<bool>("nothingListens");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("detail");
+        using ComparativeFixtures::offlineExhibitNotice;
+        QTest::newRow("nothing listens")
+            << true << offlineExhibitNotice("cannot be reached") << "Network request failed: ";
+        QTest::newRow("down for maintenance") << false << offlineExhibitNotice("is not available")
+                                              << "Server returned HTTP 503: maintenance";
+    }
+
+    void withoutAServiceTheScreenOpensOnOneNotice()
+    {
+        QFETCH(bool, nothingListens);
+        QFETCH(QString, notice);
+        QFETCH(QString, detail);
         m_service.route("GET", Client::capabilitiesPath, Reply::text(503, "maintenance"));
-        screen();
+        if (nothingListens)
+            model().setCustomBaseURLString(QStringLiteral("http://127.0.0.1:1"));
+        screen().resize(smallestScreen);
         QTRY_VERIFY(model().currentResponse());
-        QCOMPARE(bannerText(QStringLiteral("comparativeErrorBanner")),
-                 QStringLiteral("Server returned HTTP 503: maintenance"));
-        QVERIFY(!bannerText(QStringLiteral("comparativeStatusBanner")).isEmpty());
-        // On every tab.
+        settle();
+        QVERIFY(bannerText(QStringLiteral("comparativeErrorBanner")).isEmpty());
+        QCOMPARE(bannerText(QStringLiteral("comparativeStatusBanner")), notice);
+        QCOMPARE(labelText(find(QStringLiteral("comparativeCenterCanvas")),
+                           QStringLiteral("comparativeProvenanceHeadline")),
+                 QStringLiteral("Offline Python Reference Exhibit \u00b7 Theoretical Valuation "
+                                "Only"));
+
+        // One click opens the failure itself.
+        auto* banner = find<ConsoleBannerBar>(QStringLiteral("comparativeStatusBanner"));
+        auto* details = banner->findChild<QTextEdit*>(QStringLiteral("bannerDetails"));
+        QVERIFY(!details->isVisible());
+        QTest::mouseClick(
+            banner->findChild<QAbstractButton*>(QStringLiteral("bannerDetailsButton")),
+            Qt::LeftButton);
+        QVERIFY(details->isVisible());
+        QVERIFY2(details->toPlainText().startsWith(detail), qPrintable(details->toPlainText()));
+        // The notice is the same on every tab.
         chooseModule(ComparativeModuleTab::diagnostics);
-        QCOMPARE(bannerText(QStringLiteral("comparativeErrorBanner")),
-                 QStringLiteral("Server returned HTTP 503: maintenance"));
-        auto* banner = find<ConsoleBannerBar>(QStringLiteral("comparativeErrorBanner"));
-        QTest::mouseClick(banner->findChild<QAbstractButton*>(), Qt::LeftButton);
+        QCOMPARE(bannerText(QStringLiteral("comparativeStatusBanner")), notice);
         QVERIFY(bannerText(QStringLiteral("comparativeErrorBanner")).isEmpty());
     }
 
@@ -296,7 +354,7 @@ private slots:
         QVERIFY(model().isOfflineReferenceExhibit()); // the previous valuation stays, flagged
     }
 
-    void theControlsRunStaysOnItsColumnAndCtrlReturnRunsTheToolbar()
+    void theFormsRunButtonStaysOnItsColumn()
     {
         Reply slow = Reply::text(200, ComparativeFixtures::exhibitBytes(), "application/json");
         slow.delay = 300ms;
@@ -316,13 +374,130 @@ private slots:
         QCOMPARE(screen().activeModuleTab(), ComparativeModuleTab::parameters);
         QCOMPARE(bannerText(QStringLiteral("comparativeStatusBanner")),
                  QStringLiteral("Evaluated SYNTH in 1352.1 ms"));
+    }
 
-        // One Ctrl+Return, owned by the screen: the toolbar's run, from inside a field.
-        auto* symbol = find<QLineEdit>(QStringLiteral("comparativeSymbolField"));
-        symbol->setFocus();
-        QTest::keyClick(symbol, Qt::Key_Return, Qt::ControlModifier);
+    // Ctrl+Return in a field of the form is the form's run: the user stays in the field to
+    // correct what the outcome asks for, and what was typed counts without a Return first.
+    // Elsewhere it is the toolbar's run, which turns to the valuation.
+    void ctrlReturnOnTheFormKeepsTheUserInTheField()
+    {
+        m_service.route("GET", Client::capabilitiesPath, capabilitiesReply());
+        m_service.route("POST", Client::valuationPath,
+                        Reply::text(200, ComparativeFixtures::exhibitBytes(), "application/json"));
+        screen().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen()));
+        QTRY_VERIFY(model().currentResponse());
+        chooseModule(ComparativeModuleTab::parameters);
+        auto* strike = find<QLineEdit>(QStringLiteral("comparativeStrikeField"));
+        strike->setFocus();
+        strike->selectAll();
+        QTest::keyClicks(strike, QStringLiteral("-5"));
+        QTest::keyClick(strike, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(bannerText(QStringLiteral("comparativeErrorBanner")),
+                 QStringLiteral("Server returned HTTP 400 (client_validation_error): Strike price "
+                                "must be greater than zero."));
+        QCOMPARE(screen().activeModuleTab(), ComparativeModuleTab::parameters);
+        QCOMPARE(QApplication::focusWidget(), strike);
+        QCOMPARE(m_service.requestCount(Client::valuationPath), 0);
+
+        // The correction, from the keyboard alone.
+        strike->selectAll();
+        QTest::keyClicks(strike, QStringLiteral("105"));
+        QTest::keyClick(strike, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(m_service.requestCount(Client::valuationPath), 1);
+        QCOMPARE(m_service.requests(Client::valuationPath)
+                     .first()
+                     .jsonBody()
+                     .value(QStringLiteral("strike"))
+                     .toDouble(),
+                 105.0);
+        QTRY_VERIFY(!model().isLoading());
+        QCOMPARE(bannerText(QStringLiteral("comparativeStatusBanner")),
+                 QStringLiteral("Evaluated SYNTH in 1352.1 ms"));
+        QVERIFY(bannerText(QStringLiteral("comparativeErrorBanner")).isEmpty());
+        QCOMPARE(screen().activeModuleTab(), ComparativeModuleTab::parameters);
+        QCOMPARE(QApplication::focusWidget(), strike);
+
+        chooseModule(ComparativeModuleTab::diagnostics);
+        QTest::keyClick(&screen(), Qt::Key_Return, Qt::ControlModifier);
         QTRY_COMPARE(m_service.requestCount(Client::valuationPath), 2);
         QTRY_COMPARE(screen().activeModuleTab(), ComparativeModuleTab::valuation);
+    }
+
+    // The run button stretches across the width its row leaves beside the exhibit button, and
+    // over the whole row where the two do not fit side by side.
+    void theFormsRunButtonFillsItsRow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("default window") << QSize(1182, 800);
+        QTest::newRow("smallest window") << smallestScreen;
+    }
+
+    void theFormsRunButtonFillsItsRow()
+    {
+        QFETCH(QSize, size);
+        model().setCapabilities(CapabilitiesResponseDTO{});
+        screen().resize(size);
+        chooseModule(ComparativeModuleTab::parameters);
+        settle();
+        auto* row = find(QStringLiteral("comparativeActionRow"));
+        auto* run = find(QStringLiteral("runComparativeValuationButton"));
+        auto* exhibit = find(QStringLiteral("loadReferenceExhibitButton"));
+        const QRect runBox(run->mapTo(row, QPoint()), run->size());
+        const QRect exhibitBox(exhibit->mapTo(row, QPoint()), exhibit->size());
+        QVERIFY2(run->width() > run->sizeHint().width(), "the run button kept its own width");
+        QCOMPARE(exhibitBox.right(), row->width() - 1);
+        if (exhibitBox.top() < runBox.bottom())
+            QCOMPARE(runBox.right() + 10, exhibitBox.left() - 1); // side by side, 10 apart
+        else
+            QCOMPARE(runBox.width(), row->width());
+        QVERIFY2(row->rect().contains(runBox) && row->rect().contains(exhibitBox),
+                 qPrintable(QStringLiteral("row %1x%2, run at %3,%4, exhibit at %5,%6")
+                                .arg(row->width())
+                                .arg(row->height())
+                                .arg(runBox.x())
+                                .arg(runBox.y())
+                                .arg(exhibitBox.x())
+                                .arg(exhibitBox.y())));
+    }
+
+    // A proxy's whole HTML page as the error: the banner shows a few lines and keeps the
+    // laboratory in view; the page is one click away, in a box that scrolls.
+    void aProxysErrorPageKeepsTheBannerSmall()
+    {
+        const QByteArray page = proxyErrorPage();
+        m_service.route("GET", Client::capabilitiesPath, capabilitiesReply());
+        m_service.route("POST", Client::valuationPath, Reply::text(502, page, "text/html"));
+        screen().resize(smallestScreen);
+        QTRY_VERIFY(model().currentResponse());
+        click(QStringLiteral("runValuationButton"));
+        QTRY_VERIFY(!bannerText(QStringLiteral("comparativeErrorBanner")).isEmpty());
+        settle();
+        auto* banner = find<ConsoleBannerBar>(QStringLiteral("comparativeErrorBanner"));
+        QCOMPARE(banner->text(),
+                 QStringLiteral("Server returned HTTP 502: ") + QString::fromUtf8(page));
+        const int lineSpacing =
+            QFontMetrics(banner->findChild<ConsoleTextLabel*>(QStringLiteral("bannerText"))->font())
+                .lineSpacing();
+        QVERIFY2(banner->height() <= ConsoleBannerBar::summaryLineCount * lineSpacing + 24,
+                 qPrintable(QStringLiteral("banner %1 points high").arg(banner->height())));
+        auto* scroll = find<QScrollArea>(QStringLiteral("comparativeScrollArea"));
+        QVERIFY2(
+            scroll->height() >= smallestScreen.height() / 2,
+            qPrintable(QStringLiteral("the laboratory keeps %1 points").arg(scroll->height())));
+
+        QTest::mouseClick(
+            banner->findChild<QAbstractButton*>(QStringLiteral("bannerDetailsButton")),
+            Qt::LeftButton);
+        settle();
+        auto* details = banner->findChild<QTextEdit*>(QStringLiteral("bannerDetails"));
+        QVERIFY(details->isVisible());
+        QCOMPARE(details->toPlainText(), banner->text());
+        QVERIFY2(details->height() <= 200, qPrintable(QString::number(details->height())));
+        QVERIFY(details->verticalScrollBar()->maximum() > 0);
+        QVERIFY2(
+            scroll->height() >= 150,
+            qPrintable(QStringLiteral("the laboratory keeps %1 points").arg(scroll->height())));
     }
 
     // ---- The controls column
@@ -441,6 +616,35 @@ private slots:
     }
     void wholeNumberFieldReadsTheLocale() { typeUnderTheLocale(LocaleEntryRows::Kind::whole); }
 
+    // A field's message has its room kept beneath the field: it comes and goes without moving
+    // any control of the form, and reads whole at the smallest window.
+    void anInlineMessageMovesNothing()
+    {
+        model().setCapabilities(CapabilitiesResponseDTO{});
+        screen().resize(smallestScreen);
+        chooseModule(ComparativeModuleTab::parameters);
+        settle();
+        QWidget* column = screen().activeColumn();
+        const auto places = [column] {
+            QList<QRect> boxes;
+            for (QWidget* control : column->findChildren<QWidget*>())
+                if (control->isVisible() && control->focusPolicy() != Qt::NoFocus)
+                    boxes.append(QRect(control->mapTo(column, QPoint()), control->size()));
+            return boxes;
+        };
+        const QList<QRect> before = places();
+        type(QStringLiteral("comparativeRateField"), QStringLiteral("abc"));
+        settle();
+        auto* message = find<ConsoleTextLabel>(QStringLiteral("comparativeRateFieldMessage"));
+        QVERIFY(message->isVisible());
+        QVERIFY2(message->showsWholeText(message->width()), qPrintable(message->text()));
+        QCOMPARE(places(), before);
+        type(QStringLiteral("comparativeRateField"), QStringLiteral("4.5"));
+        settle();
+        QVERIFY(!message->isVisible());
+        QCOMPARE(places(), before);
+    }
+
     void modesAndStudiesFollowTheForm()
     {
         model().setCapabilities(CapabilitiesResponseDTO{});
@@ -522,6 +726,93 @@ private slots:
         QVERIFY(find(QStringLiteral("convergenceLadderChart")));
     }
 
+    // Any number of engines and any id fit the canvas at the smallest window: the cards wrap
+    // onto even rows, a long id ends in "…" with the whole id in its tool tip, and the page
+    // never grows wider than the screen.
+    void engineCardsFitTheCanvas_data()
+    {
+        QTest::addColumn<int>("engines");
+        QTest::addColumn<int>("idLength");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("three engines") << 3 << 0 << 1;
+        QTest::newRow("six engines") << 6 << 0 << 2;
+        QTest::newRow("a 200-character engine id") << 3 << 200 << 1;
+    }
+
+    void engineCardsFitTheCanvas()
+    {
+        QFETCH(int, engines);
+        QFETCH(int, idLength);
+        QFETCH(int, rows);
+        ComparativeValuationResponseDTO response = exhibit();
+        QList<EngineValuationDTO>& list = response.artifact.result.engines;
+        for (int i = int(list.size()); i < engines; ++i) {
+            EngineValuationDTO extra = list[i % 3];
+            extra.engineId += QStringLiteral("_variant_%1").arg(i);
+            list.append(extra);
+        }
+        if (idLength > 0)
+            list[0].engineId = QString(idLength, u'x');
+        model().setCapabilities(CapabilitiesResponseDTO{});
+        model().setCurrentResponse(response);
+        screen().resize(smallestScreen);
+        settle();
+
+        auto* scroll = find<QScrollArea>(QStringLiteral("comparativeScrollArea"));
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+        QVERIFY2(scroll->widget()->width() <= scroll->viewport()->width(),
+                 qPrintable(QStringLiteral("the page is %1 points wide in %2")
+                                .arg(scroll->widget()->width())
+                                .arg(scroll->viewport()->width())));
+        QWidget* row = find(QStringLiteral("comparativeEngineCards"));
+        const QList<ComparativeEngineCard*> cards = row->findChildren<ComparativeEngineCard*>();
+        QCOMPARE(cards.size(), engines);
+        QSet<int> tops;
+        for (ComparativeEngineCard* card : cards) {
+            QVERIFY2(row->rect().contains(card->geometry()), qPrintable(card->objectName()));
+            tops.insert(card->y());
+            // Cards on one row are equally tall.
+            for (ComparativeEngineCard* other : cards)
+                if (other->y() == card->y())
+                    QCOMPARE(other->height(), card->height());
+        }
+        QCOMPARE(tops.size(), rows);
+        auto* panel = find(QStringLiteral("comparativeChartPanel"));
+        QVERIFY(panel->mapTo(scroll->viewport(), QPoint(panel->width(), 0)).x() <=
+                scroll->viewport()->width());
+
+        auto* firstId = cards.first()->findChild<ConsoleTextLabel*>(QStringLiteral("engineId"));
+        if (idLength > 0) {
+            QVERIFY(!firstId->showsWholeText(firstId->width()));
+            QCOMPARE(firstId->toolTip(), list[0].engineId);
+        } else {
+            QVERIFY(firstId->showsWholeText(firstId->width()));
+            QVERIFY(firstId->toolTip().isEmpty());
+        }
+    }
+
+    // A saved offline exhibit, restored, still says it is the offline exhibit.
+    void aRestoredExhibitKeepsItsOfflineLabel()
+    {
+        model().setCapabilities(CapabilitiesResponseDTO{});
+        screen();
+        QTRY_VERIFY(model().isOfflineReferenceExhibit());
+        chooseModule(ComparativeModuleTab::diagnostics);
+        click(QStringLiteral("comparativeSaveSnapshotButton"));
+        ComparativeValuationResponseDTO live = exhibit(); // a live valuation on display meanwhile
+        live.artifact.inputSha256 = QString(64, u'b');
+        model().setCurrentResponse(live);
+        model().setIsOfflineReferenceExhibit(false);
+        QTRY_VERIFY(find(QStringLiteral("comparativeSavedSnapshot_0")));
+        click(QStringLiteral("comparativeSavedSnapshot_0"));
+        QVERIFY(model().isOfflineReferenceExhibit());
+        chooseModule(ComparativeModuleTab::valuation);
+        QCOMPARE(labelText(find(QStringLiteral("comparativeCenterCanvas")),
+                           QStringLiteral("comparativeProvenanceHeadline")),
+                 QStringLiteral("Offline Python Reference Exhibit \u00b7 Theoretical Valuation "
+                                "Only"));
+    }
+
     // ---- The inspector
 
     void inspectorGreeksAuditAndFindings()
@@ -536,6 +827,14 @@ private slots:
         QCOMPARE(labelText(column, QStringLiteral("greekCell_delta_1")), QStringLiteral("-0.7781"));
         QCOMPARE(labelText(column, QStringLiteral("greekCell_delta_3")), QStringLiteral("\u2014"));
         QCOMPARE(labelText(column, QStringLiteral("greekCell_gamma_4")), QStringLiteral("0.01860"));
+        // One precision down each column: four decimals for the engines, five for the spread.
+        for (const GreekComparisonRowDTO& row : response.artifact.result.greeksComparison.rows)
+            for (int cell = 1; cell <= 4; ++cell) {
+                const QString shown =
+                    labelText(column, QStringLiteral("greekCell_%1_%2").arg(row.greek).arg(cell));
+                if (shown != QStringLiteral("\u2014"))
+                    QCOMPARE(shown.size() - shown.indexOf(u'.') - 1, cell == 4 ? 5 : 4);
+            }
         QCOMPARE(find<ConsolePanelCard>(QStringLiteral("comparativeAuditPanel"))->trailingBadge(),
                  QStringLiteral("Floor Clamping Active"));
         QCOMPARE(labelText(column, QStringLiteral("auditValues")),

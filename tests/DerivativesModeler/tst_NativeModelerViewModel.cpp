@@ -399,6 +399,27 @@ private slots:
         QCOMPARE(log.changed(), QString());
     }
 
+    // A spot that stands in for one nobody gave is awaited until the user types one (even the
+    // same price) or another scenario brings its own; other edits leave it awaited.
+    void spotAwaitsEntryUntilASpotIsGiven()
+    {
+        const auto viewModel = makeViewModel();
+        QSignalSpy changes(viewModel.get(), &NativeModelerViewModel::spotAwaitsEntryChanged);
+        viewModel->setSpotAwaitsEntry(true);
+        QVERIFY(!viewModel->editStrike(0, 139));
+        QVERIFY(!viewModel->editIvPct(40));
+        QVERIFY(viewModel->spotAwaitsEntry());
+        QVERIFY(viewModel->editUnderlying(2e12).has_value()); // refused: still awaited
+        QVERIFY(viewModel->spotAwaitsEntry());
+        QVERIFY(!viewModel->editUnderlying(viewModel->inputs().underlying));
+        QVERIFY(!viewModel->spotAwaitsEntry());
+        QCOMPARE(changes.size(), 2);
+
+        viewModel->setSpotAwaitsEntry(true);
+        viewModel->applyPreset(ModelerPresets::all().at(1));
+        QVERIFY(!viewModel->spotAwaitsEntry());
+    }
+
     void renderShowsTheServiceSurfaceWhileItDescribesScenarioA()
     {
         m_service.route("POST", QStringLiteral("/api/modeler/generate"),

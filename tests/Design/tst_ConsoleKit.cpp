@@ -1,7 +1,9 @@
 #include "Design/AramidWeaveBackdrop.h"
 #include "Design/ConsoleAdaptiveGridLayout.h"
+#include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleBorderedPlate.h"
+#include "Design/ConsoleElision.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLook.h"
 #include "Design/ConsoleMetricTile.h"
@@ -27,8 +29,8 @@
 #include <QSlider>
 #include <QStyleOption>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -69,6 +71,9 @@ private slots:
     void bannerWithoutActionHasNoDismissControl();
     void dismissActionMayDeleteTheBanner();
     void longBannerTextWrapsInsideTheBanner();
+    void bannerOffersTheWholeTextWhenItIsCut_data();
+    void bannerOffersTheWholeTextWhenItIsCut();
+    void bannerDetailsOpenBeneathAShortText();
     void titlesBreakOnlyBetweenWords();
     void segmentSizes_data();
     void segmentSizes();
@@ -91,6 +96,7 @@ private slots:
     void balancedGridFillsWholeRows();
     void cutLabelShowsItsWholeTextAsToolTip_data();
     void cutLabelShowsItsWholeTextAsToolTip();
+    void elidingBadgeKeepsItsFirstWord();
 
     void backdropThreadsStartEveryTenPoints_data();
     void backdropThreadsStartEveryTenPoints();
@@ -242,6 +248,90 @@ void tst_ConsoleKit::longBannerTextWrapsInsideTheBanner()
                             .arg(text->height())
                             .arg(needed)));
     QVERIFY(banner->rect().contains(text->geometry()));
+}
+
+void tst_ConsoleKit::bannerOffersTheWholeTextWhenItIsCut_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("offered");
+    const QString sentence = QStringLiteral("Saved Intelligence snapshot.");
+    QString page = QStringLiteral("<!DOCTYPE html>\n<html>\n<head><title>502 Bad Gateway</title>");
+    while (page.size() < 87 * 1024)
+        page += QStringLiteral("\n<p>The upstream research service did not answer in time.</p>");
+    QTest::newRow("a sentence on a wide banner") << 900 << sentence << false;
+    QTest::newRow("a sentence on a narrow banner") << 180 << sentence << true;
+    QTest::newRow("an 87 KB page on a wide banner") << 1400 << page << true;
+    QTest::newRow("an 87 KB page on a narrow banner") << 360 << page << true;
+}
+
+// However long the text, the banner stays a few lines high; the whole text is one click away,
+// in a box of bounded height that scrolls.
+void tst_ConsoleKit::bannerOffersTheWholeTextWhenItIsCut()
+{
+    QFETCH(int, width);
+    QFETCH(QString, text);
+    QFETCH(bool, offered);
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* banner = new ConsoleBannerBar(QStringLiteral("exclamationmark.triangle.fill"),
+                                        ConsoleTheme::crimson(), text);
+    banner->setDismissAction([] {});
+    column->addWidget(banner);
+    column->addStretch();
+    window.resize(width, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    auto* summary = banner->findChild<ConsoleTextLabel*>(QStringLiteral("bannerText"));
+    const QFontMetrics metrics(summary->font());
+    const int threeLines = metrics.height() + 2 * metrics.lineSpacing();
+    QVERIFY2(summary->height() <= threeLines,
+             qPrintable(QStringLiteral("the summary is %1 points high").arg(summary->height())));
+    QVERIFY(banner->rect().contains(summary->geometry()));
+    QCOMPARE(banner->text(), text);
+    QCOMPARE(summary->accessibleName(), text);
+    auto* control = banner->findChild<QAbstractButton*>(QStringLiteral("bannerDetailsButton"));
+    QCOMPARE(control->isVisible(), offered);
+    if (!offered)
+        return;
+
+    QTest::mouseClick(control, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto* details = banner->findChild<QTextEdit*>(QStringLiteral("bannerDetails"));
+    QVERIFY(banner->isExpanded());
+    QVERIFY(details->isVisible());
+    QVERIFY(details->isReadOnly());
+    QCOMPARE(details->toPlainText(), text);
+    QVERIFY2(details->height() <= 200, qPrintable(QString::number(details->height())));
+    QCOMPARE(control->accessibleName(), QStringLiteral("Hide Details"));
+    QTest::mouseClick(control, Qt::LeftButton);
+    QVERIFY(!details->isVisible());
+
+    // A new text is a new message: its details start closed.
+    banner->setExpanded(true);
+    banner->setText(text + QStringLiteral(" again"));
+    QVERIFY(!banner->isExpanded());
+}
+
+void tst_ConsoleKit::bannerDetailsOpenBeneathAShortText()
+{
+    ConsoleBannerBar banner(QStringLiteral("info.circle.fill"), ConsoleTheme::signalCyan(),
+                            QStringLiteral("Showing the offline exhibit."));
+    banner.resize(700, 60);
+    banner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&banner));
+    auto* control = banner.findChild<QAbstractButton*>(QStringLiteral("bannerDetailsButton"));
+    QVERIFY(!control->isVisible());
+    banner.setDetails(QStringLiteral("Network request failed: Connection refused"));
+    QVERIFY(control->isVisible());
+    QTest::mouseClick(control, Qt::LeftButton);
+    auto* details = banner.findChild<QTextEdit*>(QStringLiteral("bannerDetails"));
+    QCOMPARE(details->toPlainText(), QStringLiteral("Network request failed: Connection refused"));
+    banner.setDetails(QString());
+    QVERIFY(!control->isVisible());
+    QVERIFY(!banner.isExpanded());
 }
 
 void tst_ConsoleKit::panelCardShowsOnlyPresentHeaderParts_data()
@@ -630,7 +720,19 @@ void tst_ConsoleKit::bannerShapes()
     QVERIFY(image.pixelColor(200, 2).alpha() > 0); // the wash along the top edge
 }
 
-QTEST_MAIN(tst_ConsoleKit)
+// A badge that elides keeps its first word in sight and the whole text in its tool tip.
+void tst_ConsoleKit::elidingBadgeKeepsItsFirstWord()
+{
+    ConsoleBadge badge(QStringLiteral("Mendro \u00b7 Student-t GARCH"), ConsoleTheme::signalCyan());
+    QCOMPARE(badge.minimumSizeHint(), badge.sizeHint()); // a plain badge takes its text's width
+    badge.setElidesText(true);
+    QCOMPARE(badge.toolTip(), QStringLiteral("Mendro \u00b7 Student-t GARCH"));
+    ConsoleBadge firstWordOnly(QStringLiteral("Mendro\u2026"), ConsoleTheme::signalCyan());
+    QCOMPARE(badge.minimumSizeHint(), firstWordOnly.sizeHint());
+    QVERIFY(badge.minimumSizeHint().width() < badge.sizeHint().width());
+    QCOMPARE(ConsoleElision::firstWord(QStringLiteral("Bundled")), QStringLiteral("Bundled"));
+}
+
 void tst_ConsoleKit::menuArrowSitsInsideItsButton_data()
 {
     QTest::addColumn<ConsoleAppearance>("appearance");
@@ -711,7 +813,7 @@ void tst_ConsoleKit::balancedGridFillsWholeRows()
     constexpr int spacing = 12;
     QWidget area;
     auto* grid = new ConsoleAdaptiveGridLayout(columnWidth, spacing, spacing, &area);
-    grid->setBalancedRows(true);
+    grid->setBalancesRows(true);
     QList<QWidget*> tiles;
     for (int index = 0; index < items; ++index) {
         auto* tile = new QWidget(&area);
@@ -738,8 +840,8 @@ void tst_ConsoleKit::balancedGridFillsWholeRows()
     QCOMPARE(tiles.first()->width(), (width - (rows.first() - 1) * spacing) / rows.first());
 }
 
-// A name cut to fit its room ends in "…" and shows whole as the label's tool tip; a name that
-// fits has no tool tip, and a tool tip a screen chose stays.
+// A name cut to fit its room ends in "…" and shows whole as the label's tool tip, from the
+// layout that first gives it its size on; a name that fits has no tool tip.
 void tst_ConsoleKit::cutLabelShowsItsWholeTextAsToolTip_data()
 {
     QTest::addColumn<int>("lines");
@@ -759,26 +861,26 @@ void tst_ConsoleKit::cutLabelShowsItsWholeTextAsToolTip()
     QFETCH(bool, cut);
     const QString name = QStringLiteral(
         "GJR-GARCH(1,1) with Student-t innovations, leverage and a realised-variance anchor");
-    ConsoleTextLabel label(name, ConsoleFont::body(), ConsoleTheme::primaryInk());
-    label.setMaximumLineCount(lines);
-    label.resize(width, label.heightForWidth(width) > 0 && lines != 1
-                            ? std::min(label.heightForWidth(width), 200)
-                            : label.sizeHint().height());
-    label.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&label));
-    QCOMPARE(label.isTruncated(), cut);
+    // As a screen holds it: in a layout that gives it the room.
+    QWidget holder;
+    auto* column = new QVBoxLayout(&holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* label = new ConsoleTextLabel(name, ConsoleFont::body(), ConsoleTheme::primaryInk());
+    label->setMaximumLineCount(lines);
+    column->addWidget(label);
+    column->addStretch(1);
+    holder.resize(width, 200);
+    holder.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&holder));
+    QCOMPARE(label->isTruncated(), cut);
+    QCOMPARE(label->toolTip(), cut ? name : QString());
 
-    QHelpEvent help(QEvent::ToolTip, label.rect().center(),
-                    label.mapToGlobal(label.rect().center()));
-    QApplication::sendEvent(&label, &help);
-    QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), cut ? name : QString());
-    QToolTip::hideText();
-
-    label.setToolTip(QStringLiteral("Chosen by the screen"));
-    QApplication::sendEvent(&label, &help);
-    QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(),
-             QStringLiteral("Chosen by the screen"));
-    QToolTip::hideText();
+    // Room enough again: the tool tip goes with the cut.
+    holder.resize(2000, 400);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(!label->isTruncated());
+    QCOMPARE(label->toolTip(), QString());
 }
 
+QTEST_MAIN(tst_ConsoleKit)
 #include "tst_ConsoleKit.moc"

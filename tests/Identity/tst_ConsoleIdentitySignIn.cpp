@@ -123,7 +123,7 @@ private:
 void tst_ConsoleIdentitySignIn::init()
 {
     m_service = std::make_unique<FakeResearchService>();
-    QVERIFY(m_service->start());
+    QVERIFY(m_service->startTls());
     m_http = std::make_unique<HttpTransport>();
     m_secrets = std::make_shared<InMemorySecretStorage>(true);
     m_browser = std::make_shared<RecordingBrowserLauncher>();

@@ -56,7 +56,10 @@ inline char* toString(const IntelligenceResponse& r)
                  optional(r.classification))
             .arg(r.inferenceUsed)
             .arg(handoff)
-            .arg(r.unknownStructure ? r.unknownStructure->strategy : QStringLiteral("absent"));
+            .arg(r.unknownStructure ? r.unknownStructure->strategy : QStringLiteral("absent")) +
+        QStringLiteral(", assumed spot %1, unreadable [%2]")
+            .arg(r.assumedSpot ? QString::number(*r.assumedSpot) : QStringLiteral("absent"),
+                 r.unreadableParts.join(u';'));
     return qstrdup(text.toUtf8().constData());
 }
 

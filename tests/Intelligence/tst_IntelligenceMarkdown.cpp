@@ -57,6 +57,14 @@ struct Blocks
         block.rows = rows;
         return add(block);
     }
+    Blocks& code(const QString& language, const QString& text)
+    {
+        Block block;
+        block.kind = Block::Kind::code;
+        block.language = language;
+        block.text = text;
+        return add(block);
+    }
     Blocks& divider()
     {
         Block block;
@@ -82,14 +90,14 @@ QString describe(const QList<Block>& blocks)
         for (const QStringList& row : b.rows)
             rows.append(row.join(u'|'));
         lines.append(QStringLiteral("#%1 kind %2 level %3 text \"%4\" ordered %5 items [%6] "
-                                    "headers [%7] rows [%8]")
+                                    "headers [%7] rows [%8] language \"%9\"")
                          .arg(b.id)
                          .arg(int(b.kind))
                          .arg(b.level)
                          .arg(b.text)
                          .arg(b.ordered)
                          .arg(items.join(QStringLiteral("; ")), b.headers.join(u'|'),
-                              rows.join(QStringLiteral("; "))));
+                              rows.join(QStringLiteral("; ")), b.language));
     }
     return lines.join(u'\n');
 }
@@ -230,9 +238,35 @@ private slots:
                                 .divider()
                                 .paragraph(QStringLiteral("more"))
                                 .divider());
-        QTest::newRow("code fences and quotes fall to paragraphs")
-            << QStringLiteral("```\n> quoted\n```")
-            << QList<Block>(Blocks().paragraph(QStringLiteral("``` > quoted ```")));
+        QTest::newRow("a fenced block keeps its lines; the language is no content")
+            << QStringLiteral("Cost:\n```python\npremium = 9.85 - 5.60\n\n  print(premium)\n```\n"
+                              "after")
+            << QList<Block>(Blocks()
+                                .paragraph(QStringLiteral("Cost:"))
+                                .code(QStringLiteral("python"),
+                                      QStringLiteral("premium = 9.85 - 5.60\n\n  print(premium)"))
+                                .paragraph(QStringLiteral("after")));
+        QTest::newRow("Markdown inside a fence stays as written")
+            << QStringLiteral("~~~~\n# not a heading\n| a | b |\n|---|---|\n- item\n~~~\n~~~~")
+            << QList<Block>(Blocks().code(
+                   QString(),
+                   QStringLiteral("# not a heading\n| a | b |\n|---|---|\n- item\n~~~")));
+        QTest::newRow("an indented fence takes its indentation off the lines")
+            << QStringLiteral("  ```sql\n  select 1\n    from t\n  ```")
+            << QList<Block>(
+                   Blocks().code(QStringLiteral("sql"), QStringLiteral("select 1\n  from t")));
+        QTest::newRow("an open fence runs to the end")
+            << QStringLiteral("```\nx = 1")
+            << QList<Block>(Blocks().code(QString(), QStringLiteral("x = 1")));
+        QTest::newRow("a fence ends a list; backticks on one line are inline code")
+            << QStringLiteral("- item\n```\ncode\n```\n```inline``` text")
+            << QList<Block>(Blocks()
+                                .list(false, {bullet(QStringLiteral("item"))})
+                                .code(QString(), QStringLiteral("code"))
+                                .paragraph(QStringLiteral("```inline``` text")));
+        QTest::newRow("two backticks and quotes are text")
+            << QStringLiteral("``\n> quoted")
+            << QList<Block>(Blocks().paragraph(QStringLiteral("`` > quoted")));
         QTest::newRow("non-breaking spaces are trimmed, a lone CR is not a line break")
             << QStringLiteral("\u00a0Spot\u2003\rnext")
             << QList<Block>(Blocks().paragraph(QStringLiteral("Spot\u2003\rnext")));
@@ -435,16 +469,27 @@ private slots:
             << handoff(QStringLiteral("butterfly"), {95, 105}, std::nullopt)
             << ModelerInputs{ModelerStrategy::bullCallSpread, 100, {95, 105}, 30, 30, 4.5, 0}
             << false;
-        QTest::newRow("no strategy")
+        QTest::newRow("no strategy: the default strikes, the spot between them")
             << handoff(std::nullopt, {}, 40.0, 7)
-            << ModelerInputs{ModelerStrategy::bullCallSpread, 100, {97, 105}, 7, 40, 4.5, 0}
+            << ModelerInputs{ModelerStrategy::bullCallSpread, 101, {97, 105}, 7, 40, 4.5, 0}
             << false;
-        QTest::newRow("long put with its one strike")
+        QTest::newRow("long put with its one strike: the spot at the strike")
             << handoff(QStringLiteral("long_put"), {92.5}, 31.0)
-            << ModelerInputs{ModelerStrategy::longPut, 100, {92.5}, 30, 31, 4.5, 0} << true;
+            << ModelerInputs{ModelerStrategy::longPut, 92.5, {92.5}, 30, 31, 4.5, 0} << true;
         QTest::newRow("unusable strikes and volatility are not priced")
             << handoff(QStringLiteral("bear_put_spread"), {-5, 1e300}, 1e6)
-            << ModelerInputs{ModelerStrategy::bearPutSpread, 100, {97, 105}, 30, 30, 4.5, 0}
+            << ModelerInputs{ModelerStrategy::bearPutSpread, 101, {97, 105}, 30, 30, 4.5, 0}
+            << true;
+        QTest::newRow("SPY iron condor without a spot sits at its centre, not at $100")
+            << handoff(QStringLiteral("iron_condor"), {430, 440, 460, 470}, 18.0, 30)
+            << ModelerInputs{ModelerStrategy::ironCondor, 450, {430, 440, 460, 470}, 30, 18, 4.5, 0}
+            << true;
+        IntelligenceModelerHandoff spotKnown =
+            handoff(QStringLiteral("iron_condor"), {90, 95, 105, 110}, 18.0, 30);
+        spotKnown.needsSpot = false;
+        QTest::newRow("a hand-off that needs no spot keeps 100")
+            << spotKnown
+            << ModelerInputs{ModelerStrategy::ironCondor, 100, {90, 95, 105, 110}, 30, 18, 4.5, 0}
             << true;
     }
 

@@ -91,7 +91,20 @@ private slots:
                 "citations": {"title": "x"}, "limitations": "none", "inference_used": "yes",
                 "suggested_followups": "Why?", "epistemic_breakdown": [], "visualization": [],
                 "modeler_handoff": "later", "response_mode": ["a"]})")
-            << answerWith();
+            << answerWith([](IntelligenceResponse& r) {
+                   r.unreadableParts = {
+                       QStringLiteral("\u201canswer\u201d is a number, not text."),
+                       QStringLiteral("\u201cnarrative\u201d is true or false, not text."),
+                       QStringLiteral("\u201csymbol\u201d is a number, not text."),
+                       QStringLiteral("\u201ccitations\u201d is an object, not a list."),
+                       QStringLiteral("\u201cepistemic_breakdown\u201d is a list, not an object."),
+                       QStringLiteral("\u201climitations\u201d is text, not a list."),
+                       QStringLiteral("\u201csuggested_followups\u201d is text, not a list."),
+                       QStringLiteral("\u201cresponse_mode\u201d is a list, not text."),
+                       QStringLiteral("\u201cinference_used\u201d is text, not true or false."),
+                       QStringLiteral("\u201cmodeler_handoff\u201d is text, not an object."),
+                       QStringLiteral("\u201cvisualization\u201d is a list, not an object.")};
+               });
         QTest::newRow("epistemic lists come from their own places")
             << QByteArray(R"({"epistemic_breakdown": {"observed": ["o"], "modeled": ["m"],
                 "limitations": ["inside"]}, "observed": ["top"], "limitations": ["outside"]})")
@@ -103,7 +116,16 @@ private slots:
         QTest::newRow("a list with one element of another kind is absent as a whole")
             << QByteArray(R"({"epistemic_breakdown": {"observed": ["o", 1], "modeled": ["m"]},
                 "suggested_followups": ["Why?", null]})")
-            << answerWith([](IntelligenceResponse& r) { r.modeledFacts = {QStringLiteral("m")}; });
+            << answerWith([](IntelligenceResponse& r) {
+                   r.modeledFacts = {QStringLiteral("m")};
+                   r.unreadableParts = {
+                       QStringLiteral(
+                           "\u201cepistemic_breakdown.observed[1]\u201d is a number, not "
+                           "text, so none of \u201cepistemic_breakdown.observed\u201d "
+                           "was read."),
+                       QStringLiteral("\u201csuggested_followups[1]\u201d is null, not text, so "
+                                      "none of \u201csuggested_followups\u201d was read.")};
+               });
         QTest::newRow("citations take their defaults key by key")
             << QByteArray(R"({"citations": [{}, {"kind": "filing", "title": "10-K", "source":
                 "SEC", "date": "2024-02-21", "url": "https:\/\/sec.gov\/nvda"}, {"title": 7}]})")
@@ -116,10 +138,16 @@ private slots:
                                    QStringLiteral("SEC"), QStringLiteral("2024-02-21"),
                                    QStringLiteral("https://sec.gov/nvda")},
                                   defaults};
+                   r.unreadableParts = {
+                       QStringLiteral("\u201ccitations[2].title\u201d is a number, not text.")};
                });
         QTest::newRow("citations holding a string give none")
             << QByteArray(R"({"citations": [{"title": "kept?"}, "https:\/\/x.example"]})")
-            << answerWith();
+            << answerWith([](IntelligenceResponse& r) {
+                   r.unreadableParts = {
+                       QStringLiteral("\u201ccitations[1]\u201d is text, not an object, so none of "
+                                      "\u201ccitations\u201d was read.")};
+               });
         QTest::newRow("a scenario delta at the top level is not read")
             << QByteArray(R"({"scenario_diff": {"previous_summary": "A"}})") << answerWith();
     }

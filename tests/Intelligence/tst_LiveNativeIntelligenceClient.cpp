@@ -60,7 +60,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_service.start());
+        QVERIFY(m_service.startTls());
         qunsetenv("YARVO_CONSOLE_API_BASE_URL");
     }
 
@@ -155,9 +155,12 @@ private slots:
         QTest::newRow("502 with an HTML page")
             << Reply::text(502, "<html><body>Bad gateway</body></html>", "text/html")
             << "Intelligence request failed (HTTP 502)." << 502;
-        QTest::newRow("404 with an empty error keeps it empty")
-            << Reply::json(404, QJsonObject{{QStringLiteral("error"), QString()}}) << QString()
-            << 404;
+        QTest::newRow("404 with an empty error gives the reason phrase")
+            << Reply::json(404, QJsonObject{{QStringLiteral("error"), QString()}})
+            << "Intelligence request failed: Not Found (HTTP 404)." << 404;
+        QTest::newRow("503 whose error is blank gives the reason phrase")
+            << Reply::json(503, QJsonObject{{QStringLiteral("error"), QStringLiteral(" \n")}})
+            << "Intelligence request failed: Service Unavailable (HTTP 503)." << 503;
         QTest::newRow("429 whose error is not text")
             << Reply::json(429, QJsonObject{{QStringLiteral("error"), 42}})
             << "Intelligence request failed (HTTP 429)." << 429;
@@ -180,22 +183,56 @@ private slots:
         }
     }
 
-    // A success whose body is no JSON object is an answer made of defaults.
-    void successWithoutAnObjectGivesDefaults_data()
+    // A success whose body cannot be read is an answer of defaults that says why; a reply with
+    // some values of the wrong kind keeps the rest.
+    void unreadableSuccessSaysWhatCouldNotBeRead_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("array") << QByteArray("[{\"answer\": \"hidden\"}]");
-        QTest::newRow("null") << QByteArray("null");
-        QTest::newRow("not JSON") << QByteArray("Service ready.");
-        QTest::newRow("empty") << QByteArray();
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("unreadable");
+        QTest::newRow("array") << QByteArray("[{\"answer\": \"hidden\"}]") << QString()
+                               << QStringList{
+                                      QStringLiteral("The reply is a list, not an object.")};
+        QTest::newRow("null") << QByteArray("null") << QString()
+                              << QStringList{QStringLiteral(
+                                     "The reply is not JSON that can be read: illegal value at "
+                                     "byte 1 of 4.")};
+        QTest::newRow("not JSON") << QByteArray("Service ready.") << QString()
+                                  << QStringList{QStringLiteral(
+                                         "The reply is not JSON that can be read: illegal value "
+                                         "at byte 1 of 14.")};
+        QTest::newRow("empty") << QByteArray() << QString()
+                               << QStringList{QStringLiteral("The reply is empty.")};
+        QTest::newRow("cut short")
+            << QByteArray("{\"answer\": \"The spread costs") << QString()
+            << QStringList{QStringLiteral("The reply is not JSON that can be read: unterminated "
+                                          "string at byte 28 of 28.")};
+        const QByteArray deep =
+            "{\"answer\": \"kept?\", \"visualization\": " + QByteArray(1100, '[') +
+            QByteArray(1100, ']') + "}";
+        QTest::newRow("nested past the reader's limit")
+            << deep << QString()
+            << QStringList{QStringLiteral("The reply is not JSON that can be read: too deeply "
+                                          "nested document at byte 1061 of %1.")
+                               .arg(deep.size())};
+        QTest::newRow("wrong kinds: the rest is kept")
+            << QByteArray("{\"answer\": \"Kept.\", \"citations\": \"none\", \"symbol\": 7}")
+            << QStringLiteral("Kept.")
+            << QStringList{QStringLiteral("\u201csymbol\u201d is a number, not text."),
+                           QStringLiteral("\u201ccitations\u201d is text, not a list.")};
     }
 
-    void successWithoutAnObjectGivesDefaults()
+    void unreadableSuccessSaysWhatCouldNotBeRead()
     {
         QFETCH(QByteArray, body);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, unreadable);
         m_service.route("POST", chatPath, Reply::text(200, body, "application/json"));
         LiveNativeIntelligenceClient chat = client();
-        QCOMPARE(await(chat.chat(QStringLiteral("q"), std::nullopt, {})), IntelligenceResponse());
+        IntelligenceResponse expected;
+        expected.answer = expected.narrative = answer;
+        expected.unreadableParts = unreadable;
+        QCOMPARE(await(chat.chat(QStringLiteral("q"), std::nullopt, {})), expected);
     }
 
     void transportFailuresKeepThePlatformsWords()

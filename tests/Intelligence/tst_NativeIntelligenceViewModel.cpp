@@ -235,22 +235,117 @@ private slots:
         QCOMPARE(m_completedTurns, 1);
     }
 
-    // A template chosen while the question is in flight is not overwritten when it fails.
-    void failedSendKeepsADraftTypedMeanwhile()
+    // Text that reaches the composer while the question is in flight (a template chosen, words
+    // typed) stays there when the question fails, and the question stays in the transcript with
+    // every character as typed; blanks typed meanwhile give way to the question.
+    void failedSendLosesNeitherTheQuestionNorTheDraft_data()
     {
+        QTest::addColumn<bool>("templateChosen");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("draft");
+        QTest::addColumn<bool>("keptInTranscript");
+        const QString question = QStringLiteral("  my carefully written question\n");
+        QTest::newRow("a template inserted")
+            << true << QStringLiteral("Model a hypothetical 45-day iron condor.")
+            << QStringLiteral("Model a hypothetical 45-day iron condor.") << true;
+        QTest::newRow("text typed") << false << QStringLiteral("and a second thought")
+                                    << QStringLiteral("and a second thought") << true;
+        QTest::newRow("blanks typed: the question comes back")
+            << false << QStringLiteral(" \n") << question << false;
+    }
+
+    void failedSendLosesNeitherTheQuestionNorTheDraft()
+    {
+        QFETCH(bool, templateChosen);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, draft);
+        QFETCH(bool, keptInTranscript);
+        const QString question = QStringLiteral("  my carefully written question\n");
         Reply failure = Reply::json(
             503, QJsonObject{{QStringLiteral("error"), QStringLiteral("Try again later.")}});
         failure.delay = 300ms;
         m_service.route("POST", chatPath, failure);
         auto model = makeViewModel();
-        model->setDraft(QStringLiteral("Lost question?"));
+        model->setDraft(question);
         QCoro::Task<> sending = model->send();
         QTRY_COMPARE(m_service.requestCount(chatPath), 1);
-        model->insertDraft(QStringLiteral("Model a hypothetical 45-day iron condor."));
+        if (templateChosen)
+            model->insertDraft(meanwhile);
+        else
+            model->setDraft(meanwhile);
+        QSignalSpy failedChanges(model.get(), &NativeIntelligenceViewModel::failedQuestionsChanged);
         await(std::move(sending));
 
-        QCOMPARE(model->draft(), QStringLiteral("Model a hypothetical 45-day iron condor."));
+        QCOMPARE(model->draft(), draft);
         QCOMPARE(model->errorMessage(), std::optional<QString>(QStringLiteral("Try again later.")));
+        QVERIFY(model->turns().isEmpty());
+        if (!keptInTranscript) {
+            QVERIFY(model->failedQuestions().isEmpty());
+            return;
+        }
+        QCOMPARE(failedChanges.size(), 1);
+        QCOMPARE(model->failedQuestions().size(), 1);
+        const IntelligenceFailedQuestion failed = model->failedQuestions().first();
+        QCOMPARE(failed.text, question);
+        QCOMPARE(failed.reason, QStringLiteral("Try again later."));
+        QCOMPARE(failed.afterTurnCount, 0);
+
+        // Put back after what the composer holds, never in its place.
+        model->putBackFailedQuestion(failed.id);
+        QCOMPARE(model->draft(), draft + QStringLiteral("\n\n") + question);
+        QVERIFY(model->failedQuestions().isEmpty());
+    }
+
+    // A follow-up asked from its button leaves the question the user was typing in the composer.
+    void followUpKeepsTheTypedDraft()
+    {
+        m_service.route("POST", chatPath, Reply::json(answer(QStringLiteral("ok"))));
+        auto model = makeViewModel();
+        model->setDraft(QStringLiteral("half-written question"));
+        model->submitFollowup(QStringLiteral("What if IV drops?"));
+        QCOMPARE(model->pendingQuestion(),
+                 std::optional<QString>(QStringLiteral("What if IV drops?")));
+        QCOMPARE(model->draft(), QStringLiteral("half-written question"));
+        QTRY_COMPARE(model->turns().size(), 1);
+        QCOMPARE(model->turns().first().question, QStringLiteral("What if IV drops?"));
+        QCOMPARE(model->draft(), QStringLiteral("half-written question"));
+
+        model->submitFollowup(QString(1601, u'x')); // cannot be asked: nothing changes
+        QCOMPARE(model->draft(), QStringLiteral("half-written question"));
+        QCOMPARE(m_service.requestCount(chatPath), 1);
+    }
+
+    // A failed question stands where it was asked, goes back into a blank composer as typed, and
+    // outlives a fresh conversation (at its start).
+    void failedQuestionsKeepTheirPlace()
+    {
+        Reply failure = Reply::json(
+            500, QJsonObject{{QStringLiteral("error"), QStringLiteral("Engine down.")}});
+        failure.delay = 200ms;
+        m_service.routeSequence("POST", chatPath,
+                                {Reply::json(answer(QStringLiteral("first"))), failure});
+        auto model = makeViewModel();
+        ask(*model, QStringLiteral("first"));
+        model->setDraft(QStringLiteral("second"));
+        QCoro::Task<> sending = model->send();
+        QTRY_COMPARE(m_service.requestCount(chatPath), 2);
+        model->setDraft(QStringLiteral("third"));
+        await(std::move(sending));
+        QCOMPARE(model->failedQuestions().size(), 1);
+        QCOMPARE(model->failedQuestions().first().afterTurnCount, 1);
+
+        model->setDraft(QString());
+        model->putBackFailedQuestion(QUuid::createUuid()); // no such question: nothing changes
+        QCOMPARE(model->failedQuestions().size(), 1);
+
+        QSignalSpy started(model.get(), &NativeIntelligenceViewModel::conversationStarted);
+        model->newConversation();
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(model->failedQuestions().size(), 1);
+        QCOMPARE(model->failedQuestions().first().afterTurnCount, 0);
+        model->putBackFailedQuestion(model->failedQuestions().first().id);
+        QCOMPARE(model->draft(), QStringLiteral("second"));
+        QVERIFY(model->failedQuestions().isEmpty());
     }
 
     void newConversationIsRefusedWhileBusy()

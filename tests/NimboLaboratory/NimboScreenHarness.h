@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ConsoleLaboratoryScreens.h"
 #include "ConsoleWorkspace.h"
+#include "NimboLaboratory/NimboForecastLaboratory.h"
 #include "NimboLaboratory/NimboLabFixtures.h"
 #include "NimboLaboratory/NimboLabViewModel.h"
 #include "Platform/HttpTransport.h"
@@ -21,11 +23,12 @@ struct NimboScreenHarness
 {
     explicit NimboScreenHarness(QSize size = QSize(1440, 920))
     {
-        qunsetenv("YARVO_CONSOLE_API_BASE_URL");
         QVERIFY(service.start());
         answerWithFixtures();
-        workspace = std::make_unique<ConsoleWorkspace>(
-            loopbackWorkspaceServices(service, transport, libraryFolder.path()));
+        ConsoleWorkspace::Services services =
+            loopbackWorkspaceServices(service, transport, libraryFolder.path());
+        services.laboratories = ConsoleLaboratoryScreens::registrations();
+        workspace = std::make_unique<ConsoleWorkspace>(std::move(services));
         workspace->setActiveDestination(ConsoleDestination::nimboForecast);
         view = std::make_unique<WorkspaceView>(*workspace);
         view->resize(size);
@@ -52,7 +55,10 @@ struct NimboScreenHarness
             });
     }
 
-    NimboLabViewModel& viewModel() { return workspace->nimboLabViewModel(); }
+    NimboLabViewModel& viewModel()
+    {
+        return workspace->laboratory<NimboForecastLaboratory>()->viewModel();
+    }
 
     template <typename T = QWidget> T* find(const QString& objectName)
     {

@@ -1,5 +1,6 @@
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleLook.h"
 #include "Design/ConsoleMetricTile.h"
 #include "Design/ConsolePanelCard.h"
@@ -20,8 +21,12 @@
 #include <QCryptographicHash>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -79,6 +84,41 @@ QString recomputedDigest(NimboLabAnalysisResponse analysis)
                                    .toHex());
 }
 
+// Opens the export menu with a click and chooses an item while it is open (it runs modally).
+void chooseExportItem(NimboScreenHarness& harness, const QString& item)
+{
+    auto* button = harness.find<QToolButton>(u"nimboExportMenu"_s);
+    QMenu* menu = button->menu();
+    QAction* action = menu->findChild<QAction*>(item);
+    QVERIFY2(action, qPrintable(item));
+    QTimer::singleShot(100, menu, [menu, action] {
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                          menu->actionGeometry(action).center());
+    });
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+}
+
+// Turns the wheel at a point of the window as the platform delivers it: to the widget under the
+// point, then up its parents while the event is ignored.
+bool turnWheel(QWidget* window, QPoint windowPos, int notches)
+{
+    QWidget* target = window->childAt(windowPos);
+    if (!target)
+        target = window;
+    const QPointF global = window->mapToGlobal(QPointF(windowPos));
+    for (QWidget* widget = target; widget; widget = widget->parentWidget()) {
+        const QPointF local = widget->mapFromGlobal(global);
+        QWheelEvent wheel(local, global, QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &wheel);
+        if (wheel.isAccepted())
+            return true;
+        if (widget->isWindow())
+            break;
+    }
+    return false;
+}
+
 } // namespace
 
 class tst_NimboForecastLaboratoryView : public QObject
@@ -94,6 +134,8 @@ private slots:
     void hoverMovesTheSessionMarker();
     void chartsTakeTheNewPalettesColours_data();
     void chartsTakeTheNewPalettesColours();
+    void hoverAndWheelOverEveryChart_data();
+    void hoverAndWheelOverEveryChart();
     void pickPrimaryEstimatorAndToggleOverlays();
     void inspectorShowsTheAnalysisProvenance();
     void inspectorAndCopyDigestShowTheFixturesDigest_data();
@@ -101,6 +143,14 @@ private slots:
     void panelTimelineDrawsOneLinePerSecurity();
     void syntheticFallbackShowsTheEstimatorInUse();
     void bannersErrorFirstAndDismissable();
+    void failedRequestMarksThePreviousAnalysis_data();
+    void failedRequestMarksThePreviousAnalysis();
+    void restoreAndAnalysisClearOlderBanners();
+    void fixtureFallbackWarningOutlivesAnExport();
+    void toolbarHoldsStillWhileLoading();
+    void longEstimatorNamesElideWithATooltip();
+    void activeEstimatorRowIsPlainToSee_data();
+    void activeEstimatorRowIsPlainToSee();
     void exportThroughTheScriptedFilePanel();
 };
 
@@ -115,6 +165,11 @@ void tst_NimboForecastLaboratoryView::opensOnThePanelWithoutARequest()
              u"Resolved: "_s + harness.viewModel().analysis().resolvedMethod);
     QVERIFY(harness.find(u"nimboTrajectoryFanChart"_s));
     QVERIFY(harness.find(u"nimboEstimatorDisagreementChart"_s));
+    // The opening fixture says on the stage, not only in the inspector, that it is simulated.
+    auto* notice = harness.find<ConsoleBannerBar>(u"nimboAnalysisNotice"_s);
+    QVERIFY(notice->isVisible());
+    QVERIFY2(notice->text().contains(u"seeded simulation"_s), qPrintable(notice->text()));
+    QVERIFY(!notice->hasDismissAction());
     QTest::qWait(20);
     QCOMPARE(harness.service.requestCount(analyzeRoute), 0);
 }
@@ -269,6 +324,66 @@ void tst_NimboForecastLaboratoryView::chartsTakeTheNewPalettesColours()
     QVERIFY(!lineStrokeColours(plot->chart()).contains(ConsoleTheme::electricBlue().in(from)));
 }
 
+void tst_NimboForecastLaboratoryView::hoverAndWheelOverEveryChart_data()
+{
+    QTest::addColumn<QString>("chartTab");
+    QTest::addColumn<bool>("hover");
+    for (const NimboLaboratoryTab chartTab : NimboLaboratoryTabs::allCases) {
+        const QString id = NimboLaboratoryTabs::rawValue(chartTab);
+        QTest::addRow("%s, hovering", qPrintable(id)) << id << true;
+        QTest::addRow("%s, no hover", qPrintable(id)) << id << false;
+    }
+}
+
+// Quick wheel notches in both directions over each chart of a tab, with the pointer resting on
+// the chart (hover) or never moved there: the page scrolls under the pointer, past the charts,
+// the ribbon and the pickers, and the laboratory keeps going.
+void tst_NimboForecastLaboratoryView::hoverAndWheelOverEveryChart()
+{
+    QFETCH(QString, chartTab);
+    QFETCH(bool, hover);
+    NimboScreenHarness harness(QSize(1020, 700)); // the smallest window scrolls the most
+    harness.click(tab(harness, u"nimboStageTabPicker"_s, chartTab));
+    auto* stage = harness.find<QScrollArea>(u"nimboAnalysisStage"_s);
+    QTRY_VERIFY(!stage->findChildren<ChartView*>().isEmpty());
+    QWidget* window = harness.view.get();
+    const int requestsBefore = harness.service.requestCount(analyzeRoute);
+    const QList<QPointer<ChartView>> charts = [&] {
+        QList<QPointer<ChartView>> found;
+        for (ChartView* chart : stage->findChildren<ChartView*>())
+            found.append(chart);
+        return found;
+    }();
+    for (const QPointer<ChartView>& chart : charts) {
+        // Near the top, the middle and the bottom of the plot: the chips, the strip and the
+        // pickers pass under the pointer as the page moves.
+        for (const double height : {0.1, 0.5, 0.9}) {
+            if (!chart)
+                break; // a rebuild replaced it
+            stage->ensureWidgetVisible(chart);
+            QCoreApplication::processEvents();
+            const QPoint point =
+                chart->mapTo(window, QPoint(chart->width() / 2, int(chart->height() * height)));
+            if (hover)
+                QTest::mouseMove(window->windowHandle(), point);
+            for (int burst = 0; burst < 6; ++burst) {
+                const int direction = burst % 2 == 0 ? 1 : -1;
+                for (int notch = 0; notch < 8; ++notch) {
+                    turnWheel(window, point, direction);
+                    if (hover)
+                        QTest::mouseMove(window->windowHandle(), point + QPoint(notch % 2, 0));
+                }
+                QCoreApplication::processEvents();
+            }
+            harness.settle();
+        }
+    }
+    const std::optional<qint64> hovered = harness.viewModel().hoveredSession();
+    QVERIFY(!hovered || (*hovered >= 1 && *hovered <= 21));
+    // Turning the wheel only scrolls: it never picks a dataset or a mode.
+    QCOMPARE(harness.service.requestCount(analyzeRoute), requestsBefore);
+}
+
 void tst_NimboForecastLaboratoryView::pickPrimaryEstimatorAndToggleOverlays()
 {
     NimboScreenHarness harness;
@@ -367,15 +482,7 @@ void tst_NimboForecastLaboratoryView::inspectorAndCopyDigestShowTheFixturesDiges
     // Copy Digest gives the whole of the same digest.
     QString pasted;
     harness.viewModel().setPasteboardWriter([&pasted](const QString& text) { pasted = text; });
-    auto* button = harness.find<QToolButton>(u"nimboExportMenu"_s);
-    QMenu* menu = button->menu();
-    QAction* copy = menu->findChild<QAction*>(u"nimboCopyDigest"_s);
-    QVERIFY(copy);
-    QTimer::singleShot(100, menu, [menu, copy] {
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
-                          menu->actionGeometry(copy).center());
-    });
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    chooseExportItem(harness, u"nimboCopyDigest"_s);
     QTRY_COMPARE(pasted, digest);
 }
 
@@ -471,6 +578,145 @@ void tst_NimboForecastLaboratoryView::bannersErrorFirstAndDismissable()
     QVERIFY(!banner->isVisible());
 }
 
+void tst_NimboForecastLaboratoryView::failedRequestMarksThePreviousAnalysis_data()
+{
+    QTest::addColumn<bool>("live");
+    QTest::newRow("benchmark dataset") << false;
+    QTest::newRow("live equity symbol") << true;
+}
+
+// With the service answering 401, what the strip asks for next fails: the ribbon keeps the
+// older analysis, and the stage says so in words, still after the banner is dismissed.
+void tst_NimboForecastLaboratoryView::failedRequestMarksThePreviousAnalysis()
+{
+    QFETCH(bool, live);
+    NimboScreenHarness harness;
+    if (live)
+        harness.click(tab(harness, u"nimboModePicker"_s, u"live_equity"_s));
+    else
+        chooseDataset(harness, u"GOOG (148 Origins)"_s);
+    harness.settle();
+    const QString shown = harness.viewModel().analysis().subject.identifier;
+    auto* expected = harness.find<ConsoleMetricTile>(u"nimboSummaryTile1"_s);
+    const QString figure = expected->value();
+    auto* notice = harness.find<ConsoleBannerBar>(u"nimboAnalysisNotice"_s);
+    QVERIFY(!notice->isVisible()); // the service's answer to the strip
+
+    harness.service.route("POST", analyzeRoute, FakeResearchService::Reply::json(401, {}));
+    QString asked;
+    if (live) {
+        auto* field = harness.find<QLineEdit>(u"nimboSymbolField"_s);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, u"aapl"_s);
+        QTest::keyClick(field, Qt::Key_Return);
+        asked = u"AAPL (Live Equity)"_s;
+    } else {
+        chooseDataset(harness, u"SPY (94 Origins)"_s);
+        asked = u"SPY (94 Origins)"_s;
+    }
+    harness.settle();
+    auto* banner = harness.find<ConsoleBannerBar>(u"nimboBanner"_s);
+    QTRY_VERIFY(banner->isVisible());
+    harness.click(banner->findChild<QAbstractButton*>()); // dismissed
+    QVERIFY(!banner->isVisible());
+    QCOMPARE(harness.find<ConsoleMetricTile>(u"nimboSummaryTile1"_s)->value(), figure);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), u"Showing the previous analysis of "_s + shown +
+                                 u": the request for "_s + asked + u" failed."_s);
+    QCOMPARE(notice->tint(), ConsoleTheme::violetSoft());
+}
+
+// A restore is announced by the window alone, and a new analysis clears the confirmations
+// about the one it replaced.
+void tst_NimboForecastLaboratoryView::restoreAndAnalysisClearOlderBanners()
+{
+    NimboScreenHarness harness;
+    harness.workspace->saveActiveLaboratorySnapshot(); // the root's Ctrl+S
+    QCOMPARE(harness.workspace->savedResearchStore().artifacts().size(), 1);
+    const ResearchArtifactEnvelope saved =
+        harness.workspace->savedResearchStore().artifacts().first();
+    harness.workspace->restoreArtifact(saved);
+    QCOMPARE(harness.workspace->notice(),
+             std::optional<QString>(u"Restored snapshot: "_s + saved.title));
+    auto* banner = harness.find<ConsoleBannerBar>(u"nimboBanner"_s);
+    QVERIFY(!harness.viewModel().statusBanner());
+    QVERIFY(!banner->isVisible());
+
+    harness.viewModel().copyDigestToPasteboard();
+    QVERIFY(banner->isVisible());
+    chooseDataset(harness, u"SPY (94 Origins)"_s);
+    QCOMPARE(harness.viewModel().analysis().subject.identifier, u"SPY"_s);
+    QVERIFY(!banner->isVisible());
+}
+
+// A fixture answering for the service is a warning that stays while its figures are shown;
+// an export's confirmation takes the banner without replacing it.
+void tst_NimboForecastLaboratoryView::fixtureFallbackWarningOutlivesAnExport()
+{
+    NimboScreenHarness harness;
+    harness.service.route("POST", analyzeRoute, FakeResearchService::Reply::json(503, {}));
+    chooseDataset(harness, u"SPY (94 Origins)"_s);
+    auto* notice = harness.find<ConsoleBannerBar>(u"nimboAnalysisNotice"_s);
+    auto* banner = harness.find<ConsoleBannerBar>(u"nimboBanner"_s);
+    QVERIFY(notice->isVisible());
+    QVERIFY2(notice->text().startsWith(u"Research service unavailable (HTTP 503"_s),
+             qPrintable(notice->text()));
+    QCOMPARE(notice->tint(), ConsoleTheme::violetSoft());
+    QCOMPARE(notice->symbolName(), u"exclamationmark.triangle.fill"_s);
+    QVERIFY(!banner->isVisible());
+
+    QTemporaryDir folder;
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+    panels->saveAnswer = folder.filePath(u"brief.md"_s);
+    harness.viewModel().setFilePanelPresenter(panels);
+    chooseExportItem(harness, u"nimboExport_markdown"_s);
+    QTRY_COMPARE(banner->text(), u"Saved reproducible MD artifact to brief.md."_s);
+    QVERIFY(notice->isVisible());
+    QVERIFY(notice->text().startsWith(u"Research service unavailable (HTTP 503"_s));
+
+    harness.answerWithFixtures();
+    chooseDataset(harness, u"GOOG (148 Origins)"_s);
+    QVERIFY(!notice->isVisible());
+    QVERIFY(!banner->isVisible());
+}
+
+// The busy indicator keeps its room while hidden: nothing in the toolbar moves when a refresh
+// starts or ends.
+void tst_NimboForecastLaboratoryView::toolbarHoldsStillWhileLoading()
+{
+    NimboScreenHarness harness;
+    harness.service.routeHandler(
+        "POST", analyzeRoute, [](const FakeResearchService::Request& request) {
+            const auto asked = Json::decode<NimboLabAnalyzeRequest>(request.body);
+            auto reply = FakeResearchService::Reply::text(
+                200, NimboLabFixtures::loadResourceData(NimboLabFixtures::resourceNameFor(asked)),
+                "application/json");
+            reply.delay = std::chrono::milliseconds(400);
+            return reply;
+        });
+    QWidget* window = harness.view.get();
+    const QStringList controls{u"nimboModuleSectionPicker"_s, u"nimboHorizonPicker"_s,
+                               u"nimboCalibrationToggle"_s, u"nimboExportMenu"_s};
+    const auto positions = [&] {
+        QList<QRect> found;
+        for (const QString& name : controls) {
+            QWidget* control = harness.find(name);
+            found.append(QRect(control->mapTo(window, QPoint()), control->size()));
+        }
+        return found;
+    };
+    const QList<QRect> atRest = positions();
+    harness.click(tab(harness, u"nimboModePicker"_s, u"synthetic"_s));
+    auto* busy = harness.find(u"nimboBusyIndicator"_s);
+    QTRY_VERIFY(busy->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(positions(), atRest);
+    harness.settle();
+    QTRY_VERIFY(!busy->isVisible());
+    QCOMPARE(positions(), atRest);
+}
+
 void tst_NimboForecastLaboratoryView::exportThroughTheScriptedFilePanel()
 {
     NimboScreenHarness harness;
@@ -487,16 +733,108 @@ void tst_NimboForecastLaboratoryView::exportThroughTheScriptedFilePanel()
                                  u"Save Research Brief (.md)\u2026"_s,
                                  u"Save Walk-Forward Diagnostics (.csv)\u2026"_s, u"|"_s,
                                  u"Copy SHA-256 Digest"_s}));
-    QAction* csv = menu->findChild<QAction*>(u"nimboExport_csv"_s);
-    // The menu opens modally on the click; choose the item while it is open.
-    QTimer::singleShot(100, menu, [menu, csv] {
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(csv).center());
-    });
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    chooseExportItem(harness, u"nimboExport_csv"_s);
     QTRY_VERIFY(QFile::exists(*panels->saveAnswer));
     QCOMPARE(panels->suggestedNames, QStringList{u"nimbo-forecast-lab-panel242-21d.csv"_s});
     QTRY_COMPARE(harness.find<ConsoleBannerBar>(u"nimboBanner"_s)->text(),
                  u"Saved reproducible CSV artifact to trace.csv."_s);
+}
+
+// A 150-character estimator name neither widens the page nor cuts a tile: it ends in "…"
+// wherever it is shown in one line, and the tooltip tells it whole.
+void tst_NimboForecastLaboratoryView::longEstimatorNamesElideWithATooltip()
+{
+    NimboScreenHarness harness(QSize(1020, 700));
+    NimboLabAnalysisResponse analysis = harness.viewModel().analysis();
+    const QString longName = u"Nimbo production specification "_s.repeated(5).left(150);
+    const QString longOverlay = u"Exponentially weighted moving average "_s.repeated(4).left(150);
+    for (EstimatorLabCard& card : analysis.estimators) {
+        if (card.method == u"nimbo_production"_s)
+            card.displayName = longName;
+        if (card.method == u"ewma"_s)
+            card.displayName = longOverlay;
+    }
+    QVERIFY(harness.viewModel().restoreFromConsoleArtifact(ResearchArtifactEnvelope::make(
+        u"nimbo_forecast"_s, ConsoleDestination::nimboForecast, u"t"_s, u"s"_s, u"{}"_s,
+        QString::fromUtf8(NimboLabAnalysis::encodePretty(analysis)), {})));
+    QCOMPARE(harness.viewModel().activeEstimatorCard()->displayName, longName);
+
+    auto* stage = harness.find<QScrollArea>(u"nimboAnalysisStage"_s);
+    QCoreApplication::processEvents();
+    QTRY_VERIFY(!stage->horizontalScrollBar()->isVisible());
+    const QRect viewport = stage->viewport()->rect();
+    for (int i = 1; i <= 4; ++i) {
+        auto* tile = harness.find<ConsoleMetricTile>(u"nimboSummaryTile%1"_s.arg(i));
+        const QRect area(tile->mapTo(stage->viewport(), QPoint()), tile->size());
+        QVERIFY2(viewport.contains(area), qPrintable(tile->objectName()));
+    }
+    auto* caption = harness.find<ConsoleTextLabel>(u"nimboActiveEstimatorCaption"_s);
+    QCOMPARE(caption->toolTip(), u"Active Estimator: "_s + longName);
+
+    harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Estimators & Overlays"_s));
+    auto* rail = harness.find<QScrollArea>(u"nimboEstimatorRail"_s);
+    QTRY_VERIFY(rail && rail->isVisible());
+    QCoreApplication::processEvents();
+    QVERIFY(!rail->horizontalScrollBar()->isVisible());
+    auto* row = harness.find<NimboEstimatorRow>(u"estimator_nimbo_production"_s);
+    QTRY_COMPARE(row->toolTip(), longName);
+    QVERIFY(harness.find<NimboEstimatorRow>(u"estimator_garch_t8"_s)->toolTip().isEmpty());
+    auto* overlay = harness.find<QCheckBox>(u"nimboOverlay_ewma"_s);
+    QTRY_COMPARE(overlay->toolTip(), longOverlay);
+    QWidget* panel = harness.find(u"nimboTrajectoryOverlaysPanel"_s);
+    QVERIFY(QRect(QPoint(), panel->size())
+                .contains(QRect(overlay->mapTo(panel, QPoint()), overlay->size())));
+}
+
+// The active estimator's row wears the accent along its leading edge in both palettes, and a
+// row reached with Tab shows a focus ring; choosing it with Space keeps the focus on it.
+void tst_NimboForecastLaboratoryView::activeEstimatorRowIsPlainToSee_data()
+{
+    QTest::addColumn<ConsoleAppearance>("appearance");
+    QTest::newRow("light") << ConsoleAppearance::light;
+    QTest::newRow("dark") << ConsoleAppearance::dark;
+}
+
+void tst_NimboForecastLaboratoryView::activeEstimatorRowIsPlainToSee()
+{
+    QFETCH(ConsoleAppearance, appearance);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(ConsoleLook::palette(appearance));
+    NimboScreenHarness harness;
+    harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Estimators & Overlays"_s));
+    auto* active = harness.find<NimboEstimatorRow>(u"estimator_nimbo_production"_s);
+    auto* other = harness.find<NimboEstimatorRow>(u"estimator_ewma"_s);
+    QTRY_VERIFY(active && active->isVisible() && other->isVisible());
+    QTRY_VERIFY(active->height() > 20 && other->height() > 20);
+    QVERIFY(active->isActive() && !other->isActive());
+    const QColor accent = ConsoleTheme::electricBlue().in(appearance);
+    const auto edge = [](NimboEstimatorRow* row) {
+        return row->grab().toImage().pixelColor(QPoint(2, row->height() / 2));
+    };
+    const auto near = [](const QColor& one, const QColor& other) {
+        return std::abs(one.red() - other.red()) + std::abs(one.green() - other.green()) +
+                   std::abs(one.blue() - other.blue()) <
+               24;
+    };
+    QVERIFY2(near(edge(active), accent), qPrintable(edge(active).name()));
+    QVERIFY2(!near(edge(other), accent), qPrintable(edge(other).name()));
+
+    // Tab reaches the rows; the focused row wears the console's focus ring, and Space makes it
+    // the active one.
+    ConsoleFocusRing::install();
+    other->setFocus(Qt::TabFocusReason);
+    QVERIFY(other->hasFocus());
+    ConsoleFocusRing* ring = ConsoleFocusRing::of(other->window());
+    QVERIFY(ring && ring->target() == other);
+    const QColor ringed = other->window()->grab().toImage().pixelColor(
+        other->mapTo(other->window(), QPoint(-2, other->height() / 2)));
+    QVERIFY2(near(ringed, accent), qPrintable(ringed.name()));
+    QTest::keyClick(other, Qt::Key_Space);
+    QCOMPARE(harness.viewModel().primaryEstimator(), u"ewma"_s);
+    auto* chosen = harness.find<NimboEstimatorRow>(u"estimator_ewma"_s);
+    QTRY_VERIFY(chosen != other && chosen->isActive());
+    QTRY_VERIFY(chosen->hasFocus());
+    QApplication::setPalette(before);
 }
 
 QTEST_MAIN(tst_NimboForecastLaboratoryView)

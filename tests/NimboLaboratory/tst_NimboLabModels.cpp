@@ -116,8 +116,7 @@ private slots:
     void briefLines_data();
     void briefLines();
     void placeholderBrief();
-    void csvTextFields_data();
-    void csvTextFields();
+    void walkForwardCSVGuardsEveryTextColumn();
 };
 
 void tst_NimboLabModels::vocabularyRawValues()
@@ -698,29 +697,21 @@ void tst_NimboLabModels::placeholderBrief()
              1);
 }
 
-void tst_NimboLabModels::csvTextFields_data()
+// Every text column of the trace goes through the formula guard, a leading tab or carriage
+// return included (a spreadsheet drops those and reads what follows as a formula).
+void tst_NimboLabModels::walkForwardCSVGuardsEveryTextColumn()
 {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("written");
-    QTest::newRow("plain") << u"SPY"_s << u"SPY"_s;
-    QTest::newRow("empty") << QString() << QString();
-    QTest::newRow("comma is quoted") << u"SPY,X"_s << u"\"SPY,X\""_s;
-    QTest::newRow("quote is doubled") << u"say \"hi\""_s << u"\"say \"\"hi\"\"\""_s;
-    QTest::newRow("line feed is quoted") << u"a\nb"_s << u"\"a\nb\""_s;
-    QTest::newRow("carriage return is quoted") << u"a\rb"_s << u"\"a\rb\""_s;
-    QTest::newRow("formula is neutralised") << u"=1+1"_s << u"'=1+1"_s;
-    QTest::newRow("plus") << u"+1"_s << u"'+1"_s;
-    QTest::newRow("minus") << u"-SPY"_s << u"'-SPY"_s;
-    QTest::newRow("at sign") << u"@x"_s << u"'@x"_s;
-    QTest::newRow("formula with a comma") << u"=A,B"_s << u"\"'=A,B\""_s;
-    QTest::newRow("sign inside is kept") << u"a-b"_s << u"a-b"_s;
-}
-
-void tst_NimboLabModels::csvTextFields()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, written);
-    QCOMPARE(NimboExportFormatter::csvTextField(text), written);
+    NimboLabAnalysisResponse analysis = smallAnalysis();
+    WalkForwardOriginPoint& point = analysis.walkForward.originTrace21GarchT8.first();
+    point.security = u"\t=cmd"_s;
+    point.originDate = u"\r=1+1"_s;
+    point.completionDate = u"=NOW()"_s;
+    point.regime = u"@SUM(A1)"_s;
+    point.calibrationStatus = u"-2+3"_s;
+    const QStringList lines = NimboExportFormatter::walkForwardCSV(analysis).split(u'\n');
+    QVERIFY2(lines.value(1).startsWith(u"\"'\t=cmd\",\"'\r=1+1\",\"'=NOW()\",\"'@SUM(A1)\","_s),
+             qPrintable(lines.value(1)));
+    QVERIFY2(lines.value(1).contains(u",\"'-2+3\","_s), qPrintable(lines.value(1)));
 }
 
 QTEST_GUILESS_MAIN(tst_NimboLabModels)

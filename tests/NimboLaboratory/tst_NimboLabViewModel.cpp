@@ -81,7 +81,9 @@ private slots:
     void refreshKeepsOrReplacesThePrimaryEstimator();
     void overlappingRefreshesAnsweredInReverseOrder();
     void failedRefreshKeepsTheAnalysis();
-    void fixtureFallbackIsAnnouncedAndWithdrawn();
+    void fixtureFallbackIsAWarningUntilTheServiceAnswers();
+    void failedRefreshMarksThePreviousAnalysis_data();
+    void failedRefreshMarksThePreviousAnalysis();
     void viewModelGoneBeforeTheReply();
     void snapshotRoundTripThroughTheVault();
     void snapshotThatCannotBeWrittenIsNotAnnounced();
@@ -134,6 +136,12 @@ void tst_NimboLabViewModel::opensOnThePanelFixtureWithDefaults()
     QCOMPARE(model->selectedTab(), NimboLaboratoryTab::trajectoryAndFan);
     QVERIFY(!model->isLoading() && !model->errorBanner() && !model->statusBanner());
     QVERIFY(!model->hoveredSession());
+    // The opening exhibit says what it is beside the figures: information, not a warning.
+    const auto notice = model->analysisNotice();
+    QVERIFY(notice && !notice->warning);
+    QVERIFY2(notice->text.startsWith(u"Opening exhibit: a seeded simulation"_s),
+             qPrintable(notice->text));
+    QVERIFY(!makeViewModel(NimboTestAnalyses::smallAnalysis())->analysisNotice());
     QTest::qWait(20);
     QCOMPARE(m_service.requests().size(), 0); // nothing is fetched at start
     QCOMPARE(NimboLaboratoryTabs::fromRawValue(u"trajectory_fan"),
@@ -345,7 +353,8 @@ void tst_NimboLabViewModel::refreshKeepsOrReplacesThePrimaryEstimator()
     QCOMPARE(model->primaryEstimator(), afterwards);
     QCOMPARE(loading.size(), 2);
     QVERIFY(!model->isLoading());
-    QCOMPARE(model->statusBanner(), std::optional<QString>(u"kept"_s));
+    QVERIFY(!model->statusBanner());   // a confirmation about the analysis it replaced
+    QVERIFY(!model->analysisNotice()); // the service's own answer to the strip
 
     // A reply whose card of that name is not eligible replaces it too.
     NimboLabAnalysisResponse ineligible = goog;
@@ -396,24 +405,106 @@ void tst_NimboLabViewModel::failedRefreshKeepsTheAnalysis()
     QVERIFY(!model->errorBanner());
 }
 
-void tst_NimboLabViewModel::fixtureFallbackIsAnnouncedAndWithdrawn()
+void tst_NimboLabViewModel::fixtureFallbackIsAWarningUntilTheServiceAnswers()
 {
     m_service.route("POST", analyzeRoute, Reply::json(503, {}));
     auto model = makeViewModel();
     model->setDatasetId(NimboDatasetID::spy20082018Benchmark);
     await(model->refreshAnalysis());
-    QCOMPARE(
-        model->statusBanner(),
-        std::optional<QString>(u"Research service unavailable (HTTP 503: Service "
-                               u"Unavailable); showing the bundled fixture nimbo_spy_94.json."_s));
+    const QString fallback = u"Research service unavailable (HTTP 503: Service "_s
+                             u"Unavailable); showing the bundled fixture nimbo_spy_94.json."_s;
+    const auto notice = model->analysisNotice();
+    QVERIFY(notice && notice->warning);
+    QCOMPARE(notice->text, fallback + u" It is a seeded simulation, not market history."_s);
     QCOMPARE(model->analysis().subject.identifier, u"SPY"_s);
-    QVERIFY(model->analysis().fallbackReason->startsWith(*model->statusBanner()));
-    QVERIFY(!model->errorBanner());
+    QVERIFY(model->analysis().fallbackReason->startsWith(fallback));
+    QVERIFY(!model->errorBanner() && !model->statusBanner());
+
+    // An export's confirmation takes the banner; the warning stays with the fixture's figures.
+    QTemporaryDir folder;
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+    panels->saveAnswer = folder.filePath(u"trace.csv"_s);
+    model->setFilePanelPresenter(panels);
+    model->presentSaveExportPanel(NimboExportFormat::csv);
+    QCOMPARE(model->statusBanner(),
+             std::optional<QString>(u"Saved reproducible CSV artifact to trace.csv."_s));
+    QCOMPARE(model->analysisNotice(), notice);
 
     m_service.route("POST", analyzeRoute,
                     analysisReply(fixture(NimboLabFixtures::goog148Resource)));
     await(model->refreshAnalysis());
-    QVERIFY(!model->statusBanner()); // the service answers again
+    QVERIFY(!model->analysisNotice()); // the service answers again
+    QVERIFY(!model->statusBanner());
+}
+
+void tst_NimboLabViewModel::failedRefreshMarksThePreviousAnalysis_data()
+{
+    QTest::addColumn<ViewModelEdit>("ask");
+    QTest::addColumn<QString>("marked"); // empty: nothing to mark
+    QTest::newRow("a benchmark dataset after a live analysis")
+        << ViewModelEdit([](NimboLabViewModel& model) {
+               model.selectDataset(NimboDatasetID::panel242Benchmark);
+           })
+        << u"Showing the previous analysis of GOOG: the request for Panel 242 (GOOG + SPY) "_s
+           u"failed."_s;
+    QTest::newRow("another symbol in live equity") << ViewModelEdit([](NimboLabViewModel& model) {
+        model.setSymbolInput(u" aapl"_s);
+        model.refreshAnalysis();
+    }) << u"Showing the previous analysis of GOOG: the request for AAPL (Live Equity) failed."_s;
+    QTest::newRow("the synthetic mode")
+        << ViewModelEdit(
+               [](NimboLabViewModel& model) { model.selectMode(NimboLabMode::synthetic); })
+        << u"Showing the previous analysis of GOOG: the request for Synthetic Multi-Regime "_s
+           u"failed."_s;
+    QTest::newRow("the same series again")
+        << ViewModelEdit([](NimboLabViewModel& model) { model.refreshAnalysis(); }) << QString();
+}
+
+// A live analysis is on display; the service then answers 401 to whatever the strip asks for
+// next. The figures stay, and the laboratory says they are the older analysis's until a
+// request succeeds: a banner the user dismisses is not enough.
+void tst_NimboLabViewModel::failedRefreshMarksThePreviousAnalysis()
+{
+    QFETCH(ViewModelEdit, ask);
+    QFETCH(QString, marked);
+    const auto goog = fixture(NimboLabFixtures::goog148Resource);
+    m_service.route("POST", analyzeRoute, analysisReply(goog));
+    auto model = makeViewModel();
+    model->setMode(NimboLabMode::liveEquity);
+    await(model->refreshAnalysis());
+    QVERIFY(!model->analysisNotice());
+
+    m_service.route("POST", analyzeRoute, Reply::json(401, {}));
+    ask(*model);
+    QTRY_COMPARE(m_service.requestCount(analyzeRoute), 2);
+    QTRY_VERIFY(!model->isLoading());
+    QCOMPARE(model->analysis(), goog);
+    QCOMPARE(model->errorBanner(), std::optional<QString>(u"Unauthorized"_s));
+    model->setErrorBanner(std::nullopt); // dismissed
+    const auto notice = model->analysisNotice();
+    if (marked.isEmpty()) {
+        QVERIFY(!notice);
+    } else {
+        QVERIFY(notice && notice->warning);
+        QCOMPARE(notice->text, marked);
+    }
+
+    // Ctrl+S and the exports keep to the analysis on display, not to the strip.
+    QTemporaryDir folder;
+    SavedResearchStore vault(folder.path());
+    model->saveToConsoleLibrary(vault, {});
+    const ResearchArtifactEnvelope saved = vault.artifacts().first();
+    QVERIFY(saved.title.startsWith(u"Nimbo GOOG "_s));
+    const auto parameters = Json::decode<NimboLabAnalyzeRequest>(saved.parametersJSON.toUtf8());
+    QCOMPARE(parameters.mode, NimboLabMode::liveEquity);
+    QCOMPARE(parameters.symbol, std::optional<QString>(u"SPY"_s));
+    QVERIFY(
+        model->exportFileName(NimboExportFormat::json).startsWith(u"nimbo-forecast-lab-goog-"_s));
+
+    // The next answer is the screen's again.
+    m_service.route("POST", analyzeRoute, analysisReply(fixture(NimboLabFixtures::spy94Resource)));
+    await(model->refreshAnalysis());
+    QVERIFY(!model->analysisNotice());
 }
 
 void tst_NimboLabViewModel::viewModelGoneBeforeTheReply()
@@ -432,13 +523,19 @@ void tst_NimboLabViewModel::snapshotRoundTripThroughTheVault()
     QTemporaryDir folder;
     SavedResearchStore vault(folder.path());
     const auto spy = fixture(NimboLabFixtures::spy94Resource);
+    QCOMPARE(spy.selectedHorizonSessions, 21);
     m_service.route("POST", analyzeRoute, analysisReply(spy));
     auto model = makeViewModel();
     model->setDatasetId(NimboDatasetID::spy20082018Benchmark);
     await(model->refreshAnalysis());
-    // Controls changed after the reply do not leak into the snapshot.
+    // The horizon and estimator on screen are what the snapshot holds; a dataset chosen after
+    // the reply is not (it produced nothing on screen).
     model->setSelectedHorizon(5);
+    model->setPrimaryEstimator(u"garch_normal"_s);
     model->setDatasetId(NimboDatasetID::goog20042018Benchmark);
+    const HorizonForecastDetail* onScreen = model->activeHorizonDetail();
+    QVERIFY(onScreen);
+    const QString expectedSigma = NumberFormat::fixed(onScreen->annualizedVolPct, 2) + u'%';
 
     QStringList notices;
     model->saveToConsoleLibrary(vault, [&](const QString& text) { notices.append(text); });
@@ -447,32 +544,39 @@ void tst_NimboLabViewModel::snapshotRoundTripThroughTheVault()
     const ResearchArtifactEnvelope saved = vault.artifacts().first();
     QCOMPARE(saved.laboratoryId, u"nimbo_forecast"_s);
     QCOMPARE(saved.destination, ConsoleDestination::nimboForecast);
-    QCOMPARE(saved.title, u"Nimbo SPY \u00b7 21d (garch_t8)"_s);
-    const HorizonForecastDetail& detail =
-        spy.estimators.first().horizons[u"21"_s]; // the production card, the analysis's own
-    QCOMPARE(saved.subtitle, spy.subject.displayName + u" \u00b7 "_s + detail.calibrationStatus);
-    QCOMPARE(saved.summaryMetrics.value(u"Horizon"_s), u"21d"_s);
+    QCOMPARE(saved.title, u"Nimbo SPY \u00b7 5d (garch_t8)"_s);
+    QCOMPARE(saved.subtitle, spy.subject.displayName + u" \u00b7 "_s + onScreen->calibrationStatus);
+    QCOMPARE(saved.summaryMetrics.value(u"Horizon"_s), u"5d"_s);
     QCOMPARE(saved.summaryMetrics.value(u"Mode"_s), u"benchmark"_s);
     QCOMPARE(saved.summaryMetrics.value(u"Method"_s), u"garch_t8"_s);
-    QCOMPARE(saved.summaryMetrics.value(u"Expected \u03c3"_s),
-             NumberFormat::fixed(detail.annualizedVolPct, 2) + u'%');
+    QCOMPARE(saved.summaryMetrics.value(u"Expected \u03c3"_s), expectedSigma);
     QVERIFY(saved.digestMatches());
-    QCOMPARE(Json::decode<NimboLabAnalyzeRequest>(saved.parametersJSON.toUtf8()).datasetId,
-             NimboDatasetID::spy20082018Benchmark);
+    const auto parameters = Json::decode<NimboLabAnalyzeRequest>(saved.parametersJSON.toUtf8());
+    QCOMPARE(parameters.datasetId, NimboDatasetID::spy20082018Benchmark);
+    QCOMPARE(parameters.horizonSessions, 5);
+    QCOMPARE(parameters.primaryEstimator, u"garch_normal"_s);
     QCOMPARE(NimboLabAnalysis::decode(saved.responseJSON.toUtf8()), spy);
 
-    // The library file was really written, and a fresh laboratory restores the analysis.
+    // The library file was really written, and a fresh laboratory shows what was saved: the
+    // same analysis at the same horizon and estimator, the same figure as the vault's.
     SavedResearchStore reread(folder.path());
     QCOMPARE(reread.artifacts().size(), 1);
     auto restored = makeViewModel();
     restored->setPrimaryEstimator(u"ewma"_s);
+    restored->setStatusBanner(u"Copied SHA-256 artifact digest\u2026"_s);
     QVERIFY(restored->restoreFromConsoleArtifact(reread.artifacts().first()));
     QCOMPARE(restored->analysis(), spy);
     QCOMPARE(restored->mode(), NimboLabMode::benchmark);
-    QCOMPARE(restored->selectedHorizon(), 21);
-    QCOMPARE(restored->primaryEstimator(), spy.activeEstimator);
-    QCOMPARE(restored->statusBanner(),
-             std::optional<QString>(u"Restored snapshot: "_s + saved.title));
+    QCOMPARE(restored->selectedHorizon(), 5);
+    QCOMPARE(restored->primaryEstimator(), u"garch_normal"_s);
+    QCOMPARE(NumberFormat::fixed(restored->activeHorizonDetail()->annualizedVolPct, 2) + u'%',
+             expectedSigma);
+    // The window announces the restore; the laboratory's older confirmation is gone, and the
+    // stage still says the series is simulated.
+    QVERIFY(!restored->statusBanner());
+    const auto notice = restored->analysisNotice();
+    QVERIFY(notice && !notice->warning);
+    QCOMPARE(notice->text, u"Restored snapshot of a simulated series, not market history."_s);
     QCOMPARE(m_service.requestCount(analyzeRoute), 1); // restoring sends nothing
 }
 
@@ -610,22 +714,31 @@ void tst_NimboLabViewModel::exportsThroughTheFilePanel()
 {
     QTemporaryDir folder;
     auto panels = std::make_shared<ScriptedFilePanelPresenter>();
-    auto model = makeViewModel(NimboTestAnalyses::smallAnalysis());
+    const auto spy = fixture(NimboLabFixtures::spy94Resource);
+    QCOMPARE(spy.selectedHorizonSessions, 21);
+    auto model = makeViewModel(spy);
     model->setFilePanelPresenter(panels);
-    model->setSelectedHorizon(5); // the file is named for the analysis's own horizon
+    model->setSelectedHorizon(5); // the files follow the horizon on screen
 
     panels->saveAnswer = folder.filePath(u"brief.md"_s);
     model->presentSaveExportPanel(NimboExportFormat::markdown);
-    QCOMPARE(panels->suggestedNames.last(), u"nimbo-forecast-lab-spy-21d.md"_s);
+    QCOMPARE(panels->suggestedNames.last(), u"nimbo-forecast-lab-spy-5d.md"_s);
     QFile brief(*panels->saveAnswer);
     QVERIFY(brief.open(QIODevice::ReadOnly));
-    QCOMPARE(brief.readAll(), NimboExportFormatter::markdown(model->analysis()).toUtf8());
+    const QString briefText = QString::fromUtf8(brief.readAll());
+    QCOMPARE(briefText, NimboExportFormatter::markdown(spy, 5));
+    // The brief's figures are the 5-session ones the ribbon shows.
+    QVERIFY(briefText.contains(u"## Active Forecast (5-Session Horizon)"_s));
+    QVERIFY(briefText.contains(
+        u"- **Expected Annualized Volatility**: "_s +
+        NumberFormat::fixed(model->activeHorizonDetail()->annualizedVolPct, 2) + u"%"_s));
+    QVERIFY(briefText.contains(u"## Walk-Forward Accuracy & Coverage (`H = 5`)"_s));
     QCOMPARE(model->statusBanner(),
              std::optional<QString>(u"Saved reproducible MD artifact to brief.md."_s));
 
     panels->saveAnswer = folder.filePath(u"analysis.json"_s);
     model->presentSaveExportPanel(NimboExportFormat::json);
-    QCOMPARE(panels->suggestedNames.last(), u"nimbo-forecast-lab-spy-21d.json"_s);
+    QCOMPARE(panels->suggestedNames.last(), u"nimbo-forecast-lab-spy-5d.json"_s);
     QFile json(*panels->saveAnswer);
     QVERIFY(json.open(QIODevice::ReadOnly));
     QCOMPARE(NimboLabAnalysis::decode(json.readAll()), model->analysis());
@@ -634,6 +747,7 @@ void tst_NimboLabViewModel::exportsThroughTheFilePanel()
     model->setStatusBanner(std::nullopt);
     panels->saveAnswer.reset();
     model->presentSaveExportPanel(NimboExportFormat::csv);
+    QCOMPARE(panels->suggestedNames.last(), u"nimbo-forecast-lab-spy-5d.csv"_s);
     QVERIFY(!model->statusBanner() && !model->errorBanner());
 
     // A folder that does not exist: the failure is told.

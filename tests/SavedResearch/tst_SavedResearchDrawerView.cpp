@@ -58,6 +58,7 @@ private slots:
     void countFollowsTheStore();
     void cardShowsTheSnapshot();
     void digestAndMetricsEdgeCases();
+    void positionMetricsKeepTheirLaboratorysOrder();
     void import_data();
     void import();
     void deleteRemovesAtOnce_data();
@@ -284,6 +285,37 @@ void tst_SavedResearchDrawerView::cardShowsTheSnapshot()
         chips.append(textOf(chip, QStringLiteral("artifactMetricKey")) + u'=' +
                      textOf(chip, QStringLiteral("artifactMetricValue")));
     QCOMPARE(chips, (QStringList{"Delta=-0.0412", "Vega=-12.84", "Zeta=1", "alpha=0.5"}));
+}
+
+// The library file holds metrics as a JSON object with sorted keys; a laboratory's chips still
+// read in the order it gives ("Modeled P/L" first), and a key it does not name follows.
+void tst_SavedResearchDrawerView::positionMetricsKeepTheirLaboratorysOrder()
+{
+    const ResearchArtifactEnvelope saved = ResearchArtifactEnvelope::make(
+        QStringLiteral("position_attribution"), ConsoleDestination::positionAttribution,
+        QStringLiteral("Straddle (TSLA)"), QStringLiteral("2 legs"), QStringLiteral("{}"),
+        QStringLiteral("{}"),
+        {{QStringLiteral("Theta"), QStringLiteral("\u2212$41.20")},
+         {QStringLiteral("Vega"), QStringLiteral("+$12.00")},
+         {QStringLiteral("Modeled P/L"), QStringLiteral("+$434.18")},
+         {QStringLiteral("Delta"), QStringLiteral("+$424.07")},
+         {QStringLiteral("Alpha"), QStringLiteral("1")}},
+        june3);
+    m_store->saveNewArtifact(saved);
+    m_store = std::make_unique<SavedResearchStore>(m_folder.path()); // read from the file
+    m_view = std::make_unique<SavedResearchDrawerView>(
+        *m_store, [](const ResearchArtifactEnvelope&) {},
+        [](ConsoleDestination destination) {
+            return destination == ConsoleDestination::positionAttribution
+                       ? QStringList{"Modeled P/L", "Delta", "Vega", "Theta"}
+                       : QStringList();
+        });
+    m_view->show();
+    QStringList keys;
+    for (const QWidget* chip :
+         cards().value(0)->findChildren<QWidget*>(QStringLiteral("artifactMetricChip")))
+        keys.append(textOf(chip, QStringLiteral("artifactMetricKey")));
+    QCOMPARE(keys, (QStringList{"Modeled P/L", "Delta", "Vega", "Theta", "Alpha"}));
 }
 
 void tst_SavedResearchDrawerView::digestAndMetricsEdgeCases()

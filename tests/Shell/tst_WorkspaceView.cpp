@@ -1,11 +1,15 @@
 #include "Architecture/LiveConsoleQuantTransport.h"
+#include "ConsoleLaboratoryScreens.h"
 #include "ConsoleWorkspace.h"
+#include "DerivativesModeler/ModelerLaboratory.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Design/ConsoleLook.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Platform/HttpTransport.h"
+#include "PositionAttribution/PositionAttributionLaboratory.h"
+#include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "SavedResearch/Views/SavedResearchDrawerView.h"
 #include "Shell/AccountStatusPlate.h"
@@ -67,6 +71,7 @@ private slots:
     void clickingARailItemShowsItsScreen();
     void everySwitchBuildsTheScreenAfresh();
     void drawerFilterStartsAtAllModulesAgain();
+    void drawerListsMetricsInTheLaboratorysOrder();
     void positionUsesTheConsolesFilePanels();
     void saveButtonOnlyOnLaboratories_data();
     void saveButtonOnlyOnLaboratories();
@@ -88,6 +93,7 @@ private slots:
 private:
     QWidget* findByName(const QString& name) const;
     QString stageTitle() const;
+    void createWorkspace(std::shared_ptr<FilePanelPresenter> filePanels = {});
     void createView();
 
     QTemporaryDir m_libraryFolder;
@@ -105,11 +111,18 @@ void tst_WorkspaceView::init()
     m_service->route("GET", sessionPath, FakeResearchService::Reply::json(sessionJson(false)));
     m_transport = std::make_unique<HttpTransport>();
     m_browser = std::make_shared<RecordingBrowserLauncher>();
+    createWorkspace();
+    createView();
+}
+
+void tst_WorkspaceView::createWorkspace(std::shared_ptr<FilePanelPresenter> filePanels)
+{
     ConsoleWorkspace::Services services =
         loopbackWorkspaceServices(*m_service, *m_transport, m_libraryFolder.path());
     services.browser = m_browser;
+    services.filePanels = std::move(filePanels);
+    services.laboratories = ConsoleLaboratoryScreens::registrations();
     m_workspace = std::make_unique<ConsoleWorkspace>(std::move(services));
-    createView();
 }
 
 void tst_WorkspaceView::createView()
@@ -199,7 +212,9 @@ void tst_WorkspaceView::everySwitchBuildsTheScreenAfresh()
 void tst_WorkspaceView::positionUsesTheConsolesFilePanels()
 {
     auto panels = std::make_shared<ScriptedFilePanelPresenter>();
-    m_workspace->setFilePanelPresenter(panels);
+    m_view.reset();
+    createWorkspace(panels);
+    createView();
     QTest::mouseClick(findByName(QStringLiteral("positionAttributionNavigation")), Qt::LeftButton);
     QTest::mouseClick(findByName(QStringLiteral("Presets & Shocks")), Qt::LeftButton);
     QWidget* importButton = findByName(QStringLiteral("importJSONButton"));
@@ -228,6 +243,27 @@ void tst_WorkspaceView::drawerFilterStartsAtAllModulesAgain()
     QCOMPARE(
         drawer->findChild<QComboBox*>(QStringLiteral("savedResearchModuleFilter"))->currentIndex(),
         0);
+}
+
+// The library sorts a snapshot's metric keys; the drawer asks the laboratory that saved it for
+// their order. The position laboratory's preset, saved from the stage header, reads "Modeled
+// P/L", "Delta", "Vega", "Theta" as the laboratory lists them.
+void tst_WorkspaceView::drawerListsMetricsInTheLaboratorysOrder()
+{
+    QTest::mouseClick(findByName(QStringLiteral("positionAttributionNavigation")), Qt::LeftButton);
+    QTRY_VERIFY(m_workspace->laboratory<PositionAttributionLaboratory>()->viewModel().report());
+    QTest::mouseClick(findByName(QStringLiteral("stageSaveSnapshotButton")), Qt::LeftButton);
+    QCOMPARE(m_workspace->savedResearchStore().artifacts().size(), 1);
+
+    QTest::mouseClick(findByName(QStringLiteral("savedResearchNavigation")), Qt::LeftButton);
+    QStringList keys;
+    for (QWidget* chip : m_view->findChildren<QWidget*>(QStringLiteral("artifactMetricChip"))) {
+        auto* key = chip->findChild<ConsoleTextLabel*>(QStringLiteral("artifactMetricKey"));
+        QVERIFY(key);
+        keys.append(key->text());
+    }
+    QCOMPARE(keys, PositionWorkspaceViewModel::snapshotMetricOrder());
+    QCOMPARE(keys.first(), QStringLiteral("Modeled P/L"));
 }
 
 void tst_WorkspaceView::saveButtonOnlyOnLaboratories_data()
@@ -282,7 +318,7 @@ void tst_WorkspaceView::failedSaveLeavesTheListAndTheBadge()
     QCOMPARE(vault->trailingText(), vault->hintText());
     QVERIFY2(!m_workspace->notice().value_or(QString()).startsWith(QStringLiteral("Saved")),
              qPrintable(m_workspace->notice().value_or(QString())));
-    QVERIFY(m_workspace->modelerViewModel().errorBanner().has_value());
+    QVERIFY(m_workspace->laboratory<ModelerLaboratory>()->viewModel().errorBanner().has_value());
 
     QVERIFY(QDir(library).removeRecursively());
     QTest::mouseClick(findByName(QStringLiteral("stageSaveSnapshotButton")), Qt::LeftButton);

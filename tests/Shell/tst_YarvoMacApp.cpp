@@ -1,14 +1,20 @@
 #include "ConsoleWorkspace.h"
 #include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleLook.h"
+#include "SavedResearch/SavedResearchStore.h"
 #include "Shell/RailItemButton.h"
 #include "WorkspaceView.h"
 #include "YarvoMacApp.h"
+#include "support/RecordingLaboratory.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QtTest>
 
 // The window and its menu commands, as the application declares them.
@@ -25,6 +31,8 @@ private slots:
     void menusAreInTheirOrder();
     void quitClosesTheWindow();
     void keyboardAloneRunsTheComparativeValuation();
+    void everyMenuItemShowsItsTextAsWritten();
+    void laboratoryRegisteredOnceIsOfferedEverywhere();
     void railIsOneStopAndArrowsChooseTheDestination();
     void tabReachesTheScreenSoonAfterTheRail_data();
     void tabReachesTheScreenSoonAfterTheRail();
@@ -147,17 +155,117 @@ void tst_YarvoMacApp::keyboardAloneRunsTheComparativeValuation()
     QCOMPARE(runs.count(), 1);
 }
 
+// Qt reads a single "&" in a menu item as a keyboard mnemonic and drops it ("History & Steps"
+// showed "History _Steps"); every item of every menu of every screen must double it.
+void tst_YarvoMacApp::everyMenuItemShowsItsTextAsWritten()
+{
+    YarvoMacApp app;
+    app.show();
+    QStringList items;
+    bool csvShownAsWritten = false;
+    for (ConsoleDestination destination : ConsoleDestinations::allCases) {
+        app.workspace().setActiveDestination(destination); // each screen builds its menus
+        QCoreApplication::processEvents();
+        for (QMenu* menu : app.window().findChildren<QMenu*>())
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator() || items.contains(action->objectName() + action->text()))
+                    continue;
+                items.append(action->objectName() + action->text());
+                QVERIFY2(!QString(action->text()).remove(QStringLiteral("&&")).contains(u'&'),
+                         qPrintable(action->text()));
+                if (action->objectName() == QLatin1String("exportCSVAction"))
+                    csvShownAsWritten =
+                        action->iconText() == QStringLiteral("Export CSV History & Steps\u2026");
+            }
+    }
+    QVERIFY2(items.size() >= 20, "the laboratories' export menus are among them");
+    QVERIFY(csvShownAsWritten);
+}
+
+// One laboratory registered in the console's place: the rail, the Modules menu, Ctrl+S, Ctrl+R
+// and the vault drawer's restore all reach it, and nothing of the laboratories left out remains.
+void tst_YarvoMacApp::laboratoryRegisteredOnceIsOfferedEverywhere()
+{
+    RecordingLaboratory* recording = nullptr;
+    YarvoMacApp app({RecordingLaboratory::registration(
+        ConsoleDestination::nimboForecast, &recording, [](Laboratory&) -> QWidget* {
+            auto* screen = new QLabel(QStringLiteral("Recording"));
+            screen->setObjectName(QStringLiteral("recordingLaboratoryScreen"));
+            return screen;
+        })});
+    QVERIFY(recording);
+    // The application's own library (in the test's private data folder) goes with the test.
+    const QString library = app.workspace().savedResearchStore().storageURL();
+    const auto removeLibrary = qScopeGuard([&library] { QFile::remove(library); });
+    QVERIFY(app.workspace().savedResearchStore().artifacts().isEmpty());
+    app.show();
+    QVERIFY(QTest::qWaitForWindowActive(&app.window()));
+    ConsoleWorkspace& workspace = app.workspace();
+    QCOMPARE(workspace.activeDestination(), ConsoleDestination::nimboForecast);
+    QVERIFY(app.window().findChild<QWidget*>(QStringLiteral("recordingLaboratoryScreen")));
+
+    // The rail: its item and the console's own two, nothing else.
+    QStringList railItems;
+    for (RailItemButton* item : app.window().findChildren<RailItemButton*>())
+        railItems.append(item->objectName());
+    QCOMPARE(railItems, (QStringList{QStringLiteral("nimboForecastNavigation"),
+                                     QStringLiteral("savedResearchNavigation"),
+                                     QStringLiteral("accountNavigation")}));
+
+    // The Modules menu, each with the shortcut of its place in the catalogue.
+    QMenu* modules = menu(app.window(), QStringLiteral("Modules"));
+    QStringList items;
+    for (QAction* action : modules->actions())
+        items.append(action->text() + u' ' + action->shortcut().toString());
+    QCOMPARE(items, (QStringList{QStringLiteral("Nimbo Forecast Lab Ctrl+4"),
+                                 QStringLiteral("Saved Research Ctrl+6"),
+                                 QStringLiteral("Account Ctrl+7")}));
+    QTest::keyClick(&app.window(), Qt::Key_7, Qt::ControlModifier);
+    QCOMPARE(workspace.activeDestination(), ConsoleDestination::account);
+    QTest::keyClick(&app.window(), Qt::Key_4, Qt::ControlModifier);
+    QCOMPARE(workspace.activeDestination(), ConsoleDestination::nimboForecast);
+
+    // Ctrl+S saves its snapshot into the vault, Ctrl+R refreshes it.
+    QTest::keyClick(&app.window(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(recording->saves, 1);
+    QCOMPARE(workspace.notice().value_or(QString()), QStringLiteral("Saved recording snapshot."));
+    QCOMPARE(workspace.savedResearchStore().artifacts().size(), 1);
+    QTest::keyClick(&app.window(), Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(recording->refreshes, 1);
+
+    // The drawer's restore brings it back to the front with its snapshot.
+    QTest::keyClick(&app.window(), Qt::Key_6, Qt::ControlModifier);
+    QCOMPARE(workspace.activeDestination(), ConsoleDestination::savedResearch);
+    auto* restore =
+        app.window().findChild<QAbstractButton*>(QStringLiteral("restoreArtifactButton"));
+    QVERIFY(restore);
+    QTRY_VERIFY(restore->isVisible() && !restore->rect().isEmpty());
+    QTest::mouseClick(restore, Qt::LeftButton, Qt::NoModifier, restore->rect().center());
+    QCOMPARE(workspace.activeDestination(), ConsoleDestination::nimboForecast);
+    QCOMPARE(recording->restored, workspace.savedResearchStore().artifacts());
+    QCOMPARE(workspace.notice().value_or(QString()),
+             QStringLiteral("Restored snapshot: Recorded 1"));
+
+    // The assistant is not part of this console: New Session has nowhere to go.
+    QTest::keyClick(&app.window(), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(workspace.activeDestination(), ConsoleDestination::nimboForecast);
+}
+
 RailItemButton* tst_YarvoMacApp::tabIntoTheRail(YarvoMacApp& app)
 {
     ConsoleLook::install();
     app.show();
     if (!QTest::qWaitForWindowActive(&app.window()))
         return nullptr;
-    // The window hands its first control the focus when it opens; the keyboard comes back to
-    // it from the next stop.
-    QWidget* opening = QApplication::focusWidget();
-    QTest::keyClick(opening ? opening : &app.window(), Qt::Key_Tab);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    // The window (or its screen) gives some control the focus when it opens; Shift+Tab walks
+    // back from there to the rail.
+    for (int press = 0; press < 12; ++press) {
+        if (qobject_cast<RailItemButton*>(QApplication::focusWidget()) && press > 0)
+            break;
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &app.window(), Qt::Key_Tab,
+                        press == 0 ? Qt::NoModifier : Qt::ShiftModifier);
+    }
     return qobject_cast<RailItemButton*>(QApplication::focusWidget());
 }
 
@@ -200,11 +308,16 @@ void tst_YarvoMacApp::railIsOneStopAndArrowsChooseTheDestination()
 void tst_YarvoMacApp::tabReachesTheScreenSoonAfterTheRail_data()
 {
     QTest::addColumn<int>("destination");
-    QTest::addColumn<int>("headerStops"); // Save Snapshot (laboratories only) and Refresh
+    // Save Snapshot (laboratories only; not the library nor the account) and Refresh.
+    QTest::addColumn<int>("headerStops");
     for (int index = 0; index < int(ConsoleDestinations::allCases.size()); ++index) {
         const ConsoleDestination destination = ConsoleDestinations::allCases[size_t(index)];
         QTest::newRow(qPrintable(ConsoleDestinations::rawValue(destination)))
-            << index << (ConsoleDestinations::canSaveSnapshot(destination) ? 2 : 1);
+            << index
+            << (destination == ConsoleDestination::savedResearch ||
+                        destination == ConsoleDestination::account
+                    ? 1
+                    : 2);
     }
 }
 

@@ -82,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes = FuzzSupport::JsonEdits::isEdit(data, size)
                                  ? FuzzSupport::JsonEdits::apply(fullReply(), data + 1, size - 1)
                                  : FuzzSupport::bytes(data, size);
-    const IntelligenceResponse response =
-        IntelligenceReplyReader::parseResponse(Json::Lenient::documentObject(bytes));
+    // As the client reads a successful reply: whatever cannot be read is said, never thrown.
+    const IntelligenceResponse response = IntelligenceReplyReader::readReplyBody(bytes);
     readMarkdown(response.narrative);
     readMarkdown(QString::fromUtf8(bytes));
 

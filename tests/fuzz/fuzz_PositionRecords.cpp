@@ -9,6 +9,7 @@
 #include "Platform/ConsoleError.h"
 #include "Platform/HttpTransport.h"
 #include "PositionAttribution/AttributionDateCodec.h"
+#include "PositionAttribution/HTTPPositionAttributionClient.h"
 #include "PositionAttribution/PositionAttributionCharts.h"
 #include "PositionAttribution/PositionRecordRendering.h"
 #include "PositionAttribution/PositionReportViews.h"
@@ -94,7 +95,7 @@ void goOffline()
 PositionWorkspaceViewModel& laboratory()
 {
     static HttpTransport transport;
-    static PositionWorkspaceViewModel viewModel(transport);
+    static PositionWorkspaceViewModel viewModel(HTTPPositionAttributionClient::factory(transport));
     FuzzSupport::require(!viewModel.hasLiveClient());
     return viewModel;
 }
@@ -122,7 +123,8 @@ void readAsPresets(const QByteArray& bytes)
     FuzzSupport::require(file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
                          file.write(bytes) == bytes.size());
     file.close();
-    PositionWorkspaceViewModel viewModel(transport, nullptr, folder.path() + u'/');
+    PositionWorkspaceViewModel viewModel(HTTPPositionAttributionClient::factory(transport), nullptr,
+                                         folder.path() + u'/');
     for (const PresetExhibit& preset : viewModel.presets())
         drawReport(preset.report, preset.request.position.legs);
 }

@@ -6,13 +6,16 @@
 //
 //     make-library-fixture <output folder>     (writes <output folder>/library.json)
 
+#include "ComparativeValuation/ComparativeValuationLaboratory.h"
 #include "ComparativeValuation/ComparativeValuationViewModel.h"
 #include "ConsoleWorkspace.h"
-#include "DerivativesModeler/LiveNativeModelerClient.h"
+#include "DerivativesModeler/ModelerLaboratory.h"
 #include "DerivativesModeler/ModelerPerspective.h"
 #include "DerivativesModeler/ModelerPresets.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
+#include "Intelligence/IntelligenceLaboratory.h"
 #include "Intelligence/NativeIntelligenceViewModel.h"
+#include "NimboLaboratory/NimboForecastLaboratory.h"
 #include "NimboLaboratory/NimboLabViewModel.h"
 #include "Platform/HttpTransport.h"
 #include "SavedResearch/SavedResearchStore.h"
@@ -94,7 +97,7 @@ void ask(ConsoleWorkspace& root, FakeResearchService& service, const QString& qu
          const QJsonObject& answer)
 {
     service.route("POST", chatPath, FakeResearchService::Reply::json(answer));
-    NativeIntelligenceViewModel& assistant = root.intelligenceViewModel();
+    NativeIntelligenceViewModel& assistant = root.laboratory<IntelligenceLaboratory>()->viewModel();
     assistant.setDraft(question);
     await(assistant.send());
     root.setActiveDestination(ConsoleDestination::intelligence);
@@ -104,7 +107,7 @@ void ask(ConsoleWorkspace& root, FakeResearchService& service, const QString& qu
 void saveModeler(ConsoleWorkspace& root, int preset, ModelerPerspective perspective,
                  const QString& prompt)
 {
-    NativeModelerViewModel& modeler = root.modelerViewModel();
+    NativeModelerViewModel& modeler = root.laboratory<ModelerLaboratory>()->viewModel();
     modeler.applyPreset(ModelerPresets::all().at(preset));
     modeler.setPerspective(perspective);
     modeler.setPromptInput(prompt);
@@ -145,8 +148,6 @@ int main(int argc, char** argv)
     HttpTransport transport;
     qputenv("YARVO_CONSOLE_API_BASE_URL", service.baseUrl().toUtf8());
     ConsoleWorkspace::Services services = loopbackWorkspaceServices(service, transport, output);
-    services.modelerClient =
-        std::make_shared<LiveNativeModelerClient>(transport, service.baseUrl());
     services.userDefaults = std::make_shared<QSettings>(
         QDir(scratch.path()).filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     ConsoleWorkspace root(std::move(services));
@@ -166,12 +167,13 @@ int main(int argc, char** argv)
     saveModeler(root, 4, ModelerPerspective::automatic, QString());
     saveModeler(root, 1, ModelerPerspective::payoff, QStringLiteral("Condor \u2192 0 DTE"));
 
-    ComparativeValuationViewModel& comparative = root.comparativeValuationViewModel();
+    ComparativeValuationViewModel& comparative =
+        root.laboratory<ComparativeValuationLaboratory>()->viewModel();
     comparative.loadOfflineReferenceExhibit();
     root.setActiveDestination(ConsoleDestination::comparativeValuation);
     root.saveActiveLaboratorySnapshot();
 
-    NimboLabViewModel& forecast = root.nimboLabViewModel();
+    NimboLabViewModel& forecast = root.laboratory<NimboForecastLaboratory>()->viewModel();
     root.setActiveDestination(ConsoleDestination::nimboForecast);
     root.refreshActiveModule();
     waitFor(

@@ -4,6 +4,7 @@
 #include "Design/ConsoleAppearance.h"
 #include "Design/ConsoleLook.h"
 #include "Platform/HttpTransport.h"
+#include "PositionAttribution/HTTPPositionAttributionClient.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "PositionAttribution/Views/PositionAttributionWorkspaceView.h"
 
@@ -38,7 +39,7 @@ int main(int argc, char** argv)
     qputenv("YARVO_CONSOLE_API_BASE_URL", "https://offline.invalid"); // refused: offline replay
 
     HttpTransport transport;
-    PositionWorkspaceViewModel viewModel(transport);
+    PositionWorkspaceViewModel viewModel(HTTPPositionAttributionClient::factory(transport));
     for (const ConsoleAppearance appearance : {ConsoleAppearance::light, ConsoleAppearance::dark}) {
         QApplication::setPalette(ConsoleLook::palette(appearance));
         const QString theme = appearance == ConsoleAppearance::dark ? QStringLiteral("dark")

@@ -7,6 +7,7 @@
 #include "ComparativeValuation/Views/ConvergenceLadderChartView.h"
 #include "ComparativeValuation/Views/EarlyExerciseDecompositionView.h"
 #include "ComparativeValuation/Views/SensitivityExplorerChartView.h"
+#include "Design/ConsoleAdaptiveGridLayout.h"
 #include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
@@ -28,6 +29,8 @@ constexpr int bannerSpacing = 12;
 constexpr int bannerTextSpacing = 3;
 constexpr qreal bannerRadius = 8;
 constexpr int cardSpacing = 12;
+// Room for a card's widest line (its value or control-variate figure) at its smallest scale.
+constexpr int cardMinimumWidth = 220;
 constexpr int chartPanelSpacing = 14;
 constexpr int placeholderHeight = 180;
 constexpr qreal bannerSymbolPoints = 14;
@@ -159,12 +162,12 @@ QWidget* ComparativeCenterCanvas::buildEngineCards(const ComparativeValuationRes
 {
     auto* row = new QWidget(m_content);
     row->setObjectName(QStringLiteral("comparativeEngineCards"));
-    auto* cards = new QHBoxLayout(row);
-    cards->setContentsMargins(0, 0, 0, 0);
-    cards->setSpacing(cardSpacing);
-    // The cards share the row's width, their tops aligned.
+    // The cards share the row's width; more engines than fit side by side wrap onto even rows
+    // inside the canvas rather than widening it. Cards on one row are equally tall.
+    auto* cards = new ConsoleAdaptiveGridLayout(cardMinimumWidth, cardSpacing, cardSpacing, row);
+    cards->setBalancesRows(true);
     for (const EngineValuationDTO& engine : result.engines)
-        cards->addWidget(new ComparativeEngineCard(engine, row), 1, Qt::AlignTop);
+        cards->addWidget(new ComparativeEngineCard(engine, row));
     return row;
 }
 

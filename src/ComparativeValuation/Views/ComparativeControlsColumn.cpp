@@ -12,10 +12,10 @@
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
-#include "Design/ConsoleWrappingRowLayout.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -36,6 +36,9 @@ constexpr int symbolFieldWidth = 140;
 constexpr int dayFieldWidth = 64;
 constexpr int amountFieldWidth = 76;
 constexpr QSize runIndicatorSize(28, 6);
+constexpr int actionSpacing = 10;
+constexpr int messageSpacing = 2;
+constexpr qreal messageMinimumScale = 0.85;
 
 const QString hypothetical = QStringLiteral("hypothetical");
 const QString continuousYield = QStringLiteral("continuous_yield");
@@ -104,6 +107,87 @@ ConsoleTextLabel* caption(const QString& text, QWidget* parent)
     label->setAllowsTruncation(false);
     return label;
 }
+
+// The run control (the busy indicator and the run button) and the exhibit button on one row,
+// the run button taking all the width the exhibit button leaves. On a row too narrow for both
+// the exhibit button goes beneath, against the trailing edge, and the run button spans the row.
+class ActionRow : public QWidget
+{
+public:
+    ActionRow(QWidget* run, QWidget* exhibit, int spacing, QWidget* parent)
+        : QWidget(parent), m_run(run), m_exhibit(exhibit), m_spacing(spacing)
+    {
+        run->setParent(this);
+        exhibit->setParent(this);
+        // Its height follows its width (one row or two); a fixed policy would cap it at one.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    QSize sizeHint() const override
+    {
+        return {m_run->sizeHint().width() + m_spacing + exhibitWidth(), rowHeight()};
+    }
+    // As narrow as the wider of the two on rows of their own: the row never widens the form.
+    QSize minimumSizeHint() const override
+    {
+        return {std::max(m_run->minimumSizeHint().width(), exhibitWidth()), rowHeight()};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return fitsOneRow(width)
+                   ? rowHeight()
+                   : m_run->sizeHint().height() + m_spacing + m_exhibit->sizeHint().height();
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        // The busy indicator came or went: the run control asks for another width.
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place();
+        }
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    int exhibitWidth() const { return m_exhibit->sizeHint().width(); }
+    int rowHeight() const
+    {
+        return std::max(m_run->sizeHint().height(), m_exhibit->sizeHint().height());
+    }
+    bool fitsOneRow(int width) const
+    {
+        return m_run->minimumSizeHint().width() + m_spacing + exhibitWidth() <= width;
+    }
+    void place()
+    {
+        const int exhibitHeight = m_exhibit->sizeHint().height();
+        if (fitsOneRow(width())) {
+            const int height = rowHeight();
+            m_run->setGeometry(0, 0, width() - m_spacing - exhibitWidth(), height);
+            m_exhibit->setGeometry(width() - exhibitWidth(), (height - exhibitHeight) / 2,
+                                   exhibitWidth(), exhibitHeight);
+            return;
+        }
+        const int runHeight = m_run->sizeHint().height();
+        m_run->setGeometry(0, 0, width(), runHeight);
+        m_exhibit->setGeometry(width() - exhibitWidth(), runHeight + m_spacing, exhibitWidth(),
+                               exhibitHeight);
+    }
+
+    QWidget* m_run;
+    QWidget* m_exhibit;
+    int m_spacing;
+};
 
 void showText(QLineEdit* field, const QString& text)
 {
@@ -198,7 +282,7 @@ QWidget* ComparativeControlsColumn::numberRow(const QString& label, ComparativeN
     auto* row = new QWidget(parent);
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    column->setSpacing(messageSpacing);
     auto* layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     auto* caption =
@@ -211,11 +295,17 @@ QWidget* ComparativeControlsColumn::numberRow(const QString& label, ComparativeN
     field->setAccessibleName(label);
     layout->addWidget(field);
     column->addLayout(layout);
-    // Why typed text was dropped, beneath the field; hidden until then.
+    // Why typed text was dropped, beneath the field, on one line whose room is kept while it
+    // is hidden: a message that comes or goes moves no field of the form.
     auto* message =
         new ConsoleTextLabel(QString(), ConsoleFont::caption(), ConsoleTheme::crimson(), row);
     message->setObjectName(field->objectName() + QStringLiteral("Message"));
     message->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    message->setMaximumLineCount(1);
+    message->setMinimumScaleFactor(messageMinimumScale);
+    QSizePolicy kept = message->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    message->setSizePolicy(kept);
     column->addWidget(message);
     field->setMessageLabel(message);
     return row;
@@ -400,26 +490,29 @@ QWidget* ComparativeControlsColumn::buildDividendPanel(QWidget* parent)
     content->addWidget(m_legacyAudit, 0, Qt::AlignLeft);
     content->addWidget(new ConsoleRule(area));
 
-    // The run button and the exhibit button side by side; a narrow column puts the exhibit
-    // button on a row of its own.
-    auto* actions = new ConsoleWrappingRowLayout(10, 10);
-    m_runIndicator = new QProgressBar(area);
+    auto* runControl = new QWidget(area);
+    auto* runRow = new QHBoxLayout(runControl);
+    runRow->setContentsMargins(0, 0, 0, 0);
+    runRow->setSpacing(actionSpacing);
+    m_runIndicator = new QProgressBar(runControl);
     m_runIndicator->setObjectName(QStringLiteral("comparativeRunIndicator"));
     m_runIndicator->setRange(0, 0);
     m_runIndicator->setTextVisible(false);
     m_runIndicator->setFixedSize(runIndicatorSize);
-    actions->addWidget(m_runIndicator);
+    runRow->addWidget(m_runIndicator);
     m_runButton = new ConsoleProminentButton(QStringLiteral("Run Comparative Valuation"),
-                                             ConsoleTheme::electricBlue(), area);
+                                             ConsoleTheme::electricBlue(), runControl);
     m_runButton->setObjectName(QStringLiteral("runComparativeValuationButton"));
     m_runButton->setFont(ConsoleFont::control());
     m_runButton->setCursor(Qt::PointingHandCursor);
-    actions->addWidget(m_runButton);
+    m_runButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    runRow->addWidget(m_runButton, 1);
     auto* exhibit = borderedButton(QStringLiteral("Load Reference Exhibit"),
                                    QStringLiteral("doc.text.magnifyingglass"),
                                    QStringLiteral("loadReferenceExhibitButton"), area);
-    actions->addTrailingWidget(exhibit);
-    content->addLayout(actions);
+    auto* actions = new ActionRow(runControl, exhibit, actionSpacing, area);
+    actions->setObjectName(QStringLiteral("comparativeActionRow"));
+    content->addWidget(actions);
 
     ComparativeValuationViewModel* model = &m_viewModel;
     connect(m_treatment, &ConsoleSegmentedTabStrip::tabActivated, model,
@@ -441,11 +534,19 @@ QWidget* ComparativeControlsColumn::buildDividendPanel(QWidget* parent)
     });
     connect(m_legacyAudit, &QCheckBox::clicked, model,
             &ComparativeValuationViewModel::setIncludeHistoricalBsmV1);
-    // The view model publishes the outcome; the column stays where it is.
-    connect(m_runButton, &QAbstractButton::clicked, model, [model] { model->evaluate(); });
+    connect(m_runButton, &QAbstractButton::clicked, this, &ComparativeControlsColumn::run);
     connect(exhibit, &QAbstractButton::clicked, model,
             &ComparativeValuationViewModel::loadOfflineReferenceExhibit);
     return card;
+}
+
+void ComparativeControlsColumn::run()
+{
+    // A shortcut leaves the focus in the field, so its text has not been entered yet.
+    for (ComparativeNumberField* field : findChildren<ComparativeNumberField*>())
+        field->enterTypedText();
+    // The view model publishes the outcome; the column stays where it is.
+    m_viewModel.evaluate();
 }
 
 void ComparativeControlsColumn::rebuildPresets()

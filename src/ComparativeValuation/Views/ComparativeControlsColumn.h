@@ -28,6 +28,11 @@ public:
     explicit ComparativeControlsColumn(ComparativeValuationViewModel& viewModel,
                                        QWidget* parent = nullptr);
 
+    // The form's run ("Run Comparative Valuation", also Ctrl+Return on this column): what was
+    // typed into a field and not yet entered counts, and the column stays on screen for the
+    // outcome.
+    void run();
+
 private:
     QWidget* buildBackendPanel(QWidget* parent);
     QWidget* buildContractPanel(QWidget* parent);

@@ -16,6 +16,7 @@ constexpr int padding = 14;
 constexpr int spacing = 8;
 constexpr qreal cornerRadius = 8;
 constexpr int reasonLines = 4;
+constexpr qreal minimumScale = 0.75;
 
 ConsoleTextLabel* line(const QString& text, const QFont& font, const ConsoleColor& color,
                        const QString& name, QWidget* parent)
@@ -24,7 +25,7 @@ ConsoleTextLabel* line(const QString& text, const QFont& font, const ConsoleColo
     label->setObjectName(name);
     label->setMaximumLineCount(1);
     // A narrow card shrinks its figures a little rather than cutting them.
-    label->setMinimumScaleFactor(0.75);
+    label->setMinimumScaleFactor(minimumScale);
     label->setAllowsTruncation(false);
     return label;
 }
@@ -32,7 +33,7 @@ ConsoleTextLabel* line(const QString& text, const QFont& font, const ConsoleColo
 } // namespace
 
 ComparativeEngineCard::ComparativeEngineCard(const EngineValuationDTO& engine, QWidget* parent)
-    : ConsoleBorderedPlate(ConsoleTheme::surfacePrimary(), cornerRadius, parent)
+    : ConsoleBorderedPlate(ConsoleTheme::surfacePrimary(), cornerRadius, parent), m_id(nullptr)
 {
     using namespace ComparativeScreenTexts;
     setObjectName(QStringLiteral("engineCard_") + engine.engineId);
@@ -43,9 +44,12 @@ ComparativeEngineCard::ComparativeEngineCard(const EngineValuationDTO& engine, Q
 
     auto* header = new QHBoxLayout;
     header->setSpacing(spacing);
-    auto* id = line(engine.engineId, ConsoleFont::technicalID(), ConsoleTheme::primaryInk(),
-                    QStringLiteral("engineId"), this);
-    header->addWidget(id, 1);
+    m_id = new ConsoleTextLabel(engine.engineId, ConsoleFont::technicalID(),
+                                ConsoleTheme::primaryInk(), this);
+    m_id->setObjectName(QStringLiteral("engineId"));
+    m_id->setMaximumLineCount(1);
+    m_id->setMinimumScaleFactor(minimumScale);
+    header->addWidget(m_id, 1);
     auto* status = new ConsoleBadge(statusBadge(engine.status),
                                     ComparativeTones::color(statusTone(engine.status)), this);
     status->setObjectName(QStringLiteral("engineStatusBadge"));
@@ -78,4 +82,11 @@ ComparativeEngineCard::ComparativeEngineCard(const EngineValuationDTO& engine, Q
                                    QStringLiteral("engineExtrinsic"), this));
     }
     column->addStretch(1);
+}
+
+void ComparativeEngineCard::resizeEvent(QResizeEvent* event)
+{
+    ConsoleBorderedPlate::resizeEvent(event);
+    // The layout has sized the id by now.
+    m_id->setToolTip(m_id->showsWholeText(m_id->width()) ? QString() : m_id->text());
 }

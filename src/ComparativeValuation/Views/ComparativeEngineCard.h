@@ -4,13 +4,22 @@
 
 #include "Design/ConsoleBorderedPlate.h"
 
+class ConsoleTextLabel;
+
 // One engine of a valuation: its id and status badge, its role for the contract, and its value
 // (with the control-variate and extrinsic values when present), or "Not Computed" with the
-// reason the engine does not apply. Identified by "engineCard_" and the engine id.
+// reason the engine does not apply. An id too long for the card ends in "…", whole in its tool
+// tip. Identified by "engineCard_" and the engine id.
 class ComparativeEngineCard : public ConsoleBorderedPlate
 {
     Q_OBJECT
 
 public:
     explicit ComparativeEngineCard(const EngineValuationDTO& engine, QWidget* parent = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    ConsoleTextLabel* m_id;
 };

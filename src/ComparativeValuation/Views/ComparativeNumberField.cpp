@@ -47,6 +47,12 @@ void ComparativeNumberField::setValue(double value)
     showValue();
 }
 
+void ComparativeNumberField::enterTypedText()
+{
+    if (isModified())
+        onEditingFinished();
+}
+
 void ComparativeNumberField::onEditingFinished()
 {
     const std::optional<double> entry = LocaleNumberEntry::parse(entryKind(m_kind), text());

@@ -29,6 +29,9 @@ public:
     // committed it.
     void setValue(double value);
 
+    // Enters text typed but not yet entered, as Return would; nothing when there is none.
+    void enterTypedText();
+
     // The label beneath the field that tells why typed text was dropped; hidden while there is
     // nothing to tell.
     void setMessageLabel(ConsoleTextLabel* label);

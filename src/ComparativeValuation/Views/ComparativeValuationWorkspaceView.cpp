@@ -1,5 +1,6 @@
 #include "ComparativeValuation/Views/ComparativeValuationWorkspaceView.h"
 
+#include "ComparativeValuation/ComparativeValuationLaboratory.h"
 #include "ComparativeValuation/ComparativeValuationViewModel.h"
 #include "ComparativeValuation/Views/ComparativeCenterCanvas.h"
 #include "ComparativeValuation/Views/ComparativeControlsColumn.h"
@@ -73,9 +74,10 @@ ComparativeValuationWorkspaceView::ComparativeValuationWorkspaceView(
     toolbar->addTrailing(m_busyIndicator);
     toolbar->addTrailing(m_runButton);
 
-    // The screen's one Ctrl+Return: a second shortcut on the same key would make Qt fire neither.
-    // It holds in the whole window while the screen is shown (the console shows one laboratory
-    // at a time), as the focus may still be on the rail or nowhere after a switch.
+    // The screen's one Ctrl+Return, also for the form's run: a second shortcut on the same key
+    // would make Qt fire neither. It holds in the whole window while the screen is shown (the
+    // console shows one laboratory at a time), as the focus may still be on the rail or nowhere
+    // after a switch.
     m_runAction->setObjectName(QStringLiteral("runValuationAction"));
     m_runAction->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
@@ -115,12 +117,14 @@ ComparativeValuationWorkspaceView::ComparativeValuationWorkspaceView(
 
     connect(m_moduleTabs, &ConsoleSegmentedTabStrip::tabActivated, this,
             &ComparativeValuationWorkspaceView::onModuleTabActivated);
-    connect(m_runButton, &QAbstractButton::clicked, m_runAction, &QAction::trigger);
-    connect(m_runAction, &QAction::triggered, this, [this] { runValuation(); });
+    connect(m_runButton, &QAbstractButton::clicked, this, [this] { runValuation(); });
+    connect(m_runAction, &QAction::triggered, this,
+            &ComparativeValuationWorkspaceView::onRunShortcut);
     connect(&m_viewModel, &ComparativeValuationViewModel::isLoadingChanged, this,
             &ComparativeValuationWorkspaceView::showLoading);
     for (const auto signal : {&ComparativeValuationViewModel::errorMessageChanged,
                               &ComparativeValuationViewModel::statusMessageChanged,
+                              &ComparativeValuationViewModel::statusDetailChanged,
                               &ComparativeValuationViewModel::capabilitiesErrorChanged,
                               &ComparativeValuationViewModel::savedArtifactsErrorChanged})
         connect(&m_viewModel, signal, this, &ComparativeValuationWorkspaceView::showBanners);
@@ -150,6 +154,15 @@ QCoro::Task<> ComparativeValuationWorkspaceView::runStartUpTask()
     }
     if (!m_viewModel.currentResponse())
         m_viewModel.loadOfflineReferenceExhibit();
+}
+
+void ComparativeValuationWorkspaceView::onRunShortcut()
+{
+    if (auto* form = qobject_cast<ComparativeControlsColumn*>(m_column)) {
+        form->run();
+        return;
+    }
+    runValuation();
 }
 
 QCoro::Task<> ComparativeValuationWorkspaceView::runValuation()
@@ -224,6 +237,7 @@ void ComparativeValuationWorkspaceView::showBanners()
     m_errorRule->setVisible(error.has_value());
     const std::optional<QString>& status = m_viewModel.statusMessage();
     m_statusBanner->setText(status.value_or(QString()));
+    m_statusBanner->setDetails(m_viewModel.statusDetail().value_or(QString()));
     m_statusBanner->setVisible(status.has_value());
     m_statusRule->setVisible(status.has_value());
 }
@@ -262,4 +276,9 @@ void ComparativeValuationWorkspaceView::present(const ComparativeArtifactExportD
         return; // cancelled: nothing to report
     if (const std::optional<QString> failure = document.write(*path))
         m_viewModel.setErrorMessage(failure);
+}
+
+QWidget* makeLaboratoryScreen(ComparativeValuationLaboratory& laboratory)
+{
+    return new ComparativeValuationWorkspaceView(laboratory.viewModel(), laboratory.filePanels());
 }

@@ -26,8 +26,10 @@ class QVBoxLayout;
 // shows the offline exhibit when nothing is on display. It owns only view state: the tabs and
 // the last export document.
 //
-// Ctrl+Return (and Ctrl+Enter) runs the toolbar's "Run Valuation" on every tab: the valuation
-// runs and the screen turns to "Valuation & Charts" when it ends.
+// Ctrl+Return (and Ctrl+Enter) is the run of the column in front of the user: on "Parameters &
+// Presets" the form's own run, which keeps the user on the form to read the outcome and correct
+// what it asks for; on the other tabs the toolbar's "Run Valuation", which turns to "Valuation &
+// Charts" when it ends, as a click on that button does from every tab.
 class ComparativeValuationWorkspaceView : public QWidget
 {
     Q_OBJECT
@@ -64,6 +66,7 @@ protected:
 private:
     QCoro::Task<> runStartUpTask();
     QCoro::Task<> runValuation();
+    void onRunShortcut();
     void onModuleTabActivated(const QString& id);
     void showColumn();
     void showBanners();

@@ -1,5 +1,6 @@
 #include "DerivativesModeler/Views/DerivativesModelerWorkspaceView.h"
 
+#include "DerivativesModeler/ModelerLaboratory.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "DerivativesModeler/Views/ModelerComparisonStage.h"
 #include "DerivativesModeler/Views/ModelerMetricsRibbon.h"
@@ -115,4 +116,9 @@ QWidget* DerivativesModelerWorkspaceView::createStage()
         return new ModelerComparisonStage(m_viewModel, content);
     }
     return new QWidget(content);
+}
+
+QWidget* makeLaboratoryScreen(ModelerLaboratory& laboratory)
+{
+    return new DerivativesModelerWorkspaceView(laboratory.viewModel());
 }

@@ -155,7 +155,7 @@ QWidget* ModelerComparisonStage::buildAttributionTiles(QWidget* parent)
     auto* grid =
         new ConsoleAdaptiveGridLayout(tileColumnMinimumWidth, gridSpacing, gridSpacing, tileArea);
     // Six tiles in whole rows: no "Rho + Residual" alone on a row of its own.
-    grid->setBalancedRows(true);
+    grid->setBalancesRows(true);
     m_totalTile = addTile(*grid, QStringLiteral("totalValueChangeTile"), tileArea);
     m_deltaTile = addTile(*grid, QStringLiteral("deltaPnlTile"), tileArea);
     m_gammaTile = addTile(*grid, QStringLiteral("gammaPnlTile"), tileArea);

@@ -70,6 +70,8 @@ ModelerScenarioSetupStage::ModelerScenarioSetupStage(NativeModelerViewModel& vie
             &ModelerScenarioSetupStage::showLoading);
     connect(&m_viewModel, &NativeModelerViewModel::selectedPresetTitleChanged, this,
             &ModelerScenarioSetupStage::showSelectedPreset);
+    connect(&m_viewModel, &NativeModelerViewModel::spotAwaitsEntryChanged, this,
+            &ModelerScenarioSetupStage::askForSpot);
     showInputs();
     showPrompt();
     showLoading();
@@ -237,6 +239,21 @@ QWidget* ModelerScenarioSetupStage::buildNavigationRow(QWidget* parent)
     connect(inspect, &QAbstractButton::clicked, this, &ModelerScenarioSetupStage::inspectSurface);
     connect(compare, &QAbstractButton::clicked, this, &ModelerScenarioSetupStage::compareScenarios);
     return rowArea;
+}
+
+void ModelerScenarioSetupStage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    askForSpot();
+}
+
+void ModelerScenarioSetupStage::askForSpot()
+{
+    if (!m_viewModel.spotAwaitsEntry() || !isVisible())
+        return;
+    // The price that stands in for the spot is selected, so what the user types replaces it.
+    m_underlying->input()->setFocus(Qt::OtherFocusReason);
+    m_underlying->input()->selectAll();
 }
 
 void ModelerScenarioSetupStage::submitPrompt()

@@ -22,6 +22,9 @@ public:
     explicit ModelerScenarioSetupStage(NativeModelerViewModel& viewModel,
                                        QWidget* parent = nullptr);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* buildPresetCard();
     QWidget* buildPromptCard();
@@ -32,6 +35,8 @@ private:
     void submitPrompt();
     void inspectSurface();
     void compareScenarios();
+    // While the view model waits for a spot, the keyboard goes to the spot field.
+    void askForSpot();
 
     void showInputs();
     void showPrompt();

@@ -1,7 +1,5 @@
 #include "Intelligence/Views/InlineIntelligenceModelExhibit.h"
 
-#include "DerivativesModeler/ModelerPayoffCurveSet.h"
-#include "DerivativesModeler/NativeModelerMath.h"
 #include "DerivativesModeler/Views/NativePayoffChartView.h"
 #include "DerivativesModeler/Views/NativeSurface3DView.h"
 #include "Design/ConsoleFont.h"
@@ -9,6 +7,7 @@
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
+#include "Intelligence/IntelligenceExhibitFigures.h"
 #include "Intelligence/IntelligenceTexts.h"
 
 #include <QHBoxLayout>
@@ -20,15 +19,8 @@ constexpr qreal cornerRadius = 8;
 constexpr int inset = 14;
 constexpr int spacing = 12;
 constexpr int titleSpacing = 3;
-constexpr int payoffSteps = 60;
 constexpr double canvasMinimumHeight = 230;
 constexpr double canvasMaximumHeight = 265;
-
-// The spot a service surface is inspected around when the service gave none: its middle column.
-double middleSpot(const ModelerSurfaceGrid& grid)
-{
-    return grid.xs.isEmpty() ? 0.0 : grid.xs[grid.xs.size() / 2];
-}
 
 } // namespace
 
@@ -49,7 +41,7 @@ InlineIntelligenceModelExhibit::modeFromRawValue(const QString& text)
 
 InlineIntelligenceModelExhibit::InlineIntelligenceModelExhibit(
     const ModelerAuthoritativeOutput& output,
-    const std::optional<IntelligenceUnknownStructure>& unknown,
+    const std::optional<IntelligenceUnknownStructure>& unknown, std::optional<double> assumedSpot,
     std::function<void()> onOpenInModeler, QWidget* parent)
     : ConsoleBorderedPlate(ConsoleTheme::surfaceElevated(), cornerRadius, parent), m_output(output),
       m_unknown(unknown), m_onOpenInModeler(std::move(onOpenInModeler))
@@ -76,6 +68,13 @@ InlineIntelligenceModelExhibit::InlineIntelligenceModelExhibit(
             new ConsoleTextLabel(IntelligenceTexts::unknownStructureNote(m_unknown->strategy),
                                  ConsoleFont::secondary(), ConsoleTheme::violetSoft(), this);
         note->setObjectName(QStringLiteral("exhibitUnpricedNote"));
+        column->addWidget(note);
+    }
+    if (assumedSpot && !m_unknown) {
+        auto* note =
+            new ConsoleTextLabel(IntelligenceTexts::assumedSpotNote(*assumedSpot),
+                                 ConsoleFont::secondary(), ConsoleTheme::violetSoft(), this);
+        note->setObjectName(QStringLiteral("exhibitAssumedSpotNote"));
         column->addWidget(note);
     }
     auto* disclosure = new ConsoleTextLabel(m_output.disclosure, ConsoleFont::caption(),
@@ -164,11 +163,11 @@ void InlineIntelligenceModelExhibit::showExhibit()
         m_surface->setCanvasHeightRange(canvasMinimumHeight, canvasMaximumHeight);
         m_surface->setGrid(*grid);
         if (m_unknown) {
-            m_surface->setSpot(m_unknown->spot.value_or(middleSpot(*grid)));
+            m_surface->setSpot(IntelligenceExhibitFigures::unpricedSurfaceSpot(*m_unknown, *grid));
         } else {
             m_surface->setSpot(m_output.inputs.underlying);
             m_surface->setStrikes(m_output.inputs.strikes);
-            m_surface->setBreakevens(NativeModelerMath::computeMetrics(m_output.inputs).breakevens);
+            m_surface->setBreakevens(IntelligenceExhibitFigures::breakevens(m_output.inputs));
         }
         m_surface->setUnitMultiplier(1);
         m_surface->setInspectCol(m_inspectCol);
@@ -181,9 +180,8 @@ void InlineIntelligenceModelExhibit::showExhibit()
     }
     if (showsPayoff && !m_payoff) {
         m_payoff = new NativePayoffChartView(
-            ModelerPayoffCurveSet::preview(m_output.inputs, payoffSteps),
-            m_output.inputs.underlying,
-            NativeModelerMath::computeMetrics(m_output.inputs).breakevens, 1, this);
+            IntelligenceExhibitFigures::payoffCurves(m_output.inputs), m_output.inputs.underlying,
+            IntelligenceExhibitFigures::breakevens(m_output.inputs), 1, this);
         m_slot->addWidget(m_payoff);
     }
     if (m_surface)

@@ -18,9 +18,9 @@ class QVBoxLayout;
 // The modeled structure of an answer, inline in its turn card: the title and subtitle, a switch
 // between the modeler's 3D profit-and-loss surface and its payoff chart, "Open in Modeler" and
 // the service's disclosure. The breakevens and payoff curves are the modeler's local figures for
-// the scenario the service returned. A structure the modeler cannot price shows only what the
-// service sent for it (its texts and a surface it plotted) and says so. The chosen view and the
-// inspected surface point last as long as the exhibit.
+// the scenario the service returned (IntelligenceExhibitFigures). A structure the modeler cannot
+// price shows only what the service sent for it (its texts and a surface it plotted) and says so.
+// The chosen view and the inspected surface point last as long as the exhibit.
 class InlineIntelligenceModelExhibit : public ConsoleBorderedPlate
 {
     Q_OBJECT
@@ -38,8 +38,11 @@ public:
     static constexpr int initialInspectCol = 14;
     static constexpr int initialInspectRow = 0;
 
+    // `assumedSpot`: where the scenario's underlying was placed because the answer gave none;
+    // the exhibit says so.
     InlineIntelligenceModelExhibit(const ModelerAuthoritativeOutput& output,
                                    const std::optional<IntelligenceUnknownStructure>& unknown,
+                                   std::optional<double> assumedSpot,
                                    std::function<void()> onOpenInModeler,
                                    QWidget* parent = nullptr);
 

@@ -87,8 +87,19 @@ IntelligenceEvidenceStage::IntelligenceEvidenceStage(NativeIntelligenceViewModel
     rebuild();
 }
 
+void IntelligenceEvidenceStage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_stale)
+        rebuild();
+}
+
 void IntelligenceEvidenceStage::rebuild()
 {
+    // Hundreds of citations cost a moment to lay out: the tab is built when it is looked at.
+    m_stale = !isVisible();
+    if (m_stale)
+        return;
     if (m_content) {
         ConsoleLayouts::retire(m_content);
     }

@@ -7,12 +7,14 @@
 #include "Design/ConsoleTheme.h"
 #include "Intelligence/IntelligenceInlineMarkdown.h"
 #include "Intelligence/IntelligenceMarkdown.h"
+#include "Intelligence/Views/IntelligenceMarkdownTable.h"
 #include "Intelligence/Views/IntelligenceRichText.h"
 #include "Intelligence/Views/IntelligenceSidewaysScroller.h"
 
 #include <QDesktopServices>
-#include <QGridLayout>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -22,29 +24,73 @@ constexpr qreal paragraphLineSpacing = 4;
 constexpr qreal itemLineSpacing = 3.5;
 constexpr int listSpacing = 6;
 constexpr int markerSpacing = 9;
-constexpr int tableColumnSpacing = 20;
-constexpr int tableRowSpacing = 9;
-constexpr int tableInset = 12;
 constexpr qreal tableCornerRadius = 7;
 constexpr qreal tablePoints = 12.5;
 constexpr int dividerPadding = 3;
+constexpr int codeInset = 12;
+// About two screens of text are built with the view; the rest in slices of this many
+// milliseconds.
+constexpr qsizetype firstScreenCharacters = 6000;
+constexpr qint64 sliceMilliseconds = 12;
 
 } // namespace
 
 IntelligenceMarkdownView::IntelligenceMarkdownView(const QString& source, QWidget* parent)
-    : QWidget(parent), m_source(source)
+    : QWidget(parent), m_source(source), m_blocks(IntelligenceMarkdown::parse(source)),
+      m_column(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("intelligenceMarkdown"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(blockSpacing);
-    for (const IntelligenceMarkdownBlock& block : IntelligenceMarkdown::parse(source))
-        column->addWidget(blockWidget(block));
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(blockSpacing);
+    // What a window shows of the answer at once is built now; a long answer's rest follows in
+    // short slices between the window's own events, so it stays responsive meanwhile.
+    qsizetype built = 0;
+    while (m_nextBlock < m_blocks.size() && built < firstScreenCharacters)
+        built += addNextBlock();
+    if (!isComplete())
+        QTimer::singleShot(0, this, &IntelligenceMarkdownView::addRemainingBlocks);
+}
+
+bool IntelligenceMarkdownView::isComplete() const
+{
+    return m_nextBlock >= m_blocks.size();
+}
+
+qsizetype IntelligenceMarkdownView::addNextBlock()
+{
+    const IntelligenceMarkdownBlock& block = m_blocks[m_nextBlock++];
+    QWidget* widget = blockWidget(block);
+    m_column->addWidget(widget);
+    widget->show();
+    qsizetype size = block.text.size();
+    for (const IntelligenceMarkdownListItem& item : block.items)
+        size += item.text.size();
+    for (const QStringList& row : block.rows)
+        for (const QString& cell : row)
+            size += cell.size();
+    return size;
+}
+
+void IntelligenceMarkdownView::addRemainingBlocks()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (!isComplete() && slice.elapsed() < sliceMilliseconds)
+        addNextBlock();
+    if (isComplete())
+        emit completed();
+    else
+        QTimer::singleShot(0, this, &IntelligenceMarkdownView::addRemainingBlocks);
 }
 
 QList<IntelligenceRichText*> IntelligenceMarkdownView::texts() const
 {
     return findChildren<IntelligenceRichText*>();
+}
+
+QList<IntelligenceMarkdownTable*> IntelligenceMarkdownView::tables() const
+{
+    return findChildren<IntelligenceMarkdownTable*>();
 }
 
 bool IntelligenceMarkdownView::openLink(const QUrl& url)
@@ -108,39 +154,31 @@ QWidget* IntelligenceMarkdownView::blockWidget(const IntelligenceMarkdownBlock& 
             new ConsoleBorderedPlate(ConsoleTheme::surfaceRecessed(), tableCornerRadius, this);
         plate->setObjectName(QStringLiteral("markdownTable"));
         auto* scroller = new IntelligenceSidewaysScroller(plate);
-        auto* grid = new QWidget;
-        grid->setAutoFillBackground(false);
-        auto* cells = new QGridLayout(grid);
-        cells->setContentsMargins(tableInset, tableInset, tableInset, tableInset);
-        cells->setHorizontalSpacing(tableColumnSpacing);
-        cells->setVerticalSpacing(tableRowSpacing);
-        const int columns = int(block.headers.size());
-        for (int c = 0; c < columns; ++c) {
-            IntelligenceRichText* header =
-                text(block.headers[c], ConsoleFont::system(tablePoints, QFont::DemiBold), grid);
-            header->setColor(ConsoleTheme::secondaryInk());
-            header->setWraps(false);
-            cells->addWidget(header, 0, c, Qt::AlignLeft | Qt::AlignVCenter);
-        }
-        cells->addWidget(new ConsoleRule(grid), 1, 0, 1, columns);
-        for (int r = 0; r < block.rows.size(); ++r) {
-            // As many cells as there are headers: extra cells are dropped, missing ones empty.
-            for (int c = 0; c < columns; ++c) {
-                const QStringList& row = block.rows[r];
-                IntelligenceRichText* cell = text(c < row.size() ? row[c] : QString(),
-                                                  ConsoleFont::monospaced(tablePoints), grid);
-                cell->setWraps(false);
-                cells->addWidget(cell, r + 2, c, Qt::AlignLeft | Qt::AlignVCenter);
-            }
-        }
-        scroller->setWidget(grid);
-        // The plate shows through the cells (the scroll area fills its widget by default).
-        grid->setAutoFillBackground(false);
-        grid->adjustSize();
+        auto* table = new IntelligenceMarkdownTable(block.headers, block.rows);
+        connect(table, &IntelligenceMarkdownTable::linkActivated, this,
+                &IntelligenceMarkdownView::openLink);
+        scroller->setWidget(table);
+        // The plate shows through the grid (the scroll area fills its widget by default).
+        table->setAutoFillBackground(false);
         auto* layout = new QVBoxLayout(plate);
         // The plate's hairline stays visible around the scrolling area.
         layout->setContentsMargins(1, 1, 1, 1);
         layout->addWidget(scroller);
+        return plate;
+    }
+    case Kind::code: {
+        auto* plate =
+            new ConsoleBorderedPlate(ConsoleTheme::surfaceRecessed(), tableCornerRadius, this);
+        plate->setObjectName(QStringLiteral("markdownCodeBlock"));
+        auto* layout = new QVBoxLayout(plate);
+        layout->setContentsMargins(codeInset, codeInset, codeInset, codeInset);
+        // The lines as written: never Markdown, breaks kept, wrapped at any character only where
+        // a line is longer than the block is wide.
+        IntelligenceRichText* code = IntelligenceRichText::plain(
+            block.text, ConsoleFont::monospaced(tablePoints), ConsoleTheme::primaryInk(), plate);
+        code->setObjectName(QStringLiteral("markdownCode"));
+        code->setAccessibleDescription(block.language);
+        layout->addWidget(code);
         return plate;
     }
     case Kind::divider: {

@@ -22,6 +22,8 @@ namespace {
 constexpr int preferredCharactersPerLine = 72;
 // The narrowest a wrapped text lets a layout make it.
 constexpr int minimumWrappedWidth = 60;
+// Heights remembered for this many widths before the memory starts afresh.
+constexpr int maximumCachedHeights = 8;
 
 } // namespace
 
@@ -43,9 +45,10 @@ IntelligenceRichText::IntelligenceRichText(QList<IntelligenceInlineRun> runs, co
                                            const ConsoleColor& color, QWidget* parent)
     : QWidget(parent), m_runs(std::move(runs)), m_color(color)
 {
-    setFont(font);
     m_document.setDocumentMargin(0);
     m_document.setUndoRedoEnabled(false);
+    // A font other than the widget's default builds the document (changeEvent).
+    setFont(font);
     setMouseTracking(true);
     setCursor(Qt::IBeamCursor);
     setFocusPolicy(Qt::ClickFocus);
@@ -53,7 +56,8 @@ IntelligenceRichText::IntelligenceRichText(QList<IntelligenceInlineRun> runs, co
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    buildDocument();
+    if (m_document.isEmpty() && !m_runs.isEmpty())
+        buildDocument();
 }
 
 void IntelligenceRichText::buildDocument()
@@ -80,6 +84,12 @@ void IntelligenceRichText::buildDocument()
         }
         cursor.insertText(run.text, format);
     }
+    applyLayoutOptions();
+}
+
+void IntelligenceRichText::applyLayoutOptions()
+{
+    QTextCursor cursor(&m_document);
     cursor.select(QTextCursor::Document);
     QTextBlockFormat block;
     block.setLineHeight(m_lineSpacing, QTextBlockFormat::LineDistanceHeight);
@@ -87,6 +97,8 @@ void IntelligenceRichText::buildDocument()
     QTextOption option = m_document.defaultTextOption();
     option.setWrapMode(m_wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     m_document.setDefaultTextOption(option);
+    m_idealWidth = -1;
+    m_heights.clear();
 }
 
 QList<QUrl> IntelligenceRichText::links() const
@@ -130,7 +142,7 @@ void IntelligenceRichText::setColor(const ConsoleColor& color)
 void IntelligenceRichText::setLineSpacing(qreal extra)
 {
     m_lineSpacing = extra;
-    buildDocument();
+    applyLayoutOptions();
     updateGeometry();
 }
 
@@ -141,7 +153,7 @@ void IntelligenceRichText::setWraps(bool wraps)
                        wraps ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     policy.setHeightForWidth(wraps);
     setSizePolicy(policy);
-    buildDocument();
+    applyLayoutOptions();
     updateGeometry();
 }
 
@@ -164,19 +176,42 @@ void IntelligenceRichText::layOut(qreal width) const
         m_document.setTextWidth(textWidth);
 }
 
+qreal IntelligenceRichText::idealWidth() const
+{
+    if (m_idealWidth < 0) {
+        // Laid out without a width once: what the text needs without breaking a line. A long
+        // wrapped text never asks for more than the preferred line, so it is not laid out
+        // without a width at all.
+        const qreal preferred =
+            QFontMetricsF(font()).averageCharWidth() * preferredCharactersPerLine;
+        if (m_wraps && m_document.characterCount() > 2 * preferredCharactersPerLine) {
+            m_idealWidth = preferred;
+        } else {
+            const qreal width = m_document.textWidth();
+            m_document.setTextWidth(-1);
+            m_idealWidth = std::ceil(m_document.idealWidth());
+            m_document.setTextWidth(width);
+            if (m_wraps)
+                m_idealWidth = std::min(m_idealWidth, preferred);
+        }
+    }
+    return m_idealWidth;
+}
+
 QSize IntelligenceRichText::sizeHint() const
 {
     const QMargins margins = contentsMargins();
-    m_document.setTextWidth(-1);
-    qreal ideal = std::ceil(m_document.idealWidth());
-    if (m_wraps)
-        ideal = std::min<qreal>(ideal, QFontMetricsF(font()).averageCharWidth() *
-                                           preferredCharactersPerLine);
-    const int width = int(ideal) + margins.left() + margins.right();
+    const int width = int(idealWidth()) + margins.left() + margins.right();
     if (!m_wraps)
-        return QSize(width,
-                     int(std::ceil(m_document.size().height())) + margins.top() + margins.bottom());
-    return QSize(width, heightForWidth(width));
+        return QSize(width, heightForWidth(width));
+    // Layouts ask a wrapped text for its height at the width they give (heightForWidth); here
+    // an estimate from the average character width spares laying the text out a second time.
+    const QFontMetricsF metrics(font());
+    const qreal textWidth = std::max<qreal>(1, idealWidth());
+    const int lines = std::max(
+        1, int(std::ceil(metrics.averageCharWidth() * m_document.characterCount() / textWidth)));
+    const int height = int(std::ceil(lines * (metrics.lineSpacing() + m_lineSpacing)));
+    return QSize(width, height + margins.top() + margins.bottom());
 }
 
 QSize IntelligenceRichText::minimumSizeHint() const
@@ -198,9 +233,18 @@ bool IntelligenceRichText::hasHeightForWidth() const
 
 int IntelligenceRichText::heightForWidth(int width) const
 {
+    // Layouts ask for the same few widths again and again; each is laid out once.
+    const int key = m_wraps ? width : -1;
+    if (const auto cached = m_heights.constFind(key); cached != m_heights.constEnd())
+        return *cached;
     layOut(width);
     const QMargins margins = contentsMargins();
-    return int(std::ceil(m_document.size().height())) + margins.top() + margins.bottom();
+    const int height =
+        int(std::ceil(m_document.size().height())) + margins.top() + margins.bottom();
+    if (m_heights.size() >= maximumCachedHeights)
+        m_heights.clear();
+    m_heights.insert(key, height);
+    return height;
 }
 
 void IntelligenceRichText::resizeEvent(QResizeEvent* event)
@@ -316,4 +360,15 @@ void IntelligenceRichText::focusOutEvent(QFocusEvent* event)
         return;
     m_selectionAnchor = m_selectionCursor = -1;
     update();
+}
+
+void IntelligenceRichText::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        buildDocument();
+        updateGeometry();
+    } else if (event->type() == QEvent::ContentsRectChange) {
+        m_heights.clear();
+    }
 }

@@ -3,6 +3,7 @@
 #include "Design/ConsoleColor.h"
 #include "Intelligence/IntelligenceInlineMarkdown.h"
 
+#include <QHash>
 #include <QTextDocument>
 #include <QUrl>
 #include <QWidget>
@@ -53,12 +54,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     IntelligenceRichText(QList<IntelligenceInlineRun> runs, const QFont& font,
                          const ConsoleColor& color, QWidget* parent);
     void buildDocument();
+    // Line spacing and wrapping over the whole document.
+    void applyLayoutOptions();
     void layOut(qreal width) const;
+    qreal idealWidth() const;
     QPointF documentPoint(const QPoint& widgetPoint) const;
     int positionAt(const QPoint& widgetPoint) const;
     QString anchorAt(const QPoint& widgetPoint) const;
@@ -69,6 +74,10 @@ private:
     bool m_wraps = true;
     // Laid out on demand for the width asked about; mutable because measuring is not a change.
     mutable QTextDocument m_document;
+    // What measuring found, until the text or its form changes: the width the text asks for
+    // (-1 before it was measured) and the height at each width asked about.
+    mutable qreal m_idealWidth = -1;
+    mutable QHash<int, int> m_heights;
     ConsoleAppearance m_builtFor = ConsoleAppearance::light;
     int m_selectionAnchor = -1;
     int m_selectionCursor = -1;

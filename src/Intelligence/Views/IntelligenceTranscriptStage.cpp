@@ -12,6 +12,7 @@
 #include "Intelligence/IntelligenceStarterPreset.h"
 #include "Intelligence/NativeIntelligenceViewModel.h"
 #include "Intelligence/Views/IntelligenceComposerBar.h"
+#include "Intelligence/Views/IntelligenceFailedQuestionCard.h"
 #include "Intelligence/Views/IntelligenceStarterCard.h"
 #include "Intelligence/Views/IntelligenceTurnCard.h"
 
@@ -38,6 +39,8 @@ constexpr int pendingSpacing = 10;
 constexpr qreal pendingCornerRadius = 8;
 constexpr QSize progressSize(40, 6);
 constexpr int scrollDurationMs = 350;
+// Where a failed question's card stands: after how many turns.
+constexpr char afterTurnsProperty[] = "afterTurnCount";
 
 } // namespace
 
@@ -82,11 +85,19 @@ IntelligenceTranscriptStage::IntelligenceTranscriptStage(NativeIntelligenceViewM
 
     connect(&m_viewModel, &NativeIntelligenceViewModel::turnsChanged, this,
             &IntelligenceTranscriptStage::syncTurns);
+    connect(&m_viewModel, &NativeIntelligenceViewModel::failedQuestionsChanged, this,
+            &IntelligenceTranscriptStage::syncFailedQuestions);
     connect(&m_viewModel, &NativeIntelligenceViewModel::pendingQuestionChanged, this,
             &IntelligenceTranscriptStage::showPending);
     syncTurns();
+    syncFailedQuestions();
     showPending();
     m_shownTurnCount = m_viewModel.turns().size();
+}
+
+void IntelligenceTranscriptStage::focusComposer()
+{
+    m_composer->focusEditor();
 }
 
 QWidget* IntelligenceTranscriptStage::buildIntroduction(QWidget* parent)
@@ -125,7 +136,7 @@ QWidget* IntelligenceTranscriptStage::buildIntroduction(QWidget* parent)
         starter->setObjectName(QStringLiteral("starter_") + preset.id);
         connect(starter, &QAbstractButton::clicked, this, [this, prompt = preset.prompt] {
             m_viewModel.insertDraft(prompt);
-            m_composer->focusEditor();
+            focusComposer();
         });
         grid->addWidget(starter);
     }
@@ -154,8 +165,7 @@ void IntelligenceTranscriptStage::syncTurns()
             continue;
         auto* card = new IntelligenceTurnCard(turns[i], m_viewModel, m_onOpenModeler, m_onNotice,
                                               m_column->parentWidget());
-        // Cards sit after the introduction, in turn order.
-        m_column->insertWidget(int(i) + 1, card);
+        m_column->insertWidget(0, card); // arrange() gives it its place
         m_cards.insert(i, card);
         card->show();
     }
@@ -173,6 +183,68 @@ void IntelligenceTranscriptStage::syncTurns()
     }
 }
 
+void IntelligenceTranscriptStage::syncFailedQuestions()
+{
+    const QList<IntelligenceFailedQuestion>& failed = m_viewModel.failedQuestions();
+    // A card goes when its question was put back; one whose place moved is made again.
+    for (qsizetype i = m_failedCards.size() - 1; i >= 0; --i) {
+        IntelligenceFailedQuestionCard* card = m_failedCards[i];
+        const bool kept = std::any_of(
+            failed.begin(), failed.end(), [card](const IntelligenceFailedQuestion& question) {
+                return question.id == card->questionId() &&
+                       question.afterTurnCount == card->property(afterTurnsProperty).toLongLong();
+            });
+        if (!kept) {
+            // Its own button may have asked for this.
+            ConsoleLayouts::retire(card);
+            m_failedCards.removeAt(i);
+        }
+    }
+    for (const IntelligenceFailedQuestion& question : failed) {
+        if (std::any_of(m_failedCards.begin(), m_failedCards.end(),
+                        [&question](const IntelligenceFailedQuestionCard* card) {
+                            return card->questionId() == question.id;
+                        }))
+            continue;
+        auto* card = new IntelligenceFailedQuestionCard(question, m_column->parentWidget());
+        card->setProperty(afterTurnsProperty, qlonglong(question.afterTurnCount));
+        connect(card, &IntelligenceFailedQuestionCard::putBackRequested, this,
+                [this](const QUuid& id) {
+                    m_viewModel.putBackFailedQuestion(id);
+                    focusComposer();
+                });
+        m_column->insertWidget(0, card); // arrange() gives it its place
+        m_failedCards.append(card);
+        card->show();
+    }
+    arrange();
+}
+
+void IntelligenceTranscriptStage::arrange()
+{
+    // The introduction, then the turns, each failed question after the turns that preceded it,
+    // and last the question in flight; the closing stretch stays at the end.
+    QList<QWidget*> order{m_introduction};
+    const auto failedAfter = [&](qsizetype turnCount, bool orLater) {
+        for (IntelligenceFailedQuestionCard* card : std::as_const(m_failedCards)) {
+            const qsizetype after = card->property(afterTurnsProperty).toLongLong();
+            if (after == turnCount || (orLater && after > turnCount))
+                order.append(card);
+        }
+    };
+    failedAfter(0, m_cards.isEmpty());
+    for (qsizetype i = 0; i < m_cards.size(); ++i) {
+        order.append(m_cards[i]);
+        failedAfter(i + 1, i + 1 == m_cards.size());
+    }
+    if (m_pending)
+        order.append(m_pending);
+    for (QWidget* widget : std::as_const(order))
+        m_column->removeWidget(widget);
+    for (qsizetype i = 0; i < order.size(); ++i)
+        m_column->insertWidget(int(i), order[i]);
+}
+
 void IntelligenceTranscriptStage::showPending()
 {
     const bool empty = m_viewModel.turns().isEmpty();
@@ -182,8 +254,10 @@ void IntelligenceTranscriptStage::showPending()
         ConsoleLayouts::retire(m_pending);
         m_pending = nullptr;
     }
-    if (!pending)
+    if (!pending) {
+        arrange();
         return;
+    }
     QWidget* parent = m_column->parentWidget();
     m_pending = new QWidget(parent);
     m_pending->setObjectName(QStringLiteral("pendingTurn"));
@@ -207,9 +281,11 @@ void IntelligenceTranscriptStage::showPending()
             ConsoleFont::secondary(), ConsoleTheme::secondaryInk(), row),
         1, Qt::AlignVCenter);
     block->addWidget(row);
-    // After the introduction and the cards, before the closing stretch.
-    m_column->insertWidget(int(m_cards.size()) + 1, m_pending);
+    m_column->insertWidget(0, m_pending); // arrange() gives it its place
     m_pending->show();
+    arrange();
+    // The question just sent and its progress row come into view, however long the transcript.
+    QTimer::singleShot(0, this, &IntelligenceTranscriptStage::scrollToPending);
 }
 
 void IntelligenceTranscriptStage::scrollToNewestTurn()
@@ -218,9 +294,27 @@ void IntelligenceTranscriptStage::scrollToNewestTurn()
         return;
     // The column lays the new card out first, and the scroll area learns its new height.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    scrollTo(m_cards.last()->mapTo(m_scrollArea->widget(), QPoint(0, 0)).y());
+}
+
+void IntelligenceTranscriptStage::scrollToPending()
+{
+    if (!m_pending)
+        return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QScrollBar* bar = m_scrollArea->verticalScrollBar();
+    const int top = m_pending->mapTo(m_scrollArea->widget(), QPoint(0, 0)).y();
+    const int bottom = top + m_pending->height() + columnInset;
+    const int visible = m_scrollArea->viewport()->height();
+    if (bottom > bar->value() + visible)
+        scrollTo(std::min(top, bottom - visible));
+    else if (top < bar->value())
+        scrollTo(top);
+}
+
+void IntelligenceTranscriptStage::scrollTo(int target)
+{
     QScrollBar* bar = m_scrollArea->verticalScrollBar();
-    const QWidget* newest = m_cards.last();
-    const int target = newest->mapTo(m_scrollArea->widget(), QPoint(0, 0)).y();
     if (m_scrollAnimation)
         m_scrollAnimation->stop();
     auto* animation = new QPropertyAnimation(bar, "value", this);

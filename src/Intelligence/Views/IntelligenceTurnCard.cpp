@@ -57,12 +57,15 @@ IntelligenceTurnCard::IntelligenceTurnCard(const IntelligenceTurn& turn,
     auto* answer = new QVBoxLayout(content);
     answer->setContentsMargins(0, 0, 0, 0);
     answer->setSpacing(contentSpacing);
+    if (!r.unreadableParts.isEmpty())
+        answer->addWidget(buildUnreadableParts(r, content));
     answer->addWidget(new IntelligenceMarkdownView(r.narrative, content));
     if (r.scenarioDiff)
         answer->addWidget(buildScenarioDelta(*r.scenarioDiff, content));
     if (r.visualization)
         answer->addWidget(new InlineIntelligenceModelExhibit(
-            *r.visualization, r.unknownStructure, [this] { openExhibit(); }, content));
+            *r.visualization, r.unknownStructure, r.assumedSpot, [this] { openExhibit(); },
+            content));
     else if (r.modelerHandoff && r.modelerHandoff->available)
         answer->addWidget(buildHandoff(*r.modelerHandoff, content));
     if (!r.suggestedFollowups.isEmpty())
@@ -95,6 +98,34 @@ QWidget* IntelligenceTurnCard::questionBubble(const QString& question, QWidget* 
     inside->addWidget(text);
     layout->addWidget(bubble, 0);
     return row;
+}
+
+QWidget* IntelligenceTurnCard::buildUnreadableParts(const IntelligenceResponse& response,
+                                                    QWidget* parent)
+{
+    // Nothing but the note itself came through: the reply as a whole could not be read.
+    IntelligenceResponse nothing;
+    nothing.unreadableParts = response.unreadableParts;
+    const bool nothingRead = response == nothing;
+
+    auto* block = new ConsoleBorderedPlate(ConsoleTheme::crimson().withOpacity(0.07),
+                                           ConsoleTheme::crimson().withOpacity(0.45),
+                                           blockCornerRadius, parent);
+    block->setObjectName(QStringLiteral("unreadableReplyBlock"));
+    auto* lines = new QVBoxLayout(block);
+    lines->setContentsMargins(blockInset, blockInset, blockInset, blockInset);
+    lines->setSpacing(deltaSpacing);
+    auto* title = new ConsoleEyebrow(IntelligenceTexts::unreadableReplyTitle(nothingRead),
+                                     ConsoleTheme::crimson(), block);
+    title->setObjectName(QStringLiteral("unreadableReplyTitle"));
+    lines->addWidget(title);
+    for (const QString& part : IntelligenceTexts::unreadablePartsShown(response.unreadableParts)) {
+        auto* line = new ConsoleTextLabel(part, ConsoleFont::secondary(),
+                                          ConsoleTheme::secondaryInk(), block);
+        line->setObjectName(QStringLiteral("unreadablePart"));
+        lines->addWidget(line);
+    }
+    return block;
 }
 
 QWidget* IntelligenceTurnCard::buildScenarioDelta(const IntelligenceScenarioDiff& diff,
@@ -191,21 +222,41 @@ void IntelligenceTurnCard::openHandoff()
 {
     // Opening the modeler takes this card off screen: everything needed is copied first.
     const IntelligenceModelerHandoff handoff = *m_turn.response.modelerHandoff;
+    const ModelerInputs inputs = handoff.modelerInputs();
     const IntelligenceOpenModeler open = m_onOpenModeler;
-    if (!handoff.namesKnownStructure() && m_onNotice)
-        m_onNotice(IntelligenceTexts::unknownStructureNotice(handoff.strategy));
+    QStringList notices;
+    if (!handoff.namesKnownStructure())
+        notices.append(IntelligenceTexts::unknownStructureNotice(handoff.strategy));
+    if (handoff.needsSpot)
+        notices.append(IntelligenceTexts::missingSpotNotice(
+            handoff.symbol ? handoff.symbol : m_turn.response.symbol, inputs.underlying));
+    tell(notices);
     if (open)
-        open(handoff.modelerInputs(), ModelerPerspective::time, handoff.illustrativePrompt);
+        open(inputs, ModelerPerspective::time, handoff.illustrativePrompt, handoff.needsSpot);
 }
 
 void IntelligenceTurnCard::openExhibit()
 {
-    const ModelerInputs inputs = m_turn.response.visualization->inputs;
-    const ModelerPerspective perspective = m_turn.response.visualization->perspective;
+    const IntelligenceResponse& r = m_turn.response;
+    const ModelerInputs inputs = r.visualization->inputs;
+    const ModelerPerspective perspective = r.visualization->perspective;
     const QString question = m_turn.question;
+    const bool spotMissing = r.assumedSpot.has_value();
     const IntelligenceOpenModeler open = m_onOpenModeler;
-    if (const auto& unknown = m_turn.response.unknownStructure; unknown && m_onNotice)
-        m_onNotice(IntelligenceTexts::unknownStructureNotice(unknown->strategy));
+    QStringList notices;
+    if (r.unknownStructure)
+        notices.append(IntelligenceTexts::unknownStructureNotice(r.unknownStructure->strategy));
+    if (spotMissing)
+        notices.append(IntelligenceTexts::missingSpotNotice(
+            r.modelerHandoff && r.modelerHandoff->symbol ? r.modelerHandoff->symbol : r.symbol,
+            *r.assumedSpot));
+    tell(notices);
     if (open)
-        open(inputs, perspective, question);
+        open(inputs, perspective, question, spotMissing);
+}
+
+void IntelligenceTurnCard::tell(const QStringList& notices) const
+{
+    if (!notices.isEmpty() && m_onNotice)
+        m_onNotice(notices.join(u' '));
 }

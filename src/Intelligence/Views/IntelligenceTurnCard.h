@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Intelligence/IntelligenceResponse.h"
-#include "Intelligence/Views/IntelligenceScreenActions.h"
+#include "Intelligence/IntelligenceScreenActions.h"
 
 #include <QList>
 #include <QWidget>
@@ -9,10 +9,11 @@
 class NativeIntelligenceViewModel;
 class QPushButton;
 
-// One turn of the conversation: the question at the trailing edge, then a panel with the answer's
-// Markdown, the scenario delta against the previous turn, the inline exhibit of a modeled
-// structure (or, without one, the hand-off block to the modeler) and the follow-up questions.
-// A card keeps its exhibit's view state while it stays in the transcript.
+// One turn of the conversation: the question at the trailing edge, then a panel with what of the
+// reply could not be read (when anything), the answer's Markdown, the scenario delta against the
+// previous turn, the inline exhibit of a modeled structure (or, without one, the hand-off block to
+// the modeler) and the follow-up questions. A card keeps its exhibit's view state while it stays in
+// the transcript.
 class IntelligenceTurnCard : public QWidget
 {
     Q_OBJECT
@@ -30,11 +31,15 @@ public:
     static QWidget* questionBubble(const QString& question, QWidget* parent);
 
 private:
+    // What of the reply could not be read, at the top of the answer.
+    QWidget* buildUnreadableParts(const IntelligenceResponse& response, QWidget* parent);
     QWidget* buildScenarioDelta(const IntelligenceScenarioDiff& diff, QWidget* parent);
     QWidget* buildHandoff(const IntelligenceModelerHandoff& handoff, QWidget* parent);
     QWidget* buildFollowups(QWidget* parent);
     void openHandoff();
     void openExhibit();
+    // One console notice for everything the user should know about the hand-off.
+    void tell(const QStringList& notices) const;
     void showBusy();
 
     IntelligenceTurn m_turn;

@@ -9,6 +9,7 @@
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "Design/SurfaceFill.h"
+#include "Intelligence/IntelligenceLaboratory.h"
 #include "Intelligence/IntelligenceTexts.h"
 #include "Intelligence/NativeIntelligenceViewModel.h"
 #include "Intelligence/Views/IntelligenceEvidenceStage.h"
@@ -19,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -95,6 +97,8 @@ IntelligenceWorkspaceView::IntelligenceWorkspaceView(NativeIntelligenceViewModel
             &IntelligenceWorkspaceView::showTurnsAndBusy);
     connect(model, &NativeIntelligenceViewModel::isBusyChanged, this,
             &IntelligenceWorkspaceView::showTurnsAndBusy);
+    connect(model, &NativeIntelligenceViewModel::conversationStarted, this,
+            &IntelligenceWorkspaceView::focusComposer);
     showSelectedTab();
     showBanner();
     showTurnsAndBusy();
@@ -197,7 +201,36 @@ void IntelligenceWorkspaceView::showTurnsAndBusy()
     m_newSession->setEnabled(!busy);
 }
 
+void IntelligenceWorkspaceView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Arriving at the assistant (the rail, Ctrl+1, New Session) puts the keyboard in the
+    // composer, so typing and Return ask at once. Only the first time: the window coming back
+    // from another application keeps whatever the user was in.
+    if (event->spontaneous() || m_arrived)
+        return;
+    m_arrived = true;
+    focusComposer();
+}
+
+void IntelligenceWorkspaceView::focusComposer()
+{
+    if (m_viewModel.selectedTab() == IntelligenceWorkspaceTab::transcript)
+        m_transcript->focusComposer();
+}
+
 void IntelligenceWorkspaceView::paintEvent(QPaintEvent*)
 {
     QPainter(this).fillRect(rect(), ConsoleTheme::canvasBackground().resolved());
+}
+
+QWidget* makeLaboratoryScreen(IntelligenceLaboratory& laboratory)
+{
+    return new IntelligenceWorkspaceView(
+        laboratory.viewModel(),
+        [&laboratory](const auto& inputs, const auto& perspective, const auto& prompt,
+                      bool spotAwaitsEntry) {
+            laboratory.openInModeler(inputs, perspective, prompt, spotAwaitsEntry);
+        },
+        laboratory.notice());
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Intelligence/Views/IntelligenceScreenActions.h"
+#include "Intelligence/IntelligenceScreenActions.h"
 
 #include <QWidget>
 
@@ -17,7 +17,8 @@ class QStackedWidget;
 // The assistant's screen: the control bar with the three sub-tabs, the turn count and New
 // Session, at most one banner (an error before a notice), and the stage of the selected tab.
 // It owns no conversation state: everything comes from the view model, and opening the modeler
-// and the console notice go through the closures the window gives it.
+// and the console notice go through the closures the window gives it. Arriving at it, and every
+// fresh conversation, puts the keyboard in the composer.
 class IntelligenceWorkspaceView : public QWidget
 {
     Q_OBJECT
@@ -32,9 +33,12 @@ public:
     QWidget* currentStage() const;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The keyboard goes to the composer when the conversation tab is shown.
+    void focusComposer();
     QWidget* buildToolbar();
     QWidget* scrolling(QWidget* stage, const QString& objectName);
     void onTabActivated(const QString& id);
@@ -51,4 +55,5 @@ private:
     ConsoleRule* m_bannerRule;
     QStackedWidget* m_stages;
     IntelligenceTranscriptStage* m_transcript;
+    bool m_arrived = false;
 };

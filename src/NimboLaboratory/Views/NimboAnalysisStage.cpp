@@ -1,5 +1,6 @@
 #include "NimboLaboratory/Views/NimboAnalysisStage.h"
 
+#include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -44,17 +46,27 @@ QList<ConsoleSegmentedTab> stageTabs(bool withSymbols = true)
 }
 
 constexpr int stageInset = 22;
+constexpr int stripPaddingX = 14;
+
+// The dataset picker leaves the wheel to the stage: a wheel turned to scroll past it must not
+// pick another dataset, each pick being a request to the service.
+class DatasetPicker : public QComboBox
+{
+protected:
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+};
 
 } // namespace
 
 NimboAnalysisStage::NimboAnalysisStage(NimboLabViewModel& viewModel, QWidget* parent)
     : QScrollArea(parent), m_viewModel(viewModel),
       m_modePicker(new ConsoleSegmentedTabStrip(modeTabs(), QString())),
-      m_datasetPicker(new QComboBox), m_symbolGroup(new QWidget), m_symbolField(new QLineEdit),
+      m_datasetPicker(new DatasetPicker), m_symbolGroup(new QWidget), m_symbolField(new QLineEdit),
       m_analyzeButton(
           new ConsoleProminentButton(QStringLiteral("Analyze"), ConsoleTheme::electricBlue())),
       m_caption(
           new ConsoleTextLabel(QString(), ConsoleFont::secondary(), ConsoleTheme::secondaryInk())),
+      m_notice(new ConsoleBannerBar(QString(), ConsoleTheme::electricBlue(), QString())),
       m_tabs(new ConsoleSegmentedTabStrip(stageTabs(), QString())), m_stageColumn(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("nimboAnalysisStage"));
@@ -93,11 +105,15 @@ NimboAnalysisStage::NimboAnalysisStage(NimboLabViewModel& viewModel, QWidget* pa
     strip->setObjectName(QStringLiteral("nimboDatasetAndModeStrip"));
     // The caption moves under the pickers, at the trailing edge, when the strip is narrow.
     auto* stripRow = new ConsoleWrappingRowLayout(12, 12, strip);
-    stripRow->setContentsMargins(14, 10, 14, 10);
+    stripRow->setContentsMargins(stripPaddingX, 10, stripPaddingX, 10);
     stripRow->addWidget(m_modePicker);
     stripRow->addWidget(m_datasetPicker);
     stripRow->addWidget(m_symbolGroup);
     stripRow->addTrailingWidget(m_caption);
+
+    // Under the strip, so the pickers above it never move when it comes or goes.
+    m_notice->setObjectName(QStringLiteral("nimboAnalysisNotice"));
+    m_notice->setShape(ConsoleBannerBar::Shape::card);
 
     auto* ribbon = new QHBoxLayout;
     ribbon->setSpacing(12);
@@ -120,6 +136,7 @@ NimboAnalysisStage::NimboAnalysisStage(NimboLabViewModel& viewModel, QWidget* pa
     column->setContentsMargins(stageInset, stageInset, stageInset, stageInset);
     column->setSpacing(18);
     column->addWidget(strip);
+    column->addWidget(m_notice);
     column->addLayout(ribbon);
     column->addLayout(m_stageColumn);
     column->addStretch(1);
@@ -149,11 +166,14 @@ NimboAnalysisStage::NimboAnalysisStage(NimboLabViewModel& viewModel, QWidget* pa
         connect(&m_viewModel, signal, this, &NimboAnalysisStage::showRibbon);
     connect(&m_viewModel, &NimboLabViewModel::isLoadingChanged, this,
             &NimboAnalysisStage::showLoading);
+    connect(&m_viewModel, &NimboLabViewModel::analysisNoticeChanged, this,
+            &NimboAnalysisStage::showNotice);
     connect(&m_viewModel, &NimboLabViewModel::selectedTabChanged, this,
             &NimboAnalysisStage::showChartSlot);
     showControls();
     showRibbon();
     showLoading();
+    showNotice();
     showChartSlot();
 }
 
@@ -161,6 +181,16 @@ void NimboAnalysisStage::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
     fitStageTabs();
+    fitCaption();
+}
+
+void NimboAnalysisStage::fitCaption()
+{
+    // A long estimator name never widens the strip (and the page with it): the caption ends in
+    // "…" within the strip's width and tells the whole name in its tooltip.
+    const int room = viewport()->width() - 2 * stageInset - 2 * stripPaddingX;
+    m_caption->setMaximumWidth(std::max(0, room));
+    m_caption->setToolTip(m_caption->sizeHint().width() > room ? m_caption->text() : QString());
 }
 
 void NimboAnalysisStage::fitStageTabs()
@@ -212,6 +242,7 @@ void NimboAnalysisStage::showControls()
     m_symbolGroup->setVisible(live);
     m_caption->setText(NimboLabScreenTexts::activeEstimatorCaption(
         m_viewModel.activeEstimatorCard(), m_viewModel.primaryEstimator()));
+    fitCaption();
 }
 
 void NimboAnalysisStage::showRibbon()
@@ -227,6 +258,18 @@ void NimboAnalysisStage::showRibbon()
         m_tiles[i]->setDetail(tiles[i].detail);
         m_tiles[i]->setTint(nimboTintColor(tiles[i].tint));
     }
+}
+
+void NimboAnalysisStage::showNotice()
+{
+    const auto notice = m_viewModel.analysisNotice();
+    m_notice->setVisible(notice.has_value());
+    if (!notice)
+        return;
+    m_notice->setText(notice->text);
+    m_notice->setSymbolName(notice->warning ? QStringLiteral("exclamationmark.triangle.fill")
+                                            : QStringLiteral("info.circle.fill"));
+    m_notice->setTint(notice->warning ? ConsoleTheme::violetSoft() : ConsoleTheme::electricBlue());
 }
 
 void NimboAnalysisStage::showLoading()

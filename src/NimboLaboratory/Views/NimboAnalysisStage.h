@@ -2,6 +2,7 @@
 
 #include <QScrollArea>
 
+class ConsoleBannerBar;
 class ConsoleMetricTile;
 class ConsoleProminentButton;
 class ConsoleSegmentedTabStrip;
@@ -11,8 +12,9 @@ class QComboBox;
 class QLineEdit;
 class QVBoxLayout;
 
-// The laboratory's analysis section: the dataset and mode strip, the summary ribbon, and the
-// stage tabs with the chart views of the chosen tab.
+// The laboratory's analysis section: the dataset and mode strip, the notice of where the
+// analysis came from when the strip alone would mislead, the summary ribbon, and the stage tabs
+// with the chart views of the chosen tab.
 class NimboAnalysisStage : public QScrollArea
 {
     Q_OBJECT
@@ -20,20 +22,19 @@ class NimboAnalysisStage : public QScrollArea
 public:
     explicit NimboAnalysisStage(NimboLabViewModel& viewModel, QWidget* parent = nullptr);
 
-    // The chart views of the selected tab.
-    QWidget* chartSlot() const { return m_chartSlot; }
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void fitStageTabs();
+    void fitCaption();
     void onModeActivated(const QString& id);
     void onDatasetActivated(int index);
     void onTabActivated(const QString& id);
     void showControls();
     void showRibbon();
     void showLoading();
+    void showNotice();
     void showChartSlot();
 
     NimboLabViewModel& m_viewModel;
@@ -43,6 +44,7 @@ private:
     QLineEdit* m_symbolField;
     ConsoleProminentButton* m_analyzeButton;
     ConsoleTextLabel* m_caption;
+    ConsoleBannerBar* m_notice;
     QList<ConsoleMetricTile*> m_tiles;
     ConsoleSegmentedTabStrip* m_tabs;
     QVBoxLayout* m_stageColumn;

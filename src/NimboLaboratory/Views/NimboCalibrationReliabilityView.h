@@ -18,7 +18,6 @@ public:
 
     static Chart makeCoverageChart(const NimboLabViewModel& viewModel);
     static Chart makeOriginTimeline(const NimboLabViewModel& viewModel);
-    NimboChartView* coverageChart() const { return m_coverage; }
     NimboChartView* originTimeline() const { return m_timeline; }
     QString originTimelineTitle() const;
     // The rows the ranking table shows.

@@ -67,6 +67,16 @@ NimboMetricChip::NimboMetricChip(const NimboChip& chip, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void NimboMetricChip::setChip(const NimboChip& chip)
+{
+    if (chip == m_chip)
+        return;
+    m_chip = chip;
+    setAccessibleName(chip.label + QStringLiteral(": ") + chip.value);
+    updateGeometry();
+    update();
+}
+
 QSize NimboMetricChip::sizeHint() const
 {
     const QFontMetricsF label(ConsoleFont::kicker());
@@ -110,20 +120,35 @@ NimboChipRow::NimboChipRow(QWidget* parent) : QWidget(parent), m_row(new QHBoxLa
 
 void NimboChipRow::setChips(const QList<NimboChip>& chips)
 {
-    if (chips == this->chips())
-        return;
-    ConsoleLayouts::clear(m_row);
-    for (const NimboChip& chip : chips)
-        m_row->addWidget(new NimboMetricChip(chip, this), 0, Qt::AlignVCenter);
+    // Rewritten in place, and retired (never deleted at once) only when their number changes: the
+    // pointer leaving the fan chart's plot onto a chip rewrites the chips while Qt still has the
+    // chip's enter event to deliver, so a chip deleted there took the process with it.
+    const QList<NimboMetricChip*> shown = chipWidgets();
+    if (shown.size() == chips.size()) {
+        for (qsizetype i = 0; i < chips.size(); ++i)
+            shown[i]->setChip(chips[i]);
+    } else {
+        ConsoleLayouts::retireAll(m_row);
+        for (const NimboChip& chip : chips)
+            m_row->addWidget(new NimboMetricChip(chip, this), 0, Qt::AlignVCenter);
+    }
     setVisible(!chips.isEmpty());
+}
+
+QList<NimboMetricChip*> NimboChipRow::chipWidgets() const
+{
+    QList<NimboMetricChip*> chips;
+    for (int i = 0; i < m_row->count(); ++i)
+        if (auto* chip = qobject_cast<NimboMetricChip*>(m_row->itemAt(i)->widget()))
+            chips.append(chip);
+    return chips;
 }
 
 QList<NimboChip> NimboChipRow::chips() const
 {
     QList<NimboChip> chips;
-    for (int i = 0; i < m_row->count(); ++i)
-        if (auto* chip = qobject_cast<NimboMetricChip*>(m_row->itemAt(i)->widget()))
-            chips.append(chip->chip());
+    for (const NimboMetricChip* chip : chipWidgets())
+        chips.append(chip->chip());
     return chips;
 }
 

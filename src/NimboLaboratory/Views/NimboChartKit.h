@@ -28,6 +28,7 @@ public:
     explicit NimboMetricChip(const NimboChip& chip, QWidget* parent = nullptr);
 
     const NimboChip& chip() const { return m_chip; }
+    void setChip(const NimboChip& chip);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -38,7 +39,7 @@ private:
     NimboChip m_chip;
 };
 
-// One row of chips, replaced whole.
+// One row of chips; new chips rewrite the ones shown.
 class NimboChipRow : public QWidget
 {
     Q_OBJECT
@@ -49,6 +50,8 @@ public:
     QList<NimboChip> chips() const;
 
 private:
+    QList<NimboMetricChip*> chipWidgets() const;
+
     QHBoxLayout* m_row;
 };
 

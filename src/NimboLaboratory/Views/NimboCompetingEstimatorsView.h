@@ -16,8 +16,6 @@ public:
 
     static Chart makeChart(const NimboLabViewModel& viewModel);
     NimboChartView* plot() const { return m_plot; }
-    // Absent (hidden) without a disagreement summary at the horizon.
-    QWidget* interpretationStrip() const { return m_strip; }
 
 private:
     void refresh();

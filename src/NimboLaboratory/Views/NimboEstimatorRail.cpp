@@ -1,6 +1,7 @@
 #include "NimboLaboratory/Views/NimboEstimatorRail.h"
 
 #include "Design/ConsoleCardPainter.h"
+#include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
@@ -17,6 +18,8 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,14 +27,58 @@ namespace {
 constexpr qreal rowPaddingX = 12;
 constexpr qreal rowPaddingY = 8;
 constexpr qreal symbolSide = 16;
+constexpr qreal rowRadius = 7;
+constexpr qreal accentBarWidth = 4;
+constexpr int overlayMinimumWidth = 120;
+
+// An overlay's check box: a name too long for the column ends in "…" and its tooltip tells it
+// whole, so a long estimator name neither widens the column nor is cut mid-letter.
+class OverlayCheckBox : public QCheckBox
+{
+public:
+    using QCheckBox::QCheckBox;
+
+    QSize minimumSizeHint() const override
+    {
+        QSize hint = QCheckBox::minimumSizeHint();
+        hint.setWidth(std::min(hint.width(), overlayMinimumWidth));
+        return hint;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text = elidedText(option);
+        painter.drawControl(QStyle::CE_CheckBox, option);
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QCheckBox::resizeEvent(event);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        setToolTip(elidedText(option) != text() ? text() : QString());
+    }
+
+private:
+    QString elidedText(const QStyleOptionButton& option) const
+    {
+        const QRect label = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
+        return fontMetrics().elidedText(text(), Qt::ElideRight, label.width());
+    }
+};
 
 } // namespace
 
 NimboEstimatorRow::NimboEstimatorRow(const EstimatorLabCard& card, bool active, qint64 horizon,
                                      QWidget* parent)
-    : QAbstractButton(parent), m_name(card.displayName), m_active(active),
+    : ConsolePlainButton(parent), m_method(card.method), m_name(card.displayName), m_active(active),
       m_ineligible(!card.eligible)
 {
+    ConsoleFocusRing::setControlRadius(*this, rowRadius);
     setObjectName(QStringLiteral("estimator_") + card.method);
     setAccessibleName(card.displayName);
     if (const auto readout = NimboLabScreenTexts::estimatorReadout(card, horizon))
@@ -39,6 +86,20 @@ NimboEstimatorRow::NimboEstimatorRow(const EstimatorLabCard& card, bool active, 
     setEnabled(card.eligible);
     setCursor(card.eligible ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+qreal NimboEstimatorRow::textWidth() const
+{
+    return width() - 2 * rowPaddingX - symbolSide - 10;
+}
+
+void NimboEstimatorRow::resizeEvent(QResizeEvent* event)
+{
+    ConsolePlainButton::resizeEvent(event);
+    // A name too long for the row ends in "…"; the tooltip tells it whole.
+    const bool elided =
+        QFontMetricsF(ConsoleFont::sectionTitle()).horizontalAdvance(m_name) > textWidth();
+    setToolTip(elided ? m_name : QString());
 }
 
 QSize NimboEstimatorRow::sizeHint() const
@@ -65,12 +126,26 @@ void NimboEstimatorRow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();
-    ConsoleCardPainter::fillCard(painter, bounds, 7,
-                                 m_active ? ConsoleTheme::surfaceElevated().resolved()
-                                          : ConsoleTheme::surfaceRecessed().resolved());
-    ConsoleCardPainter::strokeCardBorder(painter, bounds, 7,
-                                         m_active ? ConsoleTheme::strongHairline().resolved()
-                                                  : ConsoleTheme::hairline().resolved());
+    if (m_active) {
+        // The active row stands apart in either palette: a wash and a border of the accent, and
+        // an accent bar along its leading edge.
+        ConsoleCardPainter::fillCard(painter, bounds, rowRadius,
+                                     ConsoleTheme::surfaceElevated().resolved());
+        ConsoleCardPainter::fillCard(painter, bounds, rowRadius,
+                                     ConsoleTheme::electricBlue().withOpacity(0.12).resolved());
+        painter.save();
+        painter.setClipPath(ConsoleCardPainter::cardShape(bounds, rowRadius));
+        painter.fillRect(QRectF(bounds.left(), bounds.top(), accentBarWidth, bounds.height()),
+                         ConsoleTheme::electricBlue().resolved());
+        painter.restore();
+        ConsoleCardPainter::strokeCardBorder(
+            painter, bounds, rowRadius, ConsoleTheme::electricBlue().withOpacity(0.55).resolved());
+    } else {
+        ConsoleCardPainter::fillCard(painter, bounds, rowRadius,
+                                     ConsoleTheme::surfaceRecessed().resolved());
+        ConsoleCardPainter::strokeCardBorder(painter, bounds, rowRadius,
+                                             ConsoleTheme::hairline().resolved());
+    }
     const QRectF inner = bounds.adjusted(rowPaddingX, rowPaddingY, -rowPaddingX, -rowPaddingY);
     ConsoleSymbol::paint(
         painter, QRectF(inner.left(), inner.center().y() - symbolSide / 2, symbolSide, symbolSide),
@@ -88,17 +163,17 @@ void NimboEstimatorRow::paintEvent(QPaintEvent*)
     painter.setFont(ConsoleFont::sectionTitle());
     painter.setPen(m_ineligible ? ConsoleTheme::secondaryInk().resolved()
                                 : ConsoleTheme::primaryInk().resolved());
-    const qreal textWidth = inner.right() - textLeft;
-    painter.drawText(QRectF(textLeft, y, textWidth, name.height()),
+    const qreal available = textWidth();
+    painter.drawText(QRectF(textLeft, y, available, name.height()),
                      Qt::AlignLeft | Qt::AlignVCenter,
-                     name.elidedText(m_name, Qt::ElideRight, textWidth));
+                     name.elidedText(m_name, Qt::ElideRight, available));
     if (m_readout.isEmpty())
         return;
     y += name.height() + 2;
     painter.setFont(readoutFont);
     painter.setPen(m_ineligible ? ConsoleTheme::violetSoft().resolved()
                                 : ConsoleTheme::secondaryInk().resolved());
-    painter.drawText(QRectF(textLeft, y, textWidth, QFontMetricsF(readoutFont).height()),
+    painter.drawText(QRectF(textLeft, y, available, QFontMetricsF(readoutFont).height()),
                      Qt::AlignLeft | Qt::AlignVCenter, m_readout);
 }
 
@@ -156,6 +231,12 @@ void NimboEstimatorRail::rebuild()
 {
     const NimboLabAnalysisResponse& analysis = m_viewModel.analysis();
     const EstimatorLabCard* active = m_viewModel.activeEstimatorCard();
+    // The row the keyboard is on keeps the focus across the rebuild its own Space started.
+    QString focusedMethod;
+    for (int i = 0; i < m_rows->count(); ++i)
+        if (auto* row = qobject_cast<NimboEstimatorRow*>(m_rows->itemAt(i)->widget());
+            row && row->hasFocus())
+            focusedMethod = row->method();
     // Later, not now: the click that changed the selection may come from a row being replaced.
     ConsoleLayouts::retireAll(m_rows);
     for (const EstimatorLabCard& card : analysis.estimators) {
@@ -168,6 +249,10 @@ void NimboEstimatorRail::rebuild()
                 m_viewModel.setPrimaryEstimator(method);
         });
         m_rows->addWidget(row);
+        // Once the layout has shown it (a hidden widget takes no focus).
+        if (card.method == focusedMethod)
+            QMetaObject::invokeMethod(
+                row, [row] { row->setFocus(Qt::TabFocusReason); }, Qt::QueuedConnection);
     }
 
     ConsoleLayouts::retireAll(m_overlays);
@@ -175,7 +260,7 @@ void NimboEstimatorRail::rebuild()
         const EstimatorLabCard* card = NimboLabSelections::eligibleCard(analysis, method);
         if (!card)
             continue;
-        auto* box = new QCheckBox(card->displayName);
+        auto* box = new OverlayCheckBox(card->displayName);
         box->setObjectName(QStringLiteral("nimboOverlay_") + method);
         box->setFont(ConsoleFont::body());
         box->setChecked(m_viewModel.comparisonEstimators().contains(method));

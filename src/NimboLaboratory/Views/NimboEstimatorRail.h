@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "Design/ConsolePlainButton.h"
+
 #include <QScrollArea>
 
 class NimboLabViewModel;
@@ -8,8 +9,10 @@ class QVBoxLayout;
 struct EstimatorLabCard;
 
 // One estimator of the rail: a selection symbol, its name and its forecast at the horizon (or
-// why it is ineligible) on a plate; disabled while the estimator is ineligible.
-class NimboEstimatorRow : public QAbstractButton
+// why it is ineligible) on a plate; disabled while the estimator is ineligible. The active row
+// wears the accent (a wash, a border and a bar along its leading edge); keyboard focus draws a
+// ring of its own.
+class NimboEstimatorRow : public ConsolePlainButton
 {
     Q_OBJECT
 
@@ -17,6 +20,7 @@ public:
     NimboEstimatorRow(const EstimatorLabCard& card, bool active, qint64 horizon,
                       QWidget* parent = nullptr);
 
+    const QString& method() const { return m_method; }
     bool isActive() const { return m_active; }
     QString readout() const { return m_readout; }
     QSize sizeHint() const override;
@@ -24,8 +28,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The width the name and the readout are drawn in.
+    qreal textWidth() const;
+
+    QString m_method;
     QString m_name;
     QString m_readout;
     bool m_active;

@@ -1,5 +1,6 @@
 #include "NimboLaboratory/Views/NimboForecastLaboratoryView.h"
 
+#include "Design/ConsoleActionText.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
@@ -9,6 +10,7 @@
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
 #include "Design/SurfaceFill.h"
+#include "NimboLaboratory/NimboForecastLaboratory.h"
 #include "NimboLaboratory/NimboLabClient.h"
 #include "NimboLaboratory/NimboLabViewModel.h"
 #include "NimboLaboratory/Views/NimboAnalysisStage.h"
@@ -22,6 +24,7 @@
 #include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -45,6 +48,41 @@ QString sectionSymbol(NimboForecastLaboratoryView::Section section)
 
 const QList<std::pair<qint64, QString>> horizons{
     {1, QStringLiteral("1D")}, {5, QStringLiteral("5D")}, {21, QStringLiteral("21D")}};
+
+// A screen with a view model of its own over the given client, made the first time it is shown.
+class NimboForecastLaboratoryHostView : public QWidget
+{
+public:
+    NimboForecastLaboratoryHostView(std::shared_ptr<NimboLabServicing> client,
+                                    std::shared_ptr<HttpTransport> transport)
+        : m_transport(std::move(transport)), m_client(std::move(client))
+    {
+        setObjectName(QStringLiteral("nimboForecastLaboratoryHost"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+    }
+
+    ~NimboForecastLaboratoryHostView() override
+    {
+        // The screen observes the view model: it goes first.
+        qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        if (!m_viewModel) {
+            m_viewModel = std::make_unique<NimboLabViewModel>(m_client);
+            layout()->addWidget(new NimboForecastLaboratoryView(*m_viewModel, true, this));
+        }
+        QWidget::showEvent(event);
+    }
+
+private:
+    std::shared_ptr<HttpTransport> m_transport; // kept for the client's lifetime
+    std::shared_ptr<NimboLabServicing> m_client;
+    std::unique_ptr<NimboLabViewModel> m_viewModel;
+};
 
 } // namespace
 
@@ -99,13 +137,13 @@ NimboForecastLaboratoryView::NimboForecastLaboratoryView(NimboLabViewModel& view
     showSection();
 }
 
-QWidget* NimboForecastLaboratoryView::makeWorkspace(NimboLabViewModel& viewModel)
+QWidget* makeLaboratoryScreen(NimboForecastLaboratory& laboratory)
 {
     auto* workspace = new QWidget;
     workspace->setObjectName(QStringLiteral("nimboForecastWorkspace"));
     auto* column = new QVBoxLayout(workspace);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new NimboForecastLaboratoryView(viewModel, true, workspace));
+    column->addWidget(new NimboForecastLaboratoryView(laboratory.viewModel(), true, workspace));
     return workspace;
 }
 
@@ -139,6 +177,11 @@ void NimboForecastLaboratoryView::buildToolbar(QVBoxLayout* column)
     m_busy->setRange(0, 0);
     m_busy->setTextVisible(false);
     m_busy->setFixedSize(56, 6);
+    // Its room is kept while it is hidden, so the export menu beside it holds still when a
+    // refresh starts or ends.
+    QSizePolicy busyPolicy = m_busy->sizePolicy();
+    busyPolicy.setRetainSizeWhenHidden(true);
+    m_busy->setSizePolicy(busyPolicy);
     bar->addTrailing(m_busy);
 
     m_export = new QToolButton;
@@ -152,8 +195,8 @@ void NimboForecastLaboratoryView::buildToolbar(QVBoxLayout* column)
     auto* menu = new QMenu(m_export);
     menu->setObjectName(QStringLiteral("nimboExportMenuItems"));
     for (const NimboExportFormat format : NimboExportFormats::allCases) {
-        QAction* save = menu->addAction(QStringLiteral("Save ") +
-                                        NimboExportFormats::displayName(format) + u'\u2026');
+        QAction* save = menu->addAction(ConsoleActionText::literal(
+            QStringLiteral("Save ") + NimboExportFormats::displayName(format) + u'\u2026'));
         save->setObjectName(QStringLiteral("nimboExport_") + NimboExportFormats::rawValue(format));
         connect(save, &QAction::triggered, this,
                 [this, format] { m_viewModel.presentSaveExportPanel(format); });
@@ -230,31 +273,6 @@ void NimboForecastLaboratoryView::showControls()
     m_horizon->setSelection(QString::number(m_viewModel.selectedHorizon()));
     m_calibration->setChecked(m_viewModel.useCalibratedIntervals());
     m_busy->setVisible(m_viewModel.isLoading());
-}
-
-NimboForecastLaboratoryHostView::NimboForecastLaboratoryHostView(
-    std::shared_ptr<NimboLabServicing> client, std::shared_ptr<HttpTransport> transport,
-    QWidget* parent)
-    : QWidget(parent), m_transport(std::move(transport)), m_client(std::move(client))
-{
-    setObjectName(QStringLiteral("nimboForecastLaboratoryHost"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-}
-
-NimboForecastLaboratoryHostView::~NimboForecastLaboratoryHostView()
-{
-    // The screen observes the view model: it goes first.
-    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-}
-
-void NimboForecastLaboratoryHostView::showEvent(QShowEvent* event)
-{
-    if (!m_viewModel) {
-        m_viewModel = std::make_unique<NimboLabViewModel>(m_client);
-        layout()->addWidget(new NimboForecastLaboratoryView(*m_viewModel, true, this));
-    }
-    QWidget::showEvent(event);
 }
 
 namespace NimboConsoleIntegration {

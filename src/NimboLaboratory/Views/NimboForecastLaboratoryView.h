@@ -1,14 +1,12 @@
 #pragma once
 
 #include <QWidget>
-#include <memory>
+#include <functional>
 #include <optional>
 
 class ConsoleBannerBar;
 class ConsoleRule;
 class ConsoleSegmentedTabStrip;
-class HttpTransport;
-class NimboLabServicing;
 class NimboLabViewModel;
 class QCheckBox;
 class QProgressBar;
@@ -35,14 +33,8 @@ public:
     explicit NimboForecastLaboratoryView(NimboLabViewModel& viewModel, bool showsInspector = true,
                                          QWidget* parent = nullptr);
 
-    // The main window's stage: the screen inside the container "nimboForecastWorkspace".
-    static QWidget* makeWorkspace(NimboLabViewModel& viewModel);
-
     static QString sectionTitle(Section section);
     static std::optional<Section> sectionFromTitle(const QString& title);
-
-    Section activeSection() const { return m_activeSection; }
-    QWidget* sectionContent() const { return m_section; }
 
 private:
     void buildToolbar(QVBoxLayout* column);
@@ -64,29 +56,8 @@ private:
     QWidget* m_section = nullptr;
 };
 
-// A screen with a view model of its own, made the first time it is shown.
-class NimboForecastLaboratoryHostView : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit NimboForecastLaboratoryHostView(std::shared_ptr<NimboLabServicing> client,
-                                             std::shared_ptr<HttpTransport> transport = {},
-                                             QWidget* parent = nullptr);
-    ~NimboForecastLaboratoryHostView() override;
-
-    NimboLabViewModel* viewModel() const { return m_viewModel.get(); }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    std::shared_ptr<HttpTransport> m_transport; // kept for the client's lifetime
-    std::shared_ptr<NimboLabServicing> m_client;
-    std::unique_ptr<NimboLabViewModel> m_viewModel;
-};
-
-// Embeds the laboratory without the console's composition root.
+// Embeds the laboratory without the console's composition root: the screen in a host that owns
+// a view model of its own, made the first time the host is shown.
 namespace NimboConsoleIntegration {
 
 inline const QString workspaceID = QStringLiteral("nimbo_forecast_laboratory");

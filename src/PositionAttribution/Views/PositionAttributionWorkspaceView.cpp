@@ -1,5 +1,6 @@
 #include "PositionAttribution/Views/PositionAttributionWorkspaceView.h"
 
+#include "Design/ConsoleActionText.h"
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleFont.h"
@@ -12,6 +13,7 @@
 #include "Design/SurfaceFill.h"
 #include "Platform/FileExport.h"
 #include "PositionAttribution/PositionAttributionCharts.h"
+#include "PositionAttribution/PositionAttributionLaboratory.h"
 #include "PositionAttribution/PositionSheetInput.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "PositionAttribution/Views/PositionAttributionStage.h"
@@ -27,6 +29,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -107,6 +110,11 @@ PositionAttributionWorkspaceView::PositionAttributionWorkspaceView(
     m_banner = new ConsoleBannerBar(QString(), ConsoleTheme::crimson(), QString(), this);
     m_banner->setObjectName(QStringLiteral("positionBanner"));
     m_bannerRule = new ConsoleRule(this);
+    // Not dismissable: it holds while the figures are another request's, on every tab.
+    m_staleReport = new ConsoleBannerBar(QStringLiteral("exclamationmark.triangle.fill"),
+                                         ConsoleTheme::violetSoft(), QString(), this);
+    m_staleReport->setObjectName(QStringLiteral("positionStaleReportBanner"));
+    m_staleReportRule = new ConsoleRule(this);
 
     m_scrollArea = new QScrollArea(this);
     m_scrollArea->setObjectName(QStringLiteral("positionScrollArea"));
@@ -128,19 +136,27 @@ PositionAttributionWorkspaceView::PositionAttributionWorkspaceView(
     column->addWidget(new ConsoleRule(this));
     column->addWidget(m_banner);
     column->addWidget(m_bannerRule);
+    column->addWidget(m_staleReport);
+    column->addWidget(m_staleReportRule);
     column->addWidget(m_scrollArea, 1);
 
     connect(&m_viewModel, &PositionWorkspaceViewModel::errorMessageChanged, this,
             &PositionAttributionWorkspaceView::showBanner);
     connect(&m_viewModel, &PositionWorkspaceViewModel::statusBannerChanged, this,
             &PositionAttributionWorkspaceView::showBanner);
-    connect(&m_viewModel, &PositionWorkspaceViewModel::connectionModeChanged, this,
-            &PositionAttributionWorkspaceView::showConnection);
+    for (auto signal : {&PositionWorkspaceViewModel::connectionModeChanged,
+                        &PositionWorkspaceViewModel::reportChanged,
+                        &PositionWorkspaceViewModel::serviceFailureChanged})
+        connect(&m_viewModel, signal, this, &PositionAttributionWorkspaceView::showConnection);
     connect(&m_viewModel, &PositionWorkspaceViewModel::isLoadingChanged, this,
             &PositionAttributionWorkspaceView::showLoading);
     connect(&m_viewModel, &PositionWorkspaceViewModel::reportChanged, this,
             &PositionAttributionWorkspaceView::showBadge);
+    for (auto signal :
+         {&PositionWorkspaceViewModel::reportChanged, &PositionWorkspaceViewModel::requestChanged})
+        connect(&m_viewModel, signal, this, &PositionAttributionWorkspaceView::showStaleReport);
     showBanner();
+    showStaleReport();
     showConnection();
     showLoading();
     showBadge();
@@ -163,6 +179,7 @@ QWidget* PositionAttributionWorkspaceView::buildHeaderBar()
 
     m_badge = new ConsoleBadge(QString(), ConsoleTheme::signalCyan(), bar);
     m_badge->setObjectName(QStringLiteral("mendroAttributionBadge"));
+    m_badge->setElidesText(true);
     m_endpoint = new PositionEndpointButton(bar);
     connect(m_endpoint, &QAbstractButton::clicked, this,
             &PositionAttributionWorkspaceView::openEndpointSheet);
@@ -173,8 +190,9 @@ QWidget* PositionAttributionWorkspaceView::buildHeaderBar()
     m_busy->setFixedSize(busyIndicatorSize);
 
     bar->addLeading(m_tabs);
-    bar->addTrailing(m_badge);
-    bar->addTrailing(m_endpoint);
+    // The badge and the source text elide before the header would take a second row.
+    bar->addShrinkingTrailing(m_badge);
+    bar->addShrinkingTrailing(m_endpoint);
     bar->addTrailing(m_busy);
     bar->addTrailing(buildExportMenu(bar));
     return bar;
@@ -193,7 +211,7 @@ QToolButton* PositionAttributionWorkspaceView::buildExportMenu(QWidget* parent)
     auto* menu = new QMenu(button);
     const auto addExport = [&](const QString& title, const QString& name, const QString& format,
                                const QString& extension) {
-        QAction* action = menu->addAction(title);
+        QAction* action = menu->addAction(ConsoleActionText::literal(title));
         action->setObjectName(name);
         connect(action, &QAction::triggered, this,
                 [this, format, extension] { exportWithSavePanel(format, extension); });
@@ -260,6 +278,7 @@ void PositionAttributionWorkspaceView::showStage()
         break;
     }
     m_stageColumn->insertWidget(0, m_stage);
+    m_scrollArea->verticalScrollBar()->setValue(0); // a tab opens at its top
 }
 
 void PositionAttributionWorkspaceView::showBanner()
@@ -282,10 +301,17 @@ void PositionAttributionWorkspaceView::showBanner()
     m_bannerRule->setVisible(shown);
 }
 
+void PositionAttributionWorkspaceView::showStaleReport()
+{
+    const std::optional<QString> notice = m_viewModel.staleReportNotice();
+    m_staleReport->setText(notice.value_or(QString()));
+    m_staleReport->setVisible(notice.has_value());
+    m_staleReportRule->setVisible(notice.has_value());
+}
+
 void PositionAttributionWorkspaceView::showConnection()
 {
-    m_endpoint->setStatus(m_viewModel.connectionMode().statusLabel(),
-                          m_viewModel.connectionMode().isLive());
+    m_endpoint->setStatus(m_viewModel.sourceStatus());
 }
 
 void PositionAttributionWorkspaceView::showLoading()
@@ -350,4 +376,9 @@ void PositionAttributionWorkspaceView::openEndpointSheet()
         },
         this);
     sheet->open();
+}
+
+QWidget* makeLaboratoryScreen(PositionAttributionLaboratory& laboratory)
+{
+    return new PositionAttributionWorkspaceView(laboratory.viewModel(), laboratory.filePanels());
 }

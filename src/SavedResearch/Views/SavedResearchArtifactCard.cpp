@@ -46,6 +46,7 @@ ConsoleTextLabel* oneLine(ConsoleTextLabel* label)
 } // namespace
 
 SavedResearchArtifactCard::SavedResearchArtifactCard(const ResearchArtifactEnvelope& envelope,
+                                                     const QStringList& metricOrder,
                                                      QWidget* parent)
     : ConsoleBorderedPlate(ConsoleTheme::surfacePrimary(), cornerRadius, parent)
 {
@@ -57,7 +58,7 @@ SavedResearchArtifactCard::SavedResearchArtifactCard(const ResearchArtifactEnvel
     layout->addLayout(buildHeadingRow(envelope));
     layout->addLayout(buildTitleBlock(envelope));
     if (!envelope.summaryMetrics.isEmpty())
-        layout->addWidget(buildMetricsRow(envelope));
+        layout->addWidget(buildMetricsRow(envelope, metricOrder));
     layout->addLayout(buildActionRow(envelope));
 }
 
@@ -93,18 +94,20 @@ QLayout* SavedResearchArtifactCard::buildTitleBlock(const ResearchArtifactEnvelo
     return block;
 }
 
-QWidget* SavedResearchArtifactCard::buildMetricsRow(const ResearchArtifactEnvelope& envelope)
+QWidget* SavedResearchArtifactCard::buildMetricsRow(const ResearchArtifactEnvelope& envelope,
+                                                    const QStringList& metricOrder)
 {
     // The chips neither wrap nor scroll: a row wider than the card is cut at its edge rather
-    // than widening the card. The map's order is the keys' ascending text order.
+    // than widening the card.
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("artifactMetrics"));
     row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* chips = new QHBoxLayout(row);
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(chipSpacing);
-    for (auto it = envelope.summaryMetrics.cbegin(); it != envelope.summaryMetrics.cend(); ++it)
-        chips->addWidget(new SummaryMetricChip(it.key(), it.value(), row));
+    for (const auto& [key, value] :
+         SavedResearchDrawerModel::metricsInDisplayOrder(envelope, metricOrder))
+        chips->addWidget(new SummaryMetricChip(key, value, row));
     chips->addStretch(1);
     row->setMinimumHeight(row->sizeHint().height());
     return row;

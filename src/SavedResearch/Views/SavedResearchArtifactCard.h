@@ -11,8 +11,9 @@ class SavedResearchArtifactCard : public ConsoleBorderedPlate
     Q_OBJECT
 
 public:
-    explicit SavedResearchArtifactCard(const ResearchArtifactEnvelope& envelope,
-                                       QWidget* parent = nullptr);
+    // `metricOrder`: the order of its laboratory's summary metrics (empty: ascending).
+    SavedResearchArtifactCard(const ResearchArtifactEnvelope& envelope,
+                              const QStringList& metricOrder, QWidget* parent = nullptr);
 
 signals:
     void restoreRequested();
@@ -22,6 +23,7 @@ signals:
 private:
     QLayout* buildHeadingRow(const ResearchArtifactEnvelope& envelope);
     QLayout* buildTitleBlock(const ResearchArtifactEnvelope& envelope);
-    QWidget* buildMetricsRow(const ResearchArtifactEnvelope& envelope);
+    QWidget* buildMetricsRow(const ResearchArtifactEnvelope& envelope,
+                             const QStringList& metricOrder);
     QLayout* buildActionRow(const ResearchArtifactEnvelope& envelope);
 };

@@ -46,9 +46,9 @@ QString saveShortcutText()
 
 SavedResearchDrawerView::SavedResearchDrawerView(
     SavedResearchStore& store, std::function<void(const ResearchArtifactEnvelope&)> onRestore,
-    QWidget* parent)
+    MetricOrder metricOrder, QWidget* parent)
     : SurfaceFill(ConsoleTheme::canvasBackground(), parent), m_store(store),
-      m_onRestore(std::move(onRestore))
+      m_onRestore(std::move(onRestore)), m_metricOrder(std::move(metricOrder))
 {
     setObjectName(QStringLiteral("savedResearchWorkspace"));
 
@@ -225,7 +225,9 @@ void SavedResearchDrawerView::showArtifacts()
         delete item;
     }
     for (const ResearchArtifactEnvelope& envelope : shown) {
-        auto* card = new SavedResearchArtifactCard(envelope, m_cards->parentWidget());
+        auto* card = new SavedResearchArtifactCard(
+            envelope, m_metricOrder ? m_metricOrder(envelope.destination) : QStringList(),
+            m_cards->parentWidget());
         connect(card, &SavedResearchArtifactCard::restoreRequested, this, [this, envelope] {
             if (m_onRestore)
                 m_onRestore(envelope);

@@ -5,6 +5,7 @@
 #include "Design/SurfaceFill.h"
 
 #include <QCoroTask>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -25,9 +26,13 @@ class SavedResearchDrawerView : public SurfaceFill
     Q_OBJECT
 
 public:
+    // The order of a destination's snapshot metrics, as its laboratory gives it (empty:
+    // ascending).
+    using MetricOrder = std::function<QStringList(ConsoleDestination)>;
+
     SavedResearchDrawerView(SavedResearchStore& store,
                             std::function<void(const ResearchArtifactEnvelope&)> onRestore,
-                            QWidget* parent = nullptr);
+                            MetricOrder metricOrder = {}, QWidget* parent = nullptr);
 
     // Absent: all modules. The view starts there.
     std::optional<ConsoleDestination> filterDestination() const { return m_filterDestination; }
@@ -46,6 +51,7 @@ private:
 
     SavedResearchStore& m_store;
     std::function<void(const ResearchArtifactEnvelope&)> m_onRestore;
+    MetricOrder m_metricOrder;
     std::optional<ConsoleDestination> m_filterDestination;
 
     QComboBox* m_filterPicker = nullptr;

@@ -130,6 +130,13 @@ void tst_NativeSurface3DGeometry::normalisation()
     // z runs from -0.7 at its low end to 0.7 at its high end.
     QVERIFY(near(norm.nz(zLow), -0.7));
     QVERIFY(near(norm.nz(zLow + zSpan), 0.7));
+
+    // An axis that runs downwards maps its first value to -1 and its last to 1 all the same; one
+    // without extent keeps the minimum span.
+    const Normalisation falling = Normalisation::of({200, 150, 100}, {40, 0}, z);
+    QVERIFY(near(falling.nx(200), -1) && near(falling.nx(150), 0) && near(falling.nx(100), 1));
+    QVERIFY(near(falling.ny(40), -1) && near(falling.ny(0), 1));
+    QCOMPARE(Normalisation::of({5, 5}, {1}, z).xSpan, 0.000001);
 }
 
 void tst_NativeSurface3DGeometry::projection_data()

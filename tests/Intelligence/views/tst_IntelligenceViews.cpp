@@ -1,11 +1,14 @@
 #include "DerivativesModeler/ModelerPresets.h"
 #include "DerivativesModeler/NativeModelerMath.h"
 #include "DerivativesModeler/Views/NativePayoffChartView.h"
+#include "DerivativesModeler/Views/NativeSurface3DCanvas.h"
 #include "DerivativesModeler/Views/NativeSurface3DView.h"
+#include "Design/ConsoleFont.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Intelligence/Views/InlineIntelligenceModelExhibit.h"
 #include "Intelligence/Views/IntelligenceComposerEditor.h"
+#include "Intelligence/Views/IntelligenceMarkdownTable.h"
 #include "Intelligence/Views/IntelligenceMarkdownView.h"
 #include "Intelligence/Views/IntelligenceRichText.h"
 #include "UrlRecorder.h"
@@ -57,6 +60,28 @@ QStringList shownTexts(const IntelligenceMarkdownView& view)
     for (const IntelligenceRichText* text : view.texts())
         texts.append(text->plainText());
     return texts;
+}
+
+// Everything a surface scene paints: cells, zero plane, cross-sections and marker.
+QRectF drawnBounds(const NativeSurface3DGeometry::Scene& scene)
+{
+    QPolygonF points;
+    for (const NativeSurface3DGeometry::Quad& quad : scene.quads)
+        points += QPolygonF(QList<QPointF>(quad.corners.begin(), quad.corners.end()));
+    if (scene.zeroPlane)
+        points += QPolygonF(QList<QPointF>(scene.zeroPlane->begin(), scene.zeroPlane->end()));
+    points += QPolygonF(scene.rowLine);
+    points += QPolygonF(scene.columnLine);
+    QRectF bounds = points.boundingRect();
+    if (scene.marker)
+        bounds = bounds.united(*scene.marker);
+    return bounds;
+}
+
+QString presetButton(ModelerCameraPreset preset)
+{
+    return QStringLiteral("surfaceCameraPreset") +
+           ModelerCameraPresets::rawValue(preset).section(u' ', 0, 0).replace(u'-', QString());
 }
 
 ModelerAuthoritativeOutput outputWithSurface(bool withSurface)
@@ -193,16 +218,71 @@ private slots:
                                               "| Short |\n---\nDone.");
         Shown shown(new IntelligenceMarkdownView(source));
         IntelligenceMarkdownView& view = *shown.widget;
-        // Headers, then each row's cells: as many as there are headers.
         QCOMPARE(shownTexts(view),
                  (QStringList{QStringLiteral("Greeks"), QStringLiteral("Delta <b>0.42</b>"),
-                              QStringLiteral("Leg"), QStringLiteral("Strike"),
-                              QStringLiteral("Long"), QStringLiteral("140"),
-                              QStringLiteral("Short"), QString(), QStringLiteral("Done.")}));
+                              QStringLiteral("Done.")}));
+        // A table is one drawn grid: the headers, then each row's cells, as many as there are
+        // headers.
+        QCOMPARE(view.tables().size(), 1);
+        const IntelligenceMarkdownTable& table = *view.tables().first();
+        QCOMPARE(table.columnCount(), 2);
+        QCOMPARE(table.rowCount(), 2);
+        QCOMPARE(table.headerText(0), QStringLiteral("Leg"));
+        QCOMPARE(table.headerText(1), QStringLiteral("Strike"));
+        QCOMPARE(table.cellText(0, 0), QStringLiteral("Long"));
+        QCOMPARE(table.cellText(0, 1), QStringLiteral("140"));
+        QCOMPARE(table.cellText(1, 0), QStringLiteral("Short"));
+        QCOMPARE(table.cellText(1, 1), QString());
         QVERIFY(shown.find(QStringLiteral("markdownDivider")));
         auto* marker = shown.find<ConsoleTextLabel>(QStringLiteral("markdownListMarker"));
         QVERIFY(marker);
         QCOMPARE(marker->text(), QStringLiteral("\u2022"));
+    }
+
+    // Code shows as written, line by line in the monospaced font; the fence's language word is
+    // no content, and inline code stays within its paragraph.
+    void fencedCodeShowsItsLines()
+    {
+        Shown shown(new IntelligenceMarkdownView(
+            QStringLiteral("The net premium is `9.85 - 5.60`:\n```python\npremium = 9.85 - 5.60\n"
+                           "print(premium)\n```")));
+        IntelligenceMarkdownView& view = *shown.widget;
+        const QList<IntelligenceRichText*> texts = view.texts();
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts[0]->plainText(), QStringLiteral("The net premium is 9.85 - 5.60:"));
+        QVERIFY(texts[0]->runs().last().text == QStringLiteral(":") && texts[0]->runs()[1].code);
+        IntelligenceRichText* code =
+            shown.find<IntelligenceRichText>(QStringLiteral("markdownCode"));
+        QVERIFY(code);
+        QCOMPARE(code->plainText(), QStringLiteral("premium = 9.85 - 5.60\nprint(premium)"));
+        QCOMPARE(QFontInfo(code->font()).family(), ConsoleFont::monospacedFamily());
+        // Two lines, however wide the block: the line break is kept, nothing is joined.
+        const int lineHeight = QFontMetrics(code->font()).lineSpacing();
+        QVERIFY2(code->height() >= 2 * lineHeight && code->height() < 3 * lineHeight,
+                 qPrintable(QString::number(code->height())));
+    }
+
+    // Cells are drawn, yet their web links open and their rows copy as tab-separated lines.
+    void tableLinksOpenAndRowsCopy()
+    {
+        UrlRecorder desktop({QStringLiteral("https")});
+        Shown shown(new IntelligenceMarkdownView(
+            QStringLiteral("| Note | Strike |\n|---|---|\n| [primer](https://cboe.com/x) | 140 "
+                           "|\n| *short* | 150 |")));
+        IntelligenceMarkdownTable* table = shown.widget->tables().first();
+        click(*table, table->linkPosition(0, 0));
+        QCOMPARE(desktop.opened, (QList<QUrl>{QUrl(QStringLiteral("https://cboe.com/x"))}));
+        QCOMPARE(table->linkPosition(1, 0), QPoint());
+
+        table->setFocus();
+        QTest::mousePress(table, Qt::LeftButton, Qt::NoModifier, table->rowRect(1).center());
+        QTest::mouseRelease(table, Qt::LeftButton, Qt::NoModifier, table->rowRect(1).center());
+        QTest::keySequence(table, QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Note\tStrike\nshort\t150"));
+        QTest::keySequence(table, QKeySequence::SelectAll);
+        QTest::keySequence(table, QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QStringLiteral("Note\tStrike\nprimer\t140\nshort\t150"));
     }
 
     // A click opens a web link and nothing else; the other links are plain text.
@@ -253,7 +333,7 @@ private slots:
     {
         int opened = 0;
         Shown shown(new InlineIntelligenceModelExhibit(outputWithSurface(true), std::nullopt,
-                                                       [&opened] { ++opened; }));
+                                                       std::nullopt, [&opened] { ++opened; }));
         InlineIntelligenceModelExhibit& exhibit = *shown.widget;
         auto* modes = shown.find<ConsoleSegmentedTabStrip>(QStringLiteral("exhibitModePicker"));
         QVERIFY(modes);
@@ -293,9 +373,57 @@ private slots:
         QCOMPARE(opened, 2);
     }
 
+    void exhibitSurfaceFitsItsCanvasInEveryPreset_data()
+    {
+        QTest::addColumn<bool>("daysDescending");
+        QTest::addColumn<int>("windowWidth");
+        QTest::newRow("days rising, narrowest card") << false << 620;
+        QTest::newRow("days rising, wide card") << false << 1100;
+        QTest::newRow("days falling as the service may send them") << true << 620;
+    }
+
+    // The service's own 17 x 15 grid, turned to every camera preset: every cell, the zero plane,
+    // the cross-sections and the marker stay inside the 230 to 265 point canvas.
+    void exhibitSurfaceFitsItsCanvasInEveryPreset()
+    {
+        QFETCH(bool, daysDescending);
+        QFETCH(int, windowWidth);
+        ModelerAuthoritativeOutput output = outputWithSurface(true);
+        ModelerSurfaceGrid grid = ModelerSurfaceGrid::preview(output.inputs, false, 17, 15);
+        if (daysDescending) {
+            std::reverse(grid.ys.begin(), grid.ys.end());
+            std::reverse(grid.z.begin(), grid.z.end());
+        }
+        output.mainSurface = grid;
+        Shown shown(new InlineIntelligenceModelExhibit(output, std::nullopt, std::nullopt, {}));
+        shown.window.resize(windowWidth, 900);
+        auto* canvas = shown.find<NativeSurface3DCanvas>(QStringLiteral("surfaceCanvas"));
+        QVERIFY(canvas);
+        for (const ModelerCameraPreset preset : ModelerCameraPresets::allCases) {
+            auto* button = shown.find<QAbstractButton>(presetButton(preset));
+            QVERIFY(button);
+            click(*button);
+            // The camera eases to the preset in 0.2 s.
+            QTRY_COMPARE(canvas->pose().azimuth, ModelerCameraPresets::azimuth(preset));
+            QVERIFY(canvas->height() >= 230 && canvas->height() <= 265);
+            const QRectF inside = QRectF(canvas->rect()).adjusted(-0.01, -0.01, 0.01, 0.01);
+            const QRectF drawn = drawnBounds(canvas->scene());
+            QVERIFY2(inside.contains(drawn),
+                     qPrintable(QStringLiteral("%1: drawn %2,%3 to %4,%5 on %6 x %7")
+                                    .arg(ModelerCameraPresets::rawValue(preset))
+                                    .arg(drawn.left())
+                                    .arg(drawn.top())
+                                    .arg(drawn.right())
+                                    .arg(drawn.bottom())
+                                    .arg(canvas->width())
+                                    .arg(canvas->height())));
+        }
+    }
+
     void exhibitWithoutSurfaceShowsThePayoffUnderBothTabs()
     {
-        Shown shown(new InlineIntelligenceModelExhibit(outputWithSurface(false), std::nullopt, {}));
+        Shown shown(new InlineIntelligenceModelExhibit(outputWithSurface(false), std::nullopt,
+                                                       std::nullopt, {}));
         InlineIntelligenceModelExhibit& exhibit = *shown.widget;
         QVERIFY(exhibit.payoffChart());
         auto* modes = shown.find<ConsoleSegmentedTabStrip>(QStringLiteral("exhibitModePicker"));
@@ -321,7 +449,8 @@ private slots:
         grid.z = {{-1, 3, -1}, {-0.5, 1, -0.5}};
         unknown.surface = grid;
         unknown.spot = 180;
-        Shown shown(new InlineIntelligenceModelExhibit(outputWithSurface(true), unknown, [] {}));
+        Shown shown(new InlineIntelligenceModelExhibit(outputWithSurface(true), unknown,
+                                                       std::nullopt, [] {}));
         InlineIntelligenceModelExhibit& exhibit = *shown.widget;
         QVERIFY(!shown.find(QStringLiteral("exhibitModePicker")));
         QVERIFY(!exhibit.payoffChart());
@@ -338,7 +467,8 @@ private slots:
                     .contains(QStringLiteral("\u201cbutterfly\u201d")));
 
         unknown.surface.reset();
-        Shown bare(new InlineIntelligenceModelExhibit(outputWithSurface(true), unknown, [] {}));
+        Shown bare(new InlineIntelligenceModelExhibit(outputWithSurface(true), unknown,
+                                                      std::nullopt, [] {}));
         QVERIFY(!bare.widget->surfaceView());
         QVERIFY(!bare.widget->payoffChart());
     }

@@ -1,4 +1,4 @@
-#include "Design/ConsoleFormatters.h"
+#include "Platform/ConsoleFormatters.h"
 
 #include "Platform/NumberFormat.h"
 

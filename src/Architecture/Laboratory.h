@@ -1,0 +1,118 @@
+#pragma once
+
+#include "Architecture/AuthHeaderProvider.h"
+#include "Architecture/ConsoleDestination.h"
+
+#include <QList>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class FilePanelPresenter;
+class HttpTransport;
+class QSettings;
+class QWidget;
+class SavedResearchStore;
+struct ResearchArtifactEnvelope;
+
+// What the composition root hands every laboratory it builds.
+struct LaboratoryContext
+{
+    // The one request path: every client of the research service sends through this transport
+    // and asks this provider for the identity headers just before each request.
+    HttpTransport& transport;
+    AuthHeaderProvider authHeaders;
+    // Refreshes the account's session; does nothing once the identity store is gone.
+    std::function<void()> refreshAccountSession;
+    // Sets the console notice while the root exists.
+    NoticeCallback notice;
+    // The save and open panels of imports and exports (none: a screen uses the desktop's
+    // dialogs), and the clipboard (none: copying does nothing).
+    std::shared_ptr<FilePanelPresenter> filePanels;
+    std::function<void(const QString&)> clipboard;
+    // The user settings (the comparative laboratory's saved artifacts).
+    std::shared_ptr<QSettings> userDefaults;
+};
+
+// A laboratory as the composition root drives it: the global commands that reach the active
+// laboratory. It owns its view model; everything else it needs came with the context.
+class Laboratory
+{
+public:
+    virtual ~Laboratory() = default;
+
+    // "Save Research Snapshot": an envelope of the laboratory's state at the front of the vault,
+    // confirmed through `notice`. What it says when it has nothing to save is its own.
+    virtual void saveSnapshot(SavedResearchStore& vault, const NoticeCallback& notice) = 0;
+    // The drawer's restore. False when the envelope could not be read; nothing changed then.
+    virtual bool restoreSnapshot(const ResearchArtifactEnvelope& envelope) = 0;
+    // "Refresh Active Module": starts the laboratory's refresh and returns at once.
+    virtual void refresh() = 0;
+    // The summary metrics of its snapshots in the order it gives them. The library keeps them as
+    // a JSON object whose keys its writer sorts, so the drawer asks for the order here; empty:
+    // ascending text order.
+    virtual QStringList snapshotMetricOrder() const { return {}; }
+};
+
+// A laboratory whose view model keeps its snapshots: the save and the restore are the view
+// model's saveToConsoleLibrary() and restoreFromConsoleArtifact().
+template <class ViewModel> class ViewModelLaboratory : public Laboratory
+{
+public:
+    ViewModel& viewModel() const { return *m_viewModel; }
+
+    void saveSnapshot(SavedResearchStore& vault, const NoticeCallback& notice) override
+    {
+        m_viewModel->saveToConsoleLibrary(vault, notice);
+    }
+    bool restoreSnapshot(const ResearchArtifactEnvelope& envelope) override
+    {
+        return m_viewModel->restoreFromConsoleArtifact(envelope);
+    }
+
+protected:
+    explicit ViewModelLaboratory(std::unique_ptr<ViewModel> viewModel)
+        : m_viewModel(std::move(viewModel))
+    {
+    }
+
+private:
+    std::unique_ptr<ViewModel> m_viewModel;
+};
+
+// Builds a laboratory's screen each time its destination is shown.
+using LaboratoryScreenFactory = std::function<QWidget*(Laboratory&)>;
+
+// One laboratory as the console registers it: where it is shown, how the root builds it, and
+// how the main window builds its screen. The screen factory is filled in by the views side; the
+// core never calls it, so the root links no widgets.
+struct LaboratoryRegistration
+{
+    ConsoleDestination destination;
+    std::function<std::unique_ptr<Laboratory>(const LaboratoryContext&)> makeLaboratory;
+    LaboratoryScreenFactory makeScreen;
+};
+
+// The registration of a laboratory type. Each one declares
+//     static constexpr ConsoleDestination destination = ...;
+//     explicit SomeLaboratory(const LaboratoryContext& context);
+// and `QWidget* makeLaboratoryScreen(SomeLaboratory&)` beside it, which its views library
+// defines: the core declares the screen, it never calls or links it.
+template <class Lab> LaboratoryRegistration laboratoryRegistration()
+{
+    return {Lab::destination,
+            [](const LaboratoryContext& context) -> std::unique_ptr<Laboratory> {
+                return std::make_unique<Lab>(context);
+            },
+            {}};
+}
+
+// Laboratory types in the order of the rail. The core registers their laboratories; the window
+// adds their screens (ConsoleLaboratoryScreens), so one list serves both.
+template <class... Labs> struct LaboratoryList
+{
+    static QList<LaboratoryRegistration> registrations()
+    {
+        return {laboratoryRegistration<Labs>()...};
+    }
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Architecture/Laboratory.h"
+
+#include <memory>
+
+class ComparativeValuationViewModel;
+
+// The comparative valuation laboratory as the console registers it: its view model, which asks
+// for a fresh client on its active base URL before every request, snapshots of the current
+// valuation, and the refresh that runs the valuation again.
+class ComparativeValuationLaboratory final
+    : public ViewModelLaboratory<ComparativeValuationViewModel>
+{
+public:
+    static constexpr ConsoleDestination destination = ConsoleDestination::comparativeValuation;
+
+    explicit ComparativeValuationLaboratory(const LaboratoryContext& context);
+    ~ComparativeValuationLaboratory() override;
+
+    // The panels of the screen's two exports.
+    const std::shared_ptr<FilePanelPresenter>& filePanels() const { return m_filePanels; }
+
+    void refresh() override;
+
+private:
+    std::shared_ptr<FilePanelPresenter> m_filePanels;
+};
+
+// The laboratory's screen, from its views library, exporting through the console's panels. The core
+// never calls it.
+QWidget* makeLaboratoryScreen(ComparativeValuationLaboratory& laboratory);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Architecture/Laboratory.h"
+#include "DerivativesModeler/ModelerInputs.h"
+#include "DerivativesModeler/ModelerPerspective.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+class NativeModelerViewModel;
+
+// The derivatives modeler as the console registers it: its view model on the live modeler
+// client, snapshots of its scenarios, and the refresh of the service's authoritative surface.
+class ModelerLaboratory final : public ViewModelLaboratory<NativeModelerViewModel>
+{
+public:
+    static constexpr ConsoleDestination destination = ConsoleDestination::modeler;
+
+    explicit ModelerLaboratory(const LaboratoryContext& context);
+    ~ModelerLaboratory() override;
+
+    // What the assistant hands over: given inputs become scenario A (B derived again, the slice
+    // at the spot, the surface tab shown); a given perspective is taken, the automatic one as
+    // the time view; a non-empty prompt replaces the prompt. Inputs whose underlying stands in
+    // for a spot nobody gave open the scenario tab instead, the spot awaiting the user's entry.
+    void takeHandoff(const std::optional<ModelerInputs>& inputs,
+                     const std::optional<ModelerPerspective>& perspective,
+                     const std::optional<QString>& prompt, bool spotAwaitsEntry = false);
+
+    // Asks the service for the authoritative surface of scenario A.
+    void refresh() override;
+};
+
+// The modeler's screen, from its views library. The core never calls it.
+QWidget* makeLaboratoryScreen(ModelerLaboratory& laboratory);

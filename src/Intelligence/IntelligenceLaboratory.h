@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Architecture/Laboratory.h"
+#include "Intelligence/IntelligenceScreenActions.h"
+
+#include <memory>
+
+class NativeIntelligenceViewModel;
+
+// The conversational research assistant as the console registers it: its conversation on the
+// live chat client, snapshots of the latest turn, and the hand-off of a modeled structure to
+// the derivatives modeler, which the composition root carries out.
+class IntelligenceLaboratory final : public ViewModelLaboratory<NativeIntelligenceViewModel>
+{
+public:
+    static constexpr ConsoleDestination destination = ConsoleDestination::intelligence;
+
+    // Every completed answer refreshes the account's session.
+    explicit IntelligenceLaboratory(const LaboratoryContext& context);
+    ~IntelligenceLaboratory() override;
+
+    const NoticeCallback& notice() const { return m_notice; }
+
+    // Bound by the root once every laboratory exists; until then a hand-off does nothing.
+    void setModelerHandoff(IntelligenceOpenModeler handoff);
+    void openInModeler(const std::optional<ModelerInputs>& inputs,
+                       const std::optional<ModelerPerspective>& perspective,
+                       const std::optional<QString>& prompt, bool spotAwaitsEntry) const;
+
+    // The account's session is fetched again; the notice says so at once.
+    void refresh() override;
+
+private:
+    std::function<void()> m_refreshAccountSession;
+    NoticeCallback m_notice;
+    IntelligenceOpenModeler m_modelerHandoff;
+};
+
+// The assistant's screen, from its views library: its hand-off and notice go through the
+// laboratory to the composition root. The core never calls it.
+QWidget* makeLaboratoryScreen(IntelligenceLaboratory& laboratory);
