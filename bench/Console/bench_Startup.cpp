@@ -3,6 +3,7 @@
 // and with a library of a thousand snapshots.
 #include "Platform/JsonCodec.h"
 #include "SavedResearch/ResearchArtifactEnvelope.h"
+#include "ValuationBudget.h"
 #include "YarvoMacApp.h"
 
 #include <benchmark/benchmark.h>
@@ -96,8 +97,5 @@ int main(int argc, char** argv)
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ValuationBudget::runBenchmarks(argc, argv, ValuationBudget::firstPaint);
 }
