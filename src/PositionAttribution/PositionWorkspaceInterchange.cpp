@@ -143,7 +143,7 @@ QCoro::Task<QByteArray> PositionWorkspaceViewModel::exportPayload(QString format
     QPointer<PositionWorkspaceViewModel> self(this);
     if (m_liveClient && m_connectionMode.isLive()) {
         const std::shared_ptr<PositionAttributionServing> client = m_liveClient;
-        const PositionEvolutionRequest request = m_request;
+        const PositionEvolutionRequest request = m_state->request;
         const std::optional<ScenarioAnalysisRequest> scenario = scenarioRequest();
         beginRequest();
         try {
@@ -202,13 +202,13 @@ QCoro::Task<> PositionWorkspaceViewModel::saveCurrentRecordToShelf()
 void PositionWorkspaceViewModel::saveToConsoleLibrary(SavedResearchStore& store,
                                                       const NoticeCallback& onNotice)
 {
-    if (!m_report || !m_reportRequest)
+    if (!m_state->report || !m_state->reportRequest)
         return;
     // The snapshot seals the report with the request it was computed from, which is not the one
     // on screen when the position was edited and not computed again.
-    const PositionEvolutionRequest& request = *m_reportRequest;
-    const PositionEvolutionReport& report = *m_report;
-    const bool editedSinceComputed = !(request == m_request);
+    const PositionEvolutionRequest& request = *m_state->reportRequest;
+    const PositionEvolutionReport& report = *m_state->report;
+    const bool editedSinceComputed = !(request == m_state->request);
 
     const auto& breakdown = report.cumulativeBreakdown;
     const QMap<QString, QString> metrics{

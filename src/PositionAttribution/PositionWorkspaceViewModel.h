@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Architecture/AuthHeaderProvider.h"
+#include "Platform/DeferredValue.h"
 #include "PositionAttribution/AttributionConnectionMode.h"
 #include "PositionAttribution/PositionResearchRecord.h"
 
@@ -22,11 +23,12 @@ struct ResearchArtifactEnvelope;
 // the user's step, leg and shock selections, the session shelf and the banners.
 //
 // It starts on the first exhibit of the preset resource (or the built-in manual request) without
-// asking the service anything. Evaluation replays the exhibit whose request equals the one on
-// screen when the service is not used, and otherwise asks the service for the attribution and
-// then the scenarios. Every service request carries a generation: a reply is applied only while
-// it is the newest of its kind, the endpoint is the one it was sent to and the request it
-// answers is still the one on screen. `isLoading` is set while any request runs.
+// asking the service anything; the resource is read when its state is first wanted. Evaluation
+// replays the exhibit whose request equals the one on screen when the service is not used, and
+// otherwise asks the service for the attribution and then the scenarios. Every service request
+// carries a generation: a reply is applied only while it is the newest of its kind, the endpoint is
+// the one it was sent to and the request it answers is still the one on screen. `isLoading` is set
+// while any request runs.
 //
 // Every published property has a getter, a setter that emits `<name>Changed` only on a change,
 // and that signal. Main thread only; operations never fail to their callers (except
@@ -54,14 +56,17 @@ public:
     // The sentence of a failure for the error banner.
     static QString failureText(const std::exception& error);
 
-    const QList<PresetExhibit>& presets() const { return m_presets; }
+    const QList<PresetExhibit>& presets() const { return m_state->presets; }
     void setPresets(const QList<PresetExhibit>& presets);
-    const std::optional<QString>& selectedPresetId() const { return m_selectedPresetId; }
+    const std::optional<QString>& selectedPresetId() const { return m_state->selectedPresetId; }
     void setSelectedPresetId(const std::optional<QString>& id);
-    const PositionEvolutionRequest& request() const { return m_request; }
+    const PositionEvolutionRequest& request() const { return m_state->request; }
     void setRequest(const PositionEvolutionRequest& request);
-    const std::optional<PositionEvolutionReport>& report() const { return m_report; }
-    const std::optional<ScenarioAnalysisReport>& scenarioReport() const { return m_scenarioReport; }
+    const std::optional<PositionEvolutionReport>& report() const { return m_state->report; }
+    const std::optional<ScenarioAnalysisReport>& scenarioReport() const
+    {
+        return m_state->scenarioReport;
+    }
     void setScenarioReport(const std::optional<ScenarioAnalysisReport>& report);
     const AttributionConnectionMode& connectionMode() const { return m_connectionMode; }
     void setConnectionMode(const AttributionConnectionMode& mode);
@@ -88,7 +93,10 @@ public:
 
     bool hasLiveClient() const { return static_cast<bool>(m_liveClient); }
     // The request the shown report was computed from (none without a report).
-    const std::optional<PositionEvolutionRequest>& reportRequest() const { return m_reportRequest; }
+    const std::optional<PositionEvolutionRequest>& reportRequest() const
+    {
+        return m_state->reportRequest;
+    }
 
     std::optional<MarketObservationCheckpoint> activeAnchorCheckpoint() const;
     QList<WaterfallComponent> activeWaterfall() const;
@@ -190,12 +198,22 @@ private:
     AuthHeaderProvider m_authHeaderProvider;
     QTimer* m_scenarioDebounce;
 
-    QList<PresetExhibit> m_presets;
-    std::optional<QString> m_selectedPresetId;
-    PositionEvolutionRequest m_request;
-    std::optional<PositionEvolutionReport> m_report;
-    std::optional<PositionEvolutionRequest> m_reportRequest;
-    std::optional<ScenarioAnalysisReport> m_scenarioReport;
+    // The exhibits and the position under study with its reports: what the preset resource
+    // decides at start. The resource is read and decoded when this is first wanted (the screen
+    // opening, a snapshot, a test), not at start-up.
+    struct PositionState
+    {
+        QList<PresetExhibit> presets;
+        std::optional<QString> selectedPresetId;
+        PositionEvolutionRequest request;
+        std::optional<PositionEvolutionReport> report;
+        std::optional<PositionEvolutionRequest> reportRequest;
+        std::optional<ScenarioAnalysisReport> scenarioReport;
+    };
+    // The first exhibit of the preset resource, or the built-in manual request without reports.
+    PositionState openingState() const;
+
+    DeferredValue<PositionState> m_state;
     AttributionConnectionMode m_connectionMode;
     QString m_endpointURLString;
     qint64 m_selectedStepIndex = 0;
