@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -65,6 +66,8 @@ private slots:
     void clickingARailItemShowsItsScreen_data();
     void clickingARailItemShowsItsScreen();
     void everySwitchBuildsTheScreenAfresh();
+    void laboratoriesOpenOnTheirBundledData_data();
+    void laboratoriesOpenOnTheirBundledData();
     void drawerFilterStartsAtAllModulesAgain();
     void saveButtonOnlyOnLaboratories_data();
     void saveButtonOnlyOnLaboratories();
@@ -190,6 +193,65 @@ void tst_WorkspaceView::everySwitchBuildsTheScreenAfresh()
     QPointer<QWidget> current = m_view->activeModuleScreen();
     QTest::mouseClick(findByName(QStringLiteral("intelligenceNavigation")), Qt::LeftButton);
     QCOMPARE(m_view->activeModuleScreen(), current.data());
+}
+
+// A bundled resource's document, read here on its own, apart from the laboratory's loader.
+QJsonObject bundledDocument(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+void tst_WorkspaceView::laboratoriesOpenOnTheirBundledData_data()
+{
+    QTest::addColumn<QString>("identifier");
+    QTest::addColumn<QStringList>("shown");
+
+    const QJsonObject presets =
+        bundledDocument(QStringLiteral(":/PositionAttributionPresets.json"));
+    const QString firstPosition =
+        presets[u"presets"][0][u"request"][u"position"][u"strategy_label"].toString();
+    QVERIFY(!firstPosition.isEmpty());
+    QTest::newRow("position: the first preset")
+        << QStringLiteral("positionAttributionNavigation") << QStringList{firstPosition};
+
+    const QJsonObject panel = bundledDocument(QStringLiteral(":/nimbo/nimbo_panel_242.json"));
+    const int origins = panel[u"walk_forward"][u"origins_evaluated"].toInt();
+    QVERIFY(origins > 0);
+    QTest::newRow("forecast: the opening fixture")
+        << QStringLiteral("nimboForecastNavigation")
+        << QStringList{QStringLiteral("m = %1 completed origins").arg(origins)};
+
+    QTest::newRow("comparative: the offline exhibit")
+        << QStringLiteral("comparativeValuationNavigation")
+        << QStringList{
+               QStringLiteral("Offline Python Reference Exhibit \u00b7 Theoretical Valuation Only"),
+               QStringLiteral("$16.9824 / sh"), QStringLiteral("$20.0000 / sh")};
+}
+
+// Bundled data are read when a laboratory is first opened, not at start-up: on arrival the
+// screen shows them as it always did.
+void tst_WorkspaceView::laboratoriesOpenOnTheirBundledData()
+{
+    QFETCH(QString, identifier);
+    QFETCH(QStringList, shown);
+
+    QTest::mouseClick(findByName(identifier), Qt::LeftButton);
+    QWidget* screen = m_view->activeModuleScreen();
+    QVERIFY(screen);
+    const auto visibleTexts = [screen] {
+        QStringList visible;
+        for (auto* label : screen->findChildren<ConsoleTextLabel*>())
+            if (label->isVisibleTo(screen))
+                visible.append(label->text());
+        return visible;
+    };
+    // A screen's start-up task may run once the switch is done.
+    for (const QString& text : shown)
+        QTRY_VERIFY2(visibleTexts().contains(text),
+                     qPrintable(text + QStringLiteral(" is not shown")));
 }
 
 void tst_WorkspaceView::drawerFilterStartsAtAllModulesAgain()
