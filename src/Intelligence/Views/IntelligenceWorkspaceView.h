@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Intelligence/IntelligenceWorkspaceTab.h"
 #include "Intelligence/Views/IntelligenceScreenActions.h"
 
 #include <QWidget>
@@ -36,7 +37,10 @@ protected:
 
 private:
     QWidget* buildToolbar();
-    QWidget* scrolling(QWidget* stage, const QString& objectName);
+    // The stage of a tab, built on its first showing.
+    QWidget* stage(IntelligenceWorkspaceTab tab);
+    // Puts a stage in a scroll area on the stack.
+    QWidget* addStage(QWidget* stage, const QString& objectName);
     void onTabActivated(const QString& id);
     void showSelectedTab();
     void showBanner();
@@ -51,4 +55,6 @@ private:
     ConsoleRule* m_bannerRule;
     QStackedWidget* m_stages;
     IntelligenceTranscriptStage* m_transcript;
+    QWidget* m_evidence = nullptr;
+    QWidget* m_starters = nullptr;
 };
