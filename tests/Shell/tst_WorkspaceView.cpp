@@ -72,6 +72,7 @@ private slots:
     void saveButtonOnlyOnLaboratories_data();
     void saveButtonOnlyOnLaboratories();
     void libraryCountReplacesTheHint();
+    void libraryOnDiskIsCountedOnceRead();
     void failedSaveLeavesTheListAndTheBadge();
     void accountPlateDotFollowsTheSession_data();
     void accountPlateDotFollowsTheSession();
@@ -311,6 +312,26 @@ void tst_WorkspaceView::libraryCountReplacesTheHint()
          QList<ResearchArtifactEnvelope>(store.artifacts()))
         store.remove(envelope);
     QCOMPARE(vault->trailingText(), vault->hintText());
+}
+
+// The window does not wait for the library file: the rail shows its count once it is read.
+void tst_WorkspaceView::libraryOnDiskIsCountedOnceRead()
+{
+    for (int i = 1; i <= 7; ++i)
+        QVERIFY(m_workspace->savedResearchStore().saveNewArtifact(snapshot(i)));
+    m_view.reset();
+    m_workspace.reset();
+    m_workspace = std::make_unique<ConsoleWorkspace>(
+        loopbackWorkspaceServices(*m_service, *m_transport, m_libraryFolder.path()));
+    createView();
+
+    auto* vault =
+        qobject_cast<RailItemButton*>(findByName(QStringLiteral("savedResearchNavigation")));
+    QTRY_COMPARE(vault->trailingText(), QStringLiteral("7"));
+    QTest::mouseClick(vault, Qt::LeftButton);
+    auto* drawer = qobject_cast<SavedResearchDrawerView*>(m_view->activeModuleScreen());
+    QVERIFY(drawer);
+    QCOMPARE(m_workspace->savedResearchStore().artifacts().size(), 7);
 }
 
 // The library file cannot be written (a folder stands where it belongs): the snapshot saved from
