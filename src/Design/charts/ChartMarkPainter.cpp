@@ -3,6 +3,7 @@
 #include "Design/charts/Chart.h"
 #include "Design/charts/ChartGeometry.h"
 #include "Design/charts/ChartMarkGeometry.h"
+#include "Design/charts/ChartPolyline.h"
 #include "Design/charts/ChartStyle.h"
 #include "Design/charts/ChartSymbolStamps.h"
 #include "Design/charts/ChartText.h"
@@ -37,7 +38,7 @@ void paintLine(QPainter& painter, const LineMark& mark, const Chart& chart,
     const QColor colour = colourOf(mark.stroke.color, mark.series, chart, style);
     painter.setPen(mark.stroke.pen(colour));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPolyline(QPolygonF(points));
+    ChartPolyline::stroke(painter, points);
     if (!mark.symbol && !chart.symbolsBySeries)
         return;
     const PointSymbol symbol = mark.symbol.value_or(chart.seriesSymbol(mark.series));
