@@ -1,7 +1,7 @@
 #include "DerivativesModeler/ModelerPresets.h"
 #include "DerivativesModeler/ModelerSurfaceGrid.h"
-#include "DerivativesModeler/Views/NativeSurface3DCanvas.h"
 #include "DerivativesModeler/NativeSurface3DReadout.h"
+#include "DerivativesModeler/Views/NativeSurface3DCanvas.h"
 #include "DerivativesModeler/Views/NativeSurface3DView.h"
 #include "Design/ConsoleSegmentedTabButton.h"
 #include "Design/ConsoleTextLabel.h"
@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -116,6 +117,31 @@ QStringList highlightedPresets(const Fixture& fixture)
     return active;
 }
 
+// What the canvas paints now.
+QImage frameOf(NativeSurface3DCanvas& canvas)
+{
+    QImage image(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    canvas.render(painter);
+    return image;
+}
+
+// The frame a canvas that has never moved paints for the view's surface, camera and slices:
+// the full frame the surface's drawing pass describes.
+QImage fullFrameOf(const NativeSurface3DView& view, const ModelerSurfaceGrid& grid)
+{
+    NativeSurface3DCanvas fresh;
+    fresh.resize(view.canvas()->size());
+    fresh.setSurface(grid.xs, grid.ys, grid.z);
+    fresh.setPose(view.displayedPose());
+    fresh.setShowZeroPlane(view.showsZeroPlane());
+    fresh.setShowCrossSection(view.showsCrossSection());
+    fresh.setInspectedCell(clampedIndex(view.inspectCol(), grid.xs.size()),
+                           clampedIndex(view.inspectRow(), grid.ys.size()));
+    return frameOf(fresh);
+}
+
 // Where two scenes differ; empty when they are the same.
 QString sceneDifference(const Scene& cached, const Scene& fresh)
 {
@@ -159,6 +185,10 @@ private slots:
     void readoutScalesWithTheUnit_data();
     void readoutScalesWithTheUnit();
     void togglesHideTheirDrawingOnly();
+    void movingFramesSettleIntoTheFullFrame_data();
+    void movingFramesSettleIntoTheFullFrame();
+    void keptMeshRedrawsOnlyTheSlices_data();
+    void keptMeshRedrawsOnlyTheSlices();
     void cachedSceneMatchesAFreshBuild_data();
     void cachedSceneMatchesAFreshBuild();
     void gridsThatCannotBeDrawnWholePaintSafely_data();
@@ -427,6 +457,89 @@ void tst_NativeSurface3DView::togglesHideTheirDrawingOnly()
     QVERIFY(!fixture.view->showsZeroPlane());
     QVERIFY(!canvas->scene().zeroPlane.has_value());
     QCOMPARE(canvas->scene().quads.size(), size_t(27 * 19));
+}
+
+void tst_NativeSurface3DView::movingFramesSettleIntoTheFullFrame_data()
+{
+    QTest::addColumn<bool>("zoomedIn"); // the mesh spills into the rounded corners
+    QTest::newRow("zoom 1") << false;
+    QTest::newRow("zoom 2.2") << true;
+}
+
+// While the camera turns, frames leave out the cell outlines; the frame the drag (or a preset
+// move) settles on is the full frame, exactly as a canvas that never moved draws that pose.
+void tst_NativeSurface3DView::movingFramesSettleIntoTheFullFrame()
+{
+    QFETCH(bool, zoomedIn);
+    Fixture fixture;
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.window));
+    NativeSurface3DCanvas* canvas = fixture.view->canvas();
+    for (int i = 0; zoomedIn && i < 8; ++i)
+        fixture.click(QStringLiteral("surfaceZoomInButton"));
+    QVERIFY(!canvas->isCameraMoving());
+    QCOMPARE(frameOf(*canvas), fullFrameOf(*fixture.view, openingGrid()));
+
+    const QPointF press(300, 150);
+    sendMouse(canvas, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(canvas, QEvent::MouseMove, press + QPointF(40, 12), Qt::NoButton, Qt::LeftButton);
+    QVERIFY(canvas->isCameraMoving());
+    const QImage moving = frameOf(*canvas);
+    const QImage full = fullFrameOf(*fixture.view, openingGrid());
+    QVERIFY2(moving != full, "a moving frame leaves the outlines out");
+
+    sendMouse(canvas, QEvent::MouseButtonRelease, press + QPointF(40, 12), Qt::LeftButton,
+              Qt::NoButton);
+    QVERIFY(!canvas->isCameraMoving());
+    QCOMPARE(frameOf(*canvas), full);
+
+    // A preset move is a moving camera too, until it reaches the preset.
+    fixture.click(QStringLiteral("surfaceCameraPresetTopDown"));
+    QVERIFY(canvas->isCameraMoving());
+    QTRY_VERIFY(!canvas->isCameraMoving());
+    QVERIFY(near(fixture.view->displayedPose(), fixture.view->camera().pose()));
+    QCOMPARE(frameOf(*canvas), fullFrameOf(*fixture.view, openingGrid()));
+}
+
+void tst_NativeSurface3DView::keptMeshRedrawsOnlyTheSlices_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("inspected row") << "row";
+    QTest::newRow("inspected column") << "column";
+    QTest::newRow("cross-sections off") << "crossSection";
+    QTest::newRow("zero plane off") << "zeroPlane";
+    QTest::newRow("zoom") << "zoom";
+    QTest::newRow("resize") << "resize";
+    QTest::newRow("new grid") << "grid";
+}
+
+// After any change the settled canvas paints what a canvas that never painted before paints.
+void tst_NativeSurface3DView::keptMeshRedrawsOnlyTheSlices()
+{
+    QFETCH(QString, change);
+    Fixture fixture;
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.window));
+    NativeSurface3DCanvas* canvas = fixture.view->canvas();
+    ModelerSurfaceGrid grid = openingGrid();
+    (void)frameOf(*canvas); // the mesh the change starts from
+
+    if (change == u"row") {
+        fixture.view->setInspectRow(13);
+    } else if (change == u"column") {
+        fixture.view->setInspectCol(3);
+    } else if (change == u"crossSection") {
+        fixture.click(QStringLiteral("surfaceCrossSectionToggle"));
+    } else if (change == u"zeroPlane") {
+        fixture.click(QStringLiteral("surfaceZeroPlaneToggle"));
+    } else if (change == u"zoom") {
+        fixture.click(QStringLiteral("surfaceZoomInButton"));
+    } else if (change == u"resize") {
+        fixture.window.resize(900, 800);
+        QTRY_COMPARE(fixture.window.size(), QSize(900, 800));
+    } else if (change == u"grid") {
+        grid = ModelerSurfaceGrid::preview(ModelerPresets::all().at(2).inputs, true, 28, 20);
+        fixture.view->setGrid(grid);
+    }
+    QCOMPARE(frameOf(*canvas), fullFrameOf(*fixture.view, grid));
 }
 
 void tst_NativeSurface3DView::cachedSceneMatchesAFreshBuild_data()
