@@ -67,6 +67,9 @@ QImage AramidWeaveBackdrop::weave(const QSize& size, qreal pixelRatio, ConsoleAp
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
+        // The raster engine strokes hairlines several times faster (measured) when it has a
+        // rectangle to clip to; the image's own rectangle changes no pixel.
+        painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(size)));
         for (const Line& thread : lines(size, appearance)) {
             // Threads that start lower only reach rows that are copied over below.
             if (thread.line.y1() * pixelRatio > drawnRows + 1)

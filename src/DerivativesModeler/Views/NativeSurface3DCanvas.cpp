@@ -333,6 +333,9 @@ void NativeSurface3DCanvas::paintMeshLayer(const QPainterPath& plate, const Scen
     m_layer.fill(Qt::transparent);
     QPainter layer(&m_layer);
     layer.setRenderHint(QPainter::Antialiasing);
+    // The raster engine strokes the hairline outlines several times faster (measured) when it
+    // has a rectangle to clip to; the layer's own rectangle changes no pixel.
+    layer.setClipRect(rect());
     paintMesh(layer, plate, current, outlines);
     QPainterPath corners;
     corners.setFillRule(Qt::OddEvenFill);

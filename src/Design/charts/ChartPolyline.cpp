@@ -31,15 +31,6 @@ bool ascendsInX(const QList<QPointF>& points)
     return true;
 }
 
-// How far from its points the stroke can reach, in device pixels: the miter of the sharpest
-// join, the pen's half width and the antialiasing around them, generously.
-double reach(const QPen& pen, double scale)
-{
-    const double width = std::max(pen.widthF(), 1.0) * scale;
-    const double miter = pen.joinStyle() == Qt::MiterJoin ? std::max(pen.miterLimit(), 1.0) : 1.0;
-    return (miter + 1.0) * width + 2.0;
-}
-
 // The index one whole (not zero-length) segment before `index`, or 0.
 qsizetype segmentBefore(const QList<QPointF>& points, qsizetype index)
 {
@@ -75,12 +66,12 @@ void stroke(QPainter& painter, const QList<QPointF>& points)
     const QTransform device = painter.deviceTransform();
     if (points.size() <= 2 * pointsPerStrip || painter.pen().style() != Qt::SolidLine ||
         !mapsStripEdgesExactly(device) || !fillsAnOutline(painter.pen(), device.m11()) ||
-        !ascendsInX(points)) {
+        !isCostly(points, device.m11()) || !ascendsInX(points)) {
         painter.drawPolyline(QPolygonF(points));
         return;
     }
     const double scale = device.m11();
-    const double margin = reach(painter.pen(), scale);
+    const double margin = reachInPixels(painter.pen(), scale);
     const auto deviceX = [&](qsizetype i) { return points[i].x() * scale + device.dx(); };
     // Far enough beyond every point that the first and the last strip hold the whole stroke.
     const double outside =
@@ -112,6 +103,23 @@ void stroke(QPainter& painter, const QList<QPointF>& points)
         painter.restore();
         left = right;
     }
+}
+
+bool isCostly(const QList<QPointF>& points, double scale)
+{
+    // About four plots' heights of rows; a calm curve crosses each row once or twice.
+    constexpr double costlyRows = 1500;
+    double rows = 0;
+    for (qsizetype i = 1; i < points.size(); ++i)
+        rows += std::fabs(points[i].y() - points[i - 1].y());
+    return rows * scale > costlyRows;
+}
+
+double reachInPixels(const QPen& pen, double scale)
+{
+    const double width = std::max(pen.widthF(), 1.0) * scale;
+    const double miter = pen.joinStyle() == Qt::MiterJoin ? std::max(pen.miterLimit(), 1.0) : 1.0;
+    return (miter + 1.0) * width + 2.0;
 }
 
 } // namespace ChartPolyline
