@@ -18,7 +18,15 @@ benchmark::ConsoleReporter::OutputOptions outputOptions()
                                   : benchmark::ConsoleReporter::OO_Tabular;
 }
 
+// The counter through which a benchmark names its own budget; negative for none.
+const std::string ownBudget = "own budget";
+
 } // namespace
+
+void setBudget(benchmark::State& state, std::optional<double> budget)
+{
+    state.counters[ownBudget] = benchmark::Counter(budget.value_or(-1));
+}
 
 Reporter::Reporter(double secondsPerValuation, std::optional<double> budget)
     : ConsoleReporter(outputOptions()), m_secondsPerValuation(secondsPerValuation), m_budget(budget)
@@ -35,10 +43,15 @@ void Reporter::ReportRuns(const std::vector<Run>& runs)
             run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         const double valuations = seconds / m_secondsPerValuation;
         run.counters["valuations"] = benchmark::Counter(valuations);
-        if (!m_budget)
+        std::optional<double> budget = m_budget;
+        if (const auto own = run.counters.find(ownBudget); own != run.counters.end()) {
+            budget = own->second.value >= 0 ? std::optional(own->second.value) : std::nullopt;
+            run.counters.erase(own);
+        }
+        if (!budget)
             continue;
-        run.counters["budget"] = benchmark::Counter(*m_budget);
-        if (valuations > *m_budget)
+        run.counters["budget"] = benchmark::Counter(*budget);
+        if (valuations > *budget)
             m_overBudget.push_back(run.benchmark_name());
     }
     ConsoleReporter::ReportRuns(counted);
@@ -50,13 +63,11 @@ void Reporter::Finalize()
     std::ostream& out = GetOutputStream();
     out << "yardstick: one QuantLib valuation with Greeks took "
         << std::lround(m_secondsPerValuation * 1e9) << " ns in this run\n";
-    if (!m_budget)
-        return;
     if (m_overBudget.empty()) {
-        out << "every benchmark within its budget of " << *m_budget << " valuations\n";
+        out << "every budgeted benchmark within its budget\n";
         return;
     }
-    out << "over the budget of " << *m_budget << " valuations:";
+    out << "over budget:";
     for (const std::string& name : m_overBudget)
         out << ' ' << name;
     out << '\n';

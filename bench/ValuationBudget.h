@@ -15,6 +15,10 @@ constexpr double frame = 2500;
 // Start-up to the first painted window: about 30 ms.
 constexpr double firstPaint = 10000;
 
+// Gives one benchmark a budget of its own in place of its program's, or none (a load that is no
+// frame, reported in valuations only).
+void setBudget(benchmark::State& state, std::optional<double> budget);
+
 // The usual table, with each benchmark's wall-clock time per iteration also in valuations
 // ("valuations") and, where the program has one, the budget beside it ("budget"); after the
 // table, the benchmarks over budget are named. Budgets are judged on a quiet machine: a loaded
