@@ -65,6 +65,19 @@ void writeLibrary(const QString& dataHome, int count)
     }
 }
 
+// Builds the console and shows its window, until the window's first paint.
+std::unique_ptr<YarvoMacApp> startToFirstPaint()
+{
+    auto app = std::make_unique<YarvoMacApp>();
+    FirstPaintWatcher watcher;
+    app->window().installEventFilter(&watcher);
+    app->show();
+    while (!watcher.painted)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    app->window().removeEventFilter(&watcher);
+    return app;
+}
+
 void startUpToFirstPaint(benchmark::State& state)
 {
     QTemporaryDir dataHome;
@@ -73,12 +86,7 @@ void startUpToFirstPaint(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        auto app = std::make_unique<YarvoMacApp>();
-        FirstPaintWatcher watcher;
-        app->window().installEventFilter(&watcher);
-        app->show();
-        while (!watcher.painted)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        auto app = startToFirstPaint();
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         app.reset();
         QCoreApplication::processEvents();
@@ -117,12 +125,7 @@ void firstArrivalAtLaboratory(benchmark::State& state)
     const auto destination = ConsoleDestination(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        auto app = std::make_unique<YarvoMacApp>();
-        FirstPaintWatcher shown;
-        app->window().installEventFilter(&shown);
-        app->show();
-        while (!shown.painted)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        auto app = startToFirstPaint();
         auto* workspaceView = static_cast<WorkspaceView*>(app->window().centralWidget());
         ScreenPaintWatcher arrived;
         qApp->installEventFilter(&arrived);

@@ -56,17 +56,10 @@ void startDrag(NativeSurface3DCanvas& canvas)
     QCoreApplication::sendEvent(&canvas, &move);
 }
 
-// One frame of a drag over a 1440 × 920 canvas: the camera turns, so the 513 cells are
-// projected, sorted and painted again with the zero plane and both cross-sections, at the
-// detail of a moving camera.
-// Argument: zoom in percent; at 220 the surface spills over the canvas into its rounded corners.
-void BM_SurfaceCanvasDragFrame(benchmark::State& state)
+// Frames of a camera that turns a little every frame, at the zoom in percent of the argument,
+// painted on a 1440 × 920 canvas.
+void turnEveryFrame(benchmark::State& state, NativeSurface3DCanvas& canvas)
 {
-    NativeSurface3DCanvas canvas;
-    showDefaultSurface(canvas);
-    startDrag(canvas);
-    if (!canvas.isCameraMoving())
-        state.SkipWithError("the canvas did not take the presses for a drag");
     QImage image = blankFrame(frameSize);
     NativeSurface3DGeometry::CameraPose pose;
     pose.zoom = double(state.range(0)) / 100;
@@ -78,6 +71,19 @@ void BM_SurfaceCanvasDragFrame(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * 27 * 19);
 }
+
+// One frame of a drag: the camera turns, so the 513 cells are projected, sorted and painted
+// again with the zero plane and both cross-sections, at the detail of a moving camera.
+// Argument: zoom in percent; at 220 the surface spills over the canvas into its rounded corners.
+void BM_SurfaceCanvasDragFrame(benchmark::State& state)
+{
+    NativeSurface3DCanvas canvas;
+    showDefaultSurface(canvas);
+    startDrag(canvas);
+    if (!canvas.isCameraMoving())
+        state.SkipWithError("the canvas did not take the presses for a drag");
+    turnEveryFrame(state, canvas);
+}
 BENCHMARK(BM_SurfaceCanvasDragFrame)->Arg(100)->Arg(220)->Unit(benchmark::kMillisecond);
 
 // The frame once the camera has settled at a new pose (after a drag, a zoom step or a preset
@@ -86,15 +92,7 @@ void BM_SurfaceCanvasSettledFrame(benchmark::State& state)
 {
     NativeSurface3DCanvas canvas;
     showDefaultSurface(canvas);
-    QImage image = blankFrame(frameSize);
-    NativeSurface3DGeometry::CameraPose pose;
-    pose.zoom = double(state.range(0)) / 100;
-    for (auto _ : state) {
-        pose.azimuth += 0.008;
-        canvas.setPose(pose);
-        QPainter painter(&image);
-        canvas.render(painter);
-    }
+    turnEveryFrame(state, canvas);
 }
 BENCHMARK(BM_SurfaceCanvasSettledFrame)->Arg(100)->Arg(220)->Unit(benchmark::kMillisecond);
 

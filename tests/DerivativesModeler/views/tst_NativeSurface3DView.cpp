@@ -187,8 +187,6 @@ private slots:
     void togglesHideTheirDrawingOnly();
     void movingFramesSettleIntoTheFullFrame_data();
     void movingFramesSettleIntoTheFullFrame();
-    void keptMeshRedrawsOnlyTheSlices_data();
-    void keptMeshRedrawsOnlyTheSlices();
     void cachedSceneMatchesAFreshBuild_data();
     void cachedSceneMatchesAFreshBuild();
     void gridsThatCannotBeDrawnWholePaintSafely_data();
@@ -500,48 +498,6 @@ void tst_NativeSurface3DView::movingFramesSettleIntoTheFullFrame()
     QCOMPARE(frameOf(*canvas), fullFrameOf(*fixture.view, openingGrid()));
 }
 
-void tst_NativeSurface3DView::keptMeshRedrawsOnlyTheSlices_data()
-{
-    QTest::addColumn<QString>("change");
-    QTest::newRow("inspected row") << "row";
-    QTest::newRow("inspected column") << "column";
-    QTest::newRow("cross-sections off") << "crossSection";
-    QTest::newRow("zero plane off") << "zeroPlane";
-    QTest::newRow("zoom") << "zoom";
-    QTest::newRow("resize") << "resize";
-    QTest::newRow("new grid") << "grid";
-}
-
-// After any change the settled canvas paints what a canvas that never painted before paints.
-void tst_NativeSurface3DView::keptMeshRedrawsOnlyTheSlices()
-{
-    QFETCH(QString, change);
-    Fixture fixture;
-    QVERIFY(QTest::qWaitForWindowExposed(&fixture.window));
-    NativeSurface3DCanvas* canvas = fixture.view->canvas();
-    ModelerSurfaceGrid grid = openingGrid();
-    (void)frameOf(*canvas); // the mesh the change starts from
-
-    if (change == u"row") {
-        fixture.view->setInspectRow(13);
-    } else if (change == u"column") {
-        fixture.view->setInspectCol(3);
-    } else if (change == u"crossSection") {
-        fixture.click(QStringLiteral("surfaceCrossSectionToggle"));
-    } else if (change == u"zeroPlane") {
-        fixture.click(QStringLiteral("surfaceZeroPlaneToggle"));
-    } else if (change == u"zoom") {
-        fixture.click(QStringLiteral("surfaceZoomInButton"));
-    } else if (change == u"resize") {
-        fixture.window.resize(900, 800);
-        QTRY_COMPARE(fixture.window.size(), QSize(900, 800));
-    } else if (change == u"grid") {
-        grid = ModelerSurfaceGrid::preview(ModelerPresets::all().at(2).inputs, true, 28, 20);
-        fixture.view->setGrid(grid);
-    }
-    QCOMPARE(frameOf(*canvas), fullFrameOf(*fixture.view, grid));
-}
-
 void tst_NativeSurface3DView::cachedSceneMatchesAFreshBuild_data()
 {
     QTest::addColumn<QString>("change");
@@ -562,7 +518,7 @@ void tst_NativeSurface3DView::cachedSceneMatchesAFreshBuild()
     QVERIFY(QTest::qWaitForWindowExposed(&fixture.window));
     NativeSurface3DCanvas* canvas = fixture.view->canvas();
     ModelerSurfaceGrid grid = openingGrid();
-    (void)canvas->scene(); // the scene the next change starts from
+    (void)frameOf(*canvas); // the scene and the kept mesh the next change starts from
 
     if (change == u"row") {
         fixture.view->setInspectRow(9);
@@ -596,6 +552,8 @@ void tst_NativeSurface3DView::cachedSceneMatchesAFreshBuild()
                                    fixture.view->displayedPose(), options);
     const QString difference = sceneDifference(canvas->scene(), fresh);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    // The kept mesh is drawn again where it changed: the frame is a fresh canvas's.
+    QCOMPARE(frameOf(*canvas), fullFrameOf(*fixture.view, grid));
 }
 
 void tst_NativeSurface3DView::gridsThatCannotBeDrawnWholePaintSafely_data()
