@@ -87,7 +87,8 @@ QWidget* WorkspaceView::createScreen(ConsoleDestination destination)
     case ConsoleDestination::nimboForecast:
         return NimboForecastLaboratoryView::makeWorkspace(m_workspace.nimboLabViewModel());
     case ConsoleDestination::positionAttribution:
-        return new PositionAttributionWorkspaceView(m_workspace.positionViewModel());
+        return new PositionAttributionWorkspaceView(m_workspace.positionViewModel(),
+                                                    m_workspace.filePanelPresenter());
     case ConsoleDestination::comparativeValuation:
         return new ComparativeValuationWorkspaceView(m_workspace.comparativeValuationViewModel(),
                                                      m_workspace.filePanelPresenter());

@@ -77,7 +77,7 @@ void BM_SensitivityChartPaint(benchmark::State& state)
 {
     const SensitivityAxisSeriesDTO& spot = exhibitResult().sensitivities->axes.first();
     ComparativeChartCanvas canvas;
-    canvas.setBuilder([spot] {
+    canvas.setChartBuilder([spot] {
         return SensitivityExplorerChartView::makeChart(spot,
                                                        SensitivityMetricSelection::modelValue);
     });
@@ -101,7 +101,7 @@ void BM_SensitivityChartRebuildAndPaint(benchmark::State& state)
     canvas.show();
     QImage image = blankFrame(canvas.size());
     for (auto _ : state) {
-        canvas.setBuilder([spot] {
+        canvas.setChartBuilder([spot] {
             return SensitivityExplorerChartView::makeChart(spot,
                                                            SensitivityMetricSelection::modelValue);
         });

@@ -3,7 +3,7 @@
 // and with a library of a thousand snapshots; and the first arrival at each laboratory whose
 // bundled data are read then.
 #include "ConsoleWorkspace.h"
-#include "Platform/JsonCodec.h"
+#include "Platform/JsonRecord.h"
 #include "SavedResearch/ResearchArtifactEnvelope.h"
 #include "ValuationBudget.h"
 #include "WorkspaceView.h"
@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QJsonArray>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSaveFile>
@@ -49,18 +48,17 @@ void writeLibrary(const QString& dataHome, int count)
                        "    \"strikes\": [\n        140,\n        150\n    ],\n"
                        "    \"underlying\": 142\n}\n");
     const QString response = QString(parameters).repeated(6);
-    QJsonArray library;
+    QList<ResearchArtifactEnvelope> library;
     for (int i = 0; i < count; ++i)
         library.append(ResearchArtifactEnvelope::make(
-                           QStringLiteral("derivatives_modeler"), ConsoleDestination::modeler,
-                           QStringLiteral("Bull call spread %1").arg(i),
-                           QStringLiteral("Time view · 45 DTE"), parameters, response,
-                           {{QStringLiteral("Net"), QStringLiteral("$3.42")},
-                            {QStringLiteral("Delta"), QStringLiteral("+0.214")}})
-                           .toJson());
+            QStringLiteral("derivatives_modeler"), ConsoleDestination::modeler,
+            QStringLiteral("Bull call spread %1").arg(i), QStringLiteral("Time view · 45 DTE"),
+            parameters, response,
+            {{QStringLiteral("Net"), QStringLiteral("$3.42")},
+             {QStringLiteral("Delta"), QStringLiteral("+0.214")}}));
     QSaveFile file(QDir(folder).filePath(QStringLiteral("library.json")));
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(Json::writePretty(library));
+        file.write(Json::encodePretty(library));
         file.commit();
     }
 }

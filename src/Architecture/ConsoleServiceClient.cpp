@@ -11,6 +11,27 @@ namespace {
 
 const QString refusedEndpointText = QStringLiteral("The service endpoint is not allowed.");
 
+// The session token and the recovery key restore the account anywhere, as a bearer token grants
+// what it grants: they travel only where the connection is encrypted.
+bool carriesSecret(const QString& headerName)
+{
+    for (const QLatin1StringView secret :
+         {QLatin1StringView("X-Yarvo-Auth-Session"), QLatin1StringView("X-Modeler-Pass-Key"),
+          QLatin1StringView("Authorization")})
+        if (headerName.compare(secret, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Over plain http (a research server on the loopback interface, or whatever listens on its port
+// when that server is down) the request carries the client id alone.
+AuthHeaders identityFor(const QUrl& url, AuthHeaders identity)
+{
+    if (url.scheme() != QLatin1String("https"))
+        identity.removeIf([](const auto& header) { return carriesSecret(header.key()); });
+    return identity;
+}
+
 } // namespace
 
 std::optional<QString> ServiceReply::errorMessage() const
@@ -100,7 +121,8 @@ QCoro::Task<ServiceReply> ConsoleServiceClient::send(ServiceRequest request) con
     http.url = url;
     http.timeout = request.timeout;
     http.headers =
-        requestHeaders(request.body.has_value(), request.identityHeaders, request.acceptsJSON);
+        requestHeaders(request.body.has_value(),
+                       identityFor(url, std::move(request.identityHeaders)), request.acceptsJSON);
     http.body = std::move(request.body);
 
     HttpResponse response = co_await m_transport.send(std::move(http));

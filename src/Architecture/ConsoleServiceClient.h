@@ -77,7 +77,8 @@ private:
 // base URL, puts the result through the endpoint policy (nothing is sent to a refused host),
 // assembles the headers in one order (Accept, Content-Type with a body, then the identity
 // headers sorted by name, each replacing a standard header of the same name), sends through the
-// shared transport and hands back what the service answered.
+// shared transport and hands back what the service answered. The secret identity headers (the
+// session token, the recovery key, a bearer token) go only over https.
 class ConsoleServiceClient
 {
 public:

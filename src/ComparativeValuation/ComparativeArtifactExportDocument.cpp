@@ -1,9 +1,7 @@
 #include "ComparativeValuation/ComparativeArtifactExportDocument.h"
 
-#include "Platform/AtomicFileWrite.h"
 #include "Platform/ExportFileName.h"
-
-#include <QFileInfo>
+#include "Platform/FileExport.h"
 
 QString ComparativeArtifactExportDocument::suggestedFileName(const QString& symbol,
                                                              ContentType contentType)
@@ -21,8 +19,5 @@ QString ComparativeArtifactExportDocument::nameFilter(ContentType contentType)
 
 std::optional<QString> ComparativeArtifactExportDocument::write(const QString& path) const
 {
-    if (const std::optional<QString> failure = AtomicFileWrite::write(path, content.toUtf8()))
-        return QStringLiteral("Could not export ") + QFileInfo(path).fileName() +
-               QStringLiteral(": ") + *failure;
-    return std::nullopt;
+    return FileExport::write(path, content.toUtf8());
 }

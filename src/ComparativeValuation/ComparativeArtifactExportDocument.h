@@ -4,8 +4,8 @@
 #include <optional>
 
 // A file the comparative screen exports: the artifact's JSON or the service's Markdown report,
-// as UTF-8 text. It is written through a save panel, atomically: a failed write leaves any
-// earlier file of that name as it was.
+// as UTF-8 text. It is written through a save panel by the console's file export (atomic, never
+// through a link standing at the chosen name).
 struct ComparativeArtifactExportDocument
 {
     enum class ContentType
@@ -24,7 +24,7 @@ struct ComparativeArtifactExportDocument
     // The save panel's filter for the type.
     static QString nameFilter(ContentType contentType);
 
-    // Writes the text to `path`; the failure in words, or none.
+    // Writes the text to `path`; the failure in words, naming the file, or none.
     std::optional<QString> write(const QString& path) const;
 
     friend bool operator==(const ComparativeArtifactExportDocument&,

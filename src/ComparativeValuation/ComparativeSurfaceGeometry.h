@@ -69,7 +69,7 @@ struct Cell
 // grid.
 Cell cellAt(const Grid& grid, QSizeF canvas, QPointF position);
 
-// "Spot $80.00 · 365.0 DTE · European 16.9824 · American 20.0019 · EEP 3.0195" for a cell within
+// "Spot $80.00 · 365.0 DTE · European 16.9824 · American 20.0000 · EEP 3.0176" for a cell within
 // both axes and all three grids; none otherwise.
 std::optional<QString> readout(const ComparativeSurfaceDTO& surface, Cell cell);
 

@@ -1,11 +1,8 @@
 #include "DerivativesModeler/ModelerInputs.h"
 
 #include "DerivativesModeler/ModelerTexts.h"
-#include "DerivativesModeler/ModelerValueRanges.h"
-#include "Platform/JsonCodec.h"
 #include "Platform/NumberFormat.h"
 
-#include <QJsonArray>
 #include <algorithm>
 #include <cmath>
 
@@ -65,20 +62,6 @@ private:
 
 constexpr auto call = ModelerOptionRight::call;
 constexpr auto put = ModelerOptionRight::put;
-
-double usableNumber(const Json::Reader& member, const ModelerValueRanges::Range& range)
-{
-    const double value = member.toDouble();
-    if (!ModelerValueRanges::usable(value, range))
-        member.fail(QStringLiteral("The number is outside the range the modeler can use"));
-    return value;
-}
-
-double usableNumber(const Json::Reader& object, const QString& key,
-                    const ModelerValueRanges::Range& range)
-{
-    return usableNumber(object.at(key), range);
-}
 
 } // namespace
 
@@ -154,44 +137,39 @@ QList<ModelerLeg> ModelerInputs::legs() const
     return result;
 }
 
-QJsonObject ModelerInputs::toJson() const
+ModelerStrategy ModelerInputs::StrategyText::read(const Json::Reader& reader)
 {
-    QJsonArray strikeArray;
-    for (double strike : strikes)
-        strikeArray.append(strike);
-    return Json::ObjectBuilder()
-        .set(QStringLiteral("kind"), ModelerStrategies::rawValue(kind))
-        .set(QStringLiteral("underlying"), underlying)
-        .set(QStringLiteral("strikes"), strikeArray)
-        .set(QStringLiteral("dteDays"), dteDays)
-        .set(QStringLiteral("ivPct"), ivPct)
-        .set(QStringLiteral("ratePct"), ratePct)
-        .set(QStringLiteral("dividendPct"), dividendPct);
+    return Json::readRecognisedText(reader, ModelerStrategies::fromRawValue,
+                                    "is not a strategy of the modeler");
 }
 
-ModelerInputs ModelerInputs::fromJson(const Json::Reader& object)
+QJsonValue ModelerInputs::StrategyText::write(ModelerStrategy strategy)
 {
-    using namespace ModelerValueRanges;
-    ModelerInputs inputs;
-    const Json::Reader kindMember = object.at(QStringLiteral("kind"));
-    const auto strategy = ModelerStrategies::fromRawValue(kindMember.toString());
-    if (!strategy)
-        kindMember.fail(
-            QStringLiteral("\"%1\" is not a strategy of the modeler").arg(kindMember.toString()));
-    inputs.kind = *strategy;
-    inputs.underlying = usableNumber(object, QStringLiteral("underlying"), price);
-    for (const Json::Reader& strike : object.array(QStringLiteral("strikes")))
-        inputs.strikes.append(usableNumber(strike, price));
-    const Json::Reader daysMember = object.at(QStringLiteral("dteDays"));
-    const double days = daysMember.toDouble();
+    return ModelerStrategies::rawValue(strategy);
+}
+
+double ModelerInputs::readUsable(const Json::Reader& reader, const ModelerValueRanges::Range& range)
+{
+    const double value = reader.toDouble();
+    if (!ModelerValueRanges::usable(value, range))
+        reader.fail(QStringLiteral("The number is outside the range the modeler can use"));
+    return value;
+}
+
+QList<double> ModelerInputs::UsablePrices::read(const Json::Reader& reader)
+{
+    QList<double> prices;
+    for (const Json::Reader& element : reader.toArray())
+        prices.append(readUsable(element, ModelerValueRanges::price));
+    return prices;
+}
+
+int ModelerInputs::WholeDays::read(const Json::Reader& reader)
+{
+    const double days = reader.toDouble();
     const auto wholeDays = NumberFormat::toIntegerInRange(
         days, qint64(ModelerValueRanges::days.minimum), qint64(ModelerValueRanges::days.maximum));
     if (!wholeDays || double(*wholeDays) != days)
-        daysMember.fail(QStringLiteral("Expected a whole number of days from 0 to 36500"));
-    inputs.dteDays = int(*wholeDays);
-    inputs.ivPct = usableNumber(object, QStringLiteral("ivPct"), volatilityPct);
-    inputs.ratePct = usableNumber(object, QStringLiteral("ratePct"), ModelerValueRanges::ratePct);
-    inputs.dividendPct =
-        usableNumber(object, QStringLiteral("dividendPct"), ModelerValueRanges::dividendPct);
-    return inputs;
+        reader.fail(QStringLiteral("Expected a whole number of days from 0 to 36500"));
+    return int(*wholeDays);
 }

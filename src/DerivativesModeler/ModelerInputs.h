@@ -2,14 +2,11 @@
 
 #include "DerivativesModeler/ModelerLeg.h"
 #include "DerivativesModeler/ModelerStrategy.h"
+#include "DerivativesModeler/ModelerValueRanges.h"
+#include "Platform/JsonRecord.h"
 
-#include <QJsonObject>
 #include <QList>
 #include <array>
-
-namespace Json {
-class Reader;
-}
 
 // One leg as the pricing sees it: no label text, so pricing a grid allocates nothing.
 struct ModelerLegTerm
@@ -51,14 +48,46 @@ struct ModelerInputs
     QList<ModelerLeg> legs() const;
     ModelerLegTerms legTerms() const;
 
-    // The stored form of snapshots: the seven field names as keys. Writing throws
-    // Json::EncodeError for a number that is not finite.
-    QJsonObject toJson() const;
-    // Every key required, "dteDays" an integer, "kind" a known raw value, and every number
-    // inside the range the modeler can use; anything else throws Json::DecodeError.
-    static ModelerInputs fromJson(const Json::Reader& object);
-
     // Exact, field by field: the view model relies on it to tell whether a service surface
     // still describes the scenario on screen.
     friend bool operator==(const ModelerInputs&, const ModelerInputs&) = default;
+
+    // A known raw value, exactly.
+    struct StrategyText
+    {
+        static ModelerStrategy read(const Json::Reader& reader);
+        static QJsonValue write(ModelerStrategy strategy);
+    };
+    // A number inside the range the modeler can use.
+    template <const ModelerValueRanges::Range& range> struct Usable
+    {
+        static double read(const Json::Reader& reader) { return readUsable(reader, range); }
+    };
+    // Strikes, each a usable price.
+    struct UsablePrices
+    {
+        static QList<double> read(const Json::Reader& reader);
+    };
+    // A whole number of days inside the range the modeler can use.
+    struct WholeDays
+    {
+        static int read(const Json::Reader& reader);
+    };
+    // The number, or a refusal naming its key: "The number is outside the range the modeler can
+    // use (at strikes[1])."
+    static double readUsable(const Json::Reader& reader, const ModelerValueRanges::Range& range);
+
+    // The stored form of snapshots: the seven field names as keys, every one required.
+    static constexpr auto jsonFields()
+    {
+        using I = ModelerInputs;
+        namespace R = ModelerValueRanges;
+        return std::tuple{Json::field<StrategyText>("kind", &I::kind),
+                          Json::field<Usable<R::price>>("underlying", &I::underlying),
+                          Json::field<UsablePrices>("strikes", &I::strikes),
+                          Json::field<WholeDays>("dteDays", &I::dteDays),
+                          Json::field<Usable<R::volatilityPct>>("ivPct", &I::ivPct),
+                          Json::field<Usable<R::ratePct>>("ratePct", &I::ratePct),
+                          Json::field<Usable<R::dividendPct>>("dividendPct", &I::dividendPct)};
+    }
 };

@@ -3,13 +3,9 @@
 #include "DerivativesModeler/ModelerInputs.h"
 #include "DerivativesModeler/ModelerMetrics.h"
 #include "DerivativesModeler/ModelerPerspective.h"
+#include "Platform/JsonRecord.h"
 
-#include <QJsonObject>
 #include <QString>
-
-namespace Json {
-class Reader;
-}
 
 // The response JSON of a modeler snapshot: the scenario, its metrics, the perspective it was
 // seen from and the prompt on screen.
@@ -20,10 +16,20 @@ struct ModelerSnapshotPayload
     ModelerPerspective perspective = ModelerPerspective::time;
     QString prompt;
 
-    // Throws Json::EncodeError for a number that is not finite.
-    QJsonObject toJson() const;
-    // Throws Json::DecodeError naming the key that is missing or wrong.
-    static ModelerSnapshotPayload fromJson(const Json::Reader& object);
-
     friend bool operator==(const ModelerSnapshotPayload&, const ModelerSnapshotPayload&) = default;
+
+    // A known raw value, exactly.
+    struct PerspectiveText
+    {
+        static ModelerPerspective read(const Json::Reader& reader);
+        static QJsonValue write(ModelerPerspective perspective);
+    };
+
+    static constexpr auto jsonFields()
+    {
+        using P = ModelerSnapshotPayload;
+        return std::tuple{Json::field("inputs", &P::inputs), Json::field("metrics", &P::metrics),
+                          Json::field<PerspectiveText>("perspective", &P::perspective),
+                          Json::field("prompt", &P::prompt)};
+    }
 };

@@ -488,10 +488,10 @@ void NativeModelerViewModel::saveToConsoleLibrary(SavedResearchStore& store,
 
     const ResearchSnapshotSave outcome = ResearchSnapshotSave::write(
         store, {laboratoryId, ConsoleDestination::modeler, title, subtitle, summary},
-        [&a] { return Json::writePretty(a.toJson()); },
+        [&a] { return Json::encodePretty(a); },
         [&] {
-            return Json::writePretty(
-                ModelerSnapshotPayload{a, metrics, m_perspective, m_promptInput}.toJson());
+            return Json::encodePretty(
+                ModelerSnapshotPayload{a, metrics, m_perspective, m_promptInput});
         });
     const QString failed = QStringLiteral("Failed to save Modeler snapshot: ");
     if (outcome.failure == ResearchSnapshotSave::Failure::encoding) {
@@ -512,10 +512,7 @@ bool NativeModelerViewModel::restoreFromConsoleArtifact(const ResearchArtifactEn
 {
     ModelerInputs restored;
     try {
-        const Json::Reader document = Json::Reader::parse(envelope.parametersJSON.toUtf8());
-        if (!document.isObject())
-            return false;
-        restored = ModelerInputs::fromJson(document);
+        restored = Json::decode<ModelerInputs>(envelope.parametersJSON.toUtf8());
     } catch (const ConsoleError&) {
         return false;
     }

@@ -57,6 +57,22 @@ QList<HorizonLine> horizonLines(const ModelerPayoffCurveSet& curves, double unit
     return lines;
 }
 
+QList<double> breakevensWithinCurves(const ModelerPayoffCurveSet& curves,
+                                     const QList<double>& breakevens)
+{
+    if (curves.points.isEmpty())
+        return breakevens;
+    const auto [lowest, highest] = std::minmax_element(
+        curves.points.cbegin(), curves.points.cend(),
+        [](const ModelerPayoffPoint& a, const ModelerPayoffPoint& b) { return a.spot < b.spot; });
+    QList<double> within;
+    for (double breakeven : breakevens) {
+        if (breakeven >= lowest->spot && breakeven <= highest->spot)
+            within.append(breakeven);
+    }
+    return within;
+}
+
 QString xAxisTitle()
 {
     return QStringLiteral("Underlying Price ($)");

@@ -36,6 +36,12 @@ struct HorizonLine
 // One line per horizon text, in order of first appearance.
 QList<HorizonLine> horizonLines(const ModelerPayoffCurveSet& curves, double unitMultiplier);
 
+// The breakevens that lie within the curves' spot range. A breakeven far outside it is still
+// reported beside the chart; drawing its rule would stretch the axis and squeeze the curves
+// into a sliver. With no points every breakeven is kept, as the chart then shows only rules.
+QList<double> breakevensWithinCurves(const ModelerPayoffCurveSet& curves,
+                                     const QList<double>& breakevens);
+
 QString xAxisTitle();
 // Per contract when the multiplier is above 1, per share otherwise.
 QString yAxisTitle(double unitMultiplier);

@@ -1,6 +1,7 @@
 #include "Design/ConsoleBadge.h"
 
 #include "Design/ConsoleCardPainter.h"
+#include "Design/ConsoleElision.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleTheme.h"
 
@@ -47,8 +48,26 @@ void ConsoleBadge::setText(const QString& text)
     if (accessibleName().isEmpty() || accessibleName() == m_text)
         setAccessibleName(text);
     m_text = text;
+    showToolTip();
     updateGeometry();
     update();
+}
+
+void ConsoleBadge::setElidesText(bool elides)
+{
+    if (elides == m_elidesText)
+        return;
+    m_elidesText = elides;
+    setSizePolicy(elides ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    showToolTip();
+    updateGeometry();
+    update();
+}
+
+void ConsoleBadge::showToolTip()
+{
+    if (m_elidesText)
+        setToolTip(oneLine(m_text));
 }
 
 void ConsoleBadge::setTint(const ConsoleColor& tint)
@@ -70,7 +89,12 @@ QSize ConsoleBadge::sizeHint() const
 
 QSize ConsoleBadge::minimumSizeHint() const
 {
-    return sizeHint();
+    if (!m_elidesText)
+        return sizeHint();
+    const qreal textWidth =
+        QFontMetricsF(font()).horizontalAdvance(ConsoleElision::firstWord(oneLine(m_text)));
+    return {static_cast<int>(std::ceil(2 * horizontalInset + dotDiameter + dotToText + textWidth)),
+            sizeHint().height()};
 }
 
 void ConsoleBadge::paintEvent(QPaintEvent*)
@@ -93,6 +117,11 @@ void ConsoleBadge::paintEvent(QPaintEvent*)
     const qreal textLeft = horizontalInset + dotDiameter + dotToText;
     painter.setPen(ConsoleTheme::primaryInk().resolved());
     painter.setFont(font());
-    painter.drawText(QRectF(textLeft, 0.0, bounds.width() - textLeft, bounds.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, oneLine(m_text));
+    const QRectF textBox(textLeft, 0.0, bounds.width() - textLeft - horizontalInset + 1.0,
+                         bounds.height());
+    const QString shown =
+        m_elidesText
+            ? QFontMetricsF(font()).elidedText(oneLine(m_text), Qt::ElideRight, textBox.width())
+            : oneLine(m_text);
+    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, shown);
 }

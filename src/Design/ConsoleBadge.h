@@ -5,7 +5,8 @@
 #include <QWidget>
 
 // A small tag: a tinted dot and one line of text on an elevated plate with a tinted border.
-// It always takes the full width of its text.
+// It takes the full width of its text, unless it elides: then a layout may narrow it down to its
+// first word and "…", and its tool tip holds the whole text.
 class ConsoleBadge : public QWidget
 {
     Q_OBJECT
@@ -20,6 +21,9 @@ public:
     ConsoleColor tint() const { return m_tint; }
     void setTint(const ConsoleColor& tint);
 
+    bool elidesText() const { return m_elidesText; }
+    void setElidesText(bool elides);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -27,6 +31,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void showToolTip();
+
     QString m_text;
     ConsoleColor m_tint;
+    bool m_elidesText = false;
 };

@@ -34,3 +34,8 @@ void ConsoleModuleControlBar::addTrailing(QWidget* widget)
 {
     m_rows->addTrailingWidget(widget);
 }
+
+void ConsoleModuleControlBar::addShrinkingTrailing(QWidget* widget)
+{
+    m_rows->addShrinkingTrailingWidget(widget);
+}

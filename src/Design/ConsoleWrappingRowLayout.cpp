@@ -74,6 +74,12 @@ void ConsoleWrappingRowLayout::addTrailingWidget(QWidget* widget)
     invalidate();
 }
 
+void ConsoleWrappingRowLayout::addShrinkingTrailingWidget(QWidget* widget)
+{
+    addTrailingWidget(widget);
+    m_shrinking.append(m_trailing.last());
+}
+
 void ConsoleWrappingRowLayout::addItem(QLayoutItem* item)
 {
     m_leading.append(item);
@@ -98,6 +104,7 @@ QLayoutItem* ConsoleWrappingRowLayout::takeAt(int index)
         return nullptr;
     QLayoutItem* item = index < m_leading.size() ? m_leading.takeAt(index)
                                                  : m_trailing.takeAt(index - m_leading.size());
+    m_shrinking.removeAll(item);
     invalidate();
     return item;
 }
@@ -138,7 +145,8 @@ QSize ConsoleWrappingRowLayout::minimumSize() const
     // Every item on a row of its own; the true height follows the width (heightForWidth).
     QSize widest(0, 0);
     for (const QLayoutItem* item : visibleItems(m_leading + m_trailing))
-        widest = widest.expandedTo({item->sizeHint().width(), item->minimumSize().height()});
+        widest = widest.expandedTo(
+            {itemSpan(item, QLAYOUTSIZE_MAX, true), item->minimumSize().height()});
     return widest.grownBy(contentsMargins());
 }
 
@@ -153,17 +161,22 @@ void ConsoleWrappingRowLayout::setGeometry(const QRect& rect)
     for (const Row& row : placed) {
         const int height = rowHeight(row, width);
         int left = content.left();
-        const auto place = [&](QLayoutItem* item) {
-            const int itemSpan = itemWidth(item, width);
-            const int itemTall = std::min(itemHeight(item, itemSpan), height);
-            item->setGeometry(QRect(left, top + (height - itemTall) / 2, itemSpan, itemTall));
-            left += itemSpan + spacing();
+        const auto place = [&](QLayoutItem* item, int span) {
+            const int itemTall = std::min(itemHeight(item, span), height);
+            item->setGeometry(QRect(left, top + (height - itemTall) / 2, span, itemTall));
+            left += span + spacing();
         };
         for (QLayoutItem* item : row.left)
-            place(item);
-        left = content.left() + width - rowWidth(row.right, width);
-        for (QLayoutItem* item : row.right)
-            place(item);
+            place(item, itemWidth(item, width));
+        const int leftEnd = left - (row.left.isEmpty() ? 0 : spacing());
+        const int room = content.left() + width - leftEnd - (row.left.isEmpty() ? 0 : m_minimumGap);
+        const QList<int> widths = fittedWidths(row.right, width, room);
+        int used = widths.isEmpty() ? 0 : spacing() * int(widths.size() - 1);
+        for (int span : widths)
+            used += span;
+        left = content.left() + width - used;
+        for (qsizetype i = 0; i < row.right.size(); ++i)
+            place(row.right[i], widths[i]);
         top += height + spacing();
     }
 }
@@ -172,8 +185,11 @@ QList<ConsoleWrappingRowLayout::Row> ConsoleWrappingRowLayout::rows(int width) c
 {
     const QList<QLayoutItem*> leading = visibleItems(m_leading);
     const QList<QLayoutItem*> trailing = visibleItems(m_trailing);
+    int tightest = trailing.isEmpty() ? 0 : spacing() * int(trailing.size() - 1);
+    for (const QLayoutItem* item : trailing)
+        tightest += itemSpan(item, width, true);
     if (!leading.isEmpty() && !trailing.isEmpty() &&
-        rowWidth(leading, width) + m_minimumGap + rowWidth(trailing, width) <= width)
+        rowWidth(leading, width) + m_minimumGap + tightest <= width)
         return {Row{leading, trailing}};
 
     // Each group on rows of its own.
@@ -193,6 +209,39 @@ int ConsoleWrappingRowLayout::rowWidth(const QList<QLayoutItem*>& items, int wid
     for (const QLayoutItem* item : items)
         total += itemWidth(item, width);
     return total;
+}
+
+int ConsoleWrappingRowLayout::itemSpan(const QLayoutItem* item, int width, bool tightest) const
+{
+    if (tightest && m_shrinking.contains(item))
+        return std::min(item->minimumSize().width(), width);
+    return itemWidth(item, width);
+}
+
+QList<int> ConsoleWrappingRowLayout::fittedWidths(const QList<QLayoutItem*>& items, int width,
+                                                  int room) const
+{
+    QList<int> widths;
+    int excess = -room + (items.isEmpty() ? 0 : spacing() * int(items.size() - 1));
+    for (const QLayoutItem* item : items) {
+        widths.append(itemWidth(item, width));
+        excess += widths.last();
+    }
+    // Every shrinking item gives up the same width until it reaches its minimum.
+    while (excess > 0) {
+        int giving = 0;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            giving += widths[i] > itemSpan(items[i], width, true) ? 1 : 0;
+        if (giving == 0)
+            break;
+        const int share = (excess + giving - 1) / giving;
+        for (qsizetype i = 0; i < items.size() && excess > 0; ++i) {
+            const int less = std::min({share, excess, widths[i] - itemSpan(items[i], width, true)});
+            widths[i] -= less;
+            excess -= less;
+        }
+    }
+    return widths;
 }
 
 int ConsoleWrappingRowLayout::rowHeight(const Row& row, int width) const

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Architecture/ConsoleQuantError.h"
-#include "Platform/JsonCodec.h"
+#include "Platform/JsonRecord.h"
 
 #include <QByteArray>
 
@@ -10,7 +10,7 @@
 template <typename Record> Record decodeAccountReply(const QByteArray& reply)
 {
     try {
-        return Record::fromJson(Json::Reader::parse(reply));
+        return Json::decode<Record>(reply);
     } catch (const Json::DecodeError& error) {
         throw ConsoleQuantError::decodingError(error.description());
     }

@@ -1,14 +1,11 @@
 #pragma once
 
-#include <QJsonObject>
+#include "Platform/JsonRecord.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
-
-namespace Json {
-class Reader;
-}
 
 // One sign-in provider linked to the account.
 struct ConnectedIdentityProvider
@@ -20,11 +17,14 @@ struct ConnectedIdentityProvider
     // provider + "-" + (subject, else email, else "linked"); only absence falls through.
     QString id() const;
 
-    QJsonObject toJson() const;
-    static ConnectedIdentityProvider fromJson(const Json::Reader& object);
-
     friend bool operator==(const ConnectedIdentityProvider&,
                            const ConnectedIdentityProvider&) = default;
+    static constexpr auto jsonFields()
+    {
+        using P = ConnectedIdentityProvider;
+        return std::tuple{Json::field("provider", &P::provider), Json::field("email", &P::email),
+                          Json::field("subject", &P::subject)};
+    }
 };
 
 // The account session as the research service reports it.
@@ -41,12 +41,22 @@ struct ConsoleIdentitySnapshot
     QStringList watchlist;
     std::optional<QString> sessionToken;
 
-    QJsonObject toJson() const;
-    // Throws Json::DecodeError naming the key that is missing or of the wrong type.
-    static ConsoleIdentitySnapshot fromJson(const Json::Reader& object);
-
     friend bool operator==(const ConsoleIdentitySnapshot&,
                            const ConsoleIdentitySnapshot&) = default;
+    static constexpr auto jsonFields()
+    {
+        using S = ConsoleIdentitySnapshot;
+        return std::tuple{Json::field("authenticated", &S::authenticated),
+                          Json::field("auth_method", &S::authMethod),
+                          Json::field("account_id", &S::accountId),
+                          Json::field("pass_key", &S::passKey),
+                          Json::field("display_name", &S::displayName),
+                          Json::field("email", &S::email),
+                          Json::field("email_is_private_relay", &S::emailIsPrivateRelay),
+                          Json::field("identities", &S::identities),
+                          Json::field("watchlist", &S::watchlist),
+                          Json::field("session_token", &S::sessionToken)};
+    }
 };
 
 // The reply of the browser sign-in start.
@@ -54,5 +64,8 @@ struct StartResp
 {
     QString authorizeURL;
 
-    static StartResp fromJson(const Json::Reader& object);
+    static constexpr auto jsonFields()
+    {
+        return std::tuple{Json::field("authorize_url", &StartResp::authorizeURL)};
+    }
 };

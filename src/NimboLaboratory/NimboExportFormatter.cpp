@@ -1,6 +1,7 @@
 #include "NimboLaboratory/NimboExportFormatter.h"
 
 #include "NimboLaboratory/NimboLabAnalysisResponse.h"
+#include "Platform/CsvField.h"
 #include "Platform/NumberFormat.h"
 #include "Platform/Sha256.h"
 
@@ -193,18 +194,6 @@ QString markdown(const NimboLabAnalysisResponse& analysis)
     return lines.join(u'\n');
 }
 
-QString csvTextField(const QString& text)
-{
-    QString field = text;
-    if (!field.isEmpty() && (field.front() == u'=' || field.front() == u'+' ||
-                             field.front() == u'-' || field.front() == u'@'))
-        field.prepend(u'\'');
-    if (field.contains(u',') || field.contains(u'"') || field.contains(u'\r') ||
-        field.contains(u'\n'))
-        field = u'"' + field.replace(u'"', QStringLiteral("\"\"")) + u'"';
-    return field;
-}
-
 QString walkForwardCSV(const NimboLabAnalysisResponse& analysis)
 {
     QString text = QStringLiteral(
@@ -212,10 +201,10 @@ QString walkForwardCSV(const NimboLabAnalysisResponse& analysis)
         "raw_low_vol_pct,raw_high_vol_pct,cal_low_vol_pct,cal_high_vol_pct,raw_hit_90,"
         "cal_hit_90,raw_below_p05,raw_above_p95,calibration_status,calibration_origins,qlike\n");
     for (const WalkForwardOriginPoint& point : analysis.walkForward.originTrace21GarchT8) {
-        const QStringList fields{csvTextField(point.security),
-                                 csvTextField(point.originDate),
-                                 csvTextField(point.completionDate),
-                                 csvTextField(point.regime),
+        const QStringList fields{CsvField::text(point.security),
+                                 CsvField::text(point.originDate),
+                                 CsvField::text(point.completionDate),
+                                 CsvField::text(point.regime),
                                  NumberFormat::fixed(point.expectedVolPct, 4),
                                  NumberFormat::fixed(point.realizedVolPct, 4),
                                  NumberFormat::fixed(point.rawLowVolPct, 4),
@@ -226,7 +215,7 @@ QString walkForwardCSV(const NimboLabAnalysisResponse& analysis)
                                  flagText(point.calHit90),
                                  flagText(point.rawBelowP05),
                                  flagText(point.rawAboveP95),
-                                 csvTextField(point.calibrationStatus),
+                                 CsvField::text(point.calibrationStatus),
                                  QString::number(point.calibrationOrigins),
                                  NumberFormat::fixed(point.qlike, 5)};
         text += fields.join(u',') + u'\n';

@@ -17,12 +17,8 @@ QString canonicalDigestHex(const NimboLabAnalysisResponse& analysis);
 QString markdown(const NimboLabAnalysisResponse& analysis);
 
 // The 21-session origin trace of the Student-t GARCH estimator, one line per origin under a
-// 17-column header, each line ended by a line feed. Text fields are quoted when they hold a
-// comma, a quote or a line break, and one that begins with "=", "+", "-" or "@" is prefixed with
-// an apostrophe, so a spreadsheet shows it as text instead of running it as a formula.
+// 17-column header, each line ended by a line feed. Text fields are written by CsvField, so a
+// spreadsheet shows them as text and never runs them as a formula.
 QString walkForwardCSV(const NimboLabAnalysisResponse& analysis);
-
-// One text field of the CSV as written.
-QString csvTextField(const QString& text);
 
 } // namespace NimboExportFormatter

@@ -298,9 +298,39 @@ QList<OriginTimelinePoint> originTimeline(const QList<WalkForwardOriginPoint>& t
         const WalkForwardOriginPoint& origin = trace[i];
         points.append({qint64(i - first), calibrated ? origin.calLowVolPct : origin.rawLowVolPct,
                        calibrated ? origin.calHighVolPct : origin.rawHighVolPct,
-                       origin.realizedVolPct, calibrated ? !origin.calHit90 : !origin.rawHit90});
+                       origin.realizedVolPct, calibrated ? !origin.calHit90 : !origin.rawHit90,
+                       origin.security});
     }
     return points;
+}
+
+QList<OriginTimelineSeries> originTimelineSeries(const QList<OriginTimelinePoint>& points)
+{
+    QList<OriginTimelineSeries> series;
+    for (const OriginTimelinePoint& point : points) {
+        auto found = std::find_if(series.begin(), series.end(), [&](const auto& each) {
+            return each.security == point.security;
+        });
+        if (found == series.end()) {
+            series.append(
+                {point.security, QString(), NimboTint::primaryInk, NimboTint::electricBlue, {}});
+            found = series.end() - 1;
+        }
+        found->points.append(point);
+    }
+    const QString realized = QStringLiteral("Realized \u03c3");
+    if (series.size() == 1) {
+        series.first().name = realized;
+        return series;
+    }
+    // Several securities: each its own hue for line and band, named in the legend.
+    static const NimboTint tints[] = {NimboTint::electricBlue, NimboTint::violetSoft,
+                                      NimboTint::signalCyan, NimboTint::emerald};
+    for (qsizetype i = 0; i < series.size(); ++i) {
+        series[i].name = realized + QStringLiteral(" \u00b7 ") + series[i].security;
+        series[i].lineTint = series[i].bandTint = tints[i % std::size(tints)];
+    }
+    return series;
 }
 
 QString originTimelineTitle(qsizetype keptPoints)

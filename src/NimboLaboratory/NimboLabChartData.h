@@ -121,7 +121,20 @@ struct OriginTimelinePoint
     double high = 0;
     double realized = 0;
     bool miss = false;
+    QString security;
     bool operator==(const OriginTimelinePoint&) const = default;
+};
+
+// One security's kept origins: its own realized line and band. A panel interleaves its
+// securities' origins by date, and one line through them all would zigzag between levels.
+struct OriginTimelineSeries
+{
+    QString security;
+    QString name; // "Realized σ", or "Realized σ · GOOG" when the trace holds several securities
+    NimboTint lineTint = NimboTint::primaryInk;
+    NimboTint bandTint = NimboTint::electricBlue;
+    QList<OriginTimelinePoint> points;
+    bool operator==(const OriginTimelineSeries&) const = default;
 };
 
 struct RankingRow
@@ -151,6 +164,8 @@ QList<CoverageBar> coverageBars(const std::optional<WalkForwardMethodStats>& sta
 constexpr qsizetype timelineOrigins = 80;
 QList<OriginTimelinePoint> originTimeline(const QList<WalkForwardOriginPoint>& trace,
                                           bool calibrated);
+// The kept points by security, in order of first appearance, each keeping its position.
+QList<OriginTimelineSeries> originTimelineSeries(const QList<OriginTimelinePoint>& points);
 QString originTimelineTitle(qsizetype keptPoints);
 QStringList rankingHeader();
 QList<RankingRow> rankingRows(const QMap<QString, WalkForwardMethodStats>& metrics);

@@ -297,6 +297,10 @@ QCoro::Task<NimboLabAnalysisResult> NimboLabHTTPClient::analyze(NimboLabAnalyzeR
     const QString notice = result.fixtureFallback->notice();
     result.analysis.fallbackReason =
         result.analysis.fallbackReason ? notice + u' ' + *result.analysis.fallbackReason : notice;
+    // The notice changed the document, so the fixture's digest no longer describes it: carry the
+    // digest of the analysis as it now reads, which the inspector, the brief and Copy Digest show.
+    result.analysis.exportDigestSha256.clear();
+    result.analysis.exportDigestSha256 = NimboExportFormatter::canonicalDigestHex(result.analysis);
     co_return result;
 }
 

@@ -49,6 +49,10 @@ QString activeEstimatorCaption(const EstimatorLabCard* card, const QString& prim
 
 std::optional<EstimatorReadout> estimatorReadout(const EstimatorLabCard& card, qint64 horizon)
 {
+    // A fit that did not converge (one pinned at a bound among them) is ineligible however many
+    // bars the sample has; saying "< N bars" then would blame the data.
+    if (!card.eligible && !card.converged)
+        return EstimatorReadout{QStringLiteral("Ineligible (fit not converged)"), true};
     if (!card.eligible)
         return EstimatorReadout{QStringLiteral("Ineligible (< ") + QString::number(card.minBars) +
                                     QStringLiteral(" bars)"),

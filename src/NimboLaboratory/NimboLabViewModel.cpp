@@ -3,15 +3,13 @@
 #include "NimboLaboratory/NimboExportFormatter.h"
 #include "NimboLaboratory/NimboLabFixtures.h"
 #include "NimboLaboratory/NimboLabSelections.h"
-#include "Platform/AtomicFileWrite.h"
 #include "Platform/ExportFileName.h"
-#include "Platform/FilePanelPresenter.h"
+#include "Platform/FileExport.h"
 #include "Platform/JsonCodec.h"
 #include "Platform/NumberFormat.h"
 #include "SavedResearch/ResearchSnapshotSave.h"
 #include "SavedResearch/SavedResearchStore.h"
 
-#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -391,19 +389,17 @@ void NimboLabViewModel::presentSaveExportPanel(NimboExportFormat format)
                        error.description());
         return;
     }
-    if (!m_filePanels)
+    const std::optional<FileExport::Saved> saved = FileExport::writeWithSavePanel(
+        m_filePanels.get(), exportFileName(format), nameFilter(format), bytes);
+    if (!saved)
         return;
-    const std::optional<QString> path =
-        m_filePanels->chooseSaveLocation(exportFileName(format), nameFilter(format));
-    if (!path || path->isEmpty())
-        return;
-    if (const std::optional<QString> failure = AtomicFileWrite::write(*path, bytes)) {
-        setErrorBanner(QStringLiteral("Could not export research artifact: ") + *failure);
+    if (saved->failure) {
+        setErrorBanner(QStringLiteral("Could not export research artifact: ") + *saved->failure);
         return;
     }
     setStatusBanner(QStringLiteral("Saved reproducible ") +
                     NimboExportFormats::fileExtension(format).toUpper() +
-                    QStringLiteral(" artifact to ") + QFileInfo(*path).fileName() + u'.');
+                    QStringLiteral(" artifact to ") + saved->fileName + u'.');
 }
 
 void NimboLabViewModel::setPasteboardWriter(PasteboardWriter writer)

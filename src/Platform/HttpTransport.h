@@ -26,7 +26,8 @@ struct HttpRequest
     std::optional<QByteArray> body;
     // The whole request, answer included, ends by then: also a reply that keeps streaming.
     std::chrono::milliseconds timeout{std::chrono::seconds(30)};
-    // A reply body larger than this ends the request as a failure; it is never read whole.
+    // A reply body larger than this ends the request as a failure the moment it passes the cap,
+    // whatever its framing (announced length, chunked, until the connection closes).
     qint64 maximumBodyBytes = 32LL * 1024 * 1024;
 };
 
@@ -55,8 +56,9 @@ public:
 // Every HTTP call of the console goes through this one class and its one network access
 // manager: never answered from a cache, redirects followed only within the same origin (so
 // identity headers never reach a host the allow-check refused), a per-request time-out and body
-// cap, and failures returned as values rather than thrown. Requests still waiting when the
-// transport goes away end with a failure.
+// cap, and failures returned as values rather than thrown. Replies come uncompressed and over
+// HTTP/1.1, so the bytes counted against the cap are the bytes the console keeps. Requests still
+// waiting when the transport goes away end with a failure.
 class HttpTransport
 {
 public:

@@ -34,6 +34,15 @@
 // its own shape (a polymorphic leg) provides `static T readJson(const Json::Reader&)` and
 // `QJsonValue writeJson() const`.
 //
+// A field whose value has a rule of its own (a number inside a range, a UUID written in
+// capitals, an enumeration whose raw values live beside it) names a form: a type with
+// `static V read(const Json::Reader&)` and, where the plain writing does not do,
+// `static QJsonValue write(const V&)`, V being the member's type (its value type for an optional,
+// whose absence and null the form never sees):
+//
+//     struct PositivePrice { static double read(const Json::Reader&); };
+//     Json::field<PositivePrice>("bid", &Quote::bid)
+//
 // Timestamps differ by laboratory only in how they are written, so the date rule is a type
 // parameter of decode and encode that travels down into every nested record.
 
@@ -56,7 +65,12 @@ struct MillisecondDates
 template <typename T> inline constexpr bool isOptionalMember = false;
 template <typename T> inline constexpr bool isOptionalMember<std::optional<T>> = true;
 
-template <typename Record, typename Member> struct Field
+// The form of a field without a rule of its own: its type's plain reading and writing.
+struct PlainForm
+{
+};
+
+template <typename Record, typename Member, typename Form = PlainForm> struct Field
 {
     const char* key;
     Member Record::*member;
@@ -64,19 +78,30 @@ template <typename Record, typename Member> struct Field
     bool writesNullWhenAbsent = false;
 };
 
-template <typename Record, typename Member>
-constexpr Field<Record, Member> field(const char* key, Member Record::*member)
+template <typename Form = PlainForm, typename Record, typename Member>
+constexpr Field<Record, Member, Form> field(const char* key, Member Record::*member)
 {
     return {key, member, false};
 }
 
 // An optional field whose key a peer expects to see even when the value is absent: written as
 // null then, read like any optional field.
-template <typename Record, typename Member>
-constexpr Field<Record, Member> nullableField(const char* key, Member Record::*member)
+template <typename Form = PlainForm, typename Record, typename Member>
+constexpr Field<Record, Member, Form> nullableField(const char* key, Member Record::*member)
 {
     static_assert(isOptionalMember<Member>, "only an optional field can be written as null");
     return {key, member, true};
+}
+
+// Reads text that `recognise` turns into a value (an optional); any other text fails with
+// "\"<text>\" <refusal>", for example "\"butterfly\" is not a strategy of the modeler".
+template <typename Recognise>
+auto readRecognisedText(const Reader& reader, Recognise recognise, const char* refusal)
+{
+    const QString text = reader.toString();
+    if (auto value = recognise(text))
+        return *value;
+    reader.fail(QStringLiteral("\"%1\" %2").arg(text, QLatin1StringView(refusal)));
 }
 
 // The wire texts of an enumeration:
@@ -279,34 +304,50 @@ template <FieldRecord T, typename Dates> struct Codec<T, Dates>
     }
 
 private:
-    template <typename Member>
-    static void readField(const Reader& reader, T& record, const Field<T, Member>& field)
+    template <typename Member, typename Form>
+    static void readField(const Reader& reader, T& record, const Field<T, Member, Form>& field)
     {
         const QString key = QString::fromLatin1(field.key);
         if constexpr (IsOptional<Member>::value) {
             if (const auto member = reader.optionalAt(key))
-                record.*field.member =
-                    Codec<typename IsOptional<Member>::Inner, Dates>::read(*member);
+                record.*field.member = readValue<typename IsOptional<Member>::Inner, Form>(*member);
             else
                 record.*field.member = std::nullopt;
         } else {
-            record.*field.member = Codec<Member, Dates>::read(reader.at(key));
+            record.*field.member = readValue<Member, Form>(reader.at(key));
         }
     }
 
-    template <typename Member>
-    static void writeField(QJsonObject& object, const T& record, const Field<T, Member>& field)
+    template <typename Member, typename Form>
+    static void writeField(QJsonObject& object, const T& record,
+                           const Field<T, Member, Form>& field)
     {
         const Member& value = record.*field.member;
         if constexpr (IsOptional<Member>::value) {
             if (value)
                 object.insert(QString::fromLatin1(field.key),
-                              Codec<typename IsOptional<Member>::Inner, Dates>::write(*value));
+                              writeValue<typename IsOptional<Member>::Inner, Form>(*value));
             else if (field.writesNullWhenAbsent)
                 object.insert(QString::fromLatin1(field.key), QJsonValue(QJsonValue::Null));
         } else {
-            object.insert(QString::fromLatin1(field.key), Codec<Member, Dates>::write(value));
+            object.insert(QString::fromLatin1(field.key), writeValue<Member, Form>(value));
         }
+    }
+
+    template <typename Value, typename Form> static Value readValue(const Reader& reader)
+    {
+        if constexpr (requires { Form::read(reader); })
+            return Form::read(reader);
+        else
+            return Codec<Value, Dates>::read(reader);
+    }
+
+    template <typename Value, typename Form> static QJsonValue writeValue(const Value& value)
+    {
+        if constexpr (requires { Form::write(value); })
+            return Form::write(value);
+        else
+            return Codec<Value, Dates>::write(value);
     }
 };
 

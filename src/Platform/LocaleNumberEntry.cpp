@@ -11,7 +11,8 @@ QString text(double value, int maximumFractionDigits, const QLocale& locale)
     if (!std::isfinite(value))
         return QString();
     QString fixed = NumberFormat::fixed(value, maximumFractionDigits);
-    if (fixed.contains(u'.')) {
+    // Trailing zeros of the decimals go; those of an exponent ("1.2e+300") are the number's.
+    if (fixed.contains(u'.') && !fixed.contains(u'e')) {
         while (fixed.endsWith(u'0'))
             fixed.chop(1);
         if (fixed.endsWith(u'.'))

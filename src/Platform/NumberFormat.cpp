@@ -28,6 +28,14 @@ QString toCharsText(double value, std::chars_format format, int precision)
     return QString::fromLatin1(buffer.data(), qsizetype(result.ptr - buffer.data()));
 }
 
+// A finite magnitude in fixed point, or compactly when it is too large for that.
+QString fixedMagnitude(double magnitude, int decimals)
+{
+    if (magnitude >= compactFrom)
+        return toCharsText(magnitude, std::chars_format::general, 6);
+    return toCharsText(magnitude, std::chars_format::fixed, decimals);
+}
+
 struct Conversion
 {
     bool plus = false;
@@ -71,13 +79,12 @@ QString formatOne(const Conversion& conversion, double value)
     if (!std::isfinite(magnitude))
         body = nonFiniteText(magnitude);
     else if (conversion.type == u'f')
-        body = toCharsText(magnitude, std::chars_format::fixed,
-                           conversion.precision < 0 ? 6 : conversion.precision);
+        body = fixedMagnitude(magnitude, conversion.precision < 0 ? 6 : conversion.precision);
     else if (conversion.type == u'e')
         body = toCharsText(magnitude, std::chars_format::scientific,
                            conversion.precision < 0 ? 6 : conversion.precision);
     else if (conversion.type == u'd')
-        body = toCharsText(magnitude, std::chars_format::fixed, 0);
+        body = fixedMagnitude(magnitude, 0);
     else // 'g': printf's general form, trailing zeros removed
         body = toCharsText(magnitude, std::chars_format::general,
                            conversion.precision < 0 ? 6 : std::max(conversion.precision, 1));
@@ -106,7 +113,8 @@ QString fixed(double value, int decimals)
 {
     if (!std::isfinite(value))
         return nonFiniteText(value);
-    return toCharsText(value, std::chars_format::fixed, std::max(decimals, 0));
+    const QString sign = std::signbit(value) ? QStringLiteral("-") : QString();
+    return sign + fixedMagnitude(std::fabs(value), std::max(decimals, 0));
 }
 
 QString shortest(double value)

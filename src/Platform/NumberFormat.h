@@ -8,16 +8,23 @@
 // the console's texts follow C printf, which rounds the exact binary value half to even.
 namespace NumberFormat {
 
-// printf("%.<decimals>f"): fixed point, '.' as separator, no grouping. Non-finite values give
-// "nan", "inf" or "-inf" as printf does; callers that show them to users check first.
+// Magnitudes from here on have more integer digits than a double holds exactly and than any
+// field of the console can show (a reply's 1.79e308 would be 309 digits): fixed point gives way
+// to the compact form of six significant digits, "1.79769e+308", as printf's "%g" writes it.
+inline constexpr double compactFrom = 1e15;
+
+// printf("%.<decimals>f"): fixed point, '.' as separator, no grouping; the compact form from
+// compactFrom on. Non-finite values give "nan", "inf" or "-inf" as printf does; callers that show
+// them to users check first.
 QString fixed(double value, int decimals);
 
 // The shortest text that reads back as the same double ("0.1", "1e+21").
 QString shortest(double value);
 
 // A printf-style template with one number: %[+][ ][0][width][.precision](f|e|g|d) and %% for a
-// percent sign, e.g. "%.2f", "$%.0f", "%+.1f%%". Anything else is copied as it stands, as is a
-// conversion whose width or precision is above 1100.
+// percent sign, e.g. "%.2f", "$%.0f", "%+.1f%%"; "f" and "d" switch to the compact form from
+// compactFrom on, as fixed() does. Anything else is copied as it stands, as is a conversion whose
+// width or precision is above 1100.
 QString printfFormat(QStringView format, double value);
 
 // Strict reading of a user-typed or stored decimal number: optional surrounding white space, an

@@ -194,15 +194,19 @@ void SingleInstanceChannel::acceptConnections()
 void SingleInstanceChannel::serve(QLocalSocket* socket)
 {
     m_connections.insert(socket);
+    QPointer<QLocalSocket> guarded(socket);
+    const auto endIfOpen = [this, guarded] {
+        if (guarded)
+            finish(guarded);
+    };
+    // The idle timer starts again with every byte; the total one does not, so a connection that
+    // sends a byte now and then still gives its place back.
     auto* idle = new QTimer(socket);
     idle->setSingleShot(true);
     idle->start(idleDeadlineMilliseconds);
+    connect(idle, &QTimer::timeout, this, endIfOpen);
+    QTimer::singleShot(totalDeadlineMilliseconds, socket, endIfOpen);
     auto buffer = std::make_shared<QByteArray>();
-    QPointer<QLocalSocket> guarded(socket);
-    connect(idle, &QTimer::timeout, this, [this, guarded] {
-        if (guarded)
-            finish(guarded);
-    });
     connect(socket, &QLocalSocket::readyRead, this, [this, guarded, buffer, idle] {
         if (!guarded)
             return;
@@ -233,10 +237,7 @@ void SingleInstanceChannel::serve(QLocalSocket* socket)
         if (guarded && guarded->state() == QLocalSocket::UnconnectedState)
             finish(guarded);
     });
-    connect(socket, &QLocalSocket::disconnected, this, [this, guarded] {
-        if (guarded)
-            finish(guarded);
-    });
+    connect(socket, &QLocalSocket::disconnected, this, endIfOpen);
 }
 
 void SingleInstanceChannel::finish(QLocalSocket* socket)

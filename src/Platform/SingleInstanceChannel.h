@@ -13,7 +13,8 @@ class QLocalSocket;
 // opening a yarvo-mac:// sign-in callback) hands its URLs to the running console over a local
 // socket in a folder that only this user can enter, and exits. The running console answers a
 // few connections at a time, each for a short while and a small message only, so that no flood
-// of connections can use up its descriptors or close the channel.
+// of connections can use up its descriptors or close the channel, and no slow one can keep its
+// place: a connection ends after a second of silence or two seconds in all, whichever is first.
 class SingleInstanceChannel : public QObject
 {
     Q_OBJECT
@@ -21,6 +22,10 @@ class SingleInstanceChannel : public QObject
 public:
     static constexpr int maximumConnections = 4;
     static constexpr int idleDeadlineMilliseconds = 1000;
+    static constexpr int totalDeadlineMilliseconds = 2000;
+    // How long a later launch keeps trying to hand over its URLs: long enough for every place
+    // to come free once, as a connection holds one for at most the total deadline.
+    static constexpr int forwardTimeoutMilliseconds = 2 * totalDeadlineMilliseconds + 1000;
     static constexpr qsizetype maximumMessageBytes = 64 * 1024;
 
     // Where the socket goes: a path, or why there is none.
@@ -44,7 +49,8 @@ public:
 
     // True when a running console of this user answered and took the URLs (an empty list only
     // asks it to come to the front). A socket or a listener of another user is never written to.
-    bool forwardToRunningInstance(const QStringList& urls, int timeoutMilliseconds = 2000);
+    bool forwardToRunningInstance(const QStringList& urls,
+                                  int timeoutMilliseconds = forwardTimeoutMilliseconds);
 
     // Starts answering later launches; false, with listenError() saying why, when it cannot.
     bool listen();

@@ -27,6 +27,8 @@ struct AttributionConnectionMode
     }
 
     bool isLive() const { return kind == Kind::liveBackend; }
+    // The live base's host, "localhost" when it has none.
+    QString host() const;
 
     // "Live Backend · <host>" ("localhost" without a host), or
     // "Offline Bundled Replay · Synthetic Exhibits" whatever the reason.

@@ -1,5 +1,6 @@
 #include "PositionAttribution/PositionRecordRendering.h"
 
+#include "Platform/CsvField.h"
 #include "Platform/NumberFormat.h"
 #include "PositionAttribution/PositionResearchRecord.h"
 
@@ -41,18 +42,6 @@ QString markdownCodeSpan(const QString& text)
     return fence + content + fence;
 }
 
-QString csvTextField(const QString& text)
-{
-    QString field = text;
-    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
-    if (!field.isEmpty() && formulaStarts.contains(field.front()))
-        field.prepend(u'\'');
-    static const QRegularExpression needsQuotes(QStringLiteral("[\",\r\n]"));
-    if (field.contains(needsQuotes) || field.startsWith(u'\''))
-        return u'"' + QString(field).replace(u'"', QStringLiteral("\"\"")) + u'"';
-    return field;
-}
-
 QString digestPrefix(const QString& recordSha256)
 {
     return recordSha256.left(12) + QChar(0x2026);
@@ -91,8 +80,8 @@ QString offlineCSV(const PositionResearchRecordExport& record)
         "record_type,id,timestamp,modeled_value_usd,delta_usd,gamma_usd,vega_usd,theta_usd,"
         "rho_usd,residual_usd,total_modeled_pnl_usd")};
     for (const ValuationHistoryPoint& point : record.report.valuationHistory)
-        lines << QStringLiteral("checkpoint,") + csvTextField(point.checkpointId) + u',' +
-                     csvTextField(AttributionDateCodec::format(point.timestamp)) + u',' +
+        lines << QStringLiteral("checkpoint,") + CsvField::text(point.checkpointId) + u',' +
+                     CsvField::text(AttributionDateCodec::format(point.timestamp)) + u',' +
                      (point.modeledValueDollars ? sixDecimals(*point.modeledValueDollars)
                                                 : QString()) +
                      QStringLiteral(",,,,,,,");
@@ -100,8 +89,8 @@ QString offlineCSV(const PositionResearchRecordExport& record)
         const AttributionBreakdown& b = step.breakdown;
         QStringList fields{
             QStringLiteral("step"),
-            csvTextField(step.startCheckpointId + QStringLiteral("->") + step.endCheckpointId),
-            csvTextField(AttributionDateCodec::format(step.endTimestamp))};
+            CsvField::text(step.startCheckpointId + QStringLiteral("->") + step.endCheckpointId),
+            CsvField::text(AttributionDateCodec::format(step.endTimestamp))};
         for (double value :
              {step.endValueDollars, b.deltaDollars, b.gammaDollars, b.vegaDollars, b.thetaDollars,
               b.rhoDollars, b.residualDollars, b.totalModeledPnlDollars})

@@ -16,8 +16,6 @@ QString offlineCSV(const PositionResearchRecordExport& record);
 
 // `text` as one inline code span.
 QString markdownCodeSpan(const QString& text);
-// One CSV field holding text.
-QString csvTextField(const QString& text);
 
 // The first 12 characters of a digest and "…".
 QString digestPrefix(const QString& recordSha256);

@@ -75,7 +75,7 @@ QCoro::Task<> PositionWorkspaceViewModel::importRecord(QByteArray bytes,
     if (!m_liveClient) {
         ++m_importGeneration;
         setRequest(record.request);
-        setReport(record.report, record.request);
+        setReport(record.report, record.request, PositionFiguresSource::importedRecord);
         setScenarioReport(record.scenarioReport);
         setSelectedPresetId(std::nullopt);
         setStatusBanner(QStringLiteral("Imported saved research record offline."));
@@ -104,7 +104,7 @@ QCoro::Task<> PositionWorkspaceViewModel::importRecord(QByteArray bytes,
     }
     ++m_evaluationGeneration; // an evaluation of the previous position must not land on this one
     setRequest(record.request);
-    setReport(replay->value->report, record.request);
+    setReport(replay->value->report, record.request, PositionFiguresSource::serviceReplay);
     setScenarioReport(record.scenarioReport);
     setSelectedPresetId(std::nullopt);
     setSelectedStepIndex(0);
@@ -129,7 +129,8 @@ QCoro::Task<> PositionWorkspaceViewModel::hydrate(QByteArray bytes, QString kind
     }
     ++m_evaluationGeneration;
     setRequest(hydrated->value->request);
-    setReport(hydrated->value->report, hydrated->value->request);
+    setReport(hydrated->value->report, hydrated->value->request,
+              PositionFiguresSource::liveService);
     setSelectedPresetId(std::nullopt);
     setSelectedStepIndex(0);
     setSelectedLegId(std::nullopt);
@@ -148,12 +149,16 @@ QCoro::Task<QByteArray> PositionWorkspaceViewModel::exportPayload(QString format
         beginRequest();
         try {
             QByteArray bytes = co_await client->exportRecord(request, scenario, format);
-            if (self)
+            if (self) {
                 endRequest();
+                setServiceFailure(std::nullopt);
+            }
             co_return bytes;
-        } catch (...) {
-            if (self)
+        } catch (const std::exception& error) {
+            if (self) {
                 endRequest();
+                setServiceFailure(failureText(error));
+            }
             throw;
         }
     }
@@ -219,12 +224,15 @@ void PositionWorkspaceViewModel::saveToConsoleLibrary(SavedResearchStore& store,
          signedMoney(breakdown ? std::optional(breakdown->vegaDollars) : std::nullopt)},
         {QStringLiteral("Theta"),
          signedMoney(breakdown ? std::optional(breakdown->thetaDollars) : std::nullopt)}};
-    const QString title = request.position.strategyLabel + QStringLiteral(" (") +
-                          request.position.underlyingSymbol + u')';
-    const QString subtitle =
+    const QString title = positionTitle(request);
+    QString subtitle =
         QString::number(request.position.legs.size()) + QStringLiteral(" legs \u00b7 ") +
         QString::number(request.checkpoints.size()) + QStringLiteral(" checkpoints \u00b7 ") +
         Json::enumText(report.pricingEngine);
+    // A preset or a saved record sealed as a snapshot must not read as a live computation.
+    const std::optional<QString> origin = PositionFigures::snapshotOrigin(m_state->figuresSource);
+    if (origin)
+        subtitle += QStringLiteral(" \u00b7 ") + *origin;
     // The snapshot texts keep the laboratory's millisecond timestamps, so a restored exhibit
     // position is still equal to its exhibit.
     const ResearchSnapshotSave outcome = ResearchSnapshotSave::write(
@@ -237,11 +245,17 @@ void PositionWorkspaceViewModel::saveToConsoleLibrary(SavedResearchStore& store,
     }
     if (!onNotice)
         return;
+    QStringList remarks;
+    if (origin)
+        remarks.append(origin->toLower());
     if (editedSinceComputed)
-        onNotice(QStringLiteral("Saved Position Attribution snapshot to Research Library (the "
-                                "last computed position; edits since then are not in it)."));
-    else
-        onNotice(QStringLiteral("Saved Position Attribution snapshot to Research Library."));
+        remarks.append(
+            QStringLiteral("the last computed position; edits since then are not in it"));
+    onNotice(QStringLiteral("Saved Position Attribution snapshot to Research Library") +
+             (remarks.isEmpty()
+                  ? QString()
+                  : QStringLiteral(" (") + remarks.join(QStringLiteral("; ")) + u')') +
+             u'.');
 }
 
 bool PositionWorkspaceViewModel::restoreFromConsoleArtifact(
@@ -265,12 +279,14 @@ bool PositionWorkspaceViewModel::restoreFromConsoleArtifact(
     ++m_scenarioGeneration;
     ++m_importGeneration;
     setRequest(request);
-    setReport(report, request);
+    setReport(report, request, PositionFiguresSource::restoredSnapshot);
     setScenarioReport(std::nullopt); // it belonged to the previous position
     setSelectedPresetId(std::nullopt);
     setSelectedStepIndex(0);
     setSelectedLegId(std::nullopt);
     setErrorMessage(std::nullopt);
-    setStatusBanner(QStringLiteral("Restored snapshot: ") + envelope.title);
+    // The console's notice announces the restore; a status left from before would no longer
+    // describe the screen.
+    setStatusBanner(std::nullopt);
     return true;
 }

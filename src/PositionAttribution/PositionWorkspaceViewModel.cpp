@@ -89,6 +89,7 @@ PositionWorkspaceViewModel::PositionState PositionWorkspaceViewModel::openingSta
         state.request = first.request;
         state.report = first.report;
         state.reportRequest = first.request;
+        state.figuresSource = PositionFiguresSource::bundledPreset;
         state.scenarioReport = first.scenarioReport;
     }
     return state;
@@ -158,11 +159,29 @@ void PositionWorkspaceViewModel::setRequest(const PositionEvolutionRequest& requ
 
 void PositionWorkspaceViewModel::setReport(
     const std::optional<PositionEvolutionReport>& report,
-    const std::optional<PositionEvolutionRequest>& computedFrom)
+    const std::optional<PositionEvolutionRequest>& computedFrom, PositionFiguresSource source)
 {
-    m_state->reportRequest = report ? computedFrom : std::nullopt;
-    if (assignIfChanged(m_state->report, report))
+    // The same figures from another source, or for another request, read differently on screen.
+    bool changed = assignIfChanged(m_state->reportRequest, report ? computedFrom : std::nullopt);
+    changed =
+        assignIfChanged(m_state->figuresSource, report ? source : PositionFiguresSource::none) ||
+        changed;
+    changed = assignIfChanged(m_state->report, report) || changed;
+    if (changed)
         emit reportChanged();
+}
+
+void PositionWorkspaceViewModel::setServiceFailure(const std::optional<QString>& failure)
+{
+    if (assignIfChanged(m_serviceFailure, failure))
+        emit serviceFailureChanged();
+}
+
+void PositionWorkspaceViewModel::takePresets(const QList<PresetExhibit>& presets,
+                                             PositionFiguresSource source)
+{
+    m_presetsSource = source;
+    setPresets(presets);
 }
 
 void PositionWorkspaceViewModel::setScenarioReport(
@@ -276,6 +295,31 @@ QString PositionWorkspaceViewModel::failureText(const std::exception& error)
     return ConsoleError::describe(error);
 }
 
+QString PositionWorkspaceViewModel::positionTitle(const PositionEvolutionRequest& request)
+{
+    return request.position.strategyLabel + QStringLiteral(" (") +
+           request.position.underlyingSymbol + u')';
+}
+
+PositionSourceStatus PositionWorkspaceViewModel::sourceStatus() const
+{
+    return PositionFigures::status(m_state->figuresSource, m_connectionMode, m_serviceFailure);
+}
+
+std::optional<QString> PositionWorkspaceViewModel::staleReportNotice() const
+{
+    if (!m_state->report || !m_state->reportRequest || *m_state->reportRequest == m_state->request)
+        return std::nullopt;
+    const QString computed = positionTitle(*m_state->reportRequest);
+    const QString onScreen = positionTitle(m_state->request);
+    if (computed != onScreen)
+        return QStringLiteral("These figures belong to ") + computed + QStringLiteral(", not to ") +
+               onScreen + QStringLiteral(", which has not been computed yet.");
+    return QStringLiteral("These figures belong to ") + computed +
+           QStringLiteral(" as it was before its latest edit; the edited position has not been "
+                          "computed yet.");
+}
+
 QUrl PositionWorkspaceViewModel::liveBaseURL() const
 {
     if (const auto* http = dynamic_cast<const HTTPPositionAttributionClient*>(m_liveClient.get()))
@@ -301,7 +345,7 @@ void PositionWorkspaceViewModel::applyPresetModel(const PresetExhibit& preset)
 {
     setSelectedPresetId(preset.presetId);
     setRequest(preset.request);
-    setReport(preset.report, preset.request);
+    setReport(preset.report, preset.request, m_presetsSource);
     setScenarioReport(preset.scenarioReport);
     setSelectedStepIndex(0);
     setSelectedLegId(std::nullopt);
@@ -342,7 +386,7 @@ QCoro::Task<> PositionWorkspaceViewModel::loadPresets()
             setErrorMessage(failure);
             return;
         }
-        setPresets(bundled);
+        takePresets(bundled, PositionFiguresSource::bundledPreset);
         reapplyPreset(previous);
         setErrorMessage(std::nullopt);
     };
@@ -359,7 +403,7 @@ QCoro::Task<> PositionWorkspaceViewModel::loadPresets()
     if (!self || !outcome || generation != m_presetGeneration)
         co_return;
     if (outcome->value) {
-        setPresets(*outcome->value);
+        takePresets(*outcome->value, PositionFiguresSource::servicePreset);
         setConnectionMode(AttributionConnectionMode::liveBackend(liveBaseURL()));
         setErrorMessage(std::nullopt);
         reapplyPreset(previous);
@@ -403,6 +447,7 @@ QCoro::Task<> PositionWorkspaceViewModel::updateEndpoint(QString text)
     m_liveClient = client;
     setEndpointURLString(client->baseURL().toString());
     setConnectionMode(AttributionConnectionMode::liveBackend(client->baseURL()));
+    setServiceFailure(std::nullopt); // a new service has not failed yet
     setErrorMessage(std::nullopt);
     co_await loadPresets();
 }
@@ -439,7 +484,7 @@ QCoro::Task<> PositionWorkspaceViewModel::evaluatePosition()
     if (!m_connectionMode.isLive()) {
         if (const PresetExhibit* preset = exhibitMatchingRequest()) {
             ++m_evaluationGeneration; // an attribution still on its way is superseded
-            setReport(preset->report, preset->request);
+            setReport(preset->report, preset->request, m_presetsSource);
             setScenarioReport(preset->scenarioReport);
             setErrorMessage(std::nullopt);
             co_return;
@@ -462,7 +507,7 @@ QCoro::Task<> PositionWorkspaceViewModel::evaluatePosition()
         setErrorMessage(attribution->failure);
         co_return;
     }
-    setReport(attribution->value, sent);
+    setReport(attribution->value, sent, PositionFiguresSource::liveService);
     setConnectionMode(AttributionConnectionMode::liveBackend(liveBaseURL()));
     setErrorMessage(std::nullopt);
 

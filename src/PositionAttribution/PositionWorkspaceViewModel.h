@@ -3,6 +3,7 @@
 #include "Architecture/AuthHeaderProvider.h"
 #include "Platform/DeferredValue.h"
 #include "PositionAttribution/AttributionConnectionMode.h"
+#include "PositionAttribution/PositionFiguresSource.h"
 #include "PositionAttribution/PositionResearchRecord.h"
 
 #include <QCoroTask>
@@ -55,6 +56,8 @@ public:
     static PositionEvolutionRequest builtInManualRequest();
     // The sentence of a failure for the error banner.
     static QString failureText(const std::exception& error);
+    // "Manual Call Position (NVDA)": the strategy label and the underlying symbol.
+    static QString positionTitle(const PositionEvolutionRequest& request);
 
     const QList<PresetExhibit>& presets() const { return m_state->presets; }
     void setPresets(const QList<PresetExhibit>& presets);
@@ -97,6 +100,16 @@ public:
     {
         return m_state->reportRequest;
     }
+    // Where the shown report came from; changes with the report (reportChanged).
+    PositionFiguresSource figuresSource() const { return m_state->figuresSource; }
+    // Why the service's last request failed; none once it has answered again or the endpoint
+    // changed.
+    const std::optional<QString>& serviceFailure() const { return m_serviceFailure; }
+    // The header's badge: where the figures come from and how the service is doing.
+    PositionSourceStatus sourceStatus() const;
+    // A sentence for every stage while the shown report was computed for another request (an
+    // edit or import the service has not computed): none while the report is the request's own.
+    std::optional<QString> staleReportNotice() const;
 
     std::optional<MarketObservationCheckpoint> activeAnchorCheckpoint() const;
     QList<WaterfallComponent> activeWaterfall() const;
@@ -136,7 +149,7 @@ public:
     // given only once the library file was written.
     void saveToConsoleLibrary(SavedResearchStore& store, const NoticeCallback& onNotice);
     // Loads a snapshot of this laboratory whole, or nothing (false, with the reason in the error
-    // banner when it was this laboratory's but unreadable).
+    // banner when it was this laboratory's but unreadable). The caller announces a restore.
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
 
 signals:
@@ -157,6 +170,7 @@ signals:
     void errorMessageChanged();
     void statusBannerChanged();
     void savedRecordsChanged();
+    void serviceFailureChanged();
 
 private:
     // What a service request brought: its value, or why there is none.
@@ -171,9 +185,13 @@ private:
     template <typename T, typename Start>
     QCoro::Task<std::optional<Outcome<T>>> runRequest(Start start);
 
-    // The report together with the request it was computed from.
+    // The report together with the request it was computed from and where it came from.
     void setReport(const std::optional<PositionEvolutionReport>& report,
-                   const std::optional<PositionEvolutionRequest>& computedFrom);
+                   const std::optional<PositionEvolutionRequest>& computedFrom,
+                   PositionFiguresSource source);
+    void setServiceFailure(const std::optional<QString>& failure);
+    // The preset list with where its exhibits came from.
+    void takePresets(const QList<PresetExhibit>& presets, PositionFiguresSource source);
     void applyPresetModel(const PresetExhibit& preset);
     // Applies the selected exhibit of the new list, else its first, unless the user's edits of
     // the position would be lost.
@@ -208,12 +226,15 @@ private:
         PositionEvolutionRequest request;
         std::optional<PositionEvolutionReport> report;
         std::optional<PositionEvolutionRequest> reportRequest;
+        PositionFiguresSource figuresSource = PositionFiguresSource::none;
         std::optional<ScenarioAnalysisReport> scenarioReport;
     };
     // The first exhibit of the preset resource, or the built-in manual request without reports.
     PositionState openingState() const;
 
     DeferredValue<PositionState> m_state;
+    PositionFiguresSource m_presetsSource = PositionFiguresSource::bundledPreset;
+    std::optional<QString> m_serviceFailure;
     AttributionConnectionMode m_connectionMode;
     QString m_endpointURLString;
     qint64 m_selectedStepIndex = 0;
@@ -252,5 +273,6 @@ PositionWorkspaceViewModel::runRequest(Start start)
     endRequest();
     if (endpoint != m_endpointGeneration)
         co_return std::nullopt; // sent to an endpoint the user has since left
+    setServiceFailure(outcome.value ? std::nullopt : std::optional(outcome.failure));
     co_return outcome;
 }

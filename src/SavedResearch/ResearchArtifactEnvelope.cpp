@@ -1,7 +1,6 @@
 #include "SavedResearch/ResearchArtifactEnvelope.h"
 
 #include "Platform/Iso8601.h"
-#include "Platform/JsonCodec.h"
 #include "Platform/Sha256.h"
 
 #include <QRegularExpression>
@@ -44,80 +43,50 @@ ResearchArtifactEnvelope ResearchArtifactEnvelope::make(
     return envelope;
 }
 
-QString ResearchArtifactEnvelope::idText() const
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
 bool ResearchArtifactEnvelope::digestMatches() const
 {
     return computeDigest(laboratoryId, parametersJSON, responseJSON) == contentSHA256;
 }
 
-QJsonObject ResearchArtifactEnvelope::toJson() const
+QUuid ResearchArtifactEnvelope::IdText::read(const Json::Reader& reader)
 {
-    QJsonObject metrics;
-    for (auto it = summaryMetrics.begin(); it != summaryMetrics.end(); ++it)
-        metrics.insert(it.key(), it.value());
-    return Json::ObjectBuilder()
-        .set(QStringLiteral("schema_version"), schemaVersion)
-        .set(QStringLiteral("id"), idText())
-        .set(QStringLiteral("laboratory_id"), laboratoryId)
-        .set(QStringLiteral("destination"), ConsoleDestinations::rawValue(destination))
-        .set(QStringLiteral("title"), title)
-        .set(QStringLiteral("subtitle"), subtitle)
-        .set(QStringLiteral("notes"), notes)
-        .set(QStringLiteral("created_at"), Iso8601::format(createdAt))
-        .set(QStringLiteral("parameters_json"), parametersJSON)
-        .set(QStringLiteral("response_json"), responseJSON)
-        .set(QStringLiteral("summary_metrics"), metrics)
-        .set(QStringLiteral("content_sha256"), contentSHA256);
+    return Json::readRecognisedText(
+        reader,
+        [](const QString& text) {
+            return isCanonicalUuidText(text) ? std::optional(QUuid::fromString(text))
+                                             : std::nullopt;
+        },
+        "is not a UUID");
 }
 
-ResearchArtifactEnvelope ResearchArtifactEnvelope::fromJson(const Json::Reader& object)
+QJsonValue ResearchArtifactEnvelope::IdText::write(const QUuid& id)
 {
-    if (!object.isObject())
-        object.fail(QStringLiteral("Expected one research snapshot object"));
-    ResearchArtifactEnvelope envelope;
-    envelope.schemaVersion = object.string(QStringLiteral("schema_version"));
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
 
-    const Json::Reader idValue = object.at(QStringLiteral("id"));
-    const QString idText = idValue.toString();
-    if (!isCanonicalUuidText(idText))
-        idValue.fail(QStringLiteral("\"%1\" is not a UUID").arg(idText));
-    envelope.id = QUuid::fromString(idText);
+ConsoleDestination ResearchArtifactEnvelope::DestinationText::read(const Json::Reader& reader)
+{
+    return Json::readRecognisedText(reader, ConsoleDestinations::fromRawValue,
+                                    "is not a console destination");
+}
 
-    envelope.laboratoryId = object.string(QStringLiteral("laboratory_id"));
+QJsonValue ResearchArtifactEnvelope::DestinationText::write(ConsoleDestination destination)
+{
+    return ConsoleDestinations::rawValue(destination);
+}
 
-    const Json::Reader destinationValue = object.at(QStringLiteral("destination"));
-    const auto destination = ConsoleDestinations::fromRawValue(destinationValue.toString());
-    if (!destination)
-        destinationValue.fail(
-            QStringLiteral("\"%1\" is not a console destination").arg(destinationValue.toString()));
-    envelope.destination = *destination;
+QDateTime ResearchArtifactEnvelope::VaultDate::read(const Json::Reader& reader)
+{
+    return Json::readRecognisedText(
+        reader,
+        [](const QString& text) {
+            return Iso8601::parse(text, Iso8601::FractionalSeconds::Rejected,
+                                  Iso8601::Zone::UtcOnly);
+        },
+        "is not a date like 2025-03-14T09:26:53Z");
+}
 
-    envelope.title = object.string(QStringLiteral("title"));
-    envelope.subtitle = object.string(QStringLiteral("subtitle"));
-    envelope.notes = object.string(QStringLiteral("notes"));
-
-    const Json::Reader createdValue = object.at(QStringLiteral("created_at"));
-    // The vault writes whole seconds in UTC and reads back exactly that form.
-    const auto createdAt = Iso8601::parse(
-        createdValue.toString(), Iso8601::FractionalSeconds::Rejected, Iso8601::Zone::UtcOnly);
-    if (!createdAt)
-        createdValue.fail(QStringLiteral("\"%1\" is not a date like 2025-03-14T09:26:53Z")
-                              .arg(createdValue.toString()));
-    envelope.createdAt = *createdAt;
-
-    envelope.parametersJSON = object.string(QStringLiteral("parameters_json"));
-    envelope.responseJSON = object.string(QStringLiteral("response_json"));
-
-    const Json::Reader metricsValue = object.at(QStringLiteral("summary_metrics"));
-    const QJsonObject metrics = metricsValue.toObject();
-    for (auto it = metrics.begin(); it != metrics.end(); ++it)
-        envelope.summaryMetrics.insert(
-            it.key(), Json::Reader(it.value(), metricsValue.path() + u'.' + it.key()).toString());
-
-    envelope.contentSHA256 = object.string(QStringLiteral("content_sha256"));
-    return envelope;
+QJsonValue ResearchArtifactEnvelope::VaultDate::write(const QDateTime& instant)
+{
+    return Iso8601::format(instant);
 }

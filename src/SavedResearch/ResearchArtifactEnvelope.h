@@ -1,16 +1,12 @@
 #pragma once
 
 #include "Architecture/ConsoleDestination.h"
+#include "Platform/JsonRecord.h"
 
 #include <QDateTime>
-#include <QJsonObject>
 #include <QMap>
 #include <QString>
 #include <QUuid>
-
-namespace Json {
-class Reader;
-}
 
 // One saved research snapshot, whichever laboratory made it: what it was asked and what it
 // answered as JSON text, a few display fields, and a SHA-256 digest over the laboratory id and
@@ -42,15 +38,45 @@ struct ResearchArtifactEnvelope
          const QMap<QString, QString>& summaryMetrics,
          const QDateTime& createdAt = QDateTime::currentDateTimeUtc());
 
-    QJsonObject toJson() const;
-    // Throws Json::DecodeError naming the key when any of the twelve keys is missing or wrong.
-    static ResearchArtifactEnvelope fromJson(const Json::Reader& object);
-
     bool digestMatches() const;
-
-    // The id as stored: 36 characters, upper case.
-    QString idText() const;
 
     friend bool operator==(const ResearchArtifactEnvelope&,
                            const ResearchArtifactEnvelope&) = default;
+
+    // The id as the standard 36-character text, read in either case and written in capitals.
+    struct IdText
+    {
+        static QUuid read(const Json::Reader& reader);
+        static QJsonValue write(const QUuid& id);
+    };
+    // One of the seven raw values, exactly.
+    struct DestinationText
+    {
+        static ConsoleDestination read(const Json::Reader& reader);
+        static QJsonValue write(ConsoleDestination destination);
+    };
+    // Whole seconds in UTC with "Z", the one form the vault writes and reads back.
+    struct VaultDate
+    {
+        static QDateTime read(const Json::Reader& reader);
+        static QJsonValue write(const QDateTime& instant);
+    };
+
+    // Every key written and every key required; other keys are ignored.
+    static constexpr auto jsonFields()
+    {
+        using E = ResearchArtifactEnvelope;
+        return std::tuple{Json::field("schema_version", &E::schemaVersion),
+                          Json::field<IdText>("id", &E::id),
+                          Json::field("laboratory_id", &E::laboratoryId),
+                          Json::field<DestinationText>("destination", &E::destination),
+                          Json::field("title", &E::title),
+                          Json::field("subtitle", &E::subtitle),
+                          Json::field("notes", &E::notes),
+                          Json::field<VaultDate>("created_at", &E::createdAt),
+                          Json::field("parameters_json", &E::parametersJSON),
+                          Json::field("response_json", &E::responseJSON),
+                          Json::field("summary_metrics", &E::summaryMetrics),
+                          Json::field("content_sha256", &E::contentSHA256)};
+    }
 };

@@ -10,6 +10,15 @@ namespace {
 
 constexpr qsizetype digestExcerptLength = 20;
 
+// The metric order of the laboratories whose snapshots define one.
+QStringList laboratoryMetricOrder(const QString& laboratoryId)
+{
+    if (laboratoryId == QLatin1String("position_attribution"))
+        return {QStringLiteral("Modeled P/L"), QStringLiteral("Delta"), QStringLiteral("Vega"),
+                QStringLiteral("Theta")};
+    return {};
+}
+
 } // namespace
 
 namespace SavedResearchDrawerModel {
@@ -63,6 +72,20 @@ QString createdDate(const QDateTime& createdAt, const QLocale& locale)
     QString format = locale.dateFormat(QLocale::LongFormat);
     format.remove(weekday);
     return locale.toString(createdAt.toLocalTime().date(), format.trimmed());
+}
+
+QList<std::pair<QString, QString>> metricsInDisplayOrder(const ResearchArtifactEnvelope& envelope)
+{
+    QList<std::pair<QString, QString>> metrics;
+    const QStringList order = laboratoryMetricOrder(envelope.laboratoryId);
+    for (const QString& key : order)
+        if (const auto found = envelope.summaryMetrics.constFind(key);
+            found != envelope.summaryMetrics.cend())
+            metrics.append({key, found.value()});
+    for (auto it = envelope.summaryMetrics.cbegin(); it != envelope.summaryMetrics.cend(); ++it)
+        if (!order.contains(it.key()))
+            metrics.append({it.key(), it.value()}); // the map's ascending order
+    return metrics;
 }
 
 QString createdTime(const QDateTime& createdAt, const QLocale& locale)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <utility>
 
 class QDateTime;
 class QLocale;
@@ -37,6 +38,13 @@ QString digestExcerpt(const QString& contentSHA256);
 QString emptyStateMessage(qsizetype storeCount);
 // The hint under it; `saveShortcut` is the save command's key as the user presses it.
 QString emptyStateHint(const QString& saveShortcut);
+
+// The summary metrics as the card lists them. The library keeps them as a JSON object, whose
+// keys its writer sorts, so the order a laboratory gave them is gone once saved: a laboratory
+// whose metrics have an order of their own (the position laboratory: "Modeled P/L", "Delta",
+// "Vega", "Theta") is listed in that order, any other key after them; the rest in ascending
+// text order.
+QList<std::pair<QString, QString>> metricsInDisplayOrder(const ResearchArtifactEnvelope& envelope);
 
 // The creation time in the locale's date style without weekday ("June 3, 2025") and in its
 // short time style ("11:23 AM"), both in the local time zone.

@@ -2,28 +2,21 @@
 
 #include "Architecture/ConsoleQuantError.h"
 #include "Platform/AtomicFileWrite.h"
-#include "Platform/FilePanelPresenter.h"
-#include "Platform/JsonCodec.h"
+#include "Platform/ExportFileName.h"
+#include "Platform/FileExport.h"
+#include "Platform/FileImport.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
+#include <QPointer>
 #include <QStandardPaths>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 const QString jsonFilter = QStringLiteral("JSON (*.json)");
-
-// Larger files are no snapshot a laboratory saved (a reply is at most 32 MB, and its text
-// stands twice at most in an envelope, escaped).
-constexpr qint64 largestImportBytes = 128LL * 1024 * 1024;
 
 // Creates the folder and its missing parents readable by the owner alone, and narrows the two
 // folders of the library itself to the owner when they exist already.
@@ -44,40 +37,6 @@ bool makePrivateFolder(const QString& path)
 bool narrowToOwner(const QString& folder)
 {
     return ::chmod(QFile::encodeName(folder).constData(), S_IRWXU) == 0;
-}
-
-// Reads a file chosen to import: a regular file (the open never waits on a FIFO or a device,
-// which are refused) of at most largestImportBytes.
-QByteArray readImportFile(const QString& path)
-{
-    const QString name = QFileInfo(path).fileName();
-    const int descriptor =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        throw ConsoleError(QStringLiteral("\"%1\" could not be opened: %2")
-                               .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
-    QFile file;
-    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        throw ConsoleError(QStringLiteral("\"%1\" could not be opened.").arg(name));
-    }
-    struct stat status = {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
-        throw ConsoleError(
-            QStringLiteral("\"%1\" is not a regular file, so it holds no snapshot.").arg(name));
-    if (status.st_size > largestImportBytes)
-        throw ConsoleError(QStringLiteral("\"%1\" is larger than %2 MB, more than any snapshot.")
-                               .arg(name)
-                               .arg(largestImportBytes / (1024 * 1024)));
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() > largestImportBytes) // grew while it was read
-        throw ConsoleError(QStringLiteral("\"%1\" is larger than %2 MB, more than any snapshot.")
-                               .arg(name)
-                               .arg(largestImportBytes / (1024 * 1024)));
-    if (file.error() != QFileDevice::NoError)
-        throw ConsoleError(
-            QStringLiteral("\"%1\" could not be read: %2").arg(name, file.errorString()));
-    return bytes;
 }
 
 QString stampForFileName(const QDateTime& now)
@@ -125,9 +84,7 @@ SavedResearchStore::Library SavedResearchStore::readLibrary(const QString& path)
     try {
         if (!file.open(QIODevice::ReadOnly))
             throw Json::DecodeError(file.errorString());
-        const Json::Reader document = Json::Reader::parse(file.readAll());
-        for (const Json::Reader& element : document.toArray())
-            library.artifacts.append(ResearchArtifactEnvelope::fromJson(element));
+        library.artifacts = Json::decode<QList<ResearchArtifactEnvelope>>(file.readAll());
     } catch (const ConsoleError&) {
         library.artifacts.clear();
         library.unreadableFileOnDisk = true;
@@ -216,10 +173,7 @@ bool SavedResearchStore::commit(QList<ResearchArtifactEnvelope> next)
         return false;
     QByteArray bytes;
     try {
-        QJsonArray array;
-        for (const ResearchArtifactEnvelope& envelope : next)
-            array.append(envelope.toJson());
-        bytes = Json::writePretty(array);
+        bytes = Json::encodePretty(next);
     } catch (const ConsoleError& error) {
         setLastError(QStringLiteral("Could not save research library: ") + error.description());
         return false;
@@ -268,7 +222,9 @@ bool SavedResearchStore::remove(const ResearchArtifactEnvelope& envelope)
 ResearchArtifactEnvelope SavedResearchStore::decodeVerifiedEnvelope(const QByteArray& bytes)
 {
     const Json::Reader document = Json::Reader::parse(bytes);
-    ResearchArtifactEnvelope envelope = ResearchArtifactEnvelope::fromJson(document);
+    if (!document.isObject()) // a library file, for one
+        document.fail(QStringLiteral("Expected one research snapshot object"));
+    ResearchArtifactEnvelope envelope = Json::decode<ResearchArtifactEnvelope>(document);
     // The digest is taken over UTF-8, where every unpaired surrogate becomes the same
     // replacement character: texts that differ only there would share a digest.
     for (const QString* text :
@@ -294,64 +250,66 @@ ResearchArtifactEnvelope SavedResearchStore::importJSONData(const QByteArray& by
 
 QString SavedResearchStore::suggestedExportFileName(const ResearchArtifactEnvelope& envelope)
 {
-    // The laboratory id comes from files the user imported, so only letters, digits and "-"
-    // survive into a file name the panel proposes.
-    QString hyphenated = envelope.laboratoryId;
-    hyphenated.replace(u'_', u'-');
-    QString laboratory;
-    for (QChar c : std::as_const(hyphenated))
-        if ((c.isLetterOrNumber() && c.unicode() < 128) || c == u'-')
-            laboratory += c;
-    QString digestStart;
-    for (QChar c : envelope.contentSHA256.left(8))
-        if (c.isLetterOrNumber() && c.unicode() < 128)
-            digestStart += c;
-    return QStringLiteral("yarvo-%1-%2.json").arg(laboratory, digestStart);
+    // The laboratory id comes from files the user imported: it names a file, never a path.
+    QString laboratory = envelope.laboratoryId;
+    laboratory.replace(u'_', u'-');
+    return QStringLiteral("yarvo-%1-%2.json")
+        .arg(ExportFileName::safeStem(laboratory, ExportFileName::Letters::asciiOnly),
+             ExportFileName::safeStem(envelope.contentSHA256.left(8),
+                                      ExportFileName::Letters::asciiOnly));
 }
 
 QByteArray SavedResearchStore::encodeEnvelope(const ResearchArtifactEnvelope& envelope)
 {
-    return Json::writePretty(envelope.toJson());
+    return Json::encodePretty(envelope);
 }
 
 void SavedResearchStore::exportWithSavePanel(const ResearchArtifactEnvelope& envelope)
 {
     if (!m_filePanels)
         return;
-    const auto path =
-        m_filePanels->chooseSaveLocation(suggestedExportFileName(envelope), jsonFilter);
-    if (!path || path->isEmpty())
-        return;
+    QByteArray bytes;
     try {
-        if (const auto failure = AtomicFileWrite::write(*path, encodeEnvelope(envelope))) {
-            setLastError(QStringLiteral("Export failed: ") + *failure);
-            return;
-        }
+        bytes = encodeEnvelope(envelope);
     } catch (const ConsoleError& error) {
         setLastError(QStringLiteral("Export failed: ") + error.description());
         return;
     }
-    setLastError(std::nullopt);
+    const std::optional<FileExport::Saved> saved = FileExport::writeWithSavePanel(
+        m_filePanels.get(), suggestedExportFileName(envelope), jsonFilter, bytes);
+    if (!saved)
+        return;
+    if (saved->failure)
+        setLastError(QStringLiteral("Export failed: ") + *saved->failure);
+    else
+        setLastError(std::nullopt);
 }
 
-std::optional<ResearchArtifactEnvelope> SavedResearchStore::importWithOpenPanel()
+QCoro::Task<std::optional<ResearchArtifactEnvelope>> SavedResearchStore::importWithOpenPanel()
 {
-    if (!m_filePanels)
-        return std::nullopt;
-    const auto path = m_filePanels->chooseFileToOpen(jsonFilter);
-    if (!path || path->isEmpty())
-        return std::nullopt;
-    const QString name = QFileInfo(*path).fileName();
+    const QPointer<SavedResearchStore> self(this);
+    const std::optional<FileImport::Result> file =
+        co_await FileImport::readWithOpenPanel(m_filePanels, jsonFilter);
+    if (!self || !file)
+        co_return std::nullopt;
+    co_return storeImportedFile(*file);
+}
+
+std::optional<ResearchArtifactEnvelope>
+SavedResearchStore::storeImportedFile(const FileImport::Result& file)
+{
     try {
-        const QByteArray bytes = readImportFile(*path);
+        if (file.failure)
+            throw ConsoleError(*file.failure);
         ResearchArtifactEnvelope envelope;
         try {
-            envelope = decodeVerifiedEnvelope(bytes);
+            envelope = decodeVerifiedEnvelope(file.bytes);
         } catch (const ConsoleQuantError& error) {
             // The fault is in the file, not in any server's reply.
-            throw ConsoleError(QStringLiteral("\"%1\": %2").arg(name, error.message()));
+            throw ConsoleError(QStringLiteral("\"%1\": %2").arg(file.fileName, error.message()));
         } catch (const ConsoleError& error) {
-            throw ConsoleError(QStringLiteral("\"%1\": %2").arg(name, error.description()));
+            throw ConsoleError(
+                QStringLiteral("\"%1\": %2").arg(file.fileName, error.description()));
         }
         QList<ResearchArtifactEnvelope> next = withoutId(m_library->artifacts, envelope.id);
         next.prepend(envelope);

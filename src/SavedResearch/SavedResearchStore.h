@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Platform/DeferredValue.h"
+#include "Platform/FileImport.h"
 #include "SavedResearch/ResearchArtifactEnvelope.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -55,7 +57,9 @@ public:
     ResearchArtifactEnvelope importJSONData(const QByteArray& bytes);
 
     void exportWithSavePanel(const ResearchArtifactEnvelope& envelope);
-    std::optional<ResearchArtifactEnvelope> importWithOpenPanel();
+    // The imported snapshot, or nothing when the user cancelled or the import failed (then
+    // lastError says why). The file is read off the window's thread.
+    QCoro::Task<std::optional<ResearchArtifactEnvelope>> importWithOpenPanel();
 
     // "yarvo-derivatives-modeler-3fa9c2d1.json"
     static QString suggestedExportFileName(const ResearchArtifactEnvelope& envelope);
@@ -79,6 +83,7 @@ private:
     void startReadingLibrary();
     void announceLibrary();
     static ResearchArtifactEnvelope decodeVerifiedEnvelope(const QByteArray& bytes);
+    std::optional<ResearchArtifactEnvelope> storeImportedFile(const FileImport::Result& file);
     // Writes the library as `next` and shows it; false, with the list unchanged and the failure
     // in lastError, when the file could not be written.
     bool commit(QList<ResearchArtifactEnvelope> next);

@@ -4,6 +4,7 @@
 #include "Architecture/DestinationPresentation.h"
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "ConsoleWorkspace.h"
+#include "Design/ConsoleActionText.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
 #include "Platform/BrowserLauncher.h"
@@ -18,9 +19,9 @@ QAction* commandAction(const StageCommands::Command& command, const QString& nam
 {
     auto* action =
         new QAction(ConsoleSymbol::tintedIcon(command.symbol, ConsoleTheme::primaryInk()),
-                    command.menuTitle, parent);
+                    ConsoleActionText::literal(command.menuTitle), parent);
     action->setObjectName(name);
-    action->setIconText(command.title);
+    action->setIconText(ConsoleActionText::literal(command.title));
     action->setToolTip(command.helpText());
     action->setShortcut(command.shortcut);
     return action;
@@ -29,7 +30,7 @@ QAction* commandAction(const StageCommands::Command& command, const QString& nam
 QAction* pageAction(const QString& title, const QString& path, ConsoleWorkspace& workspace,
                     QObject* parent)
 {
-    auto* action = new QAction(title, parent);
+    auto* action = new QAction(ConsoleActionText::literal(title), parent);
     QObject::connect(action, &QAction::triggered, &workspace, [&workspace, path] {
         QUrl page = LiveConsoleQuantTransport::productionOrigin();
         page.setPath(path);
@@ -63,7 +64,8 @@ ConsoleActions::ConsoleActions(ConsoleWorkspace& workspace, QObject* parent)
     m_quit->setMenuRole(QAction::QuitRole);
 
     for (ConsoleDestination destination : ConsoleDestinations::allCases) {
-        auto* item = new QAction(DestinationPresentation::title(destination), this);
+        auto* item = new QAction(
+            ConsoleActionText::literal(DestinationPresentation::title(destination)), this);
         item->setObjectName(ConsoleDestinations::rawValue(destination));
         item->setShortcut(QKeySequence(QStringLiteral("Ctrl+") +
                                        ConsoleDestinations::shortcutDigit(destination)));

@@ -33,7 +33,7 @@ private:
 void tst_ConsoleServiceClient::init()
 {
     m_service = std::make_unique<FakeResearchService>();
-    QVERIFY(m_service->start());
+    QVERIFY(m_service->startTls());
 }
 
 void tst_ConsoleServiceClient::placement_data()

@@ -446,11 +446,11 @@ void tst_ComparativeChartSeries::surfaceBoundaryCurve()
 void tst_ComparativeChartSeries::surfaceReadout()
 {
     const ComparativeSurfaceDTO exhibit = exhibitSurface();
-    // The surface's own 150-step lattice, not the 400-step engine.
+    // The contract's own cell lies inside the exercise region: worth its intrinsic value.
     const int spot = int(exhibit.underlyingPrices.indexOf(80.0));
     QCOMPARE(Surface::readout(exhibit, {11, spot}),
              std::optional(QStringLiteral("Spot $80.00 \u00b7 365.0 DTE \u00b7 European 16.9824 "
-                                          "\u00b7 American 20.0041 \u00b7 EEP 3.0217")));
+                                          "\u00b7 American 20.0000 \u00b7 EEP 3.0176")));
     QCOMPARE(Surface::engineNote(exhibit),
              QStringLiteral("Engines: bsm_european_v2 vs crr_american_v1 (CRR 150 steps)"));
 

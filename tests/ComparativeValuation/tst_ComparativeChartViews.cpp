@@ -12,11 +12,15 @@
 #include "Design/ConsoleSegmentedTabButton.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
+#include "Design/ConsoleTheme.h"
+#include "support/ChartColours.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QtTest>
 #include <variant>
+
+Q_DECLARE_METATYPE(ConsoleAppearance)
 
 namespace {
 
@@ -117,6 +121,37 @@ private slots:
         QCOMPARE(count<PointMark>(view.chart()->chart()), 0);
     }
 
+    void chartsTakeTheNewPalettesColours_data()
+    {
+        QTest::addColumn<ConsoleAppearance>("from");
+        QTest::addColumn<ConsoleAppearance>("to");
+        QTest::newRow("light to dark") << ConsoleAppearance::light << ConsoleAppearance::dark;
+        QTest::newRow("dark to light") << ConsoleAppearance::dark << ConsoleAppearance::light;
+    }
+
+    // The European line is drawn in the theme's electric blue of the appearance in use: a switch
+    // of the application palette makes the chart again in the new palette's colour.
+    void chartsTakeTheNewPalettesColours()
+    {
+        QFETCH(ConsoleAppearance, from);
+        QFETCH(ConsoleAppearance, to);
+        QApplication::setPalette(ConsoleLook::palette(from));
+        const auto restore = qScopeGuard(
+            [] { QApplication::setPalette(ConsoleLook::palette(ConsoleAppearance::light)); });
+        SensitivityExplorerChartView view(*exhibitResult().sensitivities);
+        view.resize(900, 520);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const ComparativeChartCanvas* canvas = view.chart();
+        QVERIFY(lineStrokeColours(canvas->chart()).contains(ConsoleTheme::electricBlue().in(from)));
+
+        QApplication::setPalette(ConsoleLook::palette(to));
+        QTRY_VERIFY(
+            lineStrokeColours(canvas->chart()).contains(ConsoleTheme::electricBlue().in(to)));
+        QVERIFY(
+            !lineStrokeColours(canvas->chart()).contains(ConsoleTheme::electricBlue().in(from)));
+    }
+
     void sensitivityWithoutTheSpotAxisOrWithoutAxes()
     {
         SensitivitySweepsDTO sweeps = *exhibitResult().sensitivities;
@@ -176,11 +211,11 @@ private slots:
         QCOMPARE(labelText(view, QStringLiteral("earlyExerciseCardValue1")),
                  QStringLiteral("-3.0176"));
         QCOMPARE(labelText(view, QStringLiteral("earlyExerciseCardValue2")),
-                 QStringLiteral("3.0195"));
+                 QStringLiteral("3.0176"));
         QCOMPARE(labelText(view, QStringLiteral("earlyExerciseCardValue3")),
-                 QStringLiteral("20.0019"));
+                 QStringLiteral("20.0000"));
         QCOMPARE(view.findChild<ConsoleBadge*>(QStringLiteral("earlyExerciseVerdictBadge"))->text(),
-                 QStringLiteral("Continuation Optimal"));
+                 QStringLiteral("Immediate Exercise Optimal"));
         QCOMPARE(view.findChild<ConsoleBadge*>(QStringLiteral("earlyExerciseRegimeBadge"))->text(),
                  QStringLiteral("positive_interest_carry_put_incentive"));
         QVERIFY(!view.findChild<QWidget*>(QStringLiteral("earlyExerciseCashPanel")));
@@ -231,11 +266,18 @@ private slots:
             european.pixelColor(firstCell),
             ramp(SurfaceLayerMode::european, surface.europeanValueGrid[0][0] / europeanScale)));
 
-        // The white boundary passes through its mapped points.
+        // The white boundary passes through its mapped points: its 2-point anti-aliased stroke
+        // covers a whole pixel next to each, wherever the point falls inside its pixel.
         const QList<QPointF> curve = ComparativeSurfaceGeometry::boundaryPath(surface, canvas);
         QVERIFY(!curve.isEmpty());
         const QPoint onCurve = curve[curve.size() / 2].toPoint();
-        QCOMPARE(european.pixelColor(onCurve), QColor(Qt::white));
+        bool white = false;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                white = white || european.pixelColor(onCurve + QPoint(dx, dy)) == Qt::white;
+        QVERIFY2(white, qPrintable(QStringLiteral("no white pixel around (%1, %2)")
+                                       .arg(onCurve.x())
+                                       .arg(onCurve.y())));
 
         QCOMPARE(labelText(view, QStringLiteral("comparativeSurfaceReadout")),
                  ComparativeSurfaceGeometry::hint());

@@ -173,7 +173,8 @@ private slots:
         // A write that cannot happen says so and leaves nothing behind.
         const std::optional<QString> failure =
             first.write(folder.filePath(QStringLiteral("no/such/dir/b.json")));
-        QVERIFY(failure && failure->startsWith(QStringLiteral("Could not export b.json: ")));
+        QVERIFY(failure &&
+                failure->startsWith(QStringLiteral("\"b.json\" could not be written: ")));
         QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("no/such/dir/b.json"))));
     }
 };

@@ -182,13 +182,16 @@ void tst_ComparativeValuationModels::referenceExhibitHoldsTheContractAndHeadline
     const EarlyExerciseDecompositionDTO& early = result.earlyExercise;
     QCOMPARE(early.immediateIntrinsic, 20.0);
     QCOMPARE(early.europeanReferenceValue, std::optional(16.98236202));
-    QCOMPARE(early.americanValue, std::optional(20.00186957));
-    QCOMPARE(early.earlyExercisePremium, std::optional(3.01950755));
+    // The spot lies inside the exercise region: the American value is the intrinsic value, not
+    // the lattice's control-variate value.
+    QCOMPARE(early.americanValue, std::optional(20.0));
+    QCOMPARE(early.earlyExercisePremium, std::optional(3.01763798));
+    QVERIFY(early.earlyExerciseOptimalNow);
     QCOMPARE(early.hullRegimeClassification,
              QStringLiteral("positive_interest_carry_put_incentive"));
     QCOMPARE(early.criticalExerciseBoundary.size(), 25);
     QCOMPARE(early.criticalExerciseBoundary.first().daysToExpiration, 0.9125);
-    QCOMPARE(early.criticalExerciseBoundary.first().criticalSpot, std::optional(98.6942));
+    QCOMPARE(early.criticalExerciseBoundary.first().criticalSpot, std::optional(97.6028));
     QCOMPARE(early.criticalExerciseBoundary.last().daysToExpiration, 365.0);
 
     QVERIFY(result.convergence);
@@ -257,19 +260,47 @@ void tst_ComparativeValuationModels::referenceExhibitAddsUp()
     for (const CrrConvergenceRowDTO& row : result.convergence->crrLadder)
         if (row.steps == 400)
             QCOMPARE(std::optional(row.controlVariateValue), lattice->controlVariateValue);
+    // The finite-difference engine and its ladder's rung of the same mesh: one scheme, one
+    // figure for the value and the grid Greeks.
+    const EngineValuationDTO* fd = result.engine(QStringLiteral("american_fd_v1"));
     for (const FdConvergenceRowDTO& row : result.convergence->fdLadder)
-        if (row.timeSteps == 400)
-            QCOMPARE(std::optional(row.modelValue),
-                     result.engine(QStringLiteral("american_fd_v1"))->modelValue);
+        if (row.timeSteps == 400) {
+            QCOMPARE(std::optional(row.modelValue), fd->modelValue);
+            QCOMPARE(std::optional(row.delta), fd->greeks->delta);
+            QCOMPARE(std::optional(row.gamma), fd->greeks->gamma);
+        }
+    // Every sweep passes through the contract's point, where the spot lies inside the exercise
+    // region: the lattice exercises (its raw value is the decomposition's American value), no
+    // control-variate value is attached, and the premium is the decomposition's.
+    QVERIFY(early.earlyExerciseOptimalNow);
     for (const SensitivityAxisSeriesDTO& series : result.sensitivities->axes) {
         const auto current =
             std::find_if(series.points.begin(), series.points.end(),
                          [&](const auto& p) { return p.xValue == series.currentX; });
         QVERIFY2(current != series.points.end(), qPrintable(series.axis));
-        QCOMPARE(current->crrAmericanV1CvValue, lattice->controlVariateValue);
+        QCOMPARE(current->crrAmericanV1Value, lattice->modelValue);
+        QCOMPARE(current->crrAmericanV1Value, early.americanValue);
+        QVERIFY2(!current->crrAmericanV1CvValue, qPrintable(series.axis));
+        QCOMPARE(current->earlyExercisePremium, early.earlyExercisePremium);
         QCOMPARE(current->bsmEuropeanV2Value, std::optional(16.98236202));
         QVERIFY2(current->americanFdV1Value, qPrintable(series.axis)); // a cross-check knot
     }
+    // The surface's cell at the contract's point holds the same American value.
+    const ComparativeSurfaceDTO& surface = *result.surface;
+    const qsizetype day = surface.daysToExpiration.indexOf(result.daysToExpiration);
+    const qsizetype spot = surface.underlyingPrices.indexOf(80.0);
+    QCOMPARE(std::optional(surface.americanCrrValueGrid[day][spot]), early.americanValue);
+    // One boundary: the decomposition, the surface curve and the critical finding agree at the
+    // one-year horizon.
+    const std::optional<double> critical = early.criticalExerciseBoundary.last().criticalSpot;
+    QCOMPARE(surface.exerciseBoundaryCurve.last().daysToExpiration, 365.0);
+    QCOMPARE(surface.exerciseBoundaryCurve.last().criticalSpot, critical);
+    const auto finding =
+        std::find_if(result.disagreements.begin(), result.disagreements.end(),
+                     [](const auto& d) { return d.category == u"boundary_sensitivity"; });
+    QVERIFY(finding != result.disagreements.end() && finding->measuredSpread && critical);
+    QVERIFY(std::abs(80.0 + *finding->measuredSpread - *critical) < 1e-9);
+    QVERIFY(finding->detail.contains(QStringLiteral("$%1").arg(*critical, 0, 'f', 4)));
 }
 
 void tst_ComparativeValuationModels::referenceExhibitRoundTrips()

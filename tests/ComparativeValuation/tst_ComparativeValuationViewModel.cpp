@@ -832,7 +832,7 @@ private slots:
         QCOMPARE(envelope.summaryMetrics,
                  (QMap<QString, QString>{{"Euro v2", "$16.9824"},
                                          {"Amer CRR", "$20.0000"},
-                                         {"Early Ex", "$3.0195"},
+                                         {"Early Ex", "$3.0176"},
                                          {"SHA-256", shown.artifact.outputSha256.left(10)}}));
         QVERIFY(envelope.digestMatches());
         QCOMPARE(envelope.parametersJSON.toUtf8(),

@@ -11,6 +11,7 @@
 #include "Design/ConsoleTextLabel.h"
 #include "Platform/HttpTransport.h"
 #include "support/FakeResearchService.h"
+#include "support/HostileFiles.h"
 #include "support/ScriptedFilePanelPresenter.h"
 
 #include <QAbstractButton>
@@ -483,7 +484,7 @@ private slots:
         QWidget* column = screen().activeColumn();
         QCOMPARE(labelText(column, QStringLiteral("greekCell_delta_1")), QStringLiteral("-0.7781"));
         QCOMPARE(labelText(column, QStringLiteral("greekCell_delta_3")), QStringLiteral("\u2014"));
-        QCOMPARE(labelText(column, QStringLiteral("greekCell_gamma_4")), QStringLiteral("0.01848"));
+        QCOMPARE(labelText(column, QStringLiteral("greekCell_gamma_4")), QStringLiteral("0.01860"));
         QCOMPARE(find<ConsolePanelCard>(QStringLiteral("comparativeAuditPanel"))->trailingBadge(),
                  QStringLiteral("Floor Clamping Active"));
         QCOMPARE(labelText(column, QStringLiteral("auditValues")),
@@ -560,8 +561,35 @@ private slots:
         m_panels->saveAnswer = m_folder->filePath(QStringLiteral("missing/folder/artifact.json"));
         click(QStringLiteral("comparativeExportJSONButton"));
         QVERIFY2(bannerText(QStringLiteral("comparativeErrorBanner"))
-                     .startsWith(QStringLiteral("Could not export artifact.json: ")),
+                     .startsWith(QStringLiteral("\"artifact.json\" could not be written: ")),
                  qPrintable(bannerText(QStringLiteral("comparativeErrorBanner"))));
+    }
+
+    void exportsReplaceALinkNotItsTarget_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("artifact JSON") << "comparativeExportJSONButton";
+        QTest::newRow("Markdown report") << "comparativeExportMarkdownButton";
+    }
+
+    // A link planted at the chosen name is replaced by the export; the file it pointed to, in
+    // another folder, stays as it was.
+    void exportsReplaceALinkNotItsTarget()
+    {
+        QFETCH(QString, button);
+        model().setCapabilities(CapabilitiesResponseDTO{});
+        screen();
+        QTRY_VERIFY(model().currentResponse());
+        chooseModule(ComparativeModuleTab::diagnostics);
+        const HostileFiles::PlantedLink planted =
+            HostileFiles::plantLink(m_folder->path(), QStringLiteral("chosen.txt"));
+        m_panels->saveAnswer = planted.linkPath;
+
+        click(button);
+        QVERIFY2(planted.targetDamage().isEmpty(), qPrintable(planted.targetDamage()));
+        QCOMPARE(HostileFiles::regularFileBytes(planted.linkPath),
+                 screen().exportDocument()->content.toUtf8());
+        QVERIFY(bannerText(QStringLiteral("comparativeErrorBanner")).isEmpty());
     }
 
     void savedListShowsTheNewestSix()

@@ -58,7 +58,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_service.start());
+        QVERIFY(m_service.startTls());
         qunsetenv("YARVO_CONSOLE_API_BASE_URL");
     }
 

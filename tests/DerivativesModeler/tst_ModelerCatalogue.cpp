@@ -2,7 +2,7 @@
 #include "DerivativesModeler/ModelerPerspective.h"
 #include "DerivativesModeler/ModelerPresets.h"
 #include "DerivativesModeler/ModelerStrategy.h"
-#include "Platform/JsonCodec.h"
+#include "Platform/JsonRecord.h"
 #include "Platform/NumberFormat.h"
 
 #include <QJsonArray>
@@ -173,9 +173,9 @@ private slots:
     {
         const ModelerInputs original{
             ModelerStrategy::ironCondor, 215.25, {195, 205, 225, 235}, 45, 26, 4.5, 1.25};
-        const QByteArray text = Json::writePretty(original.toJson());
-        QCOMPARE(ModelerInputs::fromJson(Json::Reader::parse(text)), original);
-        QCOMPARE(ModelerInputs::fromJson(Json::Reader::parse(completeScenarioJson)),
+        const QByteArray text = Json::encodePretty(original);
+        QCOMPARE(Json::decode<ModelerInputs>(text), original);
+        QCOMPARE(Json::decode<ModelerInputs>(completeScenarioJson),
                  (ModelerInputs{ModelerStrategy::bullCallSpread, 142, {140, 150}, 45, 38, 4.5, 0}));
     }
 
@@ -183,32 +183,58 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QJsonValue>("value"); // undefined: the key is removed
-        QTest::newRow("missing dividendPct") << "dividendPct" << QJsonValue(QJsonValue::Undefined);
-        QTest::newRow("fractional dteDays") << "dteDays" << QJsonValue(30.5);
-        QTest::newRow("unknown kind") << "kind" << QJsonValue(QStringLiteral("butterfly"));
+        QTest::addColumn<QString>("expected");
+        const QString outOfRange =
+            QStringLiteral("The number is outside the range the modeler can use (at %1).");
+        const QString notWholeDays =
+            QStringLiteral("Expected a whole number of days from 0 to 36500 (at dteDays).");
+        QTest::newRow("missing dividendPct")
+            << "dividendPct" << QJsonValue(QJsonValue::Undefined)
+            << QStringLiteral("Missing key \"dividendPct\" (at the top level).");
+        QTest::newRow("fractional dteDays") << "dteDays" << QJsonValue(30.5) << notWholeDays;
+        QTest::newRow("unknown kind")
+            << "kind" << QJsonValue(QStringLiteral("butterfly"))
+            << QStringLiteral("\"butterfly\" is not a strategy of the modeler (at kind).");
         QTest::newRow("kind in other letter case")
-            << "kind" << QJsonValue(QStringLiteral("Bull_Call_Spread"));
-        QTest::newRow("strikes not an array") << "strikes" << QJsonValue(140);
-        QTest::newRow("underlying as text") << "underlying" << QJsonValue(QStringLiteral("142"));
-        QTest::newRow("dteDays of 1e30") << "dteDays" << QJsonValue(1e30);
-        QTest::newRow("negative dteDays") << "dteDays" << QJsonValue(-3);
-        QTest::newRow("strike of 1e300") << "strikes" << QJsonValue(QJsonArray{140, 1e300});
-        QTest::newRow("underlying of zero") << "underlying" << QJsonValue(0);
-        QTest::newRow("volatility of 1e6 percent") << "ivPct" << QJsonValue(1e6);
-        QTest::newRow("rate of 1e20 percent") << "ratePct" << QJsonValue(1e20);
+            << "kind" << QJsonValue(QStringLiteral("Bull_Call_Spread"))
+            << QStringLiteral("\"Bull_Call_Spread\" is not a strategy of the modeler (at kind).");
+        QTest::newRow("strikes not an array")
+            << "strikes" << QJsonValue(140)
+            << QStringLiteral("Expected an array but found a number (at strikes).");
+        QTest::newRow("underlying as text")
+            << "underlying" << QJsonValue(QStringLiteral("142"))
+            << QStringLiteral("Expected a number but found text (at underlying).");
+        QTest::newRow("dteDays of 1e30") << "dteDays" << QJsonValue(1e30) << notWholeDays;
+        QTest::newRow("negative dteDays") << "dteDays" << QJsonValue(-3) << notWholeDays;
+        QTest::newRow("strike of 1e300") << "strikes" << QJsonValue(QJsonArray{140, 1e300})
+                                         << outOfRange.arg(QStringLiteral("strikes[1]"));
+        QTest::newRow("underlying of zero")
+            << "underlying" << QJsonValue(0) << outOfRange.arg(QStringLiteral("underlying"));
+        QTest::newRow("volatility of 1e6 percent")
+            << "ivPct" << QJsonValue(1e6) << outOfRange.arg(QStringLiteral("ivPct"));
+        QTest::newRow("rate of 1e20 percent")
+            << "ratePct" << QJsonValue(1e20) << outOfRange.arg(QStringLiteral("ratePct"));
+        QTest::newRow("dividend null")
+            << "dividendPct" << QJsonValue()
+            << QStringLiteral("Expected a number but found null (at dividendPct).");
     }
 
     void inputsJsonRejects()
     {
         QFETCH(QString, key);
         QFETCH(QJsonValue, value);
+        QFETCH(QString, expected);
         QJsonObject object = QJsonDocument::fromJson(completeScenarioJson).object();
         if (value.isUndefined())
             object.remove(key);
         else
             object.insert(key, value);
-        QVERIFY_THROWS_EXCEPTION(Json::DecodeError,
-                                 ModelerInputs::fromJson(Json::Reader(object, QString())));
+        try {
+            Json::decode<ModelerInputs>(Json::Reader(object, QString()));
+            QFAIL("the scenario must not read");
+        } catch (const Json::DecodeError& error) {
+            QCOMPARE(error.description(), expected);
+        }
     }
 
     void inputsEqualityIsExact()

@@ -1,7 +1,7 @@
 #include "DerivativesModeler/ModelerComparisonReport.h"
 #include "DerivativesModeler/ModelerPresets.h"
 #include "DerivativesModeler/NativeModelerMath.h"
-#include "Platform/JsonCodec.h"
+#include "Platform/JsonRecord.h"
 
 #include <QTest>
 #include <cmath>
@@ -172,23 +172,23 @@ private slots:
         const ModelerMetrics metrics = computeMetrics(inputs);
         QCOMPARE(metrics.maxProfitPerShare, std::nullopt);
         QVERIFY(metrics.maxLossPerShare.has_value());
-        const QJsonObject json = metrics.toJson();
+        const QJsonObject json = Json::encode(metrics).toObject();
         QVERIFY(!json.contains(QStringLiteral("maxProfitPerShare")));
-        QCOMPARE(ModelerMetrics::fromJson(Json::Reader(json, QString())), metrics);
+        QCOMPARE(Json::decode<ModelerMetrics>(Json::Reader(json, QString())), metrics);
     }
 
     void metricsJsonRoundTripAndStrictness()
     {
         const ModelerMetrics metrics = computeMetrics(preset(1));
-        const QByteArray text = Json::writePretty(metrics.toJson());
-        QCOMPARE(ModelerMetrics::fromJson(Json::Reader::parse(text)), metrics);
-        QJsonObject withoutGreeks = metrics.toJson();
+        const QByteArray text = Json::encodePretty(metrics);
+        QCOMPARE(Json::decode<ModelerMetrics>(text), metrics);
+        QJsonObject withoutGreeks = Json::encode(metrics).toObject();
         withoutGreeks.remove(QStringLiteral("greeks"));
-        QVERIFY_THROWS_EXCEPTION(Json::DecodeError,
-                                 ModelerMetrics::fromJson(Json::Reader(withoutGreeks, QString())));
+        QVERIFY_THROWS_EXCEPTION(Json::DecodeError, Json::decode<ModelerMetrics>(
+                                                        Json::Reader(withoutGreeks, QString())));
         ModelerMetrics notFinite = metrics;
         notFinite.entryCostPerShare = std::numeric_limits<double>::infinity();
-        QVERIFY_THROWS_EXCEPTION(Json::EncodeError, notFinite.toJson());
+        QVERIFY_THROWS_EXCEPTION(Json::EncodeError, Json::encode(notFinite));
     }
 
     void spotRange_data()

@@ -5,7 +5,7 @@
 #include "DerivativesModeler/NativeModelerReplyReaders.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Platform/HttpTransport.h"
-#include "Platform/JsonCodec.h"
+#include "Platform/JsonRecord.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
 #include "support/TestCoroutines.h"
@@ -604,9 +604,9 @@ private slots:
         QCOMPARE(envelope.summaryMetrics.value(QStringLiteral("DTE")), QStringLiteral("45d"));
         QVERIFY(envelope.digestMatches());
         QCOMPARE(envelope.parametersJSON,
-                 QString::fromUtf8(Json::writePretty(firstPreset().inputs.toJson())));
+                 QString::fromUtf8(Json::encodePretty(firstPreset().inputs)));
         const ModelerSnapshotPayload payload =
-            ModelerSnapshotPayload::fromJson(Json::Reader::parse(envelope.responseJSON.toUtf8()));
+            Json::decode<ModelerSnapshotPayload>(envelope.responseJSON.toUtf8());
         QCOMPARE(payload.inputs, firstPreset().inputs);
         QCOMPARE(payload.perspective, ModelerPerspective::time);
         QCOMPARE(payload.prompt, firstPreset().question);

@@ -72,8 +72,11 @@ void tst_ConsoleFormatters::currency_data()
     QTest::newRow("tiny positive unsigned") << 0.001 << 2 << false << QStringLiteral("$0.00");
     QTest::newRow("three decimals") << 0.0005 << 3 << false << QStringLiteral("$0.001");
     QTest::newRow("four decimals") << 0.00005 << 4 << true << QStringLiteral("+$0.0001");
-    QTest::newRow("1e21 stays fixed point")
-        << 1e21 << 2 << false << QStringLiteral("$1000000000000000000000.00");
+    QTest::newRow("1e21 is written compactly") << 1e21 << 2 << false << QStringLiteral("$1e+21");
+    QTest::newRow("a reply's largest double")
+        << std::numeric_limits<double>::max() << 2 << true << QStringLiteral("+$1.79769e+308");
+    QTest::newRow("its negative") << -std::numeric_limits<double>::max() << 2 << false
+                                  << minus + QStringLiteral("$1.79769e+308");
 }
 
 void tst_ConsoleFormatters::currency()

@@ -1,6 +1,8 @@
 #include "Design/AramidWeaveBackdrop.h"
+#include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleBorderedPlate.h"
+#include "Design/ConsoleElision.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLook.h"
 #include "Design/ConsoleMetricTile.h"
@@ -81,6 +83,7 @@ private slots:
     void metricValueShrinksRatherThanBeingCut_data();
     void metricValueShrinksRatherThanBeingCut();
     void textLabelNeverReadsMarkup();
+    void elidingBadgeKeepsItsFirstWord();
 
     void backdropThreadsStartEveryTenPoints_data();
     void backdropThreadsStartEveryTenPoints();
@@ -679,6 +682,19 @@ void tst_ConsoleKit::bannerShapes()
     banner.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     QCOMPARE(image.pixelColor(0, 0).alpha() > 0, cornerWashed);
     QVERIFY(image.pixelColor(200, 2).alpha() > 0); // the wash along the top edge
+}
+
+// A badge that elides keeps its first word in sight and the whole text in its tool tip.
+void tst_ConsoleKit::elidingBadgeKeepsItsFirstWord()
+{
+    ConsoleBadge badge(QStringLiteral("Mendro \u00b7 Student-t GARCH"), ConsoleTheme::signalCyan());
+    QCOMPARE(badge.minimumSizeHint(), badge.sizeHint()); // a plain badge takes its text's width
+    badge.setElidesText(true);
+    QCOMPARE(badge.toolTip(), QStringLiteral("Mendro \u00b7 Student-t GARCH"));
+    ConsoleBadge firstWordOnly(QStringLiteral("Mendro\u2026"), ConsoleTheme::signalCyan());
+    QCOMPARE(badge.minimumSizeHint(), firstWordOnly.sizeHint());
+    QVERIFY(badge.minimumSizeHint().width() < badge.sizeHint().width());
+    QCOMPARE(ConsoleElision::firstWord(QStringLiteral("Bundled")), QStringLiteral("Bundled"));
 }
 
 QTEST_MAIN(tst_ConsoleKit)

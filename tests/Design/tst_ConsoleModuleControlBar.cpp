@@ -76,6 +76,21 @@ struct BarWindow
     QWidget* trailingLast;
 };
 
+// Text that elides: 200 points wide by choice, 60 at the least.
+class ElidingControl : public QWidget
+{
+public:
+    explicit ElidingControl(int natural) : m_natural(natural)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {m_natural, 24}; }
+    QSize minimumSizeHint() const override { return {60, 24}; }
+
+private:
+    int m_natural;
+};
+
 QString describe(const QWidget* widget)
 {
     const QRect r = widget->geometry();
@@ -98,6 +113,8 @@ private slots:
     void trailingGroupWrapsWhenBothDoNotFit();
     void widenedBarReturnsToOneRow();
     void hiddenTrailingControlTakesNoRoom();
+    void shrinkingControlsNarrowBeforeTheBarWraps_data();
+    void shrinkingControlsNarrowBeforeTheBarWraps();
 };
 
 void tst_ConsoleModuleControlBar::trailingGroupWrapsWhenBothDoNotFit_data()
@@ -170,6 +187,58 @@ void tst_ConsoleModuleControlBar::hiddenTrailingControlTakesNoRoom()
     QCOMPARE(bar.rowCount(), 2);
     QCOMPARE(bar.trailingFirst->geometry().right() + 1 + spacing,
              bar.trailingLast->geometry().left());
+}
+
+void tst_ConsoleModuleControlBar::shrinkingControlsNarrowBeforeTheBarWraps_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("firstWidth");
+    QTest::addColumn<int>("lastWidth");
+    // Leading 300, trailing elidable 200 (at least 60) and elidable 150 (at least 60): at their
+    // natural widths both groups need 744 points, at their least 20 + 300 + 40 + 134 + 20 = 514.
+    QTest::newRow("room for all: natural widths") << 744 << 1 << 200 << 150;
+    QTest::newRow("a little short: both give up width evenly") << 704 << 1 << 180 << 130;
+    QTest::newRow("further short: still evenly") << 664 << 1 << 160 << 110;
+    QTest::newRow("one at its least: the other gives up the rest") << 554 << 1 << 100 << 60;
+    QTest::newRow("both at their least: still one row") << 514 << 1 << 60 << 60;
+    QTest::newRow("a point less: the trailing group wraps, at natural widths")
+        << 513 << 2 << 200 << 150;
+}
+
+// Text that elides (a badge, a status) gives up its width before the bar takes a second row.
+void tst_ConsoleModuleControlBar::shrinkingControlsNarrowBeforeTheBarWraps()
+{
+    QFETCH(int, width);
+    QFETCH(int, rows);
+    QFETCH(int, firstWidth);
+    QFETCH(int, lastWidth);
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new ConsoleModuleControlBar;
+    QWidget* leading = BarWindow::control(QStringLiteral("leading"), {300, 32});
+    auto* first = new ElidingControl(200);
+    auto* last = new ElidingControl(150);
+    bar->addLeading(leading);
+    bar->addShrinkingTrailing(first);
+    bar->addShrinkingTrailing(last);
+    column->addWidget(bar);
+    column->addStretch(1);
+    window.resize(width, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.layout()->activate();
+
+    const bool oneRow = first->geometry().center().y() == leading->geometry().center().y();
+    QCOMPARE(oneRow ? 1 : 2, rows);
+    QCOMPARE(first->width(), firstWidth);
+    QCOMPARE(last->width(), lastWidth);
+    QCOMPARE(last->geometry().right(), width - inset - 1);
+    QCOMPARE(first->geometry().right() + 1 + spacing, last->geometry().left());
+    if (oneRow)
+        QVERIFY2(first->geometry().left() >= leading->geometry().right() + 1 + 12 + 2 * spacing,
+                 qPrintable(describe(first)));
 }
 
 QTEST_MAIN(tst_ConsoleModuleControlBar)

@@ -1,5 +1,5 @@
 #include "Identity/ConsoleIdentityModels.h"
-#include "Platform/JsonCodec.h"
+#include "Platform/JsonRecord.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -28,7 +28,7 @@ QJsonObject fullSession()
 
 ConsoleIdentitySnapshot decode(const QJsonObject& object)
 {
-    return ConsoleIdentitySnapshot::fromJson(Json::Reader(object, QString()));
+    return Json::decode<ConsoleIdentitySnapshot>(Json::Reader(object, QString()));
 }
 
 } // namespace
@@ -198,22 +198,22 @@ void tst_ConsoleIdentityModels::encodingLeavesAbsentFieldsOut()
          QJsonArray{QJsonObject{{QStringLiteral("provider"), QStringLiteral("apple")}}}},
         {QStringLiteral("watchlist"), QJsonArray()}};
     const ConsoleIdentitySnapshot session = decode(minimal);
-    QCOMPARE(session.toJson(), minimal);
+    QCOMPARE(Json::encode(session).toObject(), minimal);
 
     QJsonObject full = fullSession();
     full.remove(QStringLiteral("server_time"));
-    QCOMPARE(decode(full).toJson(), full);
-    QCOMPARE(decode(decode(full).toJson()), decode(full));
+    QCOMPARE(Json::encode(decode(full)).toObject(), full);
+    QCOMPARE(decode(Json::encode(decode(full)).toObject()), decode(full));
 }
 
 void tst_ConsoleIdentityModels::startReply()
 {
     const QJsonObject reply{{QStringLiteral("authorize_url"),
                              QStringLiteral("https://auth.example/authorize?state=1")}};
-    QCOMPARE(StartResp::fromJson(Json::Reader(reply, QString())).authorizeURL,
+    QCOMPARE(Json::decode<StartResp>(Json::Reader(reply, QString())).authorizeURL,
              QStringLiteral("https://auth.example/authorize?state=1"));
     QVERIFY_THROWS_EXCEPTION(Json::DecodeError,
-                             StartResp::fromJson(Json::Reader(QJsonObject(), QString())));
+                             Json::decode<StartResp>(Json::Reader(QJsonObject(), QString())));
 }
 
 QTEST_GUILESS_MAIN(tst_ConsoleIdentityModels)

@@ -1,6 +1,6 @@
 #include "Identity/ConsoleIdentityStore.h"
 #include "Platform/HttpTransport.h"
-#include "Platform/JsonCodec.h"
+#include "Platform/JsonRecord.h"
 #include "support/FakeResearchService.h"
 #include "support/IdentityReplies.h"
 #include "support/InMemorySecretStorage.h"
@@ -63,7 +63,7 @@ IdentityReplies::Session oldAccount()
 
 ConsoleIdentitySnapshot snapshotOf(const QJsonObject& session)
 {
-    return ConsoleIdentitySnapshot::fromJson(Json::Reader(session, QString()));
+    return Json::decode<ConsoleIdentitySnapshot>(Json::Reader(session, QString()));
 }
 
 ConsoleIdentitySnapshot snapshotOf(const IdentityReplies::Session& session)
@@ -123,7 +123,7 @@ private:
 void tst_ConsoleIdentitySignIn::init()
 {
     m_service = std::make_unique<FakeResearchService>();
-    QVERIFY(m_service->start());
+    QVERIFY(m_service->startTls());
     m_http = std::make_unique<HttpTransport>();
     m_secrets = std::make_shared<InMemorySecretStorage>(true);
     m_browser = std::make_shared<RecordingBrowserLauncher>();

@@ -111,7 +111,7 @@ private:
 void tst_ConsoleIdentityStore::init()
 {
     m_service = std::make_unique<FakeResearchService>();
-    QVERIFY(m_service->start());
+    QVERIFY(m_service->startTls());
     m_http = std::make_unique<HttpTransport>();
     m_secrets = std::make_shared<InMemorySecretStorage>();
 }

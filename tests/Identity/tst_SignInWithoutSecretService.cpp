@@ -34,7 +34,7 @@ void tst_SignInWithoutSecretService::initTestCase()
 void tst_SignInWithoutSecretService::signInWorksForThisRun()
 {
     FakeResearchService service;
-    QVERIFY(service.start());
+    QVERIFY(service.startTls());
     IdentityReplies::Session account;
     account.accountId = QStringLiteral("acct_7");
     account.passKey = QStringLiteral("yrv_pass_memory");

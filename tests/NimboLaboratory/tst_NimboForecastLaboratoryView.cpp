@@ -1,17 +1,23 @@
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleLook.h"
 #include "Design/ConsoleMetricTile.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
+#include "Design/ConsoleTextLabel.h"
+#include "Design/ConsoleTheme.h"
 #include "NimboLaboratory/Views/NimboCalibrationReliabilityView.h"
 #include "NimboLaboratory/Views/NimboEstimatorRail.h"
 #include "NimboLaboratory/Views/NimboForecastLaboratoryView.h"
+#include "NimboLaboratory/Views/NimboRegimeAndReversionView.h"
 #include "NimboLaboratory/Views/NimboTrajectoryFanChart.h"
 #include "NimboScreenHarness.h"
+#include "support/ChartColours.h"
 #include "support/ScriptedFilePanelPresenter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
@@ -19,6 +25,8 @@
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
+
+Q_DECLARE_METATYPE(ConsoleAppearance)
 
 namespace {
 
@@ -35,6 +43,42 @@ QJsonObject lastRequest(NimboScreenHarness& harness)
     return harness.service.requests(analyzeRoute).last().jsonBody();
 }
 
+// Chooses a dataset in the strip's picker with the arrow keys, as a user does, and waits for the
+// analysis the service answers with.
+void chooseDataset(NimboScreenHarness& harness, const QString& displayName)
+{
+    auto* picker = harness.find<QComboBox>(u"nimboDatasetPicker"_s);
+    const int target = picker->findText(displayName);
+    QVERIFY2(target >= 0, qPrintable(displayName));
+    picker->setFocus();
+    while (picker->currentIndex() != target) {
+        QTest::keyClick(picker, picker->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+        harness.settle();
+    }
+    harness.settle();
+}
+
+// The value a row of the diagnostic inspector shows, found by its label.
+QString inspectorValue(NimboScreenHarness& harness, const QString& label)
+{
+    for (QWidget* row : harness.view->findChildren<QWidget*>(u"nimboInspectorRow"_s)) {
+        if (row->accessibleName() != label || !row->isVisible())
+            continue;
+        const auto texts = row->findChildren<ConsoleTextLabel*>();
+        return texts.size() == 2 ? texts[1]->text() : QString();
+    }
+    return QString();
+}
+
+// The SHA-256 of the analysis's reproducible JSON export with its digest field empty.
+QString recomputedDigest(NimboLabAnalysisResponse analysis)
+{
+    analysis.exportDigestSha256.clear();
+    return QString::fromLatin1(QCryptographicHash::hash(NimboLabAnalysis::encodePretty(analysis),
+                                                        QCryptographicHash::Sha256)
+                                   .toHex());
+}
+
 } // namespace
 
 class tst_NimboForecastLaboratoryView : public QObject
@@ -48,8 +92,14 @@ private slots:
     void horizonAndCalibrationReselectWithoutARequest();
     void chartTabsShowTheirViews();
     void hoverMovesTheSessionMarker();
+    void chartsTakeTheNewPalettesColours_data();
+    void chartsTakeTheNewPalettesColours();
     void pickPrimaryEstimatorAndToggleOverlays();
     void inspectorShowsTheAnalysisProvenance();
+    void inspectorAndCopyDigestShowTheFixturesDigest_data();
+    void inspectorAndCopyDigestShowTheFixturesDigest();
+    void panelTimelineDrawsOneLinePerSecurity();
+    void syntheticFallbackShowsTheEstimatorInUse();
     void bannersErrorFirstAndDismissable();
     void exportThroughTheScriptedFilePanel();
 };
@@ -192,6 +242,33 @@ void tst_NimboForecastLaboratoryView::hoverMovesTheSessionMarker()
     QVERIFY(!harness.viewModel().hoveredSession());
 }
 
+void tst_NimboForecastLaboratoryView::chartsTakeTheNewPalettesColours_data()
+{
+    QTest::addColumn<ConsoleAppearance>("from");
+    QTest::addColumn<ConsoleAppearance>("to");
+    QTest::newRow("light to dark") << ConsoleAppearance::light << ConsoleAppearance::dark;
+    QTest::newRow("dark to light") << ConsoleAppearance::dark << ConsoleAppearance::light;
+}
+
+// The fan's expected path is drawn in the theme's electric blue of the appearance in use: a
+// switch of the application palette makes the chart again in the new palette's colour.
+void tst_NimboForecastLaboratoryView::chartsTakeTheNewPalettesColours()
+{
+    QFETCH(ConsoleAppearance, from);
+    QFETCH(ConsoleAppearance, to);
+    QApplication::setPalette(ConsoleLook::palette(from));
+    const auto restore = qScopeGuard(
+        [] { QApplication::setPalette(ConsoleLook::palette(ConsoleAppearance::light)); });
+    NimboScreenHarness harness;
+    NimboChartView* plot =
+        harness.find<NimboTrajectoryFanChart>(u"nimboTrajectoryFanCard"_s)->plot();
+    QVERIFY(lineStrokeColours(plot->chart()).contains(ConsoleTheme::electricBlue().in(from)));
+
+    QApplication::setPalette(ConsoleLook::palette(to));
+    QTRY_VERIFY(lineStrokeColours(plot->chart()).contains(ConsoleTheme::electricBlue().in(to)));
+    QVERIFY(!lineStrokeColours(plot->chart()).contains(ConsoleTheme::electricBlue().in(from)));
+}
+
 void tst_NimboForecastLaboratoryView::pickPrimaryEstimatorAndToggleOverlays()
 {
     NimboScreenHarness harness;
@@ -260,6 +337,122 @@ void tst_NimboForecastLaboratoryView::inspectorShowsTheAnalysisProvenance()
     harness.click(tab(harness, u"nimboHorizonPicker"_s, u"1"_s));
     QTRY_VERIFY(harness.view->findChildren<QWidget*>(u"nimboInspectorRow"_s).size() > 0);
     QVERIFY(!harness.view->findChildren<QWidget*>(u"nimboLimitation"_s).isEmpty());
+}
+
+void tst_NimboForecastLaboratoryView::inspectorAndCopyDigestShowTheFixturesDigest_data()
+{
+    QTest::addColumn<QString>("dataset");
+    QTest::addColumn<QString>("resource");
+    QTest::newRow("panel") << u"Panel 242 (GOOG + SPY)"_s << NimboLabFixtures::panel242Resource;
+    QTest::newRow("goog") << u"GOOG (148 Origins)"_s << NimboLabFixtures::goog148Resource;
+    QTest::newRow("spy") << u"SPY (94 Origins)"_s << NimboLabFixtures::spy94Resource;
+    QTest::newRow("synthetic") << u"Synthetic Multi-Regime"_s
+                               << NimboLabFixtures::syntheticRegimeResource;
+}
+
+void tst_NimboForecastLaboratoryView::inspectorAndCopyDigestShowTheFixturesDigest()
+{
+    QFETCH(QString, dataset);
+    QFETCH(QString, resource);
+    NimboScreenHarness harness;
+    chooseDataset(harness, dataset);
+    const NimboLabAnalysisResponse fixture =
+        NimboLabAnalysis::decode(NimboLabFixtures::loadResourceData(resource));
+    QCOMPARE(harness.viewModel().analysis(), fixture);
+    const QString digest = recomputedDigest(fixture);
+
+    harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Provenance & Diagnostics"_s));
+    QTRY_COMPARE(inspectorValue(harness, u"SHA-256"_s), digest.left(20) + u"\u2026"_s);
+
+    // Copy Digest gives the whole of the same digest.
+    QString pasted;
+    harness.viewModel().setPasteboardWriter([&pasted](const QString& text) { pasted = text; });
+    auto* button = harness.find<QToolButton>(u"nimboExportMenu"_s);
+    QMenu* menu = button->menu();
+    QAction* copy = menu->findChild<QAction*>(u"nimboCopyDigest"_s);
+    QVERIFY(copy);
+    QTimer::singleShot(100, menu, [menu, copy] {
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                          menu->actionGeometry(copy).center());
+    });
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    QTRY_COMPARE(pasted, digest);
+}
+
+void tst_NimboForecastLaboratoryView::panelTimelineDrawsOneLinePerSecurity()
+{
+    NimboScreenHarness harness; // opens on the Panel 242 analysis
+    harness.click(tab(harness, u"nimboStageTabPicker"_s, u"accuracy_calibration"_s));
+    auto* accuracy =
+        harness.find<NimboCalibrationReliabilityView>(u"nimboCalibrationReliabilityCard"_s);
+    QTRY_VERIFY(accuracy);
+
+    // What each security's line must hold: its origins among the trace's last 80, at their
+    // positions in that list.
+    const QList<WalkForwardOriginPoint>& trace =
+        harness.viewModel().analysis().walkForward.originTrace21GarchT8;
+    QVERIFY(trace.size() > 80);
+    const qsizetype first = trace.size() - 80;
+    QMap<QString, QList<QPointF>> expected;
+    for (qsizetype i = first; i < trace.size(); ++i)
+        expected[u"Realized \u03c3 \u00b7 "_s + trace[i].security].append(
+            QPointF(double(i - first), trace[i].realizedVolPct));
+    QCOMPARE(expected.size(), 2); // GOOG and SPY alternate at the end of the panel
+
+    const Chart& chart = accuracy->originTimeline()->chart();
+    QMap<QString, QList<QPointF>> drawn;
+    int bands = 0;
+    for (const ChartMark& mark : chart.marks) {
+        if (const auto* line = std::get_if<LineMark>(&mark))
+            for (const ChartPoint& point : line->points)
+                drawn[line->series].append(QPointF(point.x.number(), point.y.number()));
+        bands += std::holds_alternative<AreaMark>(mark);
+    }
+    QCOMPARE(drawn, expected);
+    QCOMPARE(bands, 2);
+    QCOMPARE(chart.legend.visibility, ChartLegend::Visibility::Visible);
+    QStringList legend;
+    for (const ChartLegendEntry& entry : chart.legend.entries)
+        legend.append(entry.label);
+    QCOMPARE(legend, QStringList(expected.keys()));
+}
+
+void tst_NimboForecastLaboratoryView::syntheticFallbackShowsTheEstimatorInUse()
+{
+    NimboScreenHarness harness;
+    harness.click(tab(harness, u"nimboModePicker"_s, u"synthetic"_s));
+    harness.settle();
+    QCOMPARE(harness.viewModel().analysis().resolvedMethod, u"ewma"_s);
+
+    // Both GARCH fits sit on a bound of their optimiser: not offered, and the rail says why.
+    harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Estimators & Overlays"_s));
+    for (const QString& method : {u"garch_t8"_s, u"garch_normal"_s}) {
+        NimboEstimatorRow* row = nullptr;
+        QTRY_VERIFY((row = harness.find<NimboEstimatorRow>(u"estimator_"_s + method)));
+        QVERIFY2(!row->isEnabled(), qPrintable(method));
+        QCOMPARE(row->readout(), u"Ineligible (fit not converged)"_s);
+    }
+    QVERIFY(!harness.find(u"nimboOverlay_garch_normal"_s));
+
+    // The mean-reversion state is EWMA's: flat, with no half-life.
+    harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Analysis & Charts"_s));
+    harness.click(tab(harness, u"nimboStageTabPicker"_s, u"regimes_reversion"_s));
+    auto* regime = harness.find<NimboRegimeAndReversionView>(u"nimboRegimeAndReversionCard"_s);
+    QTRY_VERIFY(regime);
+    const QStringList reversion = regime->meanReversionTexts();
+    QCOMPARE(reversion.first(), u"Conditional Mean-Reversion State (ewma)"_s);
+    QVERIFY2(reversion[2].startsWith(u"Persistence p = 1.0000"_s), qPrintable(reversion[2]));
+    QCOMPARE(reversion.size(), 3); // no bootstrap line
+    QCOMPARE(regime->chipRow()->chips().last().value, u"Flat"_s);
+
+    // The inspector says the analysis fell back.
+    harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Provenance & Diagnostics"_s));
+    QTRY_VERIFY(!harness.view->findChildren<ConsoleTextLabel*>(u"nimboSampleNote"_s).isEmpty());
+    QStringList notes;
+    for (auto* note : harness.view->findChildren<ConsoleTextLabel*>(u"nimboSampleNote"_s))
+        notes.append(note->text());
+    QVERIFY2(notes.contains(u"Fallback: "_s + *harness.viewModel().analysis().fallbackReason),
+             qPrintable(notes.join(u'|')));
 }
 
 void tst_NimboForecastLaboratoryView::bannersErrorFirstAndDismissable()

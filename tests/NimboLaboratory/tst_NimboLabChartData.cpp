@@ -65,6 +65,7 @@ private slots:
     void coverageChipsAndBars();
     void latestEightyOrigins_data();
     void latestEightyOrigins();
+    void originTimelineOneSeriesPerSecurity();
     void rankingRows();
     void regimeTexts();
     void elevatedSpans_data();
@@ -260,6 +261,49 @@ void tst_NimboLabChartData::latestEightyOrigins()
     QCOMPARE(raw.last().miss, last % 2 != 0);
 }
 
+void tst_NimboLabChartData::originTimelineOneSeriesPerSecurity()
+{
+    // A panel's trace interleaves its securities by date, as the Panel 242 fixture does at its
+    // end: 100 origins alternating GOOG and SPY, of which the timeline keeps the last 80.
+    QList<WalkForwardOriginPoint> trace;
+    for (int i = 0; i < 100; ++i) {
+        WalkForwardOriginPoint point = origin(i % 2 == 0 ? 30.0 + i : 15.0 + i, true, true);
+        point.security = i % 2 == 0 ? u"GOOG"_s : u"SPY"_s;
+        trace.append(point);
+    }
+    const QList<OriginTimelineSeries> panel = originTimelineSeries(originTimeline(trace, true));
+    QCOMPARE(panel.size(), 2);
+    QCOMPARE(panel[0].name, u"Realized \u03c3 \u00b7 GOOG"_s);
+    QCOMPARE(panel[1].name, u"Realized \u03c3 \u00b7 SPY"_s);
+    QVERIFY(panel[0].lineTint != panel[1].lineTint);
+    for (const OriginTimelineSeries& series : panel) {
+        QCOMPARE(series.points.size(), 40);
+        QCOMPARE(series.bandTint, series.lineTint);
+        for (qsizetype k = 0; k < series.points.size(); ++k) {
+            const OriginTimelinePoint& point = series.points[k];
+            QCOMPARE(point.security, series.security);
+            // Positions stay those of the kept list (20 is the first kept origin of the trace).
+            const int traceIndex = 20 + int(point.index);
+            QCOMPARE(trace[traceIndex].security, series.security);
+            QCOMPARE(point.realized, trace[traceIndex].realizedVolPct);
+            if (k > 0)
+                QCOMPARE(point.index, series.points[k - 1].index + 2);
+        }
+    }
+
+    // One security: the single line and band of the plain timeline.
+    trace.resize(12);
+    for (WalkForwardOriginPoint& point : trace)
+        point.security = u"GOOG"_s;
+    const QList<OriginTimelineSeries> single = originTimelineSeries(originTimeline(trace, false));
+    QCOMPARE(single.size(), 1);
+    QCOMPARE(single[0].name, u"Realized \u03c3"_s);
+    QCOMPARE(single[0].lineTint, NimboTint::primaryInk);
+    QCOMPARE(single[0].bandTint, NimboTint::electricBlue);
+    QCOMPARE(single[0].points.size(), 12);
+    QVERIFY(originTimelineSeries({}).isEmpty());
+}
+
 void tst_NimboLabChartData::rankingRows()
 {
     WalkForwardMethodStats ewma = stats(7, 0.82, 0.123456);
@@ -390,6 +434,12 @@ void tst_NimboLabChartData::estimatorReadouts()
     const auto ineligible = NimboLabScreenTexts::estimatorReadout(analysis.estimators[1], 1);
     QCOMPARE(ineligible->text, u"Ineligible (< 21 bars)"_s);
     QVERIFY(ineligible->ineligible);
+    // A fit that did not converge is ineligible with bars to spare: the note says why.
+    EstimatorLabCard unconverged = analysis.estimators[1];
+    unconverged.converged = false;
+    unconverged.boundaryHit = true;
+    QCOMPARE(NimboLabScreenTexts::estimatorReadout(unconverged, 1)->text,
+             u"Ineligible (fit not converged)"_s);
     QCOMPARE(NimboLabScreenTexts::activeEstimatorCaption(nullptr, u"garch_t8"_s),
              u"Active Estimator: garch_t8"_s);
 }

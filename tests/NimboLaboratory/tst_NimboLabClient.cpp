@@ -7,6 +7,7 @@
 #include "support/FakeResearchService.h"
 #include "support/TestCoroutines.h"
 
+#include <QCryptographicHash>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -255,6 +256,16 @@ void tst_NimboLabClient::fallbackAnswerCarriesItsProvenance()
     QVERIFY(result.analysis.fallbackReason->startsWith(result.fixtureFallback->notice()));
     QVERIFY(NimboExportFormatter::markdown(result.analysis)
                 .contains(u"- **Fallback Reason**: Research service unavailable"_s));
+
+    // Its digest is that of the annotated analysis, not the one the fixture file carries.
+    NimboLabAnalysisResponse unsigned_ = result.analysis;
+    unsigned_.exportDigestSha256.clear();
+    const QString recomputed =
+        QString::fromLatin1(QCryptographicHash::hash(NimboLabAnalysis::encodePretty(unsigned_),
+                                                     QCryptographicHash::Sha256)
+                                .toHex());
+    QCOMPARE(result.analysis.exportDigestSha256, recomputed);
+    QVERIFY(recomputed != NimboLabFixtures::syntheticRegimeDemo().exportDigestSha256);
 }
 
 void tst_NimboLabClient::analysisRequestOnTheWire()

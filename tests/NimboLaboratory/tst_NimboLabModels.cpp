@@ -1,10 +1,12 @@
 #include "NimboLaboratory/NimboExportFormatter.h"
 #include "NimboLaboratory/NimboLabAnalysisResponse.h"
 #include "NimboLaboratory/NimboLabFixtures.h"
+#include "NimboLaboratory/NimboLabScreenTexts.h"
 #include "NimboTestAnalyses.h"
 #include "Platform/JsonCodec.h"
 #include "Platform/Sha256.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -64,6 +66,19 @@ bool ordered(const FanQuantiles& fan)
     return std::is_sorted(values.begin(), values.end());
 }
 
+// Whether a figure stored to six decimals is f(p) for some p that rounds to the stored
+// persistence: near 1 a half-life moves by thousands of sessions per unit of p.
+bool matchesPersistence(double stored, double persistence, const std::function<double(double)>& f)
+{
+    const double below = f(persistence - 5e-7), above = f(persistence + 5e-7);
+    return std::min(below, above) - 1e-6 <= stored && stored <= std::max(below, above) + 1e-6;
+}
+
+double halfLifeOf(double persistence)
+{
+    return std::log(0.5) / std::log(persistence);
+}
+
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -87,6 +102,10 @@ private slots:
 
     void everyFixtureDecodesConsistently_data();
     void everyFixtureDecodesConsistently();
+    void everyFixtureCarriesItsOwnDigest_data();
+    void everyFixtureCarriesItsOwnDigest();
+    void fixtureFitsAreEstimatesOrSayTheyAreNot_data();
+    void fixtureFitsAreEstimatesOrSayTheyAreNot();
     void fixtureChoiceByModeAndDataset_data();
     void fixtureChoiceByModeAndDataset();
     void fixtureSearchOrder();
@@ -97,8 +116,7 @@ private slots:
     void briefLines_data();
     void briefLines();
     void placeholderBrief();
-    void csvTextFields_data();
-    void csvTextFields();
+    void walkForwardCSVGuardsEveryTextColumn();
 };
 
 void tst_NimboLabModels::vocabularyRawValues()
@@ -357,6 +375,124 @@ void tst_NimboLabModels::everyFixtureDecodesConsistently()
     QVERIFY(listed);
 }
 
+void tst_NimboLabModels::everyFixtureCarriesItsOwnDigest_data()
+{
+    everyFixtureDecodesConsistently_data();
+}
+
+void tst_NimboLabModels::everyFixtureCarriesItsOwnDigest()
+{
+    QFETCH(QString, resource);
+    NimboLabAnalysisResponse analysis =
+        NimboLabAnalysis::decode(NimboLabFixtures::loadResourceData(resource, sourceFixtures()));
+    const QString stored = analysis.exportDigestSha256;
+    QVERIFY2(QRegularExpression(u"^[0-9a-f]{64}$"_s).match(stored).hasMatch(), qPrintable(stored));
+
+    // Recomputed here as the console computes a digest for an analysis that carries none: the
+    // SHA-256 of its reproducible JSON export. The generator wrote its digest on its own.
+    NimboLabAnalysisResponse unsigned_ = analysis;
+    unsigned_.exportDigestSha256.clear();
+    const QByteArray exported = NimboLabAnalysis::encodePretty(unsigned_);
+    const QString recomputed =
+        QString::fromLatin1(QCryptographicHash::hash(exported, QCryptographicHash::Sha256).toHex());
+    QCOMPARE(stored, recomputed);
+    QCOMPARE(NimboExportFormatter::canonicalDigestHex(unsigned_), recomputed);
+
+    // The brief, Copy Digest and the inspector all give that one digest.
+    QCOMPARE(NimboExportFormatter::canonicalDigestHex(analysis), recomputed);
+    QVERIFY(NimboExportFormatter::markdown(analysis).contains(
+        u"- **Artifact Digest (SHA-256)**: `"_s + recomputed + u"`\n"_s));
+    QCOMPARE(NimboLabScreenTexts::reproducibilityRows(analysis).last(),
+             (NimboLabScreenTexts::Row{u"SHA-256"_s, recomputed.left(20) + u"\u2026"_s}));
+}
+
+void tst_NimboLabModels::fixtureFitsAreEstimatesOrSayTheyAreNot_data()
+{
+    everyFixtureDecodesConsistently_data();
+}
+
+void tst_NimboLabModels::fixtureFitsAreEstimatesOrSayTheyAreNot()
+{
+    QFETCH(QString, resource);
+    const NimboLabAnalysisResponse analysis =
+        NimboLabAnalysis::decode(NimboLabFixtures::loadResourceData(resource, sourceFixtures()));
+    // The box the GARCH fits search (tools/forecast): alpha in [1e-6, 0.5], beta in
+    // [1e-6, 0.9989]. A converged fit lies clear of every side of it.
+    const auto clearOf = [](double value, double low, double high) {
+        constexpr double margin = 1e-5;
+        return value > low + margin && value < high - margin;
+    };
+    QMap<QString, EstimatorLabCard> byMethod;
+    for (const EstimatorLabCard& card : analysis.estimators) {
+        byMethod.insert(card.method, card);
+        const QByteArray bytes = (resource + u' ' + card.method).toUtf8();
+        const char* what = bytes.constData();
+        if (card.converged)
+            QVERIFY2(!card.boundaryHit, what);
+        else
+            QVERIFY2(!card.eligible, what);
+        if (card.family == u"garch" && card.converged) {
+            QVERIFY2(card.alpha && clearOf(*card.alpha, 1e-6, 0.5), what);
+            QVERIFY2(card.beta && clearOf(*card.beta, 1e-6, 0.9989), what);
+        }
+        // Mean-reverting only below a persistence of 1, and only then a half-life.
+        if (card.meanReverting)
+            QVERIFY2(card.persistence && *card.persistence < 1.0, what);
+        if (card.persistence && *card.persistence >= 1.0)
+            QVERIFY2(!card.meanReverting && !card.halfLifeSessions, what);
+        if (card.persistence && card.alpha && card.beta)
+            QVERIFY2(std::fabs(*card.persistence - (*card.alpha + *card.beta)) < 2e-6, what);
+        if (card.halfLifeSessions)
+            QVERIFY2(matchesPersistence(*card.halfLifeSessions, *card.persistence, halfLifeOf),
+                     what);
+    }
+
+    // The production card is the estimator it resolved to, which converged and is eligible.
+    const EstimatorLabCard production = byMethod.value(u"nimbo_production"_s);
+    QCOMPARE(production.resolvedMethod, std::optional<QString>(analysis.resolvedMethod));
+    const EstimatorLabCard used = byMethod.value(analysis.resolvedMethod);
+    QVERIFY(used.converged && used.eligible);
+    QCOMPARE(production.converged, used.converged);
+    QCOMPARE(production.meanReverting, used.meanReverting);
+    QCOMPARE(production.persistence, used.persistence);
+    QCOMPARE(analysis.fallbackReason.has_value(), analysis.resolvedMethod != u"garch_t8");
+    QCOMPARE(production.fallbackReason, analysis.fallbackReason);
+
+    // The mean-reversion state is that of the estimator in use, recomputed from its parameters.
+    const MeanReversionSummary& reversion = analysis.meanReversion;
+    QCOMPARE(reversion.referenceMethod, analysis.resolvedMethod);
+    QCOMPARE(std::optional<double>(reversion.persistence), used.persistence);
+    QCOMPARE(std::optional<double>(reversion.alpha), used.alpha);
+    QCOMPARE(std::optional<double>(reversion.beta), used.beta);
+    QCOMPARE(std::optional<double>(reversion.spotDailyVolPct), used.spotDailyVolPct);
+    const double p = reversion.persistence;
+    QVERIFY(std::fabs(reversion.shockShare - reversion.alpha / p) < 2e-6);
+    for (const QString& horizon : {u"1"_s, u"5"_s, u"21"_s})
+        QVERIFY2(matchesPersistence(reversion.shockRemainingByHorizon.value(horizon), p,
+                                    [&](double q) { return std::pow(q, horizon.toInt() - 1); }),
+                 qPrintable(horizon));
+    if (p >= 1.0) {
+        // Held flat: no half-life, nothing to bootstrap, the forecast stays where it is.
+        QVERIFY(!reversion.halfLifeSessions && !reversion.parameterBootstrap90);
+        QCOMPARE(reversion.varianceShockRatio, 1.0);
+        QCOMPARE(reversion.longRunVolPct, reversion.spotDailyVolPct);
+        return;
+    }
+    QCOMPARE(reversion.halfLifeSessions, used.halfLifeSessions);
+    QCOMPARE(std::optional<double>(reversion.longRunVolPct), used.longRunVolPct);
+    const double shock = std::pow(reversion.spotDailyVolPct / reversion.longRunVolPct, 2);
+    QVERIFY2(std::fabs(reversion.varianceShockRatio - shock) < 1e-5,
+             qPrintable(QString::number(shock)));
+    // Its bootstrap holds refits that converged: none sits on the box.
+    QVERIFY(reversion.parameterBootstrap90);
+    const ParameterBootstrapSummary& bootstrap = *reversion.parameterBootstrap90;
+    QCOMPARE(bootstrap.alpha90.size(), 2);
+    QCOMPARE(bootstrap.persistence90.size(), 2);
+    QVERIFY(clearOf(bootstrap.alpha90[0], 1e-6, 0.5) && clearOf(bootstrap.alpha90[1], 1e-6, 0.5));
+    QVERIFY(bootstrap.persistence90[0] <= bootstrap.persistence90[1]);
+    QVERIFY(bootstrap.persistence90[1] < 1.0);
+}
+
 void tst_NimboLabModels::fixtureChoiceByModeAndDataset_data()
 {
     QTest::addColumn<NimboLabMode>("mode");
@@ -561,29 +697,21 @@ void tst_NimboLabModels::placeholderBrief()
              1);
 }
 
-void tst_NimboLabModels::csvTextFields_data()
+// Every text column of the trace goes through the formula guard, a leading tab or carriage
+// return included (a spreadsheet drops those and reads what follows as a formula).
+void tst_NimboLabModels::walkForwardCSVGuardsEveryTextColumn()
 {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("written");
-    QTest::newRow("plain") << u"SPY"_s << u"SPY"_s;
-    QTest::newRow("empty") << QString() << QString();
-    QTest::newRow("comma is quoted") << u"SPY,X"_s << u"\"SPY,X\""_s;
-    QTest::newRow("quote is doubled") << u"say \"hi\""_s << u"\"say \"\"hi\"\"\""_s;
-    QTest::newRow("line feed is quoted") << u"a\nb"_s << u"\"a\nb\""_s;
-    QTest::newRow("carriage return is quoted") << u"a\rb"_s << u"\"a\rb\""_s;
-    QTest::newRow("formula is neutralised") << u"=1+1"_s << u"'=1+1"_s;
-    QTest::newRow("plus") << u"+1"_s << u"'+1"_s;
-    QTest::newRow("minus") << u"-SPY"_s << u"'-SPY"_s;
-    QTest::newRow("at sign") << u"@x"_s << u"'@x"_s;
-    QTest::newRow("formula with a comma") << u"=A,B"_s << u"\"'=A,B\""_s;
-    QTest::newRow("sign inside is kept") << u"a-b"_s << u"a-b"_s;
-}
-
-void tst_NimboLabModels::csvTextFields()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, written);
-    QCOMPARE(NimboExportFormatter::csvTextField(text), written);
+    NimboLabAnalysisResponse analysis = smallAnalysis();
+    WalkForwardOriginPoint& point = analysis.walkForward.originTrace21GarchT8.first();
+    point.security = u"\t=cmd"_s;
+    point.originDate = u"\r=1+1"_s;
+    point.completionDate = u"=NOW()"_s;
+    point.regime = u"@SUM(A1)"_s;
+    point.calibrationStatus = u"-2+3"_s;
+    const QStringList lines = NimboExportFormatter::walkForwardCSV(analysis).split(u'\n');
+    QVERIFY2(lines.value(1).startsWith(u"\"'\t=cmd\",\"'\r=1+1\",\"'=NOW()\",\"'@SUM(A1)\","_s),
+             qPrintable(lines.value(1)));
+    QVERIFY2(lines.value(1).contains(u",\"'-2+3\","_s), qPrintable(lines.value(1)));
 }
 
 QTEST_GUILESS_MAIN(tst_NimboLabModels)

@@ -8,6 +8,7 @@
 #include "Platform/NumberFormat.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
+#include "support/HostileFiles.h"
 #include "support/ScriptedFilePanelPresenter.h"
 #include "support/TestCoroutines.h"
 
@@ -89,6 +90,8 @@ private slots:
     void damagedOrForeignSnapshotsChangeNothing_data();
     void damagedOrForeignSnapshotsChangeNothing();
     void exportsThroughTheFilePanel();
+    void exportsReplaceALinkNotItsTarget_data();
+    void exportsReplaceALinkNotItsTarget();
     void digestCopy();
 
 private:
@@ -647,6 +650,35 @@ void tst_NimboLabViewModel::exportsThroughTheFilePanel()
     panels->saveAnswer.reset();
     named->presentSaveExportPanel(NimboExportFormat::json);
     QCOMPARE(panels->suggestedNames.last(), u"nimbo-forecast-lab-spyx-21d.json"_s);
+}
+
+void tst_NimboLabViewModel::exportsReplaceALinkNotItsTarget_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("reproducible JSON") << int(NimboExportFormat::json) << u"chosen.json"_s;
+    QTest::newRow("research brief") << int(NimboExportFormat::markdown) << u"chosen.md"_s;
+    QTest::newRow("walk-forward CSV") << int(NimboExportFormat::csv) << u"chosen.csv"_s;
+}
+
+// A link planted at the chosen name is replaced by the export; the file it pointed to, in
+// another folder, stays as it was.
+void tst_NimboLabViewModel::exportsReplaceALinkNotItsTarget()
+{
+    QFETCH(int, format);
+    QFETCH(QString, name);
+    QTemporaryDir folder;
+    const HostileFiles::PlantedLink planted = HostileFiles::plantLink(folder.path(), name);
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+    panels->saveAnswer = planted.linkPath;
+    auto model = makeViewModel(NimboTestAnalyses::smallAnalysis());
+    model->setFilePanelPresenter(panels);
+
+    model->presentSaveExportPanel(NimboExportFormat(format));
+    QCOMPARE(model->errorBanner(), std::optional<QString>());
+    QVERIFY2(planted.targetDamage().isEmpty(), qPrintable(planted.targetDamage()));
+    QCOMPARE(HostileFiles::regularFileBytes(planted.linkPath),
+             model->exportData(NimboExportFormat(format)));
 }
 
 void tst_NimboLabViewModel::digestCopy()

@@ -1,10 +1,13 @@
 #include "Platform/HttpTransport.h"
+#include "support/EndlessReplyServer.h"
 #include "support/FakeResearchService.h"
+#include "support/ProcessMemory.h"
 #include "support/TestCoroutines.h"
 
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -25,7 +28,32 @@ FakeResearchService::Reply redirectTo(const QString& location)
     return reply;
 }
 
+const QString tooLargeText = QStringLiteral(
+    "The server's reply is larger than 32 MB, more than the console accepts; the request was "
+    "stopped.");
+const QString compressedText = QStringLiteral(
+    "The server sent its reply compressed, which the console does not accept; the request was "
+    "stopped.");
+constexpr qint64 defaultCap = 32LL * 1024 * 1024;
+
+// The window's thread is busy now and then (painting a surface, laying out a table) while a reply
+// streams in: it sleeps for most of every 25 ms, as long as it lives.
+class BusyWindowThread
+{
+public:
+    BusyWindowThread()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [] { QThread::msleep(20); });
+        m_timer.start(25);
+    }
+
+private:
+    QTimer m_timer;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(EndlessReplyServer::Framing)
 
 class tst_HttpTransport : public QObject
 {
@@ -44,9 +72,12 @@ private slots:
     void answerCutShortIsAFailure();
     void crossOriginRedirectIsNotFollowed();
     void sameOriginRedirectIsFollowed();
+    void redirectLoopSaysItIsALoop();
     void repliesAreNeverCached();
     void boundedReplies_data();
     void boundedReplies();
+    void endlessRepliesAreRefusedInBoundedMemory_data();
+    void endlessRepliesAreRefusedInBoundedMemory();
     void waitingRequestsEndWhenTheTransportGoesAway();
 
 private:
@@ -252,6 +283,19 @@ void tst_HttpTransport::sameOriginRedirectIsFollowed()
              QByteArray("mac_0123"));
 }
 
+void tst_HttpTransport::redirectLoopSaysItIsALoop()
+{
+    m_service->route("GET", QStringLiteral("/api/circle"),
+                     redirectTo(QStringLiteral("/api/circle")));
+
+    const HttpResponse response =
+        await(m_http->send(get(m_service->baseUrl() + QStringLiteral("/api/circle"))));
+    QVERIFY(!response.isSuccess());
+    QCOMPARE(response.transportError, std::optional<QString>(QStringLiteral(
+                                          "The server redirected the request in a loop; it "
+                                          "was stopped after too many redirects.")));
+}
+
 void tst_HttpTransport::repliesAreNeverCached()
 {
     FakeResearchService::Reply cacheable = FakeResearchService::Reply::text(200, "fresh");
@@ -272,42 +316,56 @@ void tst_HttpTransport::boundedReplies_data()
 {
     QTest::addColumn<FakeResearchService::Reply>("reply");
     QTest::addColumn<qint64>("cap");
+    QTest::addColumn<int>("timeoutMilliseconds");
     QTest::addColumn<QString>("expected"); // empty: read whole
 
-    const QString tooLarge = QStringLiteral(
-        "The server's reply is larger than 32 MB, more than the console accepts; the request was "
-        "stopped.");
-    const QByteArray overDefaultCap(32 * 1024 * 1024 + 1, 'x');
+    // Rows that the cap must end have a time-out far longer than any machine needs for 32 MB on
+    // loopback, so only the cap can end them.
+    const int patient = 60000;
+    const QByteArray overDefaultCap(defaultCap + 1, 'x');
     FakeResearchService::Reply announced = FakeResearchService::Reply::text(200, overDefaultCap);
-    QTest::newRow("announced length over 32 MB") << announced << 32LL * 1024 * 1024 << tooLarge;
+    QTest::newRow("announced length over 32 MB")
+        << announced << defaultCap << patient << tooLargeText;
     FakeResearchService::Reply unannounced = announced;
     unannounced.announceLength = false;
     QTest::newRow("body over 32 MB, length not announced")
-        << unannounced << 32LL * 1024 * 1024 << tooLarge;
+        << unannounced << defaultCap << patient << tooLargeText;
 
     FakeResearchService::Reply atCap =
         FakeResearchService::Reply::text(200, QByteArray(1024 * 1024, 'y'));
     atCap.announceLength = false;
-    QTest::newRow("body exactly at a cap is read whole") << atCap << 1024LL * 1024 << QString();
+    QTest::newRow("body exactly at a cap is read whole")
+        << atCap << 1024LL * 1024 << patient << QString();
+    FakeResearchService::Reply overCap = atCap;
+    overCap.body += 'y';
+    QTest::newRow("one byte over a cap, length not announced")
+        << overCap << 1024LL * 1024 << patient
+        << QStringLiteral("The server's reply is larger than 1 MB, more than the console "
+                          "accepts; the request was stopped.");
 
+    FakeResearchService::Reply compressed = FakeResearchService::Reply::text(200, "{}");
+    compressed.headers.append({QByteArrayLiteral("Content-Encoding"), QByteArrayLiteral("gzip")});
+    QTest::newRow("compressed although not asked for")
+        << compressed << defaultCap << patient << compressedText;
+
+    // The transfer time-out restarts with every byte; only the deadline ends this one.
     FakeResearchService::Reply endless = FakeResearchService::Reply::text(200, "{");
     endless.trickleInterval = std::chrono::milliseconds(20);
-    QTest::newRow("reply that streams forever, never idle")
-        << endless << 32LL * 1024 * 1024 << QStringLiteral("The request timed out.");
+    QTest::newRow("reply that trickles forever, never idle")
+        << endless << defaultCap << 600 << QStringLiteral("The request timed out.");
 }
 
 void tst_HttpTransport::boundedReplies()
 {
     QFETCH(FakeResearchService::Reply, reply);
     QFETCH(qint64, cap);
+    QFETCH(int, timeoutMilliseconds);
     QFETCH(QString, expected);
 
     m_service->route("GET", QStringLiteral("/api/large"), reply);
     HttpRequest request = get(m_service->baseUrl() + QStringLiteral("/api/large"));
-    request.timeout = std::chrono::milliseconds(600);
+    request.timeout = std::chrono::milliseconds(timeoutMilliseconds);
     request.maximumBodyBytes = cap;
-    QElapsedTimer clock;
-    clock.start();
     const HttpResponse response = await(m_http->send(request));
     if (expected.isEmpty()) {
         QVERIFY2(response.isSuccess(), qPrintable(response.transportError.value_or(QString())));
@@ -316,7 +374,56 @@ void tst_HttpTransport::boundedReplies()
     }
     QVERIFY2(!response.isSuccess(), "a bounded reply must not pass for an answer");
     QCOMPARE(response.transportError, std::optional<QString>(expected));
-    QVERIFY2(clock.elapsed() < 3000, "the request ends at its time-out");
+    QVERIFY(response.body.isEmpty());
+}
+
+void tst_HttpTransport::endlessRepliesAreRefusedInBoundedMemory_data()
+{
+    QTest::addColumn<EndlessReplyServer::Framing>("framing");
+    QTest::addColumn<QString>("expected");
+
+    using Framing = EndlessReplyServer::Framing;
+    QTest::newRow("announced length") << Framing::announcedLength << tooLargeText;
+    QTest::newRow("chunked") << Framing::chunked << tooLargeText;
+    QTest::newRow("until the connection closes") << Framing::untilClose << tooLargeText;
+    QTest::newRow("gzip of 1 GiB, announced whole") << Framing::gzipWhole << compressedText;
+    QTest::newRow("gzip without end, chunked") << Framing::gzipEndless << compressedText;
+}
+
+// A server that sends without end, as fast as loopback carries it, while the window's thread is
+// busy: the request ends with the cap's error, and the process never holds much more than the
+// cap meanwhile, whoever is faster.
+void tst_HttpTransport::endlessRepliesAreRefusedInBoundedMemory()
+{
+    QFETCH(EndlessReplyServer::Framing, framing);
+    QFETCH(QString, expected);
+
+    EndlessReplyServer server(framing);
+    QVERIFY(server.start());
+    HttpRequest request = get(server.baseUrl() + QStringLiteral("/api/modeler/generate"));
+    request.timeout = std::chrono::minutes(2); // only the cap may end it
+    if (!ProcessMemory::resetPeak())
+        QSKIP("the kernel does not let this process reset its peak memory");
+    const qint64 residentBefore = ProcessMemory::residentBytes();
+
+    HttpResponse response;
+    {
+        const BusyWindowThread busy;
+        response = await(m_http->send(request));
+    }
+    const qint64 peakGrowth = ProcessMemory::peakResidentBytes() - residentBefore;
+
+    QVERIFY2(!response.isSuccess(), "an endless reply must not pass for an answer");
+    QCOMPARE(response.transportError, std::optional<QString>(expected));
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps freed memory in quarantine, so the peak says nothing here.
+    Q_UNUSED(peakGrowth);
+    return;
+#endif
+    QVERIFY2(peakGrowth <= 2 * defaultCap,
+             qPrintable(QStringLiteral("the process grew by %1 MB at its peak, with %2 MB sent")
+                            .arg(peakGrowth / (1024 * 1024))
+                            .arg(server.bytesSent() / (1024 * 1024))));
 }
 
 void tst_HttpTransport::waitingRequestsEndWhenTheTransportGoesAway()

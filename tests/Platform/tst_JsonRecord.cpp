@@ -63,6 +63,50 @@ struct Annotation
     }
 };
 
+// Fields with rules of their own. A price must lie above zero: read through its form, written
+// plainly. A venue code is kept in capitals and travels in lower case: read and written through
+// its form.
+struct PositivePrice
+{
+    static double read(const Json::Reader& reader)
+    {
+        const double price = reader.toDouble();
+        if (!(price > 0))
+            reader.fail(QStringLiteral("Expected a price above zero"));
+        return price;
+    }
+};
+
+struct VenueCode
+{
+    static QString read(const Json::Reader& reader)
+    {
+        return Json::readRecognisedText(
+            reader,
+            [](const QString& text) {
+                return text.size() == 4 ? std::optional(text.toUpper()) : std::nullopt;
+            },
+            "is not a venue code");
+    }
+    static QJsonValue write(const QString& code) { return code.toLower(); }
+};
+
+struct Quote
+{
+    double bid = 0;
+    std::optional<double> ask;
+    QString venue;
+    std::optional<QString> routedVia;
+    friend bool operator==(const Quote&, const Quote&) = default;
+    static constexpr auto jsonFields()
+    {
+        return std::tuple{Json::field<PositivePrice>("bid", &Quote::bid),
+                          Json::field<PositivePrice>("ask", &Quote::ask),
+                          Json::field<VenueCode>("venue", &Quote::venue),
+                          Json::nullableField<VenueCode>("routed_via", &Quote::routedVia)};
+    }
+};
+
 const QByteArray validTicket = R"({
     "symbol": "SPY", "quantity": 3, "venue": "dark",
     "placed_at": "2026-11-26T16:34:07.379652Z", "cancelled_at": null,
@@ -84,6 +128,8 @@ QByteArray withMember(const QByteArray& key, const QByteArray& json)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Quote)
+
 template <> struct Json::EnumText<Venue>
 {
     static constexpr std::pair<Venue, const char*> values[] = {{Venue::lit, "lit"},
@@ -104,6 +150,9 @@ private slots:
     void dateRules_data();
     void dateRules();
     void nullableFieldWritesNullAndReadsEitherForm();
+    void fieldForms_data();
+    void fieldForms();
+    void fieldFormsWrite();
 };
 
 void tst_JsonRecord::readsEveryKindOfField()
@@ -271,6 +320,64 @@ void tst_JsonRecord::nullableFieldWritesNullAndReadsEitherForm()
     const Annotation withReason{QStringLiteral("a"), QStringLiteral("stale")};
     QCOMPARE(Json::encodeCompact(withReason), QByteArray(R"({"reason":"stale","text":"a"})"));
     QCOMPARE(Json::decode<Annotation>(Json::encodeCompact(withReason)), withReason);
+}
+
+void tst_JsonRecord::fieldForms_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("expected"); // a refusal, or empty when the document reads
+    QTest::addColumn<Quote>("quote");
+
+    const Quote bidOnly{1.25, std::nullopt, QStringLiteral("XNYS"), std::nullopt};
+    QTest::newRow("read through the forms")
+        << QByteArray(R"({"bid": 1.25, "ask": 1.5, "venue": "xnys", "routed_via": "Arcx"})")
+        << QString() << Quote{1.25, 1.5, QStringLiteral("XNYS"), QStringLiteral("ARCX")};
+    QTest::newRow("optional with a form, missing")
+        << QByteArray(R"({"bid": 1.25, "venue": "XNYS"})") << QString() << bidOnly;
+    QTest::newRow("optional with a form, null, never sees its form")
+        << QByteArray(R"({"bid": 1.25, "ask": null, "venue": "XNYS", "routed_via": null})")
+        << QString() << bidOnly;
+    QTest::newRow("form refuses in its own words")
+        << QByteArray(R"({"bid": 0, "venue": "XNYS"})")
+        << QStringLiteral("Expected a price above zero (at bid).") << Quote{};
+    QTest::newRow("form refuses a present optional")
+        << QByteArray(R"({"bid": 1, "ask": -1, "venue": "XNYS"})")
+        << QStringLiteral("Expected a price above zero (at ask).") << Quote{};
+    QTest::newRow("unrecognised text")
+        << QByteArray(R"({"bid": 1, "venue": "NYSE American"})")
+        << QStringLiteral("\"NYSE American\" is not a venue code (at venue).") << Quote{};
+    QTest::newRow("a form still refuses another type")
+        << QByteArray(R"({"bid": "1", "venue": "XNYS"})")
+        << QStringLiteral("Expected a number but found text (at bid).") << Quote{};
+    QTest::newRow("a required field with a form is still required")
+        << QByteArray(R"({"bid": 1})")
+        << QStringLiteral("Missing key \"venue\" (at the top level).") << Quote{};
+}
+
+void tst_JsonRecord::fieldForms()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, expected);
+    QFETCH(Quote, quote);
+    try {
+        const auto read = Json::decode<Quote>(document);
+        QVERIFY2(expected.isEmpty(), "the document must not read");
+        QCOMPARE(read, quote);
+    } catch (const Json::DecodeError& error) {
+        QCOMPARE(error.description(), expected);
+    }
+}
+
+void tst_JsonRecord::fieldFormsWrite()
+{
+    // The price has no writer of its own and is written plainly; the venue's form writes it.
+    const Quote bidOnly{1.25, std::nullopt, QStringLiteral("XNYS"), std::nullopt};
+    QCOMPARE(Json::encodeCompact(bidOnly),
+             QByteArray(R"({"bid":1.25,"routed_via":null,"venue":"xnys"})"));
+    const Quote full{1.25, 1.5, QStringLiteral("XNYS"), QStringLiteral("ARCX")};
+    QCOMPARE(Json::encodeCompact(full),
+             QByteArray(R"({"ask":1.5,"bid":1.25,"routed_via":"arcx","venue":"xnys"})"));
+    QCOMPARE(Json::decode<Quote>(Json::encodePretty(full)), full);
 }
 
 QTEST_GUILESS_MAIN(tst_JsonRecord)

@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include <array>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,14 @@ QString cPrintf(double value, int decimals)
     return QString::fromLatin1(buffer.data());
 }
 
+// printf's "%.6g": for magnitudes of 1e15 and more, the compact form.
+QString cPrintfCompact(double value)
+{
+    std::array<char, 64> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "%.6g", value);
+    return QString::fromLatin1(buffer.data());
+}
+
 } // namespace
 
 class tst_NumberFormat : public QObject
@@ -32,6 +41,8 @@ private slots:
 
     void fixedAgreesWithCPrintf_data();
     void fixedAgreesWithCPrintf();
+    void hugeMagnitudesAreCompact_data();
+    void hugeMagnitudesAreCompact();
     void printfFormat_data();
     void printfFormat();
     void parseStrict_data();
@@ -64,10 +75,8 @@ void tst_NumberFormat::fixedAgreesWithCPrintf_data()
     QTest::newRow("tiny negative") << -0.001 << 2;
     QTest::newRow("one third at seventeen decimals") << 1.0 / 3.0 << 17;
     QTest::newRow("smallest subnormal") << 4.9406564584124654e-324 << 20;
-    QTest::newRow("largest double") << std::numeric_limits<double>::max() << 2;
-    QTest::newRow("largest double with many decimals") << std::numeric_limits<double>::max() << 120;
-    QTest::newRow("1e308 with a hundred decimals") << 1e308 << 100;
     QTest::newRow("negative large") << -123456789012345.678 << 3;
+    QTest::newRow("largest below the compact form") << 999999999999999.875 << 3;
 }
 
 void tst_NumberFormat::fixedAgreesWithCPrintf()
@@ -75,6 +84,39 @@ void tst_NumberFormat::fixedAgreesWithCPrintf()
     QFETCH(double, value);
     QFETCH(int, decimals);
     QCOMPARE(NumberFormat::fixed(value, decimals), cPrintf(value, decimals));
+}
+
+// Past what a double holds exactly and a field can show, fixed point would write up to 309
+// digits: fixed() and the "f" and "d" conversions give printf's "%.6g" instead, whatever the
+// decimals asked for.
+void tst_NumberFormat::hugeMagnitudesAreCompact_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("expected");
+
+    const double largest = std::numeric_limits<double>::max();
+    QTest::newRow("a reply's largest double") << largest << 2 << QStringLiteral("1.79769e+308");
+    QTest::newRow("its negative") << -largest << 2 << QStringLiteral("-1.79769e+308");
+    QTest::newRow("largest double with many decimals")
+        << largest << 120 << QStringLiteral("1.79769e+308");
+    QTest::newRow("1e308 with a hundred decimals") << 1e308 << 100 << QStringLiteral("1e+308");
+    QTest::newRow("exactly 1e15") << 1e15 << 2 << QStringLiteral("1e+15");
+    QTest::newRow("1e21, no decimals") << 1e21 << 0 << QStringLiteral("1e+21");
+    QTest::newRow("six digits kept, rounded") << 1.2345678e20 << 4 << QStringLiteral("1.23457e+20");
+}
+
+void tst_NumberFormat::hugeMagnitudesAreCompact()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, expected);
+    QCOMPARE(cPrintfCompact(value), expected); // the oracle agrees with the table
+    QCOMPARE(NumberFormat::fixed(value, decimals), expected);
+    QCOMPARE(NumberFormat::printfFormat(QStringLiteral("%.%1f").arg(decimals), value), expected);
+    QCOMPARE(NumberFormat::printfFormat(u"%d", value), expected);
+    QCOMPARE(NumberFormat::printfFormat(u"$%+.2f%%", value),
+             QStringLiteral("$") + (value > 0 ? QStringLiteral("+") : QString()) + expected + u'%');
 }
 
 void tst_NumberFormat::printfFormat_data()
@@ -279,6 +321,8 @@ void tst_NumberFormat::localeEntryText_data()
     QTest::newRow("tiny negative shows 0") << "en_US" << -0.0001 << 3 << "0";
     QTest::newRow("integer field") << "de_DE" << 30.6 << 0 << "31";
     QTest::newRow("not a number") << "en_US" << std::nan("") << 3 << "";
+    QTest::newRow("huge, compact") << "en_US" << 1e20 << 3 << "1e+20";
+    QTest::newRow("huge, the exponent's zeros kept") << "de_DE" << 1.2e300 << 3 << "1,2e+300";
 }
 
 // A field shows what it can read back.

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -248,16 +249,53 @@ private slots:
         QCOMPARE(received.first().first().toString(), u"yarvo-mac://auth?ticket=t1"_s);
     }
 
+    // Connections that each send a byte now and then, never a whole message, and so are never
+    // idle: each still gives its place back after the total deadline, and a second launch that
+    // brings a sign-in callback reaches the running console while they go on.
+    void slowConnectionsCannotHoldTheChannel()
+    {
+        SingleInstanceChannel running(socketPath());
+        QVERIFY(running.listen());
+        QSignalSpy received(&running, &SingleInstanceChannel::urlReceived);
+
+        std::vector<std::unique_ptr<QLocalSocket>> slowLoris;
+        for (int i = 0; i < SingleInstanceChannel::maximumConnections; ++i) {
+            auto socket = std::make_unique<QLocalSocket>();
+            socket->connectToServer(socketPath());
+            QVERIFY(socket->waitForConnected(1000));
+            slowLoris.push_back(std::move(socket));
+        }
+        QTimer dripping;
+        connect(&dripping, &QTimer::timeout, &dripping, [&slowLoris] {
+            for (auto& socket : slowLoris)
+                if (socket->state() == QLocalSocket::ConnectedState)
+                    socket->write("y");
+        });
+        dripping.start(800);
+        QTRY_COMPARE(running.openConnectionCount(), SingleInstanceChannel::maximumConnections);
+
+        const QString callback = u"yarvo-mac://auth?ticket=t-slow"_s;
+        const auto delivered = forwardInThread(socketPath(), {callback},
+                                               SingleInstanceChannel::forwardTimeoutMilliseconds);
+        QTRY_COMPARE_WITH_TIMEOUT(delivered->load(), 1,
+                                  SingleInstanceChannel::forwardTimeoutMilliseconds + 1000);
+        QCOMPARE(received.size(), 1);
+        QCOMPARE(received.first().first().toString(), callback);
+        for (auto& socket : slowLoris)
+            QTRY_COMPARE(socket->state(), QLocalSocket::UnconnectedState);
+    }
+
 private:
     // A second launch runs in another process; here a thread stands in for it, so the running
     // console keeps answering from this thread's event loop.
     // The result: -1 while it runs, then 1 when the console took the URLs, else 0.
-    std::shared_ptr<std::atomic<int>> forwardInThread(const QString& path, const QStringList& urls)
+    std::shared_ptr<std::atomic<int>> forwardInThread(const QString& path, const QStringList& urls,
+                                                      int timeoutMilliseconds = 3000)
     {
         auto result = std::make_shared<std::atomic<int>>(-1);
-        auto* thread = QThread::create([path, urls, result] {
+        auto* thread = QThread::create([path, urls, result, timeoutMilliseconds] {
             SingleInstanceChannel launch(path);
-            *result = launch.forwardToRunningInstance(urls, 3000) ? 1 : 0;
+            *result = launch.forwardToRunningInstance(urls, timeoutMilliseconds) ? 1 : 0;
         });
         connect(thread, &QThread::finished, thread, &QObject::deleteLater);
         thread->start();

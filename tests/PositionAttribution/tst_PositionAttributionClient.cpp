@@ -67,7 +67,6 @@ struct EnvironmentGuard
 
 } // namespace
 
-
 class tst_PositionAttributionClient : public QObject
 {
     Q_OBJECT
@@ -86,7 +85,7 @@ class tst_PositionAttributionClient : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_service.start());
+        QVERIFY(m_service.startTls());
         QVERIFY(exhibits().size() >= 3);
     }
 

@@ -331,6 +331,146 @@ private slots:
         QCOMPARE(lab->report()->kernelVersion, QStringLiteral("edited"));
     }
 
+    // --- Where the figures come from ---------------------------------------------------------
+
+    // The badge follows the figures on screen and the service's last answer, not only the
+    // endpoint: a bundled exhibit under a live endpoint, a 404, then a live answer.
+    void theSourceStatusFollowsTheFiguresAndTheService()
+    {
+        using Tone = PositionSourceStatus::Tone;
+        const auto lab = make();
+        QCOMPARE(lab->figuresSource(), PositionFiguresSource::bundledPreset);
+        QCOMPARE(lab->sourceStatus().label, QStringLiteral("Bundled Preset \u00b7 127.0.0.1"));
+        QCOMPARE(lab->sourceStatus().tone, Tone::replayed);
+
+        QSignalSpy failures(lab.get(), &PositionWorkspaceViewModel::serviceFailureChanged);
+        m_service.route("GET", root + QStringLiteral("presets"),
+                        Reply::json(404, QJsonObject{{QStringLiteral("error"),
+                                                      QStringLiteral("no presets here")}}));
+        await(lab->loadPresets());
+        QCOMPARE(failures.count(), 1);
+        QCOMPARE(lab->serviceFailure(),
+                 std::optional(QStringLiteral("Server returned HTTP 404: no presets here")));
+        QCOMPARE(lab->sourceStatus().label, QStringLiteral("Bundled Preset \u00b7 Service Error"));
+        QCOMPARE(lab->sourceStatus().tone, Tone::failed);
+        QVERIFY(lab->sourceStatus().detail.contains(QStringLiteral("no presets here")));
+
+        // A failed evaluation keeps it failed; the figures on screen are still the exhibit's.
+        m_service.route("POST", root + QStringLiteral("attribute"),
+                        Reply::json(404, QJsonObject()));
+        await(lab->setPricingEngine(AttributionPricingEngine::crrAmericanV1));
+        QCOMPARE(lab->sourceStatus().tone, Tone::failed);
+        QCOMPARE(lab->figuresSource(), PositionFiguresSource::bundledPreset);
+
+        routeEvaluation(reportMarked(QStringLiteral("live")));
+        await(lab->evaluatePosition());
+        QVERIFY(!lab->serviceFailure());
+        QCOMPARE(lab->figuresSource(), PositionFiguresSource::liveService);
+        QCOMPARE(lab->sourceStatus().label, QStringLiteral("Live Service \u00b7 127.0.0.1"));
+        QCOMPARE(lab->sourceStatus().tone, Tone::live);
+
+        // A scenario refresh that fails marks the service, though the figures stay live ones.
+        m_service.route("POST", root + QStringLiteral("scenarios"),
+                        Reply::json(500, QJsonObject()));
+        await(lab->refreshScenariosOnly());
+        QCOMPARE(lab->sourceStatus().label, QStringLiteral("Live Service \u00b7 Service Error"));
+
+        // Another endpoint has not failed yet.
+        m_service.route("GET", root + QStringLiteral("presets"),
+                        recordReply(PositionPresetsBundle{QStringLiteral("1.0"), exhibits()}));
+        await(lab->updateEndpoint(m_service.baseUrl()));
+        QVERIFY(!lab->serviceFailure());
+    }
+
+    void theSourceOfEachKindOfFigures_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("tone");
+        using S = PositionFiguresSource;
+        using T = PositionSourceStatus::Tone;
+        QTest::newRow("offline at start") << "offline" << int(S::bundledPreset)
+                                          << "Bundled Preset \u00b7 Offline" << int(T::replayed);
+        QTest::newRow("service presets") << "service presets" << int(S::servicePreset)
+                                         << "Service Preset \u00b7 127.0.0.1" << int(T::live);
+        QTest::newRow("record imported offline")
+            << "import offline" << int(S::importedRecord) << "Imported Record \u00b7 Offline"
+            << int(T::replayed);
+        QTest::newRow("record replayed by the service")
+            << "import live" << int(S::serviceReplay) << "Service Replay \u00b7 127.0.0.1"
+            << int(T::live);
+        QTest::newRow("no resource, no report")
+            << "no resource" << int(S::none) << "No Report \u00b7 Offline" << int(T::replayed);
+    }
+
+    void theSourceOfEachKindOfFigures()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, source);
+        QFETCH(QString, label);
+        QFETCH(int, tone);
+        const QByteArray record =
+            AttributionDateCodec::encodePretty(straddleWithLegVolatilities().exportRecord);
+        std::unique_ptr<PositionWorkspaceViewModel> lab;
+        if (path == QLatin1String("no resource"))
+            lab = make(QStringLiteral("https://research.example.org"), m_emptyBundle.path());
+        else if (path == QLatin1String("offline") || path == QLatin1String("import offline"))
+            lab = makeOffline();
+        else
+            lab = make();
+        if (path == QLatin1String("service presets")) {
+            m_service.route("GET", root + QStringLiteral("presets"),
+                            recordReply(PositionPresetsBundle{QStringLiteral("1.0"), exhibits()}));
+            await(lab->loadPresets());
+        } else if (path.startsWith(QLatin1String("import"))) {
+            m_service.route(
+                "POST", root + QStringLiteral("replay"),
+                recordReply(ReplayVerificationResponse{QStringLiteral("1.0"), true, true,
+                                                       straddleWithLegVolatilities().report}));
+            await(lab->importJSONData(record));
+        }
+        QCOMPARE(int(lab->figuresSource()), source);
+        QCOMPARE(lab->sourceStatus().label, label);
+        QCOMPARE(int(lab->sourceStatus().tone), tone);
+    }
+
+    // Figures kept after an edit or an import that was not computed belong to another request,
+    // and say so until a report of this request arrives.
+    void aReportOfAnotherRequestIsMarkedUntilANewOneArrives()
+    {
+        const auto lab = makeOffline();
+        QVERIFY(!lab->staleReportNotice());
+        PositionEvolutionRequest imported = PositionWorkspaceViewModel::builtInManualRequest();
+        await(lab->importJSONData(AttributionDateCodec::encodePretty(imported)));
+        QCOMPARE(lab->errorMessage(), std::optional(QStringLiteral(
+                                          "Live backend required to recompute custom inputs.")));
+        QCOMPARE(lab->report(), std::optional(observedSpread().report)); // kept, as before
+        QCOMPARE(lab->staleReportNotice(),
+                 std::optional(QStringLiteral("These figures belong to ") +
+                               PositionWorkspaceViewModel::positionTitle(observedSpread().request) +
+                               QStringLiteral(", not to Manual Call Position (NVDA), which has "
+                                              "not been computed yet.")));
+        lab->setErrorMessage(std::nullopt); // dismissing the error does not end it
+        QVERIFY(lab->staleReportNotice());
+        lab->selectPreset(observedSpread().presetId);
+        QVERIFY(!lab->staleReportNotice());
+
+        // An edit of the same position.
+        await(lab->setPricingEngine(AttributionPricingEngine::crrAmericanV1));
+        QVERIFY(lab->staleReportNotice()->contains(QStringLiteral("before its latest edit")));
+
+        // Live: marked while the service computes, gone once its report has arrived.
+        const auto live = make();
+        routeEvaluation(reportMarked(QStringLiteral("live")), 100ms);
+        PositionEvolutionRequest edited = live->request();
+        edited.crrSteps = 400;
+        live->setRequest(edited);
+        QVERIFY(live->staleReportNotice());
+        await(live->evaluatePosition());
+        QVERIFY(!live->staleReportNotice());
+    }
+
     // --- Evaluation --------------------------------------------------------------------------
 
     void offlineReplayRecognisesTheExhibitByEquality()
@@ -946,8 +1086,8 @@ private slots:
         {
             SavedResearchStore store(folder.path());
             lab->saveToConsoleLibrary(store, [&](const QString& text) { notice = text; });
-            QCOMPARE(notice,
-                     QStringLiteral("Saved Position Attribution snapshot to Research Library."));
+            QCOMPARE(notice, QStringLiteral("Saved Position Attribution snapshot to Research "
+                                            "Library (bundled preset exhibit)."));
             QCOMPARE(store.artifacts().size(), 1);
         }
         SavedResearchStore reopened(folder.path()); // from the file
@@ -955,7 +1095,9 @@ private slots:
         QCOMPARE(envelope.laboratoryId, QStringLiteral("position_attribution"));
         QCOMPARE(envelope.destination, ConsoleDestination::positionAttribution);
         QCOMPARE(envelope.title, QStringLiteral("TSLA Dec 250 Long Straddle (TSLA)"));
-        QCOMPARE(envelope.subtitle, QStringLiteral("2 legs \u00b7 4 checkpoints \u00b7 bsm_v1"));
+        QCOMPARE(envelope.subtitle,
+                 QStringLiteral("2 legs \u00b7 4 checkpoints \u00b7 bsm_v1 \u00b7 "
+                                "Bundled preset exhibit"));
         QCOMPARE(envelope.summaryMetrics.value(QStringLiteral("Modeled P/L")),
                  QStringLiteral("\u2212$1122.04"));
         QVERIFY(envelope.digestMatches());
@@ -963,13 +1105,16 @@ private slots:
 
         const auto fresh = makeOffline();
         fresh->setSelectedLegId(QStringLiteral("leg_1_call_185"));
+        fresh->selectPreset(observedSpread().presetId); // "Loaded preset: …"
         QVERIFY(fresh->restoreFromConsoleArtifact(envelope));
         QCOMPARE(fresh->request(), straddleWithLegVolatilities().request);
         QCOMPARE(fresh->report(), std::optional(straddleWithLegVolatilities().report));
         QVERIFY(!fresh->scenarioReport()); // it belonged to the previous position
         QVERIFY(!fresh->selectedLegId());
-        QCOMPARE(fresh->statusBanner(),
-                 std::optional(QStringLiteral("Restored snapshot: ") + envelope.title));
+        // The console's notice announces the restore; the laboratory adds no banner of its own
+        // and drops the status of what was on screen before.
+        QVERIFY(!fresh->statusBanner());
+        QCOMPARE(fresh->figuresSource(), PositionFiguresSource::restoredSnapshot);
         // Timestamps kept to the millisecond: still the exhibit, replayed offline.
         await(fresh->evaluatePosition());
         QCOMPARE(fresh->scenarioReport(), straddleWithLegVolatilities().scenarioReport);
@@ -983,12 +1128,40 @@ private slots:
         await(lab->setPricingEngine(AttributionPricingEngine::bsmV1)); // edited, not computed
         QString notice;
         lab->saveToConsoleLibrary(store, [&](const QString& text) { notice = text; });
-        QVERIFY(notice.contains(QStringLiteral("edits since then are not in it")));
+        QCOMPARE(notice, QStringLiteral("Saved Position Attribution snapshot to Research Library "
+                                        "(bundled preset exhibit; the last computed position; "
+                                        "edits since then are not in it)."));
         const auto saved = AttributionDateCodec::decode<PositionEvolutionRequest>(
             store.artifacts().first().parametersJSON.toUtf8());
         QCOMPARE(saved, observedSpread().request);
         QCOMPARE(store.artifacts().first().subtitle,
+                 QStringLiteral("2 legs \u00b7 3 checkpoints \u00b7 bsm_european_v2 \u00b7 Bundled "
+                                "preset exhibit"));
+    }
+
+    // A snapshot of the service's own computation keeps the plain subtitle and notice; one of
+    // figures the service never computed says what they are.
+    void aSnapshotSaysWhereItsFiguresCameFrom()
+    {
+        QTemporaryDir folder;
+        SavedResearchStore store(folder.path());
+        const auto lab = make();
+        routeEvaluation(reportMarked(QStringLiteral("live")));
+        await(lab->evaluatePosition());
+        QString notice;
+        lab->saveToConsoleLibrary(store, [&](const QString& text) { notice = text; });
+        QCOMPARE(notice,
+                 QStringLiteral("Saved Position Attribution snapshot to Research Library."));
+        QCOMPARE(store.artifacts().first().subtitle,
                  QStringLiteral("2 legs \u00b7 3 checkpoints \u00b7 bsm_european_v2"));
+
+        const auto offline = makeOffline();
+        await(offline->importJSONData(
+            AttributionDateCodec::encodePretty(straddleWithLegVolatilities().exportRecord)));
+        offline->saveToConsoleLibrary(store, [&](const QString& text) { notice = text; });
+        QVERIFY(store.artifacts().first().subtitle.endsWith(
+            QStringLiteral(" \u00b7 Imported record, not recomputed")));
+        QVERIFY(notice.contains(QStringLiteral("(imported record, not recomputed)")));
     }
 
     void snapshotFailures()
@@ -1061,31 +1234,31 @@ private slots:
                  QStringLiteral("``` ``x ```"));
     }
 
-    void csvFields_data()
+    // The checkpoint ids and the step labels go through the formula guard, a leading tab or
+    // carriage return included.
+    void csvGuardsEveryTextColumn()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("field");
-        QTest::newRow("plain") << "t0"
-                               << "t0";
-        QTest::newRow("comma") << "t0,a"
-                               << "\"t0,a\"";
-        QTest::newRow("quote") << "say \"hi\""
-                               << "\"say \"\"hi\"\"\"";
-        QTest::newRow("line break") << "a\nb"
-                                    << "\"a\nb\"";
-        QTest::newRow("formula") << "=HYPERLINK(\"x\")"
-                                 << "\"'=HYPERLINK(\"\"x\"\")\"";
-        QTest::newRow("at sign") << "@SUM(A1)"
-                                 << "\"'@SUM(A1)\"";
-        QTest::newRow("minus") << "-1+1"
-                               << "\"'-1+1\"";
-    }
-
-    void csvFields()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, field);
-        QCOMPARE(PositionRecordRendering::csvTextField(text), field);
+        PositionResearchRecordExport record = coveredCallMissingHistory().exportRecord;
+        QVERIFY(!record.report.valuationHistory.isEmpty());
+        record.report.valuationHistory.first().checkpointId = QStringLiteral("\t=cmd");
+        EvolutionStep step;
+        step.stepIndex = 1;
+        step.startCheckpointId = QStringLiteral("\r=1+1");
+        step.endCheckpointId = QStringLiteral("t1");
+        step.endTimestamp = record.report.valuationHistory.first().timestamp;
+        record.report.steps.append(step);
+        const QStringList lines = PositionRecordRendering::offlineCSV(record).split(u'\n');
+        QVERIFY2(lines.contains(QStringLiteral("checkpoint,\"'\t=cmd\",") +
+                                AttributionDateCodec::format(
+                                    record.report.valuationHistory.first().timestamp) +
+                                QStringLiteral(",,,,,,,,")),
+                 qPrintable(lines.join(u'|')));
+        const auto stepLine = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
+            return line.startsWith(QStringLiteral("step,"));
+        });
+        QVERIFY(stepLine != lines.end());
+        QVERIFY2(stepLine->startsWith(QStringLiteral("step,\"'\r=1+1->t1\",")),
+                 qPrintable(*stepLine));
     }
 
     void csvOfAnEmptyReportAndAMissingValue()

@@ -1,5 +1,5 @@
 #include "Platform/Iso8601.h"
-#include "Platform/JsonCodec.h"
+#include "Platform/JsonRecord.h"
 #include "SavedResearch/ResearchArtifactEnvelope.h"
 
 #include <QJsonDocument>
@@ -30,7 +30,7 @@ QJsonObject storedEnvelope()
 
 ResearchArtifactEnvelope decode(const QJsonObject& object)
 {
-    return ResearchArtifactEnvelope::fromJson(Json::Reader(object, QString()));
+    return Json::decode<ResearchArtifactEnvelope>(Json::Reader(object, QString()));
 }
 
 } // namespace
@@ -76,47 +76,76 @@ void tst_ResearchArtifactEnvelope::unreadableEnvelopes_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QJsonValue>("value"); // undefined: the key is removed
+    QTest::addColumn<QString>("expected");
 
-    QTest::newRow("notes missing") << QStringLiteral("notes") << QJsonValue(QJsonValue::Undefined);
-    QTest::newRow("notes null") << QStringLiteral("notes") << QJsonValue();
-    QTest::newRow("id missing") << QStringLiteral("id") << QJsonValue(QJsonValue::Undefined);
+    const QJsonValue removed(QJsonValue::Undefined);
+    const auto missing = [](const char* key) {
+        return QStringLiteral("Missing key \"%1\" (at the top level).").arg(QLatin1String(key));
+    };
+    const auto notADate = [](const char* text) {
+        return QStringLiteral("\"%1\" is not a date like 2025-03-14T09:26:53Z (at created_at).")
+            .arg(QLatin1String(text));
+    };
+    const auto notAUuid = [](const char* text) {
+        return QStringLiteral("\"%1\" is not a UUID (at id).").arg(QLatin1String(text));
+    };
+
+    QTest::newRow("notes missing") << QStringLiteral("notes") << removed << missing("notes");
+    QTest::newRow("notes null") << QStringLiteral("notes") << QJsonValue()
+                                << QStringLiteral("Expected text but found null (at notes).");
+    QTest::newRow("id missing") << QStringLiteral("id") << removed << missing("id");
     QTest::newRow("content digest missing")
-        << QStringLiteral("content_sha256") << QJsonValue(QJsonValue::Undefined);
+        << QStringLiteral("content_sha256") << removed << missing("content_sha256");
     QTest::newRow("summary metrics missing")
-        << QStringLiteral("summary_metrics") << QJsonValue(QJsonValue::Undefined);
+        << QStringLiteral("summary_metrics") << removed << missing("summary_metrics");
     QTest::newRow("unknown destination")
-        << QStringLiteral("destination") << QJsonValue(QStringLiteral("vault"));
+        << QStringLiteral("destination") << QJsonValue(QStringLiteral("vault"))
+        << QStringLiteral("\"vault\" is not a console destination (at destination).");
     QTest::newRow("destination in capitals")
-        << QStringLiteral("destination") << QJsonValue(QStringLiteral("Modeler"));
+        << QStringLiteral("destination") << QJsonValue(QStringLiteral("Modeler"))
+        << QStringLiteral("\"Modeler\" is not a console destination (at destination).");
     QTest::newRow("fractional seconds")
-        << QStringLiteral("created_at") << QJsonValue(QStringLiteral("2025-03-14T09:26:53.250Z"));
+        << QStringLiteral("created_at") << QJsonValue(QStringLiteral("2025-03-14T09:26:53.250Z"))
+        << notADate("2025-03-14T09:26:53.250Z");
     QTest::newRow("date without zone")
-        << QStringLiteral("created_at") << QJsonValue(QStringLiteral("2025-03-14T09:26:53"));
+        << QStringLiteral("created_at") << QJsonValue(QStringLiteral("2025-03-14T09:26:53"))
+        << notADate("2025-03-14T09:26:53");
     QTest::newRow("date with an offset instead of Z")
-        << QStringLiteral("created_at") << QJsonValue(QStringLiteral("2025-03-14T10:26:53+01:00"));
+        << QStringLiteral("created_at") << QJsonValue(QStringLiteral("2025-03-14T10:26:53+01:00"))
+        << notADate("2025-03-14T10:26:53+01:00");
     QTest::newRow("bare date") << QStringLiteral("created_at")
-                               << QJsonValue(QStringLiteral("2025-03-14"));
-    QTest::newRow("date as a number") << QStringLiteral("created_at") << QJsonValue(763637213.0);
+                               << QJsonValue(QStringLiteral("2025-03-14"))
+                               << notADate("2025-03-14");
+    QTest::newRow("date as a number")
+        << QStringLiteral("created_at") << QJsonValue(763637213.0)
+        << QStringLiteral("Expected text but found a number (at created_at).");
     QTest::newRow("id not a UUID")
-        << QStringLiteral("id") << QJsonValue(QStringLiteral("not-a-uuid"));
+        << QStringLiteral("id") << QJsonValue(QStringLiteral("not-a-uuid"))
+        << notAUuid("not-a-uuid");
     QTest::newRow("id in braces") << QStringLiteral("id")
                                   << QJsonValue(
-                                         QStringLiteral("{6F1C2A7E-3B4D-4E5F-8A9B-0C1D2E3F4A5B}"));
+                                         QStringLiteral("{6F1C2A7E-3B4D-4E5F-8A9B-0C1D2E3F4A5B}"))
+                                  << notAUuid("{6F1C2A7E-3B4D-4E5F-8A9B-0C1D2E3F4A5B}");
     QTest::newRow("id one digit short")
-        << QStringLiteral("id")
-        << QJsonValue(QStringLiteral("6F1C2A7E-3B4D-4E5F-8A9B-0C1D2E3F4A5"));
+        << QStringLiteral("id") << QJsonValue(QStringLiteral("6F1C2A7E-3B4D-4E5F-8A9B-0C1D2E3F4A5"))
+        << notAUuid("6F1C2A7E-3B4D-4E5F-8A9B-0C1D2E3F4A5");
     QTest::newRow("parameters as a nested object")
         << QStringLiteral("parameters_json")
-        << QJsonValue(QJsonObject{{QStringLiteral("spot"), 100}});
-    QTest::newRow("metric value not text") << QStringLiteral("summary_metrics")
-                                           << QJsonValue(QJsonObject{{QStringLiteral("Legs"), 2}});
-    QTest::newRow("title a number") << QStringLiteral("title") << QJsonValue(7);
+        << QJsonValue(QJsonObject{{QStringLiteral("spot"), 100}})
+        << QStringLiteral("Expected text but found an object (at parameters_json).");
+    QTest::newRow("metric value not text")
+        << QStringLiteral("summary_metrics") << QJsonValue(QJsonObject{{QStringLiteral("Legs"), 2}})
+        << QStringLiteral("Expected text but found a number (at summary_metrics.Legs).");
+    QTest::newRow("title a number")
+        << QStringLiteral("title") << QJsonValue(7)
+        << QStringLiteral("Expected text but found a number (at title).");
 }
 
 void tst_ResearchArtifactEnvelope::unreadableEnvelopes()
 {
     QFETCH(QString, key);
     QFETCH(QJsonValue, value);
+    QFETCH(QString, expected);
     QJsonObject object = storedEnvelope();
     if (value.isUndefined())
         object.remove(key);
@@ -128,7 +157,7 @@ void tst_ResearchArtifactEnvelope::unreadableEnvelopes()
                              .arg(key, QString::fromUtf8(QJsonDocument(QJsonObject{{key, value}})
                                                              .toJson(QJsonDocument::Compact)))));
     } catch (const Json::DecodeError& error) {
-        QVERIFY2(error.description().contains(key), qPrintable(error.description()));
+        QCOMPARE(error.description(), expected);
     }
 }
 
@@ -178,9 +207,8 @@ void tst_ResearchArtifactEnvelope::roundTripThroughText()
         QDateTime(QDate(2025, 3, 14), QTime(9, 26, 53, 750), Qt::UTC));
     QCOMPARE(original.createdAt, QDateTime(QDate(2025, 3, 14), QTime(9, 26, 53), Qt::UTC));
 
-    const QByteArray text = Json::writePretty(original.toJson());
-    const ResearchArtifactEnvelope decoded =
-        ResearchArtifactEnvelope::fromJson(Json::Reader::parse(text));
+    const QByteArray text = Json::encodePretty(original);
+    const ResearchArtifactEnvelope decoded = Json::decode<ResearchArtifactEnvelope>(text);
     QCOMPARE(decoded, original);
     QVERIFY(decoded.digestMatches());
 }
@@ -189,7 +217,7 @@ void tst_ResearchArtifactEnvelope::writesTheTwelveKeysWithIdInUpperCase()
 {
     ResearchArtifactEnvelope envelope = decode(storedEnvelope());
     envelope.id = QUuid(QStringLiteral("6f1c2a7e-3b4d-4e5f-8a9b-0c1d2e3f4a5b"));
-    const QJsonObject written = envelope.toJson();
+    const QJsonObject written = Json::encode(envelope).toObject();
     QStringList keys = written.keys();
     QCOMPARE(keys, QStringList({QStringLiteral("content_sha256"), QStringLiteral("created_at"),
                                 QStringLiteral("destination"), QStringLiteral("id"),

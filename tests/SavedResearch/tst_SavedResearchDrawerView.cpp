@@ -58,6 +58,7 @@ private slots:
     void countFollowsTheStore();
     void cardShowsTheSnapshot();
     void digestAndMetricsEdgeCases();
+    void positionMetricsKeepTheirLaboratorysOrder();
     void import_data();
     void import();
     void deleteRemovesAtOnce_data();
@@ -286,6 +287,30 @@ void tst_SavedResearchDrawerView::cardShowsTheSnapshot()
     QCOMPARE(chips, (QStringList{"Delta=-0.0412", "Vega=-12.84", "Zeta=1", "alpha=0.5"}));
 }
 
+// The library file holds metrics as a JSON object with sorted keys; the position laboratory's
+// chips still read in its own order, "Modeled P/L" first, and a key it does not name follows.
+void tst_SavedResearchDrawerView::positionMetricsKeepTheirLaboratorysOrder()
+{
+    const ResearchArtifactEnvelope saved = ResearchArtifactEnvelope::make(
+        QStringLiteral("position_attribution"), ConsoleDestination::positionAttribution,
+        QStringLiteral("Straddle (TSLA)"), QStringLiteral("2 legs"), QStringLiteral("{}"),
+        QStringLiteral("{}"),
+        {{QStringLiteral("Theta"), QStringLiteral("\u2212$41.20")},
+         {QStringLiteral("Vega"), QStringLiteral("+$12.00")},
+         {QStringLiteral("Modeled P/L"), QStringLiteral("+$434.18")},
+         {QStringLiteral("Delta"), QStringLiteral("+$424.07")},
+         {QStringLiteral("Alpha"), QStringLiteral("1")}},
+        june3);
+    m_store->saveNewArtifact(saved);
+    m_store = std::make_unique<SavedResearchStore>(m_folder.path()); // read from the file
+    makeView();
+    QStringList keys;
+    for (const QWidget* chip :
+         cards().value(0)->findChildren<QWidget*>(QStringLiteral("artifactMetricChip")))
+        keys.append(textOf(chip, QStringLiteral("artifactMetricKey")));
+    QCOMPARE(keys, (QStringList{"Modeled P/L", "Delta", "Vega", "Theta", "Alpha"}));
+}
+
 void tst_SavedResearchDrawerView::digestAndMetricsEdgeCases()
 {
     ResearchArtifactEnvelope shortDigest =
@@ -338,6 +363,9 @@ void tst_SavedResearchDrawerView::import()
     click(m_view.get(), QStringLiteral("importSavedResearchButton"));
 
     QCOMPARE(m_panels->openRequests, 1);
+    // The file is read off the window's thread: the outcome arrives a moment later.
+    if (file != QLatin1String("cancelled"))
+        QTRY_VERIFY(!m_restored.isEmpty() || m_store->lastError());
     if (file == QLatin1String("good")) {
         QCOMPARE(cardTitles(), (QStringList{"Imported forecast", "Kept"}));
         QCOMPARE(m_restored.size(), 1);

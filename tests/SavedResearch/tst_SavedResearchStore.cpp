@@ -1,11 +1,12 @@
 #include "Architecture/ConsoleQuantError.h"
 #include "Platform/FilePanelStartFolder.h"
-#include "Platform/JsonCodec.h"
+#include "Platform/JsonRecord.h"
 #include "SavedResearch/SavedResearchStore.h"
+#include "support/HostileFiles.h"
 #include "support/ScriptedFilePanelPresenter.h"
+#include "support/TestCoroutines.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -47,10 +48,7 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 
 QByteArray libraryText(const QList<ResearchArtifactEnvelope>& envelopes)
 {
-    QJsonArray array;
-    for (const ResearchArtifactEnvelope& envelope : envelopes)
-        array.append(envelope.toJson());
-    return Json::writePretty(array);
+    return Json::encodePretty(envelopes);
 }
 
 QStringList titles(const SavedResearchStore& store)
@@ -100,12 +98,14 @@ private slots:
     void suggestedFileNames_data();
     void suggestedFileNames();
     void exportFailureIsReported();
+    void exportReplacesALinkNotItsTarget();
 
     void defaultLocationFollowsXdgDataHome();
     void libraryIsPrivate_data();
     void libraryIsPrivate();
     void importTakesRegularFilesOnly_data();
     void importTakesRegularFilesOnly();
+    void importRefusesTextThatIsNotValidUnicode();
     void panelsStartInDocumentsThenTheLastFolder();
 
 private:
@@ -244,13 +244,13 @@ void tst_SavedResearchStore::unreadableLibrary_data()
 {
     QTest::addColumn<QByteArray>("contents");
 
-    QJsonObject badDestination = snapshot(QStringLiteral("bad")).toJson();
+    QJsonObject badDestination = Json::encode(snapshot(QStringLiteral("bad"))).toObject();
     badDestination.insert(QStringLiteral("destination"), QStringLiteral("vault"));
     QTest::newRow("not JSON") << QByteArray("{\"half\": [1, 2");
     QTest::newRow("one object, not an array")
-        << Json::writePretty(snapshot(QStringLiteral("single")).toJson());
-    QTest::newRow("one bad envelope among good ones")
-        << Json::writePretty(QJsonArray{snapshot(QStringLiteral("good")).toJson(), badDestination});
+        << Json::encodePretty(snapshot(QStringLiteral("single")));
+    QTest::newRow("one bad envelope among good ones") << Json::writePretty(
+        QJsonArray{Json::encode(snapshot(QStringLiteral("good"))), badDestination});
     QTest::newRow("empty file") << QByteArray();
 }
 
@@ -359,7 +359,7 @@ void tst_SavedResearchStore::importVerifiesTheDigest()
     auto panels = std::make_shared<ScriptedFilePanelPresenter>();
     panels->openAnswer = file;
     store.setFilePanelPresenter(panels);
-    QCOMPARE(store.importWithOpenPanel(), std::optional<ResearchArtifactEnvelope>());
+    QCOMPARE(await(store.importWithOpenPanel()), std::optional<ResearchArtifactEnvelope>());
     // The failure names the file; it is no server's reply.
     QCOMPARE(store.lastError(),
              std::optional<QString>(QStringLiteral("Import failed: \"altered.json\": Artifact "
@@ -372,7 +372,7 @@ void tst_SavedResearchStore::importVerifiesTheDigest()
     ResearchArtifactEnvelope intact = altered;
     intact.contentSHA256 = intact.contentSHA256.toLower();
     QVERIFY(writeFile(file, SavedResearchStore::encodeEnvelope(intact)));
-    QCOMPARE(store.importWithOpenPanel(), std::optional<ResearchArtifactEnvelope>(intact));
+    QCOMPARE(await(store.importWithOpenPanel()), std::optional<ResearchArtifactEnvelope>(intact));
     QCOMPARE(store.lastError(), std::optional<QString>());
     QCOMPARE(titles(store), (QStringList{QStringLiteral("altered"), QStringLiteral("kept")}));
     QCOMPARE(readAll(libraryPath()), libraryText(store.artifacts()));
@@ -384,7 +384,7 @@ void tst_SavedResearchStore::importRefusesWhatIsNotOneEnvelope_data()
     QTest::addColumn<bool>("fileExists");
 
     const ResearchArtifactEnvelope valid = snapshot(QStringLiteral("valid"));
-    QJsonObject withoutNotes = valid.toJson();
+    QJsonObject withoutNotes = Json::encode(valid).toObject();
     withoutNotes.remove(QStringLiteral("notes"));
     QTest::newRow("a library file (an array)") << libraryText({valid}) << true;
     QTest::newRow("an envelope without notes") << Json::writePretty(withoutNotes) << true;
@@ -408,7 +408,7 @@ void tst_SavedResearchStore::importRefusesWhatIsNotOneEnvelope()
     panels->openAnswer = file;
     store.setFilePanelPresenter(panels);
     QSignalSpy changes(&store, &SavedResearchStore::artifactsChanged);
-    QCOMPARE(store.importWithOpenPanel(), std::optional<ResearchArtifactEnvelope>());
+    QCOMPARE(await(store.importWithOpenPanel()), std::optional<ResearchArtifactEnvelope>());
     QVERIFY(store.lastError());
     QVERIFY2(store.lastError()->startsWith(QStringLiteral("Import failed: ")),
              qPrintable(*store.lastError()));
@@ -448,7 +448,7 @@ void tst_SavedResearchStore::importThatCannotBeSavedSaysSo()
     panels->openAnswer = file;
     store.setFilePanelPresenter(panels);
 
-    QCOMPARE(store.importWithOpenPanel(), std::optional<ResearchArtifactEnvelope>());
+    QCOMPARE(await(store.importWithOpenPanel()), std::optional<ResearchArtifactEnvelope>());
     QCOMPARE(titles(store), QStringList());
     QVERIFY2(store.lastError() && store.lastError()->startsWith(QStringLiteral(
                                       "Import failed: Could not save research library: ")),
@@ -471,7 +471,7 @@ void tst_SavedResearchStore::cancelledPanelsChangeNothing()
     panels->saveAnswer.reset();
     panels->openAnswer.reset();
     store.exportWithSavePanel(store.artifacts().first());
-    QCOMPARE(store.importWithOpenPanel(), std::optional<ResearchArtifactEnvelope>());
+    QCOMPARE(await(store.importWithOpenPanel()), std::optional<ResearchArtifactEnvelope>());
     QCOMPARE(panels->openRequests, 1);
     QCOMPARE(store.lastError(), failure);
     QCOMPARE(titles(store), QStringList{QStringLiteral("kept")});
@@ -490,7 +490,7 @@ void tst_SavedResearchStore::exportWritesIndentedSortedJson()
 
     store.exportWithSavePanel(envelope);
     const QByteArray written = readAll(target);
-    QCOMPARE(written, Json::writePretty(envelope.toJson()));
+    QCOMPARE(written, Json::encodePretty(envelope));
     QVERIFY2(written.startsWith("{\n    \"content_sha256\": "), written.left(60).constData());
     qsizetype previous = -1;
     for (const char* key : {"content_sha256", "created_at", "destination", "id", "laboratory_id",
@@ -557,6 +557,25 @@ void tst_SavedResearchStore::exportFailureIsReported()
     QVERIFY2(store.lastError()->startsWith(QStringLiteral("Export failed: ")),
              qPrintable(*store.lastError()));
     QVERIFY(!QFile::exists(*panels->saveAnswer));
+}
+
+// A link planted at the chosen name is replaced by the export; the file it pointed to, in
+// another folder, stays as it was.
+void tst_SavedResearchStore::exportReplacesALinkNotItsTarget()
+{
+    SavedResearchStore store(folder());
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+    store.setFilePanelPresenter(panels);
+    const ResearchArtifactEnvelope envelope = snapshot(QStringLiteral("exported"));
+    const HostileFiles::PlantedLink planted =
+        HostileFiles::plantLink(m_dir->path(), QStringLiteral("chosen.json"));
+    panels->saveAnswer = planted.linkPath;
+
+    store.exportWithSavePanel(envelope);
+    QCOMPARE(store.lastError(), std::optional<QString>());
+    QVERIFY2(planted.targetDamage().isEmpty(), qPrintable(planted.targetDamage()));
+    QCOMPARE(HostileFiles::regularFileBytes(planted.linkPath),
+             SavedResearchStore::encodeEnvelope(envelope));
 }
 
 void tst_SavedResearchStore::defaultLocationFollowsXdgDataHome()
@@ -641,75 +660,58 @@ void tst_SavedResearchStore::libraryIsPrivate()
 
 void tst_SavedResearchStore::importTakesRegularFilesOnly_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("error");
-
-    QTest::newRow("named pipe without a writer")
-        << "fifo"
-        << "Import failed: \"pipe.json\" is not a regular file, so it holds no snapshot.";
-    QTest::newRow("device") << "device"
-                            << "Import failed: \"zero\" is not a regular file, so it holds no "
-                               "snapshot.";
-    QTest::newRow("folder") << "folder"
-                            << "Import failed: \"folder.json\" is not a regular file, so it holds "
-                               "no snapshot.";
-    QTest::newRow("file over 128 MB") << "oversized"
-                                      << "Import failed: \"huge.json\" is larger than 128 MB, more "
-                                         "than any snapshot.";
-    QTest::newRow("text that is not valid Unicode")
-        << "surrogate"
-        << "Import failed: \"surrogate.json\": Artifact text is not valid Unicode; file may have "
-           "been altered.";
+    HostileFiles::addImportRows();
 }
 
-// Whatever the open panel hands over, the import never waits on it and never reads more than a
-// snapshot can hold; the failure names the file.
+// Whatever the open panel hands over, the import never waits on it (a named pipe is watched, so
+// a regression fails instead of hanging) and never reads more than a snapshot can hold; the
+// failure names the file and the library is left as it was.
 void tst_SavedResearchStore::importTakesRegularFilesOnly()
 {
-    QFETCH(QString, kind);
-    QFETCH(QString, error);
+    QFETCH(int, hazard);
+    QFETCH(QString, refusal);
     SavedResearchStore store(folder());
     QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("kept"))));
     const QByteArray libraryBefore = readAll(libraryPath());
-
-    QString path;
-    if (kind == QLatin1String("fifo")) {
-        path = m_dir->filePath(QStringLiteral("pipe.json"));
-        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
-    } else if (kind == QLatin1String("device")) {
-        path = QStringLiteral("/dev/zero");
-    } else if (kind == QLatin1String("folder")) {
-        path = m_dir->filePath(QStringLiteral("folder.json"));
-        QVERIFY(QDir().mkpath(path));
-    } else if (kind == QLatin1String("oversized")) {
-        path = m_dir->filePath(QStringLiteral("huge.json"));
-        QFile huge(path);
-        QVERIFY(huge.open(QIODevice::WriteOnly));
-        QVERIFY(huge.resize(128LL * 1024 * 1024 + 1)); // sparse: no disk space taken
-    } else {
-        // U+FFFD in the text, digested; the file then writes a lone surrogate in its place,
-        // which UTF-8 turns into the same U+FFFD, so the digest still matches.
-        const ResearchArtifactEnvelope envelope = ResearchArtifactEnvelope::make(
-            QStringLiteral("derivatives_modeler"), ConsoleDestination::modeler,
-            QStringLiteral("surrogate"), QString(), QStringLiteral("{}"),
-            QStringLiteral("{\"note\": \"\uFFFD\"}"), {});
-        QByteArray bytes = SavedResearchStore::encodeEnvelope(envelope);
-        QVERIFY(bytes.contains("\xEF\xBF\xBD"));
-        bytes.replace("\xEF\xBF\xBD", "\\ud800");
-        path = m_dir->filePath(QStringLiteral("surrogate.json"));
-        QVERIFY(writeFile(path, bytes));
-    }
+    const QString path = HostileFiles::plantImport(HostileFiles::Import(hazard), m_dir->path());
+    QVERIFY2(!path.isEmpty(), "the hazard could not be made");
 
     auto panels = std::make_shared<ScriptedFilePanelPresenter>();
     panels->openAnswer = path;
     store.setFilePanelPresenter(panels);
-    QElapsedTimer clock;
-    clock.start();
-    QCOMPARE(store.importWithOpenPanel(), std::optional<ResearchArtifactEnvelope>());
-    QVERIFY2(clock.elapsed() < 2000, "the import waited on the file");
-    QCOMPARE(store.lastError(), std::optional<QString>(error));
+    HostileFiles::PipeWatchdog watchdog(path);
+    QCOMPARE(await(store.importWithOpenPanel()), std::optional<ResearchArtifactEnvelope>());
+    QVERIFY2(!watchdog.stop(), "the import waited on the file");
+    QCOMPARE(store.lastError(),
+             std::optional<QString>(QStringLiteral("Import failed: ") + refusal));
     QCOMPARE(titles(store), QStringList{QStringLiteral("kept")});
     QCOMPARE(readAll(libraryPath()), libraryBefore);
+}
+
+void tst_SavedResearchStore::importRefusesTextThatIsNotValidUnicode()
+{
+    SavedResearchStore store(folder());
+    // U+FFFD in the text, digested; the file then writes a lone surrogate in its place, which
+    // UTF-8 turns into the same U+FFFD, so the digest still matches.
+    const ResearchArtifactEnvelope envelope = ResearchArtifactEnvelope::make(
+        QStringLiteral("derivatives_modeler"), ConsoleDestination::modeler,
+        QStringLiteral("surrogate"), QString(), QStringLiteral("{}"),
+        QStringLiteral("{\"note\": \"\uFFFD\"}"), {});
+    QByteArray bytes = SavedResearchStore::encodeEnvelope(envelope);
+    QVERIFY(bytes.contains("\xEF\xBF\xBD"));
+    bytes.replace("\xEF\xBF\xBD", "\\ud800");
+    const QString path = m_dir->filePath(QStringLiteral("surrogate.json"));
+    QVERIFY(writeFile(path, bytes));
+
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+    panels->openAnswer = path;
+    store.setFilePanelPresenter(panels);
+    QCOMPARE(await(store.importWithOpenPanel()), std::optional<ResearchArtifactEnvelope>());
+    QCOMPARE(store.lastError(),
+             std::optional<QString>(QStringLiteral(
+                 "Import failed: \"surrogate.json\": Artifact text is not valid Unicode; file "
+                 "may have been altered.")));
+    QCOMPARE(titles(store), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_SavedResearchStore)

@@ -15,6 +15,7 @@
 #include "support/FakeResearchService.h"
 #include "support/LoopbackWorkspaceServices.h"
 #include "support/RecordingBrowserLauncher.h"
+#include "support/ScriptedFilePanelPresenter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -69,6 +70,7 @@ private slots:
     void laboratoriesOpenOnTheirBundledData_data();
     void laboratoriesOpenOnTheirBundledData();
     void drawerFilterStartsAtAllModulesAgain();
+    void positionUsesTheConsolesFilePanels();
     void saveButtonOnlyOnLaboratories_data();
     void saveButtonOnlyOnLaboratories();
     void libraryCountReplacesTheHint();
@@ -253,6 +255,20 @@ void tst_WorkspaceView::laboratoriesOpenOnTheirBundledData()
     for (const QString& text : shown)
         QTRY_VERIFY2(visibleTexts().contains(text),
                      qPrintable(text + QStringLiteral(" is not shown")));
+}
+
+// The console's one set of file panels, which remembers the folder last used for every
+// laboratory, is the one the position screen opens.
+void tst_WorkspaceView::positionUsesTheConsolesFilePanels()
+{
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+    m_workspace->setFilePanelPresenter(panels);
+    QTest::mouseClick(findByName(QStringLiteral("positionAttributionNavigation")), Qt::LeftButton);
+    QTest::mouseClick(findByName(QStringLiteral("Presets & Shocks")), Qt::LeftButton);
+    QWidget* importButton = findByName(QStringLiteral("importJSONButton"));
+    QVERIFY(importButton);
+    QTest::mouseClick(importButton, Qt::LeftButton);
+    QCOMPARE(panels->openRequests, 1);
 }
 
 void tst_WorkspaceView::drawerFilterStartsAtAllModulesAgain()

@@ -21,6 +21,7 @@ private slots:
     void menusAreInTheirOrder();
     void quitClosesTheWindow();
     void keyboardAloneRunsTheComparativeValuation();
+    void everyMenuItemShowsItsTextAsWritten();
 
 private:
     static QMenu* menu(QMainWindow& window, const QString& title);
@@ -136,6 +137,33 @@ void tst_YarvoMacApp::keyboardAloneRunsTheComparativeValuation()
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : &app.window(), Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(runs.count(), 1);
+}
+
+// Qt reads a single "&" in a menu item as a keyboard mnemonic and drops it ("History & Steps"
+// showed "History _Steps"); every item of every menu of every screen must double it.
+void tst_YarvoMacApp::everyMenuItemShowsItsTextAsWritten()
+{
+    YarvoMacApp app;
+    app.show();
+    QStringList items;
+    bool csvShownAsWritten = false;
+    for (ConsoleDestination destination : ConsoleDestinations::allCases) {
+        app.workspace().setActiveDestination(destination); // each screen builds its menus
+        QCoreApplication::processEvents();
+        for (QMenu* menu : app.window().findChildren<QMenu*>())
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator() || items.contains(action->objectName() + action->text()))
+                    continue;
+                items.append(action->objectName() + action->text());
+                QVERIFY2(!QString(action->text()).remove(QStringLiteral("&&")).contains(u'&'),
+                         qPrintable(action->text()));
+                if (action->objectName() == QLatin1String("exportCSVAction"))
+                    csvShownAsWritten =
+                        action->iconText() == QStringLiteral("Export CSV History & Steps\u2026");
+            }
+    }
+    QVERIFY2(items.size() >= 20, "the laboratories' export menus are among them");
+    QVERIFY(csvShownAsWritten);
 }
 
 QTEST_MAIN(tst_YarvoMacApp)

@@ -1,7 +1,11 @@
 #include "FakeResearchService.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -92,27 +96,63 @@ int FakeResearchService::Request::headerCount(QByteArrayView name) const
     return count;
 }
 
-FakeResearchService::FakeResearchService(QObject* parent)
-    : QObject(parent), m_server(new QTcpServer(this))
-{
-    connect(m_server, &QTcpServer::newConnection, this, &FakeResearchService::onNewConnection);
-}
+FakeResearchService::FakeResearchService(QObject* parent) : QObject(parent) {}
 
 FakeResearchService::~FakeResearchService() = default;
 
 bool FakeResearchService::start()
 {
+    return listen(new QTcpServer(this));
+}
+
+bool FakeResearchService::startTls()
+{
+    // Made by the build for 127.0.0.1 and localhost (tests/CMakeLists.txt).
+    QFile certificateFile(QStringLiteral(YARVO_TEST_TLS_DIR "/loopback.crt"));
+    QFile keyFile(QStringLiteral(YARVO_TEST_TLS_DIR "/loopback.key"));
+    if (!certificateFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
+        return false;
+    const QSslCertificate certificate(&certificateFile, QSsl::Pem);
+    const QSslKey key(&keyFile, QSsl::Ec, QSsl::Pem);
+    if (certificate.isNull() || key.isNull())
+        return false;
+
+    QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+    trusting.addCaCertificate(certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+
+    QSslConfiguration serving = QSslConfiguration::defaultConfiguration();
+    serving.setLocalCertificate(certificate);
+    serving.setPrivateKey(key);
+    serving.setPeerVerifyMode(QSslSocket::VerifyNone);
+    serving.setAllowedNextProtocols(
+        {QByteArray(QSslConfiguration::ALPNProtocolHTTP2), QByteArrayLiteral("http/1.1")});
+    auto* server = new QSslServer(this);
+    server->setSslConfiguration(serving);
+    return listen(server);
+}
+
+bool FakeResearchService::listen(QTcpServer* server)
+{
+    delete m_server;
+    m_server = server;
+    // A TLS connection is pending only once its handshake is done.
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this,
+            &FakeResearchService::onNewConnection);
     return m_server->listen(QHostAddress::LocalHost, 0);
 }
 
 quint16 FakeResearchService::port() const
 {
-    return m_server->serverPort();
+    return m_server ? m_server->serverPort() : 0;
 }
 
 QString FakeResearchService::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+    const bool tls = qobject_cast<const QSslServer*>(m_server) != nullptr;
+    return QStringLiteral("%1://127.0.0.1:%2")
+        .arg(tls ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(port());
 }
 
 void FakeResearchService::route(const QByteArray& method, const QString& path, const Reply& reply)

@@ -17,8 +17,8 @@ class QTcpServer;
 class QTcpSocket;
 
 // A real HTTP/1.1 server on 127.0.0.1 (port chosen by the system) that stands in for the
-// research service. Each test scripts the reply of a route (status, body, headers, delay) and
-// reads back every request it received. Unscripted routes answer 404.
+// research service, over plain http or over TLS. Each test scripts the reply of a route (status,
+// body, headers, delay) and reads back every request it received. Unscripted routes answer 404.
 class FakeResearchService : public QObject
 {
     Q_OBJECT
@@ -67,8 +67,12 @@ public:
 
     // Listens on 127.0.0.1 with a port of the system's choice.
     bool start();
+    // The same over TLS, under a certificate made for the tests that this process trusts from
+    // then on, as a machine would that installed it. The server offers HTTP/2 before HTTP/1.1, as
+    // production servers do, and still speaks only HTTP/1.1.
+    bool startTls();
     quint16 port() const;
-    // "http://127.0.0.1:<port>"
+    // "http://127.0.0.1:<port>", or "https://..." once started with TLS.
     QString baseUrl() const;
 
     // The reply for every request with this method and path (query ignored).
@@ -92,8 +96,9 @@ private:
     void onReadyRead(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const Request& request);
     static void writeReply(QTcpSocket* socket, const Reply& reply);
+    bool listen(QTcpServer* server);
 
-    QTcpServer* m_server;
+    QTcpServer* m_server = nullptr;
     QHash<QString, QList<Handler>> m_routes;
     QHash<QString, int> m_routeHits;
     QHash<QTcpSocket*, QByteArray> m_buffers;

@@ -7,11 +7,16 @@
 //     risk-neutral drift), its European twin as control variate (Hull), Richardson
 //     extrapolation against half the steps, and Greeks from the Pelsser-Vorst extended tree;
 //   - American finite differences: QuantLib's FdBlackScholesVanillaEngine, Douglas scheme;
+//   - the early-exercise boundary: one Crank-Nicolson solve on a fine grid (ExerciseBoundary),
+//     which decides where exercising at once is optimal: the decomposition's verdict and value,
+//     and the sweep points and surface cells that are worth their intrinsic value;
 //   - the convergence ladders, the four sensitivity sweeps, the 21 x 12 value surface with its
-//     exercise boundary, and the 25-point critical boundary of the 400-step lattice.
+//     boundary curve, and the 25-point critical boundary of the decomposition.
 //
 // It also writes a capabilities catalogue with the laboratory's presets for the tests.
 // Usage: comparative-exhibit-generator <exhibit.json> [capabilities.json]
+
+#include "ExerciseBoundary.h"
 
 #include <ql/quantlib.hpp>
 
@@ -115,13 +120,9 @@ ClosedForm europeanPut(const Market& m)
 
 struct TreeRun
 {
-    // The value at the root, and what holding on would be worth there.
-    double value = 0;
-    double continuation = 0;
+    double value = 0; // at the root
     // The values of the three nodes two steps in (down-down, middle, up-up).
     double down = 0, middle = 0, up = 0;
-    // Per level: the highest node price at which exercising is optimal (absent: none).
-    std::vector<std::optional<double>> exerciseFrontier;
 };
 
 // A put on a recombining tree of `levels` steps of length years/steps, rooted at the spot.
@@ -137,24 +138,14 @@ TreeRun runTree(const Market& m, int steps, int levels, bool american)
     auto price = [&](int level, int j) { return m.spot * std::pow(u, 2 * j - level); };
 
     TreeRun run;
-    run.exerciseFrontier.assign(levels + 1, std::nullopt);
     std::vector<double> values(levels + 1);
     for (int j = 0; j <= levels; ++j)
         values[j] = std::max(m.strike - price(levels, j), 0.0);
-    for (int j = 0; j <= levels; ++j)
-        if (values[j] > 0)
-            run.exerciseFrontier[levels] = price(levels, j);
     for (int level = levels - 1; level >= 0; --level) {
         for (int j = 0; j <= level; ++j) {
             const double hold = discount * (p * values[j + 1] + (1 - p) * values[j]);
             const double exercise = m.strike - price(level, j);
-            values[j] = hold;
-            if (american && exercise > 0 && exercise >= hold) {
-                values[j] = exercise;
-                run.exerciseFrontier[level] = price(level, j);
-            }
-            if (level == 0)
-                run.continuation = hold;
+            values[j] = american ? std::max(hold, exercise) : hold;
         }
         if (level == 2) {
             run.down = values[0];
@@ -178,7 +169,6 @@ struct Lattice
     double controlVariate = 0; // raw + closed form - European tree
     double richardson = 0;     // 2 raw(n) - raw(n/2)
     Greeks greeks;
-    std::vector<std::optional<double>> exerciseFrontier;
 };
 
 Lattice latticePut(const Market& m, int steps)
@@ -186,7 +176,6 @@ Lattice latticePut(const Market& m, int steps)
     Lattice result;
     const TreeRun american = runTree(m, steps, steps, true);
     result.raw = american.value;
-    result.exerciseFrontier = american.exerciseFrontier;
     result.europeanTree = treeValue(m, steps, false);
     result.controlVariate = result.raw + europeanPut(m).value - result.europeanTree;
     result.richardson = 2 * result.raw - treeValue(m, std::max(steps / 2, 1), true);
@@ -215,24 +204,6 @@ Lattice latticePut(const Market& m, int steps)
     const double rateDown = treeValue(bumped, steps, true);
     result.greeks.rhoPerRatePoint = (rateUp - rateDown) / 2.0;
     return result;
-}
-
-// The spot below which the lattice exercises at its root: where holding on stops being worth
-// more than exercising, found by bisection on the root's continuation value.
-double criticalSpot(const Market& m, int steps)
-{
-    double low = m.strike * 0.2;
-    double high = m.strike;
-    for (int i = 0; i < 80; ++i) {
-        Market probe = m;
-        probe.spot = 0.5 * (low + high);
-        const TreeRun run = runTree(probe, steps, steps, true);
-        if (run.continuation <= m.strike - probe.spot)
-            low = probe.spot;
-        else
-            high = probe.spot;
-    }
-    return 0.5 * (low + high);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -281,22 +252,19 @@ struct FdEngine
     Greeks greeks;
 };
 
-// Delta and gamma by bumping the spot 1 %, vega and rho by bumping a point each way.
+// Delta, gamma and theta from the solution grid at the spot, as the convergence ladder reads
+// them, so that the engine and the ladder's rung of the same mesh show one figure; vega and rho
+// by bumping a point each way. (Bumping the spot re-centres the mesh on each bumped spot: inside
+// the exercise region, where the true gamma is zero, that adds noise larger than the grid's own.)
 FdEngine fdEngine(const Market& m, int mesh)
 {
     FdEngine result;
     const FiniteDifference base = fdPut(m, mesh);
     result.value = base.value;
-    const double h = 0.01 * m.spot;
-    Market bumped = m;
-    bumped.spot = m.spot + h;
-    const double up = fdPut(bumped, mesh).value;
-    bumped.spot = m.spot - h;
-    const double down = fdPut(bumped, mesh).value;
-    result.greeks.delta = (up - down) / (2 * h);
-    result.greeks.gamma = (up - 2 * base.value + down) / (h * h);
+    result.greeks.delta = base.gridDelta;
+    result.greeks.gamma = base.gridGamma;
     result.greeks.thetaPerDay = base.gridThetaPerDay;
-    bumped = m;
+    Market bumped = m;
     bumped.vol = m.vol + 0.01;
     const double volUp = fdPut(bumped, mesh).value;
     bumped.vol = m.vol - 0.01;
@@ -309,6 +277,123 @@ FdEngine fdEngine(const Market& m, int mesh)
     const double rateDown = fdPut(bumped, mesh).value;
     result.greeks.rhoPerRatePoint = (rateUp - rateDown) / 2.0;
     return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The early-exercise boundary
+
+PutBoundaryMarket boundaryMarket(const Market& m)
+{
+    return {m.strike, m.vol, m.rate, m.yield};
+}
+
+bool sameParameters(const Market& a, const Market& b)
+{
+    return a.strike == b.strike && a.vol == b.vol && a.rate == b.rate && a.yield == b.yield;
+}
+
+// Exercising the put at once is optimal where its spot is at or below the critical spot at its
+// horizon. Inside that region the American put is worth exactly its intrinsic value.
+bool insideExerciseRegion(const Market& m, const std::optional<double>& criticalSpot)
+{
+    return criticalSpot && m.spot <= *criticalSpot;
+}
+
+// The critical spot of a market of its own at its horizon (none at expiry).
+std::optional<double> criticalSpotAtHorizon(const Market& m)
+{
+    if (m.days <= 0)
+        return std::nullopt;
+    return putCriticalSpots(boundaryMarket(m), {m.days}).front();
+}
+
+// The contract's boundary, solved once over every horizon that the exhibit shows or places a
+// point at, so that a horizon reads the same wherever it appears: the decomposition, the surface
+// curve, the diagnostic, the sweeps and the surface cells.
+class ContractBoundary
+{
+public:
+    ContractBoundary(const Market& m, const std::vector<double>& days)
+    {
+        for (double day : days)
+            if (day > 0)
+                m_days.push_back(day);
+        m_spots = putCriticalSpots(boundaryMarket(m), m_days);
+        // A put's critical spot falls as the horizon grows; a rise would mean a grid too coarse.
+        std::vector<std::pair<double, std::optional<double>>> byDays;
+        for (size_t i = 0; i < m_days.size(); ++i)
+            byDays.emplace_back(m_days[i], m_spots[i]);
+        std::sort(byDays.begin(), byDays.end());
+        for (size_t i = 1; i < byDays.size(); ++i) {
+            const auto& [shorter, before] = byDays[i - 1];
+            const auto& [longer, after] = byDays[i];
+            if (longer > shorter && (!before || !after || !(*after < *before))) {
+                std::fprintf(stderr, "the boundary does not fall from %.4f to %.4f days\n", shorter,
+                             longer);
+                std::abort();
+            }
+        }
+    }
+
+    // At one of the horizons given (none at expiry, where nothing is left to hold on for).
+    std::optional<double> at(double days) const
+    {
+        if (days <= 0)
+            return std::nullopt;
+        const auto found = std::find(m_days.begin(), m_days.end(), days);
+        if (found == m_days.end()) {
+            std::fprintf(stderr, "no boundary solved at %.6f days\n", days);
+            std::abort();
+        }
+        return m_spots[size_t(found - m_days.begin())];
+    }
+
+private:
+    std::vector<double> m_days;
+    std::vector<std::optional<double>> m_spots;
+};
+
+// The decomposition's 25 horizons: the levels of the 400-step lattice from one step before
+// expiry to the valuation date.
+std::vector<double> decompositionBoundaryDays(const Market& m)
+{
+    const int n = exhibitCrrSteps;
+    std::vector<double> days;
+    for (int i = 0; i < 25; ++i) {
+        const int steps = int(1 + (n - 1) * i / 24.0);
+        days.push_back(rounded(m.days * steps / n, 6));
+    }
+    return days;
+}
+
+// The surface curve's 21 evenly spaced horizons up to the contract's.
+std::vector<double> surfaceCurveDays(const Market& m)
+{
+    std::vector<double> days;
+    for (int k = 1; k <= 21; ++k)
+        days.push_back(rounded(m.days * k / 21, 4));
+    return days;
+}
+
+// The surface's 12 rows, from expiry to the contract's horizon.
+std::vector<double> surfaceDays(const Market& m)
+{
+    std::vector<double> days;
+    for (int i = 0; i < 12; ++i)
+        days.push_back(rounded(m.days * i / 11, 4));
+    return days;
+}
+
+QJsonArray boundaryPoints(const ContractBoundary& boundary, const std::vector<double>& days)
+{
+    QJsonArray points;
+    for (double day : days) {
+        const std::optional<double> spot = boundary.at(day);
+        points.append(
+            QJsonObject{{"days_to_expiration", day},
+                        {"critical_spot", spot ? QJsonValue(rounded(*spot, 4)) : QJsonValue()}});
+    }
+    return points;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -520,9 +605,9 @@ std::vector<double> steppedRange(double from, double to, double step)
     return values;
 }
 
-QJsonObject sensitivitySweeps(const Market& m)
+std::vector<SweepAxis> sweepAxes(const Market& m)
 {
-    const std::vector<SweepAxis> axes{
+    return {
         {"underlying_price",
          "Underlying Spot Price",
          "USD/share",
@@ -548,22 +633,47 @@ QJsonObject sensitivitySweeps(const Market& m)
          {7, 14, 30, 45, 60, 90, 120, 150, 180, 210, 240, 270, 300, 330, 365, 450, 540, 630, 730},
          {7, 180, 365, 730}},
     };
+}
+
+// One point of a sweep. Inside the exercise region the lattice exercises at its root and its
+// value is the intrinsic value, exactly; the point then carries no control-variate value, as the
+// correction (the European twin's discretisation error) does not apply to an exercised option.
+QJsonObject sweepPoint(const Market& market, double x, bool exercised)
+{
+    const ClosedForm european = europeanPut(market);
+    const Lattice lattice = latticePut(market, exhibitCrrSteps);
+    const double intrinsic = market.intrinsic();
+    if (exercised && std::abs(lattice.raw - intrinsic) > 1e-12) {
+        std::fprintf(stderr, "the lattice holds on at a point inside the exercise region\n");
+        std::abort();
+    }
+    const double american = exercised ? intrinsic : lattice.controlVariate;
+    QJsonObject point{{"x_value", x},
+                      {"intrinsic_value", r8(intrinsic)},
+                      {"bsm_european_v2_value", r8(european.value)},
+                      {"crr_american_v1_value", r8(lattice.raw)},
+                      {"early_exercise_premium", r8(american - european.value)},
+                      {"bsm_european_v2_greeks", greeksJson(european.greeks)},
+                      {"crr_american_v1_greeks", greeksJson(lattice.greeks)}};
+    if (!exercised)
+        point.insert("crr_american_v1_cv_value", r8(lattice.controlVariate));
+    return point;
+}
+
+// On the contract's own volatility and rates a point lies on the contract's boundary; a point
+// that moves either has a boundary of its own.
+QJsonObject sensitivitySweeps(const Market& m, const std::vector<SweepAxis>& axes,
+                              const ContractBoundary& boundary)
+{
     QJsonArray series;
     for (const SweepAxis& axis : axes) {
         QJsonArray points;
         for (double x : axis.xs) {
             const Market market = moved(m, axis.axis, x);
-            const ClosedForm european = europeanPut(market);
-            const Lattice lattice = latticePut(market, exhibitCrrSteps);
-            QJsonObject point{
-                {"x_value", x},
-                {"intrinsic_value", r8(market.intrinsic())},
-                {"bsm_european_v2_value", r8(european.value)},
-                {"crr_american_v1_value", r8(lattice.raw)},
-                {"crr_american_v1_cv_value", r8(lattice.controlVariate)},
-                {"early_exercise_premium", r8(lattice.controlVariate - european.value)},
-                {"bsm_european_v2_greeks", greeksJson(european.greeks)},
-                {"crr_american_v1_greeks", greeksJson(lattice.greeks)}};
+            const std::optional<double> critical = sameParameters(market, m)
+                                                       ? boundary.at(market.days)
+                                                       : criticalSpotAtHorizon(market);
+            QJsonObject point = sweepPoint(market, x, insideExerciseRegion(market, critical));
             const bool knot = std::any_of(axis.knots.begin(), axis.knots.end(),
                                           [x](double k) { return std::abs(k - x) < 1e-9; });
             if (knot)
@@ -580,13 +690,9 @@ QJsonObject sensitivitySweeps(const Market& m)
     return {{"axes", series}};
 }
 
-struct SurfaceFigures
-{
-    QJsonObject json;
-    double criticalAtHorizon = 0;
-};
-
-SurfaceFigures valueSurface(const Market& m)
+// Values over spot and days to expiry. Inside the exercise region a cell is worth its intrinsic
+// value; elsewhere the 150-step control-variate lattice values it (never below intrinsic).
+QJsonObject valueSurface(const Market& m, const ContractBoundary& boundary)
 {
     // Nineteen evenly spaced spots from 72 % to 160 % of the spot, with the spot and the strike.
     std::vector<double> spots;
@@ -596,14 +702,12 @@ SurfaceFigures valueSurface(const Market& m)
     spots.push_back(m.strike);
     std::sort(spots.begin(), spots.end());
     spots.erase(std::unique(spots.begin(), spots.end()), spots.end());
-
-    std::vector<double> days;
-    for (int i = 0; i < 12; ++i)
-        days.push_back(rounded(m.days * i / 11, 4));
+    const std::vector<double> days = surfaceDays(m);
 
     QJsonArray european, american, premium, intrinsic;
     for (double day : days) {
         std::vector<double> euroRow, amerRow, premRow, intrRow;
+        const std::optional<double> critical = boundary.at(day);
         for (double spot : spots) {
             Market cell = m;
             cell.spot = spot;
@@ -613,8 +717,8 @@ SurfaceFigures valueSurface(const Market& m)
             double amer = exercise;
             if (day > 0) {
                 euro = europeanPut(cell).value;
-                amer = latticePut(cell, surfaceCrrSteps).controlVariate;
-                amer = std::max(amer, exercise);
+                if (!insideExerciseRegion(cell, critical))
+                    amer = std::max(latticePut(cell, surfaceCrrSteps).controlVariate, exercise);
             }
             euroRow.push_back(euro);
             amerRow.push_back(amer);
@@ -627,52 +731,22 @@ SurfaceFigures valueSurface(const Market& m)
         intrinsic.append(numbers(intrRow, 6));
     }
 
-    QJsonArray boundary;
-    double atHorizon = 0;
-    for (int k = 1; k <= 21; ++k) {
-        Market probe = m;
-        probe.days = m.days * k / 21;
-        const double spot = criticalSpot(probe, surfaceCrrSteps);
-        boundary.append(QJsonObject{{"days_to_expiration", rounded(probe.days, 4)},
-                                    {"critical_spot", rounded(spot, 4)}});
-        atHorizon = spot;
-    }
-
     QJsonArray priceAxis, dayAxis;
     for (double spot : spots)
         priceAxis.append(spot);
     for (double day : days)
         dayAxis.append(day);
-    return {{{"underlying_prices", priceAxis},
-             {"days_to_expiration", dayAxis},
-             {"european_value_grid", european},
-             {"american_crr_value_grid", american},
-             {"early_exercise_premium_grid", premium},
-             {"intrinsic_grid", intrinsic},
-             {"exercise_boundary_curve", boundary},
-             {"surface_engines", QJsonArray{"bsm_european_v2", "crr_american_v1"}},
-             {"crr_surface_steps", surfaceCrrSteps},
-             {"current_underlying", m.spot},
-             {"current_days_to_expiration", m.days}},
-            atHorizon};
-}
-
-// The 400-step lattice's own frontier: at 25 levels from one step before expiry to the root,
-// the highest node at which it exercises.
-QJsonArray latticeBoundary(const Lattice& lattice)
-{
-    const int n = exhibitCrrSteps;
-    std::vector<int> remaining;
-    for (int i = 0; i < 25; ++i)
-        remaining.push_back(int(1 + (n - 1) * i / 24.0));
-    QJsonArray points;
-    for (int steps : remaining) {
-        const std::optional<double>& spot = lattice.exerciseFrontier[size_t(n - steps)];
-        points.append(
-            QJsonObject{{"days_to_expiration", rounded(exhibitMarket.days * steps / n, 6)},
-                        {"critical_spot", spot ? QJsonValue(rounded(*spot, 4)) : QJsonValue()}});
-    }
-    return points;
+    return {{"underlying_prices", priceAxis},
+            {"days_to_expiration", dayAxis},
+            {"european_value_grid", european},
+            {"american_crr_value_grid", american},
+            {"early_exercise_premium_grid", premium},
+            {"intrinsic_grid", intrinsic},
+            {"exercise_boundary_curve", boundaryPoints(boundary, surfaceCurveDays(m))},
+            {"surface_engines", QJsonArray{"bsm_european_v2", "crr_american_v1"}},
+            {"crr_surface_steps", surfaceCrrSteps},
+            {"current_underlying", m.spot},
+            {"current_days_to_expiration", m.days}};
 }
 
 QJsonObject greekRow(const QString& greek, const QString& label, const QString& unit,
@@ -706,19 +780,44 @@ int main(int argc, char** argv)
         return 2;
     }
     const Market& m = exhibitMarket;
+    const std::vector<SweepAxis> axes = sweepAxes(m);
+
+    // Every horizon at which the exhibit shows the contract's boundary or places a point with
+    // the contract's volatility and rates.
+    std::vector<double> horizons = decompositionBoundaryDays(m);
+    for (const std::vector<double>& more : {surfaceCurveDays(m), surfaceDays(m)})
+        horizons.insert(horizons.end(), more.begin(), more.end());
+    for (const SweepAxis& axis : axes)
+        for (double x : axis.xs)
+            if (const Market point = moved(m, axis.axis, x); sameParameters(point, m))
+                horizons.push_back(point.days);
+    const ContractBoundary boundary(m, horizons);
+    const std::optional<double> criticalNow = boundary.at(m.days);
+    const bool exerciseNow = insideExerciseRegion(m, criticalNow);
+    // The exhibit's account (the verdict, the critical finding) is that of a spot inside the
+    // exercise region; a contract outside it would need other words.
+    if (!exerciseNow) {
+        std::fprintf(stderr, "the exhibit's spot lies outside the exercise region\n");
+        return 1;
+    }
 
     const ClosedForm european = europeanPut(m);
     const Lattice lattice = latticePut(m, exhibitCrrSteps);
     const FdEngine fd = fdEngine(m, exhibitFdMesh);
     const double intrinsic = m.intrinsic();
-    const double americanValue = r8(lattice.controlVariate);
+    // The lattice's own figure: its tree value plus the European twin's discretisation error.
+    const double latticeControlVariate = r8(lattice.controlVariate);
+    // The American value: the exercise value where exercising now is optimal, where the
+    // control variate's correction (made for an option that is held) does not apply.
+    const double americanValue =
+        exerciseNow ? intrinsic : r8(std::max(lattice.controlVariate, intrinsic));
     const double europeanValue = r8(european.value);
     const double premium = r8(americanValue - europeanValue);
     const double carry = r8(europeanValue - intrinsic);
-    const bool inExerciseRegion = lattice.raw <= intrinsic + 1e-12;
+    // As the decomposition and the surface curve show it.
+    const double criticalSpot = rounded(*criticalNow, 4);
 
     const ConvergenceFigures convergence = convergenceStudy(m);
-    const SurfaceFigures surface = valueSurface(m);
 
     const QJsonArray engines{
         QJsonObject{
@@ -744,7 +843,7 @@ int main(int argc, char** argv)
             {"status", "computed"},
             {"applicability_role", "contract_matched"},
             {"model_value", r8(lattice.raw)},
-            {"control_variate_value", americanValue},
+            {"control_variate_value", latticeControlVariate},
             {"richardson_value", r8(lattice.richardson)},
             {"intrinsic_value", intrinsic},
             {"extrinsic_value", r8(lattice.raw - intrinsic)},
@@ -752,11 +851,16 @@ int main(int argc, char** argv)
             {"effective_crr_steps", exhibitCrrSteps},
             {"crr_steps_adjusted_for_stability", false},
             {"gamma_source", "pelsser_vorst_extended_tree"},
-            {"exercise_region", inExerciseRegion},
+            {"exercise_region", exerciseNow},
             {"notes", QJsonArray{"Cox-Ross-Rubinstein lattice with the European closed form as "
                                  "control variate (Hull).",
                                  "Delta, gamma and theta from the Pelsser-Vorst extended tree; "
-                                 "vega and rho by one-point bumps."}}},
+                                 "vega and rho by one-point bumps.",
+                                 "The spot lies inside the exercise region: the lattice exercises "
+                                 "at its root, so its value is the intrinsic value. The "
+                                 "control-variate value adds the European twin's discretisation "
+                                 "error, a correction for an option that is held; the American "
+                                 "value is the intrinsic value."}}},
         QJsonObject{
             {"engine_id", "american_fd_v1"},
             {"display_name", "QuantLib American FD v1 (Douglas)"},
@@ -770,11 +874,14 @@ int main(int argc, char** argv)
             {"greeks", greeksJson(fd.greeks)},
             {"fd_time_steps", exhibitFdMesh},
             {"fd_space_steps", exhibitFdMesh},
-            {"gamma_source", "quantlib_fd_bump"},
+            {"gamma_source", "quantlib_fd_grid"},
             {"notes", QJsonArray{QStringLiteral("QuantLib %1 FdBlackScholesVanillaEngine, Douglas "
                                                 "scheme, %2 x %2 mesh.")
                                      .arg(QStringLiteral(QL_VERSION))
-                                     .arg(exhibitFdMesh)}}},
+                                     .arg(exhibitFdMesh),
+                                 "Delta, gamma and theta from the solution grid at the spot, the "
+                                 "figures of the convergence ladder's rung of the same mesh; vega "
+                                 "and rho by one-point bumps."}}},
     };
 
     const Greeks& ge = european.greeks;
@@ -795,9 +902,9 @@ int main(int argc, char** argv)
                  gl.rhoPerRatePoint, gf.rhoPerRatePoint, std::nullopt),
     };
 
-    const QJsonArray boundary = latticeBoundary(lattice);
     const QJsonObject earlyExercise{
-        {"primary_american_engine", "crr_american_v1 (Hull control variate)"},
+        {"primary_american_engine",
+         "crr_american_v1 (Hull control variate; intrinsic inside the exercise region)"},
         {"european_reference_engine", "bsm_european_v2"},
         {"immediate_intrinsic", intrinsic},
         {"european_reference_value", europeanValue},
@@ -806,18 +913,21 @@ int main(int argc, char** argv)
         {"early_exercise_premium", premium},
         {"reconstructed_american_value", r8(intrinsic + carry + premium)},
         {"american_extrinsic", r8(americanValue - intrinsic)},
-        {"early_exercise_optimal_now", americanValue <= intrinsic},
+        {"early_exercise_optimal_now", exerciseNow},
         {"carry_differential_per_year", r8(m.rate * m.strike - m.yield * m.spot)},
         {"hull_regime_classification", "positive_interest_carry_put_incentive"},
-        {"critical_exercise_boundary", boundary},
+        {"critical_exercise_boundary", boundaryPoints(boundary, decompositionBoundaryDays(m))},
         {"explanation",
          QStringLiteral("American value = immediate intrinsic + European signed carry + "
-                        "early-exercise premium: %1 = %2 %3 + %4. Positive interest carry (r·K = "
-                        "%5 per year) rewards exercising the put early; the European twin cannot "
-                        "be exercised and carries %6 below intrinsic.")
+                        "early-exercise premium: %1 = %2 %3 + %4. The spot of %5 lies below the "
+                        "critical spot S* of %6 at the one-year horizon: exercising now is "
+                        "optimal and the put is worth its intrinsic value. Positive interest "
+                        "carry (r·K = %7 per year) rewards exercising the put early; the European "
+                        "twin cannot be exercised and carries %8 below intrinsic, which the "
+                        "premium makes good.")
              .arg(fixed(americanValue, 8), fixed(intrinsic, 8),
-                  QStringLiteral("- ") + fixed(-carry, 8), fixed(premium, 8),
-                  money(m.rate * m.strike), money(-carry))},
+                  QStringLiteral("- ") + fixed(-carry, 8), fixed(premium, 8), money(m.spot),
+                  money(criticalSpot), money(m.rate * m.strike), money(-carry))},
     };
 
     const QJsonArray disagreements{
@@ -826,19 +936,20 @@ int main(int argc, char** argv)
             {"severity", "warning"},
             {"title", "European benchmark omits the early-exercise right"},
             {"detail", QStringLiteral("The closed-form European value %1 understates the "
-                                      "American lattice value %2 by %3 per share.")
+                                      "American value %2 by %3 per share.")
                            .arg(money(europeanValue), money(americanValue), money(premium))},
             {"measured_spread", premium}},
         QJsonObject{
             {"category", "numerical_discretization"},
             {"severity", "info"},
             {"title", "Lattice and PDE agree within discretisation error"},
-            {"detail", QStringLiteral("The 400-step control-variate lattice and the 400 x 400 "
-                                      "Douglas PDE differ by %1 per share; the ladders' largest "
-                                      "residual at matching grids is %2.")
-                           .arg(QStringLiteral("$") + fixed(std::abs(americanValue - fd.value), 8),
-                                QStringLiteral("$") + fixed(convergence.maxResidual, 8))},
-            {"measured_spread", r8(std::abs(americanValue - fd.value))}},
+            {"detail",
+             QStringLiteral("The 400-step control-variate lattice and the 400 x 400 "
+                            "Douglas PDE differ by %1 per share; the ladders' largest "
+                            "residual at matching grids is %2.")
+                 .arg(QStringLiteral("$") + fixed(std::abs(latticeControlVariate - fd.value), 8),
+                      QStringLiteral("$") + fixed(convergence.maxResidual, 8))},
+            {"measured_spread", r8(std::abs(latticeControlVariate - fd.value))}},
         QJsonObject{{"category", "epistemic_boundary"},
                     {"severity", "info"},
                     {"title", "Theoretical values under constant volatility"},
@@ -849,10 +960,11 @@ int main(int argc, char** argv)
                     {"severity", "critical"},
                     {"title", "Spot lies inside the early-exercise region"},
                     {"detail", QStringLiteral("The critical spot S* at the one-year horizon is "
-                                              "%1, above the spot of %2: the lattice exercises "
-                                              "at once and its Greeks sit on the free boundary.")
-                                   .arg(money(surface.criticalAtHorizon), money(m.spot))},
-                    {"measured_spread", r8(surface.criticalAtHorizon - m.spot)}},
+                                              "%1, above the spot of %2: exercising now is "
+                                              "optimal, the lattice exercises at once and its "
+                                              "Greeks sit on the free boundary.")
+                                   .arg(money(criticalSpot), money(m.spot))},
+                    {"measured_spread", r8(criticalSpot - m.spot)}},
     };
 
     const double historical = std::max(europeanValue, intrinsic);
@@ -871,10 +983,12 @@ int main(int argc, char** argv)
          QStringLiteral("bsm_v1 floors its price at max(European, intrinsic) = %1 while it keeps "
                         "the unfloored European Greeks (delta %2): a Taylor expansion of the "
                         "floored price with those Greeks does not reproduce it. The floor lifts "
-                        "the price %3 above the European value and still falls %4 short of the "
-                        "American lattice.")
+                        "the price %3 above the European value, to the American value %4: the "
+                        "spot lies inside the exercise region, where the put is worth its "
+                        "intrinsic value, while the Greeks stay those of a European put that is "
+                        "held.")
              .arg(money(historical), fixed(european.greeks.delta, 4),
-                  money(historical - europeanValue), money(americanValue - historical))},
+                  money(historical - europeanValue), money(americanValue))},
     };
 
     const QJsonObject result{
@@ -888,15 +1002,20 @@ int main(int argc, char** argv)
         {"greeks_comparison",
          QJsonObject{
              {"rows", greekRows},
-             {"notes", QJsonArray{"Lattice Greeks come from the Pelsser-Vorst extended tree; PDE "
-                                  "Greeks from one-percent spot bumps and one-point volatility "
-                                  "and rate bumps.",
-                                  "At a spot inside the exercise region the American delta is "
-                                  "pinned near -1 and gamma near zero."}}}},
+             {"notes",
+              QJsonArray{"Lattice Greeks come from the Pelsser-Vorst extended tree; PDE delta, "
+                         "gamma and theta from the 400 x 400 solution grid at the spot, the "
+                         "convergence ladder's figures; PDE vega and rho from one-point "
+                         "volatility and rate bumps.",
+                         "At a spot inside the exercise region the American delta is -1 and "
+                         "gamma zero. The extended tree's upper nodes lie beyond the boundary, "
+                         "which moves the lattice's delta and gamma off those values; the PDE "
+                         "grid's gamma is discretisation noise of either sign that shrinks as "
+                         "the mesh is refined."}}}},
         {"early_exercise", earlyExercise},
         {"convergence", convergence.json},
-        {"sensitivities", sensitivitySweeps(m)},
-        {"surface", surface.json},
+        {"sensitivities", sensitivitySweeps(m, axes, boundary)},
+        {"surface", valueSurface(m, boundary)},
         {"disagreements", disagreements},
         {"historical_bsm_v1_audit", audit},
         {"compute_time_ms", 1352.081},
@@ -952,7 +1071,7 @@ int main(int argc, char** argv)
         QStringLiteral("| bsm_european_v2 | European lower-bound benchmark | %1 | — |")
             .arg(money(europeanValue)),
         QStringLiteral("| crr_american_v1 | Contract matched (400 steps) | %1 | %2 |")
-            .arg(money(lattice.raw), money(americanValue)),
+            .arg(money(lattice.raw), money(latticeControlVariate)),
         QStringLiteral("| american_fd_v1 | Contract matched (400 × 400 Douglas) | %1 | — |")
             .arg(QStringLiteral("$") + fixed(fd.value, 8)),
         QString(),
@@ -969,23 +1088,25 @@ int main(int argc, char** argv)
                                fixed(r.value("crr_american_v1").toDouble(), 6),
                                fixed(r.value("american_fd_v1").toDouble(), 6)));
     }
-    report << QString() << QStringLiteral("## Early-Exercise Decomposition") << QString()
-           << QStringLiteral("- Immediate intrinsic: %1").arg(money(intrinsic))
-           << QStringLiteral("- European signed carry: -%1").arg(money(-carry))
-           << QStringLiteral("- Early-exercise premium: %1").arg(money(premium))
-           << QStringLiteral("- American value: %1 (exercise optimal now: no)")
-                  .arg(money(americanValue))
-           << QStringLiteral("- Regime: positive_interest_carry_put_incentive") << QString()
-           << QStringLiteral("## Convergence") << QString()
-           << QStringLiteral("- CRR at %1 steps: raw %2, control variate %3")
-                  .arg(crrRows.last().toObject().value("steps").toInt())
-                  .arg(
-                      fixed(crrRows.last().toObject().value("raw_crr_value").toDouble(), 8),
-                      fixed(crrRows.last().toObject().value("control_variate_value").toDouble(), 8))
-           << QStringLiteral("- FD at %1 x %1: %2")
-                  .arg(fdRows.last().toObject().value("time_steps").toInt())
-                  .arg(fixed(fdRows.last().toObject().value("model_value").toDouble(), 8))
-           << QString() << QStringLiteral("## Disagreements") << QString();
+    report
+        << QString() << QStringLiteral("## Early-Exercise Decomposition") << QString()
+        << QStringLiteral("- Immediate intrinsic: %1").arg(money(intrinsic))
+        << QStringLiteral("- European signed carry: -%1").arg(money(-carry))
+        << QStringLiteral("- Early-exercise premium: %1").arg(money(premium))
+        << QStringLiteral("- American value: %1 (exercise optimal now: %2)")
+               .arg(money(americanValue),
+                    exerciseNow ? QStringLiteral("yes") : QStringLiteral("no"))
+        << QStringLiteral("- Critical spot S* at the one-year horizon: %1").arg(money(criticalSpot))
+        << QStringLiteral("- Regime: positive_interest_carry_put_incentive") << QString()
+        << QStringLiteral("## Convergence") << QString()
+        << QStringLiteral("- CRR at %1 steps: raw %2, control variate %3")
+               .arg(crrRows.last().toObject().value("steps").toInt())
+               .arg(fixed(crrRows.last().toObject().value("raw_crr_value").toDouble(), 8),
+                    fixed(crrRows.last().toObject().value("control_variate_value").toDouble(), 8))
+        << QStringLiteral("- FD at %1 x %1: %2")
+               .arg(fdRows.last().toObject().value("time_steps").toInt())
+               .arg(fixed(fdRows.last().toObject().value("model_value").toDouble(), 8))
+        << QString() << QStringLiteral("## Disagreements") << QString();
     for (const QJsonValue& item : disagreements) {
         const QJsonObject d = item.toObject();
         report << QStringLiteral("- **%1** (%2): %3")
@@ -1009,19 +1130,17 @@ int main(int argc, char** argv)
     out.close();
 
     std::printf("European BSM        %.8f\n", europeanValue);
-    std::printf("CRR raw             %.8f (in exercise region: %s)\n", lattice.raw,
-                inExerciseRegion ? "yes" : "no");
-    std::printf("CRR control variate %.8f\n", americanValue);
+    std::printf("CRR raw             %.8f\n", lattice.raw);
+    std::printf("CRR control variate %.8f\n", latticeControlVariate);
+    std::printf("American value      %.8f (exercise now: %s)\n", americanValue,
+                exerciseNow ? "yes" : "no");
     std::printf("FD 400 x 400        %.8f\n", fd.value);
     std::printf("Premium             %.8f\n", premium);
     std::printf("Lattice delta       %.8f  FD delta %.8f\n", lattice.greeks.delta, fd.greeks.delta);
-    std::printf(
-        "Boundary (first)    %s\n",
-        QJsonDocument(boundary.first().toObject()).toJson(QJsonDocument::Compact).constData());
-    std::printf(
-        "Boundary (last)     %s\n",
-        QJsonDocument(boundary.last().toObject()).toJson(QJsonDocument::Compact).constData());
-    std::printf("S*(1y) by bisection %.4f\n", surface.criticalAtHorizon);
+    std::printf("FD gamma            %.3e (ladder and engine)\n", fd.greeks.gamma);
+    const std::vector<double> shown = decompositionBoundaryDays(m);
+    std::printf("S* at %.4f days    %.4f\n", shown.front(), *boundary.at(shown.front()));
+    std::printf("S* at %.4f days  %.4f\n", shown.back(), criticalSpot);
 
     if (argc < 3)
         return 0;

@@ -11,6 +11,8 @@ paired block bootstraps. Run: /usr/bin/python3 tools/forecast/generate_fixtures.
 """
 
 import datetime
+import decimal
+import hashlib
 import json
 import math
 import os
@@ -31,6 +33,11 @@ FINAL_SEED = 249
 RANGE_WINDOW = 63
 EWMA_LAMBDA = 0.94
 T_DOF = 8.0
+# L-BFGS-B box of the GARCH fit: omega as a multiple of the sample variance, alpha, beta
+GARCH_BOUNDS = ((1e-4, 2.0), (1e-6, 0.5), (1e-6, 0.9989))
+BOUND_TOL = 2e-5           # a parameter this close to its bound (times the box width) is pinned
+PERSISTENCE_CAP = 0.9995   # the likelihood refuses alpha + beta at or above this
+PERSISTENCE_EDGE = 0.998   # a fit above this leans on the cap: integrated, not mean-reverting
 GENERATED_AT = "2026-11-26T15:00:00+00:00"
 BASE_METHODS = ["garch_t8", "garch_normal", "ewma", "yang_zhang", "close",
                 "rogers_satchell", "garman_klass", "parkinson"]
@@ -149,7 +156,7 @@ def fit_garch(returns, student_t):
     def negloglik(theta):
         omega = var0 * theta[0]
         alpha, beta = theta[1], theta[2]
-        if alpha + beta >= 0.9995:
+        if alpha + beta >= PERSISTENCE_CAP:
             return 1e10
         # h_t = omega + alpha r_{t-1}^2 + beta h_{t-1}, started at the sample variance
         h_prev = var0
@@ -166,10 +173,9 @@ def fit_garch(returns, student_t):
             ll = -0.5 * (np.log(2 * math.pi * h) + r2 / h)
         return -float(np.sum(ll))
 
-    bounds = [(1e-4, 2.0), (1e-6, 0.5), (1e-6, 0.9989)]
     best = None
     for start in ((0.05, 0.08, 0.90), (0.2, 0.05, 0.80), (0.02, 0.12, 0.86)):
-        res = optimize.minimize(negloglik, np.array(start), method="L-BFGS-B", bounds=bounds)
+        res = optimize.minimize(negloglik, np.array(start), method="L-BFGS-B", bounds=GARCH_BOUNDS)
         if best is None or res.fun < best.fun:
             best = res
     omega = var0 * best.x[0]
@@ -177,9 +183,26 @@ def fit_garch(returns, student_t):
     x = np.concatenate([[var0], r2])
     h = signal.lfilter([1.0], [1, -beta], omega + alpha * x, zi=[beta * var0])[0]
     h_next = float(h[-1])
-    boundary = alpha < 1e-5 or beta < 1e-5 or alpha + beta > 0.998 or best.x[0] <= 1.01e-4
-    return dict(omega=omega, alpha=alpha, beta=beta, h1=h_next, converged=bool(best.success),
-                boundary=bool(boundary))
+    pinned = pinned_parameter(best.x)
+    # A fit pinned at a bound is no estimate: the likelihood is flat there or would rise past it, so
+    # its parameters (and the half-life they imply) say nothing about the data.
+    problem = pinned or (None if best.success else "optimiser did not converge")
+    return dict(omega=omega, alpha=alpha, beta=beta, h1=h_next, converged=problem is None,
+                boundary=pinned is not None, problem=problem)
+
+
+def pinned_parameter(theta):
+    """Which fitted parameter lies on (or within BOUND_TOL of) its box bound, or whether the
+    persistence leans on the stationarity cap that the likelihood enforces; None when none."""
+    names = ("omega/variance", "alpha", "beta")
+    for name, value, (lo, hi) in zip(names, theta, GARCH_BOUNDS):
+        tol = BOUND_TOL * (hi - lo)
+        if value - lo <= tol or hi - value <= tol:
+            bound = lo if value - lo <= tol else hi
+            return "%s %.6g at its bound %g" % (name, value, bound)
+    if theta[1] + theta[2] > PERSISTENCE_EDGE:
+        return "alpha + beta %.6f against the persistence cap" % (theta[1] + theta[2])
+    return None
 
 
 def garch_path_means(fit, horizon):
@@ -275,9 +298,9 @@ def forecast_at(bars, returns, t, paths, rng, want_paths=False):
                              dict(var=var))
     t8 = out["garch_t8"].extra["fit"]
     gn = out["garch_normal"].extra["fit"]
-    if t8["converged"] and not t8["boundary"]:
+    if t8["converged"]:
         resolved = "garch_t8"
-    elif gn["converged"] and not gn["boundary"]:
+    elif gn["converged"]:
         resolved = "garch_normal"
     else:
         resolved = "ewma"
@@ -492,6 +515,18 @@ def vol_to_var_bp2(vol, h):
     return (vol / 100.0) ** 2 * h / ANNUAL * 1e8
 
 
+def fallback_reason(fc, resolved):
+    """Why the production specification did not use the Student-t fit; None when it did."""
+    if resolved == "garch_t8":
+        return None
+    t8 = fc["garch_t8"].extra["fit"]["problem"]
+    if resolved == "garch_normal":
+        return "Student-t GARCH fit not converged (%s); Gaussian GARCH in use." % t8
+    gn = fc["garch_normal"].extra["fit"]["problem"]
+    return ("Neither GARCH fit converged (Student-t: %s; Gaussian: %s); EWMA in use, held flat."
+            % (t8, gn))
+
+
 def final_analysis(bars, returns, records, calibration_records):
     last = len(bars["close"]) - 1
     rng = np.random.default_rng(FINAL_SEED)
@@ -524,14 +559,16 @@ def final_analysis(bars, returns, records, calibration_records):
             horizons[str(h)] = detail
         card = dict(method=m, display_name=info["display"], family=info["family"],
                     eligible=len(bars["close"]) >= info["min_bars"], min_bars=info["min_bars"],
-                    mean_reverting=info["mean_reverting"], summary=info["summary"],
-                    horizons=horizons)
+                    summary=info["summary"], horizons=horizons)
         steps = []
         if source in ("garch_t8", "garch_normal"):
             fit = fc[source].extra["fit"]
             p = fit["alpha"] + fit["beta"]
             long_run = fit["omega"] / (1 - p)
+            # a fit that did not converge inside its bounds may not be chosen
+            card["eligible"] = card["eligible"] and fit["converged"]
             card.update(converged=fit["converged"], boundary_hit=fit["boundary"],
+                        mean_reverting=p < 1,
                         spot_daily_vol_pct=r6(math.sqrt(ANNUAL * fit["h1"]) * 100),
                         long_run_vol_pct=r6(math.sqrt(ANNUAL * long_run) * 100),
                         persistence=r6(p), alpha=r6(fit["alpha"]), beta=r6(fit["beta"]),
@@ -548,7 +585,8 @@ def final_analysis(bars, returns, records, calibration_records):
                                   shock_weight_remaining=r6(p ** (s - 1)), raw=raw))
         else:
             var = fc[source].extra["var"]
-            card.update(converged=True, boundary_hit=False,
+            # held flat (EWMA's persistence is 1): nothing reverts
+            card.update(converged=True, boundary_hit=False, mean_reverting=False,
                         spot_daily_vol_pct=r6(math.sqrt(ANNUAL * var) * 100))
             if source == "ewma":
                 card.update(persistence=1.0, alpha=r6(1 - EWMA_LAMBDA), beta=EWMA_LAMBDA)
@@ -560,8 +598,9 @@ def final_analysis(bars, returns, records, calibration_records):
                                   raw=[r6(v) for v in flat_fan(var, s)]))
         if m == "nimbo_production":
             card["resolved_method"] = resolved
-            if resolved != "garch_t8":
-                card["fallback_reason"] = "Student-t fit did not converge inside its bounds."
+            reason = fallback_reason(fc, resolved)
+            if reason:
+                card["fallback_reason"] = reason
         cards.append(card)
         trajectory = []
         for step in steps:
@@ -608,7 +647,17 @@ QK = ("p05", "p10", "p25", "p50", "p75", "p90", "p95")
 
 
 def mean_reversion(bars, returns, fc, resolved, seed):
-    fit = fc["garch_t8"].extra["fit"]
+    """The mean-reversion state of the estimator in use. A flat estimator (EWMA) has no
+    half-life and no parameters to bootstrap: its forecast stays at the current level."""
+    if resolved == "ewma":
+        var = fc["ewma"].extra["var"]
+        spot = r6(math.sqrt(ANNUAL * var) * 100)
+        alpha = r6(1 - EWMA_LAMBDA)
+        return dict(reference_method="ewma", spot_daily_vol_pct=spot, long_run_vol_pct=spot,
+                    variance_shock_ratio=1.0, persistence=1.0, alpha=alpha, beta=EWMA_LAMBDA,
+                    shock_share=alpha, shock_remaining_by_horizon={str(h): 1.0 for h in HORIZONS})
+    student_t = resolved == "garch_t8"
+    fit = fc[resolved].extra["fit"]
     p = fit["alpha"] + fit["beta"]
     long_run = fit["omega"] / (1 - p)
     last = len(bars["close"]) - 1
@@ -616,26 +665,33 @@ def mean_reversion(bars, returns, fc, resolved, seed):
     rng = np.random.default_rng(seed)
     lr, ps, al = [], [], []
     blocks = 21
-    for _ in range(120):
+    refits = 120
+    for _ in range(refits):
         starts = rng.integers(0, len(window) - blocks + 1, size=math.ceil(len(window) / blocks))
         sample = np.concatenate([window[s:s + blocks] for s in starts])[:len(window)]
-        b = fit_garch(sample, True)
+        b = fit_garch(sample, student_t)
+        if not b["converged"]:
+            continue  # a refit pinned at a bound estimates nothing
         bp = b["alpha"] + b["beta"]
         lr.append(math.sqrt(ANNUAL * b["omega"] / (1 - bp)) * 100)
         ps.append(bp)
         al.append(b["alpha"])
     q = lambda xs: [r6(np.quantile(xs, 0.05)), r6(np.quantile(xs, 0.95))]
-    return dict(reference_method="garch_t8",
-                spot_daily_vol_pct=r6(math.sqrt(ANNUAL * fit["h1"]) * 100),
-                long_run_vol_pct=r6(math.sqrt(ANNUAL * long_run) * 100),
-                variance_shock_ratio=r6(fit["h1"] / long_run), persistence=r6(p),
-                alpha=r6(fit["alpha"]), beta=r6(fit["beta"]), shock_share=r6(fit["alpha"] / p),
-                half_life_sessions=r6(math.log(0.5) / math.log(p)),
-                shock_remaining_by_horizon={str(h): r6(p ** (h - 1)) for h in HORIZONS},
-                parameter_bootstrap_90=dict(
-                    long_run_vol_pct_90=q(lr), persistence_90=q(ps), alpha_90=q(al),
-                    note="Moving-block bootstrap of the fit window (blocks of 21 sessions, "
-                         "120 refits of the Student-t GARCH)."))
+    summary = dict(reference_method=resolved,
+                   spot_daily_vol_pct=r6(math.sqrt(ANNUAL * fit["h1"]) * 100),
+                   long_run_vol_pct=r6(math.sqrt(ANNUAL * long_run) * 100),
+                   variance_shock_ratio=r6(fit["h1"] / long_run), persistence=r6(p),
+                   alpha=r6(fit["alpha"]), beta=r6(fit["beta"]), shock_share=r6(fit["alpha"] / p),
+                   half_life_sessions=r6(math.log(0.5) / math.log(p)),
+                   shock_remaining_by_horizon={str(h): r6(p ** (h - 1)) for h in HORIZONS})
+    if len(ps) >= 2:
+        summary["parameter_bootstrap_90"] = dict(
+            long_run_vol_pct_90=q(lr), persistence_90=q(ps), alpha_90=q(al),
+            note="Moving-block bootstrap of the fit window (blocks of %d sessions): %d of %d "
+                 "refits of the %s GARCH converged inside the parameter bounds; the intervals "
+                 "are theirs." % (blocks, len(ps), refits,
+                                  "Student-t" if student_t else "Gaussian"))
+    return summary
 
 
 def methodology(provenance_line):
@@ -671,17 +727,73 @@ def analysis(mode, subj, bars, returns, records, calibration_records, timeline_r
              excluded, seed, provenance_line):
     cards, trajectories, disagreement, fc, resolved = final_analysis(
         bars, returns, records, calibration_records)
-    return dict(schema_version="nimbo_lab_v1", generated_at=GENERATED_AT, mode=mode,
-                subject=subj, selected_horizon_sessions=21, use_calibrated_intervals=True,
-                active_estimator="nimbo_production", resolved_method=resolved,
-                estimators=cards, trajectories=trajectories,
-                mean_reversion=mean_reversion(bars, returns, fc, resolved, seed),
-                regime=regime_section(calibration_records, timeline_records, returns,
-                                      len(bars["close"]) - 1),
-                disagreement=disagreement,
-                walk_forward=walk_forward_section(calibration_records, excluded, seed),
-                methodology_and_limitations=methodology(provenance_line),
-                export_digest_sha256="")
+    document = dict(schema_version="nimbo_lab_v1", generated_at=GENERATED_AT, mode=mode,
+                    subject=subj, selected_horizon_sessions=21, use_calibrated_intervals=True,
+                    active_estimator="nimbo_production", resolved_method=resolved,
+                    estimators=cards, trajectories=trajectories,
+                    mean_reversion=mean_reversion(bars, returns, fc, resolved, seed),
+                    regime=regime_section(calibration_records, timeline_records, returns,
+                                          len(bars["close"]) - 1),
+                    disagreement=disagreement,
+                    walk_forward=walk_forward_section(calibration_records, excluded, seed),
+                    methodology_and_limitations=methodology(provenance_line),
+                    export_digest_sha256="")
+    reason = fallback_reason(fc, resolved)
+    if reason:
+        document["fallback_reason"] = reason
+    document["export_digest_sha256"] = analysis_digest(document)
+    return document
+
+
+# ---------------------------------------------------------------- the analysis digest
+
+def export_number(x):
+    """A number as the console's JSON export writes it: integral values below 2^53 as integers,
+    others in the shorter of the fixed and the exponent form of their shortest round-trip
+    digits (a tie keeps the fixed form), the exponent with a sign and at least two digits."""
+    if isinstance(x, int):
+        return str(x)
+    if x == int(x) and abs(x) < 2 ** 53:
+        return str(int(x))
+    sign, digits, exponent = decimal.Decimal(repr(x)).as_tuple()
+    point = len(digits) + exponent   # digits before the decimal point
+    digits = "".join(map(str, digits)).rstrip("0")
+    if point <= 0:
+        fixed = "0." + "0" * -point + digits
+    elif point >= len(digits):
+        fixed = digits + "0" * (point - len(digits))
+    else:
+        fixed = digits[:point] + "." + digits[point:]
+    e = point - 1
+    scientific = "%s%s%se%s%02d" % (digits[0], "." if len(digits) > 1 else "", digits[1:],
+                                   "-" if e < 0 else "+", abs(e))
+    return ("-" if sign else "") + (fixed if len(fixed) <= len(scientific) else scientific)
+
+
+def export_text(value, depth=0):
+    """The console's reproducible JSON export: keys sorted, four-space indentation."""
+    inner = "    " * (depth + 1)
+    if isinstance(value, bool):
+        return "true" if value else "false"
+    if isinstance(value, (int, float)):
+        return export_number(value)
+    if isinstance(value, str):
+        return json.dumps(value, ensure_ascii=False)
+    if isinstance(value, dict):
+        members = ",\n".join(inner + json.dumps(k, ensure_ascii=False) + ": " +
+                             export_text(value[k], depth + 1) for k in sorted(value))
+        return "{\n" + members + ("\n" if members else "") + "    " * depth + "}"
+    if isinstance(value, list):
+        items = ",\n".join(inner + export_text(v, depth + 1) for v in value)
+        return "[\n" + items + ("\n" if items else "") + "    " * depth + "]"
+    raise TypeError("no JSON form for %r" % (value,))
+
+
+def analysis_digest(document):
+    """SHA-256 of the analysis's reproducible JSON export with an empty digest field: the digest
+    the console computes for an analysis that carries none."""
+    unsigned = dict(document, export_digest_sha256="")
+    return hashlib.sha256((export_text(unsigned) + "\n").encode("utf-8")).hexdigest()
 
 
 def write(name, document):

@@ -66,7 +66,7 @@ ConvergenceLadderChartView::ConvergenceLadderChartView(const ConvergenceStudyDTO
         m_chart->setObjectName(QStringLiteral("convergenceLatticeChart"));
         m_chart->setAccessibleName(QStringLiteral("Lattice convergence chart"));
         m_chart->setMinimumHeight(minimumChartHeight);
-        m_chart->setBuilder([convergence] { return makeChart(convergence); });
+        m_chart->setChartBuilder([convergence] { return makeChart(convergence); });
         column->addWidget(m_chart);
     }
     if (!convergence.fdLadder.isEmpty())

@@ -118,7 +118,8 @@ EarlyExerciseDecompositionView::EarlyExerciseDecompositionView(
         m_boundaryChart->setObjectName(QStringLiteral("earlyExerciseBoundaryChart"));
         m_boundaryChart->setAccessibleName(QStringLiteral("Critical exercise boundary"));
         m_boundaryChart->setMinimumHeight(minimumChartHeight);
-        m_boundaryChart->setBuilder([decomposition] { return makeBoundaryChart(decomposition); });
+        m_boundaryChart->setChartBuilder(
+            [decomposition] { return makeBoundaryChart(decomposition); });
         column->addWidget(m_boundaryChart);
     }
 

@@ -155,12 +155,12 @@ void SensitivityExplorerChartView::showSelection()
     m_footnote->setText(footnote.value_or(QString()));
     m_footnote->setVisible(footnote.has_value());
     if (!series) {
-        m_chart->setBuilder({});
+        m_chart->setChartBuilder({});
         return;
     }
     const SensitivityAxisSeriesDTO shown = *series;
     const SensitivityMetricSelection metric = m_selectedMetric;
-    m_chart->setBuilder([shown, metric] { return makeChart(shown, metric); });
+    m_chart->setChartBuilder([shown, metric] { return makeChart(shown, metric); });
 }
 
 Chart SensitivityExplorerChartView::makeChart(const SensitivityAxisSeriesDTO& series,

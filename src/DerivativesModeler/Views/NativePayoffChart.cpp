@@ -49,7 +49,7 @@ Chart make(const ModelerPayoffCurveSet& curves, double spot, const QList<double>
     using namespace NativePayoffChartSeries;
     Chart chart;
     chart.add(zeroRule()).add(spotRule(spot));
-    for (double breakeven : breakevens)
+    for (double breakeven : breakevensWithinCurves(curves, breakevens))
         chart.add(breakevenRule(breakeven));
     for (const HorizonLine& line : horizonLines(curves, unitMultiplier)) {
         LineMark mark;

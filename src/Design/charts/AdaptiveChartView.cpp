@@ -1,25 +1,25 @@
 #include "Design/charts/AdaptiveChartView.h"
 
-#include "Design/charts/ChartPainter.h"
-
-#include <QPainter>
-
 AdaptiveChartView::AdaptiveChartView(QWidget* parent) : ChartView(parent) {}
 
 void AdaptiveChartView::setChartBuilder(Builder builder)
 {
     m_builder = std::move(builder);
+    rebuild();
+}
+
+void AdaptiveChartView::rebuild()
+{
+    m_builtFor = currentConsoleAppearance();
     setChart(m_builder ? m_builder() : Chart());
 }
 
 void AdaptiveChartView::paintEvent(QPaintEvent* event)
 {
-    if (!m_builder) {
-        ChartView::paintEvent(event);
-        return;
-    }
-    QPainter painter(this);
-    const Chart chart = m_builder();
-    ChartPainter::paint(painter, chart, chartGeometry(), chartStyle(),
-                        overlay() ? &*overlay() : nullptr);
+    // The one place the appearance is checked: every palette change repaints every widget (the
+    // console's look sees to it, and Qt for a widget whose palette follows the application's),
+    // also one with a palette of its own, which hears of no change.
+    if (m_builder && m_builtFor != currentConsoleAppearance())
+        rebuild();
+    ChartView::paintEvent(event);
 }

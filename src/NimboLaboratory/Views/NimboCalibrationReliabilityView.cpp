@@ -194,20 +194,25 @@ Chart NimboCalibrationReliabilityView::makeOriginTimeline(const NimboLabViewMode
 {
     const QList<OriginTimelinePoint> points = NimboLabChartData::originTimeline(
         viewModel.analysis().walkForward.originTrace21GarchT8, viewModel.useCalibratedIntervals());
+    const QList<OriginTimelineSeries> series = originTimelineSeries(points);
     Chart chart;
-    chart.legend.visibility = ChartLegend::Visibility::Hidden;
-    AreaMark band;
-    band.fill = ConsoleTheme::electricBlue().withOpacity(0.18).resolved();
-    LineMark realized;
-    realized.series = QStringLiteral("Realized \u03c3");
-    realized.stroke =
-        ChartStroke::solid(ConsoleTheme::primaryInk().withOpacity(0.85).resolved(), 1.4);
-    for (const OriginTimelinePoint& point : points) {
-        band.points.append({double(point.index), point.low, point.high});
-        realized.points.append({double(point.index), point.realized});
-    }
-    if (!points.isEmpty())
+    // One security reads without a legend; a panel names each security's line.
+    chart.legend.visibility =
+        series.size() > 1 ? ChartLegend::Visibility::Visible : ChartLegend::Visibility::Hidden;
+    for (const OriginTimelineSeries& each : series) {
+        AreaMark band;
+        band.fill = nimboTintColor(each.bandTint).withOpacity(0.18).resolved();
+        LineMark realized;
+        realized.series = each.name;
+        const QColor line = nimboTintColor(each.lineTint).withOpacity(0.85).resolved();
+        realized.stroke = ChartStroke::solid(line, 1.4);
+        for (const OriginTimelinePoint& point : each.points) {
+            band.points.append({double(point.index), point.low, point.high});
+            realized.points.append({double(point.index), point.realized});
+        }
         chart.add(band).add(realized);
+        chart.legend.entries.append({each.name, line, ChartLegendEntry::Swatch::Line, {}});
+    }
     const QColor crimson = ConsoleTheme::crimson().resolved();
     for (const OriginTimelinePoint& point : points) {
         if (!point.miss)
@@ -239,13 +244,13 @@ void NimboCalibrationReliabilityView::refreshEvaluation()
     setTitle(accuracyTitle(m_viewModel.selectedHorizon()));
     setSubtitle(accuracySubtitle(analysis.walkForward));
     setChips(coverageChips(referenceStatistics(metrics, m_viewModel.primaryEstimator())));
-    m_coverage->refresh();
+    m_coverage->rebuild();
     static_cast<RankingTable*>(m_table)->setRows(NimboLabChartData::rankingRows(metrics));
 }
 
 void NimboCalibrationReliabilityView::refreshTimeline()
 {
-    m_timeline->refresh();
+    m_timeline->rebuild();
     m_timelineTitle->setText(NimboLabChartData::originTimelineTitle(
         std::min<qsizetype>(m_viewModel.analysis().walkForward.originTrace21GarchT8.size(),
                             NimboLabChartData::timelineOrigins)));

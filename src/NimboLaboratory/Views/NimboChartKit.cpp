@@ -205,24 +205,9 @@ void NimboLegendRow::paintEvent(QPaintEvent*)
     }
 }
 
-NimboChartView::NimboChartView(std::function<Chart()> build, QWidget* parent)
-    : ChartView(parent), m_build(std::move(build))
+NimboChartView::NimboChartView(Builder build, QWidget* parent) : AdaptiveChartView(parent)
 {
-    refresh();
-}
-
-void NimboChartView::refresh()
-{
-    m_builtFor = currentConsoleAppearance();
-    setChart(m_build());
-}
-
-void NimboChartView::paintEvent(QPaintEvent* event)
-{
-    // The marks carry colours resolved for one appearance; another one needs them made again.
-    if (currentConsoleAppearance() != m_builtFor)
-        refresh();
-    ChartView::paintEvent(event);
+    setChartBuilder(std::move(build));
 }
 
 NimboChartCard::NimboChartCard(QWidget* parent)

@@ -2,7 +2,7 @@
 
 #include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleColor.h"
-#include "Design/charts/ChartView.h"
+#include "Design/charts/AdaptiveChartView.h"
 #include "NimboLaboratory/NimboLabChartData.h"
 
 #include <QWidget>
@@ -82,22 +82,14 @@ private:
     QList<Entry> m_entries;
 };
 
-// A chart view whose chart is made by a function: made again on refresh() and whenever it is
-// painted in another appearance than the one its colours were resolved for.
-class NimboChartView : public ChartView
+// A chart of the forecast laboratory: an adaptive chart view (its marks follow a switch between
+// light and dark) whose function is given at construction; rebuild() when the analysis changes.
+class NimboChartView : public AdaptiveChartView
 {
     Q_OBJECT
 
 public:
-    explicit NimboChartView(std::function<Chart()> build, QWidget* parent = nullptr);
-    void refresh();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::function<Chart()> m_build;
-    ConsoleAppearance m_builtFor = ConsoleAppearance::light;
+    explicit NimboChartView(Builder build, QWidget* parent = nullptr);
 };
 
 // The frame of every chart card: the primary surface inside a hairline, 18 points of padding,

@@ -117,7 +117,7 @@ void NimboCompetingEstimatorsView::refresh()
     const DisagreementHorizonSummary* disagreement = m_viewModel.activeDisagreement();
     setTitle(competingTitle(m_viewModel.selectedHorizon()));
     setChips(disagreementChips(disagreement));
-    m_plot->refresh();
+    m_plot->rebuild();
     m_strip->setVisible(disagreement != nullptr);
     m_note->setText(disagreement ? disagreement->interpretationNote : QString());
 }

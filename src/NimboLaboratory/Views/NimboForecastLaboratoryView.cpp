@@ -1,5 +1,6 @@
 #include "NimboLaboratory/Views/NimboForecastLaboratoryView.h"
 
+#include "Design/ConsoleActionText.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
@@ -152,8 +153,8 @@ void NimboForecastLaboratoryView::buildToolbar(QVBoxLayout* column)
     auto* menu = new QMenu(m_export);
     menu->setObjectName(QStringLiteral("nimboExportMenuItems"));
     for (const NimboExportFormat format : NimboExportFormats::allCases) {
-        QAction* save = menu->addAction(QStringLiteral("Save ") +
-                                        NimboExportFormats::displayName(format) + u'\u2026');
+        QAction* save = menu->addAction(ConsoleActionText::literal(
+            QStringLiteral("Save ") + NimboExportFormats::displayName(format) + u'\u2026'));
         save->setObjectName(QStringLiteral("nimboExport_") + NimboExportFormats::rawValue(format));
         connect(save, &QAction::triggered, this,
                 [this, format] { m_viewModel.presentSaveExportPanel(format); });

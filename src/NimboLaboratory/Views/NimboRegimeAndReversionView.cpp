@@ -115,7 +115,7 @@ void NimboRegimeAndReversionView::refresh()
     const NimboLabAnalysisResponse& analysis = m_viewModel.analysis();
     setSubtitle(regimeSubtitle(analysis.regime));
     setChips(regimeChips(analysis.regime, analysis.meanReversion));
-    m_plot->refresh();
+    m_plot->rebuild();
     const ConsoleColor primary = ConsoleTheme::primaryInk();
     const ConsoleColor secondary = ConsoleTheme::secondaryInk();
     fillLines(m_reversion, meanReversionLines(analysis.meanReversion),

@@ -135,7 +135,7 @@ void NimboTrajectoryFanChart::refresh()
     const bool calibrated = m_viewModel.useCalibratedIntervals();
     setSubtitle(fanSubtitle(calibrated));
     setChips(fanChips(m_viewModel.hoveredOrSelectedStep(), calibrated));
-    m_plot->refresh();
+    m_plot->rebuild();
 
     const EstimatorLabCard* card = m_viewModel.activeEstimatorCard();
     QList<NimboLegendRow::Entry> entries{

@@ -1,5 +1,6 @@
 #include "PositionAttribution/Views/PositionAttributionWorkspaceView.h"
 
+#include "Design/ConsoleActionText.h"
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleFont.h"
@@ -10,8 +11,7 @@
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
 #include "Design/SurfaceFill.h"
-#include "Platform/AtomicFileWrite.h"
-#include "Platform/DialogFilePanelPresenter.h"
+#include "Platform/FileExport.h"
 #include "PositionAttribution/PositionAttributionCharts.h"
 #include "PositionAttribution/PositionSheetInput.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
@@ -24,11 +24,11 @@
 #include "PositionAttribution/Views/PositionScenariosStage.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -55,15 +55,14 @@ QCoro::Task<> exportRecord(QPointer<PositionWorkspaceViewModel> viewModel,
         co_return;
     const QString suggested = PositionAttributionCharts::exportFileName(
         viewModel->request().position.positionId, extension);
-    const std::optional<QString> path = filePanels->chooseSaveLocation(suggested, QString());
-    if (!path || !viewModel)
+    const std::optional<FileExport::Saved> saved =
+        FileExport::writeWithSavePanel(filePanels.get(), suggested, QString(), bytes);
+    if (!saved || !viewModel)
         co_return;
-    if (const std::optional<QString> failure = AtomicFileWrite::write(*path, bytes)) {
-        viewModel->setErrorMessage(QStringLiteral("Could not write ") +
-                                   QFileInfo(*path).fileName() + QStringLiteral(": ") + *failure);
-        co_return;
-    }
-    viewModel->setStatusBanner(QStringLiteral("Exported ") + QFileInfo(*path).fileName());
+    if (saved->failure)
+        viewModel->setErrorMessage(*saved->failure);
+    else
+        viewModel->setStatusBanner(QStringLiteral("Exported ") + saved->fileName);
 }
 
 } // namespace
@@ -106,12 +105,15 @@ PositionAttributionWorkspaceView::PositionAttributionWorkspaceView(
     : QWidget(parent), m_viewModel(viewModel), m_filePanels(std::move(filePanels))
 {
     setObjectName(QStringLiteral("positionAttributionWorkspace"));
-    if (!m_filePanels)
-        m_filePanels = std::make_shared<DialogFilePanelPresenter>(this);
 
     m_banner = new ConsoleBannerBar(QString(), ConsoleTheme::crimson(), QString(), this);
     m_banner->setObjectName(QStringLiteral("positionBanner"));
     m_bannerRule = new ConsoleRule(this);
+    // Not dismissable: it holds while the figures are another request's, on every tab.
+    m_staleReport = new ConsoleBannerBar(QStringLiteral("exclamationmark.triangle.fill"),
+                                         ConsoleTheme::violetSoft(), QString(), this);
+    m_staleReport->setObjectName(QStringLiteral("positionStaleReportBanner"));
+    m_staleReportRule = new ConsoleRule(this);
 
     m_scrollArea = new QScrollArea(this);
     m_scrollArea->setObjectName(QStringLiteral("positionScrollArea"));
@@ -133,19 +135,27 @@ PositionAttributionWorkspaceView::PositionAttributionWorkspaceView(
     column->addWidget(new ConsoleRule(this));
     column->addWidget(m_banner);
     column->addWidget(m_bannerRule);
+    column->addWidget(m_staleReport);
+    column->addWidget(m_staleReportRule);
     column->addWidget(m_scrollArea, 1);
 
     connect(&m_viewModel, &PositionWorkspaceViewModel::errorMessageChanged, this,
             &PositionAttributionWorkspaceView::showBanner);
     connect(&m_viewModel, &PositionWorkspaceViewModel::statusBannerChanged, this,
             &PositionAttributionWorkspaceView::showBanner);
-    connect(&m_viewModel, &PositionWorkspaceViewModel::connectionModeChanged, this,
-            &PositionAttributionWorkspaceView::showConnection);
+    for (auto signal : {&PositionWorkspaceViewModel::connectionModeChanged,
+                        &PositionWorkspaceViewModel::reportChanged,
+                        &PositionWorkspaceViewModel::serviceFailureChanged})
+        connect(&m_viewModel, signal, this, &PositionAttributionWorkspaceView::showConnection);
     connect(&m_viewModel, &PositionWorkspaceViewModel::isLoadingChanged, this,
             &PositionAttributionWorkspaceView::showLoading);
     connect(&m_viewModel, &PositionWorkspaceViewModel::reportChanged, this,
             &PositionAttributionWorkspaceView::showBadge);
+    for (auto signal :
+         {&PositionWorkspaceViewModel::reportChanged, &PositionWorkspaceViewModel::requestChanged})
+        connect(&m_viewModel, signal, this, &PositionAttributionWorkspaceView::showStaleReport);
     showBanner();
+    showStaleReport();
     showConnection();
     showLoading();
     showBadge();
@@ -168,6 +178,7 @@ QWidget* PositionAttributionWorkspaceView::buildHeaderBar()
 
     m_badge = new ConsoleBadge(QString(), ConsoleTheme::signalCyan(), bar);
     m_badge->setObjectName(QStringLiteral("mendroAttributionBadge"));
+    m_badge->setElidesText(true);
     m_endpoint = new PositionEndpointButton(bar);
     connect(m_endpoint, &QAbstractButton::clicked, this,
             &PositionAttributionWorkspaceView::openEndpointSheet);
@@ -178,8 +189,9 @@ QWidget* PositionAttributionWorkspaceView::buildHeaderBar()
     m_busy->setFixedSize(busyIndicatorSize);
 
     bar->addLeading(m_tabs);
-    bar->addTrailing(m_badge);
-    bar->addTrailing(m_endpoint);
+    // The badge and the source text elide before the header would take a second row.
+    bar->addShrinkingTrailing(m_badge);
+    bar->addShrinkingTrailing(m_endpoint);
     bar->addTrailing(m_busy);
     bar->addTrailing(buildExportMenu(bar));
     return bar;
@@ -198,7 +210,7 @@ QToolButton* PositionAttributionWorkspaceView::buildExportMenu(QWidget* parent)
     auto* menu = new QMenu(button);
     const auto addExport = [&](const QString& title, const QString& name, const QString& format,
                                const QString& extension) {
-        QAction* action = menu->addAction(title);
+        QAction* action = menu->addAction(ConsoleActionText::literal(title));
         action->setObjectName(name);
         connect(action, &QAction::triggered, this,
                 [this, format, extension] { exportWithSavePanel(format, extension); });
@@ -265,6 +277,7 @@ void PositionAttributionWorkspaceView::showStage()
         break;
     }
     m_stageColumn->insertWidget(0, m_stage);
+    m_scrollArea->verticalScrollBar()->setValue(0); // a tab opens at its top
 }
 
 void PositionAttributionWorkspaceView::showBanner()
@@ -287,10 +300,17 @@ void PositionAttributionWorkspaceView::showBanner()
     m_bannerRule->setVisible(shown);
 }
 
+void PositionAttributionWorkspaceView::showStaleReport()
+{
+    const std::optional<QString> notice = m_viewModel.staleReportNotice();
+    m_staleReport->setText(notice.value_or(QString()));
+    m_staleReport->setVisible(notice.has_value());
+    m_staleReportRule->setVisible(notice.has_value());
+}
+
 void PositionAttributionWorkspaceView::showConnection()
 {
-    m_endpoint->setStatus(m_viewModel.connectionMode().statusLabel(),
-                          m_viewModel.connectionMode().isLive());
+    m_endpoint->setStatus(m_viewModel.sourceStatus());
 }
 
 void PositionAttributionWorkspaceView::showLoading()

@@ -17,8 +17,9 @@ class QToolButton;
 class QVBoxLayout;
 
 // The position attribution laboratory's screen: the header bar (tab strip, Mendro badge,
-// connection status with the endpoint sheet, busy indicator, export menu), at most one banner
-// (the error before the status) and the scrolling stage of the selected tab. It loads the
+// the figures' source with the endpoint sheet, busy indicator, export menu), at most one banner
+// (the error before the status), a notice while the figures belong to another request, and the
+// scrolling stage of the selected tab. It loads the
 // presets when it comes into view with nothing to show, presents the three editor sheets and
 // writes exported records where the user places them. Everything else lives in the view model.
 class PositionAttributionWorkspaceView : public QWidget
@@ -38,7 +39,8 @@ public:
     static QString tabTitle(LabTab tab);
     static std::optional<LabTab> tabFromTitle(const QString& title);
 
-    // Without a presenter the platform's file dialogs are used.
+    // The file panels are the console's own, shared by every laboratory (they remember the
+    // folder last used); without them the screen neither imports nor exports.
     explicit PositionAttributionWorkspaceView(PositionWorkspaceViewModel& viewModel,
                                               std::shared_ptr<FilePanelPresenter> filePanels = {},
                                               QWidget* parent = nullptr);
@@ -61,6 +63,7 @@ private:
     void selectTab(LabTab tab);
     void showStage();
     void showBanner();
+    void showStaleReport();
     void showConnection();
     void showLoading();
     void showBadge();
@@ -74,6 +77,8 @@ private:
     QProgressBar* m_busy = nullptr;
     ConsoleBannerBar* m_banner = nullptr;
     ConsoleRule* m_bannerRule = nullptr;
+    ConsoleBannerBar* m_staleReport = nullptr;
+    ConsoleRule* m_staleReportRule = nullptr;
     QScrollArea* m_scrollArea = nullptr;
     QVBoxLayout* m_stageColumn = nullptr;
     QWidget* m_stage = nullptr;

@@ -8,14 +8,14 @@
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
-#include "Platform/FilePanelPresenter.h"
+#include "Platform/FileImport.h"
 #include "PositionAttribution/PositionSheetInput.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "PositionAttribution/Views/PositionShockSlider.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -45,6 +45,24 @@ QString engineLabel(AttributionPricingEngine engine)
 ConsolePanelCard* panel(const QString& title, const QString& eyebrow, QWidget* parent)
 {
     return new ConsolePanelCard(title, eyebrow, QString(), ConsoleTheme::signalCyan(), parent);
+}
+
+// The import runs to its end even when the stage is rebuilt meanwhile; it touches only what it
+// holds.
+QCoro::Task<> importChosenFile(QPointer<PositionWorkspaceViewModel> viewModel,
+                               std::shared_ptr<FilePanelPresenter> filePanels)
+{
+    const std::optional<FileImport::Result> file = co_await FileImport::readWithOpenPanel(
+        std::move(filePanels), QStringLiteral("JSON (*.json)"));
+    if (!file || !viewModel)
+        co_return;
+    if (file->failure) {
+        // The file's name and what was wrong with it follow the laboratory's own sentence.
+        viewModel->setErrorMessage(QStringLiteral("Could not read selected file. ") +
+                                   *file->failure);
+        co_return;
+    }
+    co_await viewModel->importJSONData(file->bytes);
 }
 
 } // namespace
@@ -240,21 +258,5 @@ void PositionControlsStage::resetShocks()
 
 void PositionControlsStage::importWithOpenPanel()
 {
-    if (!m_filePanels)
-        return;
-    const std::optional<QString> path =
-        m_filePanels->chooseFileToOpen(QStringLiteral("JSON (*.json)"));
-    if (!path)
-        return;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_viewModel.setErrorMessage(QStringLiteral("Could not read selected file."));
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_viewModel.setErrorMessage(QStringLiteral("Could not read selected file."));
-        return;
-    }
-    m_viewModel.importJSONData(bytes);
+    importChosenFile(QPointer<PositionWorkspaceViewModel>(&m_viewModel), m_filePanels);
 }

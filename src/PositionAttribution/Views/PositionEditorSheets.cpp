@@ -22,8 +22,8 @@ constexpr int inset = 22;
 PositionSheet::PositionSheet(const QString& title, int spacing, int width,
                              const QString& confirmTitle, const QString& confirmName,
                              QWidget* parent)
-    : QDialog(parent), m_column(new QVBoxLayout(this)), m_confirmTitle(confirmTitle),
-      m_confirmName(confirmName)
+    : QDialog(parent), m_column(new QVBoxLayout(this)), m_contentWidth(width - 2 * inset),
+      m_confirmTitle(confirmTitle), m_confirmName(confirmName)
 {
     setWindowTitle(title);
     setModal(true);
@@ -91,6 +91,9 @@ void PositionSheet::showMessage(QLineEdit* field, const QString& message)
         return;
     label->setText(message);
     label->setAccessibleName(message);
+    // The dialog sizes itself by its rows' size hints, which know nothing of wrapping: a reason
+    // on two lines needs its height claimed, or it is squeezed into one line's room.
+    label->setMinimumHeight(message.isEmpty() ? 0 : label->heightForWidth(m_contentWidth));
     label->setVisible(!message.isEmpty());
 }
 

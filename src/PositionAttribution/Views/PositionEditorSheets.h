@@ -40,6 +40,7 @@ protected:
 private:
     void showMessage(QLineEdit* field, const QString& message);
 
+    int m_contentWidth;
     QString m_confirmTitle;
     QString m_confirmName;
 };

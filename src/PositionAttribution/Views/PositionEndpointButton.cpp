@@ -1,5 +1,6 @@
 #include "PositionAttribution/Views/PositionEndpointButton.h"
 
+#include "Design/ConsoleElision.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleTheme.h"
 
@@ -10,23 +11,47 @@ namespace {
 
 constexpr double dot = 7;
 constexpr double gap = 6;
+const QString configureHint = QStringLiteral("Configure first-party or local research backend URL");
+
+ConsoleColor toneColor(PositionSourceStatus::Tone tone)
+{
+    switch (tone) {
+    case PositionSourceStatus::Tone::live:
+        return ConsoleTheme::emerald();
+    case PositionSourceStatus::Tone::replayed:
+        return ConsoleTheme::violetSoft();
+    case PositionSourceStatus::Tone::failed:
+        return ConsoleTheme::crimson();
+    }
+    return ConsoleTheme::violetSoft();
+}
+
+int widthFor(const QString& text)
+{
+    return int(std::ceil(dot + gap +
+                         QFontMetricsF(ConsoleFont::secondary()).horizontalAdvance(text))) +
+           2;
+}
 
 } // namespace
 
 PositionEndpointButton::PositionEndpointButton(QWidget* parent) : ConsolePlainButton(parent)
 {
     setObjectName(QStringLiteral("positionEndpointButton"));
-    setToolTip(QStringLiteral("Configure first-party or local research backend URL"));
+    setToolTip(configureHint);
     setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void PositionEndpointButton::setStatus(const QString& label, bool live)
+void PositionEndpointButton::setStatus(const PositionSourceStatus& status)
 {
-    if (m_label == label && m_live == live)
+    if (m_status == status)
         return;
-    m_label = label;
-    m_live = live;
-    setAccessibleName(label);
+    m_status = status;
+    setAccessibleName(status.label);
+    setAccessibleDescription(status.detail);
+    setToolTip(status.label + QStringLiteral("\n") + status.detail + QStringLiteral("\n\n") +
+               configureHint);
     updateGeometry();
     update();
 }
@@ -34,8 +59,13 @@ void PositionEndpointButton::setStatus(const QString& label, bool live)
 QSize PositionEndpointButton::sizeHint() const
 {
     const QFontMetricsF metrics(ConsoleFont::secondary());
-    return {int(std::ceil(dot + gap + metrics.horizontalAdvance(m_label))) + 2,
-            int(std::ceil(std::max(metrics.height(), dot))) + 4};
+    return {widthFor(m_status.label), int(std::ceil(std::max(metrics.height(), dot))) + 4};
+}
+
+QSize PositionEndpointButton::minimumSizeHint() const
+{
+    // The first word still says where the figures come from ("Bundled…", "Live…").
+    return {widthFor(ConsoleElision::firstWord(m_status.label)), sizeHint().height()};
 }
 
 void PositionEndpointButton::paintEvent(QPaintEvent*)
@@ -46,12 +76,14 @@ void PositionEndpointButton::paintEvent(QPaintEvent*)
         painter.setOpacity(0.6);
     const double middle = height() / 2.0;
     painter.setPen(Qt::NoPen);
-    painter.setBrush((m_live ? ConsoleTheme::emerald() : ConsoleTheme::violetSoft()).resolved());
+    painter.setBrush(toneColor(m_status.tone).resolved());
     painter.drawEllipse(QRectF(1, middle - dot / 2, dot, dot));
     painter.setFont(ConsoleFont::secondary());
     painter.setPen(ConsoleTheme::secondaryInk().resolved());
-    painter.drawText(QRectF(1 + dot + gap, 0, width() - dot - gap - 1, height()),
-                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, m_label);
+    const QRectF textBox(1 + dot + gap, 0, width() - dot - gap - 1, height());
+    painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                     QFontMetricsF(ConsoleFont::secondary())
+                         .elidedText(m_status.label, Qt::ElideRight, textBox.width()));
     if (showsKeyboardFocus()) {
         painter.setPen(ConsoleTheme::electricBlue().resolved());
         painter.setBrush(Qt::NoBrush);

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "Design/ConsolePlainButton.h"
+#include "PositionAttribution/PositionFiguresSource.h"
 
-// The connection status in the header bar: a small filled circle (emerald while live, soft
-// violet offline) and the mode's status label; clicking opens the endpoint sheet.
+// The source badge in the header bar: a small filled circle (emerald while the figures are the
+// service's, soft violet while they are replayed or saved, crimson once the service failed) and
+// where the figures come from; the tool tip tells the whole of it, and a click opens the
+// endpoint sheet. A narrow header elides the text down to its first word.
 class PositionEndpointButton : public ConsolePlainButton
 {
     Q_OBJECT
@@ -11,17 +14,16 @@ class PositionEndpointButton : public ConsolePlainButton
 public:
     explicit PositionEndpointButton(QWidget* parent = nullptr);
 
-    QString label() const { return m_label; }
-    bool isLive() const { return m_live; }
-    void setStatus(const QString& label, bool live);
+    const PositionSourceStatus& status() const { return m_status; }
+    QString label() const { return m_status.label; }
+    void setStatus(const PositionSourceStatus& status);
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QString m_label;
-    bool m_live = true;
+    PositionSourceStatus m_status;
 };

@@ -39,21 +39,17 @@ PositionShockSlider::PositionShockSlider(const QString& title, double minimum, d
     column->addLayout(header);
     column->addWidget(m_slider);
 
-    connect(m_slider, &QSlider::sliderMoved, this, [this](int position) {
+    // Every way the thumb moves (drag, wheel, arrow and page keys, a click on the track) ends in
+    // valueChanged; the program's own updates come under a signal blocker. So the value, its
+    // text and what the view model sends are always the thumb's position.
+    connect(m_slider, &QAbstractSlider::valueChanged, this, [this](int position) {
         m_value = valueAt(position);
         showValue();
         emit edited(m_value);
+        if (!m_slider->isSliderDown())
+            emit editingFinished(); // a drag ends only when the thumb is released
     });
     connect(m_slider, &QSlider::sliderReleased, this, &PositionShockSlider::editingFinished);
-    // Keys and clicks on the track: the new position is known before it becomes the value.
-    connect(m_slider, &QAbstractSlider::actionTriggered, this, [this](int action) {
-        if (action == QAbstractSlider::SliderMove)
-            return; // a drag, reported by sliderMoved
-        m_value = valueAt(m_slider->sliderPosition());
-        showValue();
-        emit edited(m_value);
-        emit editingFinished();
-    });
     showValue();
 }
 

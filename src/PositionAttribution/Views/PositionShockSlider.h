@@ -8,8 +8,8 @@ class QSlider;
 
 // One shock slider: the title and the value text over a slider that moves in fixed steps over a
 // closed range. Dragging reports every step (`edited`) and the end of the drag
-// (`editingFinished`); a key or a click on the track is one edit that also ends at once. A value
-// set by the program moves the thumb without reporting anything.
+// (`editingFinished`); a wheel notch, a key or a click on the track is one edit that also ends at
+// once. A value set by the program moves the thumb without reporting anything.
 class PositionShockSlider : public QWidget
 {
     Q_OBJECT

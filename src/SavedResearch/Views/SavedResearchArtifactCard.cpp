@@ -96,15 +96,15 @@ QLayout* SavedResearchArtifactCard::buildTitleBlock(const ResearchArtifactEnvelo
 QWidget* SavedResearchArtifactCard::buildMetricsRow(const ResearchArtifactEnvelope& envelope)
 {
     // The chips neither wrap nor scroll: a row wider than the card is cut at its edge rather
-    // than widening the card. The map's order is the keys' ascending text order.
+    // than widening the card.
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("artifactMetrics"));
     row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* chips = new QHBoxLayout(row);
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(chipSpacing);
-    for (auto it = envelope.summaryMetrics.cbegin(); it != envelope.summaryMetrics.cend(); ++it)
-        chips->addWidget(new SummaryMetricChip(it.key(), it.value(), row));
+    for (const auto& [key, value] : SavedResearchDrawerModel::metricsInDisplayOrder(envelope))
+        chips->addWidget(new SummaryMetricChip(key, value, row));
     chips->addStretch(1);
     row->setMinimumHeight(row->sizeHint().height());
     return row;

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -184,13 +185,14 @@ void SavedResearchDrawerView::onFilterActivated(int index)
     showArtifacts();
 }
 
-void SavedResearchDrawerView::onImportClicked()
+QCoro::Task<> SavedResearchDrawerView::onImportClicked()
 {
     // The store reports a failed or cancelled import through lastError; only a snapshot that
-    // was verified and stored is restored.
-    if (const std::optional<ResearchArtifactEnvelope> imported = m_store.importWithOpenPanel())
-        if (m_onRestore)
-            m_onRestore(*imported);
+    // was verified and stored is restored, and only while the drawer is still on the screen.
+    const QPointer<SavedResearchDrawerView> self(this);
+    const std::optional<ResearchArtifactEnvelope> imported = co_await m_store.importWithOpenPanel();
+    if (self && imported && m_onRestore)
+        m_onRestore(*imported);
 }
 
 void SavedResearchDrawerView::artifactsChanged()

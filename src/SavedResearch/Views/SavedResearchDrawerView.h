@@ -3,6 +3,8 @@
 #include "Architecture/ConsoleDestination.h"
 
 #include "Design/SurfaceFill.h"
+
+#include <QCoroTask>
 #include <functional>
 #include <optional>
 
@@ -37,7 +39,7 @@ private:
     QWidget* buildCardList();
 
     void onFilterActivated(int index);
-    void onImportClicked();
+    QCoro::Task<> onImportClicked();
     void artifactsChanged();
     void lastErrorChanged();
     void showArtifacts();

@@ -74,6 +74,7 @@ private slots:
     void chartMarksInDrawingOrder();
     void rulesStayPutWhenTheUnitChanges();
     void noPointsLeaveOnlyTheRules();
+    void breakevensBeyondTheCurvesDrawNoRule();
     void viewFollowsItsInputs();
     void viewRecoloursOnPaletteChange();
 };
@@ -269,6 +270,16 @@ void tst_NativePayoffChart::noPointsLeaveOnlyTheRules()
     QCOMPARE(chart.marks.size(), 2);
     QVERIFY(std::holds_alternative<RuleMark>(chart.marks[0]));
     QVERIFY(std::holds_alternative<RuleMark>(chart.marks[1]));
+}
+
+void tst_NativePayoffChart::breakevensBeyondTheCurvesDrawNoRule()
+{
+    // The curves span 100 to 110; a breakeven at 269.47 (a year's straddle at 300 % IV) would
+    // stretch the axis far past them. The ends of the span still get their rules.
+    const Chart chart = NativePayoffChart::make(twoSpots(), 104.5, {99.99, 100, 110, 269.47}, 1);
+    QCOMPARE(chart.marks.size(), 2 + 2 + 3);
+    QCOMPARE(ruleAt(chart, 2).at, ChartValue(100.0));
+    QCOMPARE(ruleAt(chart, 3).at, ChartValue(110.0));
 }
 
 void tst_NativePayoffChart::viewFollowsItsInputs()

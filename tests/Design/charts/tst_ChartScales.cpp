@@ -228,6 +228,13 @@ void tst_ChartScales::continuousMapping_data()
     QTest::newRow("NaN is absent") << horizontal << notANumber << std::optional<double>();
     QTest::newRow("infinity is absent") << horizontal << infinity << std::optional<double>();
     QTest::newRow("single-value domain sits mid-range") << single << 5.0 << std::optional(150.0);
+    const ContinuousScale widest(ContinuousScale::Kind::Linear, -DBL_MAX, DBL_MAX, 0, 400);
+    QTest::newRow("domain wider than the doubles, its middle")
+        << widest << 0.0 << std::optional(200.0);
+    QTest::newRow("domain wider than the doubles, its top")
+        << widest << DBL_MAX << std::optional(400.0);
+    QTest::newRow("domain wider than the doubles, a quarter")
+        << widest << -DBL_MAX / 2 << std::optional(100.0);
 }
 
 void tst_ChartScales::continuousMapping()
@@ -257,6 +264,8 @@ void tst_ChartScales::continuousRoundTrip_data()
     QTest::newRow("negative pnl on a downward range") << pnl << -123.4;
     QTest::newRow("lattice steps") << steps << 800.0;
     QTest::newRow("tiny magnitudes") << tiny << 3.3e-12;
+    const ContinuousScale widest(ContinuousScale::Kind::Linear, -DBL_MAX, DBL_MAX, 0, 400);
+    QTest::newRow("domain wider than the doubles") << widest << 1.5e308;
 }
 
 void tst_ChartScales::continuousRoundTrip()

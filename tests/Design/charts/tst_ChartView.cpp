@@ -1,3 +1,6 @@
+#include "Design/ConsoleLook.h"
+#include "Design/ConsoleTheme.h"
+#include "Design/charts/AdaptiveChartView.h"
 #include "Design/charts/ChartLayout.h"
 #include "Design/charts/ChartPainter.h"
 #include "Design/charts/ChartView.h"
@@ -5,11 +8,14 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(ConsoleAppearance)
 
 namespace {
 
@@ -99,6 +105,18 @@ Chart originTimeline(double bandShift, double lineShift)
     return chart;
 }
 
+// One bar in the theme's electric blue, resolved for the appearance in use when it is made.
+Chart themedBar()
+{
+    Chart chart;
+    BarMark bar;
+    bar.category = u"A"_s;
+    bar.end = 1;
+    bar.fill = ConsoleTheme::electricBlue().resolved();
+    chart.add(bar);
+    return chart;
+}
+
 enum class Change
 {
     None,
@@ -127,6 +145,8 @@ private slots:
     void viewDrawsWhatThePainterDraws();
     void keptLineFollowsTheChart_data();
     void keptLineFollowsTheChart();
+    void adaptiveViewTakesTheNewPalettesColours_data();
+    void adaptiveViewTakesTheNewPalettesColours();
 };
 
 void tst_ChartView::pointerMovesReadBackAsCategories()
@@ -320,6 +340,49 @@ void tst_ChartView::keptLineFollowsTheChart()
     // Composited layers round as the plot's own layer does (viewDrawsWhatThePainterDraws).
     const int largest = largestDifference(shown, painted);
     QVERIFY2(largest <= 2, qPrintable(u"the view differs by up to %1"_s.arg(largest)));
+}
+
+void tst_ChartView::adaptiveViewTakesTheNewPalettesColours_data()
+{
+    QTest::addColumn<ConsoleAppearance>("from");
+    QTest::addColumn<ConsoleAppearance>("to");
+    QTest::addColumn<bool>("ownPalette");
+
+    QTest::newRow("light to dark") << ConsoleAppearance::light << ConsoleAppearance::dark << false;
+    QTest::newRow("dark to light") << ConsoleAppearance::dark << ConsoleAppearance::light << false;
+    // Such a view hears of no palette change; it is made again when it paints.
+    QTest::newRow("view with a palette of its own")
+        << ConsoleAppearance::light << ConsoleAppearance::dark << true;
+}
+
+// A chart whose marks carry colours resolved for one appearance is made again when the
+// application palette turns to the other: its marks and its pixels take the new colours.
+void tst_ChartView::adaptiveViewTakesTheNewPalettesColours()
+{
+    QFETCH(ConsoleAppearance, from);
+    QFETCH(ConsoleAppearance, to);
+    QFETCH(bool, ownPalette);
+    QApplication::setPalette(ConsoleLook::palette(from));
+    const auto restore = qScopeGuard(
+        [] { QApplication::setPalette(ConsoleLook::palette(ConsoleAppearance::light)); });
+
+    AdaptiveChartView view;
+    if (ownPalette)
+        view.setPalette(ConsoleLook::palette(from));
+    view.setChartBuilder(themedBar);
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const auto fill = [&view] { return std::get<BarMark>(view.chart().marks.first()).fill; };
+    QCOMPARE(fill(), ConsoleTheme::electricBlue().in(from));
+
+    QApplication::setPalette(ConsoleLook::palette(to));
+    if (!ownPalette) // on the palette's change itself
+        QTRY_COMPARE(fill(), ConsoleTheme::electricBlue().in(to));
+    const QImage painted = view.grab().toImage();
+    QCOMPARE(fill(), ConsoleTheme::electricBlue().in(to));
+    const QPointF middle = *view.chartGeometry().pixel({u"A"_s, 0.5});
+    QCOMPARE(painted.pixel(middle.toPoint()), ConsoleTheme::electricBlue().in(to).rgb());
 }
 
 QTEST_MAIN(tst_ChartView)

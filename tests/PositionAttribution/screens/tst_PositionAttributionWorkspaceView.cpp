@@ -16,22 +16,28 @@
 #include "PositionAttribution/Views/PositionEndpointButton.h"
 #include "PositionAttribution/Views/PositionShockSlider.h"
 #include "support/FakeResearchService.h"
+#include "support/HostileFiles.h"
 #include "support/ScriptedFilePanelPresenter.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMetaEnum>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 // The position laboratory's screen, offscreen, on the bundled exhibits and the loopback service:
 // tabs, presets, sliders, sheets, removal, import and export through scripted file panels,
@@ -160,6 +166,14 @@ class tst_PositionAttributionWorkspaceView : public QObject
     {
         return std::make_unique<Harness>(m_service.baseUrl(), bundle);
     }
+    // The service answers every scenario analysis with the first exhibit's.
+    void routeScenarios()
+    {
+        m_service.route(
+            "POST", root + QStringLiteral("scenarios"),
+            Reply::text(200, AttributionDateCodec::encodeCompact(*exhibits()[0].scenarioReport),
+                        "application/json"));
+    }
 
 private slots:
     void initTestCase()
@@ -249,10 +263,7 @@ private slots:
     void aSliderDragRefreshesScenariosOnceWhenReleased()
     {
         auto harness = live();
-        m_service.route(
-            "POST", root + QStringLiteral("scenarios"),
-            Reply::text(200, AttributionDateCodec::encodeCompact(*exhibits()[0].scenarioReport),
-                        "application/json"));
+        routeScenarios();
         harness->show();
         harness->selectTab(LabTab::controls);
         auto* spot = harness->find<PositionShockSlider>(QStringLiteral("spotShockSlider"));
@@ -288,6 +299,63 @@ private slots:
         QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 3);
         click(harness->find(QStringLiteral("resetShocksButton")));
         QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 4);
+    }
+
+    // Whatever moves the thumb, the value text and the shock the service receives are the
+    // thumb's value. Inputs: "w+"/"w-" one wheel notch up/down (three lines of 0.5 each), key
+    // names for presses. The wheel once moved the thumb alone, and the next arrow press then
+    // sent a shock that the text had never shown.
+    void everyInputMovesValueTextAndRequestTogether_data()
+    {
+        QTest::addColumn<QStringList>("inputs");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("one wheel notch up") << QStringList{"w+"} << 1.5;
+        QTest::newRow("wheel notches, then an arrow") << QStringList{"w+", "w+", "Right"} << 3.5;
+        QTest::newRow("page up, then a wheel notch down") << QStringList{"PageUp", "w-"} << 3.5;
+        QTest::newRow("page down") << QStringList{"PageDown"} << -5.0;
+        QTest::newRow("end") << QStringList{"End"} << 25.0;
+        QTest::newRow("home, then an arrow") << QStringList{"Home", "Right"} << -24.5;
+        QTest::newRow("a wheel notch past the end") << QStringList{"End", "w+"} << 25.0;
+    }
+
+    void everyInputMovesValueTextAndRequestTogether()
+    {
+        QFETCH(QStringList, inputs);
+        QFETCH(double, expected);
+        QApplication::setWheelScrollLines(3);
+        auto harness = live();
+        routeScenarios();
+        harness->show();
+        harness->selectTab(LabTab::controls);
+        auto* spot = harness->find<PositionShockSlider>(QStringLiteral("spotShockSlider"));
+        QSlider* slider = spot->slider();
+        slider->setFocus();
+        for (const QString& input : inputs) {
+            if (input.startsWith(u'w')) {
+                const int notch = input == QLatin1String("w+") ? 120 : -120;
+                const QPointF at = slider->rect().center();
+                QWheelEvent wheel(at, slider->mapToGlobal(at), QPoint(), QPoint(0, notch),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(slider, &wheel);
+            } else {
+                const QMetaEnum keys = QMetaEnum::fromType<Qt::Key>();
+                QTest::keyClick(slider,
+                                Qt::Key(keys.keyToValue(("Key_" + input).toLatin1().constData())));
+            }
+            settle();
+            const double thumb = -25 + 0.5 * slider->value();
+            QCOMPARE(harness->viewModel->spotShockPct(), thumb);
+            QCOMPARE(spot->valueText(), PositionSheetInput::spotShockText(thumb));
+        }
+        QCOMPARE(harness->viewModel->spotShockPct(), expected);
+        QCOMPARE(spot->valueText(), PositionSheetInput::spotShockText(expected));
+        // One request after the last input, carrying the shock on screen.
+        QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 1);
+        QTest::qWait(250);
+        QCOMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 1);
+        const QJsonObject body =
+            m_service.requests(root + QStringLiteral("scenarios")).first().jsonBody();
+        QCOMPARE(body.value(QStringLiteral("spot_shock_pct")).toDouble(), expected);
     }
 
     void addingLegsThroughTheSheet()
@@ -356,6 +424,41 @@ private slots:
         click(harness->sheet<AddLegSheet>()->findChild<QWidget*>(
             QStringLiteral("sheetCancelButton")));
         QCOMPARE(harness->viewModel->request().position.legs.size(), 4);
+    }
+
+    // Reasons that wrap get the room of all their lines: they were squeezed into one line's
+    // height, cut at the top and the bottom.
+    void aSheetsReasonsFitTheirRoom()
+    {
+        auto harness = offline();
+        harness->show();
+        harness->selectTab(LabTab::records);
+        click(harness->find(QStringLiteral("addLegButton")));
+        auto* sheet = harness->sheet<AddLegSheet>();
+        const QStringList fields{"legStrikeField", "legQuantityField", "legExpirationField"};
+        for (const QString& name : fields)
+            type(sheet->findChild<QLineEdit*>(name), QStringLiteral("1o0"));
+        click(sheet->findChild<QWidget*>(QStringLiteral("confirmAddLegButton")));
+        settle();
+        QVERIFY(sheet->isVisible());
+        int wrapped = 0;
+        for (const QString& name : fields) {
+            auto* reason = sheet->findChild<ConsoleTextLabel*>(name + QStringLiteral("Message"));
+            QVERIFY(reason && reason->isVisible());
+            const int needed = reason->heightForWidth(reason->width());
+            wrapped += needed > QFontMetrics(reason->font()).height() * 3 / 2 ? 1 : 0;
+            QVERIFY2(
+                reason->height() >= needed,
+                qPrintable(name +
+                           QStringLiteral(": %1 of %2 points").arg(reason->height()).arg(needed)));
+            // Within its group, beneath its field, inside the sheet.
+            const QRect inSheet(reason->mapTo(sheet, QPoint()), reason->size());
+            QVERIFY(sheet->rect().contains(inSheet));
+            QVERIFY(reason->geometry().top() >=
+                    sheet->findChild<QLineEdit*>(name)->geometry().bottom());
+            QVERIFY(reason->parentWidget()->rect().contains(reason->geometry()));
+        }
+        QVERIFY2(wrapped > 0, "the reasons wrap at the sheet's width");
     }
 
     void addingACheckpointThroughTheSheet()
@@ -436,7 +539,9 @@ private slots:
 
         harness->panels->openAnswer = m_folder.filePath(QStringLiteral("missing.json"));
         click(harness->find(QStringLiteral("importJSONButton")));
-        QCOMPARE(harness->banner()->text(), QStringLiteral("Could not read selected file."));
+        QTRY_COMPARE(harness->banner()->text(),
+                     QStringLiteral("Could not read selected file. \"missing.json\" could not be "
+                                    "opened: No such file or directory"));
 
         harness->viewModel->setErrorMessage(std::nullopt);
         harness->panels->openAnswer = path;
@@ -444,6 +549,62 @@ private slots:
         QTRY_COMPARE(harness->viewModel->request(), straddle.request);
         QCOMPARE(harness->banner()->text(),
                  QStringLiteral("Imported saved research record offline."));
+    }
+
+    void importRefusesWhatIsNoPlainFile_data() { HostileFiles::addImportRows(); }
+
+    // The button returns at once and the refusal, naming the file, follows; a named pipe is
+    // watched, so an import that waits on it fails the test instead of hanging it. The position
+    // under study stays.
+    void importRefusesWhatIsNoPlainFile()
+    {
+        QFETCH(int, hazard);
+        QFETCH(QString, refusal);
+        QTemporaryDir folder;
+        const QString path = HostileFiles::plantImport(HostileFiles::Import(hazard), folder.path());
+        QVERIFY2(!path.isEmpty(), "the hazard could not be made");
+        auto harness = offline();
+        harness->show();
+        harness->selectTab(LabTab::controls);
+        const PositionEvolutionRequest before = harness->viewModel->request();
+
+        harness->panels->openAnswer = path;
+        HostileFiles::PipeWatchdog watchdog(path);
+        click(harness->find(QStringLiteral("importJSONButton")));
+        QTRY_VERIFY(harness->viewModel->errorMessage());
+        QVERIFY2(!watchdog.stop(), "the import waited on the file");
+        QCOMPARE(harness->banner()->text(),
+                 QStringLiteral("Could not read selected file. ") + refusal);
+        QCOMPARE(harness->viewModel->request(), before);
+    }
+
+    void exportsReplaceALinkNotItsTarget_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("JSON record") << "exportJSONAction"
+                                     << "chosen.json";
+        QTest::newRow("Markdown summary") << "exportMarkdownAction"
+                                          << "chosen.md";
+        QTest::newRow("CSV history") << "exportCSVAction"
+                                     << "chosen.csv";
+    }
+
+    // A link planted at the chosen name is replaced by the export; the file it pointed to, in
+    // another folder, stays as it was.
+    void exportsReplaceALinkNotItsTarget()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, name);
+        QTemporaryDir folder;
+        const HostileFiles::PlantedLink planted = HostileFiles::plantLink(folder.path(), name);
+        auto harness = offline();
+        harness->show();
+        harness->panels->saveAnswer = planted.linkPath;
+        harness->find<QAction>(action)->trigger();
+        QTRY_COMPARE(harness->banner()->text(), QStringLiteral("Exported ") + name);
+        QVERIFY2(planted.targetDamage().isEmpty(), qPrintable(planted.targetDamage()));
+        QVERIFY(!HostileFiles::regularFileBytes(planted.linkPath).isEmpty());
     }
 
     void exportingThroughTheSavePanel()
@@ -465,7 +626,8 @@ private slots:
         harness->panels->saveAnswer = m_folder.filePath(QStringLiteral("no/such/folder/x.csv"));
         harness->find<QAction>(QStringLiteral("exportCSVAction"))->trigger();
         QTRY_VERIFY(harness->viewModel->errorMessage().has_value());
-        QVERIFY(harness->banner()->text().startsWith(QStringLiteral("Could not write x.csv")));
+        QVERIFY(harness->banner()->text().startsWith(
+            QStringLiteral("\"x.csv\" could not be written: ")));
 
         // A cancelled panel changes nothing.
         harness->viewModel->setErrorMessage(std::nullopt);
@@ -514,8 +676,7 @@ private slots:
 
         auto* endpoint =
             harness->find<PositionEndpointButton>(QStringLiteral("positionEndpointButton"));
-        QCOMPARE(endpoint->label(), QStringLiteral("Live Backend \u00b7 127.0.0.1"));
-        QVERIFY(endpoint->isLive());
+        QCOMPARE(endpoint->label(), QStringLiteral("Bundled Preset \u00b7 127.0.0.1"));
 
         // Busy while the evaluation waits for its reply.
         Reply slow = Reply::json(404, QJsonObject());
@@ -544,6 +705,120 @@ private slots:
         QTRY_VERIFY(harness->viewModel->errorMessage().has_value());
         QVERIFY(harness->banner()->text().startsWith(
             QStringLiteral("Endpoint blocked by Yarvo security policy: ")));
+    }
+
+    // The source badge says what the figures are and turns to the error tone once the service
+    // failed (it stayed green after a 404).
+    void theSourceBadgeTellsWhereTheFiguresComeFrom()
+    {
+        auto harness = live();
+        harness->show();
+        auto* source =
+            harness->find<PositionEndpointButton>(QStringLiteral("positionEndpointButton"));
+        QCOMPARE(source->status().tone, PositionSourceStatus::Tone::replayed);
+        QVERIFY(source->toolTip().contains(QStringLiteral("bundled with the console")));
+        QVERIFY(source->toolTip().endsWith(
+            QStringLiteral("Configure first-party or local research backend URL")));
+
+        m_service.route("POST", root + QStringLiteral("attribute"),
+                        Reply::json(404, QJsonObject{{QStringLiteral("error"),
+                                                      QStringLiteral("unknown route")}}));
+        click(harness->find(QStringLiteral("positionEndpointButton"))); // opens the sheet
+        harness->sheet<EndpointConfigSheet>()->reject();
+        harness->selectTab(LabTab::controls);
+        click(harness->find(QStringLiteral("recomputeButton")));
+        QTRY_COMPARE(source->status().tone, PositionSourceStatus::Tone::failed);
+        QCOMPARE(source->label(), QStringLiteral("Bundled Preset \u00b7 Service Error"));
+        QVERIFY(
+            source->toolTip().contains(QStringLiteral("Server returned HTTP 404: unknown route")));
+
+        m_service.route("POST", root + QStringLiteral("attribute"),
+                        Reply::text(200, AttributionDateCodec::encodeCompact(exhibits()[1].report),
+                                    "application/json"));
+        routeScenarios();
+        click(harness->find(QStringLiteral("recomputeButton")));
+        QTRY_COMPARE(source->status().tone, PositionSourceStatus::Tone::live);
+        QCOMPARE(source->label(), QStringLiteral("Live Service \u00b7 127.0.0.1"));
+    }
+
+    // After an import that could not be computed, every tab says the figures are another
+    // position's, until a report of this one arrives; the error banner can go, this cannot.
+    void figuresOfAnotherRequestAreMarkedOnEveryTab()
+    {
+        auto harness = offline();
+        harness->show();
+        auto* stale = harness->find<ConsoleBannerBar>(QStringLiteral("positionStaleReportBanner"));
+        QVERIFY(stale && !stale->isVisible());
+        const QString path = m_folder.filePath(QStringLiteral("request.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            AttributionDateCodec::encodePretty(PositionWorkspaceViewModel::builtInManualRequest()));
+        file.close();
+        harness->selectTab(LabTab::controls);
+        harness->panels->openAnswer = path;
+        click(harness->find(QStringLiteral("importJSONButton")));
+        QTRY_VERIFY(stale->isVisible());
+        QVERIFY(stale->text().contains(QStringLiteral("not to Manual Call Position (NVDA)")));
+        QVERIFY(!stale->hasDismissAction());
+        click(harness->banner()->findChild<QAbstractButton*>()); // dismiss the error
+        for (LabTab tab : PositionAttributionWorkspaceView::allTabs()) {
+            harness->selectTab(tab);
+            QVERIFY2(stale->isVisible(),
+                     qPrintable(PositionAttributionWorkspaceView::tabTitle(tab)));
+        }
+        harness->viewModel->selectPreset(exhibits()[0].presetId);
+        QVERIFY(!stale->isVisible());
+    }
+
+    // Each tab opens at its top, whatever the previous tab was scrolled to.
+    void eachTabOpensAtItsTop()
+    {
+        auto harness = offline();
+        PositionAttributionWorkspaceView& screen = harness->show();
+        screen.resize(1020, 600);
+        settle();
+        auto* area = harness->find<QScrollArea>(QStringLiteral("positionScrollArea"));
+        QScrollBar* bar = area->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QTest::keyClick(bar, Qt::Key_End);
+        QCOMPARE(bar->value(), bar->maximum());
+        harness->selectTab(LabTab::diagnostics);
+        QCOMPARE(bar->value(), 0);
+        QTest::keyClick(bar, Qt::Key_PageDown);
+        QVERIFY(bar->value() > 0);
+        harness->selectTab(LabTab::attribution);
+        QCOMPARE(bar->value(), 0);
+    }
+
+    // The Mendro badge used to push the header onto two rows; its text and the source's now
+    // elide, with the whole text in their tool tips, while one row can hold them.
+    void theHeaderElidesInsteadOfWrapping()
+    {
+        auto harness = live();
+        PositionAttributionWorkspaceView& screen = harness->show();
+        screen.resize(1182, 820); // the stage of a window at its default size
+        settle();
+        auto* header = harness->find(QStringLiteral("positionHeaderBar"));
+        const int oneRow = header->height();
+        harness->viewModel->selectPreset(exhibits()[1].presetId);
+        settle();
+        screen.layout()->activate();
+        auto* badge = harness->find<ConsoleBadge>(QStringLiteral("mendroAttributionBadge"));
+        auto* source =
+            harness->find<PositionEndpointButton>(QStringLiteral("positionEndpointButton"));
+        QVERIFY(badge->isVisible());
+        QCOMPARE(header->height(), oneRow);
+        const int tabsRow =
+            harness->find(QStringLiteral("positionTabStrip"))->geometry().center().y();
+        for (QWidget* item : {static_cast<QWidget*>(badge), static_cast<QWidget*>(source),
+                              harness->find(QStringLiteral("exportResearchMenu"))})
+            QCOMPARE(item->geometry().center().y(), tabsRow);
+        QVERIFY2(badge->width() < badge->sizeHint().width() ||
+                     source->width() < source->sizeHint().width(),
+                 "something had to elide at this width");
+        QCOMPARE(badge->toolTip(), QStringLiteral("Mendro \u00b7 Student-t GARCH"));
+        QVERIFY(source->toolTip().startsWith(source->label()));
     }
 
     void attributionStagePickersAndMissingHistory()

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Short texts that give up room in a narrow bar (a badge, a status) are cut with "…" at the
+// width they are given, but never narrower than their first word: "Live Service · 127.0.0.1"
+// may end as "Live S…", and at the least reads "Live…".
+namespace ConsoleElision {
+
+// The first word and "…" (the whole text when it is one word): the narrowest such a text goes.
+QString firstWord(const QString& text);
+
+} // namespace ConsoleElision

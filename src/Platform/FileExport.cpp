@@ -1,0 +1,98 @@
+#include "Platform/FileExport.h"
+
+#include "Platform/FilePanelPresenter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int temporaryNameAttempts = 16;
+
+QString couldNotWrite(const QString& name, int error)
+{
+    return QStringLiteral("\"%1\" could not be written: %2").arg(name, qt_error_string(error));
+}
+
+// A new, hidden file in `folder`, created here (O_EXCL: never an existing file or a link). Its
+// name is short, so a long chosen name cannot make it too long.
+int createTemporaryFile(const QString& folder, QByteArray& temporaryPath)
+{
+    for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
+        temporaryPath = QFile::encodeName(
+            folder + QStringLiteral("/.yarvo-export-%1.part")
+                         .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+        const int descriptor =
+            ::open(temporaryPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0 || errno != EEXIST)
+            return descriptor;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Writes every byte and has it reach the disk; 0, or the errno of the failure.
+int writeDurably(int descriptor, const QByteArray& bytes)
+{
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count =
+            ::write(descriptor, bytes.constData() + written, size_t(bytes.size() - written));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return errno;
+        written += count;
+    }
+    return ::fsync(descriptor) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+namespace FileExport {
+
+std::optional<QString> write(const QString& path, const QByteArray& bytes)
+{
+    const QFileInfo chosen(path);
+    const QString name = chosen.fileName();
+    const QByteArray target = QFile::encodeName(chosen.absoluteFilePath());
+
+    QByteArray temporaryPath;
+    const int descriptor = createTemporaryFile(chosen.absolutePath(), temporaryPath);
+    if (descriptor < 0)
+        return couldNotWrite(name, errno);
+    // lstat: the permissions of a regular file standing there, never of what a link points to.
+    struct stat replaced = {};
+    if (::lstat(target.constData(), &replaced) == 0 && S_ISREG(replaced.st_mode))
+        ::fchmod(descriptor, replaced.st_mode & 07777);
+    int error = writeDurably(descriptor, bytes);
+    if (::close(descriptor) != 0 && error == 0)
+        error = errno;
+    // rename() replaces the directory entry itself, whatever it is, and follows no link.
+    if (error == 0 && ::rename(temporaryPath.constData(), target.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporaryPath.constData());
+        return couldNotWrite(name, error);
+    }
+    return std::nullopt;
+}
+
+std::optional<Saved> writeWithSavePanel(FilePanelPresenter* panels,
+                                        const QString& suggestedFileName, const QString& nameFilter,
+                                        const QByteArray& bytes)
+{
+    if (panels == nullptr)
+        return std::nullopt;
+    const std::optional<QString> path = panels->chooseSaveLocation(suggestedFileName, nameFilter);
+    if (!path || path->isEmpty())
+        return std::nullopt;
+    return Saved{QFileInfo(*path).fileName(), write(*path, bytes)};
+}
+
+} // namespace FileExport

@@ -1,0 +1,324 @@
+#include "ComparativeFixtures.h"
+#include "ComparativeValuation/ComparativeJSONCodec.h"
+#include "ComparativeValuation/SensitivityExplorerSeries.h"
+
+#include <QtTest>
+
+#include <ql/exercise.hpp>
+#include <ql/instruments/vanillaoption.hpp>
+#include <ql/pricingengines/vanilla/qdfpamericanengine.hpp>
+#include <ql/processes/blackscholesprocess.hpp>
+#include <ql/quotes/simplequote.hpp>
+#include <ql/settings.hpp>
+#include <ql/termstructures/volatility/equityfx/blackconstantvol.hpp>
+#include <ql/termstructures/yield/flatforward.hpp>
+#include <ql/time/calendars/nullcalendar.hpp>
+#include <ql/time/daycounters/actual365fixed.hpp>
+
+// The reference exhibit's early-exercise figures against QuantLib: the boundary, the verdict,
+// and which sweep points and surface cells are worth their intrinsic value. The oracle is
+// QuantLib's high-precision fixed-point engine (Andersen, Lake and Offengenden), a method of its
+// own beside the exhibit's lattice and grid.
+
+namespace ql = QuantLib;
+
+namespace {
+
+struct PutMarket
+{
+    double spot = 0;
+    double strike = 0;
+    double days = 0;
+    double vol = 0;
+    double rate = 0;
+    double yield = 0;
+
+    double intrinsic() const { return std::max(strike - spot, 0.0); }
+};
+
+const ql::Date valuationDate(16, ql::November, 2026);
+
+// The American put by QuantLib's fixed-point engine. A horizon of t years is the same problem as
+// one year at volatility σ√t, rate r·t and yield q·t: the scaling reaches the exhibit's
+// fractional days, which dates cannot.
+double americanPut(const PutMarket& m)
+{
+    ql::Settings::instance().evaluationDate() = valuationDate;
+    const double years = m.days / 365.0;
+    const ql::DayCounter dayCounter = ql::Actual365Fixed();
+    auto flat = [&](double rate) {
+        return ql::Handle<ql::YieldTermStructure>(
+            ql::ext::make_shared<ql::FlatForward>(valuationDate, rate * years, dayCounter));
+    };
+    const ql::Handle<ql::BlackVolTermStructure> vol(ql::ext::make_shared<ql::BlackConstantVol>(
+        valuationDate, ql::NullCalendar(), m.vol * std::sqrt(years), dayCounter));
+    const auto process = ql::ext::make_shared<ql::BlackScholesMertonProcess>(
+        ql::Handle<ql::Quote>(ql::ext::make_shared<ql::SimpleQuote>(m.spot)), flat(m.yield),
+        flat(m.rate), vol);
+    ql::VanillaOption option(
+        ql::ext::make_shared<ql::PlainVanillaPayoff>(ql::Option::Put, m.strike),
+        ql::ext::make_shared<ql::AmericanExercise>(valuationDate,
+                                                   valuationDate + ql::Period(1, ql::Years)));
+    option.setPricingEngine(ql::ext::make_shared<ql::QdFpAmericanEngine>(
+        process, ql::QdFpAmericanEngine::highPrecisionScheme()));
+    return option.NPV();
+}
+
+// What holding on is worth above exercising at once.
+double holdingGap(PutMarket m, double spot)
+{
+    m.spot = spot;
+    return americanPut(m) - m.intrinsic();
+}
+
+// The critical spot at the market's horizon. Above it the put exceeds its payoff by about
+// c·(S − S*)² (smooth fit), so √gap is nearly a straight line in S that reaches zero at S*: the
+// line through the spots where the gap is 1e-5 and 1e-4 (well above the engine's noise, below 1e-6
+// inside the region) meets zero there.
+double criticalSpot(const PutMarket& m)
+{
+    auto spotWhereGapIs = [&](double gap) {
+        double low = 0.2 * m.strike, high = m.strike;
+        for (int i = 0; i < 36; ++i) {
+            const double middle = 0.5 * (low + high);
+            (holdingGap(m, middle) < gap ? low : high) = middle;
+        }
+        return 0.5 * (low + high);
+    };
+    const double small = 1e-5, large = 1e-4;
+    const double nearer = spotWhereGapIs(small), farther = spotWhereGapIs(large);
+    return nearer - std::sqrt(small) * (farther - nearer) / (std::sqrt(large) - std::sqrt(small));
+}
+
+// The exhibit's boundary sits within a cent of QuantLib's (measured within $0.006).
+constexpr double boundaryTolerance = 0.01;
+// A point this far below QuantLib's boundary lies inside the exercise region whichever of the
+// two methods draws it; nearer to it either verdict is within the boundary's accuracy.
+constexpr double regionMargin = 0.02;
+// Below this the engine's gap is noise (up to 8e-7 inside the region): the put is worth its
+// intrinsic value.
+constexpr double exercisedGap = 1e-6;
+// The control-variate lattices against QuantLib where the put is held, twice their own
+// discretisation error: 400 steps in the sweeps (up to $0.005 off), 150 in the surface (up to
+// $0.01 off, at the money and next to the boundary).
+constexpr double sweepTolerance = 0.01;
+constexpr double surfaceTolerance = 0.02;
+
+ComparativeValuationResultDTO exhibitResult()
+{
+    return ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(
+               ComparativeFixtures::exhibitBytes())
+        .artifact.result;
+}
+
+PutMarket exhibitMarket()
+{
+    const ComparativeDomainRequestDTO request =
+        ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(
+            ComparativeFixtures::exhibitBytes())
+            .artifact.request;
+    return {request.underlyingPrice,
+            request.strike,
+            exhibitResult().daysToExpiration,
+            request.volatility,
+            request.riskFreeRate,
+            request.dividends.continuousYield.value_or(0.0)};
+}
+
+// The market of a sweep point: the contract with one input moved.
+PutMarket sweptMarket(PutMarket m, const QString& axis, double x)
+{
+    if (axis == u"underlying_price")
+        m.spot = x;
+    else if (axis == u"volatility")
+        m.vol = x;
+    else if (axis == u"risk_free_rate")
+        m.rate = x;
+    else if (axis == u"days_to_expiration")
+        m.days = x;
+    return m;
+}
+
+// Inside the exercise region with room to spare: a spot a little higher is still in the money
+// and still exercised.
+bool clearlyExercised(const PutMarket& m)
+{
+    const double higher = m.spot + regionMargin;
+    return higher < m.strike && holdingGap(m, higher) < exercisedGap;
+}
+
+QString describe(const PutMarket& m)
+{
+    return QStringLiteral("S=%1 K=%2 %3 days σ=%4 r=%5")
+        .arg(m.spot)
+        .arg(m.strike)
+        .arg(m.days)
+        .arg(m.vol)
+        .arg(m.rate);
+}
+
+} // namespace
+
+class tst_ComparativeExhibitAccuracy : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void boundaryAgreesWithQuantLib_data();
+    void boundaryAgreesWithQuantLib();
+    void boundaryFallsAsTheHorizonGrows();
+    void verdictFollowsTheExerciseRegion();
+    void sweepPointsInsideTheRegionAreWorthIntrinsic();
+    void surfaceCellsInsideTheRegionAreWorthIntrinsic();
+};
+
+void tst_ComparativeExhibitAccuracy::boundaryAgreesWithQuantLib_data()
+{
+    QTest::addColumn<double>("days");
+    QTest::addColumn<double>("exhibitSpot");
+    const ComparativeValuationResultDTO result = exhibitResult();
+    // The decomposition's first day, a month, a quarter, half a year, three quarters and the
+    // horizon; a few of the surface curve's own horizons between them.
+    const QList<BoundaryPointDTO>& decomposition = result.earlyExercise.criticalExerciseBoundary;
+    for (int index : {0, 2, 6, 12, 18, 24}) {
+        const BoundaryPointDTO& point = decomposition.at(index);
+        QTest::addRow("decomposition at %.4f days", point.daysToExpiration)
+            << point.daysToExpiration << point.criticalSpot.value_or(qQNaN());
+    }
+    const QList<BoundaryPointDTO>& curve = result.surface->exerciseBoundaryCurve;
+    for (int index : {0, 5, 11, 17}) {
+        const BoundaryPointDTO& point = curve.at(index);
+        QTest::addRow("surface curve at %.4f days", point.daysToExpiration)
+            << point.daysToExpiration << point.criticalSpot.value_or(qQNaN());
+    }
+}
+
+void tst_ComparativeExhibitAccuracy::boundaryAgreesWithQuantLib()
+{
+    QFETCH(double, days);
+    QFETCH(double, exhibitSpot);
+    PutMarket market = exhibitMarket();
+    market.days = days;
+    const double reference = criticalSpot(market);
+    QVERIFY2(std::abs(exhibitSpot - reference) <= boundaryTolerance,
+             qPrintable(QStringLiteral("exhibit %1, QuantLib %2")
+                            .arg(exhibitSpot, 0, 'f', 4)
+                            .arg(reference, 0, 'f', 4)));
+}
+
+void tst_ComparativeExhibitAccuracy::boundaryFallsAsTheHorizonGrows()
+{
+    // A put's critical spot falls as the time to expiry grows, in both lists of points.
+    const ComparativeValuationResultDTO result = exhibitResult();
+    for (const QList<BoundaryPointDTO>* boundary :
+         {&result.earlyExercise.criticalExerciseBoundary, &result.surface->exerciseBoundaryCurve}) {
+        QVERIFY(boundary->size() > 1);
+        for (qsizetype i = 1; i < boundary->size(); ++i) {
+            const BoundaryPointDTO& shorter = boundary->at(i - 1);
+            const BoundaryPointDTO& longer = boundary->at(i);
+            QVERIFY(shorter.criticalSpot && longer.criticalSpot);
+            QVERIFY2(longer.daysToExpiration > shorter.daysToExpiration &&
+                         *longer.criticalSpot < *shorter.criticalSpot,
+                     qPrintable(QStringLiteral("%1 at %2 days, then %3 at %4 days")
+                                    .arg(*shorter.criticalSpot)
+                                    .arg(shorter.daysToExpiration)
+                                    .arg(*longer.criticalSpot)
+                                    .arg(longer.daysToExpiration)));
+        }
+    }
+}
+
+void tst_ComparativeExhibitAccuracy::verdictFollowsTheExerciseRegion()
+{
+    const ComparativeValuationResultDTO result = exhibitResult();
+    const PutMarket market = exhibitMarket();
+    const double reference = criticalSpot(market);
+    const bool exercised = market.spot <= reference;
+    QVERIFY2(std::abs(market.spot - reference) > regionMargin, "the spot sits on the boundary");
+
+    const EarlyExerciseDecompositionDTO& early = result.earlyExercise;
+    QCOMPARE(early.earlyExerciseOptimalNow, exercised);
+    const EngineValuationDTO* lattice = result.engine(QStringLiteral("crr_american_v1"));
+    QVERIFY(lattice);
+    QCOMPARE(lattice->exerciseRegion, std::optional(exercised));
+    QVERIFY(exercised); // the exhibit's contract: S = 80 below S* ≈ 80.87
+    // Exercised now, the put is worth its intrinsic value: so is the American value of the
+    // decomposition, and its premium is what the European twin falls short of it.
+    QCOMPARE(early.americanValue, std::optional(early.immediateIntrinsic));
+    QVERIFY(std::abs(market.intrinsic() - americanPut(market)) < exercisedGap);
+    QVERIFY(std::abs(*early.earlyExercisePremium -
+                     (early.immediateIntrinsic - *early.europeanReferenceValue)) < 1e-8);
+    QCOMPARE(early.americanExtrinsic, std::optional(0.0));
+}
+
+void tst_ComparativeExhibitAccuracy::sweepPointsInsideTheRegionAreWorthIntrinsic()
+{
+    const ComparativeValuationResultDTO result = exhibitResult();
+    const PutMarket contract = exhibitMarket();
+    int exercisedPoints = 0;
+    for (const SensitivityAxisSeriesDTO& series : result.sensitivities->axes) {
+        for (const SensitivityPointDTO& point : series.points) {
+            const PutMarket market = sweptMarket(contract, series.axis, point.xValue);
+            // The American value that the sensitivity chart draws for the lattice.
+            const std::optional<double> american = SensitivityExplorerSeries::extract(
+                SensitivityMetricSelection::modelValue, point, QStringLiteral("crr_american_v1"));
+            QVERIFY(american && point.bsmEuropeanV2Value && point.earlyExercisePremium);
+            const QString where = series.axis + u' ' + describe(market);
+            // Each of the three is written to eight decimals.
+            QVERIFY2(std::abs(*point.earlyExercisePremium -
+                              (*american - *point.bsmEuropeanV2Value)) < 2e-8,
+                     qPrintable(where));
+            if (clearlyExercised(market)) {
+                ++exercisedPoints;
+                QVERIFY2(*american == point.intrinsicValue, qPrintable(where));
+                QVERIFY2(!point.crrAmericanV1CvValue, qPrintable(where));
+            } else {
+                const double reference = americanPut(market);
+                QVERIFY2(std::abs(*american - reference) <= sweepTolerance,
+                         qPrintable(QStringLiteral("%1: exhibit %2, QuantLib %3")
+                                        .arg(where)
+                                        .arg(*american, 0, 'f', 6)
+                                        .arg(reference, 0, 'f', 6)));
+            }
+        }
+    }
+    QVERIFY(exercisedPoints > 0); // the contract's own point among them
+}
+
+void tst_ComparativeExhibitAccuracy::surfaceCellsInsideTheRegionAreWorthIntrinsic()
+{
+    const ComparativeSurfaceDTO surface = *exhibitResult().surface;
+    PutMarket market = exhibitMarket();
+    int exercisedCells = 0;
+    for (qsizetype row = 0; row < surface.daysToExpiration.size(); ++row) {
+        market.days = surface.daysToExpiration[row];
+        if (market.days <= 0)
+            continue; // at expiry every cell is its payoff
+        for (qsizetype column = 0; column < surface.underlyingPrices.size(); ++column) {
+            market.spot = surface.underlyingPrices[column];
+            const double american = surface.americanCrrValueGrid[row][column];
+            const double intrinsic = surface.intrinsicGrid[row][column];
+            QCOMPARE(intrinsic, market.intrinsic());
+            // The grids are written to six decimals.
+            QVERIFY2(std::abs(surface.earlyExercisePremiumGrid[row][column] -
+                              std::max(american - surface.europeanValueGrid[row][column], 0.0)) <
+                         2e-6,
+                     qPrintable(describe(market)));
+            if (clearlyExercised(market)) {
+                ++exercisedCells;
+                QVERIFY2(american == intrinsic, qPrintable(describe(market)));
+            } else {
+                const double reference = americanPut(market);
+                QVERIFY2(std::abs(american - reference) <= surfaceTolerance,
+                         qPrintable(QStringLiteral("%1: exhibit %2, QuantLib %3")
+                                        .arg(describe(market))
+                                        .arg(american, 0, 'f', 6)
+                                        .arg(reference, 0, 'f', 6)));
+            }
+        }
+    }
+    QVERIFY(exercisedCells > 0);
+}
+
+QTEST_GUILESS_MAIN(tst_ComparativeExhibitAccuracy)
+#include "tst_ComparativeExhibitAccuracy.moc"
