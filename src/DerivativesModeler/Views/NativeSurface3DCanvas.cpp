@@ -108,8 +108,8 @@ void paintZeroPlane(QPainter& painter, const std::array<QPointF, 4>& corners)
 // translucent antialiased polygon several times slower than an aliased one, which made a
 // frame of a large canvas miss the pointer's pace during a drag; aliased fills also meet
 // their neighbours without the faint seams antialiased edges leave between cells, and the
-// antialiased outline softens the edges. The outlines are drawn a pixel at a time by the
-// raster engine and cost twice the fills: frames of a moving camera leave them out.
+// antialiased outline softens the edges. The raster engine draws the outlines a pixel at a
+// time; they are about a third of a full frame, so frames of a moving camera leave them out.
 void paintQuads(QPainter& painter, const std::vector<Quad>& quads, CellOutlines outlines)
 {
     const bool outlined = outlines == CellOutlines::drawn;
@@ -275,10 +275,13 @@ void NativeSurface3DCanvas::render(QPainter& painter)
     } else {
         // The settled mesh is kept: a new inspected cell or a repaint only draws the slices
         // over it again.
+        // It was painted in the colours of one appearance, light or dark.
+        const ConsoleAppearance appearance = currentConsoleAppearance();
         if (!m_settledMeshLayerValid || m_layer.devicePixelRatio() != ratio ||
-            m_layer.size() != layerPixels(ratio)) {
+            m_layer.size() != layerPixels(ratio) || m_settledMeshAppearance != appearance) {
             paintMeshLayer(plate, current, CellOutlines::drawn, ratio);
             m_settledMeshLayerValid = true;
+            m_settledMeshAppearance = appearance;
         }
         painter.drawImage(QPointF(0, 0), m_layer);
     }
@@ -351,16 +354,6 @@ void NativeSurface3DCanvas::setCameraAnimating(bool animating)
         return;
     m_cameraAnimating = animating;
     update();
-}
-
-void NativeSurface3DCanvas::changeEvent(QEvent* event)
-{
-    // The kept mesh was painted in the colours of the palette it was painted under.
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
-        m_settledMeshLayerValid = false;
-        update();
-    }
-    QWidget::changeEvent(event);
 }
 
 QSize NativeSurface3DCanvas::sizeHint() const

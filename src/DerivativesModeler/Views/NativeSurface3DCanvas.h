@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DerivativesModeler/NativeSurface3DGeometry.h"
+#include "Design/ConsoleAppearance.h"
 
 #include <QImage>
 #include <QList>
@@ -61,7 +62,6 @@ signals:
     void dragEnded();
 
 protected:
-    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -95,6 +95,7 @@ private:
     // Kept between frames: the settled mesh, or the last moving frame's mesh drawn through it.
     QImage m_layer;
     bool m_settledMeshLayerValid = false;
+    ConsoleAppearance m_settledMeshAppearance = ConsoleAppearance::light;
     bool m_cameraAnimating = false;
 
     std::optional<QPointF> m_pressPoint;

@@ -3,6 +3,7 @@
 #include "DerivativesModeler/NativeSurface3DReadout.h"
 #include "DerivativesModeler/Views/NativeSurface3DCanvas.h"
 #include "DerivativesModeler/Views/NativeSurface3DView.h"
+#include "Design/ConsoleLook.h"
 #include "Design/ConsoleSegmentedTabButton.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -509,6 +511,7 @@ void tst_NativeSurface3DView::cachedSceneMatchesAFreshBuild_data()
     QTest::newRow("resize") << "resize";
     QTest::newRow("new grid") << "grid";
     QTest::newRow("zero plane off") << "zeroPlane";
+    QTest::newRow("dark appearance") << "appearance";
 }
 
 void tst_NativeSurface3DView::cachedSceneMatchesAFreshBuild()
@@ -541,7 +544,11 @@ void tst_NativeSurface3DView::cachedSceneMatchesAFreshBuild()
         fixture.view->setGrid(grid);
     } else if (change == u"zeroPlane") {
         fixture.click(QStringLiteral("surfaceZeroPlaneToggle"));
+    } else if (change == u"appearance") {
+        QApplication::setPalette(ConsoleLook::palette(ConsoleAppearance::dark));
     }
+    const auto restore = qScopeGuard(
+        [] { QApplication::setPalette(ConsoleLook::palette(ConsoleAppearance::light)); });
 
     SceneOptions options;
     options.showCrossSection = fixture.view->showsCrossSection();
