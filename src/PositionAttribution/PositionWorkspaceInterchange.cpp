@@ -144,7 +144,7 @@ QCoro::Task<QByteArray> PositionWorkspaceViewModel::exportPayload(QString format
     QPointer<PositionWorkspaceViewModel> self(this);
     if (m_liveClient && m_connectionMode.isLive()) {
         const std::shared_ptr<PositionAttributionServing> client = m_liveClient;
-        const PositionEvolutionRequest request = m_request;
+        const PositionEvolutionRequest request = m_state->request;
         const std::optional<ScenarioAnalysisRequest> scenario = scenarioRequest();
         beginRequest();
         try {
@@ -213,13 +213,13 @@ QStringList PositionWorkspaceViewModel::snapshotMetricOrder()
 void PositionWorkspaceViewModel::saveToConsoleLibrary(SavedResearchStore& store,
                                                       const NoticeCallback& onNotice)
 {
-    if (!m_report || !m_reportRequest)
+    if (!m_state->report || !m_state->reportRequest)
         return;
     // The snapshot seals the report with the request it was computed from, which is not the one
     // on screen when the position was edited and not computed again.
-    const PositionEvolutionRequest& request = *m_reportRequest;
-    const PositionEvolutionReport& report = *m_report;
-    const bool editedSinceComputed = !(request == m_request);
+    const PositionEvolutionRequest& request = *m_state->reportRequest;
+    const PositionEvolutionReport& report = *m_state->report;
+    const bool editedSinceComputed = !(request == m_state->request);
 
     const auto& breakdown = report.cumulativeBreakdown;
     const QStringList keys = snapshotMetricOrder();
@@ -234,7 +234,7 @@ void PositionWorkspaceViewModel::saveToConsoleLibrary(SavedResearchStore& store,
         QString::number(request.checkpoints.size()) + QStringLiteral(" checkpoints \u00b7 ") +
         Json::enumText(report.pricingEngine);
     // A preset or a saved record sealed as a snapshot must not read as a live computation.
-    const std::optional<QString> origin = PositionFigures::snapshotOrigin(m_figuresSource);
+    const std::optional<QString> origin = PositionFigures::snapshotOrigin(m_state->figuresSource);
     if (origin)
         subtitle += QStringLiteral(" \u00b7 ") + *origin;
     // The snapshot texts keep the laboratory's millisecond timestamps, so a restored exhibit

@@ -157,8 +157,10 @@ void InstrumentRail::chooseByKey(qsizetype index)
 
 void InstrumentRail::showLibraryCount()
 {
+    // The window does not wait for the library file: the count follows when it has been read.
+    const SavedResearchStore& library = m_workspace.savedResearchStore();
     if (RailItemButton* vault = item(ConsoleDestination::savedResearch))
-        vault->setCountBadge(int(m_workspace.savedResearchStore().artifacts().size()));
+        vault->setCountBadge(library.isLoaded() ? int(library.artifacts().size()) : 0);
 }
 
 void InstrumentRail::showSession()

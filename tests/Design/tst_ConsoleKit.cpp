@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -101,6 +102,8 @@ private slots:
     void backdropThreadsStartEveryTenPoints_data();
     void backdropThreadsStartEveryTenPoints();
     void backdropThreadFallsAQuarterOfTheWidth();
+    void backdropWeaveIsEveryThreadDrawn_data();
+    void backdropWeaveIsEveryThreadDrawn();
 
     void borderedPlateFollowsTheAppearance_data();
     void borderedPlateFollowsTheAppearance();
@@ -494,6 +497,46 @@ void tst_ConsoleKit::backdropThreadFallsAQuarterOfTheWidth()
     // Light threads are white, dark ones black, at the light scheme's opacities.
     QCOMPARE(lines.at(0).color, QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.028f));
     QCOMPARE(lines.at(1).color, QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.022f));
+}
+
+void tst_ConsoleKit::backdropWeaveIsEveryThreadDrawn_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<qreal>("pixelRatio");
+
+    QTest::newRow("the rail of the default window") << QSize(258, 920) << 1.0;
+    QTest::newRow("twice the pixels") << QSize(258, 920) << 2.0;
+    QTest::newRow("a pixel and a quarter: drawn whole") << QSize(258, 700) << 1.25;
+    QTest::newRow("shorter than the first repeat") << QSize(258, 60) << 1.0;
+    QTest::newRow("wide and short") << QSize(900, 300) << 1.0;
+}
+
+// Rows copied from 10 points up are the rows that drawing every thread gives.
+void tst_ConsoleKit::backdropWeaveIsEveryThreadDrawn()
+{
+    QFETCH(QSize, size);
+    QFETCH(qreal, pixelRatio);
+
+    for (const ConsoleAppearance appearance : {ConsoleAppearance::light, ConsoleAppearance::dark}) {
+        const QImage weave = AramidWeaveBackdrop::weave(size, pixelRatio, appearance);
+        QImage drawn(weave.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.setDevicePixelRatio(pixelRatio);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter painter(&drawn);
+            painter.setRenderHint(QPainter::Antialiasing);
+            for (const AramidWeaveBackdrop::Line& thread :
+                 AramidWeaveBackdrop::lines(QSizeF(size), appearance)) {
+                painter.setPen(QPen(thread.color, 1.0, Qt::SolidLine, Qt::FlatCap));
+                painter.drawLine(thread.line);
+            }
+        }
+        QCOMPARE(weave.devicePixelRatio(), pixelRatio);
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (weave.pixel(x, y) != drawn.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("pixel %1, %2 differs").arg(x).arg(y)));
+    }
 }
 
 void tst_ConsoleKit::borderedPlateFollowsTheAppearance_data()

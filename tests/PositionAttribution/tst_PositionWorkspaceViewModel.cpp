@@ -191,6 +191,31 @@ private slots:
                      QStringLiteral("Backend endpoint not configured"));
     }
 
+    // Start-up pays nothing for the 1 MB resource: it is read when the laboratory's state is
+    // first wanted. A resource that appears after construction is the one shown.
+    void theResourceIsReadWhenFirstWanted()
+    {
+        QTemporaryDir folder;
+        const auto lab = make(QString(), folder.path());
+        QFile bundled(QStringLiteral(":/PositionAttributionPresets.json"));
+        QVERIFY(bundled.copy(folder.filePath(QStringLiteral("PositionAttributionPresets.json"))));
+        QCOMPARE(lab->request(), observedSpread().request);
+        QCOMPARE(lab->presets(), exhibits());
+        QCOMPARE(lab->selectedPresetId(), std::optional(observedSpread().presetId));
+        QCOMPARE(lab->report(), std::optional(observedSpread().report));
+        QCOMPARE(lab->reportRequest(), std::optional(observedSpread().request));
+    }
+
+    // Whatever the first call is, it sees the laboratory as an eager start would have left it:
+    // a preset chosen before anything was read is applied over the first exhibit.
+    void theFirstCallSeesTheOpeningState()
+    {
+        const auto lab = makeOffline();
+        lab->selectPreset(straddleWithLegVolatilities().presetId);
+        QCOMPARE(lab->request(), straddleWithLegVolatilities().request);
+        QCOMPARE(lab->presets(), exhibits());
+    }
+
     void withoutTheResourceTheManualRequestStays()
     {
         const auto lab = make(QString(), m_emptyBundle.path());
