@@ -310,16 +310,17 @@ void ConsoleTextLabel::textGeometryChanged()
 void ConsoleTextLabel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    showFullTextWhenTruncated();
+    showFullTextWhenTruncated(true);
 }
 
-void ConsoleTextLabel::showFullTextWhenTruncated()
+void ConsoleTextLabel::showFullTextWhenTruncated(bool sized)
 {
     // A tool tip someone else gave the label stays.
     if (!toolTip().isEmpty() && !m_toolTipIsFullText)
         return;
-    // Until a layout gives the label its size, a resize event is still to come.
-    if (testAttribute(Qt::WA_PendingResizeEvent) || !testAttribute(Qt::WA_Resized))
+    // Until a layout gives the label its size, a resize event is still to come. Qt clears the
+    // pending mark only after it delivered that event, so the event itself says the size is in.
+    if (!sized && (testAttribute(Qt::WA_PendingResizeEvent) || !testAttribute(Qt::WA_Resized)))
         return;
     const bool truncated = isTruncated();
     setToolTip(truncated ? m_text : QString());

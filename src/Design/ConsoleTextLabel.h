@@ -75,7 +75,8 @@ private:
     // The lines drawn at a width; `truncated`, when given, tells whether text was left out.
     QList<Line> layoutLines(qreal width, bool* truncated = nullptr) const;
     Line fittedSingleLine(qreal width, bool* truncated = nullptr) const;
-    void showFullTextWhenTruncated();
+    // `sized`: called for the resize that gives the label its size.
+    void showFullTextWhenTruncated(bool sized = false);
     qreal naturalWidth() const;
     int lineHeight() const;
     void textGeometryChanged();

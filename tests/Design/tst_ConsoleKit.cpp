@@ -1,4 +1,5 @@
 #include "Design/AramidWeaveBackdrop.h"
+#include "Design/ConsoleAdaptiveGridLayout.h"
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleBorderedPlate.h"
@@ -13,12 +14,14 @@
 #include "Design/ConsoleStyle.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
+#include "support/WcagContrast.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -28,6 +31,7 @@
 #include <QStyleOption>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -87,6 +91,12 @@ private slots:
     void metricValueShrinksRatherThanBeingCut_data();
     void metricValueShrinksRatherThanBeingCut();
     void textLabelNeverReadsMarkup();
+    void menuArrowSitsInsideItsButton_data();
+    void menuArrowSitsInsideItsButton();
+    void balancedGridFillsWholeRows_data();
+    void balancedGridFillsWholeRows();
+    void cutLabelShowsItsWholeTextAsToolTip_data();
+    void cutLabelShowsItsWholeTextAsToolTip();
     void elidingBadgeKeepsItsFirstWord();
 
     void backdropThreadsStartEveryTenPoints_data();
@@ -405,7 +415,7 @@ void tst_ConsoleKit::metricValueShrinksRatherThanBeingCut()
     tiles->setSpacing(12);
     const QStringList values{QStringLiteral("$4.27"), QStringLiteral("+$5.73"),
                              QStringLiteral("\u2212$4.27"), QStringLiteral("$144.27"),
-                             QStringLiteral("+0.204 / \u22120.00")};
+                             QStringLiteral("+0.204 / \u22120.0049")};
     ConsoleMetricTile* widest = nullptr;
     for (const QString& value : values) {
         widest = new ConsoleMetricTile(QStringLiteral("Net Greeks (\u0394 / \u0398)"), value,
@@ -625,25 +635,6 @@ void tst_ConsoleKit::segmentSizes()
                    int(std::ceil(2 * verticalInset + title.height()))));
 }
 
-namespace {
-
-// WCAG 2 contrast ratio of two opaque colours.
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& color) {
-        const auto linear = [](double c) {
-            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
-               0.0722 * linear(color.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-} // namespace
-
 void tst_ConsoleKit::controlBoundariesStandOutFromTheirCard_data()
 {
     QTest::addColumn<ConsoleAppearance>("appearance");
@@ -717,7 +708,7 @@ void tst_ConsoleKit::controlBoundariesStandOutFromTheirCard()
     double strongest = 0;
     for (qreal t = 0; t <= 1.0; t += 1.0 / std::max(1.0, scan.length())) {
         const QPoint at = scan.pointAt(t).toPoint();
-        strongest = std::max(strongest, contrast(image.pixelColor(at), cardColor));
+        strongest = std::max(strongest, wcagContrast(image.pixelColor(at), cardColor));
     }
     QVERIFY2(strongest >= 3.0, qPrintable(QStringLiteral("%1: %2:1").arg(control).arg(strongest)));
 }
@@ -783,6 +774,155 @@ void tst_ConsoleKit::elidingBadgeKeepsItsFirstWord()
     QCOMPARE(badge.minimumSizeHint(), firstWordOnly.sizeHint());
     QVERIFY(badge.minimumSizeHint().width() < badge.sizeHint().width());
     QCOMPARE(ConsoleElision::firstWord(QStringLiteral("Bundled")), QStringLiteral("Bundled"));
+}
+
+void tst_ConsoleKit::menuArrowSitsInsideItsButton_data()
+{
+    QTest::addColumn<ConsoleAppearance>("appearance");
+    QTest::newRow("light") << ConsoleAppearance::light;
+    QTest::newRow("dark") << ConsoleAppearance::dark;
+}
+
+// An export button that opens a menu draws its arrow inside its own trailing edge, beside its
+// title, and nothing over its corner (Fusion's arrow sits on the button's corner and frame).
+void tst_ConsoleKit::menuArrowSitsInsideItsButton()
+{
+    QFETCH(ConsoleAppearance, appearance);
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    QApplication::setPalette(ConsoleLook::palette(appearance));
+    ConsoleStyle style;
+    const auto button = [&style](bool withMenu) {
+        auto* made = new QToolButton;
+        made->setStyle(&style);
+        made->setText(QStringLiteral("Export"));
+        made->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        if (withMenu) {
+            made->setPopupMode(QToolButton::InstantPopup);
+            auto* menu = new QMenu(made);
+            menu->addAction(QStringLiteral("Export JSON Research Record\u2026"));
+            made->setMenu(menu);
+        }
+        return std::unique_ptr<QToolButton>(made);
+    };
+    const auto withMenu = button(true);
+    const auto plain = button(false);
+    // Room for the arrow, beside a title as wide as before.
+    QCOMPARE(withMenu->sizeHint().width(), plain->sizeHint().width() + ConsoleStyle::menuArrowRoom);
+
+    const QSize size = withMenu->sizeHint();
+    withMenu->resize(size);
+    plain->resize(size);
+    const QImage drawn = withMenu->grab().toImage();
+    const QImage bare = plain->grab().toImage();
+    const QRect arrow = ConsoleStyle::menuArrowRect(withMenu->rect());
+    QVERIFY(withMenu->rect().adjusted(2, 2, -2, -2).contains(arrow));
+    int arrowPixels = 0;
+    for (int y = arrow.top(); y <= arrow.bottom(); ++y)
+        for (int x = arrow.left(); x <= arrow.right(); ++x)
+            arrowPixels += drawn.pixel(x, y) != bare.pixel(x, y);
+    QVERIFY2(arrowPixels > 4, "no arrow drawn in its place");
+    // The corner and the frame beneath the arrow are the bare button's.
+    for (int y = arrow.bottom() + 2; y < size.height(); ++y)
+        for (int x = arrow.left() - 2; x < size.width(); ++x)
+            QVERIFY2(drawn.pixel(x, y) == bare.pixel(x, y),
+                     qPrintable(QStringLiteral("drawn over the corner at %1, %2").arg(x).arg(y)));
+}
+
+void tst_ConsoleKit::balancedGridFillsWholeRows_data()
+{
+    QTest::addColumn<int>("items");
+    QTest::addColumn<int>("fitting");     // columns the width holds at the minimum column width
+    QTest::addColumn<QList<int>>("rows"); // items per row, top to bottom
+
+    QTest::newRow("six tiles where five fit") << 6 << 5 << QList<int>{3, 3};
+    QTest::newRow("six tiles where four fit") << 6 << 4 << QList<int>{3, 3};
+    QTest::newRow("six tiles where six fit") << 6 << 6 << QList<int>{6};
+    QTest::newRow("six tiles where two fit") << 6 << 2 << QList<int>{2, 2, 2};
+    QTest::newRow("seven tiles where five fit: as even as it gets") << 7 << 5 << QList<int>{4, 3};
+    QTest::newRow("four legs where three fit") << 4 << 3 << QList<int>{2, 2};
+    QTest::newRow("one tile") << 1 << 5 << QList<int>{1};
+    QTest::newRow("one column") << 6 << 1 << QList<int>{1, 1, 1, 1, 1, 1};
+}
+
+// Tiles spread evenly over the rows the width needs: never one tile alone on the last row when
+// the rows could be whole.
+void tst_ConsoleKit::balancedGridFillsWholeRows()
+{
+    QFETCH(int, items);
+    QFETCH(int, fitting);
+    QFETCH(QList<int>, rows);
+    constexpr int columnWidth = 180;
+    constexpr int spacing = 12;
+    QWidget area;
+    auto* grid = new ConsoleAdaptiveGridLayout(columnWidth, spacing, spacing, &area);
+    grid->setBalancesRows(true);
+    QList<QWidget*> tiles;
+    for (int index = 0; index < items; ++index) {
+        auto* tile = new QWidget(&area);
+        tile->setFixedHeight(60);
+        grid->addWidget(tile);
+        tiles.append(tile);
+    }
+    // Room for `fitting` columns, short of one more.
+    const int width = fitting * columnWidth + (fitting - 1) * spacing + columnWidth / 2;
+    area.resize(width, grid->heightForWidth(width));
+    grid->setGeometry(area.rect());
+
+    QList<int> counted;
+    int rowTop = -1;
+    for (QWidget* tile : tiles) {
+        if (tile->y() != rowTop) {
+            counted.append(0);
+            rowTop = tile->y();
+        }
+        ++counted.last();
+    }
+    QCOMPARE(counted, rows);
+    // The columns share the whole width.
+    QCOMPARE(tiles.first()->width(), (width - (rows.first() - 1) * spacing) / rows.first());
+}
+
+// A name cut to fit its room ends in "…" and shows whole as the label's tool tip, from the
+// layout that first gives it its size on; a name that fits has no tool tip.
+void tst_ConsoleKit::cutLabelShowsItsWholeTextAsToolTip_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("cut");
+
+    QTest::newRow("one line, room to spare") << 1 << 900 << false;
+    QTest::newRow("one line, cut") << 1 << 120 << true;
+    QTest::newRow("two lines, room to spare") << 2 << 900 << false;
+    QTest::newRow("two lines, cut") << 2 << 120 << true;
+}
+
+void tst_ConsoleKit::cutLabelShowsItsWholeTextAsToolTip()
+{
+    QFETCH(int, lines);
+    QFETCH(int, width);
+    QFETCH(bool, cut);
+    const QString name = QStringLiteral(
+        "GJR-GARCH(1,1) with Student-t innovations, leverage and a realised-variance anchor");
+    // As a screen holds it: in a layout that gives it the room.
+    QWidget holder;
+    auto* column = new QVBoxLayout(&holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* label = new ConsoleTextLabel(name, ConsoleFont::body(), ConsoleTheme::primaryInk());
+    label->setMaximumLineCount(lines);
+    column->addWidget(label);
+    column->addStretch(1);
+    holder.resize(width, 200);
+    holder.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&holder));
+    QCOMPARE(label->isTruncated(), cut);
+    QCOMPARE(label->toolTip(), cut ? name : QString());
+
+    // Room enough again: the tool tip goes with the cut.
+    holder.resize(2000, 400);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(!label->isTruncated());
+    QCOMPARE(label->toolTip(), QString());
 }
 
 QTEST_MAIN(tst_ConsoleKit)
