@@ -102,11 +102,12 @@ QString formatOne(const Conversion& conversion, double value)
         body = toCharsText(magnitude, std::chars_format::general,
                            conversion.precision < 0 ? 6 : std::max(conversion.precision, 1));
 
-    const bool unsignedZero = std::isfinite(magnitude) && showsZero(body);
+    // A negative value that rounds to zero is shown as zero is: never "-0.00".
+    const bool roundsToZero = std::isfinite(magnitude) && showsZero(body);
     QString sign;
-    if (negative && !unsignedZero)
+    if (negative && !roundsToZero)
         sign = QStringLiteral("-");
-    else if (conversion.plus && !unsignedZero)
+    else if (conversion.plus)
         sign = QStringLiteral("+");
     else if (conversion.space)
         sign = QStringLiteral(" ");

@@ -9,11 +9,12 @@ namespace PositionAttributionCharts {
 
 namespace {
 
-// "+" or "-" before an amount shown as `shown`; none for an amount that reads as zero.
+// "+" or "-" before an amount shown as `shown`. An amount that reads as zero takes the sign of
+// zero, "+", also when it is a small loss: never "-$0.00".
 QString dollarSign(double dollars, const QString& shown, int decimals)
 {
     if (shown == NumberFormat::fixed(0.0, decimals))
-        return {};
+        return QStringLiteral("+");
     return (dollars < 0 || std::isnan(dollars)) ? QStringLiteral("-") : QStringLiteral("+");
 }
 

@@ -1227,9 +1227,9 @@ private slots:
         record.report.cumulativeBreakdown->residualDollars = 0;
         record.report.position.strategyLabel = QStringLiteral("A `tick` spread\n# Heading");
         const QString text = PositionRecordRendering::offlineMarkdown(record);
-        // Amounts that round to zero carry no sign.
-        QVERIFY(text.contains(QStringLiteral("| Delta | 0.00 |")));
-        QVERIFY(text.contains(QStringLiteral("| Residual | 0.00 |")));
+        // Amounts that round to zero read as zero does: never "-0.00".
+        QVERIFY(text.contains(QStringLiteral("| Delta | +0.00 |")));
+        QVERIFY(text.contains(QStringLiteral("| Residual | +0.00 |")));
         // The label's backquotes and line break cannot end the span or start a heading.
         QVERIFY(text.contains(
             QStringLiteral("- **Position:** ``A `tick` spread # Heading`` (`NVDA`)\n")));

@@ -177,14 +177,14 @@ private slots:
             ModelerStrategy::bullCallSpread, 142, {140, 150}, 0, 38, 4.5, 0};
         QTest::newRow("long call at expiry, in the money")
             << expired << 0 << "Qty +1 \u00b7 Theo $2.00 / sh"
-            << "\u0394 +1.000 \u00b7 \u0393 0.0000 \u00b7 \u0398 0.000/d \u00b7 \u03bd 0.000";
+            << "\u0394 +1.000 \u00b7 \u0393 0.0000 \u00b7 \u0398 +0.000/d \u00b7 \u03bd +0.000";
         QTest::newRow("short call at expiry, out of the money")
             << expired << 1 << "Qty -1 \u00b7 Theo $0.00 / sh"
-            << "\u0394 0.000 \u00b7 \u0393 0.0000 \u00b7 \u0398 0.000/d \u00b7 \u03bd 0.000";
+            << "\u0394 +0.000 \u00b7 \u0393 0.0000 \u00b7 \u0398 +0.000/d \u00b7 \u03bd +0.000";
         const ModelerInputs atTheMoney{ModelerStrategy::longStraddle, 100, {100}, 0, 30, 0, 0};
         QTest::newRow("call at the money at expiry has delta one half")
             << atTheMoney << 0 << "Qty +1 \u00b7 Theo $0.00 / sh"
-            << "\u0394 +0.500 \u00b7 \u0393 0.0000 \u00b7 \u0398 0.000/d \u00b7 \u03bd 0.000";
+            << "\u0394 +0.500 \u00b7 \u0393 0.0000 \u00b7 \u0398 +0.000/d \u00b7 \u03bd +0.000";
     }
 
     void legTiles()
