@@ -461,6 +461,8 @@ private slots:
                  (ModelerInputs{ModelerStrategy::longCall, underlying, {105}, 60, 30, 4.5, 0}));
         QCOMPARE(modeler.perspective(), ModelerPerspective::time);
         QCOMPARE(modeler.promptInput(), QStringLiteral("Model a 60-day call."));
+        // The modeler opened on its first preset; the handed call is not that preset.
+        QCOMPARE(modeler.selectedPresetTitle(), std::nullopt);
         QVERIFY(!window.findChild<IntelligenceWorkspaceView*>());
         QCOMPARE(modeler.spotAwaitsEntry(), spotAwaitsEntry);
         if (!spotAwaitsEntry) {
