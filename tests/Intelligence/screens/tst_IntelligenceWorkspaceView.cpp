@@ -484,6 +484,50 @@ private slots:
         QVERIFY(!modeler.spotAwaitsEntry());
     }
 
+    // The window's notice about a hand-off speaks of that hand-off only: a later one whose answer
+    // gave its spot leaves no word of a price the modeler no longer holds.
+    void aLaterHandoffLeavesNoStaleSpotNotice()
+    {
+        m_service.routeSequence(
+            "POST", chatPath,
+            {replyOf(R"({"answer": "a", "symbol": "SPY", "modeler_handoff": {"available": true,
+                "strategy": "iron_condor", "strikes": [430, 440, 460, 470], "needs_spot": true}})"),
+             replyOf(R"({"answer": "b", "visualization": {"scenario": {"parameters":
+                {"strategy": "long_call", "underlying_price": 100, "strike_k1": 100}}}})")});
+        m_service.route("GET", QStringLiteral("/api/auth/session"),
+                        Reply::json(QJsonObject{{QStringLiteral("authenticated"), false}}));
+        ConsoleWindow console(m_service);
+        const auto ask = [&console](const QString& question) {
+            NativeIntelligenceViewModel& assistant = console.assistant();
+            const qsizetype before = assistant.turns().size();
+            QTest::keyClick(&console.window, Qt::Key_1, Qt::ControlModifier);
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            QTest::keyClicks(focused, question);
+            QTest::keyClick(focused, Qt::Key_Return);
+            QTRY_COMPARE(assistant.turns().size(), before + 1);
+        };
+        const auto press = [&console](const QString& objectName) {
+            auto* open = console.window.findChildren<QAbstractButton*>(objectName).value(0);
+            QVERIFY2(open, qPrintable(objectName));
+            click(*open);
+        };
+
+        ask(QStringLiteral("Model a SPY condor."));
+        press(QStringLiteral("handoffOpenInModelerButton"));
+        QVERIFY(console.workspace.notice());
+        QVERIFY2(console.workspace.notice()->contains(QStringLiteral("$450.00")),
+                 qPrintable(*console.workspace.notice()));
+
+        ask(QStringLiteral("Model a call."));
+        press(QStringLiteral("exhibitOpenInModelerButton"));
+        QCOMPARE(console.workspace.activeDestination(), ConsoleDestination::modeler);
+        QCOMPARE(console.workspace.laboratory<ModelerLaboratory>()->viewModel().inputs().underlying,
+                 100.0);
+        QVERIFY2(!console.workspace.notice(),
+                 qPrintable(console.workspace.notice().value_or(QString())));
+    }
+
     void citationsTab()
     {
         UrlRecorder desktop({QStringLiteral("http"), QStringLiteral("https")});
