@@ -906,6 +906,41 @@ private slots:
         QTRY_VERIFY(inView());
     }
 
+    // A failed question's card comes into full view, wherever the transcript stood: in an empty
+    // conversation the introduction returns above it when the progress row goes.
+    void failedQuestionComesIntoView()
+    {
+        Reply failure = Reply::json(
+            503, QJsonObject{{QStringLiteral("error"), QStringLiteral("Try again later.")}});
+        failure.delay = 300ms;
+        m_service.route("POST", chatPath, failure);
+        Harness harness(m_service);
+        harness.screen().resize(1020, 700);
+        harness.ask(QStringLiteral("a question the service will not answer"));
+        // Meanwhile a research starter fills the composer, so the question keeps a card of its
+        // own.
+        QTRY_COMPARE(m_service.requestCount(chatPath), 1);
+        auto* tabs =
+            harness.find<ConsoleSegmentedTabStrip>(QStringLiteral("intelligenceSubTabPicker"));
+        click(*tabs->findChild<QAbstractButton*>(QStringLiteral("Research Starters")));
+        QAbstractButton* starter = nullptr;
+        for (QAbstractButton* button :
+             harness.screen().currentStage()->findChildren<QAbstractButton*>())
+            if (button->accessibleName() == QStringLiteral("Covered call decomposition"))
+                starter = button;
+        QVERIFY(starter);
+        click(*starter);
+        QTRY_VERIFY(harness.viewModel.errorMessage().has_value());
+        QWidget* failed = harness.find(QStringLiteral("failedQuestion"));
+        QVERIFY(failed);
+        QScrollArea* area = harness.screen().transcript()->scrollArea();
+        const auto inView = [&] {
+            const QRect shown(failed->mapTo(area->viewport(), QPoint(0, 0)), failed->size());
+            return area->viewport()->rect().contains(shown);
+        };
+        QTRY_VERIFY(inView());
+    }
+
     // At the smallest window, unbroken text (a 500-character address, a hash, a long symbol)
     // wraps inside its card at any character, and the title and badge end with "…" and a tool
     // tip rather than overlap.
