@@ -130,6 +130,20 @@ struct Harness
         QCoreApplication::processEvents();
     }
 
+    // Clicks the "Research Starters" tab, then the starter with this title.
+    void chooseStarter(const QString& title)
+    {
+        auto* tabs = find<ConsoleSegmentedTabStrip>(QStringLiteral("intelligenceSubTabPicker"));
+        QVERIFY(tabs);
+        click(*tabs->findChild<QAbstractButton*>(QStringLiteral("Research Starters")));
+        QAbstractButton* starter = nullptr;
+        for (QAbstractButton* button : screen().currentStage()->findChildren<QAbstractButton*>())
+            if (button->accessibleName() == title)
+                starter = button;
+        QVERIFY2(starter, qPrintable(title));
+        click(*starter);
+    }
+
     QList<IntelligenceTurnCard*> cards() { return screen().transcript()->turnCards(); }
 
     HttpTransport transport;
@@ -175,6 +189,13 @@ private:
         return services;
     }
 };
+
+// Whether the whole widget shows in the scroll area's viewport.
+bool shownWhole(const QScrollArea& area, const QWidget& widget)
+{
+    const QRect shown(widget.mapTo(area.viewport(), QPoint(0, 0)), widget.size());
+    return area.viewport()->rect().contains(shown);
+}
 
 QString labelText(QWidget* root, const QString& objectName)
 {
@@ -757,16 +778,7 @@ private slots:
         QTRY_COMPARE(m_service.requestCount(chatPath), 1);
 
         // Meanwhile a research starter is chosen.
-        auto* tabs =
-            harness.find<ConsoleSegmentedTabStrip>(QStringLiteral("intelligenceSubTabPicker"));
-        click(*tabs->findChild<QAbstractButton*>(QStringLiteral("Research Starters")));
-        QAbstractButton* starter = nullptr;
-        for (QAbstractButton* button :
-             harness.screen().currentStage()->findChildren<QAbstractButton*>())
-            if (button->accessibleName() == QStringLiteral("Iron condor payoff plateau"))
-                starter = button;
-        QVERIFY(starter);
-        click(*starter);
+        harness.chooseStarter(QStringLiteral("Iron condor payoff plateau"));
         const QString prompt =
             QStringLiteral("Model a hypothetical 45-day iron condor and explain where breakevens "
                            "sit relative to the short strikes and wing protection.");
@@ -899,11 +911,7 @@ private slots:
         harness.ask(QStringLiteral("third"));
         QWidget* pending = harness.find(QStringLiteral("pendingTurn"));
         QVERIFY(pending);
-        const auto inView = [&] {
-            const QRect shown(pending->mapTo(area->viewport(), QPoint(0, 0)), pending->size());
-            return area->viewport()->rect().contains(shown);
-        };
-        QTRY_VERIFY(inView());
+        QTRY_VERIFY(shownWhole(*area, *pending));
     }
 
     // A failed question's card comes into full view, wherever the transcript stood: in an empty
@@ -920,25 +928,12 @@ private slots:
         // Meanwhile a research starter fills the composer, so the question keeps a card of its
         // own.
         QTRY_COMPARE(m_service.requestCount(chatPath), 1);
-        auto* tabs =
-            harness.find<ConsoleSegmentedTabStrip>(QStringLiteral("intelligenceSubTabPicker"));
-        click(*tabs->findChild<QAbstractButton*>(QStringLiteral("Research Starters")));
-        QAbstractButton* starter = nullptr;
-        for (QAbstractButton* button :
-             harness.screen().currentStage()->findChildren<QAbstractButton*>())
-            if (button->accessibleName() == QStringLiteral("Covered call decomposition"))
-                starter = button;
-        QVERIFY(starter);
-        click(*starter);
+        harness.chooseStarter(QStringLiteral("Covered call decomposition"));
         QTRY_VERIFY(harness.viewModel.errorMessage().has_value());
         QWidget* failed = harness.find(QStringLiteral("failedQuestion"));
         QVERIFY(failed);
         QScrollArea* area = harness.screen().transcript()->scrollArea();
-        const auto inView = [&] {
-            const QRect shown(failed->mapTo(area->viewport(), QPoint(0, 0)), failed->size());
-            return area->viewport()->rect().contains(shown);
-        };
-        QTRY_VERIFY(inView());
+        QTRY_VERIFY(shownWhole(*area, *failed));
     }
 
     // At the smallest window, unbroken text (a 500-character address, a hash, a long symbol)
