@@ -98,6 +98,7 @@ private slots:
     void cutLabelShowsItsWholeTextAsToolTip_data();
     void cutLabelShowsItsWholeTextAsToolTip();
     void elidingBadgeKeepsItsFirstWord();
+    void longBadgeGivesWayBeforeTheTitle();
 
     void backdropThreadsStartEveryTenPoints_data();
     void backdropThreadsStartEveryTenPoints();
@@ -648,6 +649,26 @@ void tst_ConsoleKit::controlBoundariesStandOutFromTheirCard_data()
 
 // WCAG 1.4.11: the boundary that identifies a control has at least 3:1 against its card. The
 // brightest step along a line across the boundary is measured on what is painted.
+// A service's classification of 200 characters: the badge elides within its share of the header
+// and the title stays whole beside it.
+void tst_ConsoleKit::longBadgeGivesWayBeforeTheTitle()
+{
+    const QString classification =
+        QStringLiteral("Observed and modeled research interpretation ").repeated(5).trimmed();
+    ConsolePanelCard card(QStringLiteral("SPY \u00b7 Research Interpretation"), QString(),
+                          classification, ConsoleTheme::electricBlue());
+    card.resize(760, 200);
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    auto* title = card.findChild<ConsoleTextLabel*>(QStringLiteral("panelTitle"));
+    auto* badge = card.findChild<ConsoleBadge*>(QStringLiteral("panelBadge"));
+    QVERIFY(title && badge);
+    QVERIFY2(title->showsWholeText(title->width()), qPrintable(QString::number(title->width())));
+    QVERIFY2(badge->width() <= 760 * 0.4, qPrintable(QString::number(badge->width())));
+    QVERIFY(badge->geometry().left() > title->geometry().right());
+    QCOMPARE(badge->toolTip(), classification);
+}
+
 void tst_ConsoleKit::controlBoundariesStandOutFromTheirCard()
 {
     QFETCH(ConsoleAppearance, appearance);
