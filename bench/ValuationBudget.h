@@ -14,6 +14,9 @@ namespace ValuationBudget {
 constexpr double frame = 2500;
 // Start-up to the first painted window: about 30 ms.
 constexpr double firstPaint = 10000;
+// A research answer of a megabyte, from its arrival to the screen that shows it: about a second,
+// built in slices between which the window answers input.
+constexpr double largeAnswer = 300000;
 
 // Gives one benchmark a budget of its own in place of its program's, or none (a load that is no
 // frame, reported in valuations only).
