@@ -92,6 +92,9 @@ private slots:
     void ringStandsOutAroundEveryKindOfControl_data();
     void ringStandsOutAroundEveryKindOfControl();
     void ringShowsForTheKeyboardOnly();
+    void ringFollowsItsControlWhenTheLayoutMoves();
+    void ringStaysOffAControlThatLostFocusWhenTheLayoutMoves_data();
+    void ringStaysOffAControlThatLostFocusWhenTheLayoutMoves();
     void tabStripIsOneStopAndArrowsChooseTheTab();
     void arrowsStopAtTheEnds();
 };
@@ -171,6 +174,64 @@ void tst_ConsoleFocus::ringShowsForTheKeyboardOnly()
     QTest::mouseClick(panel.plain, Qt::LeftButton);
     QVERIFY(!panel.ring()->isVisible());
     pressTab(Qt::ShiftModifier);
+    QVERIFY(panel.ring()->isVisible());
+    QCOMPARE(panel.ring()->target(), QApplication::focusWidget());
+}
+
+// A banner that appears above the controls moves them; the ring moves with the control it
+// surrounds.
+void tst_ConsoleFocus::ringFollowsItsControlWhenTheLayoutMoves()
+{
+    Panel panel;
+    QVERIFY(QTest::qWaitForWindowActive(&panel.card));
+    panel.first->setFocus(Qt::MouseFocusReason);
+    pressTab();
+    QWidget* tab = panel.strip->buttonFor(QStringLiteral("surface"));
+    QCOMPARE(panel.ring()->target(), tab);
+    const QPoint before = tab->mapTo(&panel.card, QPoint());
+
+    panel.first->hide();
+    QTRY_VERIFY(tab->mapTo(&panel.card, QPoint()) != before);
+    QVERIFY(panel.ring()->isVisible());
+    QCOMPARE(panel.ring()->target(), tab);
+    const QRect around = panel.ring()->geometry();
+    QVERIFY(around.contains(QRect(tab->mapTo(&panel.card, QPoint()), tab->size())));
+}
+
+void tst_ConsoleFocus::ringStaysOffAControlThatLostFocusWhenTheLayoutMoves_data()
+{
+    QTest::addColumn<QString>("clicked");
+    QTest::newRow("a click in a field") << QStringLiteral("lastField");
+    QTest::newRow("a click on a button") << QStringLiteral("resetButton");
+}
+
+// After a click has ended keyboard navigation, the control that had the ring must not get it
+// back when a banner or a reply moves the layout: the screen would show a ring on one control
+// while the keys go to another.
+void tst_ConsoleFocus::ringStaysOffAControlThatLostFocusWhenTheLayoutMoves()
+{
+    QFETCH(QString, clicked);
+    Panel panel;
+    QVERIFY(QTest::qWaitForWindowActive(&panel.card));
+    panel.first->setFocus(Qt::MouseFocusReason);
+    pressTab();
+    QWidget* tab = panel.strip->buttonFor(QStringLiteral("surface"));
+    QCOMPARE(panel.ring()->target(), tab);
+
+    auto* control = panel.card.findChild<QWidget*>(clicked);
+    QVERIFY(control);
+    QTest::mouseClick(control, Qt::LeftButton);
+    QVERIFY(!panel.ring()->isVisible());
+
+    const QPoint before = tab->mapTo(&panel.card, QPoint());
+    panel.first->hide();
+    QTRY_VERIFY(tab->mapTo(&panel.card, QPoint()) != before);
+    panel.card.resize(panel.card.width() + 40, panel.card.height());
+    QCoreApplication::processEvents();
+    QVERIFY(!panel.ring()->isVisible());
+
+    // Typing goes where the click put the focus, and the keyboard brings the ring back there.
+    pressTab();
     QVERIFY(panel.ring()->isVisible());
     QCOMPARE(panel.ring()->target(), QApplication::focusWidget());
 }
