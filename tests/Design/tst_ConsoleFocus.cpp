@@ -80,6 +80,23 @@ void pressTab(Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
 }
 
+// Tab from the first field lands on the strip's selected tab, which gets the ring.
+QWidget* tabOntoTheStrip(Panel& panel)
+{
+    panel.first->setFocus(Qt::MouseFocusReason);
+    pressTab();
+    return panel.strip->buttonFor(QStringLiteral("surface"));
+}
+
+// Hiding the first field moves every control below it up, as a banner that goes away does;
+// true once `control` has moved.
+bool moveTheControlsUp(Panel& panel, const QWidget* control)
+{
+    const QPoint before = control->mapTo(&panel.card, QPoint());
+    panel.first->hide();
+    return QTest::qWaitFor([&] { return control->mapTo(&panel.card, QPoint()) != before; });
+}
+
 } // namespace
 
 class tst_ConsoleFocus : public QObject
@@ -184,14 +201,10 @@ void tst_ConsoleFocus::ringFollowsItsControlWhenTheLayoutMoves()
 {
     Panel panel;
     QVERIFY(QTest::qWaitForWindowActive(&panel.card));
-    panel.first->setFocus(Qt::MouseFocusReason);
-    pressTab();
-    QWidget* tab = panel.strip->buttonFor(QStringLiteral("surface"));
+    QWidget* tab = tabOntoTheStrip(panel);
     QCOMPARE(panel.ring()->target(), tab);
-    const QPoint before = tab->mapTo(&panel.card, QPoint());
 
-    panel.first->hide();
-    QTRY_VERIFY(tab->mapTo(&panel.card, QPoint()) != before);
+    QVERIFY(moveTheControlsUp(panel, tab));
     QVERIFY(panel.ring()->isVisible());
     QCOMPARE(panel.ring()->target(), tab);
     const QRect around = panel.ring()->geometry();
@@ -213,9 +226,7 @@ void tst_ConsoleFocus::ringStaysOffAControlThatLostFocusWhenTheLayoutMoves()
     QFETCH(QString, clicked);
     Panel panel;
     QVERIFY(QTest::qWaitForWindowActive(&panel.card));
-    panel.first->setFocus(Qt::MouseFocusReason);
-    pressTab();
-    QWidget* tab = panel.strip->buttonFor(QStringLiteral("surface"));
+    QWidget* tab = tabOntoTheStrip(panel);
     QCOMPARE(panel.ring()->target(), tab);
 
     auto* control = panel.card.findChild<QWidget*>(clicked);
@@ -223,9 +234,7 @@ void tst_ConsoleFocus::ringStaysOffAControlThatLostFocusWhenTheLayoutMoves()
     QTest::mouseClick(control, Qt::LeftButton);
     QVERIFY(!panel.ring()->isVisible());
 
-    const QPoint before = tab->mapTo(&panel.card, QPoint());
-    panel.first->hide();
-    QTRY_VERIFY(tab->mapTo(&panel.card, QPoint()) != before);
+    QVERIFY(moveTheControlsUp(panel, tab));
     panel.card.resize(panel.card.width() + 40, panel.card.height());
     QCoreApplication::processEvents();
     QVERIFY(!panel.ring()->isVisible());
