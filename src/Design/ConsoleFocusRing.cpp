@@ -56,7 +56,7 @@ protected:
             // A click ends keyboard navigation, also where it moves no focus (a plain button).
             m_keyboard = false;
             if (m_ring)
-                m_ring->hide();
+                m_ring->release();
             break;
         case QEvent::Move:
         case QEvent::Resize:
@@ -81,11 +81,11 @@ private:
         if (const std::optional<bool> keyboard = fromKeyboard(reason))
             m_keyboard = *keyboard;
         if (m_ring && m_ring->window() != widget->window())
-            m_ring->hide();
+            m_ring->release();
         // A window that holds the focus itself shows no ring (its focus is parked there).
         if (!m_keyboard || widget->isWindow()) {
             if (m_ring)
-                m_ring->hide();
+                m_ring->release();
             return;
         }
         ConsoleFocusRing* ring = ConsoleFocusRing::of(widget->window());
@@ -137,6 +137,14 @@ void ConsoleFocusRing::follow(QWidget* target)
 {
     m_target = target;
     place();
+}
+
+void ConsoleFocusRing::release()
+{
+    // Forgetting the control, not only hiding, keeps a later move or resize of it from
+    // showing the ring again around a control that no longer has the focus.
+    m_target = nullptr;
+    hide();
 }
 
 void ConsoleFocusRing::place()

@@ -47,6 +47,8 @@ private:
 
     explicit ConsoleFocusRing(QWidget* window);
     void follow(QWidget* target);
+    // Hides the ring until focus next arrives by the keyboard.
+    void release();
     void place();
 
     QPointer<QWidget> m_target;

@@ -958,6 +958,32 @@ private slots:
         QCOMPARE(model.savedArtifacts().first().title, QStringLiteral("SYNTH 100 PUT \u00b7 ?"));
     }
 
+    void titlesNameTheStrikeAsValued_data()
+    {
+        QTest::addColumn<double>("strike");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("whole strike") << 100.0 << QStringLiteral("SYNTH 100 PUT");
+        QTest::newRow("half-dollar strike") << 97.5 << QStringLiteral("SYNTH 97.5 PUT");
+        QTest::newRow("quarter strike") << 142.25 << QStringLiteral("SYNTH 142.25 PUT");
+        QTest::newRow("strike just under a whole") << 99.99 << QStringLiteral("SYNTH 99.99 PUT");
+    }
+
+    // A 97.5 strike is a listed contract of its own: the titles must not name the 98 strike.
+    void titlesNameTheStrikeAsValued()
+    {
+        QFETCH(double, strike);
+        QFETCH(QString, heading);
+        SavedResearchStore vault(m_folder->filePath(QStringLiteral("vault")));
+        ViewModel model(factory(), settings());
+        ComparativeValuationResponseDTO response = exhibit();
+        response.artifact.request.strike = strike;
+        model.setCurrentResponse(response);
+        model.saveToConsoleLibrary(vault, {});
+        QCOMPARE(vault.artifacts().first().title, heading + QStringLiteral(" \u00b7 American"));
+        QCOMPARE(model.savedArtifacts().first().title,
+                 heading + QStringLiteral(" \u00b7 american"));
+    }
+
     void aLibraryThatCannotBeWrittenIsNotAnnounced()
     {
         const QString blocker = m_folder->filePath(QStringLiteral("vault-file"));

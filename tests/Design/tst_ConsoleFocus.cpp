@@ -80,6 +80,23 @@ void pressTab(Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
 }
 
+// Tab from the first field lands on the strip's selected tab, which gets the ring.
+QWidget* tabOntoTheStrip(Panel& panel)
+{
+    panel.first->setFocus(Qt::MouseFocusReason);
+    pressTab();
+    return panel.strip->buttonFor(QStringLiteral("surface"));
+}
+
+// Hiding the first field moves every control below it up, as a banner that goes away does;
+// true once `control` has moved.
+bool moveTheControlsUp(Panel& panel, const QWidget* control)
+{
+    const QPoint before = control->mapTo(&panel.card, QPoint());
+    panel.first->hide();
+    return QTest::qWaitFor([&] { return control->mapTo(&panel.card, QPoint()) != before; });
+}
+
 } // namespace
 
 class tst_ConsoleFocus : public QObject
@@ -92,6 +109,9 @@ private slots:
     void ringStandsOutAroundEveryKindOfControl_data();
     void ringStandsOutAroundEveryKindOfControl();
     void ringShowsForTheKeyboardOnly();
+    void ringFollowsItsControlWhenTheLayoutMoves();
+    void ringStaysOffAControlThatLostFocusWhenTheLayoutMoves_data();
+    void ringStaysOffAControlThatLostFocusWhenTheLayoutMoves();
     void tabStripIsOneStopAndArrowsChooseTheTab();
     void arrowsStopAtTheEnds();
 };
@@ -171,6 +191,56 @@ void tst_ConsoleFocus::ringShowsForTheKeyboardOnly()
     QTest::mouseClick(panel.plain, Qt::LeftButton);
     QVERIFY(!panel.ring()->isVisible());
     pressTab(Qt::ShiftModifier);
+    QVERIFY(panel.ring()->isVisible());
+    QCOMPARE(panel.ring()->target(), QApplication::focusWidget());
+}
+
+// A banner that appears above the controls moves them; the ring moves with the control it
+// surrounds.
+void tst_ConsoleFocus::ringFollowsItsControlWhenTheLayoutMoves()
+{
+    Panel panel;
+    QVERIFY(QTest::qWaitForWindowActive(&panel.card));
+    QWidget* tab = tabOntoTheStrip(panel);
+    QCOMPARE(panel.ring()->target(), tab);
+
+    QVERIFY(moveTheControlsUp(panel, tab));
+    QVERIFY(panel.ring()->isVisible());
+    QCOMPARE(panel.ring()->target(), tab);
+    const QRect around = panel.ring()->geometry();
+    QVERIFY(around.contains(QRect(tab->mapTo(&panel.card, QPoint()), tab->size())));
+}
+
+void tst_ConsoleFocus::ringStaysOffAControlThatLostFocusWhenTheLayoutMoves_data()
+{
+    QTest::addColumn<QString>("clicked");
+    QTest::newRow("a click in a field") << QStringLiteral("lastField");
+    QTest::newRow("a click on a button") << QStringLiteral("resetButton");
+}
+
+// After a click has ended keyboard navigation, the control that had the ring must not get it
+// back when a banner or a reply moves the layout: the screen would show a ring on one control
+// while the keys go to another.
+void tst_ConsoleFocus::ringStaysOffAControlThatLostFocusWhenTheLayoutMoves()
+{
+    QFETCH(QString, clicked);
+    Panel panel;
+    QVERIFY(QTest::qWaitForWindowActive(&panel.card));
+    QWidget* tab = tabOntoTheStrip(panel);
+    QCOMPARE(panel.ring()->target(), tab);
+
+    auto* control = panel.card.findChild<QWidget*>(clicked);
+    QVERIFY(control);
+    QTest::mouseClick(control, Qt::LeftButton);
+    QVERIFY(!panel.ring()->isVisible());
+
+    QVERIFY(moveTheControlsUp(panel, tab));
+    panel.card.resize(panel.card.width() + 40, panel.card.height());
+    QCoreApplication::processEvents();
+    QVERIFY(!panel.ring()->isVisible());
+
+    // Typing goes where the click put the focus, and the keyboard brings the ring back there.
+    pressTab();
     QVERIFY(panel.ring()->isVisible());
     QCOMPARE(panel.ring()->target(), QApplication::focusWidget());
 }
