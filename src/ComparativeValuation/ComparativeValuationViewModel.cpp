@@ -844,7 +844,10 @@ bool ComparativeValuationViewModel::restoreFromConsoleArtifact(
     setCurrentResponse(response);
     setLastReplay(std::nullopt);
     setIsOfflineReferenceExhibit(isReferenceExhibit(response));
-    setStatusMessage(QStringLiteral("Restored snapshot: ") + envelope.title);
+    // What was said of the valuation shown before no longer describes the screen; the window's
+    // notice announces the restore, once.
+    setStatusMessage(std::nullopt);
+    setErrorMessage(std::nullopt);
     return true;
 }
 

@@ -390,7 +390,10 @@ bool NimboLabViewModel::restoreFromConsoleArtifact(const ResearchArtifactEnvelop
     setSelectedHorizon(savedView ? m_analysisRequest.horizonSessions
                                  : restored.selectedHorizonSessions);
     setPrimaryEstimator(savedView ? m_analysisRequest.primaryEstimator : restored.activeEstimator);
+    // What was said of the analysis shown before (a failed request, an export) no longer
+    // describes the screen; the window's notice announces the restore.
     setStatusBanner(std::nullopt);
+    setErrorBanner(std::nullopt);
     NimboLabScreenTexts::AnalysisOrigin origin;
     origin.restoredSnapshot = true;
     setAnalysisOrigin(origin);

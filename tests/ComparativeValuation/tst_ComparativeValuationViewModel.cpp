@@ -894,12 +894,16 @@ private slots:
         QCOMPARE(envelope.responseJSON.toUtf8(), ComparativeJSONCodec::encode(shown));
         QCOMPARE(vault.lastError(), std::optional<QString>());
 
-        // A snapshot read back restores the valuation.
+        // A snapshot read back restores the valuation. The error of a run refused before no
+        // longer describes the screen, and the window's notice alone announces the restore.
         ViewModel other(factory(), settings());
+        other.setStrike(0);
+        await(other.evaluate());
+        QVERIFY(other.errorMessage());
         QVERIFY(other.restoreFromConsoleArtifact(envelope));
         QCOMPARE(other.currentResponse()->artifact.request, shown.artifact.request);
-        QCOMPARE(other.statusMessage(),
-                 std::optional(QStringLiteral("Restored snapshot: SYNTH 100 PUT \u00b7 American")));
+        QCOMPARE(other.statusMessage(), std::optional<QString>());
+        QCOMPARE(other.errorMessage(), std::optional<QString>());
     }
 
     // A saved exhibit read back is the exhibit still, from either store; any other valuation is
