@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Design/ConsoleLook.h"
+#include "ValuationBudget.h"
 
 #include <QApplication>
 #include <QImage>
@@ -16,17 +17,12 @@ inline QImage blankFrame(QSize size)
 
 // The main of a program that paints views: a GUI application in the console's look (offscreen
 // unless a platform is named, so the benchmarks run without a display), then the benchmarks the
-// command line selects.
+// command line selects, each against the budget of a frame.
 inline int runWidgetBenchmarks(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ConsoleLook::install();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ValuationBudget::runBenchmarks(argc, argv, ValuationBudget::frame);
 }

@@ -193,6 +193,11 @@ void ConsoleWorkspace::openModeler(const std::optional<ModelerInputs>& inputs,
     auto* modeler = laboratory<ModelerLaboratory>();
     if (!modeler)
         return;
+    // A handed structure replaces the modeler's scenario: what the window said before (above all
+    // a spot an earlier hand-off asked for) no longer describes it. The assistant tells what this
+    // hand-off needs said once it has arrived.
+    if (inputs)
+        setNotice(std::nullopt);
     modeler->takeHandoff(inputs, perspective, prompt, spotAwaitsEntry);
     setActiveDestination(ConsoleDestination::modeler);
 }

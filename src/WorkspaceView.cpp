@@ -142,6 +142,9 @@ void WorkspaceView::installToolbar(QMainWindow& window)
         button->setDefaultAction(action);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setObjectName(name);
+        // No tab stop, as a toolbar's own buttons: the stage header offers the same commands
+        // to the keyboard, and so do their shortcuts.
+        button->setFocusPolicy(Qt::NoFocus);
         return toolbar->addWidget(button);
     };
     m_newSessionButton =

@@ -1,8 +1,12 @@
 // Start-up of the console: from building the application object (composition root, research
 // library load, window, rail and stage) to the first paint of the window, with an empty library
-// and with a library of a thousand snapshots.
+// and with a library of a thousand snapshots; and the first arrival at each laboratory whose
+// bundled data are read then.
+#include "ConsoleWorkspace.h"
 #include "Platform/JsonRecord.h"
 #include "SavedResearch/ResearchArtifactEnvelope.h"
+#include "ValuationBudget.h"
+#include "WorkspaceView.h"
 #include "YarvoMacApp.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -58,6 +63,19 @@ void writeLibrary(const QString& dataHome, int count)
     }
 }
 
+// Builds the console and shows its window, until the window's first paint.
+std::unique_ptr<YarvoMacApp> startToFirstPaint()
+{
+    auto app = std::make_unique<YarvoMacApp>();
+    FirstPaintWatcher watcher;
+    app->window().installEventFilter(&watcher);
+    app->show();
+    while (!watcher.painted)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    app->window().removeEventFilter(&watcher);
+    return app;
+}
+
 void startUpToFirstPaint(benchmark::State& state)
 {
     QTemporaryDir dataHome;
@@ -66,15 +84,64 @@ void startUpToFirstPaint(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        auto app = std::make_unique<YarvoMacApp>();
-        FirstPaintWatcher watcher;
-        app->window().installEventFilter(&watcher);
-        app->show();
-        while (!watcher.painted)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        auto app = startToFirstPaint();
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         app.reset();
         QCoreApplication::processEvents();
+    }
+}
+
+// Stops the clock at the first paint of any widget inside `screen`'s window that is `screen` or
+// lies within it.
+class ScreenPaintWatcher : public QObject
+{
+public:
+    QPointer<QWidget> screen;
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && screen) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && (widget == screen || screen->isAncestorOf(widget)))
+                painted = true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A laboratory opened for the first time after start: its view model reads its bundled data
+// (the position lab's preset bundle, the forecast lab's opening fixture) and its screen is built
+// and painted. (The comparative lab shows its offline exhibit only once its catalogue request
+// has ended, so its arrival is no measure of reading it.) Argument: the destination's place in
+// the rail.
+void firstArrivalAtLaboratory(benchmark::State& state)
+{
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    const auto destination = ConsoleDestination(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto app = startToFirstPaint();
+        auto* workspaceView = static_cast<WorkspaceView*>(app->window().centralWidget());
+        ScreenPaintWatcher arrived;
+        qApp->installEventFilter(&arrived);
+        state.ResumeTiming();
+
+        QElapsedTimer clock;
+        clock.start();
+        app->workspace().setActiveDestination(destination);
+        arrived.screen = workspaceView->activeModuleScreen();
+        while (!arrived.painted)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+
+        state.PauseTiming();
+        qApp->removeEventFilter(&arrived);
+        app.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
     }
 }
 
@@ -86,6 +153,12 @@ BENCHMARK(startUpToFirstPaint)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(8);
+BENCHMARK(firstArrivalAtLaboratory)
+    ->Arg(int(ConsoleDestination::nimboForecast))
+    ->Arg(int(ConsoleDestination::positionAttribution))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(8);
 
 int main(int argc, char** argv)
 {
@@ -94,8 +167,5 @@ int main(int argc, char** argv)
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ValuationBudget::runBenchmarks(argc, argv, ValuationBudget::firstPaint);
 }

@@ -5,57 +5,25 @@
 #include "DerivativesModeler/ModelerPresets.h"
 #include "DerivativesModeler/ModelerSurfaceGrid.h"
 #include "DerivativesModeler/NativeModelerMath.h"
+#include "QuantLibYardstick.h"
+#include "ValuationBudget.h"
 
 #include <benchmark/benchmark.h>
 
-#include <ql/exercise.hpp>
-#include <ql/instruments/vanillaoption.hpp>
-#include <ql/pricingengines/vanilla/analyticeuropeanengine.hpp>
-#include <ql/processes/blackscholesprocess.hpp>
-#include <ql/quotes/simplequote.hpp>
-#include <ql/settings.hpp>
-#include <ql/termstructures/volatility/equityfx/blackconstantvol.hpp>
-#include <ql/termstructures/yield/flatforward.hpp>
-#include <ql/time/calendars/nullcalendar.hpp>
-#include <ql/time/daycounters/actual365fixed.hpp>
-
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
-#include <unistd.h>
-
-namespace ql = QuantLib;
 
 namespace {
 
-struct Contract
-{
-    ModelerOptionRight right;
-    double spot, strike;
-    int days;
-    double sigma, rate, yield;
-};
+using QuantLibYardstick::Contract;
+using QuantLibYardstick::contracts;
 
-// 64 different contracts, so no result can be computed once and reused.
-const std::array<Contract, 64>& contracts()
+ModelerOptionRight rightOf(const Contract& contract)
 {
-    static const std::array<Contract, 64> all = [] {
-        std::array<Contract, 64> list{};
-        for (size_t i = 0; i < list.size(); ++i) {
-            const double spot = 80.0 + 2.5 * double(i % 16);
-            list[i] = Contract{i % 2 == 0 ? ModelerOptionRight::call : ModelerOptionRight::put,
-                               spot,
-                               100.0 + 5.0 * double(i % 5) - 10.0,
-                               int(7 + 11 * (i % 9)),
-                               0.15 + 0.05 * double(i % 7),
-                               0.01 + 0.01 * double(i % 4),
-                               0.005 * double(i % 3)};
-        }
-        return list;
-    }();
-    return all;
+    return contract.isCall ? ModelerOptionRight::call : ModelerOptionRight::put;
 }
 
 const ModelerInputs& ironCondor()
@@ -70,7 +38,7 @@ void BM_ModelerValueAndGreeks(benchmark::State& state)
     for (auto _ : state) {
         const Contract& c = list[i++ & 63];
         const NativeModelerMath::LegValuation result = NativeModelerMath::legValuation(
-            c.right, c.spot, c.strike, c.days / 365.0, c.sigma, c.rate, c.yield);
+            rightOf(c), c.spot, c.strike, c.days / 365.0, c.sigma, c.rate, c.yield);
         benchmark::DoNotOptimize(result);
     }
 }
@@ -109,36 +77,10 @@ BENCHMARK(BM_PlainClosedFormCall)->Unit(benchmark::kNanosecond);
 // value and the Greeks afresh (recalculate), then reads all six.
 void BM_QuantLibValueAndGreeks(benchmark::State& state)
 {
-    const ql::Date today(15, ql::March, 2024);
-    ql::Settings::instance().evaluationDate() = today;
-    const ql::DayCounter dayCounter = ql::Actual365Fixed();
-    std::vector<ql::ext::shared_ptr<ql::VanillaOption>> options;
-    for (const Contract& c : contracts()) {
-        const auto flat = [&](double rate) {
-            return ql::Handle<ql::YieldTermStructure>(
-                ql::ext::make_shared<ql::FlatForward>(today, rate, dayCounter));
-        };
-        const ql::Handle<ql::BlackVolTermStructure> volatility(
-            ql::ext::make_shared<ql::BlackConstantVol>(today, ql::NullCalendar(), c.sigma,
-                                                       dayCounter));
-        const auto process = ql::ext::make_shared<ql::BlackScholesMertonProcess>(
-            ql::Handle<ql::Quote>(ql::ext::make_shared<ql::SimpleQuote>(c.spot)), flat(c.yield),
-            flat(c.rate), volatility);
-        auto option = ql::ext::make_shared<ql::VanillaOption>(
-            ql::ext::make_shared<ql::PlainVanillaPayoff>(
-                c.right == ModelerOptionRight::call ? ql::Option::Call : ql::Option::Put, c.strike),
-            ql::ext::make_shared<ql::EuropeanExercise>(today + c.days));
-        option->setPricingEngine(ql::ext::make_shared<ql::AnalyticEuropeanEngine>(process));
-        options.push_back(option);
-    }
+    QuantLibYardstick::Book book;
     size_t i = 0;
-    for (auto _ : state) {
-        ql::VanillaOption& option = *options[i++ & 63];
-        option.recalculate();
-        const double values[6] = {option.NPV(),   option.delta(), option.gamma(),
-                                  option.theta(), option.vega(),  option.rho()};
-        benchmark::DoNotOptimize(values);
-    }
+    for (auto _ : state)
+        book.value(i++);
 }
 BENCHMARK(BM_QuantLibValueAndGreeks)->Unit(benchmark::kNanosecond);
 
@@ -174,12 +116,12 @@ void BM_PayoffCurvesIronCondor(benchmark::State& state)
 }
 BENCHMARK(BM_PayoffCurvesIronCondor)->Unit(benchmark::kMicrosecond);
 
-// Shows the usual table and keeps each benchmark's CPU time per iteration in nanoseconds.
-class TimeKeepingReporter : public benchmark::ConsoleReporter
+// Shows the table in valuations and keeps each benchmark's CPU time per iteration in nanoseconds.
+class TimeKeepingReporter : public ValuationBudget::Reporter
 {
 public:
-    // Colours only on a terminal, so logs of ./dev bench stay plain text.
-    TimeKeepingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular)
+    explicit TimeKeepingReporter(double secondsPerValuation)
+        : ValuationBudget::Reporter(secondsPerValuation, std::nullopt)
     {
     }
 
@@ -190,7 +132,7 @@ public:
                 m_nanoseconds[run.run_name.function_name] =
                     run.GetAdjustedCPUTime() * 1e9 /
                     benchmark::GetTimeUnitMultiplier(run.time_unit);
-        ConsoleReporter::ReportRuns(runs);
+        ValuationBudget::Reporter::ReportRuns(runs);
     }
 
     std::optional<double> nanoseconds(const std::string& name) const
@@ -210,7 +152,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    TimeKeepingReporter reporter;
+    TimeKeepingReporter reporter(QuantLibYardstick::secondsPerValuation());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

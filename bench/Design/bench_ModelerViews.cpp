@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
@@ -42,13 +43,23 @@ void showDefaultSurface(NativeSurface3DCanvas& canvas)
     canvas.setInspectedCell(14, 10);
 }
 
-// One frame of a drag over a 1440 × 920 canvas: the camera turns, so the 513 cells are
-// projected, sorted and painted again with the zero plane and both cross-sections.
-// Argument: zoom in percent; at 220 the surface spills over the canvas into its rounded corners.
-void BM_SurfaceCanvasDragFrame(benchmark::State& state)
+// Presses on the canvas and moves past the 6-point threshold: from here on it is dragged.
+void startDrag(NativeSurface3DCanvas& canvas)
 {
-    NativeSurface3DCanvas canvas;
-    showDefaultSurface(canvas);
+    const QPointF press(400, 300);
+    const QPointF moved = press + QPointF(20, 0);
+    QMouseEvent down(QEvent::MouseButtonPress, press, canvas.mapToGlobal(press), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&canvas, &down);
+    QMouseEvent move(QEvent::MouseMove, moved, canvas.mapToGlobal(moved), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&canvas, &move);
+}
+
+// Frames of a camera that turns a little every frame, at the zoom in percent of the argument,
+// painted on a 1440 × 920 canvas.
+void turnEveryFrame(benchmark::State& state, NativeSurface3DCanvas& canvas)
+{
     QImage image = blankFrame(frameSize);
     NativeSurface3DGeometry::CameraPose pose;
     pose.zoom = double(state.range(0)) / 100;
@@ -60,7 +71,48 @@ void BM_SurfaceCanvasDragFrame(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * 27 * 19);
 }
+
+// One frame of a drag: the camera turns, so the 513 cells are projected, sorted and painted
+// again with the zero plane and both cross-sections, at the detail of a moving camera.
+// Argument: zoom in percent; at 220 the surface spills over the canvas into its rounded corners.
+void BM_SurfaceCanvasDragFrame(benchmark::State& state)
+{
+    NativeSurface3DCanvas canvas;
+    showDefaultSurface(canvas);
+    startDrag(canvas);
+    if (!canvas.isCameraMoving())
+        state.SkipWithError("the canvas did not take the presses for a drag");
+    turnEveryFrame(state, canvas);
+}
 BENCHMARK(BM_SurfaceCanvasDragFrame)->Arg(100)->Arg(220)->Unit(benchmark::kMillisecond);
+
+// The frame once the camera has settled at a new pose (after a drag, a zoom step or a preset
+// move): the cells in full detail, their outlines included. One such frame ends each move.
+void BM_SurfaceCanvasSettledFrame(benchmark::State& state)
+{
+    NativeSurface3DCanvas canvas;
+    showDefaultSurface(canvas);
+    turnEveryFrame(state, canvas);
+}
+BENCHMARK(BM_SurfaceCanvasSettledFrame)->Arg(100)->Arg(220)->Unit(benchmark::kMillisecond);
+
+// A slider step of the read-out at 220 percent: the inspected cell moves, the settled mesh stays.
+void BM_SurfaceCanvasInspectedCellFrame(benchmark::State& state)
+{
+    NativeSurface3DCanvas canvas;
+    showDefaultSurface(canvas);
+    NativeSurface3DGeometry::CameraPose pose;
+    pose.zoom = 2.2;
+    canvas.setPose(pose);
+    QImage image = blankFrame(frameSize);
+    int column = 0;
+    for (auto _ : state) {
+        canvas.setInspectedCell(column++ % 28, 10);
+        QPainter painter(&image);
+        canvas.render(painter);
+    }
+}
+BENCHMARK(BM_SurfaceCanvasInspectedCellFrame)->Unit(benchmark::kMillisecond);
 
 // A repaint with nothing changed (an expose, a palette change): the cached scene is painted.
 void BM_SurfaceCanvasCachedFrame(benchmark::State& state)
@@ -86,6 +138,7 @@ void BM_SurfaceViewFullPaint(benchmark::State& state)
     view.setInspectCol(grid.nearestCol(openingInputs().underlying));
     view.resize(frameSize);
     view.show();
+    startDrag(*view.canvas());
     QImage image = blankFrame(frameSize);
     NativeSurface3DGeometry::CameraPose pose;
     for (auto _ : state) {

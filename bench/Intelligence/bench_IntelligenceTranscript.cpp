@@ -115,6 +115,7 @@ private:
 // drawn.
 void BM_AnswerToFirstFrame(benchmark::State& state)
 {
+    ValuationBudget::setBudget(state, ValuationBudget::largeAnswer);
     AnsweringScreen screen;
     for (auto _ : state) {
         screen.clear(state);
@@ -128,6 +129,7 @@ BENCHMARK(BM_AnswerToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
 // follow-ups, built in slices between the window's events.
 void BM_AnswerToCompleteTranscript(benchmark::State& state)
 {
+    ValuationBudget::setBudget(state, ValuationBudget::largeAnswer);
     AnsweringScreen screen;
     for (auto _ : state) {
         screen.clear(state);

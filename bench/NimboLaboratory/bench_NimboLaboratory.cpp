@@ -22,7 +22,25 @@ NimboLabViewModel& panelViewModel()
     return viewModel;
 }
 
-template <typename Card> void paintFull(benchmark::State& state, bool rebuild)
+// What changes before each paint: nothing, the horizon (21 and 5 in turn) or the calibration
+// switch.
+enum class Change
+{
+    none,
+    horizon,
+    calibration,
+};
+
+void apply(Change change)
+{
+    NimboLabViewModel& viewModel = panelViewModel();
+    if (change == Change::horizon)
+        viewModel.setSelectedHorizon(viewModel.selectedHorizon() == 21 ? 5 : 21);
+    else if (change == Change::calibration)
+        viewModel.setUseCalibratedIntervals(!viewModel.useCalibratedIntervals());
+}
+
+template <typename Card> void paintFull(benchmark::State& state, Change change)
 {
     // As the default window's stage lays it out: the stage's width, the card's own height.
     Card card(panelViewModel());
@@ -31,8 +49,7 @@ template <typename Card> void paintFull(benchmark::State& state, bool rebuild)
     QCoreApplication::processEvents();
     QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        if (rebuild)
-            panelViewModel().setSelectedHorizon(panelViewModel().selectedHorizon() == 21 ? 5 : 21);
+        apply(change);
         image.fill(Qt::transparent);
         card.render(&image);
         benchmark::DoNotOptimize(image.bits());
@@ -42,29 +59,38 @@ template <typename Card> void paintFull(benchmark::State& state, bool rebuild)
 // The fan card as a frame paints it: bands, paths, anchor, overlays, marker, chips and legend.
 void BM_FanChartFullPaint(benchmark::State& state)
 {
-    paintFull<NimboTrajectoryFanChart>(state, false);
+    paintFull<NimboTrajectoryFanChart>(state, Change::none);
 }
 BENCHMARK(BM_FanChartFullPaint)->Unit(benchmark::kMillisecond);
 
 // The same after a horizon change: the marks and chips are made again, then painted.
 void BM_FanChartRebuildAndPaint(benchmark::State& state)
 {
-    paintFull<NimboTrajectoryFanChart>(state, true);
+    paintFull<NimboTrajectoryFanChart>(state, Change::horizon);
 }
 BENCHMARK(BM_FanChartRebuildAndPaint)->Unit(benchmark::kMillisecond);
 
 // The accuracy card: coverage bars, 80 origins with their band and misses, the ranking table.
 void BM_AccuracyViewFullPaint(benchmark::State& state)
 {
-    paintFull<NimboCalibrationReliabilityView>(state, false);
+    paintFull<NimboCalibrationReliabilityView>(state, Change::none);
 }
 BENCHMARK(BM_AccuracyViewFullPaint)->Unit(benchmark::kMillisecond);
 
+// After a horizon change: the chips, the coverage bars and the table are made again.
 void BM_AccuracyViewRebuildAndPaint(benchmark::State& state)
 {
-    paintFull<NimboCalibrationReliabilityView>(state, true);
+    paintFull<NimboCalibrationReliabilityView>(state, Change::horizon);
 }
 BENCHMARK(BM_AccuracyViewRebuildAndPaint)->Unit(benchmark::kMillisecond);
+
+// After the calibration switch: the origin timeline's band, realized line and misses are made
+// again.
+void BM_AccuracyViewCalibrationSwitchAndPaint(benchmark::State& state)
+{
+    paintFull<NimboCalibrationReliabilityView>(state, Change::calibration);
+}
+BENCHMARK(BM_AccuracyViewCalibrationSwitchAndPaint)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

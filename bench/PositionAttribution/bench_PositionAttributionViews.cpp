@@ -48,9 +48,11 @@ void BM_ScenarioMatrixPaint(benchmark::State& state)
 }
 BENCHMARK(BM_ScenarioMatrixPaint)->Unit(benchmark::kMillisecond);
 
-// The preset resource as the laboratory reads it at start, on the main thread.
+// The preset resource as the laboratory reads it when it is first opened, on the main thread:
+// part of that first arrival, no frame, so it has no frame budget.
 void BM_LoadBundledPresets(benchmark::State& state)
 {
+    ValuationBudget::setBudget(state, std::nullopt);
     const BundledPresetAttributionClient bundled;
     for (auto _ : state)
         benchmark::DoNotOptimize(bundled.loadPresets());

@@ -121,12 +121,20 @@ const std::optional<QString>& exerciseStyleFact(const ComparativeValuationArtifa
     return artifact.request.contractMetadata.exerciseStyle.value;
 }
 
+// A whole strike without decimals ("100"); any other in its shortest digits ("97.5"), never
+// rounded to a neighbouring strike.
+QString strikeText(double strike)
+{
+    if (!std::isfinite(strike) || strike == std::trunc(strike))
+        return NumberFormat::printfFormat(u"%.0f", strike);
+    return NumberFormat::shortest(strike);
+}
+
 // "SYNTH 100 PUT" of the echoed request.
 QString contractHeading(const ComparativeValuationArtifactDTO& artifact)
 {
     const ComparativeDomainRequestDTO& request = artifact.request;
-    return request.symbol + u' ' + NumberFormat::printfFormat(u"%.0f", request.strike) + u' ' +
-           request.optionType.toUpper();
+    return request.symbol + u' ' + strikeText(request.strike) + u' ' + request.optionType.toUpper();
 }
 
 // The saved list's title: the exercise style as the service wrote it, or "?".
@@ -836,7 +844,10 @@ bool ComparativeValuationViewModel::restoreFromConsoleArtifact(
     setCurrentResponse(response);
     setLastReplay(std::nullopt);
     setIsOfflineReferenceExhibit(isReferenceExhibit(response));
-    setStatusMessage(QStringLiteral("Restored snapshot: ") + envelope.title);
+    // What was said of the valuation shown before no longer describes the screen; the window's
+    // notice announces the restore, once.
+    setStatusMessage(std::nullopt);
+    setErrorMessage(std::nullopt);
     return true;
 }
 

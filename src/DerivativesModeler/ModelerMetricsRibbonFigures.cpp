@@ -54,11 +54,19 @@ ModelerMetricsRibbonFigures ModelerMetricsRibbonFigures::of(const ModelerInputs&
         breakevenText(metrics.breakevens),
         QStringLiteral("Spot ") + ConsoleFormatters::currency(scenarioA.underlying, 2, false),
     };
+    // The tile's three Greeks share one unit and name it. Per share, theta and vega are a few
+    // thousandths of a dollar and need four decimals to show; per contract two suffice, as in
+    // the Greeks table's columns.
+    const bool perContract = f != 1.0;
+    const int sensitivityDecimals = perContract ? 2 : 4;
     figures.netGreeks = {
         QStringLiteral("Net Greeks (\u0394 / \u0398)"),
-        ConsoleFormatters::signedNumber(greeks.delta, 3) + QStringLiteral(" / ") +
-            ConsoleFormatters::signedNumber(greeks.thetaPerDay * f, 2),
-        QStringLiteral("Vega ") + ConsoleFormatters::signedNumber(greeks.vegaPerVolPoint * f, 2) +
+        ConsoleFormatters::signedNumber(greeks.delta * f, perContract ? 2 : 3) +
+            QStringLiteral(" / ") +
+            ConsoleFormatters::signedNumber(greeks.thetaPerDay * f, sensitivityDecimals),
+        (perContract ? QStringLiteral("Per contract \u00b7 Vega ")
+                     : QStringLiteral("Per share \u00b7 Vega ")) +
+            ConsoleFormatters::signedNumber(greeks.vegaPerVolPoint * f, sensitivityDecimals) +
             QStringLiteral(" per 1% IV"),
     };
     return figures;

@@ -6,8 +6,9 @@ struct ModelerInputs;
 struct ModelerMetrics;
 
 // The five tiles of the metrics ribbon for scenario A. The unit multiplier (100 per contract,
-// else 1) scales the entry, the two extremes, theta and vega; delta, the breakevens and the spot
-// are prices or ratios and read the same in both units.
+// else 1) scales the entry, the two extremes and the net Greeks tile as a whole (delta, theta
+// and vega, so that one tile never mixes units; its detail names the unit); the breakevens and
+// the spot are prices and read the same in both units.
 struct ModelerMetricsRibbonFigures
 {
     ModelerTileTexts entry;

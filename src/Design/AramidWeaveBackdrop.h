@@ -3,6 +3,7 @@
 #include "Design/ConsoleAppearance.h"
 
 #include <QColor>
+#include <QImage>
 #include <QLineF>
 #include <QList>
 #include <QWidget>
@@ -27,6 +28,18 @@ public:
     // y < height + 10, each followed by a dark one 5 points lower.
     static QList<Line> lines(const QSizeF& size, ConsoleAppearance appearance);
 
+    // The lines on a transparent image of `size` at `pixelRatio`, as the backdrop shows them.
+    // Below its first quarter-width the weave repeats every 10 points; where that is a whole
+    // number of pixels, only the top is drawn and each row below copies the row 10 points up.
+    static QImage weave(const QSize& size, qreal pixelRatio, ConsoleAppearance appearance);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Kept between paints (a hover over the rail repaints it): made again for another size,
+    // pixel ratio or appearance.
+    QImage m_weave;
+    QSize m_weaveSize;
+    ConsoleAppearance m_weaveAppearance = ConsoleAppearance::light;
 };

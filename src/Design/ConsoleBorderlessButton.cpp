@@ -1,6 +1,7 @@
 #include "Design/ConsoleBorderlessButton.h"
 
 #include "Design/ConsoleCardPainter.h"
+#include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleTheme.h"
 
 #include <QFontMetricsF>
@@ -21,6 +22,7 @@ ConsoleBorderlessButton::ConsoleBorderlessButton(const QString& title, const QFo
                                                  QWidget* parent)
     : ConsolePlainButton(parent), m_color(ConsoleTheme::electricBlue())
 {
+    ConsoleFocusRing::setControlRadius(*this, focusRadius);
     setFont(font);
     setTitle(title);
 }
@@ -59,9 +61,6 @@ QSize ConsoleBorderlessButton::minimumSizeHint() const
 void ConsoleBorderlessButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (showsKeyboardFocus())
-        ConsoleCardPainter::strokeCardBorder(painter, rect(), focusRadius,
-                                             ConsoleTheme::strongHairline().resolved());
     if (isDown())
         painter.setOpacity(pressedOpacity);
     const QColor ink = isEnabled() ? m_color.resolved() : ConsoleTheme::tertiaryInk().resolved();

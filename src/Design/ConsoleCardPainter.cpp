@@ -57,15 +57,12 @@ void paintRaisedPlate(QPainter& painter, const QRectF& rect, qreal radius, qreal
     paintTopBevel(painter, rect, bevelInset);
 }
 
-void paintSegmentPlate(QPainter& painter, const QRectF& rect, qreal radius, bool selected,
-                       bool focused)
+void paintSegmentPlate(QPainter& painter, const QRectF& rect, qreal radius, bool selected)
 {
-    if (selected) {
-        fillCard(painter, rect, radius, ConsoleTheme::surfaceElevated().resolved());
-        strokeCardBorder(painter, rect, radius, ConsoleTheme::strongHairline().resolved());
-    } else if (focused) {
-        strokeCardBorder(painter, rect, radius, ConsoleTheme::hairline().resolved());
-    }
+    if (!selected)
+        return;
+    fillCard(painter, rect, radius, ConsoleTheme::surfaceElevated().resolved());
+    strokeCardBorder(painter, rect, radius, ConsoleTheme::strongHairline().resolved());
 }
 
 } // namespace ConsoleCardPainter

@@ -28,9 +28,7 @@ void paintTopBevel(QPainter& painter, const QRectF& rect, qreal inset);
 void paintRaisedPlate(QPainter& painter, const QRectF& rect, qreal radius, qreal bevelInset);
 
 // The plate of one segment of a segmented control: the elevated surface inside a strong
-// hairline while the segment is selected; otherwise bare, with a hairline only while it shows
-// keyboard focus.
-void paintSegmentPlate(QPainter& painter, const QRectF& rect, qreal radius, bool selected,
-                       bool focused);
+// hairline while the segment is selected; otherwise bare. Focus is the console's focus ring.
+void paintSegmentPlate(QPainter& painter, const QRectF& rect, qreal radius, bool selected);
 
 } // namespace ConsoleCardPainter

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <Qt>
+
+#include <optional>
+
+class QKeyEvent;
 class QWidget;
 
 namespace ConsoleFocus {
@@ -11,5 +16,11 @@ namespace ConsoleFocus {
 // window, where keys change nothing but shortcuts still work, and comes back to the control
 // when it is enabled again, unless the user has put the focus somewhere else meanwhile.
 void setEnabledWhileBusy(QWidget& control, bool enabled);
+
+// Where an arrow key moves the choice in a group that is one Tab stop (a tab strip, the rail):
+// the previous or next of `count` items along the group's `orientation`, or with Home and End
+// the first or last; none for any other key, a key with modifiers, or a move past either end.
+std::optional<qsizetype> arrowTarget(const QKeyEvent& key, qsizetype from, qsizetype count,
+                                     Qt::Orientation orientation);
 
 } // namespace ConsoleFocus

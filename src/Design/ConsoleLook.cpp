@@ -1,5 +1,6 @@
 #include "Design/ConsoleLook.h"
 
+#include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleStyle.h"
 #include "Design/ConsoleSymbol.h"
@@ -119,6 +120,7 @@ void install()
     QApplication::setPalette(palette(currentConsoleAppearance()));
     ConsoleSymbol::installIconTheme();
     repaintOnPaletteChange();
+    ConsoleFocusRing::install();
     QCoreApplication* application = QCoreApplication::instance();
     if (application != nullptr &&
         application->findChild<QObject*>(followerObjectName, Qt::FindDirectChildrenOnly) == nullptr)

@@ -10,8 +10,8 @@ class QObject;
 
 // The console's look applied to the whole application at start: the console's widget style,
 // the system font, a palette built from the console's colours for the appearance the desktop
-// asked for (so standard controls sit well on the console's surfaces), and the symbol icon
-// theme.
+// asked for (so standard controls sit well on the console's surfaces), the symbol icon theme
+// and the focus ring that follows the keyboard (ConsoleFocusRing).
 namespace ConsoleLook {
 
 // Call once, right after the QApplication is constructed. The palette follows later switches

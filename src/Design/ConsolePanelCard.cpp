@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -23,6 +24,8 @@ constexpr int eyebrowToTitle = 3;
 constexpr int minimumHeaderGap = 8 + headerSpacing;
 constexpr qreal cornerRadius = 8.0;
 constexpr qreal bevelInset = 2.0;
+// The most of the header's width a trailing badge takes before it elides.
+constexpr double largestBadgeShare = 0.4;
 
 } // namespace
 
@@ -72,6 +75,17 @@ ConsolePanelCard::ConsolePanelCard(const QString& title, const QString& eyebrow,
 
     setEyebrow(eyebrow);
     setTrailingBadge(trailingBadge);
+}
+
+void ConsolePanelCard::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // A layout shrinks the title and the badge alike; a badge as long as a service's
+    // classification would then cut the title first. The badge takes at most this share of the
+    // header and elides the rest; it never shrinks below its first word.
+    const int header = width() - 2 * inset;
+    m_badge->setMaximumWidth(
+        std::max(m_badge->minimumSizeHint().width(), int(header * largestBadgeShare)));
 }
 
 QString ConsolePanelCard::title() const

@@ -1,6 +1,7 @@
 #include "Design/ConsolePresetRow.h"
 
 #include "Design/ConsoleCardPainter.h"
+#include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
@@ -15,7 +16,6 @@ constexpr int titleToSubtitle = 4;
 constexpr int subtitleLines = 2;
 constexpr qreal cornerRadius = 7.0;
 constexpr qreal pressedOpacity = 0.7;
-constexpr qreal focusRingWidth = 2.0;
 
 // The labels only show; the row takes every click on them.
 ConsoleTextLabel* passiveLabel(const QString& text, const QFont& font, const ConsoleColor& color,
@@ -33,6 +33,7 @@ ConsolePresetRow::ConsolePresetRow(const QString& title, const QString& subtitle
                                    int titleLines, QWidget* parent)
     : ConsolePlainButton(parent), m_titleLine(new QHBoxLayout)
 {
+    ConsoleFocusRing::setControlRadius(*this, cornerRadius);
     setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -71,8 +72,4 @@ void ConsolePresetRow::paintEvent(QPaintEvent*)
     ConsoleCardPainter::strokeCardBorder(
         painter, bounds, cornerRadius,
         (m_selected ? ConsoleTheme::strongHairline() : ConsoleTheme::hairline()).resolved());
-    // A selected row already wears the strong hairline, so focus needs a mark of its own.
-    if (showsKeyboardFocus())
-        ConsoleCardPainter::strokeCardBorder(
-            painter, bounds, cornerRadius, ConsoleTheme::electricBlue().resolved(), focusRingWidth);
 }

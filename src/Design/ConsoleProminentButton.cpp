@@ -1,6 +1,7 @@
 #include "Design/ConsoleProminentButton.h"
 
 #include "Design/ConsoleCardPainter.h"
+#include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
 
@@ -17,7 +18,6 @@ constexpr int extraVerticalPadding = 2;
 constexpr qreal cornerRadius = 6.0;
 constexpr qreal disabledOpacity = 0.45;
 constexpr int pressedDarkening = 115;
-constexpr qreal focusRingWidth = 2.0;
 
 // WCAG relative luminance of an sRGB colour.
 qreal relativeLuminance(const QColor& color)
@@ -45,6 +45,7 @@ ConsoleProminentButton::ConsoleProminentButton(const QString& title, const Conso
                                                QWidget* parent)
     : QPushButton(title, parent), m_tint(tint)
 {
+    ConsoleFocusRing::setControlRadius(*this, cornerRadius);
     setAccessibleName(title);
 }
 
@@ -97,10 +98,6 @@ void ConsoleProminentButton::paintEvent(QPaintEvent*)
     else if (isDown())
         fill = fill.darker(pressedDarkening);
     ConsoleCardPainter::fillCard(painter, rect(), cornerRadius, fill);
-    if ((option.state & QStyle::State_HasFocus) &&
-        (option.state & QStyle::State_KeyboardFocusChange))
-        ConsoleCardPainter::strokeCardBorder(painter, rect(), cornerRadius,
-                                             ConsoleTheme::primaryInk().resolved(), focusRingWidth);
 
     QColor ink = titleColor();
     if (!isEnabled())

@@ -1,6 +1,7 @@
 #include "Design/ConsoleSegmentedTabButton.h"
 
 #include "Design/ConsoleCardPainter.h"
+#include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
@@ -45,6 +46,7 @@ ConsoleSegmentedTabButton::ConsoleSegmentedTabButton(const QString& title,
                                                      QWidget* parent)
     : ConsolePlainButton(parent), m_title(title), m_symbolName(symbolName), m_size(size)
 {
+    ConsoleFocusRing::setControlRadius(*this, metricsOf(size).cornerRadius);
     setAccessibleName(title);
     setCheckable(true);
 }
@@ -83,8 +85,7 @@ void ConsoleSegmentedTabButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const Metrics size = metricsOf(m_size);
     const QRectF bounds = rect();
-    ConsoleCardPainter::paintSegmentPlate(painter, bounds, size.cornerRadius, isSelected(),
-                                          showsKeyboardFocus());
+    ConsoleCardPainter::paintSegmentPlate(painter, bounds, size.cornerRadius, isSelected());
 
     if (isDown())
         painter.setOpacity(pressedOpacity);

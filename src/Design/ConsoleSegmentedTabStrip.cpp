@@ -1,9 +1,12 @@
 #include "Design/ConsoleSegmentedTabStrip.h"
 
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleSegmentedTabButton.h"
 #include "Design/ConsoleTheme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPointer>
 
 namespace {
 
@@ -57,6 +60,7 @@ void ConsoleSegmentedTabStrip::setTabs(const QList<ConsoleSegmentedTab>& tabs)
         button->setObjectName(tab.id);
         const QString id = tab.id;
         connect(button, &QAbstractButton::clicked, this, [this, id] { onTabClicked(id); });
+        button->installEventFilter(this);
         m_row->addWidget(button, 0, Qt::AlignVCenter);
         m_buttons.append(button);
     }
@@ -89,6 +93,38 @@ void ConsoleSegmentedTabStrip::onTabClicked(const QString& id)
 
 void ConsoleSegmentedTabStrip::showSelection()
 {
-    for (qsizetype index = 0; index < m_tabs.size(); ++index)
-        m_buttons.at(index)->setSelected(m_tabs.at(index).id == m_selection);
+    const bool anySelected = buttonFor(m_selection) != nullptr;
+    for (qsizetype index = 0; index < m_tabs.size(); ++index) {
+        const bool selected = m_tabs.at(index).id == m_selection;
+        m_buttons.at(index)->setSelected(selected);
+        // One tab stop for the whole strip: the selected tab.
+        m_buttons.at(index)->setFocusPolicy(selected || (!anySelected && index == 0) ? Qt::TabFocus
+                                                                                     : Qt::NoFocus);
+    }
+}
+
+bool ConsoleSegmentedTabStrip::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const qsizetype from = m_buttons.indexOf(static_cast<ConsoleSegmentedTabButton*>(watched));
+        if (const auto to = ConsoleFocus::arrowTarget(*static_cast<QKeyEvent*>(event), from,
+                                                      m_tabs.size(), Qt::Horizontal)) {
+            if (*to != from)
+                chooseByKey(*to);
+            return true;
+        }
+    }
+    return ConsoleBorderedPlate::eventFilter(watched, event);
+}
+
+void ConsoleSegmentedTabStrip::chooseByKey(qsizetype index)
+{
+    const QString id = m_tabs.at(index).id;
+    // The screen may rebuild the tabs, or more, when a tab is chosen.
+    const QPointer<ConsoleSegmentedTabStrip> self(this);
+    onTabClicked(id);
+    if (!self)
+        return;
+    if (ConsoleSegmentedTabButton* button = buttonFor(id))
+        button->setFocus(Qt::TabFocusReason);
 }

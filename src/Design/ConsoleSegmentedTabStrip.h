@@ -21,6 +21,11 @@ struct ConsoleSegmentedTab
 // is two-way: setSelection() is the program's side and never emits tabActivated; a click is
 // the user's side and emits tabActivated, also when the clicked tab is already selected.
 // Each tab's button carries the tab's id as its objectName.
+//
+// To the keyboard the strip is one stop, as a tab bar is: Tab reaches its selected tab (the
+// first one while none is selected) and leaves the strip with the next Tab; Left and Right
+// move to the neighbouring tab and select it, Home and End to the first and last, each as the
+// user's choice (tabActivated).
 class ConsoleSegmentedTabStrip : public ConsoleBorderedPlate
 {
     Q_OBJECT
@@ -51,8 +56,12 @@ signals:
     // The selection changed, by the user or by setSelection().
     void selectionChanged(const QString& id);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onTabClicked(const QString& id);
+    void chooseByKey(qsizetype index);
     void showSelection();
 
     QList<ConsoleSegmentedTab> m_tabs;

@@ -3,6 +3,7 @@
 #include "Design/ConsoleTheme.h"
 
 #include <QPainter>
+#include <QScrollArea>
 #include <QStyleFactory>
 #include <QStyleOption>
 
@@ -48,9 +49,44 @@ void ConsoleStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
     }
 }
 
+QRect ConsoleStyle::menuArrowRect(const QRect& button)
+{
+    const int left = button.right() + 1 - menuArrowRoom + (menuArrowRoom - menuArrowSize) / 2 - 2;
+    return {left, button.center().y() - menuArrowSize / 2 + 1, menuArrowSize, menuArrowSize};
+}
+
+namespace {
+
+bool popsUpAMenuOnClick(const QStyleOptionToolButton& button)
+{
+    return (button.features & QStyleOptionToolButton::HasMenu) &&
+           !(button.features & QStyleOptionToolButton::MenuButtonPopup);
+}
+
+} // namespace
+
 void ConsoleStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                       QPainter* painter, const QWidget* widget) const
 {
+    const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+    if (control == CC_ToolButton && tool != nullptr && popsUpAMenuOnClick(*tool)) {
+        // The button's plate without its title, then the title beside the arrow's room, then
+        // the arrow in that room.
+        QStyleOptionToolButton plate = *tool;
+        plate.features &= ~QStyleOptionToolButton::HasMenu;
+        plate.text.clear();
+        plate.icon = QIcon();
+        QProxyStyle::drawComplexControl(control, &plate, painter, widget);
+        QStyleOptionToolButton label = *tool;
+        label.features &= ~QStyleOptionToolButton::HasMenu;
+        const int frame = pixelMetric(PM_DefaultFrameWidth, option, widget);
+        label.rect = tool->rect.adjusted(frame, frame, -frame - menuArrowRoom + frame, -frame);
+        drawControl(CE_ToolButtonLabel, &label, painter, widget);
+        QStyleOption arrow = *tool;
+        arrow.rect = menuArrowRect(tool->rect);
+        drawPrimitive(PE_IndicatorArrowDown, &arrow, painter, widget);
+        return;
+    }
     QProxyStyle::drawComplexControl(control, option, painter, widget);
     if (control != CC_Slider)
         return;
@@ -81,10 +117,20 @@ void ConsoleStyle::drawComplexControl(ComplexControl control, const QStyleOption
     painter->restore();
 }
 
+void ConsoleStyle::polish(QWidget* widget)
+{
+    QProxyStyle::polish(widget);
+    if (qobject_cast<QScrollArea*>(widget) != nullptr)
+        widget->setFocusPolicy(Qt::NoFocus);
+}
+
 QSize ConsoleStyle::sizeFromContents(ContentsType type, const QStyleOption* option,
                                      const QSize& contents, const QWidget* widget) const
 {
     QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
+    const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+    if (type == CT_ToolButton && tool != nullptr && popsUpAMenuOnClick(*tool))
+        size.rwidth() += menuArrowRoom;
     if (type == CT_PushButton) {
         const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
         if (button != nullptr && !(button->features & QStyleOptionButton::Flat)) {

@@ -16,6 +16,9 @@ constexpr int preferredCharactersPerLine = 72;
 // A label that cuts over-long words is never narrower than this many average characters.
 constexpr int minimumElidedCharacters = 6;
 
+// How many widths a label remembers its height for before it starts afresh.
+constexpr qsizetype maximumKnownWidths = 16;
+
 QString oneLine(const QString& text)
 {
     QString line = text;
@@ -157,9 +160,16 @@ bool ConsoleTextLabel::hasHeightForWidth() const
 
 int ConsoleTextLabel::heightForWidth(int width) const
 {
+    if (const auto known = m_heightForWidth.constFind(width); known != m_heightForWidth.cend())
+        return *known;
     const qsizetype lines = std::max<qsizetype>(1, layoutLines(width).size());
     const QFontMetricsF metrics(font());
-    return static_cast<int>(std::ceil(metrics.height() + (lines - 1) * metrics.lineSpacing()));
+    const int height =
+        static_cast<int>(std::ceil(metrics.height() + (lines - 1) * metrics.lineSpacing()));
+    if (m_heightForWidth.size() >= maximumKnownWidths)
+        m_heightForWidth.clear();
+    m_heightForWidth.insert(width, height);
+    return height;
 }
 
 void ConsoleTextLabel::changeEvent(QEvent* event)
@@ -272,13 +282,15 @@ ConsoleTextLabel::Line ConsoleTextLabel::fittedSingleLine(qreal width, bool* tru
 
 qreal ConsoleTextLabel::naturalWidth() const
 {
+    if (m_naturalWidth)
+        return *m_naturalWidth;
     const QFontMetricsF metrics(font());
     if (m_maximumLineCount == 1)
-        return metrics.horizontalAdvance(oneLine(m_text));
+        return *(m_naturalWidth = metrics.horizontalAdvance(oneLine(m_text)));
     qreal widest = 0.0;
     for (const QString& paragraph : m_text.split(QLatin1Char('\n')))
         widest = std::max(widest, metrics.horizontalAdvance(paragraph));
-    return widest;
+    return *(m_naturalWidth = widest);
 }
 
 int ConsoleTextLabel::lineHeight() const
@@ -288,6 +300,8 @@ int ConsoleTextLabel::lineHeight() const
 
 void ConsoleTextLabel::textGeometryChanged()
 {
+    m_heightForWidth.clear();
+    m_naturalWidth.reset();
     updateGeometry();
     update();
     showFullTextWhenTruncated();
@@ -296,16 +310,17 @@ void ConsoleTextLabel::textGeometryChanged()
 void ConsoleTextLabel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    showFullTextWhenTruncated();
+    showFullTextWhenTruncated(true);
 }
 
-void ConsoleTextLabel::showFullTextWhenTruncated()
+void ConsoleTextLabel::showFullTextWhenTruncated(bool sized)
 {
     // A tool tip someone else gave the label stays.
     if (!toolTip().isEmpty() && !m_toolTipIsFullText)
         return;
-    // Until a layout gives the label its size, a resize event is still to come.
-    if (testAttribute(Qt::WA_PendingResizeEvent) || !testAttribute(Qt::WA_Resized))
+    // Until a layout gives the label its size, a resize event is still to come. Qt clears the
+    // pending mark only after it delivered that event, so the event itself says the size is in.
+    if (!sized && (testAttribute(Qt::WA_PendingResizeEvent) || !testAttribute(Qt::WA_Resized)))
         return;
     const bool truncated = isTruncated();
     setToolTip(truncated ? m_text : QString());

@@ -2,7 +2,10 @@
 
 #include "Design/ConsoleColor.h"
 
+#include <QHash>
 #include <QWidget>
+
+#include <optional>
 
 // Plain text in one font and an adaptive colour, drawn within a line limit: wrapped over any
 // number of lines, or at most N lines with the last one ended by "…", or one line that may
@@ -72,12 +75,17 @@ private:
     // The lines drawn at a width; `truncated`, when given, tells whether text was left out.
     QList<Line> layoutLines(qreal width, bool* truncated = nullptr) const;
     Line fittedSingleLine(qreal width, bool* truncated = nullptr) const;
-    void showFullTextWhenTruncated();
+    // `sized`: called for the resize that gives the label its size.
+    void showFullTextWhenTruncated(bool sized = false);
     qreal naturalWidth() const;
     int lineHeight() const;
     void textGeometryChanged();
 
     QString m_text;
+    // Layouts ask the same widths over and over while they settle; each text layout shapes the
+    // whole text, so measures are kept until the text, its font or its line rules change.
+    mutable QHash<int, int> m_heightForWidth;
+    mutable std::optional<qreal> m_naturalWidth;
     ConsoleColor m_color;
     int m_maximumLineCount = 0;
     qreal m_minimumScaleFactor = 1.0;

@@ -94,6 +94,19 @@ void ConsoleIdentityStore::storeSecret(const QString& key, const std::optional<Q
     emit storedSecretsChanged();
 }
 
+void ConsoleIdentityStore::tryKeyringAgain()
+{
+    if (!m_secrets->hasGivenUp())
+        return;
+    m_secrets->tryAgain();
+    // What the keyring did not take while it was locked is written now; the first write brings
+    // up its prompt again. Absent values delete nothing: what the keyring holds from an earlier
+    // run was perhaps never read while it was locked.
+    for (const QString& key : {clientIdKey, sessionTokenKey, recoveryKeyKey})
+        if (const std::optional<QString> value = storedSecret(key))
+            m_secrets->write(key, value);
+}
+
 ConsoleSecretStorage::Availability ConsoleIdentityStore::secretsAvailability() const
 {
     return m_secrets->availability();

@@ -47,8 +47,10 @@ public:
     const std::optional<QString>& errorBanner() const { return m_errorBanner; }
     const QUrl& baseURL() const { return m_service.baseURL(); }
 
-    // memoryOnly when no secret store of the desktop answered (the session lasts only until the
-    // console quits); waiting while the store keeps its answer back, as a locked keyring does.
+    // declined when the desktop's keyring stayed locked (its prompt was declined), until the user
+    // tries again; memoryOnly when no secret store of the desktop answered (the session lasts only
+    // until the console quits); waiting while the store keeps its answer back, as a locked keyring
+    // does.
     ConsoleSecretStorage::Availability secretsAvailability() const;
     // False until the secret storage answered the first read. Until then the headers carry only
     // what this run itself stored, and no client id is made (a stored one may still come).
@@ -92,6 +94,10 @@ public:
     QCoro::Task<> recoverWithPassKey(QString typedKey);
     QCoro::Task<> signOut();
     QCoro::Task<> deleteAccount();
+
+    // After the keyring was declined (or was not there): asks it again and writes the secrets
+    // this run holds into it, so that the session is kept once the user unlocks it.
+    void tryKeyringAgain();
 
     // The account screen's own notices (a copied recovery key) go through here too.
     void setStatusBanner(const std::optional<QString>& text);

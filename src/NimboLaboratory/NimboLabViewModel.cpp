@@ -62,8 +62,9 @@ NimboLabViewModel::NimboLabViewModel(std::shared_ptr<NimboLabServicing> client,
                                      std::optional<NimboLabAnalysisResponse> initialAnalysis,
                                      QObject* parent)
     : QObject(parent), m_client(std::move(client)),
-      m_analysis(initialAnalysis ? std::move(*initialAnalysis)
-                                 : NimboLabFixtures::openingAnalysis())
+      m_analysis(initialAnalysis ? DeferredValue(std::move(*initialAnalysis))
+                                 : DeferredValue<NimboLabAnalysisResponse>(
+                                       [] { return NimboLabFixtures::openingAnalysis(); }))
 {
     m_analysisRequest = buildCurrentRequest();
     m_analysisOrigin.openingExhibit = !initialAnalysis;
@@ -152,7 +153,7 @@ void NimboLabViewModel::setAnalysis(const NimboLabAnalysisResponse& analysis)
 
 std::optional<NimboLabScreenTexts::AnalysisNotice> NimboLabViewModel::analysisNotice() const
 {
-    return NimboLabScreenTexts::analysisNotice(m_analysis, m_analysisOrigin);
+    return NimboLabScreenTexts::analysisNotice(*m_analysis, m_analysisOrigin);
 }
 
 void NimboLabViewModel::setAnalysisOrigin(const NimboLabScreenTexts::AnalysisOrigin& origin)
@@ -163,28 +164,28 @@ void NimboLabViewModel::setAnalysisOrigin(const NimboLabScreenTexts::AnalysisOri
 
 const EstimatorLabCard* NimboLabViewModel::activeEstimatorCard() const
 {
-    return NimboLabSelections::activeEstimatorCard(m_analysis, m_primaryEstimator);
+    return NimboLabSelections::activeEstimatorCard(*m_analysis, m_primaryEstimator);
 }
 
 QList<TrajectoryStepPoint> NimboLabViewModel::activeTrajectory() const
 {
-    return NimboLabSelections::activeTrajectory(m_analysis, m_primaryEstimator);
+    return NimboLabSelections::activeTrajectory(*m_analysis, m_primaryEstimator);
 }
 
 const HorizonForecastDetail* NimboLabViewModel::activeHorizonDetail() const
 {
-    return NimboLabSelections::activeHorizonDetail(m_analysis, m_primaryEstimator,
+    return NimboLabSelections::activeHorizonDetail(*m_analysis, m_primaryEstimator,
                                                    m_selectedHorizon);
 }
 
 const DisagreementHorizonSummary* NimboLabViewModel::activeDisagreement() const
 {
-    return NimboLabSelections::activeDisagreement(m_analysis, m_selectedHorizon);
+    return NimboLabSelections::activeDisagreement(*m_analysis, m_selectedHorizon);
 }
 
 QMap<QString, WalkForwardMethodStats> NimboLabViewModel::activeWalkForwardMetrics() const
 {
-    return NimboLabSelections::activeWalkForwardMetrics(m_analysis, m_selectedHorizon);
+    return NimboLabSelections::activeWalkForwardMetrics(*m_analysis, m_selectedHorizon);
 }
 
 std::optional<TrajectoryStepPoint> NimboLabViewModel::hoveredOrSelectedStep() const
@@ -262,8 +263,8 @@ QCoro::Task<> NimboLabViewModel::refreshAnalysis()
     }
     m_analysisRequest = request;
     setAnalysis(result->analysis);
-    if (!NimboLabSelections::eligibleCard(m_analysis, m_primaryEstimator))
-        setPrimaryEstimator(m_analysis.activeEstimator);
+    if (!NimboLabSelections::eligibleCard(*m_analysis, m_primaryEstimator))
+        setPrimaryEstimator(m_analysis->activeEstimator);
     // Confirmations about the analysis that was shown (a restore, an export) are stale now.
     setStatusBanner(std::nullopt);
     NimboLabScreenTexts::AnalysisOrigin origin;
@@ -317,24 +318,24 @@ void NimboLabViewModel::saveToConsoleLibrary(SavedResearchStore& store,
     parameters.primaryEstimator = m_primaryEstimator;
     const QString horizonText = QString::number(m_selectedHorizon);
     const QMap<QString, QString> summary{
-        {QStringLiteral("Mode"), NimboLabModes::rawValue(m_analysis.mode)},
+        {QStringLiteral("Mode"), NimboLabModes::rawValue(m_analysis->mode)},
         {QStringLiteral("Horizon"), horizonText + u'd'},
         {QStringLiteral("Expected \u03c3"),
          detail ? NumberFormat::fixed(detail->annualizedVolPct, 2) + u'%'
                 : QStringLiteral("\u2014")},
-        {QStringLiteral("Method"), m_analysis.resolvedMethod},
+        {QStringLiteral("Method"), m_analysis->resolvedMethod},
     };
-    const QString title = QStringLiteral("Nimbo ") + m_analysis.subject.identifier +
+    const QString title = QStringLiteral("Nimbo ") + m_analysis->subject.identifier +
                           QStringLiteral(" \u00b7 ") + horizonText + QStringLiteral("d (") +
-                          m_analysis.resolvedMethod + u')';
+                          m_analysis->resolvedMethod + u')';
     const QString subtitle =
-        m_analysis.subject.displayName + QStringLiteral(" \u00b7 ") +
+        m_analysis->subject.displayName + QStringLiteral(" \u00b7 ") +
         (detail ? detail->calibrationStatus : QStringLiteral("daily_variance_v1"));
 
     const ResearchSnapshotSave outcome = ResearchSnapshotSave::write(
         store, {laboratoryId, ConsoleDestination::nimboForecast, title, subtitle, summary},
         [&parameters] { return Json::encodePretty(parameters); },
-        [this] { return NimboLabAnalysis::encodePretty(m_analysis); });
+        [this] { return NimboLabAnalysis::encodePretty(*m_analysis); });
     if (!outcome.saved) {
         setErrorBanner(QStringLiteral("Could not save snapshot: ") + outcome.reason);
         return;
@@ -389,7 +390,10 @@ bool NimboLabViewModel::restoreFromConsoleArtifact(const ResearchArtifactEnvelop
     setSelectedHorizon(savedView ? m_analysisRequest.horizonSessions
                                  : restored.selectedHorizonSessions);
     setPrimaryEstimator(savedView ? m_analysisRequest.primaryEstimator : restored.activeEstimator);
+    // What was said of the analysis shown before (a failed request, an export) no longer
+    // describes the screen; the window's notice announces the restore.
     setStatusBanner(std::nullopt);
+    setErrorBanner(std::nullopt);
     NimboLabScreenTexts::AnalysisOrigin origin;
     origin.restoredSnapshot = true;
     setAnalysisOrigin(origin);
@@ -400,11 +404,11 @@ QByteArray NimboLabViewModel::exportData(NimboExportFormat format) const
 {
     switch (format) {
     case NimboExportFormat::json:
-        return NimboLabAnalysis::encodePretty(m_analysis);
+        return NimboLabAnalysis::encodePretty(*m_analysis);
     case NimboExportFormat::markdown:
-        return NimboExportFormatter::markdown(m_analysis, m_selectedHorizon).toUtf8();
+        return NimboExportFormatter::markdown(*m_analysis, m_selectedHorizon).toUtf8();
     case NimboExportFormat::csv:
-        return NimboExportFormatter::walkForwardCSV(m_analysis).toUtf8();
+        return NimboExportFormatter::walkForwardCSV(*m_analysis).toUtf8();
     }
     return QByteArray();
 }
@@ -413,7 +417,7 @@ QString NimboLabViewModel::exportFileName(NimboExportFormat format) const
 {
     // The identifier comes from the service: it names a file, never a path.
     return QStringLiteral("nimbo-forecast-lab-") +
-           ExportFileName::safeStem(m_analysis.subject.identifier.toLower(),
+           ExportFileName::safeStem(m_analysis->subject.identifier.toLower(),
                                     ExportFileName::Letters::anyScript) +
            u'-' + QString::number(m_selectedHorizon) + QStringLiteral("d.") +
            NimboExportFormats::fileExtension(format);
@@ -454,7 +458,7 @@ void NimboLabViewModel::setPasteboardWriter(PasteboardWriter writer)
 
 void NimboLabViewModel::copyDigestToPasteboard()
 {
-    const QString digest = NimboExportFormatter::canonicalDigestHex(m_analysis);
+    const QString digest = NimboExportFormatter::canonicalDigestHex(*m_analysis);
     if (m_pasteboard)
         m_pasteboard(digest);
     setStatusBanner(QStringLiteral("Copied SHA-256 artifact digest ") + digest.left(12) +

@@ -5,6 +5,7 @@
 #include "NimboLaboratory/NimboLabClient.h"
 #include "NimboLaboratory/NimboLabScreenTexts.h"
 #include "NimboLaboratory/NimboLaboratoryTab.h"
+#include "Platform/DeferredValue.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -58,7 +59,7 @@ public:
     void setSelectedTab(NimboLaboratoryTab tab);
     std::optional<qint64> hoveredSession() const { return m_hoveredSession; }
     void setHoveredSession(std::optional<qint64> session);
-    const NimboLabAnalysisResponse& analysis() const { return m_analysis; }
+    const NimboLabAnalysisResponse& analysis() const { return *m_analysis; }
     // True while any refresh runs.
     bool isLoading() const { return m_runningRefreshes > 0; }
     const std::optional<QString>& errorBanner() const { return m_errorBanner; }
@@ -148,7 +149,8 @@ private:
     bool m_includeParameterBootstrap = true;
     NimboLaboratoryTab m_selectedTab = NimboLaboratoryTab::trajectoryAndFan;
     std::optional<qint64> m_hoveredSession;
-    NimboLabAnalysisResponse m_analysis;
+    // The opening fixture is read and decoded when the analysis is first wanted, not at start-up.
+    DeferredValue<NimboLabAnalysisResponse> m_analysis;
     std::optional<QString> m_errorBanner;
     std::optional<QString> m_statusBanner;
 

@@ -11,8 +11,12 @@ namespace {
 const QString emDash = QStringLiteral("\u2014");
 const QString minusSign = QStringLiteral("\u2212");
 
-QString signPrefix(double value, bool plusForPositive)
+// The sign of a value shown as `magnitude` with `decimals`. A negative value that rounds to zero
+// there is shown as zero is, without a sign: never "−$0.00".
+QString signPrefix(double value, const QString& magnitude, int decimals, bool plusForPositive)
 {
+    if (value < 0 && magnitude == NumberFormat::fixed(0.0, decimals))
+        return {};
     if (value < 0)
         return minusSign;
     if (value > 0 && plusForPositive)
@@ -26,14 +30,16 @@ QString currency(std::optional<double> value, int decimals, bool isSigned)
 {
     if (!value || !std::isfinite(*value))
         return emDash;
-    return signPrefix(*value, isSigned) + u'$' + NumberFormat::fixed(std::fabs(*value), decimals);
+    const QString magnitude = NumberFormat::fixed(std::fabs(*value), decimals);
+    return signPrefix(*value, magnitude, decimals, isSigned) + u'$' + magnitude;
 }
 
 QString signedNumber(std::optional<double> value, int decimals)
 {
     if (!value || !std::isfinite(*value))
         return emDash;
-    return signPrefix(*value, true) + NumberFormat::fixed(std::fabs(*value), decimals);
+    const QString magnitude = NumberFormat::fixed(std::fabs(*value), decimals);
+    return signPrefix(*value, magnitude, decimals, true) + magnitude;
 }
 
 } // namespace ConsoleFormatters

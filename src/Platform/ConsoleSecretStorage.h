@@ -24,6 +24,10 @@ public:
         waiting,
         // No secret store of the desktop answered: the values live in memory for this run only.
         memoryOnly,
+        // The desktop's secret store is there but stayed locked: the user declined its password
+        // prompt (or it refused the console access). The values live in memory until the user
+        // tries again (tryAgain()) and unlocks it.
+        declined,
     };
     using Values = QHash<QString, QString>;
 
@@ -37,6 +41,17 @@ public:
     virtual void write(const QString& key, const std::optional<QString>& value) = 0;
 
     Availability availability() const { return m_availability; }
+    // Whether the storage stopped asking the store (memoryOnly or declined).
+    bool hasGivenUp() const
+    {
+        return m_availability == Availability::memoryOnly ||
+               m_availability == Availability::declined;
+    }
+
+    // After the storage gave up: asks the store again from the next request on, as the user
+    // asks when they have unlocked the keyring (or will, at its next prompt). Does nothing while
+    // the store answers.
+    virtual void tryAgain() {}
 
 signals:
     void loaded(const ConsoleSecretStorage::Values& values);

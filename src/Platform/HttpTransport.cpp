@@ -140,6 +140,12 @@ void watchLimits(QNetworkReply* reply, const HttpRequest& request,
     QObject::connect(deadline, &QTimer::timeout, reply, [reply] { stop(reply, "deadline"); });
     deadline->start(request.timeout);
     reply->setReadBufferSize(readAheadBytes);
+    // Qt's HTTP thread learns the limit only once the request has started there, and Qt starts a
+    // request with a body one turn of the event loop after it was made: a limit set before then
+    // never reaches the thread, and the reply is read without one. Giving it again on the next
+    // turn, after that start, holds the server back for posts too.
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(readAheadBytes); }, Qt::QueuedConnection);
     const qint64 cap = request.maximumBodyBytes;
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
                      [reply, cap] { checkHead(reply, cap); });

@@ -1,9 +1,15 @@
 #include "Platform/KeychainConsoleSecretStorage.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QStringDecoder>
 #include <qt6keychain/keychain.h>
 
 namespace {
+
+constexpr int serviceQuestionTimeoutMs = 2000;
 
 // A stored value as text: its bytes as UTF-8, or absent when they are not UTF-8 or empty.
 std::optional<QString> textOf(const QByteArray& data)
@@ -36,7 +42,7 @@ KeychainConsoleSecretStorage::~KeychainConsoleSecretStorage() = default;
 
 void KeychainConsoleSecretStorage::load(const QStringList& keys)
 {
-    if (availability() == Availability::memoryOnly || keys.isEmpty()) {
+    if (hasGivenUp() || keys.isEmpty()) {
         emit loaded({});
         return;
     }
@@ -47,7 +53,7 @@ void KeychainConsoleSecretStorage::load(const QStringList& keys)
 
 void KeychainConsoleSecretStorage::write(const QString& key, const std::optional<QString>& value)
 {
-    if (availability() == Availability::memoryOnly)
+    if (hasGivenUp())
         return;
     // Delete, then add: a value never survives a failed write.
     enqueue({Request::Kind::remove, key, QString()});
@@ -105,7 +111,12 @@ void KeychainConsoleSecretStorage::finished(QKeychain::Job* job, const Request& 
     const QKeychain::Error error = job->error();
     const bool missing = error == QKeychain::EntryNotFound;
     if (error != QKeychain::NoError && !missing) {
-        giveUp();
+        // A keyring that stayed locked is there: the user can unlock it and try again.
+        const bool locked =
+            error == QKeychain::AccessDenied || error == QKeychain::AccessDeniedByUser;
+        giveUp(locked ? Availability::declined : Availability::memoryOnly);
+        if (!locked && error != QKeychain::NoBackendAvailable)
+            askWhetherTheServiceIsThere();
         return;
     }
     if (request.kind == Request::Kind::read && !missing) {
@@ -121,12 +132,41 @@ void KeychainConsoleSecretStorage::finished(QKeychain::Job* job, const Request& 
     startNext();
 }
 
-void KeychainConsoleSecretStorage::giveUp()
+// QtKeychain reports other failures of a running Secret Service as OtherError too, above all a
+// declined prompt to create the first keyring ("Object does not exist at path ..."). A Secret
+// Service on the bus tells them from a desktop without one. Asked without waiting.
+void KeychainConsoleSecretStorage::askWhetherTheServiceIsThere()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    QDBusMessage question = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    question << QStringLiteral("org.freedesktop.secrets");
+    auto* answer =
+        new QDBusPendingCallWatcher(bus.asyncCall(question, serviceQuestionTimeoutMs), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                const QDBusPendingReply<bool> reply = *call;
+                if (reply.isValid() && reply.value() && availability() == Availability::memoryOnly)
+                    setAvailability(Availability::declined);
+            });
+}
+
+void KeychainConsoleSecretStorage::tryAgain()
+{
+    if (hasGivenUp())
+        setAvailability(Availability::persistent);
+}
+
+void KeychainConsoleSecretStorage::giveUp(Availability reason)
 {
     m_queue.clear();
     m_running = false;
     m_patience.stop();
-    setAvailability(Availability::memoryOnly);
+    setAvailability(reason);
     if (m_loadPending) {
         m_loadPending = false;
         emit loaded(std::exchange(m_loadedValues, {}));

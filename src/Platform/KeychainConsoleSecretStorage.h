@@ -14,8 +14,11 @@ class Job;
 // one service name. Requests run one after another in the order they were made and are never
 // waited for: a keyring that asks the user for its password keeps the console running, and
 // reports `waiting` once a request took longer than `patience`. When the Secret Service fails a
-// request (none running, or the user refused to unlock it), the storage says so through
-// `memoryOnly` and stops asking for the rest of the run; no secret ever touches a file.
+// request the storage stops asking and says why: `declined` when the keyring is there but did
+// not open (the user dismissed its password prompt: QtKeychain's AccessDenied or
+// AccessDeniedByUser, or another failure while a Secret Service is on the session bus, as a
+// declined prompt to create the first keyring is), `memoryOnly` where no Secret Service is there.
+// tryAgain() asks again; no secret ever touches a file.
 class KeychainConsoleSecretStorage : public ConsoleSecretStorage
 {
     Q_OBJECT
@@ -30,6 +33,7 @@ public:
 
     void load(const QStringList& keys) override;
     void write(const QString& key, const std::optional<QString>& value) override;
+    void tryAgain() override;
 
 private:
     struct Request
@@ -50,7 +54,8 @@ private:
     void enqueue(Request request);
     void startNext();
     void finished(QKeychain::Job* job, const Request& request);
-    void giveUp();
+    void giveUp(Availability reason);
+    void askWhetherTheServiceIsThere();
 
     QString m_service;
     QQueue<Request> m_queue;

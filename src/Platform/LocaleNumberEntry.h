@@ -4,17 +4,38 @@
 #include <QString>
 #include <optional>
 
-// Numbers in the fields where the user types them, in the user's locale: its decimal separator,
-// minus sign and digits, never a group separator (a field shows what it can read back). Under
-// de_DE 5.5 shows as "5,5" and "5,5" reads as 5.5; under en_US "5,5" is not a number.
+// The one rule for numbers in the fields where the user types them, in every laboratory and
+// sheet: the user's locale's decimal separator, minus sign and digits, never a group separator
+// (a field shows what it can read back). Under de_DE 5.5 shows as "5,5" and "5,5" reads as 5.5,
+// while "5.5" is refused; under en_US "5,5" is refused. Text that is refused is answered with
+// the locale's own example ("write it as 142,5").
 namespace LocaleNumberEntry {
+
+enum class Kind
+{
+    decimal,
+    // A whole number: a decimal that has no fraction ("30", and "30,0" under de_DE).
+    whole
+};
 
 // Fixed point with up to `maximumFractionDigits` decimals, trailing zeros dropped, rounded as C
 // printf rounds (142, 4.5, 147.68); empty for a value that is not finite.
 QString text(double value, int maximumFractionDigits, const QLocale& locale = QLocale());
+// Fixed point with exactly `decimals` decimals ("100,00" under de_DE); empty when not finite.
+QString fixedText(double value, int decimals, const QLocale& locale = QLocale());
 
 // Surrounding white space is ignored; a group separator, a second separator, trailing junk,
 // "nan", "inf" and a value beyond the range of a double read as absent.
 std::optional<double> parse(const QString& text, const QLocale& locale = QLocale());
+// As parse(), and absent for a number with a fraction.
+std::optional<double> parseWhole(const QString& text, const QLocale& locale = QLocale());
+std::optional<double> parse(Kind kind, const QString& text, const QLocale& locale = QLocale());
+
+// Why typed text was refused by a field that keeps its value: "Not a number (write it as
+// 142,5). The value stays." or "Not a whole number (write it as 30). The value stays."
+QString refusal(Kind kind, const QLocale& locale = QLocale());
+// The same for a field that reads an empty text as `fallback`: "Not a number (write it as
+// 142,5, or leave it empty for 100)."
+QString refusal(Kind kind, double fallback, const QLocale& locale = QLocale());
 
 } // namespace LocaleNumberEntry

@@ -16,6 +16,19 @@ QString nonFiniteText(double value)
     return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
 }
 
+// True when the digits shown (before an exponent) are all zero: such a text stands for zero and
+// carries no sign, so a value that rounds away to nothing never reads "-0.00" or "+0.00".
+bool showsZero(QStringView digits)
+{
+    for (const QChar c : digits) {
+        if (c == u'e' || c == u'E')
+            break;
+        if (c.unicode() >= u'1' && c.unicode() <= u'9')
+            return false;
+    }
+    return true;
+}
+
 QString toCharsText(double value, std::chars_format format, int precision)
 {
     // A sign, 309 integer digits, the point and every requested decimal: the widest text any
@@ -89,8 +102,10 @@ QString formatOne(const Conversion& conversion, double value)
         body = toCharsText(magnitude, std::chars_format::general,
                            conversion.precision < 0 ? 6 : std::max(conversion.precision, 1));
 
+    // A negative value that rounds to zero is shown as zero is: never "-0.00".
+    const bool roundsToZero = std::isfinite(magnitude) && showsZero(body);
     QString sign;
-    if (negative)
+    if (negative && !roundsToZero)
         sign = QStringLiteral("-");
     else if (conversion.plus)
         sign = QStringLiteral("+");
@@ -113,8 +128,8 @@ QString fixed(double value, int decimals)
 {
     if (!std::isfinite(value))
         return nonFiniteText(value);
-    const QString sign = std::signbit(value) ? QStringLiteral("-") : QString();
-    return sign + fixedMagnitude(std::fabs(value), std::max(decimals, 0));
+    const QString magnitude = fixedMagnitude(std::fabs(value), std::max(decimals, 0));
+    return std::signbit(value) && !showsZero(magnitude) ? u'-' + magnitude : magnitude;
 }
 
 QString shortest(double value)

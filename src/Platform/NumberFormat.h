@@ -5,7 +5,10 @@
 #include <optional>
 
 // Locale-free number texts. Qt's own formatting rounds ties away from zero ("0.13" for 0.125);
-// the console's texts follow C printf, which rounds the exact binary value half to even.
+// the console's texts follow C printf, which rounds the exact binary value half to even. One
+// rule departs from printf: a negative value that rounds to zero at the precision shown is
+// written as zero is ("0.00" for -0.001 and -0.0, "+0.00" where "+" is asked for), so no figure
+// reads as a negative zero.
 namespace NumberFormat {
 
 // Magnitudes from here on have more integer digits than a double holds exactly and than any
@@ -13,9 +16,9 @@ namespace NumberFormat {
 // to the compact form of six significant digits, "1.79769e+308", as printf's "%g" writes it.
 inline constexpr double compactFrom = 1e15;
 
-// printf("%.<decimals>f"): fixed point, '.' as separator, no grouping; the compact form from
-// compactFrom on. Non-finite values give "nan", "inf" or "-inf" as printf does; callers that show
-// them to users check first.
+// printf("%.<decimals>f"): fixed point, '.' as separator, no grouping, no sign on zero; the
+// compact form from compactFrom on. Non-finite values give "nan", "inf" or "-inf" as printf
+// does; callers that show them to users check first.
 QString fixed(double value, int decimals);
 
 // The shortest text that reads back as the same double ("0.1", "1e+21").

@@ -7,20 +7,34 @@
 
 namespace PositionAttributionCharts {
 
+namespace {
+
+// "+" or "-" before an amount shown as `shown`. An amount that reads as zero takes the sign of
+// zero, "+", also when it is a small loss: never "-$0.00".
+QString dollarSign(double dollars, const QString& shown, int decimals)
+{
+    if (shown == NumberFormat::fixed(0.0, decimals))
+        return QStringLiteral("+");
+    return (dollars < 0 || std::isnan(dollars)) ? QStringLiteral("-") : QStringLiteral("+");
+}
+
+} // namespace
+
 QString formatCompactUSD(double dollars)
 {
-    const QString sign =
-        (dollars < 0 || std::isnan(dollars)) ? QStringLiteral("-") : QStringLiteral("+");
     const double magnitude = std::abs(dollars);
-    if (magnitude >= 1000)
-        return sign + u'$' + NumberFormat::fixed(magnitude / 1000, 1) + u'k';
-    return sign + u'$' + NumberFormat::fixed(magnitude, 0);
+    if (magnitude >= 1000) {
+        const QString thousands = NumberFormat::fixed(magnitude / 1000, 1);
+        return dollarSign(dollars, thousands, 1) + u'$' + thousands + u'k';
+    }
+    const QString whole = NumberFormat::fixed(magnitude, 0);
+    return dollarSign(dollars, whole, 0) + u'$' + whole;
 }
 
 QString signedDollars(double dollars)
 {
-    return (dollars >= 0 ? QStringLiteral("+$") : QStringLiteral("-$")) +
-           NumberFormat::fixed(std::abs(dollars), 2);
+    const QString cents = NumberFormat::fixed(std::abs(dollars), 2);
+    return dollarSign(dollars, cents, 2) + u'$' + cents;
 }
 
 QString greekValue(std::optional<double> value)

@@ -26,10 +26,12 @@ enum class ColorRole
     surfaceElevated
 };
 
-// "+$1.5k", "-$0", "+$999": a sign ("-" below 0 or for NaN, else "+"), "$", then thousands with
-// one decimal from 1000 on, whole dollars below; there is no larger unit.
+// "+$1.5k", "-$12", "+$999", "+$0": a sign ("-" below 0 or for NaN, else "+"; "+" for an amount
+// that rounds to $0), "$", then thousands with one decimal from 1000 on, whole dollars below;
+// there is no larger unit.
 QString formatCompactUSD(double dollars);
-// "+$1234.50", "-$7.13", "+$0.00" (for -0 too): the sign of the value, then its absolute value.
+// "+$1234.50", "-$7.13", "+$0.00" (for -0.004 too): the sign of the value, "+" where it rounds
+// to zero, then its absolute value.
 QString signedDollars(double dollars);
 // "%+.3f", or "Unavailable" for an absent value.
 QString greekValue(std::optional<double> value);

@@ -1,59 +1,39 @@
 #include "PositionAttribution/PositionSheetInput.h"
 
+#include "Platform/LocaleNumberEntry.h"
 #include "Platform/NumberFormat.h"
 
 #include <limits>
 
 namespace PositionSheetInput {
 
-double readReal(const QString& text, double fallback)
+double readReal(const QString& text, double fallback, const QLocale& locale)
 {
-    return parseReal(text).value_or(fallback);
+    return parseReal(text, locale).value_or(fallback);
 }
 
-qint64 readInteger(const QString& text, qint64 fallback)
+qint64 readInteger(const QString& text, qint64 fallback, const QLocale& locale)
 {
-    return parseInteger(text).value_or(fallback);
+    return parseInteger(text, locale).value_or(fallback);
 }
 
-std::optional<double> parseReal(const QString& text)
+std::optional<double> parseReal(const QString& text, const QLocale& locale)
 {
-    if (text.isEmpty() || text != text.trimmed())
+    return LocaleNumberEntry::parse(text, locale);
+}
+
+std::optional<qint64> parseInteger(const QString& text, const QLocale& locale)
+{
+    const std::optional<double> whole = LocaleNumberEntry::parseWhole(text, locale);
+    if (!whole)
         return std::nullopt;
-    return NumberFormat::parseStrict(text);
+    const auto count = NumberFormat::toIntegerInRange(*whole, std::numeric_limits<qint64>::min(),
+                                                      std::numeric_limits<qint64>::max());
+    return count ? std::optional<qint64>(*count) : std::nullopt;
 }
 
-std::optional<qint64> parseInteger(const QString& text)
-{
-    qsizetype position = 0;
-    bool negative = false;
-    if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-')) {
-        negative = text.front() == u'-';
-        position = 1;
-    }
-    if (position == text.size())
-        return std::nullopt;
-    qint64 value = 0;
-    for (; position < text.size(); ++position) {
-        const char16_t c = text[position].unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        const int digit = int(c - u'0');
-        // Accumulate towards the sign so that the most negative value still fits.
-        if (negative) {
-            if (value < (std::numeric_limits<qint64>::min() + digit) / 10)
-                return std::nullopt;
-            value = value * 10 - digit;
-        } else {
-            if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
-                return std::nullopt;
-            value = value * 10 + digit;
-        }
-    }
-    return value;
-}
-
-CheckpointDefaults checkpointDefaults(const PositionEvolutionRequest& request)
+CheckpointDefaults checkpointDefaults(const PositionEvolutionRequest& request,
+                                      const QLocale& locale)
 {
     const MarketObservationCheckpoint* last =
         request.checkpoints.isEmpty() ? nullptr : &request.checkpoints.last();
@@ -63,10 +43,13 @@ CheckpointDefaults checkpointDefaults(const PositionEvolutionRequest& request)
             return (last->*field)->value * scale;
         return fallback;
     };
-    return {NumberFormat::fixed(valueOf(&MarketObservationCheckpoint::underlyingPrice, 1, 100), 2),
-            NumberFormat::fixed(valueOf(&MarketObservationCheckpoint::volatility, 100, 30), 1),
-            NumberFormat::fixed(valueOf(&MarketObservationCheckpoint::riskFreeRate, 100, 4), 2),
-            NumberFormat::fixed(valueOf(&MarketObservationCheckpoint::dividendYield, 100, 0), 2)};
+    const auto text = [&locale](double value, int decimals) {
+        return LocaleNumberEntry::fixedText(value, decimals, locale);
+    };
+    return {text(valueOf(&MarketObservationCheckpoint::underlyingPrice, 1, 100), 2),
+            text(valueOf(&MarketObservationCheckpoint::volatility, 100, 30), 1),
+            text(valueOf(&MarketObservationCheckpoint::riskFreeRate, 100, 4), 2),
+            text(valueOf(&MarketObservationCheckpoint::dividendYield, 100, 0), 2)};
 }
 
 QString spotShockText(double pct)

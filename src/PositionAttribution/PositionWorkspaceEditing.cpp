@@ -39,7 +39,7 @@ QString PositionWorkspaceViewModel::unusedLegId(qint64 number, const QString& su
     for (;; ++number) {
         const QString id = QStringLiteral("leg_") + QString::number(number) + suffix;
         bool used = false;
-        for (const PositionLeg& leg : m_request.position.legs)
+        for (const PositionLeg& leg : m_state->request.position.legs)
             used = used || leg.id() == id;
         if (!used)
             return id;
@@ -51,7 +51,7 @@ QString PositionWorkspaceViewModel::unusedCheckpointId(qint64 number) const
     for (;; ++number) {
         const QString id = QStringLiteral("cp_") + QString::number(number);
         bool used = false;
-        for (const MarketObservationCheckpoint& checkpoint : m_request.checkpoints)
+        for (const MarketObservationCheckpoint& checkpoint : m_state->request.checkpoints)
             used = used || checkpoint.checkpointId == id;
         if (!used)
             return id;
@@ -66,7 +66,7 @@ QCoro::Task<> PositionWorkspaceViewModel::afterEdit()
 
 QCoro::Task<> PositionWorkspaceViewModel::setPricingEngine(AttributionPricingEngine engine)
 {
-    PositionEvolutionRequest request = m_request;
+    PositionEvolutionRequest request = m_state->request;
     request.pricingEngine = engine;
     setRequest(request);
     co_await afterEdit();
@@ -75,10 +75,10 @@ QCoro::Task<> PositionWorkspaceViewModel::setPricingEngine(AttributionPricingEng
 QCoro::Task<> PositionWorkspaceViewModel::addEquityLeg(QString direction, double shares)
 {
     EquityPositionLeg leg;
-    leg.legId = unusedLegId(m_request.position.legs.size() + 1, QStringLiteral("_equity"));
+    leg.legId = unusedLegId(m_state->request.position.legs.size() + 1, QStringLiteral("_equity"));
     leg.direction = direction;
     leg.shares = std::isfinite(shares) ? std::fmax(shares, 1.0) : 1.0;
-    PositionEvolutionRequest request = m_request;
+    PositionEvolutionRequest request = m_state->request;
     request.position.origin = QStringLiteral("hypothetical_manual");
     request.position.legs.append(leg);
     setRequest(request);
@@ -96,10 +96,11 @@ QCoro::Task<> PositionWorkspaceViewModel::addOptionLeg(QString optionType, QStri
     if (!std::isfinite(expirationDays))
         expirationDays = 30;
     expirationDays = std::fmax(std::fmin(expirationDays, farthestDays), -farthestDays);
-    const QDateTime base = m_request.checkpoints.isEmpty() ? QDateTime::currentDateTimeUtc()
-                                                           : m_request.checkpoints.last().timestamp;
+    const QDateTime base = m_state->request.checkpoints.isEmpty()
+                               ? QDateTime::currentDateTimeUtc()
+                               : m_state->request.checkpoints.last().timestamp;
     OptionPositionLeg leg;
-    leg.legId = unusedLegId(m_request.position.legs.size() + 1,
+    leg.legId = unusedLegId(m_state->request.position.legs.size() + 1,
                             u'_' + optionType + u'_' + QString::number(qint64(std::trunc(strike))));
     leg.optionType = optionType;
     leg.strike = std::fmax(strike, 0.5);
@@ -107,7 +108,7 @@ QCoro::Task<> PositionWorkspaceViewModel::addOptionLeg(QString optionType, QStri
     leg.direction = direction;
     leg.quantity = std::max<qint64>(quantity, 1);
     leg.multiplier = 100;
-    PositionEvolutionRequest request = m_request;
+    PositionEvolutionRequest request = m_state->request;
     request.position.origin = QStringLiteral("hypothetical_manual");
     request.position.legs.append(leg);
     setRequest(request);
@@ -116,7 +117,7 @@ QCoro::Task<> PositionWorkspaceViewModel::addOptionLeg(QString optionType, QStri
 
 QCoro::Task<> PositionWorkspaceViewModel::removeLeg(QString legId)
 {
-    PositionEvolutionRequest request = m_request;
+    PositionEvolutionRequest request = m_state->request;
     QList<PositionLeg>& legs = request.position.legs;
     const qsizetype before = legs.size();
     legs.removeIf([&](const PositionLeg& leg) { return leg.id() == legId; });
@@ -142,10 +143,10 @@ QCoro::Task<> PositionWorkspaceViewModel::addCheckpoint(QString label, double da
                                                         double spotPrice, double volatilityPct,
                                                         double ratePct, double dividendYieldPct)
 {
-    if (m_request.checkpoints.isEmpty())
+    if (m_state->request.checkpoints.isEmpty())
         co_return;
-    const qsizetype count = m_request.checkpoints.size();
-    const MarketObservationCheckpoint& last = m_request.checkpoints.last();
+    const qsizetype count = m_state->request.checkpoints.size();
+    const MarketObservationCheckpoint& last = m_state->request.checkpoints.last();
     const double days = clamped(daysAfterLast, 0, farthestDays, 0);
     MarketObservationCheckpoint checkpoint;
     checkpoint.checkpointId = unusedCheckpointId(count);
@@ -161,7 +162,7 @@ QCoro::Task<> PositionWorkspaceViewModel::addCheckpoint(QString label, double da
         userSupplied(clamped(ratePct / 100.0, -0.05, 0.3, -0.05), source, checkpoint.timestamp);
     checkpoint.dividendYield =
         userSupplied(clamped(dividendYieldPct / 100.0, 0, 0.3, 0), source, checkpoint.timestamp);
-    PositionEvolutionRequest request = m_request;
+    PositionEvolutionRequest request = m_state->request;
     request.checkpoints.append(checkpoint);
     setRequest(request);
     co_await afterEdit();
@@ -169,11 +170,11 @@ QCoro::Task<> PositionWorkspaceViewModel::addCheckpoint(QString label, double da
 
 QCoro::Task<> PositionWorkspaceViewModel::supplyHypotheticalAnchorFromTerminal()
 {
-    if (m_request.checkpoints.isEmpty())
+    if (m_state->request.checkpoints.isEmpty())
         co_return;
-    PositionEvolutionRequest request = m_request;
+    PositionEvolutionRequest request = m_state->request;
     MarketObservationCheckpoint& anchor = request.checkpoints.first();
-    const MarketObservationCheckpoint terminal = m_request.checkpoints.last();
+    const MarketObservationCheckpoint terminal = m_state->request.checkpoints.last();
     const QDateTime asOf = anchor.timestamp;
 
     if (!anchor.underlyingPrice && terminal.underlyingPrice)

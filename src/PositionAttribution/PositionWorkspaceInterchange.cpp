@@ -3,6 +3,7 @@
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 
 #include "Platform/ConsoleFormatters.h"
+#include "Platform/OffThread.h"
 #include "PositionAttribution/PositionAttributionClientError.h"
 #include "PositionAttribution/PositionAttributionServing.h"
 #include "PositionAttribution/PositionRecordRendering.h"
@@ -27,6 +28,32 @@ template <typename T> std::optional<T> decodedOrNone(const QByteArray& bytes)
     }
 }
 
+// What an imported file holds, in the order the laboratory recognises its kinds. A payload the
+// service hydrates is named by its kind; nothing set: the format is not recognised.
+struct ImportReading
+{
+    std::optional<PositionResearchRecordExport> record;
+    std::optional<PositionEvolutionRequest> request;
+    std::optional<QString> hydrationKind;
+};
+
+// Pure: it runs on a worker thread.
+ImportReading readImport(const QByteArray& bytes)
+{
+    ImportReading reading;
+    if ((reading.record = decodedOrNone<PositionResearchRecordExport>(bytes)))
+        return reading;
+    if ((reading.request = decodedOrNone<PositionEvolutionRequest>(bytes)))
+        return reading;
+    const QJsonObject payload = Json::Lenient::documentObject(bytes);
+    if (payload.contains(QStringLiteral("natural_bid")) && payload.contains(QStringLiteral("legs")))
+        reading.hydrationKind = QStringLiteral("strategy_analysis");
+    else if (payload.contains(QStringLiteral("underlying_symbol")) &&
+             payload.contains(QStringLiteral("expiration_resolution")))
+        reading.hydrationKind = QStringLiteral("option_model_request");
+    return reading;
+}
+
 QString signedMoney(std::optional<double> value)
 {
     return ConsoleFormatters::currency(value, 2, true);
@@ -36,11 +63,18 @@ QString signedMoney(std::optional<double> value)
 
 QCoro::Task<> PositionWorkspaceViewModel::importJSONData(QByteArray bytes)
 {
-    if (const auto record = decodedOrNone<PositionResearchRecordExport>(bytes)) {
-        co_await importRecord(bytes, *record);
+    QPointer<PositionWorkspaceViewModel> self(this);
+    // A large file is decoded off the window's thread. The future is made before the co_await:
+    // GCC 12 frees a temporary with a destructor inside an awaited expression too early.
+    const QFuture<ImportReading> decoding = OffThread::run([bytes] { return readImport(bytes); });
+    const ImportReading reading = co_await decoding;
+    if (!self)
+        co_return;
+    if (reading.record) {
+        co_await importRecord(bytes, *reading.record);
         co_return;
     }
-    if (const auto request = decodedOrNone<PositionEvolutionRequest>(bytes)) {
+    if (const auto& request = reading.request) {
         ++m_importGeneration;
         setRequest(*request);
         setSelectedPresetId(std::nullopt);
@@ -50,19 +84,9 @@ QCoro::Task<> PositionWorkspaceViewModel::importJSONData(QByteArray bytes)
         co_await evaluatePosition();
         co_return;
     }
-    const QJsonObject payload = Json::Lenient::documentObject(bytes);
-    if (m_liveClient && !payload.isEmpty()) {
-        std::optional<QString> kind;
-        if (payload.contains(QStringLiteral("natural_bid")) &&
-            payload.contains(QStringLiteral("legs")))
-            kind = QStringLiteral("strategy_analysis");
-        else if (payload.contains(QStringLiteral("underlying_symbol")) &&
-                 payload.contains(QStringLiteral("expiration_resolution")))
-            kind = QStringLiteral("option_model_request");
-        if (kind) {
-            co_await hydrate(bytes, *kind);
-            co_return;
-        }
+    if (m_liveClient && reading.hydrationKind) {
+        co_await hydrate(bytes, *reading.hydrationKind);
+        co_return;
     }
     setErrorMessage(unrecognisedFormat);
 }
@@ -144,7 +168,7 @@ QCoro::Task<QByteArray> PositionWorkspaceViewModel::exportPayload(QString format
     QPointer<PositionWorkspaceViewModel> self(this);
     if (m_liveClient && m_connectionMode.isLive()) {
         const std::shared_ptr<PositionAttributionServing> client = m_liveClient;
-        const PositionEvolutionRequest request = m_request;
+        const PositionEvolutionRequest request = m_state->request;
         const std::optional<ScenarioAnalysisRequest> scenario = scenarioRequest();
         beginRequest();
         try {
@@ -213,13 +237,13 @@ QStringList PositionWorkspaceViewModel::snapshotMetricOrder()
 void PositionWorkspaceViewModel::saveToConsoleLibrary(SavedResearchStore& store,
                                                       const NoticeCallback& onNotice)
 {
-    if (!m_report || !m_reportRequest)
+    if (!m_state->report || !m_state->reportRequest)
         return;
     // The snapshot seals the report with the request it was computed from, which is not the one
     // on screen when the position was edited and not computed again.
-    const PositionEvolutionRequest& request = *m_reportRequest;
-    const PositionEvolutionReport& report = *m_report;
-    const bool editedSinceComputed = !(request == m_request);
+    const PositionEvolutionRequest& request = *m_state->reportRequest;
+    const PositionEvolutionReport& report = *m_state->report;
+    const bool editedSinceComputed = !(request == m_state->request);
 
     const auto& breakdown = report.cumulativeBreakdown;
     const QStringList keys = snapshotMetricOrder();
@@ -234,7 +258,7 @@ void PositionWorkspaceViewModel::saveToConsoleLibrary(SavedResearchStore& store,
         QString::number(request.checkpoints.size()) + QStringLiteral(" checkpoints \u00b7 ") +
         Json::enumText(report.pricingEngine);
     // A preset or a saved record sealed as a snapshot must not read as a live computation.
-    const std::optional<QString> origin = PositionFigures::snapshotOrigin(m_figuresSource);
+    const std::optional<QString> origin = PositionFigures::snapshotOrigin(m_state->figuresSource);
     if (origin)
         subtitle += QStringLiteral(" \u00b7 ") + *origin;
     // The snapshot texts keep the laboratory's millisecond timestamps, so a restored exhibit

@@ -47,7 +47,8 @@ PositionWorkspaceViewModel::PositionWorkspaceViewModel(
     std::shared_ptr<PositionAttributionServing> liveClient, QString bundleDirectory,
     QObject* parent)
     : QObject(parent), m_liveClients(std::move(liveClients)),
-      m_bundleDirectory(std::move(bundleDirectory)), m_scenarioDebounce(new QTimer(this))
+      m_bundleDirectory(std::move(bundleDirectory)), m_scenarioDebounce(new QTimer(this)),
+      m_state([this] { return openingState(); })
 {
     m_scenarioDebounce->setSingleShot(true);
     m_scenarioDebounce->setInterval(scenarioDebounceMilliseconds);
@@ -70,18 +71,27 @@ PositionWorkspaceViewModel::PositionWorkspaceViewModel(
             m_connectionMode = AttributionConnectionMode::offlineBundledReplay(notConfiguredReason);
         }
     }
-
-    m_request = builtInManualRequest();
-    std::optional<QString> failure;
-    const QList<PresetExhibit> bundled = readBundledPresets(failure);
-    if (!bundled.isEmpty()) {
-        m_presets = bundled;
-        m_presetsSource = PositionFiguresSource::bundledPreset;
-        applyPresetModel(bundled.first());
-    }
 }
 
 PositionWorkspaceViewModel::~PositionWorkspaceViewModel() = default;
+
+PositionWorkspaceViewModel::PositionState PositionWorkspaceViewModel::openingState() const
+{
+    PositionState state;
+    state.request = builtInManualRequest();
+    std::optional<QString> failure; // no banner at start: the manual request stands in
+    state.presets = readBundledPresets(failure);
+    if (!state.presets.isEmpty()) {
+        const PresetExhibit& first = state.presets.first();
+        state.selectedPresetId = first.presetId;
+        state.request = first.request;
+        state.report = first.report;
+        state.reportRequest = first.request;
+        state.figuresSource = PositionFiguresSource::bundledPreset;
+        state.scenarioReport = first.scenarioReport;
+    }
+    return state;
+}
 
 PositionEvolutionRequest PositionWorkspaceViewModel::builtInManualRequest()
 {
@@ -129,19 +139,19 @@ PositionEvolutionRequest PositionWorkspaceViewModel::builtInManualRequest()
 
 void PositionWorkspaceViewModel::setPresets(const QList<PresetExhibit>& presets)
 {
-    if (assignIfChanged(m_presets, presets))
+    if (assignIfChanged(m_state->presets, presets))
         emit presetsChanged();
 }
 
 void PositionWorkspaceViewModel::setSelectedPresetId(const std::optional<QString>& id)
 {
-    if (assignIfChanged(m_selectedPresetId, id))
+    if (assignIfChanged(m_state->selectedPresetId, id))
         emit selectedPresetIdChanged();
 }
 
 void PositionWorkspaceViewModel::setRequest(const PositionEvolutionRequest& request)
 {
-    if (assignIfChanged(m_request, request))
+    if (assignIfChanged(m_state->request, request))
         emit requestChanged();
 }
 
@@ -150,10 +160,11 @@ void PositionWorkspaceViewModel::setReport(
     const std::optional<PositionEvolutionRequest>& computedFrom, PositionFiguresSource source)
 {
     // The same figures from another source, or for another request, read differently on screen.
-    bool changed = assignIfChanged(m_reportRequest, report ? computedFrom : std::nullopt);
+    bool changed = assignIfChanged(m_state->reportRequest, report ? computedFrom : std::nullopt);
     changed =
-        assignIfChanged(m_figuresSource, report ? source : PositionFiguresSource::none) || changed;
-    changed = assignIfChanged(m_report, report) || changed;
+        assignIfChanged(m_state->figuresSource, report ? source : PositionFiguresSource::none) ||
+        changed;
+    changed = assignIfChanged(m_state->report, report) || changed;
     if (changed)
         emit reportChanged();
 }
@@ -174,7 +185,7 @@ void PositionWorkspaceViewModel::takePresets(const QList<PresetExhibit>& presets
 void PositionWorkspaceViewModel::setScenarioReport(
     const std::optional<ScenarioAnalysisReport>& report)
 {
-    if (assignIfChanged(m_scenarioReport, report))
+    if (assignIfChanged(m_state->scenarioReport, report))
         emit scenarioReportChanged();
 }
 
@@ -243,22 +254,24 @@ void PositionWorkspaceViewModel::setStatusBanner(const std::optional<QString>& t
 std::optional<MarketObservationCheckpoint>
 PositionWorkspaceViewModel::activeAnchorCheckpoint() const
 {
-    return PositionReportViews::anchorCheckpoint(m_request);
+    return PositionReportViews::anchorCheckpoint(m_state->request);
 }
 
 QList<WaterfallComponent> PositionWorkspaceViewModel::activeWaterfall() const
 {
-    return PositionReportViews::activeWaterfall(m_report, m_selectedStepIndex, m_selectedLegId);
+    return PositionReportViews::activeWaterfall(m_state->report, m_selectedStepIndex,
+                                                m_selectedLegId);
 }
 
 std::optional<AttributionBreakdown> PositionWorkspaceViewModel::activeBreakdown() const
 {
-    return PositionReportViews::activeBreakdown(m_report, m_selectedStepIndex, m_selectedLegId);
+    return PositionReportViews::activeBreakdown(m_state->report, m_selectedStepIndex,
+                                                m_selectedLegId);
 }
 
 QList<ApproximationComparison> PositionWorkspaceViewModel::activeApproximations() const
 {
-    return PositionReportViews::activeApproximations(m_report, m_selectedStepIndex);
+    return PositionReportViews::activeApproximations(m_state->report, m_selectedStepIndex);
 }
 
 // --- Requests ----------------------------------------------------------------------------------
@@ -288,15 +301,15 @@ QString PositionWorkspaceViewModel::positionTitle(const PositionEvolutionRequest
 
 PositionSourceStatus PositionWorkspaceViewModel::sourceStatus() const
 {
-    return PositionFigures::status(m_figuresSource, m_connectionMode, m_serviceFailure);
+    return PositionFigures::status(m_state->figuresSource, m_connectionMode, m_serviceFailure);
 }
 
 std::optional<QString> PositionWorkspaceViewModel::staleReportNotice() const
 {
-    if (!m_report || !m_reportRequest || *m_reportRequest == m_request)
+    if (!m_state->report || !m_state->reportRequest || *m_state->reportRequest == m_state->request)
         return std::nullopt;
-    const QString computed = positionTitle(*m_reportRequest);
-    const QString onScreen = positionTitle(m_request);
+    const QString computed = positionTitle(*m_state->reportRequest);
+    const QString onScreen = positionTitle(m_state->request);
     if (computed != onScreen)
         return QStringLiteral("These figures belong to ") + computed + QStringLiteral(", not to ") +
                onScreen + QStringLiteral(", which has not been computed yet.");
@@ -344,26 +357,26 @@ void PositionWorkspaceViewModel::reapplyPreset(const QList<PresetExhibit>& previ
 {
     // The position on screen may be the user's work: it is replaced only while it is still an
     // exhibit (or the untouched manual request).
-    bool unedited = m_request == builtInManualRequest();
+    bool unedited = m_state->request == builtInManualRequest();
     for (const PresetExhibit& exhibit : previous)
-        unedited = unedited || exhibit.request == m_request;
+        unedited = unedited || exhibit.request == m_state->request;
     if (!unedited)
         return;
-    if (m_selectedPresetId)
-        for (const PresetExhibit& preset : m_presets)
-            if (preset.presetId == *m_selectedPresetId) {
+    if (m_state->selectedPresetId)
+        for (const PresetExhibit& preset : m_state->presets)
+            if (preset.presetId == *m_state->selectedPresetId) {
                 applyPresetModel(preset);
                 return;
             }
-    if (!m_presets.isEmpty())
-        applyPresetModel(m_presets.first());
+    if (!m_state->presets.isEmpty())
+        applyPresetModel(m_state->presets.first());
 }
 
 QCoro::Task<> PositionWorkspaceViewModel::loadPresets()
 {
     QPointer<PositionWorkspaceViewModel> self(this);
     const quint64 generation = ++m_presetGeneration;
-    const QList<PresetExhibit> previous = m_presets;
+    const QList<PresetExhibit> previous = m_state->presets;
     const auto loadBundled = [this, &previous] {
         std::optional<QString> failure;
         const QList<PresetExhibit> bundled = readBundledPresets(failure);
@@ -400,7 +413,7 @@ QCoro::Task<> PositionWorkspaceViewModel::loadPresets()
 
 void PositionWorkspaceViewModel::selectPreset(const QString& presetId)
 {
-    for (const PresetExhibit& preset : m_presets) {
+    for (const PresetExhibit& preset : m_state->presets) {
         if (preset.presetId != presetId)
             continue;
         applyPresetModel(preset);
@@ -438,8 +451,8 @@ QCoro::Task<> PositionWorkspaceViewModel::updateEndpoint(QString text)
 
 const PresetExhibit* PositionWorkspaceViewModel::exhibitMatchingRequest() const
 {
-    for (const PresetExhibit& preset : m_presets)
-        if (preset.request == m_request)
+    for (const PresetExhibit& preset : m_state->presets)
+        if (preset.request == m_state->request)
             return &preset;
     return nullptr;
 }
@@ -451,9 +464,9 @@ std::optional<ScenarioAnalysisRequest> PositionWorkspaceViewModel::scenarioReque
         return std::nullopt;
     ScenarioAnalysisRequest request;
     request.schemaVersion = QStringLiteral("1.0");
-    request.pricingEngine = m_request.pricingEngine;
-    request.crrSteps = m_request.crrSteps;
-    request.position = m_request.position;
+    request.pricingEngine = m_state->request.pricingEngine;
+    request.crrSteps = m_state->request.crrSteps;
+    request.position = m_state->request.position;
     request.anchorCheckpoint = *anchor;
     request.spotShockPct = m_spotShockPct;
     request.volShiftPts = m_volShiftPts;
@@ -480,11 +493,12 @@ QCoro::Task<> PositionWorkspaceViewModel::evaluatePosition()
     }
 
     const quint64 generation = ++m_evaluationGeneration;
-    const PositionEvolutionRequest sent = m_request;
+    const PositionEvolutionRequest sent = m_state->request;
     const std::shared_ptr<PositionAttributionServing> client = m_liveClient;
     const auto attribution = co_await runRequest<PositionEvolutionReport>(
         [&] { return client->attributePosition(sent); });
-    if (!self || !attribution || generation != m_evaluationGeneration || !(m_request == sent))
+    if (!self || !attribution || generation != m_evaluationGeneration ||
+        !(m_state->request == sent))
         co_return; // a newer evaluation, another endpoint or an edit owns the outcome
     if (!attribution->value) {
         setErrorMessage(attribution->failure);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Architecture/AuthHeaderProvider.h"
+#include "Platform/DeferredValue.h"
 #include "PositionAttribution/AttributionConnectionMode.h"
 #include "PositionAttribution/PositionAttributionServing.h"
 #include "PositionAttribution/PositionFiguresSource.h"
@@ -22,11 +23,12 @@ struct ResearchArtifactEnvelope;
 // the user's step, leg and shock selections, the session shelf and the banners.
 //
 // It starts on the first exhibit of the preset resource (or the built-in manual request) without
-// asking the service anything. Evaluation replays the exhibit whose request equals the one on
-// screen when the service is not used, and otherwise asks the service for the attribution and
-// then the scenarios. Every service request carries a generation: a reply is applied only while
-// it is the newest of its kind, the endpoint is the one it was sent to and the request it
-// answers is still the one on screen. `isLoading` is set while any request runs.
+// asking the service anything; the resource is read when its state is first wanted. Evaluation
+// replays the exhibit whose request equals the one on screen when the service is not used, and
+// otherwise asks the service for the attribution and then the scenarios. Every service request
+// carries a generation: a reply is applied only while it is the newest of its kind, the endpoint is
+// the one it was sent to and the request it answers is still the one on screen. `isLoading` is set
+// while any request runs.
 //
 // Every published property has a getter, a setter that emits `<name>Changed` only on a change,
 // and that signal. Main thread only; operations never fail to their callers (except
@@ -57,14 +59,17 @@ public:
     // "Manual Call Position (NVDA)": the strategy label and the underlying symbol.
     static QString positionTitle(const PositionEvolutionRequest& request);
 
-    const QList<PresetExhibit>& presets() const { return m_presets; }
+    const QList<PresetExhibit>& presets() const { return m_state->presets; }
     void setPresets(const QList<PresetExhibit>& presets);
-    const std::optional<QString>& selectedPresetId() const { return m_selectedPresetId; }
+    const std::optional<QString>& selectedPresetId() const { return m_state->selectedPresetId; }
     void setSelectedPresetId(const std::optional<QString>& id);
-    const PositionEvolutionRequest& request() const { return m_request; }
+    const PositionEvolutionRequest& request() const { return m_state->request; }
     void setRequest(const PositionEvolutionRequest& request);
-    const std::optional<PositionEvolutionReport>& report() const { return m_report; }
-    const std::optional<ScenarioAnalysisReport>& scenarioReport() const { return m_scenarioReport; }
+    const std::optional<PositionEvolutionReport>& report() const { return m_state->report; }
+    const std::optional<ScenarioAnalysisReport>& scenarioReport() const
+    {
+        return m_state->scenarioReport;
+    }
     void setScenarioReport(const std::optional<ScenarioAnalysisReport>& report);
     const AttributionConnectionMode& connectionMode() const { return m_connectionMode; }
     void setConnectionMode(const AttributionConnectionMode& mode);
@@ -91,9 +96,12 @@ public:
 
     bool hasLiveClient() const { return static_cast<bool>(m_liveClient); }
     // The request the shown report was computed from (none without a report).
-    const std::optional<PositionEvolutionRequest>& reportRequest() const { return m_reportRequest; }
+    const std::optional<PositionEvolutionRequest>& reportRequest() const
+    {
+        return m_state->reportRequest;
+    }
     // Where the shown report came from; changes with the report (reportChanged).
-    PositionFiguresSource figuresSource() const { return m_figuresSource; }
+    PositionFiguresSource figuresSource() const { return m_state->figuresSource; }
     // Why the service's last request failed; none once it has answered again or the endpoint
     // changed.
     const std::optional<QString>& serviceFailure() const { return m_serviceFailure; }
@@ -209,15 +217,25 @@ private:
     QString m_bundleDirectory;
     QTimer* m_scenarioDebounce;
 
-    QList<PresetExhibit> m_presets;
-    std::optional<QString> m_selectedPresetId;
-    PositionEvolutionRequest m_request;
-    std::optional<PositionEvolutionReport> m_report;
-    std::optional<PositionEvolutionRequest> m_reportRequest;
-    PositionFiguresSource m_figuresSource = PositionFiguresSource::none;
+    // The exhibits and the position under study with its reports: what the preset resource
+    // decides at start. The resource is read and decoded when this is first wanted (the screen
+    // opening, a snapshot, a test), not at start-up.
+    struct PositionState
+    {
+        QList<PresetExhibit> presets;
+        std::optional<QString> selectedPresetId;
+        PositionEvolutionRequest request;
+        std::optional<PositionEvolutionReport> report;
+        std::optional<PositionEvolutionRequest> reportRequest;
+        PositionFiguresSource figuresSource = PositionFiguresSource::none;
+        std::optional<ScenarioAnalysisReport> scenarioReport;
+    };
+    // The first exhibit of the preset resource, or the built-in manual request without reports.
+    PositionState openingState() const;
+
+    DeferredValue<PositionState> m_state;
     PositionFiguresSource m_presetsSource = PositionFiguresSource::bundledPreset;
     std::optional<QString> m_serviceFailure;
-    std::optional<ScenarioAnalysisReport> m_scenarioReport;
     AttributionConnectionMode m_connectionMode;
     QString m_endpointURLString;
     qint64 m_selectedStepIndex = 0;

@@ -47,15 +47,20 @@ QString stampForFileName(const QDateTime& now)
 } // namespace
 
 SavedResearchStore::SavedResearchStore(const std::optional<QString>& directory, QObject* parent)
-    : QObject(parent)
+    : QObject(parent), m_library(Library{})
 {
     m_defaultLocation = !directory;
     const QString folder = directory ? *directory : defaultDirectory();
     m_storagePath = QDir(folder).filePath(QStringLiteral("library.json"));
-    load();
+    startReadingLibrary();
 }
 
-SavedResearchStore::~SavedResearchStore() = default;
+SavedResearchStore::~SavedResearchStore()
+{
+    // The reader posts its announcement to this store: it must be done before the store goes.
+    if (m_reading.valid())
+        m_reading.wait();
+}
 
 QString SavedResearchStore::defaultDirectory()
 {
@@ -70,26 +75,60 @@ void SavedResearchStore::setFilePanelPresenter(std::shared_ptr<FilePanelPresente
     m_filePanels = std::move(presenter);
 }
 
-void SavedResearchStore::load()
+SavedResearchStore::Library SavedResearchStore::readLibrary(const QString& path)
 {
-    QFile file(m_storagePath);
+    Library library;
+    QFile file(path);
     if (!file.exists())
-        return;
+        return library;
     try {
         if (!file.open(QIODevice::ReadOnly))
             throw Json::DecodeError(file.errorString());
-        m_artifacts = Json::decode<QList<ResearchArtifactEnvelope>>(file.readAll());
+        library.artifacts = Json::decode<QList<ResearchArtifactEnvelope>>(file.readAll());
     } catch (const ConsoleError&) {
-        m_unreadableFileOnDisk = true;
-        m_lastError = QStringLiteral("Could not load saved research library.");
+        library.artifacts.clear();
+        library.unreadableFileOnDisk = true;
+        library.lastError = QStringLiteral("Could not load saved research library.");
     }
+    return library;
+}
+
+void SavedResearchStore::startReadingLibrary()
+{
+    if (!QFile::exists(m_storagePath))
+        return; // nothing to read: the empty library stands
+    // A library of a thousand snapshots takes longer to parse than the whole window takes to
+    // appear, so it is read on a worker thread meanwhile (it touches no object of the store).
+    // Whatever needs the list first waits for the read; the announcement tells the screens.
+    m_reading = std::async(std::launch::async, [this, path = m_storagePath] {
+                    Library library = readLibrary(path);
+                    QMetaObject::invokeMethod(this, &SavedResearchStore::announceLibrary,
+                                              Qt::QueuedConnection);
+                    return library;
+                }).share();
+    m_library = DeferredValue<Library>([reading = m_reading] { return reading.get(); });
+}
+
+bool SavedResearchStore::isLoaded() const
+{
+    return m_library.isLoaded() || !m_reading.valid() ||
+           m_reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void SavedResearchStore::announceLibrary()
+{
+    const Library& library = *m_library;
+    if (!library.artifacts.isEmpty())
+        emit artifactsChanged();
+    if (library.lastError)
+        emit lastErrorChanged();
 }
 
 void SavedResearchStore::setLastError(const std::optional<QString>& error)
 {
-    if (m_lastError == error)
+    if (m_library->lastError == error)
         return;
-    m_lastError = error;
+    m_library->lastError = error;
     emit lastErrorChanged();
 }
 
@@ -97,10 +136,10 @@ void SavedResearchStore::setLastError(const std::optional<QString>& error)
 // the first write it is renamed beside the new file, and the user is told where it went.
 bool SavedResearchStore::setUnreadableFileAside()
 {
-    if (!m_unreadableFileOnDisk)
+    if (!m_library->unreadableFileOnDisk)
         return true;
     if (!QFile::exists(m_storagePath)) {
-        m_unreadableFileOnDisk = false;
+        m_library->unreadableFileOnDisk = false;
         return true;
     }
     const QString asideName = QStringLiteral("library.json.unreadable-") +
@@ -112,7 +151,7 @@ bool SavedResearchStore::setUnreadableFileAside()
                            "not be moved aside, so it was left untouched."));
         return false;
     }
-    m_unreadableFileOnDisk = false;
+    m_library->unreadableFileOnDisk = false;
     setLastError(
         QStringLiteral(
             "Could not load saved research library. The unreadable file was kept as \"%1\".")
@@ -144,8 +183,8 @@ bool SavedResearchStore::commit(QList<ResearchArtifactEnvelope> next)
         setLastError(QStringLiteral("Could not save research library: ") + *failure);
         return false;
     }
-    const bool changed = next != m_artifacts;
-    m_artifacts = std::move(next);
+    const bool changed = next != m_library->artifacts;
+    m_library->artifacts = std::move(next);
     if (changed)
         emit artifactsChanged();
     return true;
@@ -170,14 +209,14 @@ SavedResearchStore::withoutId(QList<ResearchArtifactEnvelope> artifacts, const Q
 
 bool SavedResearchStore::saveNewArtifact(const ResearchArtifactEnvelope& envelope)
 {
-    QList<ResearchArtifactEnvelope> next = m_artifacts;
+    QList<ResearchArtifactEnvelope> next = m_library->artifacts;
     next.prepend(envelope);
     return commit(std::move(next));
 }
 
 bool SavedResearchStore::remove(const ResearchArtifactEnvelope& envelope)
 {
-    return commit(withoutId(m_artifacts, envelope.id));
+    return commit(withoutId(m_library->artifacts, envelope.id));
 }
 
 ResearchArtifactEnvelope SavedResearchStore::decodeVerifiedEnvelope(const QByteArray& bytes)
@@ -202,10 +241,10 @@ ResearchArtifactEnvelope SavedResearchStore::decodeVerifiedEnvelope(const QByteA
 ResearchArtifactEnvelope SavedResearchStore::importJSONData(const QByteArray& bytes)
 {
     ResearchArtifactEnvelope envelope = decodeVerifiedEnvelope(bytes);
-    QList<ResearchArtifactEnvelope> next = withoutId(m_artifacts, envelope.id);
+    QList<ResearchArtifactEnvelope> next = withoutId(m_library->artifacts, envelope.id);
     next.prepend(envelope);
     if (!commit(std::move(next)))
-        throw ConsoleError(m_lastError.value_or(QString()));
+        throw ConsoleError(m_library->lastError.value_or(QString()));
     return envelope;
 }
 
@@ -272,10 +311,10 @@ SavedResearchStore::storeImportedFile(const FileImport::Result& file)
             throw ConsoleError(
                 QStringLiteral("\"%1\": %2").arg(file.fileName, error.description()));
         }
-        QList<ResearchArtifactEnvelope> next = withoutId(m_artifacts, envelope.id);
+        QList<ResearchArtifactEnvelope> next = withoutId(m_library->artifacts, envelope.id);
         next.prepend(envelope);
         if (!commit(std::move(next)))
-            throw ConsoleError(m_lastError.value_or(QString()));
+            throw ConsoleError(m_library->lastError.value_or(QString()));
         setLastError(std::nullopt);
         return envelope;
     } catch (const ConsoleError& error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/DeferredValue.h"
 #include "Platform/FileImport.h"
 #include "SavedResearch/ResearchArtifactEnvelope.h"
 
@@ -7,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -24,13 +26,18 @@ class SavedResearchStore : public QObject
 
 public:
     // No directory: "YarvoConsole/SavedResearch" under the generic data location (which honours
-    // XDG_DATA_HOME), or under the temporary folder when there is none. The file is read here.
+    // XDG_DATA_HOME), or under the temporary folder when there is none. The file is read from
+    // here on, on a worker thread; every operation of the store waits for it when it needs it.
     explicit SavedResearchStore(const std::optional<QString>& directory = std::nullopt,
                                 QObject* parent = nullptr);
     ~SavedResearchStore() override;
 
-    const QList<ResearchArtifactEnvelope>& artifacts() const { return m_artifacts; }
-    const std::optional<QString>& lastError() const { return m_lastError; }
+    const QList<ResearchArtifactEnvelope>& artifacts() const { return m_library->artifacts; }
+    const std::optional<QString>& lastError() const { return m_library->lastError; }
+    // Whether the library file has been read: until then a screen that only shows a count can
+    // show none rather than wait. artifactsChanged (and lastErrorChanged for a file that could
+    // not be read) follow the read.
+    bool isLoaded() const;
     const QString& storageURL() const { return m_storagePath; }
 
     void setFilePanelPresenter(std::shared_ptr<FilePanelPresenter> presenter);
@@ -64,7 +71,17 @@ signals:
     void lastErrorChanged();
 
 private:
-    void load();
+    // What the library file holds, and whether it could be read.
+    struct Library
+    {
+        QList<ResearchArtifactEnvelope> artifacts;
+        std::optional<QString> lastError;
+        bool unreadableFileOnDisk = false;
+    };
+    // Reads and decodes the file; touches nothing shared, so it may run on any thread.
+    static Library readLibrary(const QString& path);
+    void startReadingLibrary();
+    void announceLibrary();
     static ResearchArtifactEnvelope decodeVerifiedEnvelope(const QByteArray& bytes);
     std::optional<ResearchArtifactEnvelope> storeImportedFile(const FileImport::Result& file);
     // Writes the library as `next` and shows it; false, with the list unchanged and the failure
@@ -78,10 +95,9 @@ private:
     // The library's folders readable by their owner alone (0700), whoever made them.
     void narrowLibraryFolders() const;
 
-    QList<ResearchArtifactEnvelope> m_artifacts;
-    std::optional<QString> m_lastError;
+    DeferredValue<Library> m_library;
+    std::shared_future<Library> m_reading;
     QString m_storagePath;
-    bool m_unreadableFileOnDisk = false;
     bool m_defaultLocation = false;
     std::shared_ptr<FilePanelPresenter> m_filePanels;
 };

@@ -89,10 +89,8 @@ void AccountStatusPlate::paintEvent(QPaintEvent*)
     const QRectF plate = QRectF(rect());
     ConsoleCardPainter::fillCard(painter, plate, plateRadius,
                                  ConsoleTheme::surfacePrimary().resolved());
-    ConsoleCardPainter::strokeCardBorder(
-        painter, plate, plateRadius,
-        (showsKeyboardFocus() ? ConsoleTheme::electricBlue() : ConsoleTheme::hairline())
-            .resolved());
+    ConsoleCardPainter::strokeCardBorder(painter, plate, plateRadius,
+                                         ConsoleTheme::hairline().resolved());
 
     const QRectF content = plate.adjusted(padding, padding, -padding, -padding);
     const qreal headlineHeight = QFontMetricsF(headlineFont()).height();

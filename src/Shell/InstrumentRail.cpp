@@ -3,6 +3,7 @@
 #include "Architecture/DestinationPresentation.h"
 #include "ConsoleWorkspace.h"
 #include "Design/AramidWeaveBackdrop.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleTextLabel.h"
@@ -13,6 +14,7 @@
 #include "Shell/BrandHeader.h"
 #include "Shell/RailItemButton.h"
 
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -51,6 +53,7 @@ InstrumentRail::InstrumentRail(ConsoleWorkspace& workspace, QWidget* parent)
     auto* plateHolder = new QVBoxLayout;
     plateHolder->setContentsMargins(12, 12, 12, 12);
     m_accountPlate = new AccountStatusPlate(this);
+    m_accountPlate->setFocusPolicy(Qt::NoFocus);
     plateHolder->addWidget(m_accountPlate);
     column->addLayout(plateHolder);
 
@@ -106,6 +109,7 @@ QWidget* InstrumentRail::buildSection(const QString& caption,
         auto* item = new RailItemButton(destination, section);
         connect(item, &QAbstractButton::clicked, this,
                 [this, destination] { m_workspace.setActiveDestination(destination); });
+        item->installEventFilter(this);
         m_items.append(item);
         stack->addWidget(item);
     }
@@ -122,14 +126,41 @@ RailItemButton* InstrumentRail::item(ConsoleDestination destination) const
 
 void InstrumentRail::showActiveDestination()
 {
-    for (RailItemButton* item : m_items)
-        item->setSelected(item->destination() == m_workspace.activeDestination());
+    for (RailItemButton* item : m_items) {
+        const bool selected = item->destination() == m_workspace.activeDestination();
+        item->setSelected(selected);
+        item->setFocusPolicy(selected ? Qt::TabFocus : Qt::NoFocus);
+    }
+}
+
+bool InstrumentRail::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const qsizetype from = m_items.indexOf(static_cast<RailItemButton*>(watched));
+        if (const auto to = ConsoleFocus::arrowTarget(*static_cast<QKeyEvent*>(event), from,
+                                                      m_items.size(), Qt::Vertical)) {
+            if (*to != from)
+                chooseByKey(*to);
+            return true;
+        }
+    }
+    return SurfaceFill::eventFilter(watched, event);
+}
+
+void InstrumentRail::chooseByKey(qsizetype index)
+{
+    RailItemButton* target = m_items.at(index);
+    m_workspace.setActiveDestination(target->destination());
+    // The new screen is built by now; the keyboard stays in the rail.
+    target->setFocus(Qt::TabFocusReason);
 }
 
 void InstrumentRail::showLibraryCount()
 {
+    // The window does not wait for the library file: the count follows when it has been read.
+    const SavedResearchStore& library = m_workspace.savedResearchStore();
     if (RailItemButton* vault = item(ConsoleDestination::savedResearch))
-        vault->setCountBadge(int(m_workspace.savedResearchStore().artifacts().size()));
+        vault->setCountBadge(library.isLoaded() ? int(library.artifacts().size()) : 0);
 }
 
 void InstrumentRail::showSession()

@@ -13,6 +13,11 @@ class RailItemButton;
 // The fixed-width rail on the left of the window: the brand header, the destinations the console
 // shows in their captioned groups (scrolling when the window is short), and the account plate. It
 // keeps no state: it shows the root's active destination, the library's count and the session.
+//
+// To the keyboard the rail is one stop, so that Tab reaches the screen soon: Tab lands on the
+// active destination's item, Up and Down (Home, End) choose the neighbouring destination as a
+// click would, and the next Tab leaves the rail. The account plate is for the pointer: the
+// Account item and its shortcut serve the keyboard.
 class InstrumentRail : public SurfaceFill
 {
     Q_OBJECT
@@ -26,6 +31,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildSections();
@@ -33,6 +39,7 @@ private:
     void showActiveDestination();
     void showLibraryCount();
     void showSession();
+    void chooseByKey(qsizetype index);
 
     ConsoleWorkspace& m_workspace;
     AramidWeaveBackdrop* m_backdrop;

@@ -2,6 +2,7 @@
 
 #include "Architecture/DestinationPresentation.h"
 #include "Design/ConsoleCardPainter.h"
+#include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
@@ -58,6 +59,7 @@ QFont fittedTitleFont(QFont font, const QString& title, qreal width)
 RailItemButton::RailItemButton(ConsoleDestination destination, QWidget* parent)
     : ConsolePlainButton(parent), m_destination(destination)
 {
+    ConsoleFocusRing::setControlRadius(*this, rowRadius);
     setObjectName(DestinationPresentation::railAccessibilityIdentifier(destination));
     setAccessibleName(DestinationPresentation::title(destination));
     setCheckable(false);
@@ -184,9 +186,4 @@ void RailItemButton::paintEvent(QPaintEvent*)
         (m_selected ? ConsoleTheme::primaryInk() : ConsoleTheme::secondaryInk()).resolved());
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(font).elidedText(title, Qt::ElideRight, titleRect.width()));
-
-    if (showsKeyboardFocus()) {
-        ConsoleCardPainter::strokeCardBorder(painter, row, rowRadius,
-                                             ConsoleTheme::electricBlue().resolved());
-    }
 }

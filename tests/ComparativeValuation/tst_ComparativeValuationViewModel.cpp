@@ -894,12 +894,16 @@ private slots:
         QCOMPARE(envelope.responseJSON.toUtf8(), ComparativeJSONCodec::encode(shown));
         QCOMPARE(vault.lastError(), std::optional<QString>());
 
-        // A snapshot read back restores the valuation.
+        // A snapshot read back restores the valuation. The error of a run refused before no
+        // longer describes the screen, and the window's notice alone announces the restore.
         ViewModel other(factory(), settings());
+        other.setStrike(0);
+        await(other.evaluate());
+        QVERIFY(other.errorMessage());
         QVERIFY(other.restoreFromConsoleArtifact(envelope));
         QCOMPARE(other.currentResponse()->artifact.request, shown.artifact.request);
-        QCOMPARE(other.statusMessage(),
-                 std::optional(QStringLiteral("Restored snapshot: SYNTH 100 PUT \u00b7 American")));
+        QCOMPARE(other.statusMessage(), std::optional<QString>());
+        QCOMPARE(other.errorMessage(), std::optional<QString>());
     }
 
     // A saved exhibit read back is the exhibit still, from either store; any other valuation is
@@ -956,6 +960,32 @@ private slots:
                  QStringLiteral("\u2014"));
         QCOMPARE(vault.artifacts().first().title, QStringLiteral("SYNTH 100 PUT \u00b7 Option"));
         QCOMPARE(model.savedArtifacts().first().title, QStringLiteral("SYNTH 100 PUT \u00b7 ?"));
+    }
+
+    void titlesNameTheStrikeAsValued_data()
+    {
+        QTest::addColumn<double>("strike");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("whole strike") << 100.0 << QStringLiteral("SYNTH 100 PUT");
+        QTest::newRow("half-dollar strike") << 97.5 << QStringLiteral("SYNTH 97.5 PUT");
+        QTest::newRow("quarter strike") << 142.25 << QStringLiteral("SYNTH 142.25 PUT");
+        QTest::newRow("strike just under a whole") << 99.99 << QStringLiteral("SYNTH 99.99 PUT");
+    }
+
+    // A 97.5 strike is a listed contract of its own: the titles must not name the 98 strike.
+    void titlesNameTheStrikeAsValued()
+    {
+        QFETCH(double, strike);
+        QFETCH(QString, heading);
+        SavedResearchStore vault(m_folder->filePath(QStringLiteral("vault")));
+        ViewModel model(factory(), settings());
+        ComparativeValuationResponseDTO response = exhibit();
+        response.artifact.request.strike = strike;
+        model.setCurrentResponse(response);
+        model.saveToConsoleLibrary(vault, {});
+        QCOMPARE(vault.artifacts().first().title, heading + QStringLiteral(" \u00b7 American"));
+        QCOMPARE(model.savedArtifacts().first().title,
+                 heading + QStringLiteral(" \u00b7 american"));
     }
 
     void aLibraryThatCannotBeWrittenIsNotAnnounced()

@@ -11,8 +11,10 @@
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Platform/HttpTransport.h"
+#include "Platform/LocaleNumberEntry.h"
 #include "support/FakeResearchService.h"
 #include "support/HostileFiles.h"
+#include "support/LocaleEntryRows.h"
 #include "support/ScriptedFilePanelPresenter.h"
 
 #include <QAbstractButton>
@@ -130,6 +132,40 @@ private:
     {
         chooseTab(QStringLiteral("comparativeSubTabPicker"), ComparativeModuleTabs::rawValue(tab));
         QCOMPARE(screen().activeModuleTab(), tab);
+    }
+
+    void typeUnderTheLocale(LocaleEntryRows::Kind kind)
+    {
+        const auto [locale, typed, read, shown, example, leavesTheField] =
+            LocaleEntryRows::currentRow();
+        const LocaleEntryRows::DefaultLocale userLocale(locale);
+
+        model().setCapabilities(CapabilitiesResponseDTO{});
+        screen();
+        chooseModule(ComparativeModuleTab::parameters);
+        const bool whole = kind == LocaleEntryRows::Kind::whole;
+        const QString name = whole ? QStringLiteral("comparativeHorizonField")
+                                   : QStringLiteral("comparativeRateField");
+        const auto stored = [this, whole] {
+            return whole ? double(model().horizonDays()) : model().riskFreeRatePct();
+        };
+        const double opening = stored();
+        auto* input = find<QLineEdit>(name);
+        QVERIFY(input);
+        QVERIFY(QTest::qWaitForWindowExposed(&screen()));
+        QApplication::setActiveWindow(&screen());
+        QCOMPARE(input->text(), LocaleNumberEntry::text(opening, 4));
+
+        LocaleEntryRows::enterKeys(input, typed,
+                                   leavesTheField ? LocaleEntryRows::Ending::tab
+                                                  : LocaleEntryRows::Ending::returnKey);
+
+        QCOMPARE(stored(), read.value_or(opening));
+        QCOMPARE(input->text(), read ? shown : LocaleNumberEntry::text(opening, 4));
+        auto* message = find<ConsoleTextLabel>(name + QStringLiteral("Message"));
+        QVERIFY(message);
+        QCOMPARE(message->isVisible() ? message->text() : QString(),
+                 read ? QString() : LocaleEntryRows::keptValueRefusal(kind, example));
     }
 
     // Types into a field and commits it with Return.
@@ -527,7 +563,7 @@ private slots:
         QTest::addColumn<double>("stored");
         QTest::addColumn<QString>("message"); // beneath the field; empty: none shown
         const QString notANumber = "Not a number (write it as 142.5). The value stays.";
-        const QString notWhole = "Not a whole number (write it as 365). The value stays.";
+        const QString notWhole = "Not a whole number (write it as 30). The value stays.";
         QTest::newRow("a strike") << "comparativeStrikeField"
                                   << "105.5" << 105.5 << QString();
         QTest::newRow("not a number") << "comparativeStrikeField"
@@ -568,6 +604,21 @@ private slots:
             QVERIFY(!shown->isVisible()); // a number taken ends the message
         }
     }
+
+    // The console's one rule for typed numbers, through the rate (a decimal) and the horizon (a
+    // whole number), typed key by key and ended with Return or by leaving the field.
+    void decimalFieldReadsTheLocale_data()
+    {
+        LocaleEntryRows::addColumns();
+        LocaleEntryRows::addRows(LocaleEntryRows::Kind::decimal);
+    }
+    void decimalFieldReadsTheLocale() { typeUnderTheLocale(LocaleEntryRows::Kind::decimal); }
+    void wholeNumberFieldReadsTheLocale_data()
+    {
+        LocaleEntryRows::addColumns();
+        LocaleEntryRows::addRows(LocaleEntryRows::Kind::whole);
+    }
+    void wholeNumberFieldReadsTheLocale() { typeUnderTheLocale(LocaleEntryRows::Kind::whole); }
 
     // A field's message has its room kept beneath the field: it comes and goes without moving
     // any control of the form, and reads whole at the smallest window.

@@ -1,4 +1,5 @@
 #include "Design/AramidWeaveBackdrop.h"
+#include "Design/ConsoleAdaptiveGridLayout.h"
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
@@ -15,12 +16,15 @@
 #include "Design/ConsoleStyle.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
+#include "support/WcagContrast.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -29,6 +33,7 @@
 #include <QStyleOption>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -160,11 +165,20 @@ private slots:
     void metricValueShrinksRatherThanBeingCut_data();
     void metricValueShrinksRatherThanBeingCut();
     void textLabelNeverReadsMarkup();
+    void menuArrowSitsInsideItsButton_data();
+    void menuArrowSitsInsideItsButton();
+    void balancedGridFillsWholeRows_data();
+    void balancedGridFillsWholeRows();
+    void cutLabelShowsItsWholeTextAsToolTip_data();
+    void cutLabelShowsItsWholeTextAsToolTip();
     void elidingBadgeKeepsItsFirstWord();
+    void longBadgeGivesWayBeforeTheTitle();
 
     void backdropThreadsStartEveryTenPoints_data();
     void backdropThreadsStartEveryTenPoints();
     void backdropThreadFallsAQuarterOfTheWidth();
+    void backdropWeaveIsEveryThreadDrawn_data();
+    void backdropWeaveIsEveryThreadDrawn();
 
     void borderedPlateFollowsTheAppearance_data();
     void borderedPlateFollowsTheAppearance();
@@ -565,7 +579,7 @@ void tst_ConsoleKit::metricValueShrinksRatherThanBeingCut()
     tiles->setSpacing(12);
     const QStringList values{QStringLiteral("$4.27"), QStringLiteral("+$5.73"),
                              QStringLiteral("\u2212$4.27"), QStringLiteral("$144.27"),
-                             QStringLiteral("+0.204 / \u22120.00")};
+                             QStringLiteral("+0.204 / \u22120.0049")};
     ConsoleMetricTile* widest = nullptr;
     for (const QString& value : values) {
         widest = new ConsoleMetricTile(QStringLiteral("Net Greeks (\u0394 / \u0398)"), value,
@@ -647,6 +661,46 @@ void tst_ConsoleKit::backdropThreadFallsAQuarterOfTheWidth()
     // Light threads are white, dark ones black, at the light scheme's opacities.
     QCOMPARE(lines.at(0).color, QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.028f));
     QCOMPARE(lines.at(1).color, QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.022f));
+}
+
+void tst_ConsoleKit::backdropWeaveIsEveryThreadDrawn_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<qreal>("pixelRatio");
+
+    QTest::newRow("the rail of the default window") << QSize(258, 920) << 1.0;
+    QTest::newRow("twice the pixels") << QSize(258, 920) << 2.0;
+    QTest::newRow("a pixel and a quarter: drawn whole") << QSize(258, 700) << 1.25;
+    QTest::newRow("shorter than the first repeat") << QSize(258, 60) << 1.0;
+    QTest::newRow("wide and short") << QSize(900, 300) << 1.0;
+}
+
+// Rows copied from 10 points up are the rows that drawing every thread gives.
+void tst_ConsoleKit::backdropWeaveIsEveryThreadDrawn()
+{
+    QFETCH(QSize, size);
+    QFETCH(qreal, pixelRatio);
+
+    for (const ConsoleAppearance appearance : {ConsoleAppearance::light, ConsoleAppearance::dark}) {
+        const QImage weave = AramidWeaveBackdrop::weave(size, pixelRatio, appearance);
+        QImage drawn(weave.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.setDevicePixelRatio(pixelRatio);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter painter(&drawn);
+            painter.setRenderHint(QPainter::Antialiasing);
+            for (const AramidWeaveBackdrop::Line& thread :
+                 AramidWeaveBackdrop::lines(QSizeF(size), appearance)) {
+                painter.setPen(QPen(thread.color, 1.0, Qt::SolidLine, Qt::FlatCap));
+                painter.drawLine(thread.line);
+            }
+        }
+        QCOMPARE(weave.devicePixelRatio(), pixelRatio);
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (weave.pixel(x, y) != drawn.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("pixel %1, %2 differs").arg(x).arg(y)));
+    }
 }
 
 void tst_ConsoleKit::borderedPlateFollowsTheAppearance_data()
@@ -745,25 +799,6 @@ void tst_ConsoleKit::segmentSizes()
                    int(std::ceil(2 * verticalInset + title.height()))));
 }
 
-namespace {
-
-// WCAG 2 contrast ratio of two opaque colours.
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& color) {
-        const auto linear = [](double c) {
-            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
-               0.0722 * linear(color.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-} // namespace
-
 void tst_ConsoleKit::controlBoundariesStandOutFromTheirCard_data()
 {
     QTest::addColumn<ConsoleAppearance>("appearance");
@@ -777,6 +812,26 @@ void tst_ConsoleKit::controlBoundariesStandOutFromTheirCard_data()
 
 // WCAG 1.4.11: the boundary that identifies a control has at least 3:1 against its card. The
 // brightest step along a line across the boundary is measured on what is painted.
+// A service's classification of 200 characters: the badge elides within its share of the header
+// and the title stays whole beside it.
+void tst_ConsoleKit::longBadgeGivesWayBeforeTheTitle()
+{
+    const QString classification =
+        QStringLiteral("Observed and modeled research interpretation ").repeated(5).trimmed();
+    ConsolePanelCard card(QStringLiteral("SPY \u00b7 Research Interpretation"), QString(),
+                          classification, ConsoleTheme::electricBlue());
+    card.resize(760, 200);
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    auto* title = card.findChild<ConsoleTextLabel*>(QStringLiteral("panelTitle"));
+    auto* badge = card.findChild<ConsoleBadge*>(QStringLiteral("panelBadge"));
+    QVERIFY(title && badge);
+    QVERIFY2(title->showsWholeText(title->width()), qPrintable(QString::number(title->width())));
+    QVERIFY2(badge->width() <= 760 * 0.4, qPrintable(QString::number(badge->width())));
+    QVERIFY(badge->geometry().left() > title->geometry().right());
+    QCOMPARE(badge->toolTip(), classification);
+}
+
 void tst_ConsoleKit::controlBoundariesStandOutFromTheirCard()
 {
     QFETCH(ConsoleAppearance, appearance);
@@ -837,7 +892,7 @@ void tst_ConsoleKit::controlBoundariesStandOutFromTheirCard()
     double strongest = 0;
     for (qreal t = 0; t <= 1.0; t += 1.0 / std::max(1.0, scan.length())) {
         const QPoint at = scan.pointAt(t).toPoint();
-        strongest = std::max(strongest, contrast(image.pixelColor(at), cardColor));
+        strongest = std::max(strongest, wcagContrast(image.pixelColor(at), cardColor));
     }
     QVERIFY2(strongest >= 3.0, qPrintable(QStringLiteral("%1: %2:1").arg(control).arg(strongest)));
 }
@@ -903,6 +958,155 @@ void tst_ConsoleKit::elidingBadgeKeepsItsFirstWord()
     QCOMPARE(badge.minimumSizeHint(), firstWordOnly.sizeHint());
     QVERIFY(badge.minimumSizeHint().width() < badge.sizeHint().width());
     QCOMPARE(ConsoleElision::firstWord(QStringLiteral("Bundled")), QStringLiteral("Bundled"));
+}
+
+void tst_ConsoleKit::menuArrowSitsInsideItsButton_data()
+{
+    QTest::addColumn<ConsoleAppearance>("appearance");
+    QTest::newRow("light") << ConsoleAppearance::light;
+    QTest::newRow("dark") << ConsoleAppearance::dark;
+}
+
+// An export button that opens a menu draws its arrow inside its own trailing edge, beside its
+// title, and nothing over its corner (Fusion's arrow sits on the button's corner and frame).
+void tst_ConsoleKit::menuArrowSitsInsideItsButton()
+{
+    QFETCH(ConsoleAppearance, appearance);
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    QApplication::setPalette(ConsoleLook::palette(appearance));
+    ConsoleStyle style;
+    const auto button = [&style](bool withMenu) {
+        auto* made = new QToolButton;
+        made->setStyle(&style);
+        made->setText(QStringLiteral("Export"));
+        made->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        if (withMenu) {
+            made->setPopupMode(QToolButton::InstantPopup);
+            auto* menu = new QMenu(made);
+            menu->addAction(QStringLiteral("Export JSON Research Record\u2026"));
+            made->setMenu(menu);
+        }
+        return std::unique_ptr<QToolButton>(made);
+    };
+    const auto withMenu = button(true);
+    const auto plain = button(false);
+    // Room for the arrow, beside a title as wide as before.
+    QCOMPARE(withMenu->sizeHint().width(), plain->sizeHint().width() + ConsoleStyle::menuArrowRoom);
+
+    const QSize size = withMenu->sizeHint();
+    withMenu->resize(size);
+    plain->resize(size);
+    const QImage drawn = withMenu->grab().toImage();
+    const QImage bare = plain->grab().toImage();
+    const QRect arrow = ConsoleStyle::menuArrowRect(withMenu->rect());
+    QVERIFY(withMenu->rect().adjusted(2, 2, -2, -2).contains(arrow));
+    int arrowPixels = 0;
+    for (int y = arrow.top(); y <= arrow.bottom(); ++y)
+        for (int x = arrow.left(); x <= arrow.right(); ++x)
+            arrowPixels += drawn.pixel(x, y) != bare.pixel(x, y);
+    QVERIFY2(arrowPixels > 4, "no arrow drawn in its place");
+    // The corner and the frame beneath the arrow are the bare button's.
+    for (int y = arrow.bottom() + 2; y < size.height(); ++y)
+        for (int x = arrow.left() - 2; x < size.width(); ++x)
+            QVERIFY2(drawn.pixel(x, y) == bare.pixel(x, y),
+                     qPrintable(QStringLiteral("drawn over the corner at %1, %2").arg(x).arg(y)));
+}
+
+void tst_ConsoleKit::balancedGridFillsWholeRows_data()
+{
+    QTest::addColumn<int>("items");
+    QTest::addColumn<int>("fitting");     // columns the width holds at the minimum column width
+    QTest::addColumn<QList<int>>("rows"); // items per row, top to bottom
+
+    QTest::newRow("six tiles where five fit") << 6 << 5 << QList<int>{3, 3};
+    QTest::newRow("six tiles where four fit") << 6 << 4 << QList<int>{3, 3};
+    QTest::newRow("six tiles where six fit") << 6 << 6 << QList<int>{6};
+    QTest::newRow("six tiles where two fit") << 6 << 2 << QList<int>{2, 2, 2};
+    QTest::newRow("seven tiles where five fit: as even as it gets") << 7 << 5 << QList<int>{4, 3};
+    QTest::newRow("four legs where three fit") << 4 << 3 << QList<int>{2, 2};
+    QTest::newRow("one tile") << 1 << 5 << QList<int>{1};
+    QTest::newRow("one column") << 6 << 1 << QList<int>{1, 1, 1, 1, 1, 1};
+}
+
+// Tiles spread evenly over the rows the width needs: never one tile alone on the last row when
+// the rows could be whole.
+void tst_ConsoleKit::balancedGridFillsWholeRows()
+{
+    QFETCH(int, items);
+    QFETCH(int, fitting);
+    QFETCH(QList<int>, rows);
+    constexpr int columnWidth = 180;
+    constexpr int spacing = 12;
+    QWidget area;
+    auto* grid = new ConsoleAdaptiveGridLayout(columnWidth, spacing, spacing, &area);
+    grid->setBalancesRows(true);
+    QList<QWidget*> tiles;
+    for (int index = 0; index < items; ++index) {
+        auto* tile = new QWidget(&area);
+        tile->setFixedHeight(60);
+        grid->addWidget(tile);
+        tiles.append(tile);
+    }
+    // Room for `fitting` columns, short of one more.
+    const int width = fitting * columnWidth + (fitting - 1) * spacing + columnWidth / 2;
+    area.resize(width, grid->heightForWidth(width));
+    grid->setGeometry(area.rect());
+
+    QList<int> counted;
+    int rowTop = -1;
+    for (QWidget* tile : tiles) {
+        if (tile->y() != rowTop) {
+            counted.append(0);
+            rowTop = tile->y();
+        }
+        ++counted.last();
+    }
+    QCOMPARE(counted, rows);
+    // The columns share the whole width.
+    QCOMPARE(tiles.first()->width(), (width - (rows.first() - 1) * spacing) / rows.first());
+}
+
+// A name cut to fit its room ends in "…" and shows whole as the label's tool tip, from the
+// layout that first gives it its size on; a name that fits has no tool tip.
+void tst_ConsoleKit::cutLabelShowsItsWholeTextAsToolTip_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("cut");
+
+    QTest::newRow("one line, room to spare") << 1 << 900 << false;
+    QTest::newRow("one line, cut") << 1 << 120 << true;
+    QTest::newRow("two lines, room to spare") << 2 << 900 << false;
+    QTest::newRow("two lines, cut") << 2 << 120 << true;
+}
+
+void tst_ConsoleKit::cutLabelShowsItsWholeTextAsToolTip()
+{
+    QFETCH(int, lines);
+    QFETCH(int, width);
+    QFETCH(bool, cut);
+    const QString name = QStringLiteral(
+        "GJR-GARCH(1,1) with Student-t innovations, leverage and a realised-variance anchor");
+    // As a screen holds it: in a layout that gives it the room.
+    QWidget holder;
+    auto* column = new QVBoxLayout(&holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* label = new ConsoleTextLabel(name, ConsoleFont::body(), ConsoleTheme::primaryInk());
+    label->setMaximumLineCount(lines);
+    column->addWidget(label);
+    column->addStretch(1);
+    holder.resize(width, 200);
+    holder.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&holder));
+    QCOMPARE(label->isTruncated(), cut);
+    QCOMPARE(label->toolTip(), cut ? name : QString());
+
+    // Room enough again: the tool tip goes with the cut.
+    holder.resize(2000, 400);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(!label->isTruncated());
+    QCOMPARE(label->toolTip(), QString());
 }
 
 QTEST_MAIN(tst_ConsoleKit)

@@ -76,6 +76,7 @@ private slots:
     void failureAndSuccessBanners();
     void secretStoreNotices_data();
     void secretStoreNotices();
+    void tryAgainHandsTheKeyringTheSession();
 
 private:
     void makeView(ConsoleSecretStorage::Availability secrets =
@@ -484,10 +485,14 @@ void tst_AccountSheetView::secretStoreNotices_data()
     QTest::addColumn<Availability>("secrets");
     QTest::addColumn<bool>("notKept");
     QTest::addColumn<bool>("waiting");
+    QTest::addColumn<bool>("declined");
     QTest::newRow("secrets kept in the Secret Service")
-        << Availability::persistent << false << false;
-    QTest::newRow("no Secret Service") << Availability::memoryOnly << true << false;
-    QTest::newRow("keyring waits for its password") << Availability::waiting << false << true;
+        << Availability::persistent << false << false << false;
+    QTest::newRow("no Secret Service") << Availability::memoryOnly << true << false << false;
+    QTest::newRow("keyring waits for its password")
+        << Availability::waiting << false << true << false;
+    // The keyring is there: the screen must not say it is missing, and says how to try again.
+    QTest::newRow("keyring prompt declined") << Availability::declined << false << false << true;
 }
 
 void tst_AccountSheetView::secretStoreNotices()
@@ -495,9 +500,19 @@ void tst_AccountSheetView::secretStoreNotices()
     QFETCH(ConsoleSecretStorage::Availability, secrets);
     QFETCH(bool, notKept);
     QFETCH(bool, waiting);
+    QFETCH(bool, declined);
     makeView(secrets);
     QCOMPARE(shown(QStringLiteral("accountSessionNotKeptNotice")), notKept);
     QCOMPARE(shown(QStringLiteral("accountKeyringWaitingNotice")), waiting);
+    QCOMPARE(shown(QStringLiteral("accountKeyringDeclinedNotice")), declined);
+    QCOMPARE(shown(QStringLiteral("tryKeyringAgainButton")), declined);
+    if (declined) {
+        const QString said = text(QStringLiteral("accountKeyringDeclinedNoticeText"));
+        QVERIFY2(!said.contains(QStringLiteral("not available")) &&
+                     said.contains(QStringLiteral("declined")) &&
+                     said.contains(QStringLiteral("choose Try Again and unlock the keyring")),
+                 qPrintable(said));
+    }
     if (notKept)
         QVERIFY2(text(QStringLiteral("accountSessionNotKeptNoticeText"))
                      .contains(QStringLiteral("will not be kept after you quit")),
@@ -515,6 +530,28 @@ void tst_AccountSheetView::secretStoreNotices()
     m_secrets->setAvailability(ConsoleSecretStorage::Availability::persistent);
     QVERIFY(!shown(QStringLiteral("accountKeyringWaitingNotice")));
     QVERIFY(!shown(QStringLiteral("accountSessionNotKeptNotice")));
+    QVERIFY(!shown(QStringLiteral("accountKeyringDeclinedNotice")));
+}
+
+// After a declined keyring prompt, Try Again asks the keyring again and hands it the secrets
+// this run holds, so that the session is kept once the user unlocks it.
+void tst_AccountSheetView::tryAgainHandsTheKeyringTheSession()
+{
+    makeView(ConsoleSecretStorage::Availability::declined);
+    publish(signedIn());
+    const std::optional<QString> clientId = m_secrets->string(ConsoleIdentityStore::clientIdKey);
+    QVERIFY(clientId);
+    // What the locked keyring did not take: this run's values are in memory only.
+    m_secrets->setString(std::nullopt, ConsoleIdentityStore::clientIdKey);
+    const int writes = m_secrets->writeCount;
+
+    auto* tryAgain = find<QAbstractButton>(QStringLiteral("tryKeyringAgainButton"));
+    QVERIFY(tryAgain && tryAgain->isVisible());
+    QTest::mouseClick(tryAgain, Qt::LeftButton);
+    QCOMPARE(m_secrets->tryAgainCount, 1);
+    QVERIFY(m_secrets->writeCount > writes);
+    QCOMPARE(m_secrets->string(ConsoleIdentityStore::clientIdKey), clientId);
+    QVERIFY(!shown(QStringLiteral("accountKeyringDeclinedNotice")));
 }
 
 void tst_AccountSheetView::desktopOpenerAnswers_data()

@@ -1,5 +1,6 @@
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleLook.h"
 #include "Design/ConsoleMetricTile.h"
 #include "Design/ConsolePanelCard.h"
@@ -818,12 +819,16 @@ void tst_NimboForecastLaboratoryView::activeEstimatorRowIsPlainToSee()
     QVERIFY2(near(edge(active), accent), qPrintable(edge(active).name()));
     QVERIFY2(!near(edge(other), accent), qPrintable(edge(other).name()));
 
-    // Tab reaches the rows; the focused row is ringed, and Space makes it the active one.
+    // Tab reaches the rows; the focused row wears the console's focus ring, and Space makes it
+    // the active one.
+    ConsoleFocusRing::install();
     other->setFocus(Qt::TabFocusReason);
     QVERIFY(other->hasFocus());
-    const QImage ringed = other->grab().toImage();
-    const QColor ring = ringed.pixelColor(QPoint(other->width() / 2, 0));
-    QVERIFY2(near(ring, accent), qPrintable(ring.name()));
+    ConsoleFocusRing* ring = ConsoleFocusRing::of(other->window());
+    QVERIFY(ring && ring->target() == other);
+    const QColor ringed = other->window()->grab().toImage().pixelColor(
+        other->mapTo(other->window(), QPoint(-2, other->height() / 2)));
+    QVERIFY2(near(ringed, accent), qPrintable(ringed.name()));
     QTest::keyClick(other, Qt::Key_Space);
     QCOMPARE(harness.viewModel().primaryEstimator(), u"ewma"_s);
     auto* chosen = harness.find<NimboEstimatorRow>(u"estimator_ewma"_s);

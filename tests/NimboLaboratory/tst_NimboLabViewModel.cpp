@@ -564,6 +564,7 @@ void tst_NimboLabViewModel::snapshotRoundTripThroughTheVault()
     auto restored = makeViewModel();
     restored->setPrimaryEstimator(u"ewma"_s);
     restored->setStatusBanner(u"Copied SHA-256 artifact digest\u2026"_s);
+    restored->setErrorBanner(u"Authorized Yarvo session required."_s); // a refresh that failed
     QVERIFY(restored->restoreFromConsoleArtifact(reread.artifacts().first()));
     QCOMPARE(restored->analysis(), spy);
     QCOMPARE(restored->mode(), NimboLabMode::benchmark);
@@ -574,6 +575,7 @@ void tst_NimboLabViewModel::snapshotRoundTripThroughTheVault()
     // The window announces the restore; the laboratory's older confirmation is gone, and the
     // stage still says the series is simulated.
     QVERIFY(!restored->statusBanner());
+    QVERIFY(!restored->errorBanner());
     const auto notice = restored->analysisNotice();
     QVERIFY(notice && !notice->warning);
     QCOMPARE(notice->text, u"Restored snapshot of a simulated series, not market history."_s);

@@ -381,13 +381,20 @@ void tst_HttpTransport::endlessRepliesAreRefusedInBoundedMemory_data()
 {
     QTest::addColumn<EndlessReplyServer::Framing>("framing");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("postsABody");
 
     using Framing = EndlessReplyServer::Framing;
-    QTest::newRow("announced length") << Framing::announcedLength << tooLargeText;
-    QTest::newRow("chunked") << Framing::chunked << tooLargeText;
-    QTest::newRow("until the connection closes") << Framing::untilClose << tooLargeText;
-    QTest::newRow("gzip of 1 GiB, announced whole") << Framing::gzipWhole << compressedText;
-    QTest::newRow("gzip without end, chunked") << Framing::gzipEndless << compressedText;
+    QTest::newRow("announced length") << Framing::announcedLength << tooLargeText << false;
+    QTest::newRow("chunked") << Framing::chunked << tooLargeText << false;
+    QTest::newRow("until the connection closes") << Framing::untilClose << tooLargeText << false;
+    QTest::newRow("gzip of 1 GiB, announced whole")
+        << Framing::gzipWhole << compressedText << false;
+    QTest::newRow("gzip without end, chunked") << Framing::gzipEndless << compressedText << false;
+    // The laboratories post their requests: Qt starts a request with a body one turn of the
+    // event loop later than one without.
+    QTest::newRow("chunked, to a request with a body") << Framing::chunked << tooLargeText << true;
+    QTest::newRow("until the connection closes, to a request with a body")
+        << Framing::untilClose << tooLargeText << true;
 }
 
 // A server that sends without end, as fast as loopback carries it, while the window's thread is
@@ -397,11 +404,16 @@ void tst_HttpTransport::endlessRepliesAreRefusedInBoundedMemory()
 {
     QFETCH(EndlessReplyServer::Framing, framing);
     QFETCH(QString, expected);
+    QFETCH(bool, postsABody);
 
     EndlessReplyServer server(framing);
     QVERIFY(server.start());
     HttpRequest request = get(server.baseUrl() + QStringLiteral("/api/modeler/generate"));
     request.timeout = std::chrono::minutes(2); // only the cap may end it
+    if (postsABody) {
+        request.method = "POST";
+        request.body = QByteArrayLiteral("{\"symbol\": \"SPY\"}");
+    }
     if (!ProcessMemory::resetPeak())
         QSKIP("the kernel does not let this process reset its peak memory");
     const qint64 residentBefore = ProcessMemory::residentBytes();

@@ -45,6 +45,8 @@ private slots:
     void hugeMagnitudesAreCompact();
     void printfFormat_data();
     void printfFormat();
+    void negativeZeroReadsAsZero_data();
+    void negativeZeroReadsAsZero();
     void parseStrict_data();
     void parseStrict();
     void toIntegerInRange_data();
@@ -53,6 +55,11 @@ private slots:
     void localeEntryReading();
     void localeEntryText_data();
     void localeEntryText();
+    void localeWholeNumberReading_data();
+    void localeWholeNumberReading();
+    void localeEntryRefusals_data();
+    void localeEntryRefusals();
+    void localeFixedText();
 };
 
 void tst_NumberFormat::initTestCase()
@@ -71,8 +78,6 @@ void tst_NumberFormat::fixedAgreesWithCPrintf_data()
     QTest::newRow("2.675 just below the tie") << 2.675 << 2;
     QTest::newRow("tie 2.5 at no decimals") << 2.5 << 0;
     QTest::newRow("tie 3.5 at no decimals") << 3.5 << 0;
-    QTest::newRow("negative zero") << -0.0 << 2;
-    QTest::newRow("tiny negative") << -0.001 << 2;
     QTest::newRow("one third at seventeen decimals") << 1.0 / 3.0 << 17;
     QTest::newRow("smallest subnormal") << 4.9406564584124654e-324 << 20;
     QTest::newRow("negative large") << -123456789012345.678 << 3;
@@ -132,7 +137,7 @@ void tst_NumberFormat::printfFormat_data()
     QTest::newRow("plus flag and percent sign")
         << QStringLiteral("%+.1f%%") << 12.34 << QStringLiteral("+12.3%");
     QTest::newRow("plus flag on a small negative")
-        << QStringLiteral("%+.1f%%") << -0.04 << QStringLiteral("-0.0%");
+        << QStringLiteral("%+.1f%%") << -0.06 << QStringLiteral("-0.1%");
     QTest::newRow("width pads with blanks")
         << QStringLiteral("%5.1f") << 3.14159 << QStringLiteral("  3.1");
     QTest::newRow("zero padding after the sign")
@@ -180,6 +185,50 @@ void tst_NumberFormat::printfFormat()
     QFETCH(double, value);
     QFETCH(QString, expected);
     QCOMPARE(NumberFormat::printfFormat(format, value), expected);
+}
+
+// The one departure from printf: a value that rounds to zero where it is shown reads as an
+// unsigned zero, so no figure of the console shows "-0.00" (printf's text) or "+0.00".
+void tst_NumberFormat::negativeZeroReadsAsZero_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("negative zero") << QStringLiteral("%.2f") << -0.0 << QStringLiteral("0.00");
+    QTest::newRow("tiny negative") << QStringLiteral("%.2f") << -0.001 << QStringLiteral("0.00");
+    QTest::newRow("tiny negative at four decimals")
+        << QStringLiteral("%.4f") << -0.00004 << QStringLiteral("0.0000");
+    QTest::newRow("plus flag on zero")
+        << QStringLiteral("%+.2f%%") << 0.0 << QStringLiteral("+0.00%");
+    QTest::newRow("plus flag on a small positive")
+        << QStringLiteral("%+.1f pts") << 0.04 << QStringLiteral("+0.0 pts");
+    QTest::newRow("plus flag on a small negative")
+        << QStringLiteral("%+.1f%%") << -0.04 << QStringLiteral("+0.0%");
+    QTest::newRow("space flag keeps its blank")
+        << QStringLiteral("% .1f") << -0.04 << QStringLiteral(" 0.0");
+    QTest::newRow("zero padding without a sign")
+        << QStringLiteral("%05.1f") << -0.04 << QStringLiteral("000.0");
+    QTest::newRow("integer of a small negative")
+        << QStringLiteral("%+d") << -0.4 << QStringLiteral("+0");
+    QTest::newRow("scientific negative zero")
+        << QStringLiteral("%.1e") << -0.0 << QStringLiteral("0.0e+00");
+    QTest::newRow("general negative zero") << QStringLiteral("%g") << -0.0 << QStringLiteral("0");
+    // What does not round to zero keeps its sign.
+    QTest::newRow("half a unit of the last place")
+        << QStringLiteral("%+.1f") << -0.06 << QStringLiteral("-0.1");
+    QTest::newRow("a tiny value in scientific form")
+        << QStringLiteral("%.2e") << -1e-300 << QStringLiteral("-1.00e-300");
+}
+
+void tst_NumberFormat::negativeZeroReadsAsZero()
+{
+    QFETCH(QString, format);
+    QFETCH(double, value);
+    QFETCH(QString, expected);
+    QCOMPARE(NumberFormat::printfFormat(format, value), expected);
+    if (format == u"%.2f" || format == u"%.4f")
+        QCOMPARE(NumberFormat::fixed(value, format == u"%.2f" ? 2 : 4), expected);
 }
 
 void tst_NumberFormat::parseStrict_data()
@@ -294,6 +343,10 @@ void tst_NumberFormat::localeEntryReading_data()
                                     << "1,2,3" << none;
     QTest::newRow("empty") << "de_DE"
                            << "" << none;
+    QTest::newRow("fr_FR decimal comma") << "fr_FR"
+                                         << "5,5" << std::optional(5.5);
+    QTest::newRow("fr_FR narrow no-break space grouping refused") << "fr_FR"
+                                                                  << "1\u202f234,5" << none;
 }
 
 void tst_NumberFormat::localeEntryReading()
@@ -336,6 +389,84 @@ void tst_NumberFormat::localeEntryText()
     QCOMPARE(shown, text);
     if (!shown.isEmpty())
         QCOMPARE(LocaleNumberEntry::parse(shown, QLocale(locale)).has_value(), true);
+}
+
+// A whole-number field reads a decimal without a fraction; anything else is refused.
+void tst_NumberFormat::localeWholeNumberReading_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<std::optional<double>>("read");
+    const auto none = std::optional<double>();
+
+    QTest::newRow("digits") << "de_DE"
+                            << "45" << std::optional(45.0);
+    QTest::newRow("zero fraction") << "de_DE"
+                                   << "45,0" << std::optional(45.0);
+    QTest::newRow("fraction") << "de_DE"
+                              << "45,5" << none;
+    QTest::newRow("en_US fraction") << "en_US"
+                                    << "0.5" << none;
+    QTest::newRow("de_DE point grouping") << "de_DE"
+                                          << "1.000" << none;
+    QTest::newRow("negative") << "fr_FR"
+                              << "-2" << std::optional(-2.0);
+    QTest::newRow("exponent of a whole number") << "en_US"
+                                                << "1e30" << std::optional(1e30);
+}
+
+void tst_NumberFormat::localeWholeNumberReading()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(std::optional<double>, read);
+    QCOMPARE(LocaleNumberEntry::parseWhole(typed, QLocale(locale)), read);
+}
+
+// Every refusal gives the locale's own way to write the number, and a field that reads an
+// empty text as a fallback says which.
+void tst_NumberFormat::localeEntryRefusals_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<std::optional<double>>("fallback");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("en_US decimal") << "en_US" << false << std::optional<double>()
+                                   << "Not a number (write it as 142.5). The value stays.";
+    QTest::newRow("de_DE decimal") << "de_DE" << false << std::optional<double>()
+                                   << "Not a number (write it as 142,5). The value stays.";
+    QTest::newRow("fr_FR whole") << "fr_FR" << true << std::optional<double>()
+                                 << "Not a whole number (write it as 30). The value stays.";
+    QTest::newRow("de_DE decimal with a fallback")
+        << "de_DE" << false << std::optional(0.5)
+        << "Not a number (write it as 142,5, or leave it empty for 0,5).";
+    QTest::newRow("en_US whole with a fallback")
+        << "en_US" << true << std::optional(1.0)
+        << "Not a whole number (write it as 30, or leave it empty for 1).";
+}
+
+void tst_NumberFormat::localeEntryRefusals()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, whole);
+    QFETCH(std::optional<double>, fallback);
+    QFETCH(QString, message);
+    const auto kind = whole ? LocaleNumberEntry::Kind::whole : LocaleNumberEntry::Kind::decimal;
+    QCOMPARE(fallback ? LocaleNumberEntry::refusal(kind, *fallback, QLocale(locale))
+                      : LocaleNumberEntry::refusal(kind, QLocale(locale)),
+             message);
+}
+
+void tst_NumberFormat::localeFixedText()
+{
+    QCOMPARE(LocaleNumberEntry::fixedText(100, 2, QLocale(QStringLiteral("de_DE"))),
+             QStringLiteral("100,00"));
+    QCOMPARE(LocaleNumberEntry::fixedText(30, 1, QLocale(QStringLiteral("fr_FR"))),
+             QStringLiteral("30,0"));
+    QCOMPARE(LocaleNumberEntry::fixedText(-0.001, 2, QLocale(QStringLiteral("en_US"))),
+             QStringLiteral("0.00"));
+    QCOMPARE(LocaleNumberEntry::fixedText(std::nan(""), 2), QString());
 }
 
 QTEST_GUILESS_MAIN(tst_NumberFormat)

@@ -84,7 +84,7 @@ void tst_SecretStorageSlowService::initTestCase()
 
 // While the keyring does not answer the identity store serves its headers from memory, its
 // requests go out, and the account screen can say it waits; the late failure then leaves the
-// session in memory for this run, with a client id of its own.
+// session in memory, with a client id of its own, until the user tries the keyring again.
 void tst_SecretStorageSlowService::consoleRunsWhileTheServiceKeepsItsAnswer()
 {
     FakeResearchService research;
@@ -110,7 +110,9 @@ void tst_SecretStorageSlowService::consoleRunsWhileTheServiceKeepsItsAnswer()
     QSignalSpy secrets(&store, &ConsoleIdentityStore::storedSecretsChanged);
     m_service->answerEverything();
     QTRY_VERIFY(store.secretsLoaded());
-    QCOMPARE(store.secretsAvailability(), ConsoleSecretStorage::Availability::memoryOnly);
+    // The Secret Service is on the bus but did not serve: the account screen offers to try
+    // again rather than saying there is none.
+    QTRY_COMPARE(store.secretsAvailability(), ConsoleSecretStorage::Availability::declined);
     QVERIFY(!secrets.isEmpty());
     const QString clientId = store.authHeaders().value(QStringLiteral("X-Modeler-Session"));
     QVERIFY2(clientId.startsWith(QStringLiteral("mac_")), qPrintable(clientId));

@@ -60,9 +60,12 @@ private slots:
     {
         QTest::addColumn<double>("dollars");
         QTest::addColumn<QString>("text");
+        // An amount that rounds to $0 reads as zero does, "+$0": never "-$0".
         QTest::newRow("zero") << 0.0 << "+$0";
-        QTest::newRow("small loss rounds to zero") << -0.4 << "-$0";
+        QTest::newRow("small loss rounds to zero") << -0.4 << "+$0";
+        QTest::newRow("small gain rounds to zero") << 0.4 << "+$0";
         QTest::newRow("negative zero") << -0.0 << "+$0";
+        QTest::newRow("loss of half a dollar rounds to a dollar") << -0.6 << "-$1";
         QTest::newRow("just under a thousand") << 999.4 << "+$999";
         QTest::newRow("rounds up but stays plain") << 999.6 << "+$1000";
         QTest::newRow("a thousand") << 1000.0 << "+$1.0k";
@@ -88,7 +91,8 @@ private slots:
         QTest::newRow("loss rounds") << -7.126 << "-$7.13";
         QTest::newRow("zero") << 0.0 << "+$0.00";
         QTest::newRow("negative zero") << -0.0 << "+$0.00";
-        QTest::newRow("tiny loss keeps its sign") << -0.004 << "-$0.00";
+        QTest::newRow("tiny loss reads as zero") << -0.004 << "+$0.00";
+        QTest::newRow("smallest loss shown") << -0.006 << "-$0.01";
         QTest::newRow("no digit grouping") << 1234567.891 << "+$1234567.89";
         QTest::newRow("printf tie to even") << 0.125 << "+$0.12";
     }
@@ -239,9 +243,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<ColorRole>("fill");
         QTest::addColumn<double>("opacity");
+        // The tint still tells a small gain from a small loss; the text shows no negative zero.
         QTest::newRow("near zero") << 0.0000005 << "+$0" << ColorRole::surfaceElevated << 1.0;
         QTest::newRow("small gain") << 0.4 << "+$0" << ColorRole::emerald << 0.2;
-        QTest::newRow("small loss") << -0.4 << "-$0" << ColorRole::crimson << 0.2;
+        QTest::newRow("small loss") << -0.4 << "+$0" << ColorRole::crimson << 0.2;
         QTest::newRow("thousands") << 1500.0 << "+$1.5k" << ColorRole::emerald << 0.2;
         QTest::newRow("large loss") << -999.4 << "-$999" << ColorRole::crimson << 0.2;
     }
@@ -345,13 +350,15 @@ private slots:
         QTest::newRow("fraction is no integer") << "2.5" << 2.5 << qint64(7);
         QTest::newRow("empty") << "" << 99.0 << qint64(7);
         QTest::newRow("comma") << "1,5" << 99.0 << qint64(7);
-        QTest::newRow("surrounding space") << " 5" << 99.0 << qint64(7);
+        QTest::newRow("surrounding space") << " 5 " << 5.0 << qint64(5);
+        QTest::newRow("blank inside") << "1 000" << 99.0 << qint64(7);
         QTest::newRow("letters") << "abc" << 99.0 << qint64(7);
         QTest::newRow("infinity") << "inf" << 99.0 << qint64(7);
         QTest::newRow("overflowing integer")
             << "9223372036854775808" << 9223372036854775808.0 << qint64(7);
-        QTest::newRow("lowest integer") << "-9223372036854775808" << -9223372036854775808.0
-                                        << std::numeric_limits<qint64>::min();
+        QTest::newRow("count beyond what a double holds exactly")
+            << "-9223372036854775808" << -9223372036854775808.0 << qint64(7);
+        QTest::newRow("large count") << "123456789012" << 123456789012.0 << qint64(123456789012);
     }
 
     void sheetFields()

@@ -191,6 +191,31 @@ private slots:
                      QStringLiteral("Backend endpoint not configured"));
     }
 
+    // Start-up pays nothing for the 1 MB resource: it is read when the laboratory's state is
+    // first wanted. A resource that appears after construction is the one shown.
+    void theResourceIsReadWhenFirstWanted()
+    {
+        QTemporaryDir folder;
+        const auto lab = make(QString(), folder.path());
+        QFile bundled(QStringLiteral(":/PositionAttributionPresets.json"));
+        QVERIFY(bundled.copy(folder.filePath(QStringLiteral("PositionAttributionPresets.json"))));
+        QCOMPARE(lab->request(), observedSpread().request);
+        QCOMPARE(lab->presets(), exhibits());
+        QCOMPARE(lab->selectedPresetId(), std::optional(observedSpread().presetId));
+        QCOMPARE(lab->report(), std::optional(observedSpread().report));
+        QCOMPARE(lab->reportRequest(), std::optional(observedSpread().request));
+    }
+
+    // Whatever the first call is, it sees the laboratory as an eager start would have left it:
+    // a preset chosen before anything was read is applied over the first exhibit.
+    void theFirstCallSeesTheOpeningState()
+    {
+        const auto lab = makeOffline();
+        lab->selectPreset(straddleWithLegVolatilities().presetId);
+        QCOMPARE(lab->request(), straddleWithLegVolatilities().request);
+        QCOMPARE(lab->presets(), exhibits());
+    }
+
     void withoutTheResourceTheManualRequestStays()
     {
         const auto lab = make(QString(), m_emptyBundle.path());
@@ -1202,7 +1227,8 @@ private slots:
         record.report.cumulativeBreakdown->residualDollars = 0;
         record.report.position.strategyLabel = QStringLiteral("A `tick` spread\n# Heading");
         const QString text = PositionRecordRendering::offlineMarkdown(record);
-        QVERIFY(text.contains(QStringLiteral("| Delta | -0.00 |")));
+        // Amounts that round to zero read as zero does: never "-0.00".
+        QVERIFY(text.contains(QStringLiteral("| Delta | +0.00 |")));
         QVERIFY(text.contains(QStringLiteral("| Residual | +0.00 |")));
         // The label's backquotes and line break cannot end the span or start a heading.
         QVERIFY(text.contains(

@@ -76,6 +76,9 @@ private slots:
     void firstStartIsEmptyAndCreatesNothing();
     void roundTripThroughTheFile();
     void emptyArrayLoads();
+    void libraryReadMeanwhileIsAnnounced_data();
+    void libraryReadMeanwhileIsAnnounced();
+    void saveRightAfterStartKeepsTheLibrary();
     void sameIdTwiceLoadsBothAndDeleteRemovesBoth();
     void deletingAnUnknownEnvelopeRewritesTheFileUnchanged();
     void unreadableLibrary_data();
@@ -154,6 +157,58 @@ void tst_SavedResearchStore::emptyArrayLoads()
     SavedResearchStore store(folder());
     QVERIFY(store.artifacts().isEmpty());
     QCOMPARE(store.lastError(), std::optional<QString>());
+}
+
+void tst_SavedResearchStore::libraryReadMeanwhileIsAnnounced_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("unreadable");
+
+    QList<ResearchArtifactEnvelope> many;
+    for (int i = 0; i < 200; ++i)
+        many.append(snapshot(QStringLiteral("snapshot %1").arg(i)));
+    QTest::newRow("two hundred snapshots") << libraryText(many) << 200 << false;
+    QTest::newRow("an empty list") << QByteArray("[]") << 0 << false;
+    QTest::newRow("not JSON") << QByteArray("{\"half\": [1, 2") << 0 << true;
+}
+
+// The file is read on a worker thread while the window is built: a screen that shows only the
+// count learns it from the announcement, without waiting for the read.
+void tst_SavedResearchStore::libraryReadMeanwhileIsAnnounced()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(int, count);
+    QFETCH(bool, unreadable);
+    QVERIFY(QDir().mkpath(folder()));
+    QVERIFY(writeFile(libraryPath(), contents));
+
+    SavedResearchStore store(folder());
+    QSignalSpy changes(&store, &SavedResearchStore::artifactsChanged);
+    QSignalSpy errors(&store, &SavedResearchStore::lastErrorChanged);
+    QTRY_VERIFY(store.isLoaded());
+    QTRY_COMPARE(changes.count(), count > 0 ? 1 : 0);
+    QTRY_COMPARE(errors.count(), unreadable ? 1 : 0);
+    QCOMPARE(store.artifacts().size(), count);
+    QCOMPARE(store.lastError().has_value(), unreadable);
+}
+
+// Whatever needs the list waits for the read: a snapshot saved before the read has ended joins
+// the library instead of replacing it.
+void tst_SavedResearchStore::saveRightAfterStartKeepsTheLibrary()
+{
+    QList<ResearchArtifactEnvelope> kept;
+    for (int i = 0; i < 300; ++i)
+        kept.append(snapshot(QStringLiteral("kept %1").arg(i)));
+    QVERIFY(QDir().mkpath(folder()));
+    QVERIFY(writeFile(libraryPath(), libraryText(kept)));
+
+    const ResearchArtifactEnvelope fresh = snapshot(QStringLiteral("fresh"));
+    {
+        SavedResearchStore store(folder());
+        QVERIFY(store.saveNewArtifact(fresh));
+    }
+    QCOMPARE(readAll(libraryPath()), libraryText(QList{fresh} + kept));
 }
 
 void tst_SavedResearchStore::sameIdTwiceLoadsBothAndDeleteRemovesBoth()

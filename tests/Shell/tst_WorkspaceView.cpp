@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -80,12 +81,15 @@ private slots:
     void clickingARailItemShowsItsScreen_data();
     void clickingARailItemShowsItsScreen();
     void everySwitchBuildsTheScreenAfresh();
+    void laboratoriesOpenOnTheirBundledData_data();
+    void laboratoriesOpenOnTheirBundledData();
     void drawerFilterStartsAtAllModulesAgain();
     void drawerListsMetricsInTheLaboratorysOrder();
     void positionUsesTheConsolesFilePanels();
     void saveButtonOnlyOnLaboratories_data();
     void saveButtonOnlyOnLaboratories();
     void libraryCountReplacesTheHint();
+    void libraryOnDiskIsCountedOnceRead();
     void failedSaveLeavesTheListAndTheBadge();
     void accountPlateDotFollowsTheSession_data();
     void accountPlateDotFollowsTheSession();
@@ -300,6 +304,65 @@ void tst_WorkspaceView::everySwitchBuildsTheScreenAfresh()
     QCOMPARE(m_view->activeModuleScreen(), current.data());
 }
 
+// A bundled resource's document, read here on its own, apart from the laboratory's loader.
+QJsonObject bundledDocument(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+void tst_WorkspaceView::laboratoriesOpenOnTheirBundledData_data()
+{
+    QTest::addColumn<QString>("identifier");
+    QTest::addColumn<QStringList>("shown");
+
+    const QJsonObject presets =
+        bundledDocument(QStringLiteral(":/PositionAttributionPresets.json"));
+    const QString firstPosition =
+        presets[u"presets"][0][u"request"][u"position"][u"strategy_label"].toString();
+    QVERIFY(!firstPosition.isEmpty());
+    QTest::newRow("position: the first preset")
+        << QStringLiteral("positionAttributionNavigation") << QStringList{firstPosition};
+
+    const QJsonObject panel = bundledDocument(QStringLiteral(":/nimbo/nimbo_panel_242.json"));
+    const int origins = panel[u"walk_forward"][u"origins_evaluated"].toInt();
+    QVERIFY(origins > 0);
+    QTest::newRow("forecast: the opening fixture")
+        << QStringLiteral("nimboForecastNavigation")
+        << QStringList{QStringLiteral("m = %1 completed origins").arg(origins)};
+
+    QTest::newRow("comparative: the offline exhibit")
+        << QStringLiteral("comparativeValuationNavigation")
+        << QStringList{
+               QStringLiteral("Offline Python Reference Exhibit \u00b7 Theoretical Valuation Only"),
+               QStringLiteral("$16.9824 / sh"), QStringLiteral("$20.0000 / sh")};
+}
+
+// Bundled data are read when a laboratory is first opened, not at start-up: on arrival the
+// screen shows them as it always did.
+void tst_WorkspaceView::laboratoriesOpenOnTheirBundledData()
+{
+    QFETCH(QString, identifier);
+    QFETCH(QStringList, shown);
+
+    QTest::mouseClick(findByName(identifier), Qt::LeftButton);
+    QWidget* screen = m_view->activeModuleScreen();
+    QVERIFY(screen);
+    const auto visibleTexts = [screen] {
+        QStringList visible;
+        for (auto* label : screen->findChildren<ConsoleTextLabel*>())
+            if (label->isVisibleTo(screen))
+                visible.append(label->text());
+        return visible;
+    };
+    // A screen's start-up task may run once the switch is done.
+    for (const QString& text : shown)
+        QTRY_VERIFY2(visibleTexts().contains(text),
+                     qPrintable(text + QStringLiteral(" is not shown")));
+}
+
 // The console's one set of file panels, which remembers the folder last used for every
 // laboratory, is the one the position screen opens.
 void tst_WorkspaceView::positionUsesTheConsolesFilePanels()
@@ -394,6 +457,26 @@ void tst_WorkspaceView::libraryCountReplacesTheHint()
          QList<ResearchArtifactEnvelope>(store.artifacts()))
         store.remove(envelope);
     QCOMPARE(vault->trailingText(), vault->hintText());
+}
+
+// The window does not wait for the library file: the rail shows its count once it is read.
+void tst_WorkspaceView::libraryOnDiskIsCountedOnceRead()
+{
+    for (int i = 1; i <= 7; ++i)
+        QVERIFY(m_workspace->savedResearchStore().saveNewArtifact(snapshot(i)));
+    m_view.reset();
+    m_workspace.reset();
+    m_workspace = std::make_unique<ConsoleWorkspace>(
+        loopbackWorkspaceServices(*m_service, *m_transport, m_libraryFolder.path()));
+    createView();
+
+    auto* vault =
+        qobject_cast<RailItemButton*>(findByName(QStringLiteral("savedResearchNavigation")));
+    QTRY_COMPARE(vault->trailingText(), QStringLiteral("7"));
+    QTest::mouseClick(vault, Qt::LeftButton);
+    auto* drawer = qobject_cast<SavedResearchDrawerView*>(m_view->activeModuleScreen());
+    QVERIFY(drawer);
+    QCOMPARE(m_workspace->savedResearchStore().artifacts().size(), 7);
 }
 
 // The library file cannot be written (a folder stands where it belongs): the snapshot saved from

@@ -1,6 +1,9 @@
 #include "ConsoleWorkspace.h"
+#include "Design/ConsoleFocusRing.h"
+#include "Design/ConsoleLook.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "Shell/RailItemButton.h"
+#include "WorkspaceView.h"
 #include "YarvoMacApp.h"
 #include "support/RecordingLaboratory.h"
 
@@ -30,9 +33,14 @@ private slots:
     void keyboardAloneRunsTheComparativeValuation();
     void everyMenuItemShowsItsTextAsWritten();
     void laboratoryRegisteredOnceIsOfferedEverywhere();
+    void railIsOneStopAndArrowsChooseTheDestination();
+    void tabReachesTheScreenSoonAfterTheRail_data();
+    void tabReachesTheScreenSoonAfterTheRail();
 
 private:
     static QMenu* menu(QMainWindow& window, const QString& title);
+    // Shows the window as the program does and puts the keyboard on the rail with Tab.
+    static RailItemButton* tabIntoTheRail(YarvoMacApp& app);
 };
 
 QMenu* tst_YarvoMacApp::menu(QMainWindow& window, const QString& title)
@@ -241,6 +249,98 @@ void tst_YarvoMacApp::laboratoryRegisteredOnceIsOfferedEverywhere()
     // The assistant is not part of this console: New Session has nowhere to go.
     QTest::keyClick(&app.window(), Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(workspace.activeDestination(), ConsoleDestination::nimboForecast);
+}
+
+RailItemButton* tst_YarvoMacApp::tabIntoTheRail(YarvoMacApp& app)
+{
+    ConsoleLook::install();
+    app.show();
+    if (!QTest::qWaitForWindowActive(&app.window()))
+        return nullptr;
+    // The window (or its screen) gives some control the focus when it opens; Shift+Tab walks
+    // back from there to the rail.
+    for (int press = 0; press < 12; ++press) {
+        if (qobject_cast<RailItemButton*>(QApplication::focusWidget()) && press > 0)
+            break;
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &app.window(), Qt::Key_Tab,
+                        press == 0 ? Qt::NoModifier : Qt::ShiftModifier);
+    }
+    return qobject_cast<RailItemButton*>(QApplication::focusWidget());
+}
+
+// The rail is one Tab stop: its active item; Up and Down choose the neighbouring destination as
+// a click does, with the ring on the item, and Tab leaves the rail for the stage.
+void tst_YarvoMacApp::railIsOneStopAndArrowsChooseTheDestination()
+{
+    YarvoMacApp app;
+    RailItemButton* item = tabIntoTheRail(app);
+    QVERIFY(item);
+    QCOMPARE(item->destination(), ConsoleDestination::intelligence);
+    ConsoleFocusRing* ring = ConsoleFocusRing::of(&app.window());
+    QVERIFY(ring);
+
+    QTest::keyClick(item, Qt::Key_Down);
+    QCOMPARE(app.workspace().activeDestination(), ConsoleDestination::modeler);
+    item = qobject_cast<RailItemButton*>(QApplication::focusWidget());
+    QVERIFY(item);
+    QCOMPARE(item->destination(), ConsoleDestination::modeler);
+    QCOMPARE(ring->target(), item);
+
+    QTest::keyClick(item, Qt::Key_End);
+    QCOMPARE(app.workspace().activeDestination(), ConsoleDestination::account);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(app.workspace().activeDestination(), ConsoleDestination::savedResearch);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    QCOMPARE(app.workspace().activeDestination(), ConsoleDestination::intelligence);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up); // the first stays
+    QCOMPARE(app.workspace().activeDestination(), ConsoleDestination::intelligence);
+
+    // Tab leaves the rail; Shift+Tab comes back to the active item, never another.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(!qobject_cast<RailItemButton*>(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    item = qobject_cast<RailItemButton*>(QApplication::focusWidget());
+    QVERIFY(item);
+    QCOMPARE(item->destination(), ConsoleDestination::intelligence);
+}
+
+void tst_YarvoMacApp::tabReachesTheScreenSoonAfterTheRail_data()
+{
+    QTest::addColumn<int>("destination");
+    // Save Snapshot (laboratories only; not the library nor the account) and Refresh.
+    QTest::addColumn<int>("headerStops");
+    for (int index = 0; index < int(ConsoleDestinations::allCases.size()); ++index) {
+        const ConsoleDestination destination = ConsoleDestinations::allCases[size_t(index)];
+        QTest::newRow(qPrintable(ConsoleDestinations::rawValue(destination)))
+            << index
+            << (destination == ConsoleDestination::savedResearch ||
+                        destination == ConsoleDestination::account
+                    ? 1
+                    : 2);
+    }
+}
+
+// From the rail the keyboard passes only the stage header's buttons before it reaches the
+// screen's first control.
+void tst_YarvoMacApp::tabReachesTheScreenSoonAfterTheRail()
+{
+    QFETCH(int, destination);
+    QFETCH(int, headerStops);
+    YarvoMacApp app;
+    app.workspace().setActiveDestination(ConsoleDestinations::allCases[size_t(destination)]);
+    RailItemButton* item = tabIntoTheRail(app);
+    QVERIFY(item);
+    auto* content = qobject_cast<WorkspaceView*>(app.window().centralWidget());
+    QVERIFY(content);
+    QWidget* screen = content->activeModuleScreen();
+    int presses = 0;
+    while (presses < 10 && !screen->isAncestorOf(QApplication::focusWidget())) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ++presses;
+    }
+    QCOMPARE(presses, headerStops + 1);
+    QCOMPARE(ConsoleFocusRing::of(&app.window())->target(), QApplication::focusWidget());
 }
 
 QTEST_MAIN(tst_YarvoMacApp)

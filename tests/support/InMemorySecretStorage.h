@@ -20,6 +20,7 @@ public:
     bool holdLoad = false;
     int loadCount = 0;
     int writeCount = 0;
+    int tryAgainCount = 0;
 
     // The answer holds the values as they were when the load was asked for, as a keyring's
     // answer does that writes made later were queued behind.
@@ -40,6 +41,13 @@ public:
     {
         ++writeCount;
         setString(value, key);
+    }
+
+    // As a keyring the user has unlocked meanwhile: it answers again.
+    void tryAgain() override
+    {
+        ++tryAgainCount;
+        setAvailability(Availability::persistent);
     }
 
     std::optional<QString> string(const QString& key) const

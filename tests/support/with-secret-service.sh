@@ -3,7 +3,11 @@
 # Secret Service: a gnome-keyring daemon whose keyrings live in a fresh temporary folder. The
 # user's own session bus and keyrings are never touched. The daemon, its folder and the bus go
 # away when the command ends, and the command's exit status is passed on.
+#
+# The keyring gets no screen for its password prompt: a test that locks it sees every prompt end
+# unanswered at once, as one the user dismissed, never a window waiting on somebody's desktop.
 set -euo pipefail
+unset DISPLAY WAYLAND_DISPLAY
 
 if [ "${1:-}" != "--inside-private-bus" ]; then
     exec dbus-run-session -- "$0" --inside-private-bus "$@"
@@ -24,7 +28,8 @@ trap stop_daemon EXIT
 mkdir -m 700 "$keyring_home/data" "$keyring_home/runtime"
 # --unlock reads the keyring password from standard input and creates the default "login"
 # keyring unlocked, so no prompt ever appears.
-printf 'yarvo-test-keyring' |
+keyring_password=yarvo-test-keyring
+printf '%s' "$keyring_password" |
     XDG_DATA_HOME="$keyring_home/data" XDG_RUNTIME_DIR="$keyring_home/runtime" \
     gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
 daemon_pid=$!
@@ -45,5 +50,6 @@ fi
 
 status=0
 # Tests that play a keyring which keeps its answers back stop and continue this daemon.
-YARVO_TEST_KEYRING_PID=$daemon_pid "$@" || status=$?
+# Tests that unlock the keyring as the user would at its prompt give its password.
+YARVO_TEST_KEYRING_PID=$daemon_pid YARVO_TEST_KEYRING_PASSWORD=$keyring_password "$@" || status=$?
 exit "$status"

@@ -119,7 +119,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!isDown() && !showsKeyboardFocus())
+        if (!isDown())
             return;
         QPainter painter(this);
         painter.fillRect(rect(), ConsoleTheme::surfaceRecessed().resolved());

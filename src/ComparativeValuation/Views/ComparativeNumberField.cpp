@@ -2,6 +2,7 @@
 
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleTextLabel.h"
+#include "Platform/LocaleNumberEntry.h"
 #include "Platform/NumberFormat.h"
 
 #include <QPointer>
@@ -12,18 +13,10 @@ namespace {
 
 constexpr int fractionDigits = 4;
 
-QString decimalText(double value)
+LocaleNumberEntry::Kind entryKind(ComparativeNumberField::Kind kind)
 {
-    if (!std::isfinite(value))
-        return QString();
-    QString text = NumberFormat::fixed(value, fractionDigits);
-    if (text.contains(u'.')) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(u'.'))
-            text.chop(1);
-    }
-    return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
+    return kind == ComparativeNumberField::Kind::integer ? LocaleNumberEntry::Kind::whole
+                                                         : LocaleNumberEntry::Kind::decimal;
 }
 
 } // namespace
@@ -62,7 +55,7 @@ void ComparativeNumberField::enterTypedText()
 
 void ComparativeNumberField::onEditingFinished()
 {
-    const std::optional<double> entry = NumberFormat::parseStrict(text());
+    const std::optional<double> entry = LocaleNumberEntry::parse(entryKind(m_kind), text());
     setModified(false);
     const QPointer<ComparativeNumberField> self(this);
     bool taken = false;
@@ -70,21 +63,16 @@ void ComparativeNumberField::onEditingFinished()
         if (m_kind == Kind::decimal) {
             taken = true;
             emit decimalEntered(*entry);
-        } else if (*entry == std::trunc(*entry)) {
-            if (const auto whole = NumberFormat::toIntegerInRange(*entry, INT_MIN, INT_MAX)) {
-                taken = true;
-                emit integerEntered(int(*whole));
-            }
+        } else if (const auto whole = NumberFormat::toIntegerInRange(*entry, INT_MIN, INT_MAX)) {
+            taken = true;
+            emit integerEntered(int(*whole));
         }
     }
     // The owner has applied the entry by now: show the value it kept, and why the text was
     // dropped (the field shows the old value again, which a glance could take for the typed one).
     if (!self)
         return;
-    showMessage(taken ? QString()
-                : m_kind == Kind::decimal
-                    ? QStringLiteral("Not a number (write it as 142.5). The value stays.")
-                    : QStringLiteral("Not a whole number (write it as 365). The value stays."));
+    showMessage(taken ? QString() : LocaleNumberEntry::refusal(entryKind(m_kind)));
     showValue();
 }
 
@@ -100,9 +88,7 @@ void ComparativeNumberField::showMessage(const QString& message)
 void ComparativeNumberField::showValue()
 {
     const QString shown =
-        m_kind == Kind::integer
-            ? (std::isfinite(m_value) ? NumberFormat::fixed(m_value, 0) : QString())
-            : decimalText(m_value);
+        LocaleNumberEntry::text(m_value, m_kind == Kind::integer ? 0 : fractionDigits);
     if (text() != shown) {
         const QSignalBlocker blocker(this);
         setText(shown);

@@ -5,10 +5,11 @@
 
 class ConsoleTextLabel;
 
-// A number field of the comparative form: it shows its value (a decimal with at most four
-// fraction digits, or a whole number) and commits what the user typed when editing ends
-// (Return or leaving the field). Text that is not a number of its kind ("nan", "1,5", "2.5" in
-// a whole-number field) is dropped and the value shown again, and the message label, when the
+// A number field of the comparative form: it shows its value in the user's locale (a decimal
+// with at most four fraction digits, or a whole number) and commits what the user typed when
+// editing ends (Return or leaving the field). Text that is not a number of its kind in the
+// locale (LocaleNumberEntry: "nan", "1,5" under en_US, "2.5" under de_DE, a fraction in a
+// whole-number field) is dropped and the value shown again, and the message label, when the
 // field has one, says so until the next entry or a new value; the owner decides what to keep.
 class ComparativeNumberField : public QLineEdit
 {

@@ -154,6 +154,8 @@ QWidget* ModelerComparisonStage::buildAttributionTiles(QWidget* parent)
     auto* tileArea = new QWidget(m_attributionResult);
     auto* grid =
         new ConsoleAdaptiveGridLayout(tileColumnMinimumWidth, gridSpacing, gridSpacing, tileArea);
+    // Six tiles in whole rows: no "Rho + Residual" alone on a row of its own.
+    grid->setBalancesRows(true);
     m_totalTile = addTile(*grid, QStringLiteral("totalValueChangeTile"), tileArea);
     m_deltaTile = addTile(*grid, QStringLiteral("deltaPnlTile"), tileArea);
     m_gammaTile = addTile(*grid, QStringLiteral("gammaPnlTile"), tileArea);

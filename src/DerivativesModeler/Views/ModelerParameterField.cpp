@@ -18,22 +18,21 @@ namespace {
 constexpr int labelToField = 5;
 constexpr int maximumFractionDigits = 3;
 
-int nearestInt(double entry)
+// A whole number beyond the integer range arrives as its bound.
+int boundedInt(double whole)
 {
     constexpr double lowest = std::numeric_limits<int>::min();
     constexpr double highest = std::numeric_limits<int>::max();
-    const double bounded = std::fmax(std::fmin(std::round(entry), highest), lowest);
+    const double bounded = std::fmax(std::fmin(whole, highest), lowest);
     return int(NumberFormat::toIntegerInRange(bounded, std::numeric_limits<int>::min(),
                                               std::numeric_limits<int>::max())
                    .value_or(0));
 }
 
-// What to write instead, in the user's own notation.
-QString notANumber(ModelerParameterField::Kind kind)
+LocaleNumberEntry::Kind entryKind(ModelerParameterField::Kind kind)
 {
-    const double example = kind == ModelerParameterField::Kind::integer ? 45.0 : 142.5;
-    return QStringLiteral("Not a number (write it as %1). The value stays.")
-        .arg(LocaleNumberEntry::text(example, maximumFractionDigits));
+    return kind == ModelerParameterField::Kind::integer ? LocaleNumberEntry::Kind::whole
+                                                        : LocaleNumberEntry::Kind::decimal;
 }
 
 } // namespace
@@ -52,6 +51,13 @@ ModelerParameterField::ModelerParameterField(const QString& label, Kind kind,
     m_input->setAccessibleName(label);
     m_input->setFont(ConsoleFont::numericReadout());
     m_refusal->setObjectName(identifier + QStringLiteral("Message"));
+    // The reason takes a line kept free beneath the field, so that it moves nothing when it
+    // appears: neither this field out of line with the others of its row nor the rows below.
+    // A reason longer than the line ends in "…" and shows whole in its tool tip.
+    m_refusal->setMaximumLineCount(1);
+    QSizePolicy keepsItsLine = m_refusal->sizePolicy();
+    keepsItsLine.setRetainSizeWhenHidden(true);
+    m_refusal->setSizePolicy(keepsItsLine);
     m_refusal->hide();
 
     auto* column = new QVBoxLayout(this);
@@ -60,6 +66,7 @@ ModelerParameterField::ModelerParameterField(const QString& label, Kind kind,
     column->addWidget(m_label);
     column->addWidget(m_input);
     column->addWidget(m_refusal);
+    column->addStretch(1);
 
     connect(m_input, &QLineEdit::editingFinished, this, &ModelerParameterField::onEditingFinished);
     showValue();
@@ -103,14 +110,15 @@ void ModelerParameterField::setValue(double value)
 
 void ModelerParameterField::onEditingFinished()
 {
-    const std::optional<double> entry = LocaleNumberEntry::parse(m_input->text());
+    const std::optional<double> entry =
+        LocaleNumberEntry::parse(entryKind(m_kind), m_input->text());
     m_input->setModified(false);
     const QPointer<ModelerParameterField> self(this);
     std::optional<QString> refusal;
     if (!entry)
-        refusal = notANumber(m_kind);
+        refusal = LocaleNumberEntry::refusal(entryKind(m_kind));
     else if (m_kind == Kind::integer && m_integerCommit)
-        refusal = m_integerCommit(nearestInt(*entry));
+        refusal = m_integerCommit(boundedInt(*entry));
     else if (m_kind == Kind::decimal && m_decimalCommit)
         refusal = m_decimalCommit(*entry);
     // The owner has applied the entry by now: show the value it kept (clamped, or unchanged

@@ -8,12 +8,12 @@ class ConsoleTextLabel;
 class QLineEdit;
 
 // A labelled number field of the modeler's scenario inputs: a kicker label over a text field,
-// and beneath it, only after an entry was refused, why. The field shows its value in the user's
-// locale with up to three decimals (a whole number for the integer kind) and commits what the
-// user typed when editing ends (Return or leaving the field). Text that is no number in the
-// locale, or an entry the owner refuses, keeps the value and says why beneath the field. The
-// text field carries the identifier given at construction as its objectName, the reason the
-// identifier followed by "Message".
+// and beneath it a line kept free for why an entry was refused. The field shows its value in the
+// user's locale with up to three decimals (a whole number for the integer kind) and commits what
+// the user typed when editing ends (Return or leaving the field). Text that is no number of its
+// kind in the locale (LocaleNumberEntry), or an entry the owner refuses, keeps the value and
+// says why beneath the field. The text field carries the identifier given at construction as
+// its objectName, the reason the identifier followed by "Message".
 class ModelerParameterField : public QWidget
 {
     Q_OBJECT
@@ -27,8 +27,8 @@ public:
     // Applies an entry and tells why it was refused, or nothing when it was taken. The owner
     // then hands back the value it kept through setValue().
     using DecimalCommit = std::function<std::optional<QString>(double entry)>;
-    // A typed fraction arrives rounded to the nearest whole number; numbers beyond the integer
-    // range arrive as its bounds.
+    // A typed fraction is refused as no whole number; numbers beyond the integer range arrive
+    // as its bounds.
     using IntegerCommit = std::function<std::optional<QString>(int entry)>;
 
     ModelerParameterField(const QString& label, Kind kind, const QString& identifier,

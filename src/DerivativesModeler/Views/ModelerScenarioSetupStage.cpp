@@ -129,6 +129,11 @@ QWidget* ModelerScenarioSetupStage::buildPromptCard()
     connect(m_prompt, &QLineEdit::textEdited, &m_viewModel,
             [this](const QString& text) { m_viewModel.setPromptInput(text); });
     connect(m_prompt, &QLineEdit::returnPressed, this, &ModelerScenarioSetupStage::submitPrompt);
+    // A question longer than the field reads from its start once the user is done with it.
+    connect(m_prompt, &QLineEdit::editingFinished, m_prompt, [this] {
+        if (!m_prompt->hasFocus())
+            m_prompt->setCursorPosition(0);
+    });
     connect(m_parseButton, &QAbstractButton::clicked, this,
             &ModelerScenarioSetupStage::submitPrompt);
     return card;
@@ -297,6 +302,10 @@ void ModelerScenarioSetupStage::showPrompt()
         return;
     const QSignalBlocker blocker(m_prompt);
     m_prompt->setText(m_viewModel.promptInput());
+    // A question handed over (from a preset, the assistant or a snapshot) shows its start: the
+    // field would otherwise show its end, which at a narrow window reads as a fragment.
+    if (!m_prompt->hasFocus())
+        m_prompt->setCursorPosition(0);
 }
 
 void ModelerScenarioSetupStage::showLoading()

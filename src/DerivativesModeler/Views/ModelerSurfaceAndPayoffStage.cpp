@@ -128,6 +128,7 @@ QWidget* ModelerSurfaceAndPayoffStage::buildLegCard()
     m_legArea = new QWidget(m_legCard->contentArea());
     m_legGrid = new ConsoleAdaptiveGridLayout(legColumnMinimumWidth, legGridSpacing, legGridSpacing,
                                               m_legArea);
+    m_legGrid->setBalancesRows(true);
     auto* layout = new QVBoxLayout(m_legCard->contentArea());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_legArea);

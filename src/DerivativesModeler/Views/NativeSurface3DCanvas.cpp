@@ -14,45 +14,70 @@
 namespace {
 
 using namespace NativeSurface3DGeometry;
+using CellOutlines = NativeSurface3DCanvas::CellOutlines;
 
 constexpr qreal cornerRadius = 8.0;
 constexpr int preferredWidth = 480;
 
-// The box that holds everything the scene paints, strokes included; empty when it paints
-// nothing.
-QRectF boundsOf(const Scene& scene)
+// The box that holds the given points and squares, widened by `margin`; empty when there are
+// none.
+class BoundsBuilder
 {
-    bool any = false;
-    double left = 0;
-    double top = 0;
-    double right = 0;
-    double bottom = 0;
-    const auto include = [&](QPointF point) {
-        left = any ? std::fmin(left, point.x()) : point.x();
-        right = any ? std::fmax(right, point.x()) : point.x();
-        top = any ? std::fmin(top, point.y()) : point.y();
-        bottom = any ? std::fmax(bottom, point.y()) : point.y();
-        any = true;
-    };
-    if (scene.zeroPlane)
-        for (const QPointF& corner : *scene.zeroPlane)
-            include(corner);
-    for (const Quad& quad : scene.quads)
-        for (const QPointF& corner : quad.corners)
-            include(corner);
-    for (const QPointF& point : scene.rowLine)
-        include(point);
-    for (const QPointF& point : scene.columnLine)
-        include(point);
-    if (scene.marker) {
-        include(scene.marker->topLeft());
-        include(scene.marker->bottomRight());
+public:
+    void include(QPointF point)
+    {
+        m_left = m_any ? std::fmin(m_left, point.x()) : point.x();
+        m_right = m_any ? std::fmax(m_right, point.x()) : point.x();
+        m_top = m_any ? std::fmin(m_top, point.y()) : point.y();
+        m_bottom = m_any ? std::fmax(m_bottom, point.y()) : point.y();
+        m_any = true;
     }
-    if (!any)
-        return {};
-    // Half of the widest stroke (the cross-sections), and a point for antialiasing.
-    const double margin = Style::crossSectionWidth / 2 + 1;
-    return QRectF(QPointF(left - margin, top - margin), QPointF(right + margin, bottom + margin));
+    template <typename Points> void includeAll(const Points& points)
+    {
+        for (const QPointF& point : points)
+            include(point);
+    }
+    QRectF bounds(double margin) const
+    {
+        if (!m_any)
+            return {};
+        return QRectF(QPointF(m_left - margin, m_top - margin),
+                      QPointF(m_right + margin, m_bottom + margin));
+    }
+
+private:
+    bool m_any = false;
+    double m_left = 0;
+    double m_top = 0;
+    double m_right = 0;
+    double m_bottom = 0;
+};
+
+// A point for antialiasing around every stroke.
+constexpr double antialiasingMargin = 1.0;
+
+// Everything the plane and the cells paint, their strokes included.
+QRectF meshBoundsOf(const Scene& scene)
+{
+    BoundsBuilder builder;
+    if (scene.zeroPlane)
+        builder.includeAll(*scene.zeroPlane);
+    for (const Quad& quad : scene.quads)
+        builder.includeAll(quad.corners);
+    return builder.bounds(Style::zeroPlaneStrokeWidth / 2 + antialiasingMargin);
+}
+
+// Everything the cross-sections and the marker paint, their strokes included.
+QRectF sliceBoundsOf(const Scene& scene)
+{
+    BoundsBuilder builder;
+    builder.includeAll(scene.rowLine);
+    builder.includeAll(scene.columnLine);
+    if (scene.marker) {
+        builder.include(scene.marker->topLeft());
+        builder.include(scene.marker->bottomRight());
+    }
+    return builder.bounds(Style::crossSectionWidth / 2 + antialiasingMargin);
 }
 
 // Whether a box reaches into one of the rounded corners of `plate`.
@@ -83,23 +108,30 @@ void paintZeroPlane(QPainter& painter, const std::array<QPointF, 4>& corners)
 // translucent antialiased polygon several times slower than an aliased one, which made a
 // frame of a large canvas miss the pointer's pace during a drag; aliased fills also meet
 // their neighbours without the faint seams antialiased edges leave between cells, and the
-// antialiased outline softens the edges.
-void paintQuads(QPainter& painter, const std::vector<Quad>& quads)
+// antialiased outline softens the edges. The raster engine draws the outlines a pixel at a
+// time; they are about a third of a full frame, so frames of a moving camera leave them out.
+void paintQuads(QPainter& painter, const std::vector<Quad>& quads, CellOutlines outlines)
 {
+    const bool outlined = outlines == CellOutlines::drawn;
     QPen outline(QColor::fromRgbF(1, 1, 1, float(Style::cellOutlineOpacity)),
                  Style::cellOutlineWidth);
     outline.setJoinStyle(Qt::MiterJoin);
+    painter.setRenderHint(QPainter::Antialiasing, false);
     for (const Quad& quad : quads) {
-        painter.setRenderHint(QPainter::Antialiasing, false);
+        if (outlined)
+            painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgbF(float(quad.fill.red), float(quad.fill.green),
                                           float(quad.fill.blue), float(quad.fill.alpha)));
         painter.drawPolygon(quad.corners.data(), int(quad.corners.size()), Qt::WindingFill);
+        if (!outlined)
+            continue;
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(outline);
         painter.setBrush(Qt::NoBrush);
         painter.drawPolygon(quad.corners.data(), int(quad.corners.size()), Qt::WindingFill);
     }
+    painter.setRenderHint(QPainter::Antialiasing, true);
 }
 
 void paintCrossSection(QPainter& painter, const QList<QPointF>& line, const QColor& colour)
@@ -120,13 +152,20 @@ void paintMarker(QPainter& painter, const QRectF& square)
     painter.drawEllipse(square);
 }
 
-void paintPlateAndScene(QPainter& painter, const QPainterPath& plate, const Scene& scene)
+// The plate, the zero plane and the cells: everything that moves only with the mesh.
+void paintMesh(QPainter& painter, const QPainterPath& plate, const Scene& scene,
+               CellOutlines outlines)
 {
     painter.fillPath(plate, ConsoleTheme::surfaceRecessed().resolved());
     // The plane lies under every cell, outside the depth order.
     if (scene.zeroPlane)
         paintZeroPlane(painter, *scene.zeroPlane);
-    paintQuads(painter, scene.quads);
+    paintQuads(painter, scene.quads, outlines);
+}
+
+// The cross-sections and the marker, over the cells.
+void paintSlices(QPainter& painter, const Scene& scene)
+{
     paintCrossSection(painter, scene.rowLine, ConsoleTheme::violetSoft().resolved());
     paintCrossSection(painter, scene.columnLine, ConsoleTheme::electricBlue().resolved());
     if (scene.marker)
@@ -194,6 +233,7 @@ const Scene& NativeSurface3DCanvas::scene()
         m_scene = buildScene(m_xs, m_ys, m_z, size, m_pose, m_options);
         m_sceneSize = size;
         m_meshValid = true;
+        m_settledMeshLayerValid = false;
         m_slicesValid = true;
         m_boundsValid = false;
     } else if (!m_slicesValid) {
@@ -215,7 +255,8 @@ const Scene& NativeSurface3DCanvas::scene()
         m_boundsValid = false;
     }
     if (!m_boundsValid) {
-        m_sceneBounds = boundsOf(m_scene);
+        m_meshBounds = meshBoundsOf(m_scene);
+        m_sliceBounds = sliceBoundsOf(m_scene);
         m_boundsValid = true;
     }
     return m_scene;
@@ -226,44 +267,93 @@ void NativeSurface3DCanvas::render(QPainter& painter)
     const QRectF bounds = rect();
     const QPainterPath plate = ConsoleCardPainter::cardShape(bounds, cornerRadius);
     const Scene& current = scene();
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
 
-    // Clipping to the rounded plate costs the raster engine several times the drawing itself.
-    // While the drawing stays out of the corners (unless zoomed in closely), a rectangle clips
-    // the same pixels; otherwise the frame is drawn on a layer whose corners are cut away.
-    if (reachesACorner(m_sceneBounds, bounds, cornerRadius)) {
-        renderThroughLayer(painter, plate, current);
+    if (isCameraMoving()) {
+        m_settledMeshLayerValid = false; // the layer, if used, now holds a moving frame
+        paintMeshDirectlyOrThroughLayer(painter, plate, current, ratio);
     } else {
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setClipRect(bounds, Qt::IntersectClip);
-        paintPlateAndScene(painter, plate, current);
-        painter.restore();
+        // The settled mesh is kept: a new inspected cell or a repaint only draws the slices
+        // over it again.
+        // It was painted in the colours of one appearance, light or dark.
+        const ConsoleAppearance appearance = currentConsoleAppearance();
+        if (!m_settledMeshLayerValid || m_layer.devicePixelRatio() != ratio ||
+            m_layer.size() != layerPixels(ratio) || m_settledMeshAppearance != appearance) {
+            paintMeshLayer(plate, current, CellOutlines::drawn, ratio);
+            m_settledMeshLayerValid = true;
+            m_settledMeshAppearance = appearance;
+        }
+        painter.drawImage(QPointF(0, 0), m_layer);
     }
+
+    // The slices stay out of the rounded corners as the mesh does, by a rectangle while they
+    // keep away from them.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (reachesACorner(m_sliceBounds, bounds, cornerRadius))
+        painter.setClipPath(plate, Qt::IntersectClip);
+    else
+        painter.setClipRect(bounds, Qt::IntersectClip);
+    paintSlices(painter, current);
+    painter.restore();
+
     ConsoleCardPainter::strokeCardBorder(painter, bounds, cornerRadius,
                                          ConsoleTheme::hairline().resolved());
 }
 
-void NativeSurface3DCanvas::renderThroughLayer(QPainter& painter, const QPainterPath& plate,
-                                               const Scene& current)
+void NativeSurface3DCanvas::paintMeshDirectlyOrThroughLayer(QPainter& painter,
+                                                            const QPainterPath& plate,
+                                                            const Scene& current, qreal ratio)
 {
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    // Clipping to the rounded plate costs the raster engine several times the drawing itself.
+    // While the mesh stays out of the corners (unless zoomed in closely), a rectangle clips the
+    // same pixels; otherwise the mesh is drawn on a layer whose corners are cut away.
+    const QRectF bounds = rect();
+    if (reachesACorner(m_meshBounds, bounds, cornerRadius)) {
+        paintMeshLayer(plate, current, CellOutlines::none, ratio);
+        painter.drawImage(QPointF(0, 0), m_layer);
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(bounds, Qt::IntersectClip);
+    paintMesh(painter, plate, current, CellOutlines::none);
+    painter.restore();
+}
+
+QSize NativeSurface3DCanvas::layerPixels(qreal ratio) const
+{
+    return {int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))};
+}
+
+void NativeSurface3DCanvas::paintMeshLayer(const QPainterPath& plate, const Scene& current,
+                                           CellOutlines outlines, qreal ratio)
+{
+    const QSize pixels = layerPixels(ratio);
     if (m_layer.size() != pixels)
         m_layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     m_layer.setDevicePixelRatio(ratio);
     m_layer.fill(Qt::transparent);
-    {
-        QPainter layer(&m_layer);
-        layer.setRenderHint(QPainter::Antialiasing);
-        paintPlateAndScene(layer, plate, current);
-        QPainterPath corners;
-        corners.setFillRule(Qt::OddEvenFill);
-        corners.addRect(rect());
-        corners.addPath(plate);
-        layer.setCompositionMode(QPainter::CompositionMode_Clear);
-        layer.fillPath(corners, Qt::black);
-    }
-    painter.drawImage(QPointF(0, 0), m_layer);
+    QPainter layer(&m_layer);
+    layer.setRenderHint(QPainter::Antialiasing);
+    // The raster engine strokes the hairline outlines several times faster (measured) when it
+    // has a rectangle to clip to; the layer's own rectangle changes no pixel.
+    layer.setClipRect(rect());
+    paintMesh(layer, plate, current, outlines);
+    QPainterPath corners;
+    corners.setFillRule(Qt::OddEvenFill);
+    corners.addRect(rect());
+    corners.addPath(plate);
+    layer.setCompositionMode(QPainter::CompositionMode_Clear);
+    layer.fillPath(corners, Qt::black);
+}
+
+void NativeSurface3DCanvas::setCameraAnimating(bool animating)
+{
+    if (animating == m_cameraAnimating)
+        return;
+    m_cameraAnimating = animating;
+    update();
 }
 
 QSize NativeSurface3DCanvas::sizeHint() const
@@ -307,6 +397,7 @@ void NativeSurface3DCanvas::mouseReleaseEvent(QMouseEvent* event)
         if (m_dragging) {
             m_dragging = false;
             unsetCursor();
+            update(); // the settled frame, in full
             emit dragEnded();
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DerivativesModeler/NativeSurface3DGeometry.h"
+#include "Design/ConsoleAppearance.h"
 
 #include <QImage>
 #include <QList>
@@ -15,6 +16,10 @@ class QPainterPath;
 // It keeps the last scene and builds it again only when what it depends on changed: the mesh
 // and zero plane with the grid, the camera or the size; the cross-sections also with the
 // inspected cell. A press-and-move of at least 6 points is reported as a drag.
+//
+// While the camera moves (a drag, a preset move), frames leave out the faint cell outlines so
+// that each keeps the pointer's pace; the frame once the camera settles is drawn in full, and
+// its mesh is kept, so that moving the inspected cell or a repaint draws only the slices again.
 class NativeSurface3DCanvas : public QWidget
 {
     Q_OBJECT
@@ -33,6 +38,16 @@ public:
     void setShowCrossSection(bool show);
     // Indices already clamped to the grid.
     void setInspectedCell(int column, int row);
+    // Set by the view while a preset move plays: its frames are moving frames, as a drag's.
+    void setCameraAnimating(bool animating);
+    // Whether frames are drawn at moving detail now: during a drag or a preset move.
+    bool isCameraMoving() const { return m_dragging || m_cameraAnimating; }
+
+    enum class CellOutlines
+    {
+        drawn, // the settled frame
+        none,  // frames of a moving camera
+    };
 
     // The scene of the current inputs at the current size, built when it is out of date.
     const NativeSurface3DGeometry::Scene& scene();
@@ -53,8 +68,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void renderThroughLayer(QPainter& painter, const QPainterPath& plate,
-                            const NativeSurface3DGeometry::Scene& current);
+    void paintMeshDirectlyOrThroughLayer(QPainter& painter, const QPainterPath& plate,
+                                         const NativeSurface3DGeometry::Scene& current,
+                                         qreal ratio);
+    // Paints the plate, the zero plane and the cells on the layer, its corners cut away.
+    void paintMeshLayer(const QPainterPath& plate, const NativeSurface3DGeometry::Scene& current,
+                        CellOutlines outlines, qreal ratio);
+    QSize layerPixels(qreal ratio) const;
     void invalidateMesh();
     void invalidateSlices();
 
@@ -68,9 +88,15 @@ private:
     QSizeF m_sceneSize;
     bool m_meshValid = false;
     bool m_slicesValid = false;
-    QRectF m_sceneBounds; // everything the scene paints, strokes included
+    // Everything the mesh (zero plane, cells) and the slices paint, strokes included.
+    QRectF m_meshBounds;
+    QRectF m_sliceBounds;
     bool m_boundsValid = false;
-    QImage m_layer; // kept between frames drawn through a layer, so that a drag reuses it
+    // Kept between frames: the settled mesh, or the last moving frame's mesh drawn through it.
+    QImage m_layer;
+    bool m_settledMeshLayerValid = false;
+    ConsoleAppearance m_settledMeshAppearance = ConsoleAppearance::light;
+    bool m_cameraAnimating = false;
 
     std::optional<QPointF> m_pressPoint;
     bool m_dragging = false;

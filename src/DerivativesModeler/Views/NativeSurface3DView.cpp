@@ -111,6 +111,8 @@ NativeSurface3DView::NativeSurface3DView(QWidget* parent)
             &NativeSurface3DView::onPresetClicked);
     connect(m_animator, &SurfaceCameraAnimator::poseChanged, m_canvas,
             &NativeSurface3DCanvas::setPose);
+    connect(m_animator, &SurfaceCameraAnimator::settled, m_canvas,
+            [canvas = m_canvas] { canvas->setCameraAnimating(false); });
     connect(m_canvas, &NativeSurface3DCanvas::dragChanged, this,
             &NativeSurface3DView::onDragChanged);
     connect(m_canvas, &NativeSurface3DCanvas::dragEnded, this, &NativeSurface3DView::onDragEnded);
@@ -239,6 +241,7 @@ void NativeSurface3DView::onPresetClicked(const QString& id)
     const NativeSurface3DGeometry::CameraPose from = m_canvas->pose();
     m_camera.selectPreset(*preset);
     showActivePreset();
+    m_canvas->setCameraAnimating(true);
     m_animator->start(from, m_camera.pose());
 }
 
@@ -306,6 +309,7 @@ void NativeSurface3DView::onSecondAxisSliderEdited(int value)
 void NativeSurface3DView::showCameraNow()
 {
     m_animator->stop();
+    m_canvas->setCameraAnimating(false);
     m_canvas->setPose(m_camera.pose());
 }
 

@@ -10,7 +10,10 @@ SurfaceCameraAnimator::SurfaceCameraAnimator(QObject* parent)
     m_clock->setEndValue(1.0);
     m_clock->setDuration(int(NativeSurface3DGeometry::CameraAnimation::durationSeconds * 1000));
     connect(m_clock, &QVariantAnimation::valueChanged, this, &SurfaceCameraAnimator::onFrame);
-    connect(m_clock, &QVariantAnimation::finished, this, [this] { emit poseChanged(m_move.to); });
+    connect(m_clock, &QVariantAnimation::finished, this, [this] {
+        emit poseChanged(m_move.to);
+        emit settled();
+    });
 }
 
 void SurfaceCameraAnimator::start(const NativeSurface3DGeometry::CameraPose& from,

@@ -7,7 +7,7 @@
 class QVariantAnimation;
 
 // Plays the eased 0.2-second move of the surface camera to a preset: on every animation frame
-// it reports the pose on screen, and last the target itself.
+// it reports the pose on screen, and last the target itself, after which the move has settled.
 class SurfaceCameraAnimator : public QObject
 {
     Q_OBJECT
@@ -23,6 +23,8 @@ public:
 
 signals:
     void poseChanged(const NativeSurface3DGeometry::CameraPose& pose);
+    // The move reached its target (not sent after stop()).
+    void settled();
 
 private:
     void onFrame();

@@ -2,7 +2,9 @@
 
 #include "Design/charts/Chart.h"
 #include "Design/charts/ChartGeometry.h"
+#include "Design/charts/ChartLineLayers.h"
 #include "Design/charts/ChartMarkGeometry.h"
+#include "Design/charts/ChartPolyline.h"
 #include "Design/charts/ChartStyle.h"
 #include "Design/charts/ChartSymbolStamps.h"
 #include "Design/charts/ChartText.h"
@@ -29,7 +31,8 @@ QColor colourOf(const QColor& own, const QString& series, const Chart& chart,
 constexpr double aliasedFillOpacity = 0.35;
 
 void paintLine(QPainter& painter, const LineMark& mark, const Chart& chart,
-               const ChartGeometry& geometry, const ChartStyle& style, ChartSymbolStamps& stamps)
+               const ChartGeometry& geometry, const ChartStyle& style, ChartSymbolStamps& stamps,
+               ChartLineLayers* lineLayers)
 {
     const QList<QPointF> points = ChartMarkGeometry::polyline(mark, geometry);
     if (points.isEmpty())
@@ -37,7 +40,10 @@ void paintLine(QPainter& painter, const LineMark& mark, const Chart& chart,
     const QColor colour = colourOf(mark.stroke.color, mark.series, chart, style);
     painter.setPen(mark.stroke.pen(colour));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPolyline(QPolygonF(points));
+    if (lineLayers)
+        lineLayers->stroke(painter, points);
+    else
+        ChartPolyline::stroke(painter, points);
     if (!mark.symbol && !chart.symbolsBySeries)
         return;
     const PointSymbol symbol = mark.symbol.value_or(chart.seriesSymbol(mark.series));
@@ -140,10 +146,11 @@ void paintMark(QPainter& painter, const ChartMark& mark, const Chart& chart,
 }
 
 void paintMark(QPainter& painter, const ChartMark& mark, const Chart& chart,
-               const ChartGeometry& geometry, const ChartStyle& style, ChartSymbolStamps& stamps)
+               const ChartGeometry& geometry, const ChartStyle& style, ChartSymbolStamps& stamps,
+               ChartLineLayers* lineLayers)
 {
     if (const auto* line = std::get_if<LineMark>(&mark))
-        paintLine(painter, *line, chart, geometry, style, stamps);
+        paintLine(painter, *line, chart, geometry, style, stamps, lineLayers);
     else if (const auto* area = std::get_if<AreaMark>(&mark))
         paintArea(painter, *area, chart, geometry, style);
     else if (const auto* rule = std::get_if<RuleMark>(&mark))

@@ -105,7 +105,7 @@ void paint(QPainter& painter, const Chart& chart, const ChartGeometry& geometry,
 }
 
 void paintPlot(QPainter& painter, const Chart& chart, const ChartGeometry& geometry,
-               const ChartStyle& style)
+               const ChartStyle& style, ChartLineLayers* lineLayers)
 {
     ChartAxisPainter::paintGrid(painter, chart, geometry, style);
 
@@ -123,7 +123,7 @@ void paintPlot(QPainter& painter, const Chart& chart, const ChartGeometry& geome
     painter.setRenderHint(QPainter::Antialiasing);
     ChartSymbolStamps stamps;
     for (const ChartMark& mark : chart.marks)
-        ChartMarkPainter::paintMark(painter, mark, chart, geometry, style, stamps);
+        ChartMarkPainter::paintMark(painter, mark, chart, geometry, style, stamps, lineLayers);
     painter.restore();
 }
 

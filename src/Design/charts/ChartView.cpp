@@ -90,7 +90,8 @@ const QImage& ChartView::plotLayer(const ChartGeometry& geometry, const ChartSty
     m_plotLayerOrigin = area.topLeft();
     QPainter painter(&m_plotLayer);
     painter.translate(-area.topLeft());
-    ChartPainter::paintPlot(painter, m_chart, geometry, style);
+    ChartPainter::paintPlot(painter, m_chart, geometry, style, &m_lineLayers);
+    m_lineLayers.dropUnused();
     m_plotLayerStyle = style;
     return m_plotLayer;
 }

@@ -3,6 +3,7 @@
 #include "Design/charts/Chart.h"
 #include "Design/charts/ChartGeometry.h"
 #include "Design/charts/ChartHoverOverlay.h"
+#include "Design/charts/ChartLineLayers.h"
 #include "Design/charts/ChartStyle.h"
 
 #include <QImage>
@@ -64,4 +65,5 @@ private:
     QImage m_plotLayer;
     QPoint m_plotLayerOrigin;
     std::optional<ChartStyle> m_plotLayerStyle;
+    ChartLineLayers m_lineLayers;
 };

@@ -52,6 +52,11 @@ const QString introduction = QStringLiteral(
 const QString notKeptNotice = QStringLiteral(
     "No secret store of the desktop (Secret Service) is available, so this session is kept in "
     "memory only and will not be kept after you quit Yarvo Console.");
+const QString keyringDeclinedNotice = QStringLiteral(
+    "The desktop's keyring (Secret Service) did not open: its password prompt was declined or "
+    "not answered, so this session is kept in memory only and will not be kept after you quit "
+    "Yarvo Console. To keep it, choose Try Again and unlock the keyring when it asks (or choose "
+    "a password for it).");
 const QString keyringWaitingNotice = QStringLiteral(
     "Waiting for the desktop's keyring (Secret Service) to answer; unlock it when it asks for its "
     "password. Yarvo Console works meanwhile, and your session is kept once the keyring answers.");
@@ -245,6 +250,14 @@ QWidget* AccountSheetView::buildNotices(QWidget* parent)
                                 QStringLiteral("accountSessionNotKeptNotice"));
     m_keyringWaitingNotice = noticeRow(QStringLiteral("lock.fill"), keyringWaitingNotice,
                                        QStringLiteral("accountKeyringWaitingNotice"));
+    m_keyringDeclinedNotice = noticeRow(QStringLiteral("lock.fill"), keyringDeclinedNotice,
+                                        QStringLiteral("accountKeyringDeclinedNotice"));
+    auto* tryAgain = new ConsoleBorderlessButton(QStringLiteral("Try Again"),
+                                                 ConsoleFont::control(), m_keyringDeclinedNotice);
+    tryAgain->setObjectName(QStringLiteral("tryKeyringAgainButton"));
+    connect(tryAgain, &QAbstractButton::clicked, this, [this] { m_store.tryKeyringAgain(); });
+    m_keyringDeclinedNotice->layout()->addWidget(tryAgain);
+    m_keyringDeclinedNotice->layout()->setAlignment(tryAgain, Qt::AlignTop);
 
     m_pendingSignInRow = new QWidget(notices);
     m_pendingSignInRow->setObjectName(QStringLiteral("browserSignInPendingRow"));
@@ -433,6 +446,7 @@ void AccountSheetView::showIdentity()
     const Availability secrets = m_store.secretsAvailability();
     m_notKeptNotice->setVisible(secrets == Availability::memoryOnly);
     m_keyringWaitingNotice->setVisible(secrets == Availability::waiting);
+    m_keyringDeclinedNotice->setVisible(secrets == Availability::declined);
     m_pendingSignInRow->setVisible(m_store.isSignInPending());
     // An empty group would still take a gap in the card.
     m_notices->setVisible(secrets != Availability::persistent || m_store.isSignInPending());

@@ -60,6 +60,7 @@ private:
     QWidget* m_notices = nullptr;
     QWidget* m_notKeptNotice = nullptr;
     QWidget* m_keyringWaitingNotice = nullptr;
+    QWidget* m_keyringDeclinedNotice = nullptr;
     QWidget* m_pendingSignInRow = nullptr;
     QWidget* m_signedInBlock = nullptr;
     ConsoleTextLabel* m_accountIdValue = nullptr;

@@ -27,7 +27,9 @@ IntelligenceComposerEditor::IntelligenceComposerEditor(QWidget* parent) : QPlain
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setTabChangesFocus(false);
+    // Tab leaves the composer, as it leaves every field: a tab character in a question helps
+    // nobody, and a composer that keeps Tab traps the keyboard.
+    setTabChangesFocus(true);
     document()->setDocumentMargin(0);
     setViewportMargins(horizontalInset, verticalInset, horizontalInset, verticalInset);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -1,6 +1,7 @@
 #include "Intelligence/Views/IntelligenceStarterCard.h"
 
 #include "Design/ConsoleCardPainter.h"
+#include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleSymbolView.h"
 #include "Design/ConsoleTextLabel.h"
@@ -35,6 +36,7 @@ IntelligenceStarterCard::IntelligenceStarterCard(const IntelligenceStarterPreset
                                                  Style style, QWidget* parent)
     : ConsolePlainButton(parent), m_preset(preset)
 {
+    ConsoleFocusRing::setControlRadius(*this, cornerRadius);
     const bool introduction = style == Style::introduction;
     const Measures measures = measuresOf(style);
     setAccessibleName(preset.title);
@@ -90,9 +92,7 @@ void IntelligenceStarterCard::paintEvent(QPaintEvent*)
     const QRectF bounds = rect();
     ConsoleCardPainter::fillCard(painter, bounds, cornerRadius,
                                  ConsoleTheme::surfacePrimary().resolved());
-    const bool emphasised = isDown() || showsKeyboardFocus();
     ConsoleCardPainter::strokeCardBorder(
         painter, bounds, cornerRadius,
-        (emphasised ? ConsoleTheme::electricBlue() : ConsoleTheme::hairline()).resolved(),
-        showsKeyboardFocus() ? 2.0 : 1.0);
+        (isDown() ? ConsoleTheme::electricBlue() : ConsoleTheme::hairline()).resolved());
 }

@@ -216,6 +216,8 @@ void IntelligenceTranscriptStage::syncFailedQuestions()
         m_column->insertWidget(0, card); // arrange() gives it its place
         m_failedCards.append(card);
         card->show();
+        // The question comes back where the user can see it and put it back.
+        QTimer::singleShot(0, card, [this, card] { bringIntoView(card); });
     }
     arrange();
 }
@@ -299,12 +301,16 @@ void IntelligenceTranscriptStage::scrollToNewestTurn()
 
 void IntelligenceTranscriptStage::scrollToPending()
 {
-    if (!m_pending)
-        return;
+    if (m_pending)
+        bringIntoView(m_pending);
+}
+
+void IntelligenceTranscriptStage::bringIntoView(QWidget* widget)
+{
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QScrollBar* bar = m_scrollArea->verticalScrollBar();
-    const int top = m_pending->mapTo(m_scrollArea->widget(), QPoint(0, 0)).y();
-    const int bottom = top + m_pending->height() + columnInset;
+    const int top = widget->mapTo(m_scrollArea->widget(), QPoint(0, 0)).y();
+    const int bottom = top + widget->height() + columnInset;
     const int visible = m_scrollArea->viewport()->height();
     if (bottom > bar->value() + visible)
         scrollTo(std::min(top, bottom - visible));

@@ -44,6 +44,8 @@ private:
     void scrollToNewestTurn();
     // Scrolls just enough for the question in flight and its progress row to be seen.
     void scrollToPending();
+    // Scrolls as little as needed for the whole widget to show.
+    void bringIntoView(QWidget* widget);
     void scrollTo(int target);
 
     NativeIntelligenceViewModel& m_viewModel;

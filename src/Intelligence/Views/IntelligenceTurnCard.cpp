@@ -230,9 +230,10 @@ void IntelligenceTurnCard::openHandoff()
     if (handoff.needsSpot)
         notices.append(IntelligenceTexts::missingSpotNotice(
             handoff.symbol ? handoff.symbol : m_turn.response.symbol, inputs.underlying));
-    tell(notices);
+    const IntelligenceNotice notify = m_onNotice;
     if (open)
         open(inputs, ModelerPerspective::time, handoff.illustrativePrompt, handoff.needsSpot);
+    tell(notify, notices);
 }
 
 void IntelligenceTurnCard::openExhibit()
@@ -250,13 +251,16 @@ void IntelligenceTurnCard::openExhibit()
         notices.append(IntelligenceTexts::missingSpotNotice(
             r.modelerHandoff && r.modelerHandoff->symbol ? r.modelerHandoff->symbol : r.symbol,
             *r.assumedSpot));
-    tell(notices);
+    const IntelligenceNotice notify = m_onNotice;
     if (open)
         open(inputs, perspective, question, spotMissing);
+    tell(notify, notices);
 }
 
-void IntelligenceTurnCard::tell(const QStringList& notices) const
+// After the hand-off, which starts the window's notice afresh and takes this card off screen:
+// hence a copy of the callback and a static function.
+void IntelligenceTurnCard::tell(const IntelligenceNotice& notify, const QStringList& notices)
 {
-    if (!notices.isEmpty() && m_onNotice)
-        m_onNotice(notices.join(u' '));
+    if (!notices.isEmpty() && notify)
+        notify(notices.join(u' '));
 }

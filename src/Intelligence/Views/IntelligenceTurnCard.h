@@ -39,7 +39,7 @@ private:
     void openHandoff();
     void openExhibit();
     // One console notice for everything the user should know about the hand-off.
-    void tell(const QStringList& notices) const;
+    static void tell(const IntelligenceNotice& notify, const QStringList& notices);
     void showBusy();
 
     IntelligenceTurn m_turn;

@@ -54,11 +54,6 @@ QList<ConsoleSegmentedTab> workspaceTabs()
     return tabs;
 }
 
-int stageIndex(IntelligenceWorkspaceTab tab)
-{
-    return int(tab);
-}
-
 } // namespace
 
 IntelligenceWorkspaceView::IntelligenceWorkspaceView(NativeIntelligenceViewModel& viewModel,
@@ -73,11 +68,8 @@ IntelligenceWorkspaceView::IntelligenceWorkspaceView(NativeIntelligenceViewModel
     setObjectName(QStringLiteral("nativeIntelligenceWorkspace"));
     m_banner->setObjectName(QStringLiteral("intelligenceBanner"));
     m_stages->setObjectName(QStringLiteral("intelligenceStages"));
+    // The other two stages are built when their tab is first shown.
     m_stages->addWidget(m_transcript);
-    m_stages->addWidget(
-        scrolling(new IntelligenceEvidenceStage(viewModel), QStringLiteral("epistemicScrollArea")));
-    m_stages->addWidget(
-        scrolling(new IntelligenceStartersStage(viewModel), QStringLiteral("startersScrollArea")));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -148,7 +140,7 @@ QWidget* IntelligenceWorkspaceView::buildToolbar()
     return bar;
 }
 
-QWidget* IntelligenceWorkspaceView::scrolling(QWidget* stage, const QString& objectName)
+QWidget* IntelligenceWorkspaceView::addStage(QWidget* stage, const QString& objectName)
 {
     auto* area = new QScrollArea(this);
     area->setObjectName(objectName);
@@ -161,6 +153,7 @@ QWidget* IntelligenceWorkspaceView::scrolling(QWidget* stage, const QString& obj
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(stage);
     area->setWidget(content);
+    m_stages->addWidget(area);
     return area;
 }
 
@@ -174,10 +167,29 @@ void IntelligenceWorkspaceView::showSelectedTab()
 {
     const IntelligenceWorkspaceTab tab = m_viewModel.selectedTab();
     m_tabs->setSelection(IntelligenceWorkspaceTabs::rawValue(tab));
-    m_stages->setCurrentIndex(stageIndex(tab));
+    m_stages->setCurrentWidget(stage(tab));
     m_bannerArea->setFloor(tab == IntelligenceWorkspaceTab::transcript
                                ? static_cast<QWidget*>(m_transcript->composer())
                                : nullptr);
+}
+
+QWidget* IntelligenceWorkspaceView::stage(IntelligenceWorkspaceTab tab)
+{
+    switch (tab) {
+    case IntelligenceWorkspaceTab::transcript:
+        return m_transcript;
+    case IntelligenceWorkspaceTab::epistemic:
+        if (!m_evidence)
+            m_evidence = addStage(new IntelligenceEvidenceStage(m_viewModel),
+                                  QStringLiteral("epistemicScrollArea"));
+        return m_evidence;
+    case IntelligenceWorkspaceTab::starters:
+        if (!m_starters)
+            m_starters = addStage(new IntelligenceStartersStage(m_viewModel),
+                                  QStringLiteral("startersScrollArea"));
+        return m_starters;
+    }
+    return m_transcript;
 }
 
 void IntelligenceWorkspaceView::showBanner()

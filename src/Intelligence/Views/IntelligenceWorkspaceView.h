@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Intelligence/IntelligenceScreenActions.h"
+#include "Intelligence/IntelligenceWorkspaceTab.h"
 
 #include <QWidget>
 
@@ -41,7 +42,10 @@ private:
     // The keyboard goes to the composer when the conversation tab is shown.
     void focusComposer();
     QWidget* buildToolbar();
-    QWidget* scrolling(QWidget* stage, const QString& objectName);
+    // The stage of a tab, built on its first showing.
+    QWidget* stage(IntelligenceWorkspaceTab tab);
+    // Puts a stage in a scroll area on the stack.
+    QWidget* addStage(QWidget* stage, const QString& objectName);
     void onTabActivated(const QString& id);
     void showSelectedTab();
     void showBanner();
@@ -57,4 +61,6 @@ private:
     QStackedWidget* m_stages;
     IntelligenceTranscriptStage* m_transcript;
     bool m_arrived = false;
+    QWidget* m_evidence = nullptr;
+    QWidget* m_starters = nullptr;
 };

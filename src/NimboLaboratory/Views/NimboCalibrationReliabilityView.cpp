@@ -153,12 +153,17 @@ NimboCalibrationReliabilityView::NimboCalibrationReliabilityView(NimboLabViewMod
     contentLayout()->addLayout(charts, 1);
     contentLayout()->addWidget(m_table);
 
+    // The timeline always charts the 21-session trace: a new horizon or primary estimator
+    // leaves it as it is, and only the calibration switch redraws it besides a new analysis.
     for (auto signal :
          {&NimboLabViewModel::analysisChanged, &NimboLabViewModel::primaryEstimatorChanged,
-          &NimboLabViewModel::selectedHorizonChanged,
-          &NimboLabViewModel::useCalibratedIntervalsChanged})
-        connect(&m_viewModel, signal, this, &NimboCalibrationReliabilityView::refresh);
-    refresh();
+          &NimboLabViewModel::selectedHorizonChanged})
+        connect(&m_viewModel, signal, this, &NimboCalibrationReliabilityView::refreshEvaluation);
+    for (auto signal :
+         {&NimboLabViewModel::analysisChanged, &NimboLabViewModel::useCalibratedIntervalsChanged})
+        connect(&m_viewModel, signal, this, &NimboCalibrationReliabilityView::refreshTimeline);
+    refreshEvaluation();
+    refreshTimeline();
 }
 
 Chart NimboCalibrationReliabilityView::makeCoverageChart(const NimboLabViewModel& viewModel)
@@ -232,7 +237,7 @@ QList<RankingRow> NimboCalibrationReliabilityView::rankingRows() const
     return static_cast<RankingTable*>(m_table)->rows();
 }
 
-void NimboCalibrationReliabilityView::refresh()
+void NimboCalibrationReliabilityView::refreshEvaluation()
 {
     const NimboLabAnalysisResponse& analysis = m_viewModel.analysis();
     const QMap<QString, WalkForwardMethodStats> metrics = m_viewModel.activeWalkForwardMetrics();
@@ -240,8 +245,13 @@ void NimboCalibrationReliabilityView::refresh()
     setSubtitle(accuracySubtitle(analysis.walkForward));
     setChips(coverageChips(referenceStatistics(metrics, m_viewModel.primaryEstimator())));
     m_coverage->rebuild();
-    m_timeline->rebuild();
-    m_timelineTitle->setText(NimboLabChartData::originTimelineTitle(std::min<qsizetype>(
-        analysis.walkForward.originTrace21GarchT8.size(), NimboLabChartData::timelineOrigins)));
     static_cast<RankingTable*>(m_table)->setRows(NimboLabChartData::rankingRows(metrics));
+}
+
+void NimboCalibrationReliabilityView::refreshTimeline()
+{
+    m_timeline->rebuild();
+    m_timelineTitle->setText(NimboLabChartData::originTimelineTitle(
+        std::min<qsizetype>(m_viewModel.analysis().walkForward.originTrace21GarchT8.size(),
+                            NimboLabChartData::timelineOrigins)));
 }

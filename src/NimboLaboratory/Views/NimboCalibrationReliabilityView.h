@@ -24,7 +24,10 @@ public:
     QList<NimboLabChartData::RankingRow> rankingRows() const;
 
 private:
-    void refresh();
+    // The header, the coverage chart and the table: the selected horizon's evaluation.
+    void refreshEvaluation();
+    // The 21-session origin timeline and its title.
+    void refreshTimeline();
 
     NimboLabViewModel& m_viewModel;
     NimboChartView* m_coverage;

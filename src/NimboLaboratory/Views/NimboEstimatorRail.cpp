@@ -1,6 +1,7 @@
 #include "NimboLaboratory/Views/NimboEstimatorRail.h"
 
 #include "Design/ConsoleCardPainter.h"
+#include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
@@ -28,7 +29,6 @@ constexpr qreal rowPaddingY = 8;
 constexpr qreal symbolSide = 16;
 constexpr qreal rowRadius = 7;
 constexpr qreal accentBarWidth = 4;
-constexpr qreal focusRingWidth = 2;
 constexpr int overlayMinimumWidth = 120;
 
 // An overlay's check box: a name too long for the column ends in "…" and its tooltip tells it
@@ -78,6 +78,7 @@ NimboEstimatorRow::NimboEstimatorRow(const EstimatorLabCard& card, bool active, 
     : ConsolePlainButton(parent), m_method(card.method), m_name(card.displayName), m_active(active),
       m_ineligible(!card.eligible)
 {
+    ConsoleFocusRing::setControlRadius(*this, rowRadius);
     setObjectName(QStringLiteral("estimator_") + card.method);
     setAccessibleName(card.displayName);
     if (const auto readout = NimboLabScreenTexts::estimatorReadout(card, horizon))
@@ -145,9 +146,6 @@ void NimboEstimatorRow::paintEvent(QPaintEvent*)
         ConsoleCardPainter::strokeCardBorder(painter, bounds, rowRadius,
                                              ConsoleTheme::hairline().resolved());
     }
-    if (showsKeyboardFocus())
-        ConsoleCardPainter::strokeCardBorder(
-            painter, bounds, rowRadius, ConsoleTheme::electricBlue().resolved(), focusRingWidth);
     const QRectF inner = bounds.adjusted(rowPaddingX, rowPaddingY, -rowPaddingX, -rowPaddingY);
     ConsoleSymbol::paint(
         painter, QRectF(inner.left(), inner.center().y() - symbolSide / 2, symbolSide, symbolSide),

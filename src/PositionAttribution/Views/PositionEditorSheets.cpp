@@ -6,6 +6,7 @@
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
+#include "Platform/LocaleNumberEntry.h"
 #include "PositionAttribution/Views/PositionViewParts.h"
 
 #include <QHBoxLayout>
@@ -61,25 +62,23 @@ QLineEdit* PositionSheet::addField(const QString& placeholder, const QString& in
     return field;
 }
 
-bool PositionSheet::acceptsReal(QLineEdit* field, const QString& fallback)
+bool PositionSheet::acceptsReal(QLineEdit* field, double fallback)
 {
     const bool readable =
         field->text().isEmpty() || PositionSheetInput::parseReal(field->text()).has_value();
-    showMessage(field, readable ? QString()
-                                : QStringLiteral("Not a number (write it as 142.5, or leave it "
-                                                 "empty for ") +
-                                      fallback + QStringLiteral(")."));
+    showMessage(field,
+                readable ? QString()
+                         : LocaleNumberEntry::refusal(LocaleNumberEntry::Kind::decimal, fallback));
     return readable;
 }
 
-bool PositionSheet::acceptsInteger(QLineEdit* field, const QString& fallback)
+bool PositionSheet::acceptsInteger(QLineEdit* field, double fallback)
 {
     const bool readable =
         field->text().isEmpty() || PositionSheetInput::parseInteger(field->text()).has_value();
-    showMessage(field, readable ? QString()
-                                : QStringLiteral("Not a whole number (write it as 2, or leave it "
-                                                 "empty for ") +
-                                      fallback + QStringLiteral(")."));
+    showMessage(field, readable
+                           ? QString()
+                           : LocaleNumberEntry::refusal(LocaleNumberEntry::Kind::whole, fallback));
     return readable;
 }
 
@@ -194,12 +193,12 @@ bool AddLegSheet::confirm()
 {
     using namespace PositionSheetInput;
     // The strike and the shares field hold one text; only the shown fields are read.
-    bool readable = acceptsReal(m_strike, QStringLiteral("100"));
+    bool readable = acceptsReal(m_strike, 100);
     if (m_instrument->selection() == QLatin1String("option")) {
-        readable = acceptsInteger(m_quantity, QStringLiteral("1")) && readable;
-        readable = acceptsReal(m_days, QStringLiteral("30")) && readable;
+        readable = acceptsInteger(m_quantity, 1) && readable;
+        readable = acceptsReal(m_days, 30) && readable;
     }
-    acceptsReal(m_shares, QStringLiteral("100"));
+    acceptsReal(m_shares, 100);
     if (!readable)
         return false;
     m_onAdd(m_instrument->selection(), m_right->selection(), m_direction->selection(),
@@ -234,11 +233,11 @@ AddCheckpointSheet::AddCheckpointSheet(const PositionSheetInput::CheckpointDefau
 bool AddCheckpointSheet::confirm()
 {
     using namespace PositionSheetInput;
-    bool readable = acceptsReal(m_daysAfter, QStringLiteral("1"));
-    readable = acceptsReal(m_spot, QStringLiteral("100")) && readable;
-    readable = acceptsReal(m_volatility, QStringLiteral("30")) && readable;
-    readable = acceptsReal(m_rate, QStringLiteral("4")) && readable;
-    readable = acceptsReal(m_dividend, QStringLiteral("0")) && readable;
+    bool readable = acceptsReal(m_daysAfter, 1);
+    readable = acceptsReal(m_spot, 100) && readable;
+    readable = acceptsReal(m_volatility, 30) && readable;
+    readable = acceptsReal(m_rate, 4) && readable;
+    readable = acceptsReal(m_dividend, 0) && readable;
     if (!readable)
         return false;
     m_onAdd(m_label->text(), readReal(m_daysAfter->text(), 1), readReal(m_spot->text(), 100),

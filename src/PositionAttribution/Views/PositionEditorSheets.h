@@ -9,8 +9,9 @@ class ConsoleSegmentedTabStrip;
 class QLineEdit;
 class QVBoxLayout;
 
-// The three small sheets of the position laboratory. Each reads its fields when confirmed, an
-// empty number field as its fixed fallback, calls its callback once and closes; a number field
+// The three small sheets of the position laboratory. Each reads its fields when confirmed (a
+// number in the user's locale, as in every field of the console), an empty number field as its
+// fixed fallback, calls its callback once and closes; a number field
 // holding text that is no number keeps the sheet open and says why beneath the field (a typo in
 // a spot must not become the fallback spot). "Cancel" only closes. Every presentation starts
 // from the initial values.
@@ -32,8 +33,8 @@ protected:
 
     // Whether the field holds a number of its kind or nothing (which reads as `fallback`);
     // otherwise shows why beneath it. Shows nothing once the field is readable.
-    bool acceptsReal(QLineEdit* field, const QString& fallback);
-    bool acceptsInteger(QLineEdit* field, const QString& fallback);
+    bool acceptsReal(QLineEdit* field, double fallback);
+    bool acceptsInteger(QLineEdit* field, double fallback);
 
     QVBoxLayout* m_column;
 

@@ -1,6 +1,7 @@
 #include "PositionAttribution/Views/PositionEndpointButton.h"
 
 #include "Design/ConsoleElision.h"
+#include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleTheme.h"
 
@@ -37,6 +38,7 @@ int widthFor(const QString& text)
 
 PositionEndpointButton::PositionEndpointButton(QWidget* parent) : ConsolePlainButton(parent)
 {
+    ConsoleFocusRing::setControlRadius(*this, 4);
     setObjectName(QStringLiteral("positionEndpointButton"));
     setToolTip(configureHint);
     setCursor(Qt::PointingHandCursor);
@@ -84,9 +86,4 @@ void PositionEndpointButton::paintEvent(QPaintEvent*)
     painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                      QFontMetricsF(ConsoleFont::secondary())
                          .elidedText(m_status.label, Qt::ElideRight, textBox.width()));
-    if (showsKeyboardFocus()) {
-        painter.setPen(ConsoleTheme::electricBlue().resolved());
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    }
 }

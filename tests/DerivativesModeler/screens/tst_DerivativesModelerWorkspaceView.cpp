@@ -386,11 +386,13 @@ private slots:
                                                        << "Spot $142.00"
                                                        << "$144.27"
                                                        << "Spot $142.00";
-        QTest::newRow("delta stays, theta and vega scale") << "modelerNetGreeksTile"
-                                                           << "+0.204 / \u22120.00"
-                                                           << "Vega +0.00 per 1% IV"
-                                                           << "+0.204 / \u22120.49"
-                                                           << "Vega +0.44 per 1% IV";
+        // The Greeks of the table (theta -0.0049 per share per day), in one unit per tile.
+        QTest::newRow("net Greeks scale together and name their unit")
+            << "modelerNetGreeksTile"
+            << "+0.204 / \u22120.0049"
+            << "Per share \u00b7 Vega +0.0044 per 1% IV"
+            << "+20.38 / \u22120.49"
+            << "Per contract \u00b7 Vega +0.44 per 1% IV";
     }
 
     void unitPickerScalesOnlyMoneyAndSensitivities()

@@ -51,6 +51,40 @@ private:
     }
 
 private slots:
+    // The six attribution tiles fill whole rows at every width of the window: "Rho + Residual"
+    // never stands alone on a row.
+    void attributionTilesFillWholeRows_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("smallest window") << 761;
+        QTest::newRow("default window") << 1181;
+        QTest::newRow("wide window") << 1800;
+    }
+
+    void attributionTilesFillWholeRows()
+    {
+        QFETCH(int, width);
+        ModelerScreenHarness harness(m_service);
+        harness.screen().resize(width, 900);
+        openComparison(harness);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        QMap<int, int> tilesPerRow;
+        for (const char* name : {"totalValueChangeTile", "deltaPnlTile", "gammaPnlTile",
+                                 "vegaPnlTile", "thetaPnlTile", "rhoResidualTile"}) {
+            auto* tile = harness.find<ConsoleMetricTile>(QString::fromLatin1(name));
+            QVERIFY2(tile && tile->isVisible(), name);
+            ++tilesPerRow[tile->mapTo(&harness.screen(), QPoint()).y()];
+        }
+        const QList<int> counts = tilesPerRow.values();
+        QString described;
+        for (const int count : counts)
+            described += QString::number(count) + u' ';
+        QVERIFY2(std::all_of(counts.begin(), counts.end(),
+                             [&counts](int count) { return count == counts.first(); }),
+                 qPrintable(QStringLiteral("tiles per row at %1: %2").arg(width).arg(described)));
+    }
+
     // Scenario B opens at spot 146, 31 days, 35 %, 4.5 %.
     void scenarioBEntriesAreClamped_data()
     {

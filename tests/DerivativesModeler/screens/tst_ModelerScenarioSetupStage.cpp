@@ -3,8 +3,10 @@
 #include "DerivativesModeler/Views/ModelerParameterField.h"
 #include "DerivativesModeler/Views/ModelerPresetRow.h"
 #include "Design/ConsolePanelCard.h"
+#include "Design/ConsoleTextLabel.h"
 #include "ModelerScreenHarness.h"
 #include "Platform/LocaleNumberEntry.h"
+#include "support/LocaleEntryRows.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -45,6 +47,39 @@ class tst_ModelerScenarioSetupStage : public ModelerScreenTestCase
 {
     Q_OBJECT
 
+    void typeUnderTheLocale(LocaleEntryRows::Kind kind)
+    {
+        const auto [locale, typed, read, shown, example, leavesTheField] =
+            LocaleEntryRows::currentRow();
+        const LocaleEntryRows::DefaultLocale userLocale(locale);
+
+        ModelerScreenHarness harness(m_service);
+        const bool whole = kind == LocaleEntryRows::Kind::whole;
+        const QString name =
+            whole ? QStringLiteral("daysToExpirationField") : QStringLiteral("riskFreeRateField");
+        const auto stored = [&harness, whole] {
+            return whole ? double(harness.viewModel.inputs().dteDays)
+                         : harness.viewModel.inputs().ratePct;
+        };
+        const double opening = stored();
+        auto* input = harness.find<QLineEdit>(name);
+        QVERIFY(input);
+        QVERIFY(QTest::qWaitForWindowExposed(&harness.screen()));
+        QApplication::setActiveWindow(&harness.screen());
+        // The value opens in the locale's notation too.
+        QCOMPARE(input->text(), LocaleNumberEntry::text(opening, 3));
+
+        LocaleEntryRows::enterKeys(input, typed,
+                                   leavesTheField ? LocaleEntryRows::Ending::tab
+                                                  : LocaleEntryRows::Ending::returnKey);
+
+        auto* field = qobject_cast<ModelerParameterField*>(input->parentWidget());
+        QCOMPARE(stored(), read.value_or(opening));
+        QCOMPARE(input->text(), read ? shown : LocaleNumberEntry::text(opening, 3));
+        QCOMPARE(field->refusal(),
+                 read ? QString() : LocaleEntryRows::keptValueRefusal(kind, example));
+    }
+
 private slots:
     // The first preset is scenario A: bull call spread 140/150, spot 142, 45 days, 38 %, 4.5 %.
     void typedEntriesAreClamped_data()
@@ -76,8 +111,8 @@ private slots:
         QTest::newRow("days beyond the integer range store 1095")
             << "daysToExpirationField"
             << "1e30" << days << 1095.0 << "1095";
-        QTest::newRow("a fraction of a day rounds") << "daysToExpirationField"
-                                                    << "30.6" << days << 31.0 << "31";
+        QTest::newRow("a fraction of a day is refused") << "daysToExpirationField"
+                                                        << "30.6" << days << 45.0 << "45";
         QTest::newRow("volatility 0.4 stores 1") << "impliedVolatilityField"
                                                  << "0.4" << volatility << 1.0 << "1";
         QTest::newRow("volatility 500 stores 300") << "impliedVolatilityField"
@@ -155,11 +190,11 @@ private slots:
             << "underlyingSpotField"
             << "150.5" << 142.0 << "142"
             << "Not a number (write it as 142,5). The value stays.";
-        QTest::newRow("de_DE days want a whole number example")
+        QTest::newRow("de_DE days want a whole number")
             << "de_DE"
             << "daysToExpirationField"
-            << "abc" << 45.0 << "45"
-            << "Not a number (write it as 45). The value stays.";
+            << "30,6" << 45.0 << "45"
+            << "Not a whole number (write it as 30). The value stays.";
         QTest::newRow("spot of 1e300 is refused")
             << "en_US"
             << "underlyingSpotField"
@@ -208,6 +243,85 @@ private slots:
         // The next entry that is taken ends the refusal.
         type(*input, LocaleNumberEntry::text(stored + 1, 3));
         QVERIFY(!reason->isVisibleTo(&harness.screen()));
+    }
+
+    // The console's one rule for typed numbers, through the rate (a decimal) and the days (a
+    // whole number), typed key by key and ended with Return or by leaving the field.
+    void decimalFieldReadsTheLocale_data()
+    {
+        LocaleEntryRows::addColumns(), LocaleEntryRows::addRows(LocaleEntryRows::Kind::decimal);
+    }
+    void decimalFieldReadsTheLocale() { typeUnderTheLocale(LocaleEntryRows::Kind::decimal); }
+    void wholeNumberFieldReadsTheLocale_data()
+    {
+        LocaleEntryRows::addColumns(), LocaleEntryRows::addRows(LocaleEntryRows::Kind::whole);
+    }
+    void wholeNumberFieldReadsTheLocale() { typeUnderTheLocale(LocaleEntryRows::Kind::whole); }
+
+    // A question longer than the field, at the smallest window, reads from its start: when it
+    // is handed over and when the user leaves the field after typing it.
+    void aLongQuestionShowsItsStart()
+    {
+        const QString question = QStringLiteral(
+            "How does a 45-day NVDA 140/150 bull call spread at 38% implied volatility behave "
+            "as expiration approaches?");
+        ModelerScreenHarness harness(m_service);
+        harness.screen().resize(761, 700);
+        QVERIFY(QTest::qWaitForWindowExposed(&harness.screen()));
+        QApplication::setActiveWindow(&harness.screen());
+        auto* prompt = harness.find<QLineEdit>(QStringLiteral("modelerPromptField"));
+        QVERIFY(prompt);
+        QVERIFY2(prompt->fontMetrics().horizontalAdvance(question) > prompt->width(),
+                 "the question must be wider than the field for this case");
+
+        harness.viewModel.setPromptInput(question);
+        QCOMPARE(prompt->text(), question);
+        QCOMPARE(prompt->cursorPosition(), 0);
+
+        prompt->setFocus(Qt::MouseFocusReason);
+        prompt->selectAll();
+        QTest::keyClicks(prompt, question);
+        QCOMPARE(prompt->cursorPosition(), question.size()); // typing shows what is typed
+        QTest::keyClick(prompt, Qt::Key_Tab);
+        QTRY_VERIFY(!prompt->hasFocus());
+        QCOMPARE(prompt->cursorPosition(), 0);
+    }
+
+    // Why an entry was refused takes the line kept free beneath its field: neither the field nor
+    // its row's neighbours nor the fields below move when it appears, at any window width.
+    void aRefusalMovesNoField_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("smallest window") << 761;
+        QTest::newRow("wide window") << 1600;
+    }
+
+    void aRefusalMovesNoField()
+    {
+        QFETCH(int, width);
+        ModelerScreenHarness harness(m_service);
+        harness.screen().resize(width, 900);
+        const QStringList names{
+            QStringLiteral("underlyingSpotField"), QStringLiteral("daysToExpirationField"),
+            QStringLiteral("impliedVolatilityField"), QStringLiteral("riskFreeRateField"),
+            QStringLiteral("dividendYieldField")};
+        const auto positions = [&harness, &names] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            QList<QPoint> at;
+            for (const QString& name : names)
+                at.append(harness.find<QLineEdit>(name)->mapTo(&harness.screen(), QPoint()));
+            return at;
+        };
+        const QList<QPoint> before = positions();
+        auto* rate = harness.find<QLineEdit>(QStringLiteral("riskFreeRateField"));
+        type(*rate, QStringLiteral("abc"));
+        auto* reason = harness.find<ConsoleTextLabel>(QStringLiteral("riskFreeRateFieldMessage"));
+        QVERIFY(reason && reason->isVisible());
+        QCOMPARE(positions(), before);
+        // The reason sits beneath its field, inside the line kept for it.
+        QVERIFY(reason->mapTo(&harness.screen(), QPoint()).y() >=
+                rate->mapTo(&harness.screen(), QPoint()).y() + rate->height());
     }
 
     // An edit changes only its own field: strategy, other strikes, perspective, the preset mark

@@ -95,17 +95,20 @@ private slots:
         QCOMPARE(figures.entry.detail, QStringLiteral("Bull Call Spread \u00b7 45 DTE"));
     }
 
-    // Delta is a ratio and never scaled; theta and vega are money per day and per point.
-    void netGreeksScaleThetaAndVegaOnly()
+    // The tile's Greeks share one unit and name it: per share all three with the decimals that
+    // show them, per contract all three times 100.
+    void netGreeksShareOneUnit()
     {
         const ModelerMetrics metrics = metricsWith(1.0, 2.0, -1.0, {151.0});
         const auto perShare = ModelerMetricsRibbonFigures::of(bullCallSpread, metrics, 1.0);
         const auto perContract = ModelerMetricsRibbonFigures::of(bullCallSpread, metrics, 100.0);
         QCOMPARE(perShare.netGreeks.label, QStringLiteral("Net Greeks (\u0394 / \u0398)"));
-        QCOMPARE(perShare.netGreeks.value, QStringLiteral("+0.523 / \u22120.01"));
-        QCOMPARE(perContract.netGreeks.value, QStringLiteral("+0.523 / \u22121.23"));
-        QCOMPARE(perShare.netGreeks.detail, QStringLiteral("Vega +0.05 per 1% IV"));
-        QCOMPARE(perContract.netGreeks.detail, QStringLiteral("Vega +4.56 per 1% IV"));
+        QCOMPARE(perShare.netGreeks.value, QStringLiteral("+0.523 / \u22120.0123"));
+        QCOMPARE(perContract.netGreeks.value, QStringLiteral("+52.34 / \u22121.23"));
+        QCOMPARE(perShare.netGreeks.detail,
+                 QStringLiteral("Per share \u00b7 Vega +0.0456 per 1% IV"));
+        QCOMPARE(perContract.netGreeks.detail,
+                 QStringLiteral("Per contract \u00b7 Vega +4.56 per 1% IV"));
     }
 
     void greekRowsShowShareAndContract_data()
@@ -177,7 +180,7 @@ private slots:
             << "\u0394 +1.000 \u00b7 \u0393 0.0000 \u00b7 \u0398 +0.000/d \u00b7 \u03bd +0.000";
         QTest::newRow("short call at expiry, out of the money")
             << expired << 1 << "Qty -1 \u00b7 Theo $0.00 / sh"
-            << "\u0394 -0.000 \u00b7 \u0393 -0.0000 \u00b7 \u0398 -0.000/d \u00b7 \u03bd -0.000";
+            << "\u0394 +0.000 \u00b7 \u0393 0.0000 \u00b7 \u0398 +0.000/d \u00b7 \u03bd +0.000";
         const ModelerInputs atTheMoney{ModelerStrategy::longStraddle, 100, {100}, 0, 30, 0, 0};
         QTest::newRow("call at the money at expiry has delta one half")
             << atTheMoney << 0 << "Qty +1 \u00b7 Theo $0.00 / sh"

@@ -1,8 +1,9 @@
 #include "DerivativesModeler/ModelerPresets.h"
 #include "DerivativesModeler/ModelerSurfaceGrid.h"
-#include "DerivativesModeler/Views/NativeSurface3DCanvas.h"
 #include "DerivativesModeler/NativeSurface3DReadout.h"
+#include "DerivativesModeler/Views/NativeSurface3DCanvas.h"
 #include "DerivativesModeler/Views/NativeSurface3DView.h"
+#include "Design/ConsoleLook.h"
 #include "Design/ConsoleSegmentedTabButton.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
@@ -10,6 +11,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -116,6 +119,31 @@ QStringList highlightedPresets(const Fixture& fixture)
     return active;
 }
 
+// What the canvas paints now.
+QImage frameOf(NativeSurface3DCanvas& canvas)
+{
+    QImage image(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    canvas.render(painter);
+    return image;
+}
+
+// The frame a canvas that has never moved paints for the view's surface, camera and slices:
+// the full frame the surface's drawing pass describes.
+QImage fullFrameOf(const NativeSurface3DView& view, const ModelerSurfaceGrid& grid)
+{
+    NativeSurface3DCanvas fresh;
+    fresh.resize(view.canvas()->size());
+    fresh.setSurface(grid.xs, grid.ys, grid.z);
+    fresh.setPose(view.displayedPose());
+    fresh.setShowZeroPlane(view.showsZeroPlane());
+    fresh.setShowCrossSection(view.showsCrossSection());
+    fresh.setInspectedCell(clampedIndex(view.inspectCol(), grid.xs.size()),
+                           clampedIndex(view.inspectRow(), grid.ys.size()));
+    return frameOf(fresh);
+}
+
 // Where two scenes differ; empty when they are the same.
 QString sceneDifference(const Scene& cached, const Scene& fresh)
 {
@@ -159,6 +187,8 @@ private slots:
     void readoutScalesWithTheUnit_data();
     void readoutScalesWithTheUnit();
     void togglesHideTheirDrawingOnly();
+    void movingFramesSettleIntoTheFullFrame_data();
+    void movingFramesSettleIntoTheFullFrame();
     void cachedSceneMatchesAFreshBuild_data();
     void cachedSceneMatchesAFreshBuild();
     void gridsThatCannotBeDrawnWholePaintSafely_data();
@@ -429,6 +459,47 @@ void tst_NativeSurface3DView::togglesHideTheirDrawingOnly()
     QCOMPARE(canvas->scene().quads.size(), size_t(27 * 19));
 }
 
+void tst_NativeSurface3DView::movingFramesSettleIntoTheFullFrame_data()
+{
+    QTest::addColumn<bool>("zoomedIn"); // the mesh spills into the rounded corners
+    QTest::newRow("zoom 1") << false;
+    QTest::newRow("zoom 2.2") << true;
+}
+
+// While the camera turns, frames leave out the cell outlines; the frame the drag (or a preset
+// move) settles on is the full frame, exactly as a canvas that never moved draws that pose.
+void tst_NativeSurface3DView::movingFramesSettleIntoTheFullFrame()
+{
+    QFETCH(bool, zoomedIn);
+    Fixture fixture;
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.window));
+    NativeSurface3DCanvas* canvas = fixture.view->canvas();
+    for (int i = 0; zoomedIn && i < 8; ++i)
+        fixture.click(QStringLiteral("surfaceZoomInButton"));
+    QVERIFY(!canvas->isCameraMoving());
+    QCOMPARE(frameOf(*canvas), fullFrameOf(*fixture.view, openingGrid()));
+
+    const QPointF press(300, 150);
+    sendMouse(canvas, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(canvas, QEvent::MouseMove, press + QPointF(40, 12), Qt::NoButton, Qt::LeftButton);
+    QVERIFY(canvas->isCameraMoving());
+    const QImage moving = frameOf(*canvas);
+    const QImage full = fullFrameOf(*fixture.view, openingGrid());
+    QVERIFY2(moving != full, "a moving frame leaves the outlines out");
+
+    sendMouse(canvas, QEvent::MouseButtonRelease, press + QPointF(40, 12), Qt::LeftButton,
+              Qt::NoButton);
+    QVERIFY(!canvas->isCameraMoving());
+    QCOMPARE(frameOf(*canvas), full);
+
+    // A preset move is a moving camera too, until it reaches the preset.
+    fixture.click(QStringLiteral("surfaceCameraPresetTopDown"));
+    QVERIFY(canvas->isCameraMoving());
+    QTRY_VERIFY(!canvas->isCameraMoving());
+    QVERIFY(near(fixture.view->displayedPose(), fixture.view->camera().pose()));
+    QCOMPARE(frameOf(*canvas), fullFrameOf(*fixture.view, openingGrid()));
+}
+
 void tst_NativeSurface3DView::cachedSceneMatchesAFreshBuild_data()
 {
     QTest::addColumn<QString>("change");
@@ -440,6 +511,7 @@ void tst_NativeSurface3DView::cachedSceneMatchesAFreshBuild_data()
     QTest::newRow("resize") << "resize";
     QTest::newRow("new grid") << "grid";
     QTest::newRow("zero plane off") << "zeroPlane";
+    QTest::newRow("dark appearance") << "appearance";
 }
 
 void tst_NativeSurface3DView::cachedSceneMatchesAFreshBuild()
@@ -449,7 +521,7 @@ void tst_NativeSurface3DView::cachedSceneMatchesAFreshBuild()
     QVERIFY(QTest::qWaitForWindowExposed(&fixture.window));
     NativeSurface3DCanvas* canvas = fixture.view->canvas();
     ModelerSurfaceGrid grid = openingGrid();
-    (void)canvas->scene(); // the scene the next change starts from
+    (void)frameOf(*canvas); // the scene and the kept mesh the next change starts from
 
     if (change == u"row") {
         fixture.view->setInspectRow(9);
@@ -472,7 +544,11 @@ void tst_NativeSurface3DView::cachedSceneMatchesAFreshBuild()
         fixture.view->setGrid(grid);
     } else if (change == u"zeroPlane") {
         fixture.click(QStringLiteral("surfaceZeroPlaneToggle"));
+    } else if (change == u"appearance") {
+        QApplication::setPalette(ConsoleLook::palette(ConsoleAppearance::dark));
     }
+    const auto restore = qScopeGuard(
+        [] { QApplication::setPalette(ConsoleLook::palette(ConsoleAppearance::light)); });
 
     SceneOptions options;
     options.showCrossSection = fixture.view->showsCrossSection();
@@ -483,6 +559,8 @@ void tst_NativeSurface3DView::cachedSceneMatchesAFreshBuild()
                                    fixture.view->displayedPose(), options);
     const QString difference = sceneDifference(canvas->scene(), fresh);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    // The kept mesh is drawn again where it changed: the frame is a fresh canvas's.
+    QCOMPARE(frameOf(*canvas), fullFrameOf(*fixture.view, grid));
 }
 
 void tst_NativeSurface3DView::gridsThatCannotBeDrawnWholePaintSafely_data()

@@ -4,6 +4,7 @@
 #include "Design/charts/ChartLayout.h"
 #include "Design/charts/ChartMarkGeometry.h"
 #include "Design/charts/ChartPainter.h"
+#include "Design/charts/ChartPolyline.h"
 #include "Design/charts/ChartStroke.h"
 #include "Design/charts/ChartStyle.h"
 #include "Design/charts/ChartSymbols.h"
@@ -141,6 +142,8 @@ private slots:
     void chartTextWidthFollowsTheFont();
     void marksStayInsideTheirClip_data();
     void marksStayInsideTheirClip();
+    void stripedLineIsTheWholeLine_data();
+    void stripedLineIsTheWholeLine();
 };
 
 void tst_ChartMarks::barRects_data()
@@ -781,6 +784,95 @@ void tst_ChartMarks::marksStayInsideTheirClip()
         for (int x = 0; x < size.width(); ++x)
             if (!allowed.contains(x, y) && painted.pixel(x, y) != background.pixel(x, y))
                 QFAIL(qPrintable(u"ink at %1, %2 outside the plot's clip"_s.arg(x).arg(y)));
+}
+
+// A realized volatility over many origins: every point far above or below the one before.
+QList<QPointF> zigzag(int count, double step, double low, double high)
+{
+    QList<QPointF> points;
+    for (int i = 0; i < count; ++i) {
+        const double swing = std::fmod(i * 0.618034, 1.0);
+        points.append(QPointF(6 + i * step, low + (high - low) * (i % 2 ? swing : 1 - swing)));
+    }
+    return points;
+}
+
+void tst_ChartMarks::stripedLineIsTheWholeLine_data()
+{
+    QTest::addColumn<QList<QPointF>>("points");
+    QTest::addColumn<ChartStroke>("stroke");
+    QTest::addColumn<double>("pixelRatio");
+    QTest::addColumn<QPointF>("shift");
+
+    ChartStroke miter = ChartStroke::solid(QColor(20, 24, 36, 217), 1.4); // flat caps, miter 10
+    ChartStroke round = ChartStroke::solid(QColor(40, 90, 200), 2.5);
+    round.join = Qt::RoundJoin;
+    round.cap = Qt::RoundCap;
+    ChartStroke square = ChartStroke::solid(QColor(200, 40, 40, 128), 1.1);
+    square.cap = Qt::SquareCap;
+    const ChartStroke hairline = ChartStroke::solid(QColor(200, 40, 40, 128), 0.8);
+    ChartStroke dashed = ChartStroke::dashed(QColor(0, 0, 0, 200), 1.2, 4, 3);
+
+    QTest::newRow("80 origins, sharp miters")
+        << zigzag(80, 7.5, 10, 210) << miter << 1.0 << QPointF();
+    QTest::newRow("242 origins, three to a pixel and a half")
+        << zigzag(242, 2.4, 10, 210) << miter << 1.0 << QPointF();
+    QTest::newRow("round joins and caps") << zigzag(60, 9.0, 30, 190) << round << 1.0 << QPointF();
+    QTest::newRow("translucent square caps")
+        << zigzag(100, 5.5, 20, 200) << square << 1.0 << QPointF();
+    QTest::newRow("a pixel wide: drawn whole")
+        << zigzag(100, 5.5, 20, 200) << hairline << 1.0 << QPointF();
+    QTest::newRow("on a layer of twice the pixels")
+        << zigzag(80, 7.5, 10, 210) << miter << 2.0 << QPointF();
+    QTest::newRow("shifted by whole points")
+        << zigzag(80, 7.5, 10, 210) << miter << 1.0 << QPointF(13, -4);
+    QTest::newRow("shifted by a fraction: drawn whole")
+        << zigzag(80, 7.5, 10, 210) << miter << 1.0 << QPointF(0.3, 0.5);
+    QTest::newRow("dashed: drawn whole") << zigzag(80, 7.5, 10, 210) << dashed << 1.0 << QPointF();
+
+    QList<QPointF> repeats = zigzag(60, 10, 20, 200);
+    for (int i : {8, 9, 17, 24, 25, 26, 40})
+        repeats.insert(i, repeats[i]);
+    QTest::newRow("points repeated at strip edges") << repeats << miter << 1.0 << QPointF();
+    QList<QPointF> crowded = zigzag(90, 7, 20, 200);
+    for (int i = 30; i < 50; ++i)
+        crowded[i].setX(crowded[30].x() + (i - 30) * 0.05);
+    for (int i = 50; i < 90; ++i)
+        crowded[i].setX(crowded[49].x() + (i - 49) * 7);
+    QTest::newRow("twenty points in one pixel column") << crowded << miter << 1.0 << QPointF();
+    QList<QPointF> backwards = zigzag(80, 7.5, 10, 210);
+    std::swap(backwards[20], backwards[21]);
+    QTest::newRow("going back in x: drawn whole") << backwards << miter << 1.0 << QPointF();
+}
+
+// Drawn strip by strip, a line puts down exactly the pixels that drawing it whole puts down.
+void tst_ChartMarks::stripedLineIsTheWholeLine()
+{
+    QFETCH(QList<QPointF>, points);
+    QFETCH(ChartStroke, stroke);
+    QFETCH(double, pixelRatio);
+    QFETCH(QPointF, shift);
+
+    const QSize size = (QSizeF(640, 230) * pixelRatio).toSize();
+    QImage background = blank(size);
+    background.setDevicePixelRatio(pixelRatio);
+    const auto render = [&](bool whole) {
+        QImage image = background;
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(shift);
+        painter.setPen(stroke.pen());
+        if (whole)
+            painter.drawPolyline(QPolygonF(points));
+        else
+            ChartPolyline::stroke(painter, points);
+        return image;
+    };
+    const QImage whole = render(true);
+    QVERIFY2(difference(whole, background).pixels > 0, "the line is drawn");
+    const Difference d = difference(whole, render(false));
+    QVERIFY2(d.pixels == 0,
+             qPrintable(u"%1 pixels differ, by up to %2"_s.arg(d.pixels).arg(d.largest)));
 }
 
 QTEST_MAIN(tst_ChartMarks)

@@ -83,6 +83,28 @@ int largestDifference(const QImage& a, const QImage& b)
     return largest;
 }
 
+// A realized volatility over 80 origins across a band: the line swings from top to bottom at
+// every origin, the costliest line a chart draws.
+Chart originTimeline(double bandShift, double lineShift)
+{
+    Chart chart;
+    AreaMark band;
+    band.fill = QColor(47, 124, 246, 46);
+    LineMark realized;
+    realized.stroke = ChartStroke::solid(QColor(20, 24, 36, 217), 1.4);
+    for (int i = 0; i < 80; ++i) {
+        const double swing = std::fmod(i * 0.618034, 1.0);
+        const double level = 10 + 30 * (i % 2 ? swing : 1 - swing) + lineShift;
+        band.points.append({double(i), 15 + bandShift, 32 + bandShift});
+        realized.points.append({double(i), level});
+    }
+    chart.add(band).add(realized);
+    chart.legend.visibility = ChartLegend::Visibility::Hidden;
+    chart.xAxis.hidden = true;
+    chart.yAxis.domain = std::pair(0.0, 50.0);
+    return chart;
+}
+
 // One bar in the theme's electric blue, resolved for the appearance in use when it is made.
 Chart themedBar()
 {
@@ -121,6 +143,8 @@ private slots:
     void styleFollowsPaletteUnlessSet();
     void viewDrawsWhatThePainterDraws_data();
     void viewDrawsWhatThePainterDraws();
+    void keptLineFollowsTheChart_data();
+    void keptLineFollowsTheChart();
     void adaptiveViewTakesTheNewPalettesColours_data();
     void adaptiveViewTakesTheNewPalettesColours();
 };
@@ -275,6 +299,47 @@ void tst_ChartView::viewDrawsWhatThePainterDraws()
     if (change != Change::None)
         QVERIFY2(before.size() != painted.size() || largestDifference(before, painted) > 2,
                  "the change shows");
+}
+
+void tst_ChartView::keptLineFollowsTheChart_data()
+{
+    QTest::addColumn<Chart>("next");
+    QTest::newRow("band moved, line kept") << originTimeline(6, 0);
+    QTest::newRow("line moved") << originTimeline(0, 4);
+    QTest::newRow("same chart again") << originTimeline(0, 0);
+}
+
+// A costly line is stroked once and kept: the next chart shows what painting it afresh shows,
+// whether its line is the kept one or a new one.
+void tst_ChartView::keptLineFollowsTheChart()
+{
+    QFETCH(Chart, next);
+    ChartView view;
+    view.resize(620, 260);
+    view.setChart(originTimeline(0, 0));
+    QImage first = blank(view.size());
+    view.render(&first, QPoint(), QRegion(), QWidget::DrawChildren);
+    view.setChart(next);
+    QImage shown = blank(view.size());
+    view.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+
+    ChartView fresh;
+    fresh.resize(view.size());
+    fresh.setChart(next);
+    QImage freshlyShown = blank(fresh.size());
+    fresh.render(&freshlyShown, QPoint(), QRegion(), QWidget::DrawChildren);
+    QCOMPARE(shown, freshlyShown);
+
+    QImage painted = blank(view.size());
+    {
+        QPainter painter(&painted);
+        const ChartStyle style = view.chartStyle();
+        ChartPainter::paint(painter, next, ChartLayout::resolve(next, QSizeF(view.size()), style),
+                            style);
+    }
+    // Composited layers round as the plot's own layer does (viewDrawsWhatThePainterDraws).
+    const int largest = largestDifference(shown, painted);
+    QVERIFY2(largest <= 2, qPrintable(u"the view differs by up to %1"_s.arg(largest)));
 }
 
 void tst_ChartView::adaptiveViewTakesTheNewPalettesColours_data()

@@ -130,6 +130,20 @@ struct Harness
         QCoreApplication::processEvents();
     }
 
+    // Clicks the "Research Starters" tab, then the starter with this title.
+    void chooseStarter(const QString& title)
+    {
+        auto* tabs = find<ConsoleSegmentedTabStrip>(QStringLiteral("intelligenceSubTabPicker"));
+        QVERIFY(tabs);
+        click(*tabs->findChild<QAbstractButton*>(QStringLiteral("Research Starters")));
+        QAbstractButton* starter = nullptr;
+        for (QAbstractButton* button : screen().currentStage()->findChildren<QAbstractButton*>())
+            if (button->accessibleName() == title)
+                starter = button;
+        QVERIFY2(starter, qPrintable(title));
+        click(*starter);
+    }
+
     QList<IntelligenceTurnCard*> cards() { return screen().transcript()->turnCards(); }
 
     HttpTransport transport;
@@ -175,6 +189,13 @@ private:
         return services;
     }
 };
+
+// Whether the whole widget shows in the scroll area's viewport.
+bool shownWhole(const QScrollArea& area, const QWidget& widget)
+{
+    const QRect shown(widget.mapTo(area.viewport(), QPoint(0, 0)), widget.size());
+    return area.viewport()->rect().contains(shown);
+}
 
 QString labelText(QWidget* root, const QString& objectName)
 {
@@ -461,6 +482,8 @@ private slots:
                  (ModelerInputs{ModelerStrategy::longCall, underlying, {105}, 60, 30, 4.5, 0}));
         QCOMPARE(modeler.perspective(), ModelerPerspective::time);
         QCOMPARE(modeler.promptInput(), QStringLiteral("Model a 60-day call."));
+        // The modeler opened on its first preset; the handed call is not that preset.
+        QCOMPARE(modeler.selectedPresetTitle(), std::nullopt);
         QVERIFY(!window.findChild<IntelligenceWorkspaceView*>());
         QCOMPARE(modeler.spotAwaitsEntry(), spotAwaitsEntry);
         if (!spotAwaitsEntry) {
@@ -480,6 +503,50 @@ private slots:
         QTest::keyClick(spot, Qt::Key_Return);
         QCOMPARE(modeler.inputs().underlying, 118.4);
         QVERIFY(!modeler.spotAwaitsEntry());
+    }
+
+    // The window's notice about a hand-off speaks of that hand-off only: a later one whose answer
+    // gave its spot leaves no word of a price the modeler no longer holds.
+    void aLaterHandoffLeavesNoStaleSpotNotice()
+    {
+        m_service.routeSequence(
+            "POST", chatPath,
+            {replyOf(R"({"answer": "a", "symbol": "SPY", "modeler_handoff": {"available": true,
+                "strategy": "iron_condor", "strikes": [430, 440, 460, 470], "needs_spot": true}})"),
+             replyOf(R"({"answer": "b", "visualization": {"scenario": {"parameters":
+                {"strategy": "long_call", "underlying_price": 100, "strike_k1": 100}}}})")});
+        m_service.route("GET", QStringLiteral("/api/auth/session"),
+                        Reply::json(QJsonObject{{QStringLiteral("authenticated"), false}}));
+        ConsoleWindow console(m_service);
+        const auto ask = [&console](const QString& question) {
+            NativeIntelligenceViewModel& assistant = console.assistant();
+            const qsizetype before = assistant.turns().size();
+            QTest::keyClick(&console.window, Qt::Key_1, Qt::ControlModifier);
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            QTest::keyClicks(focused, question);
+            QTest::keyClick(focused, Qt::Key_Return);
+            QTRY_COMPARE(assistant.turns().size(), before + 1);
+        };
+        const auto press = [&console](const QString& objectName) {
+            auto* open = console.window.findChildren<QAbstractButton*>(objectName).value(0);
+            QVERIFY2(open, qPrintable(objectName));
+            click(*open);
+        };
+
+        ask(QStringLiteral("Model a SPY condor."));
+        press(QStringLiteral("handoffOpenInModelerButton"));
+        QVERIFY(console.workspace.notice());
+        QVERIFY2(console.workspace.notice()->contains(QStringLiteral("$450.00")),
+                 qPrintable(*console.workspace.notice()));
+
+        ask(QStringLiteral("Model a call."));
+        press(QStringLiteral("exhibitOpenInModelerButton"));
+        QCOMPARE(console.workspace.activeDestination(), ConsoleDestination::modeler);
+        QCOMPARE(console.workspace.laboratory<ModelerLaboratory>()->viewModel().inputs().underlying,
+                 100.0);
+        QVERIFY2(!console.workspace.notice(),
+                 qPrintable(console.workspace.notice().value_or(QString())));
     }
 
     void citationsTab()
@@ -711,16 +778,7 @@ private slots:
         QTRY_COMPARE(m_service.requestCount(chatPath), 1);
 
         // Meanwhile a research starter is chosen.
-        auto* tabs =
-            harness.find<ConsoleSegmentedTabStrip>(QStringLiteral("intelligenceSubTabPicker"));
-        click(*tabs->findChild<QAbstractButton*>(QStringLiteral("Research Starters")));
-        QAbstractButton* starter = nullptr;
-        for (QAbstractButton* button :
-             harness.screen().currentStage()->findChildren<QAbstractButton*>())
-            if (button->accessibleName() == QStringLiteral("Iron condor payoff plateau"))
-                starter = button;
-        QVERIFY(starter);
-        click(*starter);
+        harness.chooseStarter(QStringLiteral("Iron condor payoff plateau"));
         const QString prompt =
             QStringLiteral("Model a hypothetical 45-day iron condor and explain where breakevens "
                            "sit relative to the short strikes and wing protection.");
@@ -853,11 +911,29 @@ private slots:
         harness.ask(QStringLiteral("third"));
         QWidget* pending = harness.find(QStringLiteral("pendingTurn"));
         QVERIFY(pending);
-        const auto inView = [&] {
-            const QRect shown(pending->mapTo(area->viewport(), QPoint(0, 0)), pending->size());
-            return area->viewport()->rect().contains(shown);
-        };
-        QTRY_VERIFY(inView());
+        QTRY_VERIFY(shownWhole(*area, *pending));
+    }
+
+    // A failed question's card comes into full view, wherever the transcript stood: in an empty
+    // conversation the introduction returns above it when the progress row goes.
+    void failedQuestionComesIntoView()
+    {
+        Reply failure = Reply::json(
+            503, QJsonObject{{QStringLiteral("error"), QStringLiteral("Try again later.")}});
+        failure.delay = 300ms;
+        m_service.route("POST", chatPath, failure);
+        Harness harness(m_service);
+        harness.screen().resize(1020, 700);
+        harness.ask(QStringLiteral("a question the service will not answer"));
+        // Meanwhile a research starter fills the composer, so the question keeps a card of its
+        // own.
+        QTRY_COMPARE(m_service.requestCount(chatPath), 1);
+        harness.chooseStarter(QStringLiteral("Covered call decomposition"));
+        QTRY_VERIFY(harness.viewModel.errorMessage().has_value());
+        QWidget* failed = harness.find(QStringLiteral("failedQuestion"));
+        QVERIFY(failed);
+        QScrollArea* area = harness.screen().transcript()->scrollArea();
+        QTRY_VERIFY(shownWhole(*area, *failed));
     }
 
     // At the smallest window, unbroken text (a 500-character address, a hash, a long symbol)

@@ -18,6 +18,7 @@
 #include "PositionAttribution/Views/PositionShockSlider.h"
 #include "support/FakeResearchService.h"
 #include "support/HostileFiles.h"
+#include "support/LocaleEntryRows.h"
 #include "support/ScriptedFilePanelPresenter.h"
 
 #include <QAction>
@@ -28,9 +29,11 @@
 #include <QLineEdit>
 #include <QMetaEnum>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -175,6 +178,67 @@ class tst_PositionAttributionWorkspaceView : public QObject
             "POST", root + QStringLiteral("scenarios"),
             Reply::text(200, AttributionDateCodec::encodeCompact(*exhibits()[0].scenarioReport),
                         "application/json"));
+    }
+
+    // Types a row's text into the checkpoint sheet's rate (a decimal; empty reads as 4) or the
+    // leg sheet's contracts (a whole number; empty reads as 1), confirms, and checks what the
+    // laboratory received, or the refusal beneath the field with the sheet still open.
+    void typeIntoASheet(LocaleEntryRows::Kind kind)
+    {
+        const auto [locale, typed, read, shown, example, leavesTheField] =
+            LocaleEntryRows::currentRow();
+        const LocaleEntryRows::DefaultLocale userLocale(locale);
+        const bool whole = kind == LocaleEntryRows::Kind::whole;
+        const QString field =
+            whole ? QStringLiteral("legQuantityField") : QStringLiteral("checkpointRateField");
+
+        auto harness = offline();
+        harness->show();
+        harness->selectTab(LabTab::records);
+        click(harness->find(whole ? QStringLiteral("addLegButton")
+                                  : QStringLiteral("addCheckpointButton")));
+        settle();
+        // A confirmed sheet deletes itself.
+        const QPointer<QDialog> sheet =
+            whole ? static_cast<QDialog*>(harness->screen->findChild<AddLegSheet*>())
+                  : static_cast<QDialog*>(harness->screen->findChild<AddCheckpointSheet*>());
+        QVERIFY(sheet);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QApplication::setActiveWindow(sheet);
+        if (!whole) // it opens on the last checkpoint in the locale's notation, and reads it back
+            QCOMPARE(sheet->findChild<QLineEdit*>(QStringLiteral("checkpointSpotField"))->text(),
+                     locale == u"en_US" ? QStringLiteral("193.10") : QStringLiteral("193,10"));
+        LocaleEntryRows::enterKeys(sheet->findChild<QLineEdit*>(field), typed,
+                                   leavesTheField ? LocaleEntryRows::Ending::tab
+                                                  : LocaleEntryRows::Ending::none);
+        const PositionEvolutionRequest& request = harness->viewModel->request();
+        const qsizetype items = whole ? request.position.legs.size() : request.checkpoints.size();
+        click(sheet->findChild<QWidget*>(whole ? QStringLiteral("confirmAddLegButton")
+                                               : QStringLiteral("confirmAddCheckpointButton")));
+        settle();
+        if (!read) {
+            QVERIFY(sheet && sheet->isVisible());
+            QCOMPARE(whole ? request.position.legs.size() : request.checkpoints.size(), items);
+            auto* message = sheet->findChild<ConsoleTextLabel*>(field + QStringLiteral("Message"));
+            QVERIFY(message && message->isVisible());
+            QCOMPARE(message->text(),
+                     LocaleEntryRows::fallbackRefusal(
+                         kind, example, whole ? QStringLiteral("1") : QStringLiteral("4")));
+            return;
+        }
+        QTRY_VERIFY(sheet.isNull());
+        if (whole) {
+            QCOMPARE(request.position.legs.size(), items + 1);
+            const OptionPositionLeg* option = request.position.legs.last().option();
+            QVERIFY(option);
+            QCOMPARE(double(option->quantity), *read);
+        } else {
+            QCOMPARE(request.checkpoints.size(), items + 1);
+            const MarketObservationCheckpoint& added = request.checkpoints.last();
+            QVERIFY(added.riskFreeRate && added.underlyingPrice);
+            QCOMPARE(added.riskFreeRate->value, *read / 100);
+            QCOMPARE(added.underlyingPrice->value, 193.10);
+        }
     }
 
 private slots:
@@ -401,7 +465,7 @@ private slots:
             sheet->findChild<ConsoleTextLabel*>(QStringLiteral("legQuantityFieldMessage"));
         QVERIFY(refusal && refusal->isVisible());
         QCOMPARE(refusal->text(),
-                 QStringLiteral("Not a whole number (write it as 2, or leave it empty for 1)."));
+                 QStringLiteral("Not a whole number (write it as 30, or leave it empty for 1)."));
         QVERIFY(!sheet->findChild<QWidget*>(QStringLiteral("legStrikeFieldMessage"))->isVisible());
         // An empty field takes its fallback.
         type(sheet->findChild<QLineEdit*>(QStringLiteral("legQuantityField")), QString());
@@ -504,6 +568,29 @@ private slots:
                             QStringLiteral("checkpointVolatility")),
                      QStringLiteral("\u03c3 = 300.0%"));
     }
+
+    // The console's one rule for typed numbers in the sheets' optional fields: the checkpoint's
+    // rate (a decimal, empty reads as 4) and the leg's contracts (a whole number, empty reads as
+    // 1), typed key by key, some left with Tab, then confirmed.
+    void sheetDecimalFieldReadsTheLocale_data()
+    {
+        LocaleEntryRows::addColumns();
+        LocaleEntryRows::addRows(LocaleEntryRows::Kind::decimal);
+        QTest::newRow("de_DE empty takes the fallback")
+            << "de_DE" << QString() << std::optional(4.0) << QString() << "142,5" << false;
+    }
+
+    void sheetDecimalFieldReadsTheLocale() { typeIntoASheet(LocaleEntryRows::Kind::decimal); }
+
+    void sheetWholeNumberFieldReadsTheLocale_data()
+    {
+        LocaleEntryRows::addColumns();
+        LocaleEntryRows::addRows(LocaleEntryRows::Kind::whole);
+        QTest::newRow("fr_FR empty takes the fallback")
+            << "fr_FR" << QString() << std::optional(1.0) << QString() << "30" << true;
+    }
+
+    void sheetWholeNumberFieldReadsTheLocale() { typeIntoASheet(LocaleEntryRows::Kind::whole); }
 
     void removingALegFromItsRow()
     {

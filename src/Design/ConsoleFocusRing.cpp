@@ -1,0 +1,194 @@
+#include "Design/ConsoleFocusRing.h"
+
+#include "Design/ConsoleTheme.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+const auto ringObjectName = QStringLiteral("consoleFocusRing");
+const auto trackerObjectName = QStringLiteral("consoleFocusTracker");
+constexpr const char* radiusProperty = "consoleFocusRadius";
+
+// Whether focus that arrives for `reason` came from the keyboard; none when the reason says
+// nothing about it (a program moving focus, the window coming back), so the ring keeps
+// whatever it showed.
+std::optional<bool> fromKeyboard(Qt::FocusReason reason)
+{
+    switch (reason) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        return true;
+    case Qt::MouseFocusReason:
+        return false;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+// Watches every widget's focus and geometry on behalf of the rings.
+class ConsoleFocusTracker : public QObject
+{
+public:
+    explicit ConsoleFocusTracker(QObject* application) : QObject(application)
+    {
+        setObjectName(trackerObjectName);
+        application->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            if (watched->isWidgetType())
+                focusArrived(static_cast<QWidget*>(watched),
+                             static_cast<QFocusEvent*>(event)->reason());
+            break;
+        case QEvent::MouseButtonPress:
+            // A click ends keyboard navigation, also where it moves no focus (a plain button).
+            m_keyboard = false;
+            if (m_ring)
+                m_ring->release();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            if (m_ring && m_ring->m_target && watched->isWidgetType() && watched != m_ring &&
+                (watched == m_ring->m_target ||
+                 static_cast<QWidget*>(watched)->isAncestorOf(m_ring->m_target)))
+                m_ring->place();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void focusArrived(QWidget* widget, Qt::FocusReason reason)
+    {
+        if (qobject_cast<ConsoleFocusRing*>(widget))
+            return;
+        if (const std::optional<bool> keyboard = fromKeyboard(reason))
+            m_keyboard = *keyboard;
+        if (m_ring && m_ring->window() != widget->window())
+            m_ring->release();
+        // A window that holds the focus itself shows no ring (its focus is parked there).
+        if (!m_keyboard || widget->isWindow()) {
+            if (m_ring)
+                m_ring->release();
+            return;
+        }
+        ConsoleFocusRing* ring = ConsoleFocusRing::of(widget->window());
+        if (ring == nullptr)
+            ring = new ConsoleFocusRing(widget->window());
+        m_ring = ring;
+        ring->follow(widget);
+    }
+
+    bool m_keyboard = false;
+    // The ring of the window that had the focus last.
+    QPointer<ConsoleFocusRing> m_ring;
+};
+
+void ConsoleFocusRing::install()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application != nullptr &&
+        application->findChild<QObject*>(trackerObjectName, Qt::FindDirectChildrenOnly) == nullptr)
+        new ConsoleFocusTracker(application);
+}
+
+ConsoleFocusRing* ConsoleFocusRing::of(const QWidget* window)
+{
+    return window ? window->findChild<ConsoleFocusRing*>(ringObjectName, Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
+
+void ConsoleFocusRing::setControlRadius(QWidget& control, qreal radius)
+{
+    control.setProperty(radiusProperty, radius);
+}
+
+ConsoleColor ConsoleFocusRing::color()
+{
+    return ConsoleTheme::electricBlue();
+}
+
+ConsoleFocusRing::ConsoleFocusRing(QWidget* window) : QWidget(window)
+{
+    setObjectName(ringObjectName);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+}
+
+void ConsoleFocusRing::follow(QWidget* target)
+{
+    m_target = target;
+    place();
+}
+
+void ConsoleFocusRing::release()
+{
+    // Forgetting the control, not only hiding, keeps a later move or resize of it from
+    // showing the ring again around a control that no longer has the focus.
+    m_target = nullptr;
+    hide();
+}
+
+void ConsoleFocusRing::place()
+{
+    QWidget* target = m_target;
+    if (target == nullptr || !target->isVisible() || target->window() != window()) {
+        hide();
+        return;
+    }
+    const qreal outset = gap + ringWidth;
+    const QRect around = QRect(target->mapTo(window(), QPoint()), target->size())
+                             .adjusted(-int(outset), -int(outset), int(outset), int(outset));
+    // Inside a scroll area the ring is cut where the area cuts its content.
+    QRegion visible(window()->rect());
+    for (QWidget* ancestor = target->parentWidget(); ancestor && ancestor != window();
+         ancestor = ancestor->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(ancestor->parentWidget());
+        if (area && area->viewport() == ancestor)
+            visible &= QRect(ancestor->mapTo(window(), QPoint()), ancestor->size());
+    }
+    const QRegion shown = visible & around;
+    if (shown.isEmpty()) {
+        hide();
+        return;
+    }
+    setGeometry(around);
+    m_clip = shown.translated(-around.topLeft());
+    raise();
+    show();
+    update();
+}
+
+void ConsoleFocusRing::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setClipRegion(m_clip);
+    painter.setRenderHint(QPainter::Antialiasing);
+    bool hasRadius = false;
+    const qreal controlRadius =
+        m_target ? m_target->property(radiusProperty).toReal(&hasRadius) : 0.0;
+    const qreal radius = (hasRadius ? controlRadius : defaultRadius) + gap + ringWidth / 2.0;
+    const QRectF ring = QRectF(rect()).adjusted(ringWidth / 2.0, ringWidth / 2.0, -ringWidth / 2.0,
+                                                -ringWidth / 2.0);
+    painter.setPen(QPen(color().resolved(), ringWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(ring, radius, radius);
+}

@@ -1,0 +1,296 @@
+#include "Design/ConsoleAppearance.h"
+#include "Design/ConsoleFocusRing.h"
+#include "Design/ConsoleLook.h"
+#include "Design/ConsolePanelCard.h"
+#include "Design/ConsoleProminentButton.h"
+#include "Design/ConsoleSegmentedTabButton.h"
+#include "Design/ConsoleSegmentedTabStrip.h"
+#include "Design/ConsoleTheme.h"
+#include "support/WcagContrast.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+// Keyboard focus as a user meets it: real Tab, arrow and mouse presses in a shown window, the
+// console's focus ring looked at in what is painted.
+namespace {
+
+QList<ConsoleSegmentedTab> sections()
+{
+    return {{QStringLiteral("scenario"), QStringLiteral("Scenario & Inputs"), QString()},
+            {QStringLiteral("surface"), QStringLiteral("3D Surface & Payoff"), QString()},
+            {QStringLiteral("compare"), QStringLiteral("Compare & Greeks"), QString()},
+            {QStringLiteral("legs"), QStringLiteral("Legs"), QString()}};
+}
+
+// A panel as the screens build them: a field, a tab strip, a blue button and a plain button,
+// then a last field, in that tab order.
+struct Panel
+{
+    Panel()
+    {
+        card.setObjectName(QStringLiteral("panel"));
+        card.resize(760, 260);
+        auto* column = new QVBoxLayout(card.contentArea());
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(12);
+        first = new QLineEdit(QStringLiteral("142"), card.contentArea());
+        first->setObjectName(QStringLiteral("firstField"));
+        column->addWidget(first);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(14);
+        strip =
+            new ConsoleSegmentedTabStrip(sections(), QStringLiteral("surface"), card.contentArea());
+        strip->setObjectName(QStringLiteral("sectionPicker"));
+        row->addWidget(strip);
+        prominent = new ConsoleProminentButton(QStringLiteral("Render Server Surface"),
+                                               ConsoleTheme::electricBlue(), card.contentArea());
+        prominent->setObjectName(QStringLiteral("renderButton"));
+        row->addWidget(prominent);
+        plain = new QPushButton(QStringLiteral("Reset Scenario B"), card.contentArea());
+        plain->setObjectName(QStringLiteral("resetButton"));
+        row->addWidget(plain);
+        row->addStretch(1);
+        column->addLayout(row);
+        last = new QLineEdit(QStringLiteral("45"), card.contentArea());
+        last->setObjectName(QStringLiteral("lastField"));
+        column->addWidget(last);
+        card.show();
+        QApplication::setActiveWindow(&card);
+    }
+
+    ConsoleFocusRing* ring() const { return ConsoleFocusRing::of(&card); }
+
+    ConsolePanelCard card;
+    QLineEdit* first;
+    ConsoleSegmentedTabStrip* strip;
+    ConsoleProminentButton* prominent;
+    QPushButton* plain;
+    QLineEdit* last;
+};
+
+void pressTab(Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+}
+
+// Tab from the first field lands on the strip's selected tab, which gets the ring.
+QWidget* tabOntoTheStrip(Panel& panel)
+{
+    panel.first->setFocus(Qt::MouseFocusReason);
+    pressTab();
+    return panel.strip->buttonFor(QStringLiteral("surface"));
+}
+
+// Hiding the first field moves every control below it up, as a banner that goes away does;
+// true once `control` has moved.
+bool moveTheControlsUp(Panel& panel, const QWidget* control)
+{
+    const QPoint before = control->mapTo(&panel.card, QPoint());
+    panel.first->hide();
+    return QTest::qWaitFor([&] { return control->mapTo(&panel.card, QPoint()) != before; });
+}
+
+} // namespace
+
+class tst_ConsoleFocus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ConsoleLook::install(); }
+
+    void ringStandsOutAroundEveryKindOfControl_data();
+    void ringStandsOutAroundEveryKindOfControl();
+    void ringShowsForTheKeyboardOnly();
+    void ringFollowsItsControlWhenTheLayoutMoves();
+    void ringStaysOffAControlThatLostFocusWhenTheLayoutMoves_data();
+    void ringStaysOffAControlThatLostFocusWhenTheLayoutMoves();
+    void tabStripIsOneStopAndArrowsChooseTheTab();
+    void arrowsStopAtTheEnds();
+};
+
+void tst_ConsoleFocus::ringStandsOutAroundEveryKindOfControl_data()
+{
+    QTest::addColumn<ConsoleAppearance>("appearance");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("tabs"); // presses from the first field
+    for (const auto appearance : {ConsoleAppearance::light, ConsoleAppearance::dark}) {
+        const char* name = appearance == ConsoleAppearance::dark ? "dark" : "light";
+        QTest::addRow("%s, tab strip", name) << appearance << QStringLiteral("surface") << 1;
+        QTest::addRow("%s, blue button", name) << appearance << QStringLiteral("renderButton") << 2;
+        QTest::addRow("%s, bordered button", name)
+            << appearance << QStringLiteral("resetButton") << 3;
+        QTest::addRow("%s, text field", name) << appearance << QStringLiteral("lastField") << 4;
+    }
+}
+
+// WCAG 2.4.7 and 1.4.11: a ring around the focused control, clear of it by a point, whose
+// colour stands out from the surface around it by at least 3:1, measured on what is painted;
+// the same ring for every kind of control, in both appearances.
+void tst_ConsoleFocus::ringStandsOutAroundEveryKindOfControl()
+{
+    QFETCH(ConsoleAppearance, appearance);
+    QFETCH(QString, control);
+    QFETCH(int, tabs);
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    QApplication::setPalette(ConsoleLook::palette(appearance));
+
+    Panel panel;
+    QVERIFY(QTest::qWaitForWindowActive(&panel.card));
+    panel.first->setFocus(Qt::MouseFocusReason);
+    for (int press = 0; press < tabs; ++press)
+        pressTab();
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    QCOMPARE(focused->objectName(), control);
+    QVERIFY(panel.ring() && panel.ring()->isVisible());
+    QCOMPARE(panel.ring()->target(), focused);
+
+    const QImage image = panel.card.grab().toImage();
+    const QRect bounds(focused->mapTo(&panel.card, QPoint()), focused->size());
+    const int middle = bounds.center().y();
+    // The stroke covers the second and third pixel outside the control; the first is the gap.
+    const QColor ring = image.pixelColor(bounds.left() - 2, middle);
+    const QColor gap = image.pixelColor(bounds.left() - 1, middle);
+    const QColor around = image.pixelColor(bounds.left() - 6, middle);
+    QCOMPARE(ring.rgb(), ConsoleFocusRing::color().resolved().rgb());
+    QVERIFY2(
+        wcagContrast(ring, around) >= 3.0,
+        qPrintable(QStringLiteral("%1:1 against the surface").arg(wcagContrast(ring, around))));
+    QVERIFY2(wcagContrast(ring, gap) >= 3.0,
+             qPrintable(QStringLiteral("%1:1 against the gap").arg(wcagContrast(ring, gap))));
+    // The ring closes around the control: the same colour under it and to its right.
+    QCOMPARE(image.pixelColor(bounds.center().x(), bounds.bottom() + 3).rgb(), ring.rgb());
+    QCOMPARE(image.pixelColor(bounds.right() + 3, middle).rgb(), ring.rgb());
+}
+
+// As a browser's focus-visible rule: Tab shows the ring, a click hides it, and focus that a
+// program moves keeps what was shown.
+void tst_ConsoleFocus::ringShowsForTheKeyboardOnly()
+{
+    Panel panel;
+    QVERIFY(QTest::qWaitForWindowActive(&panel.card));
+    QTest::mouseClick(panel.first, Qt::LeftButton);
+    QVERIFY(panel.first->hasFocus());
+    QVERIFY(!panel.ring() || !panel.ring()->isVisible());
+
+    pressTab();
+    QVERIFY(panel.ring() && panel.ring()->isVisible());
+    QCOMPARE(panel.ring()->target(), panel.strip->buttonFor(QStringLiteral("surface")));
+    panel.last->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(panel.ring()->target(), panel.last);
+
+    QTest::mouseClick(panel.plain, Qt::LeftButton);
+    QVERIFY(!panel.ring()->isVisible());
+    pressTab(Qt::ShiftModifier);
+    QVERIFY(panel.ring()->isVisible());
+    QCOMPARE(panel.ring()->target(), QApplication::focusWidget());
+}
+
+// A banner that appears above the controls moves them; the ring moves with the control it
+// surrounds.
+void tst_ConsoleFocus::ringFollowsItsControlWhenTheLayoutMoves()
+{
+    Panel panel;
+    QVERIFY(QTest::qWaitForWindowActive(&panel.card));
+    QWidget* tab = tabOntoTheStrip(panel);
+    QCOMPARE(panel.ring()->target(), tab);
+
+    QVERIFY(moveTheControlsUp(panel, tab));
+    QVERIFY(panel.ring()->isVisible());
+    QCOMPARE(panel.ring()->target(), tab);
+    const QRect around = panel.ring()->geometry();
+    QVERIFY(around.contains(QRect(tab->mapTo(&panel.card, QPoint()), tab->size())));
+}
+
+void tst_ConsoleFocus::ringStaysOffAControlThatLostFocusWhenTheLayoutMoves_data()
+{
+    QTest::addColumn<QString>("clicked");
+    QTest::newRow("a click in a field") << QStringLiteral("lastField");
+    QTest::newRow("a click on a button") << QStringLiteral("resetButton");
+}
+
+// After a click has ended keyboard navigation, the control that had the ring must not get it
+// back when a banner or a reply moves the layout: the screen would show a ring on one control
+// while the keys go to another.
+void tst_ConsoleFocus::ringStaysOffAControlThatLostFocusWhenTheLayoutMoves()
+{
+    QFETCH(QString, clicked);
+    Panel panel;
+    QVERIFY(QTest::qWaitForWindowActive(&panel.card));
+    QWidget* tab = tabOntoTheStrip(panel);
+    QCOMPARE(panel.ring()->target(), tab);
+
+    auto* control = panel.card.findChild<QWidget*>(clicked);
+    QVERIFY(control);
+    QTest::mouseClick(control, Qt::LeftButton);
+    QVERIFY(!panel.ring()->isVisible());
+
+    QVERIFY(moveTheControlsUp(panel, tab));
+    panel.card.resize(panel.card.width() + 40, panel.card.height());
+    QCoreApplication::processEvents();
+    QVERIFY(!panel.ring()->isVisible());
+
+    // Typing goes where the click put the focus, and the keyboard brings the ring back there.
+    pressTab();
+    QVERIFY(panel.ring()->isVisible());
+    QCOMPARE(panel.ring()->target(), QApplication::focusWidget());
+}
+
+// A tab strip is one stop as a tab bar is: Tab lands on the selected tab, Left and Right move
+// and select (the user's choice), and the next Tab leaves the strip.
+void tst_ConsoleFocus::tabStripIsOneStopAndArrowsChooseTheTab()
+{
+    Panel panel;
+    QVERIFY(QTest::qWaitForWindowActive(&panel.card));
+    QSignalSpy activated(panel.strip, &ConsoleSegmentedTabStrip::tabActivated);
+    panel.first->setFocus(Qt::MouseFocusReason);
+    pressTab();
+    QCOMPARE(QApplication::focusWidget(), panel.strip->buttonFor(QStringLiteral("surface")));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QCOMPARE(panel.strip->selection(), QStringLiteral("compare"));
+    QCOMPARE(activated.count(), 1);
+    QCOMPARE(activated.last().first().toString(), QStringLiteral("compare"));
+    QCOMPARE(QApplication::focusWidget(), panel.strip->buttonFor(QStringLiteral("compare")));
+    QCOMPARE(panel.ring()->target(), QApplication::focusWidget());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    QCOMPARE(panel.strip->selection(), QStringLiteral("scenario"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QCOMPARE(panel.strip->selection(), QStringLiteral("legs"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QCOMPARE(panel.strip->selection(), QStringLiteral("compare"));
+    QCOMPARE(activated.count(), 4);
+
+    // Tab leaves the strip for the next control; Shift+Tab comes back to the selected tab.
+    pressTab();
+    QCOMPARE(QApplication::focusWidget(), panel.prominent);
+    pressTab(Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), panel.strip->buttonFor(QStringLiteral("compare")));
+}
+
+void tst_ConsoleFocus::arrowsStopAtTheEnds()
+{
+    Panel panel;
+    QVERIFY(QTest::qWaitForWindowActive(&panel.card));
+    panel.strip->setSelection(QStringLiteral("scenario"));
+    QSignalSpy activated(panel.strip, &ConsoleSegmentedTabStrip::tabActivated);
+    panel.first->setFocus(Qt::MouseFocusReason);
+    pressTab();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QCOMPARE(panel.strip->selection(), QStringLiteral("scenario"));
+    QCOMPARE(activated.count(), 0);
+    QCOMPARE(QApplication::focusWidget(), panel.strip->buttonFor(QStringLiteral("scenario")));
+}
+
+QTEST_MAIN(tst_ConsoleFocus)
+#include "tst_ConsoleFocus.moc"
