@@ -5,9 +5,24 @@
 #include "Design/ConsoleTheme.h"
 
 #include <QEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace {
+
+// Kept on the page, apart from the margins it has of its own.
+const char* const scrollRoomProperty = "consoleBannerRoom";
+
+int contentHeight(const QWidget* page)
+{
+    const int natural =
+        page->hasHeightForWidth() ? page->heightForWidth(page->width()) : page->sizeHint().height();
+    return natural - page->property(scrollRoomProperty).toInt();
+}
+
+} // namespace
 
 ConsoleBannerArea::ConsoleBannerArea(QWidget* screen, QWidget* ceiling)
     : SurfaceFill(ConsoleTheme::surfacePrimary(), screen), m_ceiling(ceiling),
@@ -133,4 +148,38 @@ void ConsoleBannerArea::place()
     if (anyShown)
         raise();
     setVisible(anyShown);
+    reserveScrollRoom(anyShown ? bottom - height : bottom);
+}
+
+void ConsoleBannerArea::reserveScrollRoom(int trayTop)
+{
+    QWidget* screen = parentWidget();
+    for (QScrollArea* area : screen->findChildren<QScrollArea*>()) {
+        // A sideways scroller inside a page sizes its own content; the page around it has room.
+        QWidget* page = area->widget();
+        if (!page || !area->widgetResizable())
+            continue;
+        int covered = 0;
+        if (area->isVisibleTo(screen)) {
+            const QWidget* viewport = area->viewport();
+            const int viewportBottom = viewport->mapTo(screen, QPoint(0, viewport->height())).y();
+            covered = std::clamp(viewportBottom - trayTop, 0, viewport->height());
+            // A page that ends above the tray needs no room (and one that fills its view with
+            // stretch would only shrink for it).
+            if (contentHeight(page) <= viewport->height() - covered)
+                covered = 0;
+        }
+        setScrollRoom(page, covered);
+    }
+}
+
+void ConsoleBannerArea::setScrollRoom(QWidget* page, int room)
+{
+    const int previous = page->property(scrollRoomProperty).toInt();
+    if (room == previous)
+        return;
+    QMargins margins = page->contentsMargins();
+    margins.setBottom(margins.bottom() - previous + room);
+    page->setContentsMargins(margins);
+    page->setProperty(scrollRoomProperty, room);
 }

@@ -13,7 +13,8 @@ class QVBoxLayout;
 // content, as wide as the screen, each shown banner under a hairline. The content is not laid
 // out around it, so nothing moves when a banner comes, grows (its details opened) or goes: not
 // the control the user just clicked, nor the one the pointer rests on. It covers only the
-// bottom of the content's view, which the window's edge cuts anyway, and never the control bar
+// bottom of the content's view, which the window's edge cuts anyway (and a scroll page gets as
+// much room at its end, so nothing stays out of reach under it), and never the control bar
 // above (`ceiling`) nor a bar the screen stands on (`floor`, such as a composer). While no
 // banner is shown it is hidden and every click reaches the content.
 //
@@ -53,6 +54,10 @@ private:
     // Follows the banners: the hairlines of the shown ones, the height they need at the screen's
     // width, and the place on the floor, over every other child of the screen.
     void place();
+    // Each scroll page of the screen gets as much room at its end as the tray covers of it, so
+    // what lies under the tray can still be scrolled into view; nothing above it moves.
+    void reserveScrollRoom(int trayTop);
+    static void setScrollRoom(QWidget* page, int room);
 
     QPointer<QWidget> m_ceiling;
     QPointer<QWidget> m_floor;

@@ -28,6 +28,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStyleOption>
@@ -158,6 +160,8 @@ private slots:
     void bannerTrayStandsOnItsFloor();
     void bannerTrayStaysOverWidgetsAddedLater();
     void bannerTrayForgetsADeletedBanner();
+    void bannerTrayLeavesTheEndOfAPageWithinReach_data();
+    void bannerTrayLeavesTheEndOfAPageWithinReach();
 
     void panelCardShowsOnlyPresentHeaderParts_data();
     void panelCardShowsOnlyPresentHeaderParts();
@@ -499,6 +503,60 @@ void tst_ConsoleKit::bannerTrayForgetsADeletedBanner()
     QVERIFY(banner.isNull());
     QVERIFY(!screen.tray->isVisible());
     QVERIFY(screen.uncovered(screen.bottomControl));
+}
+
+// What lies under the tray at the end of a scroll page can still be scrolled into view, and a
+// page that ends above the tray is left as it is.
+void tst_ConsoleKit::bannerTrayLeavesTheEndOfAPageWithinReach_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("a long page") << 40 << true;
+    QTest::newRow("a page that ends above the tray") << 2 << false;
+}
+
+void tst_ConsoleKit::bannerTrayLeavesTheEndOfAPageWithinReach()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, scrolls);
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* scroller = new QScrollArea(&window);
+    scroller->setWidgetResizable(true);
+    auto* page = new QWidget;
+    auto* pageColumn = new QVBoxLayout(page);
+    pageColumn->setContentsMargins(8, 8, 8, 8);
+    QPushButton* last = nullptr;
+    for (int row = 0; row < rows; ++row)
+        pageColumn->addWidget(last = new QPushButton(QStringLiteral("Row %1").arg(row), page));
+    pageColumn->addStretch(1);
+    scroller->setWidget(page);
+    column->addWidget(scroller);
+    auto* tray = new ConsoleBannerArea(&window);
+    auto* banner = new ConsoleBannerBar(QString(), ConsoleTheme::crimson(),
+                                        QStringLiteral("Could not connect to the server."));
+    banner->setDetails(QStringLiteral("connect() to 127.0.0.1:9 refused"));
+    banner->hide();
+    tray->addBanner(banner);
+    window.resize(480, 320);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QPoint lastAtRest = last->mapTo(&window, QPoint());
+
+    banner->show();
+    banner->setExpanded(true);
+    QTRY_VERIFY(tray->height() > 0);
+    QTRY_COMPARE(scroller->verticalScrollBar()->isVisible(), scrolls);
+    scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+    const QPoint lastCentre = last->mapTo(&window, last->rect().center());
+    QVERIFY2(!tray->geometry().contains(lastCentre), "the last row stays under the banner");
+    QCOMPARE(window.childAt(lastCentre), last);
+
+    banner->hide();
+    scroller->verticalScrollBar()->setValue(0);
+    QTRY_COMPARE(page->sizeHint().height(), pageColumn->totalSizeHint().height());
+    QCOMPARE(last->mapTo(&window, QPoint()), lastAtRest);
 }
 
 void tst_ConsoleKit::panelCardShowsOnlyPresentHeaderParts_data()
