@@ -187,9 +187,29 @@ ComparativeValuationViewModel::ComparativeValuationViewModel(
         m_customBaseURLString = base.toString();
     }
     loadSavedArtifacts();
+    for (const auto inputChanged : {&ComparativeValuationViewModel::inputModeChanged,
+                                    &ComparativeValuationViewModel::symbolChanged,
+                                    &ComparativeValuationViewModel::underlyingPriceChanged,
+                                    &ComparativeValuationViewModel::strikeChanged,
+                                    &ComparativeValuationViewModel::horizonDaysChanged,
+                                    &ComparativeValuationViewModel::volatilityPctChanged,
+                                    &ComparativeValuationViewModel::riskFreeRatePctChanged,
+                                    &ComparativeValuationViewModel::dividendTreatmentChanged,
+                                    &ComparativeValuationViewModel::continuousYieldPctChanged,
+                                    &ComparativeValuationViewModel::cashDividendsChanged})
+        connect(this, inputChanged, this,
+                &ComparativeValuationViewModel::dropRefusalTheFormNoLongerEarns);
 }
 
 ComparativeValuationViewModel::~ComparativeValuationViewModel() = default;
+
+// The form's own refusal stays only while the form still earns it: once an edit mends the
+// value (or another is now at fault), the banner would speak of a value no longer on screen.
+void ComparativeValuationViewModel::dropRefusalTheFormNoLongerEarns()
+{
+    if (m_refusal && validateInputs() != m_refusal)
+        setErrorMessage(std::nullopt);
+}
 
 // ---- Setters ------------------------------------------------------------------------------
 
@@ -353,6 +373,7 @@ void ComparativeValuationViewModel::setIsOfflineReferenceExhibit(bool offline)
 
 void ComparativeValuationViewModel::setErrorMessage(const std::optional<QString>& text)
 {
+    m_refusal.reset();
     if (assignIfChanged(m_errorMessage, text))
         emit errorMessageChanged();
 }
@@ -599,6 +620,7 @@ QCoro::Task<> ComparativeValuationViewModel::evaluate()
     auto built = buildRequest(m_now());
     if (const auto* failure = std::get_if<ComparativeValuationAPIError>(&built)) {
         setErrorMessage(failure->description());
+        m_refusal = validateInputs();
         co_return;
     }
     ComparativeValuationHttpRequestPayload payload =

@@ -251,6 +251,7 @@ signals:
     void savedArtifactsErrorChanged();
 
 private:
+    void dropRefusalTheFormNoLongerEarns();
     void beginRequest();
     void endRequest();
     std::shared_ptr<ComparativeValuationServing> makeClient() const;
@@ -299,6 +300,8 @@ private:
     std::optional<ComparativeReplayDTO> m_lastReplay;
     bool m_isOfflineReferenceExhibit = false;
     std::optional<QString> m_errorMessage;
+    // Why the form refused to run, while the error shown is that refusal.
+    std::optional<QString> m_refusal;
     std::optional<QString> m_statusMessage;
     std::optional<QString> m_statusDetail;
     QList<SavedComparativeArtifactEntry> m_savedArtifacts;

@@ -465,6 +465,37 @@ private slots:
         QVERIFY(m_service.requests().isEmpty());
     }
 
+    // The form's refusal holds while the form earns it and goes with the edit that mends it; an
+    // error of the service's is not the form's to take back.
+    void refusalGoesWithTheEditThatMendsIt()
+    {
+        auto model = laboratory();
+        model->setStrike(0);
+        await(model->evaluate());
+        QVERIFY(model->errorMessage()->contains(QStringLiteral("Strike price")));
+        model->setVolatilityPct(31); // still refused, for the same reason
+        QVERIFY(model->errorMessage());
+        model->setStrike(100);
+        QCOMPARE(model->errorMessage(), std::nullopt);
+
+        model->setHorizonDays(0);
+        await(model->evaluate());
+        model->setHorizonDays(800);
+        QVERIFY(model->errorMessage()->contains(QStringLiteral("Horizon")));
+        model->setStrike(0); // another value at fault first: the form says so on a run
+        QCOMPARE(model->errorMessage(), std::nullopt);
+        model->setStrike(100);
+
+        m_service.route("POST", Client::valuationPath,
+                        Reply::json(503, QJsonObject{{QStringLiteral("error"),
+                                                      QStringLiteral("maintenance")}}));
+        model->setHorizonDays(30);
+        await(model->evaluate());
+        model->setStrike(101);
+        QCOMPARE(model->errorMessage(),
+                 std::optional(QStringLiteral("Server returned HTTP 503: maintenance")));
+    }
+
     void serviceErrorKeepsThePreviousValuation()
     {
         m_service.route("POST", Client::valuationPath,
