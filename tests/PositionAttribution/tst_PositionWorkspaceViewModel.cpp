@@ -1004,6 +1004,19 @@ private slots:
         QVERIFY(lab->errorMessage()->startsWith(QStringLiteral("Unrecognized JSON format.")));
     }
 
+    // A large file is decoded while the window's loop runs on: the import returns to it at once.
+    void aLargeFileIsDecodedOffTheWindowsThread()
+    {
+        const auto lab = makeOffline();
+        const QByteArray padding = QByteArray("0,").repeated(5'000'000);
+        const QByteArray file = "{\"padding\": [" + padding + "0]}";
+        QCoro::Task<> import = lab->importJSONData(file);
+        QVERIFY(!import.isReady());
+        QVERIFY(!lab->errorMessage());
+        await(std::move(import));
+        QVERIFY(lab->errorMessage()->startsWith(QStringLiteral("Unrecognized JSON format.")));
+    }
+
     // --- Export and shelf ------------------------------------------------------------------------
 
     void offlineExportsMatchTheGoldenFiles()
