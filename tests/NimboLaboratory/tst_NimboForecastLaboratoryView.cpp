@@ -746,7 +746,7 @@ void tst_NimboForecastLaboratoryView::longEstimatorNamesElideWithATooltip()
 {
     NimboScreenHarness harness(QSize(1020, 700));
     NimboLabAnalysisResponse analysis = harness.viewModel().analysis();
-    const QString longName = u"Nimbo production specification "_s.repeated(5).left(150);
+    const QString longName = u"Nimbo production estimator "_s.repeated(5).left(150);
     const QString longOverlay = u"Exponentially weighted moving average "_s.repeated(4).left(150);
     for (EstimatorLabCard& card : analysis.estimators) {
         if (card.method == u"nimbo_production"_s)

@@ -516,7 +516,7 @@ def vol_to_var_bp2(vol, h):
 
 
 def fallback_reason(fc, resolved):
-    """Why the production specification did not use the Student-t fit; None when it did."""
+    """Why the production estimator did not use the Student-t fit; None when it did."""
     if resolved == "garch_t8":
         return None
     t8 = fc["garch_t8"].extra["fit"]["problem"]
@@ -616,7 +616,7 @@ def final_analysis(bars, returns, records, calibration_records):
                                    calibrated_vol_pct=dict(zip(QK, sorted(r6(v) for v in values))),
                                    **step))
         trajectories[m] = trajectory
-    # disagreement among the eligible specifications (the production alias is left out: it
+    # disagreement among the eligible estimators (the production alias is left out: it
     # repeats the estimator it resolves to)
     disagreement = {}
     compared = [c for c in cards if c["eligible"] and c["method"] != "nimbo_production"]
@@ -628,7 +628,7 @@ def final_analysis(bars, returns, records, calibration_records):
         gap = rv["overnight"] / rv["rogers_satchell"]
         rc = rv["parkinson"] / rv["close"]
         spread = vols[hi_m] - vols[lo_m]
-        note = ("At %d sessions the %d specifications span %s vol pts (%s %s%% .. %s %s%%); "
+        note = ("At %d sessions the %d estimators span %s vol pts (%s %s%% .. %s %s%%); "
                 "overnight gaps carry %sx the intraday range variance and the high-low range "
                 "reads %sx the close-to-close variance."
                 % (h, len(vols), "%.2f" % spread, lo_m, "%.2f" % vols[lo_m], hi_m,

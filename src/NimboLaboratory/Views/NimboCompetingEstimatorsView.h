@@ -6,7 +6,7 @@ class ConsoleTextLabel;
 class NimboLabViewModel;
 
 // The eligible estimators' point forecasts and 90 % whiskers at the selected horizon over the
-// band the specifications span, the spread and gap-ratio chips, and the interpretation note.
+// band the estimators span, the spread and gap-ratio chips, and the interpretation note.
 class NimboCompetingEstimatorsView : public NimboChartCard
 {
     Q_OBJECT
