@@ -11,11 +11,11 @@ namespace {
 const QString emDash = QStringLiteral("\u2014");
 const QString minusSign = QStringLiteral("\u2212");
 
-// The sign of a value shown as `magnitude` with `decimals`. A negative value that rounds to zero
-// there is shown as zero is, without a sign: never "−$0.00".
+// The sign of a value shown as `magnitude` with `decimals`. A value that rounds to zero there is
+// shown as zero is, without a sign: never "−$0.00" or "+$0.00".
 QString signPrefix(double value, const QString& magnitude, int decimals, bool plusForPositive)
 {
-    if (value < 0 && magnitude == NumberFormat::fixed(0.0, decimals))
+    if (magnitude == NumberFormat::fixed(0.0, decimals))
         return {};
     if (value < 0)
         return minusSign;

@@ -102,12 +102,12 @@ QString formatOne(const Conversion& conversion, double value)
         body = toCharsText(magnitude, std::chars_format::general,
                            conversion.precision < 0 ? 6 : std::max(conversion.precision, 1));
 
-    // A negative value that rounds to zero is shown as zero is: never "-0.00".
+    // A value that rounds to zero is shown as zero is, without a sign: never "-0.00" or "+0.00".
     const bool roundsToZero = std::isfinite(magnitude) && showsZero(body);
     QString sign;
     if (negative && !roundsToZero)
         sign = QStringLiteral("-");
-    else if (conversion.plus)
+    else if (conversion.plus && !roundsToZero)
         sign = QStringLiteral("+");
     else if (conversion.space)
         sign = QStringLiteral(" ");

@@ -6,9 +6,9 @@
 
 // Locale-free number texts. Qt's own formatting rounds ties away from zero ("0.13" for 0.125);
 // the console's texts follow C printf, which rounds the exact binary value half to even. One
-// rule departs from printf: a negative value that rounds to zero at the precision shown is
-// written as zero is ("0.00" for -0.001 and -0.0, "+0.00" where "+" is asked for), so no figure
-// reads as a negative zero.
+// rule departs from printf: a value that rounds to zero at the precision shown is written as zero
+// is, without a sign ("0.00" for -0.001, -0.0 and 0.001, also where "+" is asked for), so no
+// figure reads as a signed zero.
 namespace NumberFormat {
 
 // Magnitudes from here on have more integer digits than a double holds exactly and than any

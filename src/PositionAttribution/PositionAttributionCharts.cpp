@@ -9,12 +9,12 @@ namespace PositionAttributionCharts {
 
 namespace {
 
-// "+" or "-" before an amount shown as `shown`. An amount that reads as zero takes the sign of
-// zero, "+", also when it is a small loss: never "-$0.00".
+// "+" or "-" before an amount shown as `shown`. An amount that reads as zero is written as zero
+// is, without a sign, whichever side of zero it lies: never "-$0" or "+$0".
 QString dollarSign(double dollars, const QString& shown, int decimals)
 {
     if (shown == NumberFormat::fixed(0.0, decimals))
-        return QStringLiteral("+");
+        return {};
     return (dollars < 0 || std::isnan(dollars)) ? QStringLiteral("-") : QStringLiteral("+");
 }
 

@@ -26,11 +26,11 @@ enum class ColorRole
     surfaceElevated
 };
 
-// "+$1.5k", "-$12", "+$999", "+$0": a sign ("-" below 0 or for NaN, else "+"; "+" for an amount
+// "+$1.5k", "-$12", "+$999", "$0": a sign ("-" below 0 or for NaN, else "+"; none for an amount
 // that rounds to $0), "$", then thousands with one decimal from 1000 on, whole dollars below;
 // there is no larger unit.
 QString formatCompactUSD(double dollars);
-// "+$1234.50", "-$7.13", "+$0.00" (for -0.004 too): the sign of the value, "+" where it rounds
+// "+$1234.50", "-$7.13", "$0.00" (for -0.004 too): the sign of the value, none where it rounds
 // to zero, then its absolute value.
 QString signedDollars(double dollars);
 // "%+.3f", or "Unavailable" for an absent value.

@@ -66,12 +66,12 @@ void tst_ConsoleFormatters::currency_data()
     QTest::newRow("negative tie") << -0.125 << 2 << false << minus + QStringLiteral("$0.12");
     QTest::newRow("zero signed has no sign") << 0.0 << 2 << true << QStringLiteral("$0.00");
     QTest::newRow("negative zero has no sign") << -0.0 << 2 << true << QStringLiteral("$0.00");
-    // A negative value that rounds to zero at the decimals shown reads as zero does.
+    // A value that rounds to zero at the decimals shown reads as zero does, without a sign.
     QTest::newRow("tiny negative reads as zero") << -0.001 << 2 << false << QStringLiteral("$0.00");
     QTest::newRow("tiny negative signed reads as zero")
         << -0.004 << 2 << true << QStringLiteral("$0.00");
-    QTest::newRow("tiny positive signed keeps its sign")
-        << 0.001 << 2 << true << QStringLiteral("+$0.00");
+    QTest::newRow("tiny positive signed reads as zero")
+        << 0.001 << 2 << true << QStringLiteral("$0.00");
     QTest::newRow("smallest negative cent")
         << -0.005001 << 2 << true << minus + QStringLiteral("$0.01");
     QTest::newRow("tiny positive unsigned") << 0.001 << 2 << false << QStringLiteral("$0.00");
@@ -106,7 +106,7 @@ void tst_ConsoleFormatters::signedNumber_data()
     QTest::newRow("tiny negative reads as zero") << -0.001 << 2 << QStringLiteral("0.00");
     QTest::newRow("theta below the fourth decimal reads as zero")
         << -0.00004 << 4 << QStringLiteral("0.0000");
-    QTest::newRow("tiny positive keeps its sign") << 0.004 << 2 << QStringLiteral("+0.00");
+    QTest::newRow("tiny positive reads as zero") << 0.004 << 2 << QStringLiteral("0.00");
     QTest::newRow("tie at two decimals") << 0.125 << 2 << QStringLiteral("+0.12");
     QTest::newRow("no grouping") << -1234567.891 << 2 << minus + QStringLiteral("1234567.89");
 }

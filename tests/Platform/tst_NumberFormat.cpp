@@ -200,17 +200,17 @@ void tst_NumberFormat::negativeZeroReadsAsZero_data()
     QTest::newRow("tiny negative at four decimals")
         << QStringLiteral("%.4f") << -0.00004 << QStringLiteral("0.0000");
     QTest::newRow("plus flag on zero")
-        << QStringLiteral("%+.2f%%") << 0.0 << QStringLiteral("+0.00%");
+        << QStringLiteral("%+.2f%%") << 0.0 << QStringLiteral("0.00%");
     QTest::newRow("plus flag on a small positive")
-        << QStringLiteral("%+.1f pts") << 0.04 << QStringLiteral("+0.0 pts");
+        << QStringLiteral("%+.1f pts") << 0.04 << QStringLiteral("0.0 pts");
     QTest::newRow("plus flag on a small negative")
-        << QStringLiteral("%+.1f%%") << -0.04 << QStringLiteral("+0.0%");
+        << QStringLiteral("%+.1f%%") << -0.04 << QStringLiteral("0.0%");
     QTest::newRow("space flag keeps its blank")
         << QStringLiteral("% .1f") << -0.04 << QStringLiteral(" 0.0");
     QTest::newRow("zero padding without a sign")
         << QStringLiteral("%05.1f") << -0.04 << QStringLiteral("000.0");
     QTest::newRow("integer of a small negative")
-        << QStringLiteral("%+d") << -0.4 << QStringLiteral("+0");
+        << QStringLiteral("%+d") << -0.4 << QStringLiteral("0");
     QTest::newRow("scientific negative zero")
         << QStringLiteral("%.1e") << -0.0 << QStringLiteral("0.0e+00");
     QTest::newRow("general negative zero") << QStringLiteral("%g") << -0.0 << QStringLiteral("0");

@@ -60,11 +60,11 @@ private slots:
     {
         QTest::addColumn<double>("dollars");
         QTest::addColumn<QString>("text");
-        // An amount that rounds to $0 reads as zero does, "+$0": never "-$0".
-        QTest::newRow("zero") << 0.0 << "+$0";
-        QTest::newRow("small loss rounds to zero") << -0.4 << "+$0";
-        QTest::newRow("small gain rounds to zero") << 0.4 << "+$0";
-        QTest::newRow("negative zero") << -0.0 << "+$0";
+        // An amount that rounds to $0 reads as zero does, without a sign: never "-$0" or "+$0".
+        QTest::newRow("zero") << 0.0 << "$0";
+        QTest::newRow("small loss rounds to zero") << -0.4 << "$0";
+        QTest::newRow("small gain rounds to zero") << 0.4 << "$0";
+        QTest::newRow("negative zero") << -0.0 << "$0";
         QTest::newRow("loss of half a dollar rounds to a dollar") << -0.6 << "-$1";
         QTest::newRow("just under a thousand") << 999.4 << "+$999";
         QTest::newRow("rounds up but stays plain") << 999.6 << "+$1000";
@@ -89,9 +89,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("gain") << 1234.5 << "+$1234.50";
         QTest::newRow("loss rounds") << -7.126 << "-$7.13";
-        QTest::newRow("zero") << 0.0 << "+$0.00";
-        QTest::newRow("negative zero") << -0.0 << "+$0.00";
-        QTest::newRow("tiny loss reads as zero") << -0.004 << "+$0.00";
+        QTest::newRow("zero") << 0.0 << "$0.00";
+        QTest::newRow("negative zero") << -0.0 << "$0.00";
+        QTest::newRow("tiny loss reads as zero") << -0.004 << "$0.00";
         QTest::newRow("smallest loss shown") << -0.006 << "-$0.01";
         QTest::newRow("no digit grouping") << 1234567.891 << "+$1234567.89";
         QTest::newRow("printf tie to even") << 0.125 << "+$0.12";
@@ -244,9 +244,9 @@ private slots:
         QTest::addColumn<ColorRole>("fill");
         QTest::addColumn<double>("opacity");
         // The tint still tells a small gain from a small loss; the text shows no negative zero.
-        QTest::newRow("near zero") << 0.0000005 << "+$0" << ColorRole::surfaceElevated << 1.0;
-        QTest::newRow("small gain") << 0.4 << "+$0" << ColorRole::emerald << 0.2;
-        QTest::newRow("small loss") << -0.4 << "+$0" << ColorRole::crimson << 0.2;
+        QTest::newRow("near zero") << 0.0000005 << "$0" << ColorRole::surfaceElevated << 1.0;
+        QTest::newRow("small gain") << 0.4 << "$0" << ColorRole::emerald << 0.2;
+        QTest::newRow("small loss") << -0.4 << "$0" << ColorRole::crimson << 0.2;
         QTest::newRow("thousands") << 1500.0 << "+$1.5k" << ColorRole::emerald << 0.2;
         QTest::newRow("large loss") << -999.4 << "-$999" << ColorRole::crimson << 0.2;
     }
@@ -275,7 +275,7 @@ private slots:
         ScenarioAnalysisReport report;
         report.volShiftGridPts = {-5, 0};
         QCOMPARE(matrixRowHeader(report, 0), QStringLiteral("-5 pts"));
-        QCOMPARE(matrixRowHeader(report, 1), QStringLiteral("+0 pts"));
+        QCOMPARE(matrixRowHeader(report, 1), QStringLiteral("0 pts")); // zero has no sign
         QCOMPARE(matrixRowHeader(report, 2), QString()); // a row without a shift
     }
 
@@ -389,11 +389,11 @@ private slots:
     {
         QCOMPARE(PositionSheetInput::spotShockText(2.5), QStringLiteral("+2.5%"));
         QCOMPARE(PositionSheetInput::spotShockText(-25), QStringLiteral("-25.0%"));
-        QCOMPARE(PositionSheetInput::spotShockText(0), QStringLiteral("+0.0%"));
+        QCOMPARE(PositionSheetInput::spotShockText(0), QStringLiteral("0.0%"));
         QCOMPARE(PositionSheetInput::volShiftText(-3), QStringLiteral("-3.0 pts"));
         QCOMPARE(PositionSheetInput::elapsedDaysText(12), QStringLiteral("12.0 d"));
         QCOMPARE(PositionSheetInput::rateShiftText(50), QStringLiteral("+50 bps"));
-        QCOMPARE(PositionSheetInput::rateShiftText(0), QStringLiteral("+0 bps"));
+        QCOMPARE(PositionSheetInput::rateShiftText(0), QStringLiteral("0 bps"));
     }
 };
 
