@@ -68,22 +68,34 @@ double ModelerExpiryPayoff::profitAt(double spot) const
 QList<double> ModelerExpiryPayoff::breakevens() const
 {
     QList<double> spots;
+    // The sign of the profit on the last stretch to the left where it was not zero.
+    int sideSign = 0;
     const std::size_t last = m_nodes.size() - 1;
     for (std::size_t i = 0; i <= last; ++i) {
         const Node& node = m_nodes[i];
-        const bool leftIsZero = i == 0 || m_nodes[i - 1].profit == 0;
-        const bool rightIsZero = i < last ? m_nodes[i + 1].profit == 0 : m_slopeBeyondStrikes == 0;
-        if (node.profit == 0 && !(leftIsZero && rightIsZero))
-            spots.append(node.spot);
-
+        const int sign = signOf(node.profit);
+        if (sign != 0) {
+            // Zero at the strikes just passed, the other sign before them: the profit crossed
+            // there, and it left zero at the last of them.
+            if (sideSign != 0 && sign != sideSign)
+                spots.append(m_nodes[i - 1].spot);
+            sideSign = sign;
+        }
         if (i < last) {
             // A sign change strictly inside the piece up to the next strike.
             const Node& next = m_nodes[i + 1];
-            if (signOf(node.profit) * signOf(next.profit) < 0)
+            const int nextSign = signOf(next.profit);
+            if (sign * nextSign < 0) {
                 spots.append(node.spot +
                              (next.spot - node.spot) * node.profit / (node.profit - next.profit));
-        } else if (signOf(node.profit) * signOf(m_slopeBeyondStrikes) < 0) {
-            spots.append(node.spot - node.profit / m_slopeBeyondStrikes);
+                sideSign = nextSign;
+            }
+        } else {
+            const int beyond = signOf(m_slopeBeyondStrikes);
+            if (sign * beyond < 0)
+                spots.append(node.spot - node.profit / m_slopeBeyondStrikes);
+            else if (sign == 0 && beyond != 0 && sideSign != 0 && beyond != sideSign)
+                spots.append(node.spot);
         }
     }
     return spots;

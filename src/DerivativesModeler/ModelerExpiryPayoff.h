@@ -20,9 +20,9 @@ public:
 
     double profitAt(double spot) const;
 
-    // Spots where the profit is zero next to spots where it is not, ascending: each crossing,
-    // each spot where the profit touches zero and turns back, and both ends of a stretch where it
-    // stays at zero (one end when the stretch starts at a spot of 0 or never ends).
+    // Spots where the profit crosses zero, ascending: from a loss to a gain or back. Where it
+    // only touches zero and turns back, or rests at zero on one side, nothing crosses; where it
+    // crosses through a stretch at zero, the spot is where it leaves zero.
     QList<double> breakevens() const;
     // Absent where the profit grows without bound as the spot rises.
     std::optional<double> maxProfit() const;

@@ -19,12 +19,16 @@ QString signedMoney(const std::optional<double>& perShare, double unitMultiplier
     return ConsoleFormatters::currency(*perShare * unitMultiplier, 2, true);
 }
 
-QString breakevenText(const QList<double>& breakevens)
+QString breakevenText(const ModelerMetrics& metrics)
 {
-    if (breakevens.isEmpty())
+    if (metrics.breakevens.isEmpty()) {
+        // Nothing to gain and nothing to lose at any spot: no breakeven, and the tile says why.
+        if (metrics.maxProfitPerShare == 0.0 && metrics.maxLossPerShare == 0.0)
+            return QStringLiteral("Flat at $0.00");
         return QStringLiteral("\u2014");
+    }
     QStringList prices;
-    for (const double price : breakevens)
+    for (const double price : metrics.breakevens)
         prices.append(ConsoleFormatters::currency(price, 2, false));
     return prices.join(QStringLiteral(" / "));
 }
@@ -51,7 +55,7 @@ ModelerMetricsRibbonFigures ModelerMetricsRibbonFigures::of(const ModelerInputs&
                        QStringLiteral("Theoretical bound")};
     figures.breakeven = {
         QStringLiteral("Breakeven"),
-        breakevenText(metrics.breakevens),
+        breakevenText(metrics),
         QStringLiteral("Spot ") + ConsoleFormatters::currency(scenarioA.underlying, 2, false),
     };
     // The tile's three Greeks share one unit and name it. Per share, theta and vega are a few

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -82,8 +83,9 @@ public:
         return value - m_premium;
     }
 
-    // Far out the profit keeps the slope it has beyond the last strike.
-    double farSlope() const { return (profit(2e7) - profit(1e7)) / 1e7; }
+    // Far out the profit keeps the slope it has beyond the last strike: a whole number of
+    // shares, read through the rounding of profits near 1e7.
+    double farSlope() const { return std::round((profit(2e7) - profit(1e7)) / 1e7); }
 
     std::optional<double> highest() const
     {
@@ -105,15 +107,26 @@ public:
         return worst;
     }
 
+    // Where the profit goes from a loss to a gain or back: between two samples of opposite
+    // sign by bisection; through samples of exactly zero at the last of them (where it leaves
+    // zero). A profit that touches zero and turns back, or rests there, crosses nothing.
     QList<double> crossings() const
     {
         QList<double> zeros;
+        double lastSign = 0;
         for (std::size_t i = 1; i < m_samples.size(); ++i) {
             double low = m_samples[i - 1];
             double high = m_samples[i];
             const double lowProfit = profit(low);
-            if (lowProfit * profit(high) >= 0)
+            const double highProfit = profit(high);
+            if (lowProfit != 0)
+                lastSign = lowProfit > 0 ? 1 : -1;
+            if (highProfit == 0 || lastSign == 0 || (highProfit > 0) == (lastSign > 0))
                 continue;
+            if (lowProfit == 0) {
+                zeros.append(low);
+                continue;
+            }
             for (int step = 0; step < 200 && high - low > 1e-13 * high; ++step) {
                 const double middle = 0.5 * (low + high);
                 (profit(middle) * lowProfit > 0 ? low : high) = middle;
@@ -339,8 +352,8 @@ private slots:
     }
 
     // Expired scenarios, whose entry cost is their intrinsic value, make the profit rest at zero
-    // along a stretch or touch it at one spot. Worked by hand: a stretch of zero profit is
-    // reported by both ends where it borders a profit or a loss, a touch by its spot.
+    // along a stretch or touch it at one spot. Worked by hand: a profit that rests at zero beside
+    // a loss or a gain, or touches zero and turns back, crosses nothing and has no breakeven.
     void profitThatTouchesOrRestsAtZero_data()
     {
         QTest::addColumn<ModelerInputs>("inputs");
@@ -350,21 +363,29 @@ private slots:
         // Nothing paid, nothing earned between the short strikes; the wings lose 10.
         QTest::newRow("expired iron condor between its short strikes")
             << ModelerInputs{ModelerStrategy::ironCondor, 215, {195, 205, 225, 235}, 0, 26, 4.5, 0}
-            << QList<double>{205, 225} << 0.0 << -10.0;
+            << QList<double>{} << 0.0 << -10.0;
         // Entry 10 (15.37 - 5.37, which is not exactly 10 in binary): zero from 150 upward.
         QTest::newRow("expired bull call spread above both strikes")
             << ModelerInputs{ModelerStrategy::bullCallSpread, 155.37, {140, 150}, 0, 38, 4.5, 0}
-            << QList<double>{150} << 0.0 << -10.0;
+            << QList<double>{} << 0.0 << -10.0;
         QTest::newRow("expired long put above its strike")
             << ModelerInputs{ModelerStrategy::longPut, 120, {100}, 0, 30, 4.5, 0}
-            << QList<double>{100} << 100.0 << 0.0;
-        // Zero from a spot of 0 up to the strike: only the strike borders a profit.
+            << QList<double>{} << 100.0 << 0.0;
+        // Zero from a spot of 0 up to the strike, a gain above it.
         QTest::newRow("expired long call below its strike")
             << ModelerInputs{ModelerStrategy::longCall, 90, {100}, 0, 30, 4.5, 0}
-            << QList<double>{100} << std::numeric_limits<double>::quiet_NaN() << 0.0;
+            << QList<double>{} << std::numeric_limits<double>::quiet_NaN() << 0.0;
         QTest::newRow("expired straddle at the money touches zero")
             << ModelerInputs{ModelerStrategy::longStraddle, 100, {100}, 0, 30, 4.5, 0}
-            << QList<double>{100} << std::numeric_limits<double>::quiet_NaN() << 0.0;
+            << QList<double>{} << std::numeric_limits<double>::quiet_NaN() << 0.0;
+        // A loss below the lower strike, a gain above the upper: it crosses in between.
+        QTest::newRow("expired bull call spread between its strikes")
+            << ModelerInputs{ModelerStrategy::bullCallSpread, 145, {140, 150}, 0, 38, 4.5, 0}
+            << QList<double>{145} << 5.0 << -5.0;
+        // Both legs cost the same: nothing is paid, nothing can be earned or lost.
+        QTest::newRow("spread with both strikes equal is flat at zero")
+            << ModelerInputs{ModelerStrategy::bullCallSpread, 100, {100, 100}, 30, 30, 4.5, 0}
+            << QList<double>{} << 0.0 << 0.0;
     }
 
     void profitThatTouchesOrRestsAtZero()
@@ -383,6 +404,85 @@ private slots:
                      qPrintable(describe(metrics.maxProfitPerShare)));
         QVERIFY2(near(metrics.maxLossPerShare, maxLoss, 1e-12),
                  qPrintable(describe(metrics.maxLossPerShare)));
+    }
+
+    // A profit that crosses zero through a strike or a stretch at zero, bought for nothing.
+    // Worked by hand: the breakeven is where the profit leaves zero for the other side.
+    void crossingThroughZero_data()
+    {
+        QTest::addColumn<OraclePosition>("position");
+        QTest::addColumn<QList<double>>("breakevens");
+        const Market any{100, 30, 0.25, 0.045, 0};
+        QTest::newRow("synthetic long: crosses at the strike")
+            << OraclePosition{{{put, 100, -1}, {call, 100, 1}}, false, any} << QList<double>{100};
+        QTest::newRow("risk reversal: a loss, zero from 90 to 110, then a gain")
+            << OraclePosition{{{put, 90, -1}, {call, 110, 1}}, false, any} << QList<double>{110};
+        QTest::newRow("collar without shares: a gain, zero, then a loss")
+            << OraclePosition{{{put, 90, 1}, {call, 110, -1}}, false, any} << QList<double>{110};
+        QTest::newRow("strangle bought for nothing touches zero and turns back")
+            << OraclePosition{{{put, 90, 1}, {call, 110, 1}}, false, any} << QList<double>{};
+    }
+
+    void crossingThroughZero()
+    {
+        QFETCH(OraclePosition, position);
+        QFETCH(QList<double>, breakevens);
+        const std::vector<ModelerLegTerm> terms = legTerms(position);
+        const ModelerExpiryPayoff payoff(terms, position.shares, 0.0);
+        QVERIFY2(near(payoff.breakevens(), breakevens, 0),
+                 qPrintable(describe(payoff.breakevens())));
+        const QList<double> sampled = BruteForcePayoff(position, 0.0).crossings();
+        QVERIFY2(near(sampled, breakevens, 0), qPrintable(describe(sampled)));
+    }
+
+    // Random scenarios of every strategy that cost exactly nothing to enter (options so far out
+    // of the money, so near expiry, that their premium is 0 in double precision; QuantLib agrees
+    // to 1e-12): their breakevens are the sampled crossings, and none stands where the profit
+    // only rests at zero (a put bought for nothing, struck at 89.57, never breaks even).
+    void zeroCostScenariosListOnlyCrossings()
+    {
+        std::mt19937_64 random(39);
+        std::uniform_real_distribution<double> uniform(0.0, 1.0);
+        const QList<ModelerStrategy> kinds{
+            ModelerStrategy::bullCallSpread, ModelerStrategy::bearPutSpread,
+            ModelerStrategy::ironCondor,     ModelerStrategy::longStraddle,
+            ModelerStrategy::coveredCall,    ModelerStrategy::longStrangle,
+            ModelerStrategy::cashSecuredPut, ModelerStrategy::longCall,
+            ModelerStrategy::longPut};
+        int zeroCost = 0;
+        for (int draw = 0; draw < 20000 && zeroCost < 60; ++draw) {
+            ModelerInputs inputs;
+            inputs.kind = kinds[draw % kinds.size()];
+            inputs.underlying = 60 + 80 * uniform(random);
+            // Strikes far on either side of the spot, a day or two from expiry, low volatility.
+            for (int k = 0; k < 4; ++k)
+                inputs.strikes.append(std::round(inputs.underlying *
+                                                 (uniform(random) < 0.5 ? 0.55 + 0.35 * uniform(random)
+                                                                        : 1.1 + 0.5 * uniform(random)) *
+                                                 100) /
+                                      100);
+            inputs.dteDays = 1 + int(3 * uniform(random));
+            inputs.ivPct = 1 + 9 * uniform(random);
+            inputs.ratePct = 4.5;
+            const ModelerMetrics metrics = NativeModelerMath::computeMetrics(inputs);
+            if (metrics.entryCostPerShare != 0.0)
+                continue;
+            ++zeroCost;
+            OraclePosition position{{}, inputs.kind == ModelerStrategy::coveredCall,
+                                    marketOf(inputs)};
+            for (const ModelerLeg& leg : inputs.legs())
+                position.legs.append({leg.optionType, leg.strike, leg.quantity});
+            if (position.shares)
+                continue; // the shares cost the spot: never a zero-cost entry
+            QVERIFY2(std::fabs(position.premium()) < 1e-12, qPrintable(describe(position.premium())));
+            const QList<double> sampled = BruteForcePayoff(position, 0.0).crossings();
+            QVERIFY2(near(metrics.breakevens, sampled, 1e-8),
+                     qPrintable(QStringLiteral("%1 strikes %2: breakevens [%3], sampled [%4]")
+                                    .arg(int(inputs.kind))
+                                    .arg(describe(inputs.strikes), describe(metrics.breakevens),
+                                         describe(sampled))));
+        }
+        QVERIFY2(zeroCost == 60, qPrintable(QString::number(zeroCost)));
     }
 };
 

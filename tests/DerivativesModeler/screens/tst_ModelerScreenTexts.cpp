@@ -71,9 +71,14 @@ private slots:
         QTest::newRow("unbounded loss reads Unlimited")
             << metricsWith(2.0, 8.0, std::nullopt, {152.0}) << 1.0
             << QStringList{"Entry Debit", "$2.00", "+$8.00", "Unlimited", "$152.00"};
-        QTest::newRow("no breakeven is a dash")
+        // Nothing to gain or lose at any spot: no breakeven, and the tile says why.
+        QTest::newRow("flat at zero says so")
             << metricsWith(0.0, 0.0, 0.0, {}) << 1.0
-            << QStringList{"Entry Debit", "$0.00", "$0.00", "$0.00", "\u2014"};
+            << QStringList{"Entry Debit", "$0.00", "$0.00", "$0.00", "Flat at $0.00"};
+        // A put bought for nothing: it only gains, so its profit never crosses zero.
+        QTest::newRow("no breakeven is a dash")
+            << metricsWith(0.0, 89.57, 0.0, {}) << 1.0
+            << QStringList{"Entry Debit", "$0.00", "+$89.57", "$0.00", "\u2014"};
         QTest::newRow("a breakeven that is not finite is a dash")
             << metricsWith(1.0, 2.0, -1.0, {std::numeric_limits<double>::quiet_NaN(), 151.0}) << 1.0
             << QStringList{"Entry Debit", "$1.00", "+$2.00", "\u2212$1.00", "\u2014 / $151.00"};
@@ -177,14 +182,14 @@ private slots:
             ModelerStrategy::bullCallSpread, 142, {140, 150}, 0, 38, 4.5, 0};
         QTest::newRow("long call at expiry, in the money")
             << expired << 0 << "Qty +1 \u00b7 Theo $2.00 / sh"
-            << "\u0394 +1.000 \u00b7 \u0393 0.0000 \u00b7 \u0398 +0.000/d \u00b7 \u03bd +0.000";
+            << "\u0394 +1.000 \u00b7 \u0393 0.0000 \u00b7 \u0398 0.000/d \u00b7 \u03bd 0.000";
         QTest::newRow("short call at expiry, out of the money")
             << expired << 1 << "Qty -1 \u00b7 Theo $0.00 / sh"
-            << "\u0394 +0.000 \u00b7 \u0393 0.0000 \u00b7 \u0398 +0.000/d \u00b7 \u03bd +0.000";
+            << "\u0394 0.000 \u00b7 \u0393 0.0000 \u00b7 \u0398 0.000/d \u00b7 \u03bd 0.000";
         const ModelerInputs atTheMoney{ModelerStrategy::longStraddle, 100, {100}, 0, 30, 0, 0};
         QTest::newRow("call at the money at expiry has delta one half")
             << atTheMoney << 0 << "Qty +1 \u00b7 Theo $0.00 / sh"
-            << "\u0394 +0.500 \u00b7 \u0393 0.0000 \u00b7 \u0398 +0.000/d \u00b7 \u03bd +0.000";
+            << "\u0394 +0.500 \u00b7 \u0393 0.0000 \u00b7 \u0398 0.000/d \u00b7 \u03bd 0.000";
     }
 
     void legTiles()
