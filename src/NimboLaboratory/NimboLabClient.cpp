@@ -258,18 +258,13 @@ QCoro::Task<NimboLabAnalysisResult> NimboLabHTTPClient::analyze(NimboLabAnalyzeR
             throw;
         failure = error.description();
     }
+    // The fixture's analysis as the file holds it, digest included: the failure is told beside it
+    // (the notice), never written into it, so every machine that falls back to the same fixture,
+    // whatever failed, shows and exports the same analysis under the same digest. The analysis
+    // says on its own that it is a bundled fixture.
     const QString resource = NimboLabFixtures::resourceNameFor(request);
-    NimboLabAnalysisResult result{NimboLabFixtures::fixtureResponse(request, m_fixtures),
-                                  NimboFixtureFallback{resource, failure}};
-    // The analysis itself carries where it came from, into snapshots and exports.
-    const QString notice = result.fixtureFallback->notice();
-    result.analysis.fallbackReason =
-        result.analysis.fallbackReason ? notice + u' ' + *result.analysis.fallbackReason : notice;
-    // The notice changed the document, so the fixture's digest no longer describes it: carry the
-    // digest of the analysis as it now reads, which the inspector, the brief and Copy Digest show.
-    result.analysis.exportDigestSha256.clear();
-    result.analysis.exportDigestSha256 = NimboExportFormatter::canonicalDigestHex(result.analysis);
-    co_return result;
+    co_return NimboLabAnalysisResult{NimboLabFixtures::fixtureResponse(request, m_fixtures),
+                                     NimboFixtureFallback{resource, failure}};
 }
 
 QCoro::Task<QByteArray> NimboLabHTTPClient::exportArtifact(NimboLabAnalyzeRequest request,

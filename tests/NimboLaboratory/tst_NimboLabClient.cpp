@@ -8,6 +8,7 @@
 #include "support/TestCoroutines.h"
 
 #include <QCryptographicHash>
+#include <QTcpServer>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -80,7 +81,8 @@ private slots:
     void statusesAndFixtureFallback_data();
     void statusesAndFixtureFallback();
     void unansweredRequests();
-    void fallbackAnswerCarriesItsProvenance();
+    void oneDigestWhateverFailed_data();
+    void oneDigestWhateverFailed();
     void analysisRequestOnTheWire();
     void credentialHeaders_data();
     void credentialHeaders();
@@ -242,30 +244,73 @@ void tst_NimboLabClient::unansweredRequests()
     QVERIFY(outcomeOf(*strict, benchmark).startsWith(u"transport: "_s));
 }
 
-void tst_NimboLabClient::fallbackAnswerCarriesItsProvenance()
+void tst_NimboLabClient::oneDigestWhateverFailed_data()
 {
-    m_service.route("POST", analyzeRoute, Reply::json(503, {{u"error"_s, u"Down."_s}}));
-    auto lab = client();
-    const NimboLabAnalysisResult result =
-        await(lab->analyze(requestFor(NimboLabMode::synthetic, NimboDatasetID::panel242Benchmark)));
-    QVERIFY(result.fixtureFallback);
-    QCOMPARE(result.fixtureFallback->notice(),
-             u"Research service unavailable (HTTP 503: Down.); showing the bundled fixture "
-             u"nimbo_synthetic_regime.json."_s);
-    // The analysis itself says so, ahead of the fixture's own reason, into exports and snapshots.
-    QVERIFY(result.analysis.fallbackReason->startsWith(result.fixtureFallback->notice()));
-    QVERIFY(NimboExportFormatter::markdown(result.analysis)
-                .contains(u"- **Fallback Reason**: Research service unavailable"_s));
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("reason"); // what the notice names
+    QTest::newRow("404 with an error") << u"404"_s << u"HTTP 404: No such dataset."_s;
+    QTest::newRow("500 with a text body") << u"500"_s << u"HTTP 500"_s;
+    QTest::newRow("503 with an error") << u"503"_s << u"HTTP 503: Down."_s;
+    QTest::newRow("an answer that is not an analysis")
+        << u"undecodable"_s << u"Could not decode server response"_s;
+    QTest::newRow("connection dropped") << u"dropped"_s << u"("_s;
+    QTest::newRow("connection refused") << u"refused"_s << u"("_s;
+    QTest::newRow("no answer in time") << u"slow"_s << u"("_s;
+}
 
-    // Its digest is that of the annotated analysis, not the one the fixture file carries.
+// Whatever failed, the fallback is the fixture as its file holds it: the same analysis under the
+// digest the file states (so two offline machines compare analyses by digest), the failure told
+// in the notice beside it, never written into the analysis.
+void tst_NimboLabClient::oneDigestWhateverFailed()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, reason);
+    NimboLabHTTPClient::Timeouts timeouts;
+    timeouts.analyze = 300ms;
+    std::optional<QString> baseURL = m_service.baseUrl();
+    Reply reply;
+    if (failure == u"404")
+        reply = Reply::json(404, {{u"error"_s, u"No such dataset."_s}});
+    else if (failure == u"500")
+        reply = Reply::text(500, "boom");
+    else if (failure == u"503")
+        reply = Reply::json(503, {{u"error"_s, u"Down."_s}});
+    else if (failure == u"undecodable")
+        reply = Reply::json(200, {{u"schema_version"_s, u"x"_s}});
+    else if (failure == u"dropped")
+        reply.dropConnection = true;
+    else if (failure == u"slow")
+        reply.delay = 2s;
+    if (failure == u"refused") {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        baseURL = u"http://127.0.0.1:%1"_s.arg(closed.serverPort());
+    }
+    m_service.route("POST", analyzeRoute, reply);
+    NimboLabHTTPClient lab(m_transport, baseURL, true, {}, {}, timeouts);
+    const auto request = requestFor(NimboLabMode::synthetic, NimboDatasetID::panel242Benchmark);
+    const NimboLabAnalysisResult result = await(lab.analyze(request));
+
+    QVERIFY(result.fixtureFallback);
+    const NimboLabAnalysisResponse fixture = NimboLabFixtures::syntheticRegimeDemo();
+    QCOMPARE(result.analysis, fixture);
+    QVERIFY(fixture.exportDigestSha256.size() == 64);
+    QCOMPARE(NimboExportFormatter::canonicalDigestHex(result.analysis),
+             fixture.exportDigestSha256);
+    QVERIFY(NimboExportFormatter::markdown(result.analysis)
+                .contains(u"- **Artifact Digest (SHA-256)**: `"_s + fixture.exportDigestSha256));
+    // The digest is that of what is exported: the analysis's own JSON, digest field left empty.
     NimboLabAnalysisResponse unsigned_ = result.analysis;
     unsigned_.exportDigestSha256.clear();
-    const QString recomputed =
-        QString::fromLatin1(QCryptographicHash::hash(NimboLabAnalysis::encodePretty(unsigned_),
-                                                     QCryptographicHash::Sha256)
-                                .toHex());
-    QCOMPARE(result.analysis.exportDigestSha256, recomputed);
-    QVERIFY(recomputed != NimboLabFixtures::syntheticRegimeDemo().exportDigestSha256);
+    QCOMPARE(QString::fromLatin1(QCryptographicHash::hash(NimboLabAnalysis::encodePretty(unsigned_),
+                                                          QCryptographicHash::Sha256)
+                                     .toHex()),
+             fixture.exportDigestSha256);
+
+    const QString notice = result.fixtureFallback->notice();
+    QVERIFY2(notice.startsWith(u"Research service unavailable ("_s) && notice.contains(reason) &&
+                 notice.endsWith(u"showing the bundled fixture nimbo_synthetic_regime.json."_s),
+             qPrintable(notice));
 }
 
 void tst_NimboLabClient::analysisRequestOnTheWire()

@@ -417,7 +417,8 @@ void tst_NimboLabViewModel::fixtureFallbackIsAWarningUntilTheServiceAnswers()
     QVERIFY(notice && notice->warning);
     QCOMPARE(notice->text, fallback + u" It is a seeded simulation, not market history."_s);
     QCOMPARE(model->analysis().subject.identifier, u"SPY"_s);
-    QVERIFY(model->analysis().fallbackReason->startsWith(fallback));
+    // The analysis is the fixture's own, under its own digest: the failure is told beside it.
+    QCOMPARE(model->analysis(), fixture(NimboLabFixtures::spy94Resource));
     QVERIFY(!model->errorBanner() && !model->statusBanner());
 
     // An export's confirmation takes the banner; the warning stays with the fixture's figures.
