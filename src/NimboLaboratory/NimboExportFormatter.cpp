@@ -1,6 +1,7 @@
 #include "NimboLaboratory/NimboExportFormatter.h"
 
 #include "NimboLaboratory/NimboLabAnalysisResponse.h"
+#include "NimboLaboratory/NimboPersistenceFigures.h"
 #include "Platform/CsvField.h"
 #include "Platform/NumberFormat.h"
 #include "Platform/Sha256.h"
@@ -53,7 +54,10 @@ QString competingEstimatorRow(const EstimatorLabCard& card)
                      : u'[' + percent(month->calibratedVolPctQuantiles.p05, 1) +
                            QStringLiteral(", ") + percent(month->calibratedVolPctQuantiles.p95, 1) +
                            u']');
-    cells.append(card.halfLifeSessions
+    // A fit that did not converge has no half-life, whatever the card carries: its cell says why.
+    const auto persistence = NimboPersistenceFigures::of(&card, std::nullopt);
+    cells.append(persistence.withheldReason ? persistence.withheldText()
+                 : card.halfLifeSessions
                      ? NumberFormat::fixed(*card.halfLifeSessions, 1) + QStringLiteral(" sess")
                      : QStringLiteral("Flat"));
     return QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |");

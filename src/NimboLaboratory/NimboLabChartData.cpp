@@ -1,5 +1,6 @@
 #include "NimboLaboratory/NimboLabChartData.h"
 
+#include "NimboLaboratory/NimboPersistenceFigures.h"
 #include "Platform/NumberFormat.h"
 
 #include <QStringList>
@@ -87,8 +88,11 @@ QList<FanBandPoint> fanBands(const QList<TrajectoryStepPoint>& trajectory, bool 
     return bands;
 }
 
-std::optional<double> longRunAnchor(const QList<TrajectoryStepPoint>& trajectory)
+std::optional<double> longRunAnchor(const EstimatorLabCard* card,
+                                   const QList<TrajectoryStepPoint>& trajectory)
 {
+    if (!NimboPersistenceFigures::of(card, std::nullopt).hasLongRunLevel)
+        return std::nullopt;
     if (trajectory.isEmpty() || !(trajectory.first().longRunVolPct > 0))
         return std::nullopt;
     return trajectory.first().longRunVolPct;
@@ -146,11 +150,13 @@ std::optional<qint64> hoveredSessionAt(std::optional<double> xValue)
     return qint64(clamped);
 }
 
-QList<NimboChip> fanChips(const std::optional<TrajectoryStepPoint>& step, bool calibrated)
+QList<NimboChip> fanChips(const std::optional<TrajectoryStepPoint>& step, bool calibrated,
+                          const EstimatorLabCard* card)
 {
     if (!step)
         return {};
     const FanQuantiles& q = quantilesOf(*step, calibrated);
+    const bool shockReadable = !NimboPersistenceFigures::of(card, std::nullopt).withheldReason;
     return {
         {QStringLiteral("Session ") + QString::number(step->session) + u'D',
          QStringLiteral("E[\u03c3] ") + percent(step->expectedCumulativeVolPct, 2),
@@ -158,7 +164,8 @@ QList<NimboChip> fanChips(const std::optional<TrajectoryStepPoint>& step, bool c
         {calibrated ? QStringLiteral("Cal. 90%") : QStringLiteral("Raw 90%"),
          u'[' + percent(q.p05, 1) + QStringLiteral(", ") + percent(q.p95, 1) + u']',
          NimboTint::signalCyan},
-        {QStringLiteral("Shock Rem."), percent(step->shockWeightRemaining * 100.0, 0),
+        {QStringLiteral("Shock Rem."),
+         shockReadable ? percent(step->shockWeightRemaining * 100.0, 0) : emDash,
          NimboTint::violetSoft},
     };
 }
@@ -395,8 +402,14 @@ QString regimeSubtitle(const RegimeAnalysisSummary& regime)
 }
 
 QList<NimboChip> regimeChips(const RegimeAnalysisSummary& regime,
-                             const MeanReversionSummary& reversion)
+                             const MeanReversionSummary& reversion,
+                             const EstimatorLabCard* referenceCard)
 {
+    const auto figures = NimboPersistenceFigures::of(referenceCard, reversion.persistence);
+    const QString halfLife = figures.withheldReason ? emDash
+                             : reversion.halfLifeSessions
+                                 ? fixed(*reversion.halfLifeSessions, 1) + QStringLiteral(" sess")
+                                 : QStringLiteral("Flat");
     const NimboTint regimeTint = regime.currentRegime == u"elevated"     ? NimboTint::crimson
                                  : regime.currentRegime == u"compressed" ? NimboTint::emerald
                                                                          : NimboTint::electricBlue;
@@ -404,11 +417,7 @@ QList<NimboChip> regimeChips(const RegimeAnalysisSummary& regime,
         {QStringLiteral("Current Regime"), capitalizedWords(regime.currentRegime), regimeTint},
         {QStringLiteral("20D / 252D Var Ratio"), fixed(regime.varianceRatio20Over252, 2) + u'x',
          NimboTint::slateViolet},
-        {QStringLiteral("Half-Life"),
-         reversion.halfLifeSessions
-             ? fixed(*reversion.halfLifeSessions, 1) + QStringLiteral(" sess")
-             : QStringLiteral("Flat"),
-         NimboTint::signalCyan},
+        {QStringLiteral("Half-Life"), halfLife, NimboTint::signalCyan},
     };
 }
 
@@ -426,25 +435,51 @@ QList<ElevatedSpan> elevatedSpans(const QList<RegimeTimelinePoint>& timeline)
     return spans;
 }
 
-QStringList meanReversionLines(const MeanReversionSummary& reversion)
+namespace {
+
+// "p ∈ [0.433, 0.994]", with "(excludes the estimate p = 0.9621)" when it does.
+QString bootstrapInterval(const QString& symbol, const QList<double>& bounds, double estimate,
+                          int estimateDecimals)
 {
+    QString text = symbol + QStringLiteral(" \u2208 [") + fixed(bounds[0], 3) +
+                   QStringLiteral(", ") + fixed(bounds[1], 3) + u']';
+    if (!(bounds[0] <= estimate && estimate <= bounds[1]))
+        text += QStringLiteral(" (excludes the estimate ") + symbol + QStringLiteral(" = ") +
+                fixed(estimate, estimateDecimals) + u')';
+    return text;
+}
+
+} // namespace
+
+QStringList meanReversionLines(const MeanReversionSummary& reversion,
+                               const EstimatorLabCard* referenceCard)
+{
+    const auto figures = NimboPersistenceFigures::of(referenceCard, reversion.persistence);
+    const bool longRun = figures.hasLongRunLevel;
     QStringList lines{
         QStringLiteral("Conditional Mean-Reversion State (") + reversion.referenceMethod + u')',
         QStringLiteral("Spot \u221ah\u2081: ") + percent(reversion.spotDailyVolPct, 2) +
-            QStringLiteral(" \u00b7 Long-Run \u221aL: ") + percent(reversion.longRunVolPct, 2) +
-            QStringLiteral(" \u00b7 Shock h\u2081/L: ") + fixed(reversion.varianceShockRatio, 2) +
-            u'x',
+            QStringLiteral(" \u00b7 Long-Run \u221aL: ") +
+            (longRun ? percent(reversion.longRunVolPct, 2) : emDash) +
+            QStringLiteral(" \u00b7 Shock h\u2081/L: ") +
+            (longRun ? fixed(reversion.varianceShockRatio, 2) + u'x' : emDash),
         QStringLiteral("Persistence p = ") + fixed(reversion.persistence, 4) +
             QStringLiteral(" (\u03b1 = ") + fixed(reversion.alpha, 4) +
             QStringLiteral(", \u03b2 = ") + fixed(reversion.beta, 4) +
             QStringLiteral(", shock share = ") + percent(reversion.shockShare * 100.0, 1) + u')'};
+    if (figures.withheldReason)
+        lines.append(*figures.withheldReason +
+                     QStringLiteral(": no half-life, mean reversion or long-run level."));
     const auto& bootstrap = reversion.parameterBootstrap90;
+    // An interval that leaves out its own estimate says so where it is shown: the bootstrap
+    // then describes a distribution the fit does not sit in.
     if (bootstrap && bootstrap->persistence90.size() == 2 && bootstrap->alpha90.size() == 2)
-        lines.append(QStringLiteral("Block-Bootstrap 90%: p \u2208 [") +
-                     fixed(bootstrap->persistence90[0], 3) + QStringLiteral(", ") +
-                     fixed(bootstrap->persistence90[1], 3) + QStringLiteral("], \u03b1 \u2208 [") +
-                     fixed(bootstrap->alpha90[0], 3) + QStringLiteral(", ") +
-                     fixed(bootstrap->alpha90[1], 3) + u']');
+        lines.append(QStringLiteral("Bootstrap 90%: ") +
+                     bootstrapInterval(QStringLiteral("p"), bootstrap->persistence90,
+                                       reversion.persistence, 4) +
+                     QStringLiteral(", ") +
+                     bootstrapInterval(QStringLiteral("\u03b1"), bootstrap->alpha90,
+                                       reversion.alpha, 4));
     return lines;
 }
 

@@ -68,8 +68,11 @@ QString fanTitle();
 QString fanSubtitle(bool calibrated);
 // The calibrated or the raw quantiles of every step, in the trajectory's order.
 QList<FanBandPoint> fanBands(const QList<TrajectoryStepPoint>& trajectory, bool calibrated);
-// The first step's long-run level, only when it is above zero.
-std::optional<double> longRunAnchor(const QList<TrajectoryStepPoint>& trajectory);
+// The first step's long-run level, only when it is above zero and the trajectory's card (the
+// active one) reverts to a long-run level: none for a flat estimator or a fit that did not
+// converge.
+std::optional<double> longRunAnchor(const EstimatorLabCard* card,
+                                    const QList<TrajectoryStepPoint>& trajectory);
 QString longRunAnnotation(double longRunVolPct);
 NimboTint overlayTint(const QString& method);
 // One entry per comparison estimator in ascending id order, the active card's method left out.
@@ -79,7 +82,9 @@ QList<FanOverlay> fanOverlays(const QSet<QString>& comparisonEstimators,
 qint64 markerSession(std::optional<qint64> hoveredSession, qint64 selectedHorizon);
 // The session under a pointer's x value: rounded to the nearest session and clamped to 1..21.
 std::optional<qint64> hoveredSessionAt(std::optional<double> xValue);
-QList<NimboChip> fanChips(const std::optional<TrajectoryStepPoint>& step, bool calibrated);
+// The step's chips; the shock remaining reads "—" for a card whose fit did not converge.
+QList<NimboChip> fanChips(const std::optional<TrajectoryStepPoint>& step, bool calibrated,
+                          const EstimatorLabCard* card);
 
 // ---- Competing estimators
 
@@ -182,13 +187,18 @@ struct ElevatedSpan
 QString regimeTitle();
 // The elevated threshold is the analysis's own.
 QString regimeSubtitle(const RegimeAnalysisSummary& regime);
+// `referenceCard` is the card of the mean-reversion summary's estimator, when there is one: a fit
+// of it that did not converge shows no half-life.
 QList<NimboChip> regimeChips(const RegimeAnalysisSummary& regime,
-                             const MeanReversionSummary& reversion);
+                             const MeanReversionSummary& reversion,
+                             const EstimatorLabCard* referenceCard);
 // Stretches of consecutive "elevated" points, each from its first position to one past its last.
 QList<ElevatedSpan> elevatedSpans(const QList<RegimeTimelinePoint>& timeline);
-// The mean-reversion panel's lines: heading, levels, persistence, and the bootstrap line when
-// both intervals hold two values.
-QStringList meanReversionLines(const MeanReversionSummary& reversion);
+// The mean-reversion panel's lines: heading, levels (no long-run level for a flat estimator or a
+// fit that did not converge), persistence, why a fit's figures are withheld, and the bootstrap
+// line when both intervals hold two values, each interval flagged where it excludes its estimate.
+QStringList meanReversionLines(const MeanReversionSummary& reversion,
+                               const EstimatorLabCard* referenceCard);
 // The regime split's lines under its heading: none unless the elevated and ordinary regimes
 // both have Student-t GARCH statistics.
 QStringList regimeSplitLines(const RegimeAnalysisSummary& regime);

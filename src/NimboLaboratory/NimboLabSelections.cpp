@@ -23,6 +23,13 @@ const EstimatorLabCard* eligibleCard(const NimboLabAnalysisResponse& analysis,
     });
 }
 
+const EstimatorLabCard* referenceCard(const NimboLabAnalysisResponse& analysis)
+{
+    return firstCard(analysis, [&](const EstimatorLabCard& card) {
+        return card.method == analysis.meanReversion.referenceMethod;
+    });
+}
+
 const EstimatorLabCard* activeEstimatorCard(const NimboLabAnalysisResponse& analysis,
                                             const QString& primaryEstimator)
 {

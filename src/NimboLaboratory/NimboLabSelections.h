@@ -29,6 +29,8 @@ std::optional<TrajectoryStepPoint> hoveredOrSelectedStep(const QList<TrajectoryS
                                                          std::optional<qint64> hoveredSession,
                                                          qint64 horizonSessions);
 
+// The first card of the mean-reversion summary's estimator, eligible or not; none otherwise.
+const EstimatorLabCard* referenceCard(const NimboLabAnalysisResponse& analysis);
 // The first card of a method that is eligible; none otherwise.
 const EstimatorLabCard* eligibleCard(const NimboLabAnalysisResponse& analysis,
                                      const QString& method);

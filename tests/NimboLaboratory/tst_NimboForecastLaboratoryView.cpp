@@ -142,6 +142,7 @@ private slots:
     void inspectorAndCopyDigestShowTheFixturesDigest();
     void panelTimelineDrawsOneLinePerSecurity();
     void syntheticFallbackShowsTheEstimatorInUse();
+    void pinnedFitShowsNoPersistenceFigures();
     void bannersErrorFirstAndDismissable();
     void failedRequestMarksThePreviousAnalysis_data();
     void failedRequestMarksThePreviousAnalysis();
@@ -409,8 +410,9 @@ void tst_NimboForecastLaboratoryView::pickPrimaryEstimatorAndToggleOverlays()
     harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Analysis & Charts"_s));
     auto* fan = harness.find<NimboTrajectoryFanChart>(u"nimboTrajectoryFanCard"_s);
     QTRY_VERIFY(fan);
-    QCOMPARE(fan->legend()->labels().mid(3),
-             (QStringList{u"Overlay: close"_s, u"Overlay: yang_zhang"_s})); // ewma is active
+    // EWMA is active: it holds its level, so no long-run anchor is drawn or named.
+    QCOMPARE(fan->legend()->labels().mid(2),
+             (QStringList{u"Overlay: close"_s, u"Overlay: yang_zhang"_s}));
 
     // An ineligible estimator's row is disabled and a click changes nothing.
     NimboLabAnalysisResponse analysis = harness.viewModel().analysis();
@@ -541,13 +543,20 @@ void tst_NimboForecastLaboratoryView::syntheticFallbackShowsTheEstimatorInUse()
     }
     QVERIFY(!harness.find(u"nimboOverlay_garch_normal"_s));
 
-    // The mean-reversion state is EWMA's: flat, with no half-life.
+    // The production estimator is EWMA: its trajectory has no long-run anchor.
     harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Analysis & Charts"_s));
+    auto* fan = harness.find<NimboTrajectoryFanChart>(u"nimboTrajectoryFanCard"_s);
+    QTRY_VERIFY(fan);
+    QVERIFY(!fan->legend()->labels().contains(u"Long-Run Anchor \u221aL"_s));
+
+    // The mean-reversion state is EWMA's: flat, with no half-life and no long-run level.
     harness.click(tab(harness, u"nimboStageTabPicker"_s, u"regimes_reversion"_s));
     auto* regime = harness.find<NimboRegimeAndReversionView>(u"nimboRegimeAndReversionCard"_s);
     QTRY_VERIFY(regime);
     const QStringList reversion = regime->meanReversionTexts();
     QCOMPARE(reversion.first(), u"Conditional Mean-Reversion State (ewma)"_s);
+    QVERIFY2(reversion[1].endsWith(u"Long-Run \u221aL: \u2014 \u00b7 Shock h\u2081/L: \u2014"_s),
+             qPrintable(reversion[1]));
     QVERIFY2(reversion[2].startsWith(u"Persistence p = 1.0000"_s), qPrintable(reversion[2]));
     QCOMPARE(reversion.size(), 3); // no bootstrap line
     QCOMPARE(regime->chipRow()->chips().last().value, u"Flat"_s);
@@ -560,6 +569,34 @@ void tst_NimboForecastLaboratoryView::syntheticFallbackShowsTheEstimatorInUse()
         notes.append(note->text());
     QVERIFY2(notes.contains(u"Fallback: "_s + *harness.viewModel().analysis().fallbackReason),
              qPrintable(notes.join(u'|')));
+}
+
+// An analysis whose reference estimator is a fit pinned at a bound, sent with a half-life and a
+// long-run level all the same: the screen shows neither, and says why.
+void tst_NimboForecastLaboratoryView::pinnedFitShowsNoPersistenceFigures()
+{
+    NimboScreenHarness harness;
+    NimboLabAnalysisResponse analysis = NimboLabFixtures::syntheticRegimeDemo();
+    analysis.meanReversion.referenceMethod = u"garch_t8"_s;
+    analysis.meanReversion.persistence = 0.988652;
+    analysis.meanReversion.halfLifeSessions = 60.734971;
+    analysis.meanReversion.longRunVolPct = 25.906126;
+    const ResearchArtifactEnvelope envelope = ResearchArtifactEnvelope::make(
+        u"nimbo_forecast"_s, ConsoleDestination::nimboForecast, u"t"_s, u"s"_s, u"{}"_s,
+        QString::fromUtf8(NimboLabAnalysis::encodePretty(analysis)), {});
+    QVERIFY(harness.viewModel().restoreFromConsoleArtifact(envelope));
+
+    harness.click(tab(harness, u"nimboStageTabPicker"_s, u"regimes_reversion"_s));
+    auto* regime = harness.find<NimboRegimeAndReversionView>(u"nimboRegimeAndReversionCard"_s);
+    QTRY_VERIFY(regime && regime->isVisible());
+    QCOMPARE(regime->chipRow()->chips().last().label, u"Half-Life"_s);
+    QCOMPARE(regime->chipRow()->chips().last().value, u"\u2014"_s);
+    const QStringList reversion = regime->meanReversionTexts();
+    QVERIFY2(reversion[1].contains(u"Long-Run \u221aL: \u2014"_s), qPrintable(reversion[1]));
+    QVERIFY2(reversion.contains(u"Fit pinned at a parameter bound: no half-life, mean reversion "
+                                u"or long-run level."_s),
+             qPrintable(reversion.join(u'|')));
+    QVERIFY(!reversion.join(u'|').contains(u"60.7"_s));
 }
 
 void tst_NimboForecastLaboratoryView::bannersErrorFirstAndDismissable()

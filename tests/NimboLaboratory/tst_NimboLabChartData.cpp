@@ -36,6 +36,19 @@ WalkForwardOriginPoint origin(double realized, bool rawHit, bool calHit)
     return point;
 }
 
+// A GARCH card as a fit leaves it: converged and reverting, flat, or pinned at a bound.
+EstimatorLabCard garchCard(bool converged, bool meanReverting, double persistence)
+{
+    EstimatorLabCard card;
+    card.method = u"garch_t8"_s;
+    card.converged = converged;
+    card.boundaryHit = !converged;
+    card.eligible = converged;
+    card.meanReverting = meanReverting;
+    card.persistence = persistence;
+    return card;
+}
+
 WalkForwardMethodStats stats(qint64 origins, std::optional<double> raw90,
                              std::optional<double> qlike = std::nullopt)
 {
@@ -68,6 +81,9 @@ private slots:
     void originTimelineOneSeriesPerSecurity();
     void rankingRows();
     void regimeTexts();
+    void persistenceFiguresFollowTheFit_data();
+    void persistenceFiguresFollowTheFit();
+    void bootstrapIntervalThatExcludesItsEstimate();
     void elevatedSpans_data();
     void elevatedSpans();
     void ribbonTiles();
@@ -92,21 +108,33 @@ void tst_NimboLabChartData::fanBandsFollowTheQuantileSet()
 void tst_NimboLabChartData::longRunAnchor_data()
 {
     QTest::addColumn<QList<TrajectoryStepPoint>>("trajectory");
+    QTest::addColumn<EstimatorLabCard>("card");
     QTest::addColumn<std::optional<double>>("anchor");
+    const EstimatorLabCard reverting = garchCard(true, true, 0.96);
     QTest::newRow("first step's level")
-        << QList<TrajectoryStepPoint>{step(1, 18.5), step(2, 30)} << std::optional<double>(18.5);
+        << QList<TrajectoryStepPoint>{step(1, 18.5), step(2, 30)} << reverting
+        << std::optional<double>(18.5);
     QTest::newRow("zero draws none")
-        << QList<TrajectoryStepPoint>{step(1, 0)} << std::optional<double>();
+        << QList<TrajectoryStepPoint>{step(1, 0)} << reverting << std::optional<double>();
     QTest::newRow("negative draws none")
-        << QList<TrajectoryStepPoint>{step(1, -1)} << std::optional<double>();
-    QTest::newRow("empty path") << QList<TrajectoryStepPoint>{} << std::optional<double>();
+        << QList<TrajectoryStepPoint>{step(1, -1)} << reverting << std::optional<double>();
+    QTest::newRow("empty path") << QList<TrajectoryStepPoint>{} << reverting
+                                << std::optional<double>();
+    // EWMA holds its level: the level it holds is no long-run level.
+    QTest::newRow("flat estimator draws none")
+        << QList<TrajectoryStepPoint>{step(1, 28.53)} << garchCard(true, false, 1.0)
+        << std::optional<double>();
+    QTest::newRow("fit pinned at a bound draws none")
+        << QList<TrajectoryStepPoint>{step(1, 25.9)} << garchCard(false, true, 0.9887)
+        << std::optional<double>();
 }
 
 void tst_NimboLabChartData::longRunAnchor()
 {
     QFETCH(QList<TrajectoryStepPoint>, trajectory);
+    QFETCH(EstimatorLabCard, card);
     QFETCH(std::optional<double>, anchor);
-    QCOMPARE(NimboLabChartData::longRunAnchor(trajectory), anchor);
+    QCOMPARE(NimboLabChartData::longRunAnchor(&card, trajectory), anchor);
     QCOMPARE(longRunAnnotation(18.456), u"Long-Run \u221aL 18.46%"_s);
 }
 
@@ -151,13 +179,17 @@ void tst_NimboLabChartData::hoverToSession()
 
 void tst_NimboLabChartData::fanChips()
 {
-    QVERIFY(NimboLabChartData::fanChips(std::nullopt, true).isEmpty());
-    const auto chips = NimboLabChartData::fanChips(step(1), true);
+    const EstimatorLabCard reverting = garchCard(true, true, 0.96);
+    QVERIFY(NimboLabChartData::fanChips(std::nullopt, true, &reverting).isEmpty());
+    const auto chips = NimboLabChartData::fanChips(step(1), true, &reverting);
     QCOMPARE(chips,
              (QList<NimboChip>{{u"Session 1D"_s, u"E[\u03c3] 11.00%"_s, NimboTint::electricBlue},
                                {u"Cal. 90%"_s, u"[0.5%, 7.5%]"_s, NimboTint::signalCyan},
                                {u"Shock Rem."_s, u"46%"_s, NimboTint::violetSoft}}));
-    QCOMPARE(NimboLabChartData::fanChips(step(1), false)[1].label, u"Raw 90%"_s);
+    QCOMPARE(NimboLabChartData::fanChips(step(1), false, &reverting)[1].label, u"Raw 90%"_s);
+    // A pinned fit's persistence is no estimate: no share of a shock remains to be read.
+    const EstimatorLabCard pinned = garchCard(false, true, 0.9887);
+    QCOMPARE(NimboLabChartData::fanChips(step(1), true, &pinned)[2].value, emDash);
 }
 
 void tst_NimboLabChartData::whiskersOfEligibleCardsAtTheHorizon()
@@ -338,12 +370,14 @@ void tst_NimboLabChartData::regimeTexts()
     MeanReversionSummary reversion = NimboLabFixtures::fallbackEmpty().meanReversion;
     regime.currentRegime = u"compressed"_s;
     reversion.halfLifeSessions = 12.34;
-    auto chips = regimeChips(regime, reversion);
+    reversion.persistence = 0.95;
+    reversion.alpha = 0.08;
+    auto chips = regimeChips(regime, reversion, nullptr);
     QCOMPARE(chips[0], (NimboChip{u"Current Regime"_s, u"Compressed"_s, NimboTint::emerald}));
     QCOMPARE(chips[2].value, u"12.3 sess"_s);
     regime.currentRegime = u"normal"_s;
     reversion.halfLifeSessions.reset();
-    chips = regimeChips(regime, reversion);
+    chips = regimeChips(regime, reversion, nullptr);
     QCOMPARE(chips[0].tint, NimboTint::electricBlue);
     QCOMPARE(chips[0].value, u"Normal"_s);
     QCOMPARE(chips[2].value, u"Flat"_s);
@@ -352,15 +386,15 @@ void tst_NimboLabChartData::regimeTexts()
     QVERIFY(regimeSubtitle(regime).contains(u"exceeds 2\u00d7 the 252-session baseline"_s));
 
     reversion.shockShare = 0.125;
-    QStringList lines = meanReversionLines(reversion);
+    QStringList lines = meanReversionLines(reversion, nullptr);
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines[2].endsWith(u"shock share = 12.5%)"_s));
     reversion.parameterBootstrap90 =
         ParameterBootstrapSummary{{1, 2}, {0.9, 0.99}, {0.05, 0.1, 0.2}, u"n"_s};
-    QCOMPARE(meanReversionLines(reversion).size(), 3); // three alpha bounds: no line
+    QCOMPARE(meanReversionLines(reversion, nullptr).size(), 3); // three alpha bounds: no line
     reversion.parameterBootstrap90->alpha90 = {0.05, 0.1};
-    QCOMPARE(meanReversionLines(reversion).last(),
-             u"Block-Bootstrap 90%: p \u2208 [0.900, 0.990], \u03b1 \u2208 [0.050, 0.100]"_s);
+    QCOMPARE(meanReversionLines(reversion, nullptr).last(),
+             u"Bootstrap 90%: p \u2208 [0.900, 0.990], \u03b1 \u2208 [0.050, 0.100]"_s);
 
     QVERIFY(regimeSplitLines(regime).isEmpty());
     regime.regimePerformance21[u"elevated"_s][u"garch_t8"_s] = stats(5, std::nullopt);
@@ -369,6 +403,76 @@ void tst_NimboLabChartData::regimeTexts()
     QCOMPARE(regimeSplitLines(regime),
              (QStringList{u"Elevated (n=5): Student-t GARCH \u2014 vs EWMA \u2014"_s,
                           u"Ordinary (n=9): Student-t GARCH 0.2500 (OOS 90% cov \u2014)"_s}));
+}
+
+// Figures that rest on persistence, by the reference estimator's fit: published for a fit that
+// converged and reverts, no long-run level for a flat one, nothing but the reason for a fit that
+// did not converge (even where the analysis carries a half-life for it).
+void tst_NimboLabChartData::persistenceFiguresFollowTheFit_data()
+{
+    QTest::addColumn<EstimatorLabCard>("card");
+    QTest::addColumn<double>("persistence");
+    QTest::addColumn<std::optional<double>>("halfLife");
+    QTest::addColumn<QString>("chip");
+    QTest::addColumn<QString>("levels");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("converged and reverting")
+        << garchCard(true, true, 0.9621) << 0.9621 << std::optional<double>(17.94)
+        << u"17.9 sess"_s
+        << u"Spot \u221ah\u2081: 16.24% \u00b7 Long-Run \u221aL: 14.40% \u00b7 Shock h\u2081/L: 1.27x"_s
+        << QString();
+    QTest::newRow("EWMA holds its level")
+        << garchCard(true, false, 1.0) << 1.0 << std::optional<double>() << u"Flat"_s
+        << u"Spot \u221ah\u2081: 16.24% \u00b7 Long-Run \u221aL: \u2014 \u00b7 Shock h\u2081/L: \u2014"_s
+        << QString();
+    QTest::newRow("pinned at a bound, half-life sent anyway")
+        << garchCard(false, true, 0.9887) << 0.9887 << std::optional<double>(60.7)
+        << u"\u2014"_s
+        << u"Spot \u221ah\u2081: 16.24% \u00b7 Long-Run \u221aL: \u2014 \u00b7 Shock h\u2081/L: \u2014"_s
+        << u"Fit pinned at a parameter bound: no half-life, mean reversion or long-run level."_s;
+}
+
+void tst_NimboLabChartData::persistenceFiguresFollowTheFit()
+{
+    QFETCH(EstimatorLabCard, card);
+    QFETCH(double, persistence);
+    QFETCH(std::optional<double>, halfLife);
+    QFETCH(QString, chip);
+    QFETCH(QString, levels);
+    QFETCH(QString, reason);
+    MeanReversionSummary reversion = NimboLabFixtures::fallbackEmpty().meanReversion;
+    reversion.referenceMethod = card.method;
+    reversion.spotDailyVolPct = 16.24;
+    reversion.longRunVolPct = 14.40;
+    reversion.varianceShockRatio = 1.2715;
+    reversion.persistence = persistence;
+    reversion.halfLifeSessions = halfLife;
+    const RegimeAnalysisSummary regime = NimboLabFixtures::fallbackEmpty().regime;
+    QCOMPARE(regimeChips(regime, reversion, &card)[2].value, chip);
+    const QStringList lines = meanReversionLines(reversion, &card);
+    QCOMPARE(lines[1], levels);
+    QCOMPARE(lines.size(), reason.isEmpty() ? 3 : 4);
+    if (!reason.isEmpty())
+        QCOMPARE(lines[3], reason);
+}
+
+// A bootstrap interval that leaves out its own estimate says so where it is shown.
+void tst_NimboLabChartData::bootstrapIntervalThatExcludesItsEstimate()
+{
+    MeanReversionSummary reversion = NimboLabFixtures::fallbackEmpty().meanReversion;
+    reversion.persistence = 0.9621;
+    reversion.alpha = 0.0596;
+    reversion.parameterBootstrap90 =
+        ParameterBootstrapSummary{{29.4, 37.0}, {0.602, 0.949}, {0.039, 0.205}, u"n"_s};
+    const EstimatorLabCard card = garchCard(true, true, 0.9621);
+    QCOMPARE(meanReversionLines(reversion, &card).last(),
+             u"Bootstrap 90%: p \u2208 [0.602, 0.949] (excludes the estimate p = 0.9621), "
+             u"\u03b1 \u2208 [0.039, 0.205]"_s);
+    reversion.parameterBootstrap90->persistence90 = {0.433, 0.994};
+    reversion.alpha = 0.3;
+    QCOMPARE(meanReversionLines(reversion, &card).last(),
+             u"Bootstrap 90%: p \u2208 [0.433, 0.994], \u03b1 \u2208 [0.039, 0.205] (excludes the "
+             u"estimate \u03b1 = 0.3000)"_s);
 }
 
 void tst_NimboLabChartData::elevatedSpans_data()

@@ -36,14 +36,15 @@ void showHorizon(NimboLabViewModel& viewModel, qint64 horizon)
     const QList<TrajectoryStepPoint> trajectory =
         NimboLabSelections::activeTrajectory(analysis, primary);
     (void)NimboLabChartData::fanBands(trajectory, calibrated);
-    (void)NimboLabChartData::longRunAnchor(trajectory);
+    (void)NimboLabChartData::longRunAnchor(card, trajectory);
     (void)NimboLabChartData::fanOverlays(viewModel.comparisonEstimators(),
                                          card ? std::optional(card->method) : std::nullopt,
                                          analysis.trajectories);
     for (std::optional<qint64> hovered :
          {std::optional<qint64>(), std::optional<qint64>(0), std::optional<qint64>(horizon)})
         (void)NimboLabChartData::fanChips(
-            NimboLabSelections::hoveredOrSelectedStep(trajectory, hovered, horizon), calibrated);
+            NimboLabSelections::hoveredOrSelectedStep(trajectory, hovered, horizon), calibrated,
+            card);
     const HorizonForecastDetail* detail =
         NimboLabSelections::activeHorizonDetail(analysis, primary, horizon);
     const DisagreementHorizonSummary* disagreement =
@@ -72,8 +73,9 @@ void openAnalysis(const NimboLabAnalysisResponse& analysis, const QByteArray& by
         showHorizon(viewModel, horizon);
     (void)NimboLabChartData::originTimeline(analysis.walkForward.originTrace21GarchT8, true);
     (void)NimboLabChartData::elevatedSpans(analysis.regime.timeline);
-    (void)NimboLabChartData::regimeChips(analysis.regime, analysis.meanReversion);
-    (void)NimboLabChartData::meanReversionLines(analysis.meanReversion);
+    const EstimatorLabCard* reference = NimboLabSelections::referenceCard(analysis);
+    (void)NimboLabChartData::regimeChips(analysis.regime, analysis.meanReversion, reference);
+    (void)NimboLabChartData::meanReversionLines(analysis.meanReversion, reference);
     (void)NimboLabChartData::regimeSplitLines(analysis.regime);
     (void)NimboLabScreenTexts::subjectRows(analysis.subject);
     (void)NimboLabScreenTexts::reproducibilityRows(analysis);

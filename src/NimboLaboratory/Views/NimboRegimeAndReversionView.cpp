@@ -5,6 +5,7 @@
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "Design/ConsoleWrappingRowLayout.h"
+#include "NimboLaboratory/NimboLabSelections.h"
 #include "NimboLaboratory/NimboLabViewModel.h"
 
 #include <QHBoxLayout>
@@ -114,11 +115,12 @@ void NimboRegimeAndReversionView::refresh()
 {
     const NimboLabAnalysisResponse& analysis = m_viewModel.analysis();
     setSubtitle(regimeSubtitle(analysis.regime));
-    setChips(regimeChips(analysis.regime, analysis.meanReversion));
+    const EstimatorLabCard* reference = NimboLabSelections::referenceCard(analysis);
+    setChips(regimeChips(analysis.regime, analysis.meanReversion, reference));
     m_plot->rebuild();
     const ConsoleColor primary = ConsoleTheme::primaryInk();
     const ConsoleColor secondary = ConsoleTheme::secondaryInk();
-    fillLines(m_reversion, meanReversionLines(analysis.meanReversion),
+    fillLines(m_reversion, meanReversionLines(analysis.meanReversion, reference),
               {{ConsoleFont::sectionTitle(), primary},
                {ConsoleFont::numericReadout(), primary},
                {ConsoleFont::numericReadout(), secondary},

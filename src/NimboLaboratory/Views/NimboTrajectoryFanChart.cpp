@@ -100,7 +100,7 @@ Chart NimboTrajectoryFanChart::makeChart(const NimboLabViewModel& viewModel)
                        ChartStroke::dashed(ConsoleTheme::signalCyan().withOpacity(0.85).resolved(),
                                            1.5, 4, 3)));
     }
-    if (const auto longRun = longRunAnchor(trajectory))
+    if (const auto longRun = longRunAnchor(card, trajectory))
         chart.add(anchorRule(*longRun));
     const auto overlays = fanOverlays(viewModel.comparisonEstimators(),
                                       card ? std::optional<QString>(card->method) : std::nullopt,
@@ -134,15 +134,17 @@ void NimboTrajectoryFanChart::refresh()
 {
     const bool calibrated = m_viewModel.useCalibratedIntervals();
     setSubtitle(fanSubtitle(calibrated));
-    setChips(fanChips(m_viewModel.hoveredOrSelectedStep(), calibrated));
+    const EstimatorLabCard* card = m_viewModel.activeEstimatorCard();
+    setChips(fanChips(m_viewModel.hoveredOrSelectedStep(), calibrated, card));
     m_plot->rebuild();
 
-    const EstimatorLabCard* card = m_viewModel.activeEstimatorCard();
     QList<NimboLegendRow::Entry> entries{
         {ConsoleTheme::electricBlue(), QStringLiteral("Expected Cumulative \u03c3(s)")},
         {ConsoleTheme::electricBlue().withOpacity(0.32),
-         QStringLiteral("50% / 80% / 90% Predictive Fan")},
-        {ConsoleTheme::violetSoft(), QStringLiteral("Long-Run Anchor \u221aL")}};
+         QStringLiteral("50% / 80% / 90% Predictive Fan")}};
+    // Only an estimator that reverts to a long-run level draws (and names) its anchor.
+    if (longRunAnchor(card, m_viewModel.activeTrajectory()))
+        entries.append({ConsoleTheme::violetSoft(), QStringLiteral("Long-Run Anchor \u221aL")});
     for (const FanOverlay& overlay :
          fanOverlays(m_viewModel.comparisonEstimators(),
                      card ? std::optional<QString>(card->method) : std::nullopt,
