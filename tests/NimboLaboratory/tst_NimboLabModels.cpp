@@ -8,6 +8,9 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -115,6 +118,7 @@ private slots:
     void goldenBriefAndCSV();
     void briefLines_data();
     void briefLines();
+    void fitThatDidNotConvergeHasNoHalfLife();
     void placeholderBrief();
     void walkForwardCSVGuardsEveryTextColumn();
 };
@@ -307,10 +311,12 @@ void tst_NimboLabModels::everyFixtureDecodesConsistently()
     QVERIFY(analysis.subject.source.startsWith(u"bundled_fixture"));
     QVERIFY(analysis.methodologyAndLimitations.limitations.first().startsWith(u"Bundled fixture"));
 
-    // One trajectory per estimator card, 21 sessions each; every fan in order.
+    // One trajectory per card whose fit converged (a pinned fit draws none), 21 sessions each;
+    // every fan in order.
     QStringList methods;
     for (const EstimatorLabCard& card : analysis.estimators) {
-        methods.append(card.method);
+        if (card.converged)
+            methods.append(card.method);
         for (const HorizonForecastDetail& detail : card.horizons) {
             QVERIFY2(ordered(detail.rawVolPctQuantiles) &&
                          ordered(detail.calibratedVolPctQuantiles),
@@ -435,9 +441,12 @@ void tst_NimboLabModels::fixtureFitsAreEstimatesOrSayTheyAreNot()
             QVERIFY2(card.alpha && clearOf(*card.alpha, 1e-6, 0.5), what);
             QVERIFY2(card.beta && clearOf(*card.beta, 1e-6, 0.9989), what);
         }
-        // Mean-reverting only below a persistence of 1, and only then a half-life.
+        // Mean-reverting only below a persistence of 1, and only then a half-life; a fit that
+        // did not converge publishes nothing that rests on its persistence.
         if (card.meanReverting)
             QVERIFY2(card.persistence && *card.persistence < 1.0, what);
+        if (!card.converged)
+            QVERIFY2(!card.meanReverting && !card.halfLifeSessions && !card.longRunVolPct, what);
         if (card.persistence && *card.persistence >= 1.0)
             QVERIFY2(!card.meanReverting && !card.halfLifeSessions, what);
         if (card.persistence && card.alpha && card.beta)
@@ -483,14 +492,18 @@ void tst_NimboLabModels::fixtureFitsAreEstimatesOrSayTheyAreNot()
     const double shock = std::pow(reversion.spotDailyVolPct / reversion.longRunVolPct, 2);
     QVERIFY2(std::fabs(reversion.varianceShockRatio - shock) < 1e-5,
              qPrintable(QString::number(shock)));
-    // Its bootstrap holds refits that converged: none sits on the box.
+    // Its bootstrap intervals lie in the box the refits search and hold their estimates.
     QVERIFY(reversion.parameterBootstrap90);
     const ParameterBootstrapSummary& bootstrap = *reversion.parameterBootstrap90;
     QCOMPARE(bootstrap.alpha90.size(), 2);
     QCOMPARE(bootstrap.persistence90.size(), 2);
-    QVERIFY(clearOf(bootstrap.alpha90[0], 1e-6, 0.5) && clearOf(bootstrap.alpha90[1], 1e-6, 0.5));
-    QVERIFY(bootstrap.persistence90[0] <= bootstrap.persistence90[1]);
+    QCOMPARE(bootstrap.longRunVolPct90.size(), 2);
+    QVERIFY(1e-6 <= bootstrap.alpha90[0] && bootstrap.alpha90[1] <= 0.5);
+    QVERIFY(bootstrap.alpha90[0] <= reversion.alpha && reversion.alpha <= bootstrap.alpha90[1]);
+    QVERIFY(bootstrap.persistence90[0] <= p && p <= bootstrap.persistence90[1]);
     QVERIFY(bootstrap.persistence90[1] < 1.0);
+    QVERIFY(bootstrap.longRunVolPct90[0] <= reversion.longRunVolPct &&
+            reversion.longRunVolPct <= bootstrap.longRunVolPct90[1]);
 }
 
 void tst_NimboLabModels::fixtureChoiceByModeAndDataset_data()
@@ -668,6 +681,42 @@ void tst_NimboLabModels::briefLines()
     edit(analysis);
     const QString brief = NimboExportFormatter::markdown(analysis);
     QVERIFY2(brief.contains(line) == present, qPrintable(brief));
+}
+
+// A fit that did not converge has no half-life, mean reversion or long-run level: the bundled
+// analysis carries none for it (read from the file's own JSON), and the brief writes "—" with the
+// reason in its Half-Life cell even for an analysis that does carry one; the CSV has no column
+// that rests on persistence at all.
+void tst_NimboLabModels::fitThatDidNotConvergeHasNoHalfLife()
+{
+    const QByteArray bytes = NimboLabFixtures::loadResourceData(
+        NimboLabFixtures::syntheticRegimeResource, sourceFixtures());
+    int pinned = 0;
+    for (const QJsonValue& value : QJsonDocument::fromJson(bytes)[u"estimators"_s].toArray()) {
+        const QJsonObject card = value.toObject();
+        if (card[u"converged"_s].toBool())
+            continue;
+        ++pinned;
+        const QByteArray method = card[u"method"_s].toString().toUtf8();
+        QVERIFY2(!card.contains(u"half_life_sessions"_s), method.constData());
+        QVERIFY2(!card.contains(u"long_run_vol_pct"_s), method.constData());
+        QVERIFY2(card[u"mean_reverting"_s] == QJsonValue(false), method.constData());
+    }
+    QCOMPARE(pinned, 2);
+
+    NimboLabAnalysisResponse analysis = NimboLabAnalysis::decode(bytes);
+    for (EstimatorLabCard& card : analysis.estimators)
+        if (card.method == u"garch_t8")
+            card.halfLifeSessions = 60.734971; // as a service might send it
+    const QString brief = NimboExportFormatter::markdown(analysis);
+    QVERIFY2(brief.contains(u"| Student-t GARCH | No | "_s) &&
+                 brief.contains(u" | \u2014 (fit pinned at a parameter bound) |\n| Gaussian GARCH"_s),
+             qPrintable(brief));
+    QVERIFY(brief.contains(u"| Gaussian GARCH | No | "_s));
+    QCOMPARE(brief.count(u"\u2014 (fit pinned at a parameter bound) |"_s), 2);
+    QVERIFY(!brief.contains(u"60.7 sess"_s));
+    const QString csvHeader = NimboExportFormatter::walkForwardCSV(analysis).section(u'\n', 0, 0);
+    QVERIFY(!csvHeader.contains(u"half"_s) && !csvHeader.contains(u"long_run"_s));
 }
 
 void tst_NimboLabModels::placeholderBrief()

@@ -43,7 +43,10 @@ BASE_METHODS = ["garch_t8", "garch_normal", "ewma", "yang_zhang", "close",
                 "rogers_satchell", "garman_klass", "parkinson"]
 CARD_METHODS = ["nimbo_production", "garch_t8", "garch_normal", "ewma", "yang_zhang", "close"]
 ALL_METHODS = ["nimbo_production"] + BASE_METHODS + ["lagged_choice"]
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "nimbo")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+OUT = os.path.join(ROOT, "resources", "nimbo")
+# The returns each analysis's final fits were made on, for the tests to fit them again on their own
+FIT_WINDOWS = os.path.join(ROOT, "tests", "NimboLaboratory", "data", "nimbo_fit_windows.json")
 
 ESTIMATORS = {
     "nimbo_production": dict(display="Nimbo Production Specification", family="production_spec",
@@ -568,14 +571,17 @@ def final_analysis(bars, returns, records, calibration_records):
             # a fit that did not converge inside its bounds may not be chosen
             card["eligible"] = card["eligible"] and fit["converged"]
             card.update(converged=fit["converged"], boundary_hit=fit["boundary"],
-                        mean_reverting=p < 1,
+                        mean_reverting=fit["converged"] and p < 1,
                         spot_daily_vol_pct=r6(math.sqrt(ANNUAL * fit["h1"]) * 100),
-                        long_run_vol_pct=r6(math.sqrt(ANNUAL * long_run) * 100),
-                        persistence=r6(p), alpha=r6(fit["alpha"]), beta=r6(fit["beta"]),
-                        half_life_sessions=r6(math.log(0.5) / math.log(p)))
+                        persistence=r6(p), alpha=r6(fit["alpha"]), beta=r6(fit["beta"]))
+            if fit["converged"]:
+                card.update(long_run_vol_pct=r6(math.sqrt(ANNUAL * long_run) * 100),
+                            half_life_sessions=r6(math.log(0.5) / math.log(p)))
             means = fc[source].extra["means"]
             sims = fc[source].extra["sims"]
-            for s in range(1, 22):
+            # A fit pinned at a bound has a flat likelihood: its persistence, and with it the
+            # path's reversion to a long-run level, is no estimate, so it draws no trajectory.
+            for s in (range(1, 22) if fit["converged"] else ()):
                 raw = [r6(v) for v in fan_from_samples(sims[s - 1])]
                 steps.append(dict(session=s,
                                   expected_daily_vol_pct=r6(math.sqrt(ANNUAL * means[s - 1]) * 100),
@@ -615,7 +621,8 @@ def final_analysis(bars, returns, records, calibration_records):
                                    raw_vol_pct=dict(zip(QK, raw)),
                                    calibrated_vol_pct=dict(zip(QK, sorted(r6(v) for v in values))),
                                    **step))
-        trajectories[m] = trajectory
+        if trajectory:
+            trajectories[m] = trajectory
     # disagreement among the eligible estimators (the production alias is left out: it
     # repeats the estimator it resolves to)
     disagreement = {}
@@ -646,7 +653,7 @@ def final_analysis(bars, returns, records, calibration_records):
 QK = ("p05", "p10", "p25", "p50", "p75", "p90", "p95")
 
 
-def mean_reversion(bars, returns, fc, resolved, seed):
+def mean_reversion(fc, resolved, seed):
     """The mean-reversion state of the estimator in use. A flat estimator (EWMA) has no
     half-life and no parameters to bootstrap: its forecast stays at the current level."""
     if resolved == "ewma":
@@ -660,23 +667,6 @@ def mean_reversion(bars, returns, fc, resolved, seed):
     fit = fc[resolved].extra["fit"]
     p = fit["alpha"] + fit["beta"]
     long_run = fit["omega"] / (1 - p)
-    last = len(bars["close"]) - 1
-    window = returns[last - TRAIN_BARS + 1:last + 1][1:]
-    rng = np.random.default_rng(seed)
-    lr, ps, al = [], [], []
-    blocks = 21
-    refits = 120
-    for _ in range(refits):
-        starts = rng.integers(0, len(window) - blocks + 1, size=math.ceil(len(window) / blocks))
-        sample = np.concatenate([window[s:s + blocks] for s in starts])[:len(window)]
-        b = fit_garch(sample, student_t)
-        if not b["converged"]:
-            continue  # a refit pinned at a bound estimates nothing
-        bp = b["alpha"] + b["beta"]
-        lr.append(math.sqrt(ANNUAL * b["omega"] / (1 - bp)) * 100)
-        ps.append(bp)
-        al.append(b["alpha"])
-    q = lambda xs: [r6(np.quantile(xs, 0.05)), r6(np.quantile(xs, 0.95))]
     summary = dict(reference_method=resolved,
                    spot_daily_vol_pct=r6(math.sqrt(ANNUAL * fit["h1"]) * 100),
                    long_run_vol_pct=r6(math.sqrt(ANNUAL * long_run) * 100),
@@ -684,14 +674,54 @@ def mean_reversion(bars, returns, fc, resolved, seed):
                    alpha=r6(fit["alpha"]), beta=r6(fit["beta"]), shock_share=r6(fit["alpha"] / p),
                    half_life_sessions=r6(math.log(0.5) / math.log(p)),
                    shock_remaining_by_horizon={str(h): r6(p ** (h - 1)) for h in HORIZONS})
-    if len(ps) >= 2:
-        summary["parameter_bootstrap_90"] = dict(
-            long_run_vol_pct_90=q(lr), persistence_90=q(ps), alpha_90=q(al),
-            note="Moving-block bootstrap of the fit window (blocks of %d sessions): %d of %d "
-                 "refits of the %s GARCH converged inside the parameter bounds; the intervals "
-                 "are theirs." % (blocks, len(ps), refits,
-                                  "Student-t" if student_t else "Gaussian"))
+    summary["parameter_bootstrap_90"] = parametric_bootstrap(fit, student_t, TRAIN_BARS - 1,
+                                                             seed)
     return summary
+
+
+BOOTSTRAP_REFITS = 200
+BOOTSTRAP_BURN_IN = 250
+
+
+def simulate_garch_returns(fit, student_t, sessions, series, rng):
+    """`series` return paths of the fitted GARCH(1,1), each `sessions` long, started at the
+    long-run variance and run through a burn-in first, so each path's volatility clusters as
+    the fitted model says it does."""
+    p = fit["alpha"] + fit["beta"]
+    h = np.full(series, fit["omega"] / (1 - p))
+    total = BOOTSTRAP_BURN_IN + sessions
+    z = t_draws(rng, (series, total)) if student_t else rng.standard_normal((series, total))
+    out = np.empty((series, total))
+    for k in range(total):
+        r = np.sqrt(h) * z[:, k]
+        out[:, k] = r
+        h = fit["omega"] + fit["alpha"] * r * r + fit["beta"] * h
+    return out[:, BOOTSTRAP_BURN_IN:]
+
+
+def parametric_bootstrap(fit, student_t, sessions, seed):
+    """90 % intervals of the fitted parameters from refits of series simulated by the fit
+    itself. Resampling the window's returns in blocks would cut the volatility clusters that
+    the persistence measures; simulating the fitted model keeps them. Every refit counts, those
+    stopped at a parameter bound too: they are what the estimator gives on such a sample."""
+    rng = np.random.default_rng(seed)
+    lr, ps, al = [], [], []
+    pinned = 0
+    for sample in simulate_garch_returns(fit, student_t, sessions, BOOTSTRAP_REFITS, rng):
+        b = fit_garch(sample, student_t)
+        pinned += 0 if b["converged"] else 1
+        bp = b["alpha"] + b["beta"]
+        lr.append(math.sqrt(ANNUAL * b["omega"] / (1 - bp)) * 100)
+        ps.append(bp)
+        al.append(b["alpha"])
+    q = lambda xs: [r6(np.quantile(xs, 0.05)), r6(np.quantile(xs, 0.95))]
+    return dict(
+        long_run_vol_pct_90=q(lr), persistence_90=q(ps), alpha_90=q(al),
+        note="Parametric bootstrap: %d series of %d returns simulated from the fitted %s GARCH "
+             "(after a %d-session burn-in) and fitted again; %d of the refits stopped at a "
+             "parameter bound and count as the estimator's values." % (
+                 BOOTSTRAP_REFITS, sessions, "Student-t" if student_t else "Gaussian",
+                 BOOTSTRAP_BURN_IN, pinned))
 
 
 def methodology(provenance_line):
@@ -702,7 +732,7 @@ def methodology(provenance_line):
                 limitations=[
                     "Bundled fixture, not a live service answer: " + provenance_line,
                     "Fit windows of 253 bars leave GARCH persistence imprecise; see the "
-                    "block-bootstrap intervals.",
+                    "bootstrap intervals.",
                     "Calibrated fans use the horizon-1, 5 or 21 calibration nearest each "
                     "session.",
                     "Range estimators assume continuous trading inside a session; overnight "
@@ -731,7 +761,7 @@ def analysis(mode, subj, bars, returns, records, calibration_records, timeline_r
                     subject=subj, selected_horizon_sessions=21, use_calibrated_intervals=True,
                     active_estimator="nimbo_production", resolved_method=resolved,
                     estimators=cards, trajectories=trajectories,
-                    mean_reversion=mean_reversion(bars, returns, fc, resolved, seed),
+                    mean_reversion=mean_reversion(fc, resolved, seed),
                     regime=regime_section(calibration_records, timeline_records, returns,
                                           len(bars["close"]) - 1),
                     disagreement=disagreement,
@@ -796,12 +826,19 @@ def analysis_digest(document):
     return hashlib.sha256((export_text(unsigned) + "\n").encode("utf-8")).hexdigest()
 
 
-def write(name, document):
-    path = os.path.join(OUT, name + ".json")
+def write(name, document, folder=OUT):
+    path = os.path.join(folder, name + ".json")
     with open(path, "w", encoding="utf-8") as f:
         json.dump(document, f, indent=1, sort_keys=True, ensure_ascii=False)
         f.write("\n")
     print("wrote", os.path.relpath(path))
+
+
+def final_fit_window(returns):
+    """The log returns the final GARCH fits of an analysis are made on (forecast_at's window at
+    the last bar), as a list of floats that read back exactly."""
+    last = len(returns) - 1
+    return [float(r) for r in returns[last - TRAIN_BARS + 2:last + 1]]
 
 
 def main():
@@ -881,6 +918,12 @@ def main():
     write("nimbo_spy_94", spy_doc)
     write("nimbo_panel_242", panel_doc)
     write("nimbo_synthetic_regime", synth_doc)
+    write(os.path.splitext(os.path.basename(FIT_WINDOWS))[0], dict(
+        note="Log close returns of the final fit window of each analysis (the panel's cards are "
+             "fitted on SPY's); written by tools/forecast/generate_fixtures.py.",
+        nimbo_goog_148=final_fit_window(goog_returns), nimbo_spy_94=final_fit_window(spy_returns),
+        nimbo_panel_242=final_fit_window(spy_returns),
+        nimbo_synthetic_regime=final_fit_window(synth_returns)), os.path.dirname(FIT_WINDOWS))
 
 
 if __name__ == "__main__":
