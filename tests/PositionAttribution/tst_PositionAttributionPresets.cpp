@@ -547,6 +547,98 @@ private slots:
             EXPECT_NEAR(stress.scenarioId, stress.breakdown.totalModeledPnlDollars,
                         movedValue - anchorValue, anchorTolerance + movedTolerance + cent);
         }
+        // The volatility curve's lowest point: at the floor where the shift would pass it.
+        const SensitivityPoint& lowest = scenario.volatilityCurve.first();
+        const auto [lowestValue, lowestTolerance] =
+            positionValue(preset, *anchor, {1, lowest.shockDelta / 100, 0, 0});
+        EXPECT_NEAR(QStringLiteral("volatility curve at %1").arg(lowest.shockDelta),
+                    lowest.totalValueDollars, lowestValue, lowestTolerance + cent);
+    }
+
+    // No scenario prices an option at a volatility at or below zero: every shift of the curves,
+    // the matrix rows and cells and the stresses leaves each option leg at 1 % or more, read
+    // from the anchor's own volatilities.
+    void everyShockedVolatilityIsAboveZero_data() { scenarioAnalysesAreRepricings_data(); }
+
+    void everyShockedVolatilityIsAboveZero()
+    {
+        QFETCH(int, index);
+        const PresetExhibit& preset = m_presets[index];
+        const ScenarioAnalysisReport& scenario = *preset.scenarioReport;
+        const auto anchor =
+            std::find_if(preset.request.checkpoints.begin(), preset.request.checkpoints.end(),
+                         [&](const MarketObservationCheckpoint& c) {
+                             return c.timestamp == scenario.anchorTimestamp;
+                         });
+        QVERIFY(anchor != preset.request.checkpoints.end());
+        QList<std::pair<QString, double>> shifts; // where, in volatility points
+        for (const SensitivityPoint& point : scenario.volatilityCurve)
+            shifts.append({QStringLiteral("curve point"), point.shockDelta});
+        for (double shift : scenario.volShiftGridPts)
+            shifts.append({QStringLiteral("matrix row"), shift});
+        for (const QList<ScenarioCell>& row : scenario.spotVolMatrix)
+            for (const ScenarioCell& cell : row)
+                shifts.append({QStringLiteral("matrix cell"), cell.volatilityShiftPts});
+        for (const NamedStressOutcome& stress : scenario.namedScenarios)
+            shifts.append({stress.scenarioId, stress.volatilityShiftPts});
+        int options = 0;
+        for (const PositionLeg& leg : preset.request.position.legs) {
+            if (!leg.option())
+                continue;
+            ++options;
+            const double anchorVolatility = volatilityOf(*anchor, leg.id());
+            for (const auto& [where, shift] : shifts)
+                QVERIFY2(anchorVolatility + shift / 100 >= 0.01 - 1e-12,
+                         qPrintable(QStringLiteral("%1 %2: %3 + %4 points")
+                                        .arg(where, leg.id())
+                                        .arg(anchorVolatility * 100)
+                                        .arg(shift)));
+        }
+        QVERIFY(options > 0);
+        // The curve's first point is the parameter it is drawn at: above zero too.
+        for (const SensitivityPoint& point : scenario.volatilityCurve)
+            QVERIFY2(point.parameterValue > 0, qPrintable(QString::number(point.parameterValue)));
+    }
+
+    // A rate shock reaches the cash collateral too, and that is a rate effect: Rho holds the
+    // options' rho and the extra interest the collateral earns over the stress's days (worked out
+    // here from its principal), so Residual keeps only what the Greeks leave unexplained.
+    void collateralRateEffectIsRho()
+    {
+        int checked = 0;
+        for (const PresetExhibit& preset : m_presets) {
+            if (!preset.scenarioReport)
+                continue;
+            const ScenarioAnalysisReport& scenario = *preset.scenarioReport;
+            double principal = 0;
+            for (const PositionLeg& leg : preset.request.position.legs)
+                if (const CashCollateralLeg* cash = leg.cash(); cash && cash->accruesInterest)
+                    principal += signedScale(leg) * cash->principalDollars;
+            if (principal == 0)
+                continue;
+            const auto anchor =
+                std::find_if(preset.report.valuationHistory.begin(),
+                             preset.report.valuationHistory.end(), [&](const auto& point) {
+                                 return point.timestamp == scenario.anchorTimestamp;
+                             });
+            const auto stress = std::find_if(
+                scenario.namedScenarios.begin(), scenario.namedScenarios.end(),
+                [](const NamedStressOutcome& s) { return s.rateShiftBps != 0; });
+            QVERIFY(anchor != preset.report.valuationHistory.end() && anchor->netRhoPerRatePt);
+            QVERIFY(stress != scenario.namedScenarios.end());
+            const double rate = *anchor->riskFreeRatePct / 100;
+            const double years = stress->elapsedDays / 365;
+            const double collateral =
+                principal * (std::exp((rate + stress->rateShiftBps / 1e4) * years) -
+                             std::exp(rate * years));
+            const double options = *anchor->netRhoPerRatePt * stress->rateShiftBps / 100;
+            EXPECT_NEAR(preset.presetId + u' ' + stress->scenarioId,
+                        stress->breakdown.rhoDollars, options + collateral, 0.5);
+            QVERIFY2(std::abs(stress->breakdown.residualDollars) < 0.1 * std::abs(collateral),
+                     qPrintable(QString::number(stress->breakdown.residualDollars)));
+            ++checked;
+        }
+        QVERIFY(checked > 0);
     }
 };
 

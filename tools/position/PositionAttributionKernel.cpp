@@ -4,6 +4,7 @@
 
 #include "Platform/NumberFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -101,6 +102,23 @@ double portfolioValue(const QList<PositionLeg>& legs, const MarketState& market,
     return total;
 }
 
+// What interest-bearing cash earned over the move beyond its accrual at the starting rate. Theta
+// books that accrual; when the cash accrued at another rate (a rate shock reaches the collateral
+// too) the difference is the rate's effect, explained by the rate move, not left unexplained.
+double cashRateEffect(const PositionLeg& leg, const LegPoint& start, const MarketState& from,
+                      const MarketState& to, double days)
+{
+    const CashCollateralLeg* cash = leg.cash();
+    if (!cash || !cash->accruesInterest || days <= 0)
+        return 0;
+    const double years = days / 365.0;
+    const double rateDifference = std::log(to.cashGrowth / from.cashGrowth) / years - from.rate;
+    // Accrued at the starting rate, to the rounding of the growth factors: no rate effect.
+    if (std::abs(rateDifference) < 1e-12)
+        return 0;
+    return start.value() * rateDifference * years;
+}
+
 // The Greek split of one leg's move from `start` (where its sensitivities were taken) to `end`:
 // the five terms from the start's Greeks, the residual to the full repricing, and the residual's
 // split into cross, volatility-convexity and dividend terms.
@@ -120,7 +138,8 @@ AttributionBreakdown legBreakdown(const PositionLeg& leg, const LegPoint& start,
     breakdown.gammaDollars = s * 0.5 * g.gamma * dS * dS;
     breakdown.vegaDollars = s * g.vegaPerPoint * dVolPoints;
     breakdown.thetaDollars = s * g.thetaPerDay * days;
-    breakdown.rhoDollars = s * g.rhoPerPoint * dRatePoints;
+    breakdown.rhoDollars =
+        s * g.rhoPerPoint * dRatePoints + cashRateEffect(leg, start, from, to, days);
     breakdown.totalModeledPnlDollars = endValue - start.value();
     breakdown.residualDollars =
         breakdown.totalModeledPnlDollars -
@@ -737,6 +756,41 @@ struct NamedStress
     Shock shock;
 };
 
+// No scenario prices a volatility below this (a decimal fraction): Black-Scholes has no meaning
+// at a volatility of zero or below, so a downward shift stops where the lowest leg reaches it.
+constexpr double volatilityFloor = 0.01;
+
+// The shift, in volatility points, that keeps every option leg at or above the floor: the shift
+// asked for, or the floor's distance from the lowest volatility when that is nearer.
+class VolatilityShiftFloor
+{
+public:
+    VolatilityShiftFloor(const QList<PositionLeg>& legs, const MarketState& anchor)
+    {
+        for (const PositionLeg& leg : legs)
+            if (leg.option())
+                m_lowest = std::min(m_lowest.value_or(1e9), anchor.volatilityOf(leg.id()));
+    }
+
+    double lowestShiftPoints() const
+    {
+        return m_lowest ? (volatilityFloor - *m_lowest) * 100.0 : -1e9;
+    }
+    double applied(double points) const { return std::max(points, lowestShiftPoints()); }
+    // The shifts of a grid, each held at the floor, in order and without repeats.
+    QList<double> grid(std::initializer_list<double> points) const
+    {
+        QList<double> shifts;
+        for (double point : points)
+            if (shifts.isEmpty() || applied(point) != shifts.last())
+                shifts.append(applied(point));
+        return shifts;
+    }
+
+private:
+    std::optional<double> m_lowest;
+};
+
 } // namespace
 
 ScenarioAnalysisReport analyze(const ScenarioAnalysisRequest& request)
@@ -747,8 +801,9 @@ ScenarioAnalysisReport analyze(const ScenarioAnalysisRequest& request)
         throw std::runtime_error("the anchor checkpoint lacks market inputs");
     const MarketState anchor = marketAt(request.anchorCheckpoint, 1.0);
     const QList<LegPoint> anchorPoints = legPoints(legs, anchor, setting);
-    const Shock base{request.spotShockPct, request.volShiftPts, request.elapsedDays,
-                     request.rateShiftBps};
+    const VolatilityShiftFloor floor(legs, anchor);
+    const Shock base{request.spotShockPct, floor.applied(request.volShiftPts),
+                     request.elapsedDays, request.rateShiftBps};
 
     ScenarioAnalysisReport report;
     report.schemaVersion = QStringLiteral("1.0");
@@ -767,7 +822,7 @@ ScenarioAnalysisReport analyze(const ScenarioAnalysisRequest& request)
         report.spotCurve.append(curvePoint(legs, anchorPoints, anchor, shocked(anchor, shock),
                                            anchor.spot * (1 + pct / 100.0), pct, setting));
     }
-    for (int points = -15; points <= 15; points += 5) {
+    for (double points : floor.grid({-15, -10, -5, 0, 5, 10, 15})) {
         Shock shock = base;
         shock.volPoints = points;
         report.volatilityCurve.append(curvePoint(legs, anchorPoints, anchor, shocked(anchor, shock),
@@ -789,10 +844,9 @@ ScenarioAnalysisReport analyze(const ScenarioAnalysisRequest& request)
     }
 
     const double spotShocks[] = {-20, -10, -5, 0, 5, 10, 20};
-    const double volShifts[] = {-10, -5, 0, 5, 10};
     for (double pct : spotShocks)
         report.spotGridPrices.append(anchor.spot * (1 + pct / 100.0));
-    for (double shift : volShifts) {
+    for (double shift : floor.grid({-10, -5, 0, 5, 10})) {
         report.volShiftGridPts.append(shift);
         QList<ScenarioCell> row;
         for (double pct : spotShocks) {
@@ -832,7 +886,8 @@ ScenarioAnalysisReport analyze(const ScenarioAnalysisRequest& request)
          "Quiet Week of Decay",
          "Seven calendar days pass with spot unchanged and volatility a point lower.",
          {0, -1, 7, 0}}};
-    for (const NamedStress& stress : stresses) {
+    for (NamedStress stress : stresses) {
+        stress.shock.volPoints = floor.applied(stress.shock.volPoints);
         const MarketState moved = shocked(anchor, stress.shock);
         const Interval interval = attributeInterval(legs, anchorPoints, anchor, moved, setting);
         NamedStressOutcome outcome;
@@ -853,7 +908,15 @@ ScenarioAnalysisReport analyze(const ScenarioAnalysisRequest& request)
         QStringLiteral("Curves move one factor from the anchor checkpoint and keep the other "
                        "shocks; Taylor estimates use the anchor's Greeks."),
         QStringLiteral("Matrix cells reprice the position at each spot and volatility shift; the "
-                       "residual is the repriced P/L less the second-order estimate.")};
+                       "residual is the repriced P/L less the second-order estimate."),
+        QStringLiteral("Volatility shifts stop at a floor of 1 %: no curve point, matrix row or "
+                       "stress prices an option below it.")};
+    if (floor.applied(request.volShiftPts) != request.volShiftPts)
+        report.warnings.append(
+            QStringLiteral("The volatility shift of %1 points is held at %2 points, where the "
+                           "lowest volatility reaches the 1 % floor.")
+                .arg(NumberFormat::fixed(request.volShiftPts, 1),
+                     NumberFormat::fixed(floor.applied(request.volShiftPts), 2)));
     if (lastDay < 45)
         report.warnings.append(
             QStringLiteral("The time-decay curve stops a day before the nearest expiration."));

@@ -9,7 +9,7 @@
 // performance with its bridge, and the scenario curves, matrix and named stresses.
 namespace PositionAttributionKernel {
 
-inline const QString kernelVersion = QStringLiteral("position-kernel-1.4.0");
+inline const QString kernelVersion = QStringLiteral("position-kernel-1.5.0");
 inline const QString adapterVersion = QStringLiteral("quantlib-1.29");
 
 // The first checkpoint with spot, a volatility and a rate, else the last such one.
