@@ -694,7 +694,7 @@ private slots:
         QCOMPARE(labelText(lattice, QStringLiteral("engineControlVariate")),
                  QStringLiteral("Control Variate: $20.0019"));
         QCOMPARE(labelText(lattice, QStringLiteral("engineExtrinsic")),
-                 QStringLiteral("Extrinsic: +0.0000"));
+                 QStringLiteral("Extrinsic: 0.0000"));
         QWidget* restricted = find(QStringLiteral("engineCard_american_fd_v1"));
         QCOMPARE(restricted->findChild<ConsoleBadge*>()->text(),
                  QStringLiteral("Domain Restricted"));

@@ -199,10 +199,10 @@ private slots:
         QTest::addColumn<QString>("changes");
         QTest::newRow("opening pair")
             << 31
-            << "Spot \u0394 = +4.00, IV \u0394 = -3.0 pts, Elapsed = 14d, Rate \u0394 = +0.00%.";
+            << "Spot \u0394 = +4.00, IV \u0394 = -3.0 pts, Elapsed = 14d, Rate \u0394 = 0.00%.";
         QTest::newRow("B further from expiry than A")
             << 50
-            << "Spot \u0394 = +4.00, IV \u0394 = -3.0 pts, Elapsed = -5d, Rate \u0394 = +0.00%.";
+            << "Spot \u0394 = +4.00, IV \u0394 = -3.0 pts, Elapsed = -5d, Rate \u0394 = 0.00%.";
     }
 
     void attributionNotes()
@@ -241,7 +241,7 @@ private slots:
         QCOMPARE(
             report.notes.last(),
             QStringLiteral(
-                "Spot \u0394 = +0.00, IV \u0394 = +0.0 pts, Elapsed = 0d, Rate \u0394 = +0.00%."));
+                "Spot \u0394 = 0.00, IV \u0394 = 0.0 pts, Elapsed = 0d, Rate \u0394 = 0.00%."));
     }
 
     void authoritativeOutputEquality()

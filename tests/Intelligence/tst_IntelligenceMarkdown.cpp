@@ -427,7 +427,7 @@ private slots:
             << "Premium \u0394: +1.50 / sh (-150.00 / contract) \u00b7 Breakeven: None \u2192 97.5";
         QTest::newRow("ties round to even like printf")
             << scenarioDeltaFigures({QString(), QString(), 0.125, 0, QString(), QString()})
-            << "Premium \u0394: +0.12 / sh (+0.00 / contract) \u00b7 Breakeven:  \u2192 ";
+            << "Premium \u0394: +0.12 / sh (0.00 / contract) \u00b7 Breakeven:  \u2192 ";
         IntelligenceModelerHandoff handoff;
         QTest::newRow("hand-off without symbol")
             << handoffTitle(handoff) << "Ready to model strategy in Derivatives Modeler";

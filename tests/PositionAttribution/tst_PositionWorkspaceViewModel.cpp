@@ -1023,10 +1023,19 @@ private slots:
     {
         const auto lab = makeOffline();
         const PositionResearchRecordExport& record = observedSpread().exportRecord;
-        QCOMPARE(await(lab->exportPayload(QStringLiteral("markdown"))),
-                 goldenFile(QStringLiteral("nvda_bull_call_spread.md")));
-        QCOMPARE(await(lab->exportPayload(QStringLiteral("csv"))),
-                 goldenFile(QStringLiteral("nvda_bull_call_spread.csv")));
+        const QByteArray markdown = await(lab->exportPayload(QStringLiteral("markdown")));
+        const QByteArray csv = await(lab->exportPayload(QStringLiteral("csv")));
+        if (qEnvironmentVariableIsSet("POSITION_UPDATE_GOLDEN")) {
+            // Rewrites the golden files after the presets were generated again; read the diff
+            // before committing it.
+            for (const auto& [name, bytes] : {std::pair{"nvda_bull_call_spread.md", markdown},
+                                              std::pair{"nvda_bull_call_spread.csv", csv}}) {
+                QFile file(QFINDTESTDATA(QStringLiteral("golden/") + QLatin1String(name)));
+                QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+            }
+        }
+        QCOMPARE(markdown, goldenFile(QStringLiteral("nvda_bull_call_spread.md")));
+        QCOMPARE(csv, goldenFile(QStringLiteral("nvda_bull_call_spread.csv")));
         const QByteArray json = await(lab->exportPayload(QStringLiteral("json")));
         QCOMPARE(AttributionDateCodec::decode<PositionResearchRecordExport>(json), record);
         QVERIFY(json.contains("\n    \"exported_at\": \"2026-11-24T14:05:12.250Z\",\n"));
@@ -1240,9 +1249,9 @@ private slots:
         record.report.cumulativeBreakdown->residualDollars = 0;
         record.report.position.strategyLabel = QStringLiteral("A `tick` spread\n# Heading");
         const QString text = PositionRecordRendering::offlineMarkdown(record);
-        // Amounts that round to zero read as zero does: never "-0.00".
-        QVERIFY(text.contains(QStringLiteral("| Delta | +0.00 |")));
-        QVERIFY(text.contains(QStringLiteral("| Residual | +0.00 |")));
+        // Amounts that round to zero read as zero does, without a sign: never "-0.00" or "+0.00".
+        QVERIFY(text.contains(QStringLiteral("| Delta | 0.00 |")));
+        QVERIFY(text.contains(QStringLiteral("| Residual | 0.00 |")));
         // The label's backquotes and line break cannot end the span or start a heading.
         QVERIFY(text.contains(
             QStringLiteral("- **Position:** ``A `tick` spread # Heading`` (`NVDA`)\n")));

@@ -361,7 +361,7 @@ private slots:
         click(harness->find(QStringLiteral("resetShocksButton")));
         QCOMPARE(harness->viewModel->spotShockPct(), 0.0);
         QCOMPARE(harness->viewModel->rateShiftBps(), 0.0);
-        QCOMPARE(spot->valueText(), QStringLiteral("+0.0%"));
+        QCOMPARE(spot->valueText(), QStringLiteral("0.0%"));
         QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 3);
         click(harness->find(QStringLiteral("resetShocksButton")));
         QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 4);
