@@ -67,14 +67,14 @@ bool insideBox(const Parameters& p)
 
 struct Garch
 {
-    const std::vector<double>& returns;
+    std::vector<double> returns;
     bool studentT;
     double meanSquare = 0;
 
-    Garch(const std::vector<double>& r, bool t) : returns(r), studentT(t)
+    Garch(std::vector<double> r, bool t) : returns(std::move(r)), studentT(t)
     {
-        for (double x : r)
-            meanSquare += x * x / double(r.size());
+        for (double x : returns)
+            meanSquare += x * x / double(returns.size());
     }
 
     // The log-likelihood; the variance starts at the mean square, as if the session before the
