@@ -82,6 +82,9 @@ void ConsoleWorkspace::registerLaboratories(const QList<LaboratoryRegistration>&
             continue;
         m_laboratories.push_back({registration.destination, registration.makeLaboratory(context),
                                   registration.makeScreen});
+        const ConsoleDestination destination = registration.destination;
+        m_laboratories.back().laboratory->setDisplayReplacedHandler(
+            [this, destination] { onDisplayReplaced(destination); });
     }
 }
 
@@ -120,15 +123,33 @@ void ConsoleWorkspace::setActiveDestination(ConsoleDestination destination)
     if (m_activeDestination == destination)
         return;
     m_activeDestination = destination;
+    // What was said of the destination left would show over one it does not describe.
+    if (m_noticeDestination && *m_noticeDestination != destination)
+        setNotice(std::nullopt);
     emit activeDestinationChanged();
 }
 
 void ConsoleWorkspace::setNotice(const std::optional<QString>& notice)
 {
+    m_noticeDestination.reset();
+    m_noticeAnnouncesRestore = false;
     if (m_notice == notice)
         return;
     m_notice = notice;
     emit noticeChanged();
+}
+
+void ConsoleWorkspace::setNoticeAboutActive(const QString& notice, bool announcesRestore)
+{
+    setNotice(notice);
+    m_noticeDestination = m_activeDestination;
+    m_noticeAnnouncesRestore = announcesRestore;
+}
+
+void ConsoleWorkspace::onDisplayReplaced(ConsoleDestination destination)
+{
+    if (m_noticeAnnouncesRestore && m_noticeDestination == destination)
+        setNotice(std::nullopt);
 }
 
 AuthHeaderProvider ConsoleWorkspace::authHeaderProvider() const
@@ -142,7 +163,7 @@ NoticeCallback ConsoleWorkspace::noticeCallback()
     QPointer<ConsoleWorkspace> self(this);
     return [self](const QString& text) {
         if (self)
-            self->setNotice(text);
+            self->setNoticeAboutActive(text);
     };
 }
 
@@ -170,7 +191,7 @@ void ConsoleWorkspace::saveActiveLaboratorySnapshot()
     if (Laboratory* active = laboratory(m_activeDestination))
         active->saveSnapshot(*m_savedResearchStore, noticeCallback());
     else
-        setNotice(switchToLaboratoryNotice);
+        setNoticeAboutActive(switchToLaboratoryNotice);
 }
 
 void ConsoleWorkspace::refreshActiveModule()
@@ -180,8 +201,9 @@ void ConsoleWorkspace::refreshActiveModule()
         return;
     }
     if (m_activeDestination == ConsoleDestination::savedResearch)
-        setNotice(QStringLiteral("Saved Research Library verified (%1 SHA-256 artifacts).")
-                      .arg(m_savedResearchStore->artifacts().size()));
+        setNoticeAboutActive(
+            QStringLiteral("Saved Research Library verified (%1 SHA-256 artifacts).")
+                .arg(m_savedResearchStore->artifacts().size()));
     else if (m_activeDestination == ConsoleDestination::account)
         m_identityStore->refreshAll();
 }
@@ -209,7 +231,7 @@ void ConsoleWorkspace::restoreArtifact(const ResearchArtifactEnvelope& envelope)
     // and the account restore nothing.
     Laboratory* target = laboratory(envelope.destination);
     if (target && target->restoreSnapshot(envelope))
-        setNotice(QStringLiteral("Restored snapshot: ") + envelope.title);
+        setNoticeAboutActive(QStringLiteral("Restored snapshot: ") + envelope.title, true);
     else
-        setNotice(QStringLiteral("Could not restore snapshot: ") + envelope.title);
+        setNoticeAboutActive(QStringLiteral("Could not restore snapshot: ") + envelope.title);
 }

@@ -58,6 +58,7 @@ public:
     void setActiveDestination(ConsoleDestination destination);
 
     const std::optional<QString>& notice() const { return m_notice; }
+    // A notice of the whole console (none clears it): it stays whatever is shown.
     void setNotice(const std::optional<QString>& notice);
 
     ConsoleIdentityStore& identityStore() const { return *m_identityStore; }
@@ -83,7 +84,8 @@ public:
 
     // Holds the identity store weakly: empty headers once it is gone.
     AuthHeaderProvider authHeaderProvider() const;
-    // Sets the root's notice while the root exists.
+    // Sets the root's notice while the root exists. The notice speaks of the destination shown
+    // when it was given and goes when another destination is shown.
     NoticeCallback noticeCallback();
 
     void handleIncomingURL(const QString& urlText);
@@ -91,6 +93,8 @@ public:
     void newIntelligenceSession();
     void saveActiveLaboratorySnapshot();
     void refreshActiveModule();
+    // The notice of a restore lasts until the laboratory shows something else of its own, a new
+    // session starts there or another destination is shown.
     void restoreArtifact(const ResearchArtifactEnvelope& envelope);
     // The assistant's hand-off: the modeler takes what is given and comes to the front. Inputs
     // whose underlying stands in for a spot the answer did not give open the scenario stage with
@@ -114,9 +118,16 @@ private:
     void registerLaboratories(const QList<LaboratoryRegistration>& registrations,
                               const LaboratoryContext& context);
     const RegisteredLaboratory* registered(ConsoleDestination destination) const;
+    // A notice about what the active destination shows.
+    void setNoticeAboutActive(const QString& notice, bool announcesRestore = false);
+    void onDisplayReplaced(ConsoleDestination destination);
 
     ConsoleDestination m_activeDestination = ConsoleDestination::intelligence;
     std::optional<QString> m_notice;
+    // The destination the notice speaks of (none: the whole console), and whether it announces a
+    // restore there.
+    std::optional<ConsoleDestination> m_noticeDestination;
+    bool m_noticeAnnouncesRestore = false;
     HttpTransport* m_transport;
     std::shared_ptr<BrowserLauncher> m_browser;
     std::unique_ptr<ConsoleIdentityStore> m_identityStore;

@@ -4,6 +4,7 @@
 #include "Architecture/ConsoleDestination.h"
 
 #include <QList>
+#include <QObject>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -52,10 +53,29 @@ public:
     // a JSON object whose keys its writer sorts, so the drawer asks for the order here; empty:
     // ascending text order.
     virtual QStringList snapshotMetricOrder() const { return {}; }
+
+    // Told whenever the laboratory replaces what it shows with a result of its own (a new answer,
+    // analysis, valuation or report, a preset, a fresh session), never for a restore: the root
+    // ends its notice of a restore there.
+    void setDisplayReplacedHandler(std::function<void()> handler)
+    {
+        m_displayReplaced = std::move(handler);
+    }
+
+protected:
+    void tellDisplayReplaced() const
+    {
+        if (m_displayReplaced)
+            m_displayReplaced();
+    }
+
+private:
+    std::function<void()> m_displayReplaced;
 };
 
 // A laboratory whose view model keeps its snapshots: the save and the restore are the view
-// model's saveToConsoleLibrary() and restoreFromConsoleArtifact().
+// model's saveToConsoleLibrary() and restoreFromConsoleArtifact(), and its displayReplaced()
+// signal says when what it shows was replaced.
 template <class ViewModel> class ViewModelLaboratory : public Laboratory
 {
 public:
@@ -74,6 +94,8 @@ protected:
     explicit ViewModelLaboratory(std::unique_ptr<ViewModel> viewModel)
         : m_viewModel(std::move(viewModel))
     {
+        QObject::connect(m_viewModel.get(), &ViewModel::displayReplaced, m_viewModel.get(),
+                         [this] { tellDisplayReplaced(); });
     }
 
 private:

@@ -11,13 +11,15 @@ ComparativeValuationAPIError::ComparativeValuationAPIError(Kind kind, int status
 
 ComparativeValuationAPIError
 ComparativeValuationAPIError::httpError(int statusCode, const std::optional<QString>& errorCode,
-                                        const QString& message)
+                                        const QString& message, const QString& details)
 {
     QString text = QStringLiteral("Server returned HTTP ") + QString::number(statusCode);
     if (errorCode && !errorCode->isEmpty())
         text += QStringLiteral(" (") + *errorCode + u')';
     text += QStringLiteral(": ") + message;
-    return {Kind::httpError, statusCode, errorCode, message, text};
+    ComparativeValuationAPIError error{Kind::httpError, statusCode, errorCode, message, text};
+    error.setDetails(details);
+    return error;
 }
 
 ComparativeValuationAPIError ComparativeValuationAPIError::decodingError(const QString& detail)

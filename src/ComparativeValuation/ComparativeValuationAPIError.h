@@ -20,8 +20,11 @@ public:
         invalidURL
     };
 
-    static ComparativeValuationAPIError
-    httpError(int statusCode, const std::optional<QString>& errorCode, const QString& message);
+    // `details`: the reply's body when it could not stand as the message (see details()).
+    static ComparativeValuationAPIError httpError(int statusCode,
+                                                  const std::optional<QString>& errorCode,
+                                                  const QString& message,
+                                                  const QString& details = QString());
     static ComparativeValuationAPIError decodingError(const QString& detail);
     static ComparativeValuationAPIError transportError(const QString& detail);
     static ComparativeValuationAPIError invalidURL();

@@ -3,6 +3,7 @@
 #include "Architecture/ServiceEndpoints.h"
 #include "ComparativeValuation/ComparativeJSONCodec.h"
 #include "ComparativeValuation/ComparativeValuationAPIError.h"
+#include "Platform/HttpReasonPhrase.h"
 
 #include <QStringDecoder>
 
@@ -96,8 +97,13 @@ URLSessionComparativeValuationClient::perform(QByteArray method, QString path,
     if (envelope)
         throw ComparativeValuationAPIError::httpError(reply.statusCode, envelope->errorCode,
                                                       envelope->error);
-    throw ComparativeValuationAPIError::httpError(reply.statusCode, std::nullopt,
-                                                  plainBodyMessage(reply.body));
+    // A proxy's HTML page or another service's JSON is no sentence: the banner names the status
+    // and keeps the body behind "Show Details".
+    const QString text = plainBodyMessage(reply.body);
+    if (HttpReasonPhrase::readsAsSentence(text))
+        throw ComparativeValuationAPIError::httpError(reply.statusCode, std::nullopt, text);
+    throw ComparativeValuationAPIError::httpError(
+        reply.statusCode, std::nullopt, HttpReasonPhrase::forStatus(reply.statusCode), text);
 }
 
 QCoro::Task<CapabilitiesResponseDTO> URLSessionComparativeValuationClient::fetchCapabilities()

@@ -108,6 +108,21 @@ QDateTime wholeSecondFloor(const QDateTime& instant)
     return QDateTime::fromMSecsSinceEpoch(ms - remainder, Qt::UTC);
 }
 
+// Whether two responses hold the same valuation: equal in everything but the fraction of a second
+// of "generated_at", which the saved copies do not keep.
+bool holdSameValuation(ComparativeValuationResponseDTO one, ComparativeValuationResponseDTO other)
+{
+    one.artifact.generatedAt = wholeSecondFloor(one.artifact.generatedAt);
+    other.artifact.generatedAt = wholeSecondFloor(other.artifact.generatedAt);
+    return one == other;
+}
+
+// The failure and what lies behind it, as the status detail of a calm notice.
+QString failureWithDetails(const QString& failure, const QString& details)
+{
+    return details.isEmpty() ? failure : failure + QStringLiteral("\n\n") + details;
+}
+
 // The compact JSON text of an entry that did not read, as it is kept aside.
 QByteArray rawEntryText(const QJsonValue& value)
 {
@@ -373,8 +388,15 @@ void ComparativeValuationViewModel::setIsOfflineReferenceExhibit(bool offline)
 
 void ComparativeValuationViewModel::setErrorMessage(const std::optional<QString>& text)
 {
+    setError(text, QString());
+}
+
+void ComparativeValuationViewModel::setError(const std::optional<QString>& text,
+                                             const QString& details)
+{
     m_refusal.reset();
-    if (assignIfChanged(m_errorMessage, text))
+    const bool detailsChanged = assignIfChanged(m_errorDetails, text ? details : QString());
+    if (assignIfChanged(m_errorMessage, text) || detailsChanged)
         emit errorMessageChanged();
 }
 
@@ -400,9 +422,12 @@ void ComparativeValuationViewModel::setSavedArtifacts(
         emit savedArtifactsChanged();
 }
 
-void ComparativeValuationViewModel::setCapabilitiesError(const std::optional<QString>& text)
+void ComparativeValuationViewModel::setCapabilitiesError(const std::optional<QString>& text,
+                                                         const QString& details)
 {
-    if (assignIfChanged(m_capabilitiesError, text))
+    const bool detailsChanged =
+        assignIfChanged(m_capabilitiesErrorDetails, text ? details : QString());
+    if (assignIfChanged(m_capabilitiesError, text) || detailsChanged)
         emit capabilitiesErrorChanged();
 }
 
@@ -421,12 +446,21 @@ std::optional<QString> ComparativeValuationViewModel::displayedError() const
     return m_savedArtifactsError;
 }
 
+QString ComparativeValuationViewModel::displayedErrorDetails() const
+{
+    if (m_errorMessage)
+        return m_errorDetails;
+    if (m_capabilitiesError)
+        return m_capabilitiesErrorDetails;
+    return QString();
+}
+
 void ComparativeValuationViewModel::dismissDisplayedError()
 {
     if (m_errorMessage)
         setErrorMessage(std::nullopt);
     else if (m_capabilitiesError)
-        setCapabilitiesError(std::nullopt);
+        setCapabilitiesError(std::nullopt, QString());
     else
         setSavedArtifactsError(std::nullopt);
 }
@@ -439,23 +473,23 @@ void ComparativeValuationViewModel::setClock(std::function<QDateTime()> now)
 void ComparativeValuationViewModel::setReferenceExhibitSource(std::function<QByteArray()> source)
 {
     m_referenceExhibitSource = std::move(source);
-    m_referenceExhibitId.reset();
+    m_referenceExhibit.reset();
 }
 
 bool ComparativeValuationViewModel::isReferenceExhibit(
     const ComparativeValuationResponseDTO& response)
 {
-    if (!m_referenceExhibitId) {
+    if (!m_referenceExhibit) {
         try {
-            m_referenceExhibitId =
-                ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(
-                    m_referenceExhibitSource ? m_referenceExhibitSource() : QByteArray())
-                    .artifact.id();
+            m_referenceExhibit = ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(
+                m_referenceExhibitSource ? m_referenceExhibitSource() : QByteArray());
         } catch (const ConsoleError&) {
             return false; // no exhibit to be: the next restore tries again
         }
     }
-    return response.artifact.id() == *m_referenceExhibitId;
+    // The content decides: a reply or file may claim the exhibit's id and digests over other
+    // engines and figures.
+    return holdSameValuation(response, *m_referenceExhibit);
 }
 
 QByteArray ComparativeValuationViewModel::compiledReferenceExhibit()
@@ -627,23 +661,25 @@ QCoro::Task<> ComparativeValuationViewModel::evaluate()
         std::get<ComparativeValuationHttpRequestPayload>(std::move(built));
 
     const QPointer<ComparativeValuationViewModel> self(this);
-    const quint64 generation = ++m_valuationGeneration;
+    const auto ticket = m_replies.send(Request::valuation);
     beginRequest();
     std::optional<ComparativeValuationResponseDTO> response;
     QString failure;
+    QString failureDetails;
     try {
         const std::shared_ptr<ComparativeValuationServing> client = makeClient();
         response = co_await client->evaluate(std::move(payload));
     } catch (const std::exception& error) {
         failure = ConsoleError::describe(error);
+        failureDetails = ConsoleError::detailsOf(error);
     }
     if (!self)
         co_return;
     endRequest();
-    if (generation != m_valuationGeneration)
-        co_return; // a newer valuation owns the outcome
+    if (!m_replies.isCurrent(ticket))
+        co_return; // a newer valuation, a restore or the exhibit owns the screen
     if (!response) {
-        setErrorMessage(failure);
+        setError(failure, failureDetails);
         co_return;
     }
     setCurrentResponse(response);
@@ -652,36 +688,63 @@ QCoro::Task<> ComparativeValuationViewModel::evaluate()
                      QStringLiteral(" in ") +
                      NumberFormat::printfFormat(u"%.1f", response->artifact.result.computeTimeMs) +
                      QStringLiteral(" ms"));
+    emit displayReplaced();
 }
 
 QCoro::Task<> ComparativeValuationViewModel::loadCapabilities()
 {
+    return fetchCapabilities(true);
+}
+
+QCoro::Task<> ComparativeValuationViewModel::fetchCapabilities(bool reportAsError)
+{
     const QPointer<ComparativeValuationViewModel> self(this);
-    const quint64 generation = ++m_capabilitiesGeneration;
+    // The catalogue only fills the presets: a restore or the exhibit does not supersede it.
+    const auto ticket = m_replies.send(Request::capabilities);
     std::optional<CapabilitiesResponseDTO> catalogue;
     QString failure;
+    QString failureDetails;
     bool unreachable = false;
     try {
         const std::shared_ptr<ComparativeValuationServing> client = makeClient();
         catalogue = co_await client->fetchCapabilities();
     } catch (const ComparativeValuationAPIError& error) {
         failure = error.description();
+        failureDetails = error.details();
         unreachable = error.kind() == ComparativeValuationAPIError::Kind::transportError ||
                       error.kind() == ComparativeValuationAPIError::Kind::invalidURL;
     } catch (const std::exception& error) {
         failure = ConsoleError::describe(error);
     }
-    if (!self || generation != m_capabilitiesGeneration)
+    if (!self || !m_replies.isCurrent(ticket))
         co_return;
     if (!catalogue) {
-        setErrorMessage(failure);
+        if (reportAsError)
+            setError(failure, failureDetails);
         m_capabilitiesUnreachable = unreachable;
-        setCapabilitiesError(failure);
+        setCapabilitiesError(failure, failureDetails);
         co_return;
     }
     setCapabilities(catalogue);
     setErrorMessage(std::nullopt);
-    setCapabilitiesError(std::nullopt);
+    setCapabilitiesError(std::nullopt, QString());
+}
+
+QCoro::Task<> ComparativeValuationViewModel::fillOnArrival()
+{
+    const QPointer<ComparativeValuationViewModel> self(this);
+    if (!m_capabilities) {
+        co_await fetchCapabilities(false);
+        if (!self)
+            co_return;
+    }
+    if (!m_currentResponse) {
+        // Not the user's exhibit load: a valuation the user started meanwhile still lands.
+        if (showReferenceExhibit())
+            setStatusMessage(QStringLiteral(
+                "Loaded offline Python reference exhibit (not a live server request)."));
+    }
+    explainUnavailableService();
 }
 
 void ComparativeValuationViewModel::applyPreset(const ComparativePresetDTO& preset)
@@ -714,24 +777,26 @@ QCoro::Task<> ComparativeValuationViewModel::replayCurrentArtifact()
         co_return;
     const ComparativeValuationArtifactDTO artifact = m_currentResponse->artifact;
     const QPointer<ComparativeValuationViewModel> self(this);
-    const quint64 generation = ++m_replayGeneration;
+    const auto ticket = m_replies.send(Request::replay);
     beginRequest();
     setErrorMessage(std::nullopt);
     std::optional<ComparativeReplayResponseDTO> reply;
     QString failure;
+    QString failureDetails;
     try {
         const std::shared_ptr<ComparativeValuationServing> client = makeClient();
         reply = co_await client->replay(artifact);
     } catch (const std::exception& error) {
         failure = ConsoleError::describe(error);
+        failureDetails = ConsoleError::detailsOf(error);
     }
     if (!self)
         co_return;
     endRequest();
-    if (generation != m_replayGeneration)
-        co_return; // a newer replay owns the outcome
+    if (!m_replies.isCurrent(ticket))
+        co_return; // a newer replay, a restore or the exhibit owns the screen
     if (!reply) {
-        setErrorMessage(failure);
+        setError(failure, failureDetails);
         co_return;
     }
     // The verdict belongs to the artifact that was sent; another one on display now keeps its
@@ -751,6 +816,17 @@ QCoro::Task<> ComparativeValuationViewModel::replayCurrentArtifact()
 
 void ComparativeValuationViewModel::loadOfflineReferenceExhibit()
 {
+    if (!showReferenceExhibit())
+        return;
+    supersedeDisplayRequests();
+    setStatusMessage(
+        QStringLiteral("Loaded offline Python reference exhibit (not a live server request)."));
+    explainUnavailableService();
+    emit displayReplaced();
+}
+
+bool ComparativeValuationViewModel::showReferenceExhibit()
+{
     ComparativeValuationResponseDTO exhibit;
     try {
         exhibit = ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(
@@ -758,27 +834,40 @@ void ComparativeValuationViewModel::loadOfflineReferenceExhibit()
     } catch (const ConsoleError& error) {
         setErrorMessage(QStringLiteral("Failed to load offline reference exhibit: ") +
                         error.description());
-        return;
+        return false;
     }
-    m_referenceExhibitId = exhibit.artifact.id();
+    m_referenceExhibit = exhibit;
     setCurrentResponse(exhibit);
     setLastReplay(std::nullopt);
     setIsOfflineReferenceExhibit(true);
     setErrorMessage(std::nullopt);
-    if (const std::optional<QString> failure = m_capabilitiesError) {
-        // One calm notice in place of an error stacked over a notice: the exhibit is what the
-        // user sees, and why; the service's own words are its detail.
-        setCapabilitiesError(std::nullopt);
-        setStatus(QStringLiteral("The comparative service ") +
-                      (m_capabilitiesUnreachable ? QStringLiteral("cannot be reached")
-                                                 : QStringLiteral("is not available")) +
-                      QStringLiteral(", so the offline reference exhibit is shown (not a live "
-                                     "server request)."),
-                  failure);
+    return true;
+}
+
+void ComparativeValuationViewModel::explainUnavailableService()
+{
+    const std::optional<QString> failure = m_capabilitiesError;
+    if (!failure)
         return;
-    }
-    setStatusMessage(
-        QStringLiteral("Loaded offline Python reference exhibit (not a live server request)."));
+    // One calm notice in place of an error stacked over what is shown: what the user sees, and
+    // why; the service's own words are its detail.
+    const QString detail = failureWithDetails(*failure, m_capabilitiesErrorDetails);
+    setCapabilitiesError(std::nullopt, QString());
+    const QString service = QStringLiteral("The comparative service ") +
+                            (m_capabilitiesUnreachable ? QStringLiteral("cannot be reached")
+                                                       : QStringLiteral("is not available"));
+    setStatus(service + (m_isOfflineReferenceExhibit
+                             ? QStringLiteral(", so the offline reference exhibit is shown (not a "
+                                              "live server request).")
+                             : QStringLiteral(", so no presets are loaded; the valuation on "
+                                              "display stays.")),
+              detail);
+}
+
+void ComparativeValuationViewModel::supersedeDisplayRequests()
+{
+    m_replies.supersede(Request::valuation);
+    m_replies.supersede(Request::replay);
 }
 
 void ComparativeValuationViewModel::saveCurrentArtifact()
@@ -801,10 +890,12 @@ void ComparativeValuationViewModel::saveCurrentArtifact()
 
 void ComparativeValuationViewModel::restoreSavedArtifact(const SavedComparativeArtifactEntry& entry)
 {
+    supersedeDisplayRequests();
     setCurrentResponse(entry.response);
     setLastReplay(std::nullopt);
     setIsOfflineReferenceExhibit(isReferenceExhibit(entry.response));
     setStatusMessage(QStringLiteral("Restored saved artifact: ") + entry.title);
+    emit displayReplaced();
 }
 
 std::optional<QString> ComparativeValuationViewModel::exportJSONString() const
@@ -863,6 +954,7 @@ bool ComparativeValuationViewModel::restoreFromConsoleArtifact(
     } catch (const ConsoleError&) {
         return false;
     }
+    supersedeDisplayRequests();
     setCurrentResponse(response);
     setLastReplay(std::nullopt);
     setIsOfflineReferenceExhibit(isReferenceExhibit(response));

@@ -5,6 +5,7 @@
 #include "ComparativeValuation/ComparativeValuationAPIError.h"
 #include "ComparativeValuation/ComparativeValuationClient.h"
 #include "ComparativeValuation/ComparativeValuationModels.h"
+#include "Platform/LatestReplies.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -172,6 +173,9 @@ public:
     // detail of the exhibit's status text instead: the exhibit on display is the outcome the
     // user sees first, and the failure one click away.
     std::optional<QString> displayedError() const;
+    // What lies behind that error, shown on request: the body of a failed reply that could not
+    // stand in the sentence (a proxy's HTML page, another service's JSON). Empty for most.
+    QString displayedErrorDetails() const;
     // Clears the error that displayedError() shows.
     void dismissDisplayedError();
 
@@ -186,18 +190,27 @@ public:
     void removeCashDividendRow(const QUuid& id);
 
     // ---- Operations
-    // A reply that arrives after a newer request of the same kind was started is dropped; a
-    // replay verdict is applied only while the artifact it replayed is still on display.
+    // A reply that arrives after a newer request of the same kind was started is dropped, and so
+    // is a valuation or replay outcome (reply or failure) that arrives after a restore or an
+    // exhibit load took the screen; a replay verdict is applied only while the artifact it
+    // replayed is still on display.
     QCoro::Task<> evaluate();
     QCoro::Task<> loadCapabilities();
+    // What the screen asks each time it comes on screen: the catalogue when there is none, then
+    // the offline exhibit when nothing is on display. The screen did not ask the user, so a
+    // catalogue that fails is told calmly in the status (its failure behind the details), on
+    // every visit alike, and never as an error over what is on display.
+    QCoro::Task<> fillOnArrival();
     void applyPreset(const ComparativePresetDTO& preset);
     QCoro::Task<> replayCurrentArtifact();
     // When the service has just failed its catalogue, the status says the exhibit is shown
-    // because of that, with the failure as its detail.
+    // because of that, with the failure as its detail. The exhibit wins over a valuation or
+    // replay still on its way.
     void loadOfflineReferenceExhibit();
     // The save is announced only after the list was written.
     void saveCurrentArtifact();
-    // A restored offline exhibit (saved or restored from the library) is marked offline again.
+    // A restored valuation is marked offline exactly when it holds the exhibit's valuation (its
+    // content, not an id or digest it claims); it wins over a valuation or replay on its way.
     void restoreSavedArtifact(const SavedComparativeArtifactEntry& entry);
     // The artifact on display as indented, key-sorted JSON; none without one.
     std::optional<QString> exportJSONString() const;
@@ -249,6 +262,9 @@ signals:
     void savedArtifactsChanged();
     void capabilitiesErrorChanged();
     void savedArtifactsErrorChanged();
+    // A valuation, the exhibit or a saved artifact replaced what was on display at the user's
+    // asking (a library restore does not emit it).
+    void displayReplaced();
 
 private:
     void dropRefusalTheFormNoLongerEarns();
@@ -256,9 +272,18 @@ private:
     void endRequest();
     std::shared_ptr<ComparativeValuationServing> makeClient() const;
     void setSavedArtifacts(const QList<SavedComparativeArtifactEntry>& entries);
-    void setCapabilitiesError(const std::optional<QString>& text);
+    void setError(const std::optional<QString>& text, const QString& details);
+    void setCapabilitiesError(const std::optional<QString>& text, const QString& details);
     void setStatus(const std::optional<QString>& text, const std::optional<QString>& detail);
-    // Whether a response is the offline exhibit itself, by its artifact's digests.
+    QCoro::Task<> fetchCapabilities(bool reportAsError);
+    // Puts the exhibit on display; false (with the error set) when it does not decode.
+    bool showReferenceExhibit();
+    // The catalogue failure no one asked about, as a calm status beneath what is on display.
+    void explainUnavailableService();
+    // A restore or exhibit load took the screen: outcomes of valuations and replays still on
+    // their way must not replace it.
+    void supersedeDisplayRequests();
+    // Whether a response holds the offline exhibit's valuation, by its content.
     bool isReferenceExhibit(const ComparativeValuationResponseDTO& response);
     void setSavedArtifactsError(const std::optional<QString>& text);
     void loadSavedArtifacts();
@@ -300,23 +325,29 @@ private:
     std::optional<ComparativeReplayDTO> m_lastReplay;
     bool m_isOfflineReferenceExhibit = false;
     std::optional<QString> m_errorMessage;
+    QString m_errorDetails;
     // Why the form refused to run, while the error shown is that refusal.
     std::optional<QString> m_refusal;
     std::optional<QString> m_statusMessage;
     std::optional<QString> m_statusDetail;
     QList<SavedComparativeArtifactEntry> m_savedArtifacts;
     std::optional<QString> m_capabilitiesError;
+    QString m_capabilitiesErrorDetails;
     // Whether that error said the service could not be reached at all.
     bool m_capabilitiesUnreachable = false;
     std::optional<QString> m_savedArtifactsError;
-    // The exhibit's artifact id, read from its source when first needed.
-    std::optional<QString> m_referenceExhibitId;
+    // The exhibit, read from its source when first needed.
+    std::optional<ComparativeValuationResponseDTO> m_referenceExhibit;
 
     // Set when unreadable saved entries could not be kept elsewhere: the stored list is then
     // never written over.
     bool m_savedListProtected = false;
     int m_runningRequests = 0;
-    quint64 m_valuationGeneration = 0;
-    quint64 m_capabilitiesGeneration = 0;
-    quint64 m_replayGeneration = 0;
+    enum class Request
+    {
+        valuation,
+        capabilities,
+        replay
+    };
+    LatestReplies<Request> m_replies;
 };

@@ -279,6 +279,7 @@ void NativeModelerViewModel::recomputeLocalComparison()
 
 void NativeModelerViewModel::applyPreset(const ModelerPreset& preset)
 {
+    m_replies.supersedeAll();
     setSelectedPresetTitle(preset.title);
     setPromptInput(preset.question);
     setInputs(preset.inputs);
@@ -286,6 +287,7 @@ void NativeModelerViewModel::applyPreset(const ModelerPreset& preset)
     adoptNewScenarioA();
     setStatusBanner(QStringLiteral("Loaded preset: %1 (local BSM active).").arg(preset.title));
     setErrorBanner(std::nullopt);
+    emit displayReplaced();
 }
 
 void NativeModelerViewModel::setStrategyKind(ModelerStrategy kind)
@@ -395,10 +397,10 @@ NativeModelerViewModel::Refusal NativeModelerViewModel::editComparisonRatePct(do
 
 template <typename T, typename Start>
 QCoro::Task<std::optional<NativeModelerViewModel::ServiceReply<T>>>
-NativeModelerViewModel::runRequest(quint64& generation, Start start)
+NativeModelerViewModel::runRequest(Request kind, Start start)
 {
     QPointer<NativeModelerViewModel> self(this);
-    const quint64 current = ++generation;
+    const auto ticket = m_replies.send(kind);
     beginRequest();
     setErrorBanner(std::nullopt);
     ServiceReply<T> reply;
@@ -410,15 +412,15 @@ NativeModelerViewModel::runRequest(quint64& generation, Start start)
     if (!self)
         co_return std::nullopt;
     endRequest();
-    if (current != generation)
-        co_return std::nullopt; // a newer request of the same kind owns the outcome
+    if (!m_replies.isCurrent(ticket))
+        co_return std::nullopt; // a newer request, a restore or a preset owns the outcome
     co_return reply;
 }
 
 QCoro::Task<> NativeModelerViewModel::renderAuthoritativeSurface()
 {
     const std::shared_ptr<NativeModelerServicing> client = m_client; // lives as long as the request
-    const auto reply = co_await runRequest<ModelerAuthoritativeOutput>(m_renderGeneration, [&] {
+    const auto reply = co_await runRequest<ModelerAuthoritativeOutput>(Request::render, [&] {
         return client->generateSurface(m_promptInput, m_perspective, m_inputs,
                                        currentAuthHeaders());
     });
@@ -435,6 +437,7 @@ QCoro::Task<> NativeModelerViewModel::renderAuthoritativeSurface()
     resetSliceToSpot();
     setSelectedTab(ModelerWorkspaceTab::surface);
     setStatusBanner(QStringLiteral("Authoritative server surface rendered: %1.").arg(output.title));
+    emit displayReplaced();
 }
 
 QCoro::Task<> NativeModelerViewModel::interpretPromptWithServer()
@@ -443,11 +446,9 @@ QCoro::Task<> NativeModelerViewModel::interpretPromptWithServer()
     if (prompt.isEmpty())
         co_return;
     const std::shared_ptr<NativeModelerServicing> client = m_client;
-    const auto reply =
-        co_await runRequest<ModelerScenarioInterpretation>(m_interpretGeneration, [&] {
-            return client->interpretScenario(prompt, m_perspective, std::nullopt,
-                                             currentAuthHeaders());
-        });
+    const auto reply = co_await runRequest<ModelerScenarioInterpretation>(Request::interpret, [&] {
+        return client->interpretScenario(prompt, m_perspective, std::nullopt, currentAuthHeaders());
+    });
     if (!reply)
         co_return;
     if (!reply->value) {
@@ -461,12 +462,13 @@ QCoro::Task<> NativeModelerViewModel::interpretPromptWithServer()
     adoptNewScenarioA();
     setStatusBanner(
         interpretation.explanation.value_or(QStringLiteral("Interpreted scenario from prompt.")));
+    emit displayReplaced();
 }
 
 QCoro::Task<> NativeModelerViewModel::compareWithServer()
 {
     const std::shared_ptr<NativeModelerServicing> client = m_client;
-    const auto reply = co_await runRequest<ModelerComparisonReport>(m_compareGeneration, [&] {
+    const auto reply = co_await runRequest<ModelerComparisonReport>(Request::compare, [&] {
         return client->compareScenarios(m_inputs, m_comparisonInputs, currentAuthHeaders());
     });
     if (!reply)
@@ -529,6 +531,8 @@ bool NativeModelerViewModel::restoreFromConsoleArtifact(const ResearchArtifactEn
     } catch (const ConsoleError&) {
         return false;
     }
+    // What was asked for before the restore must not replace it when it answers.
+    m_replies.supersedeAll();
     setInputs(restored);
     adoptNewScenarioA();
     setSelectedTab(ModelerWorkspaceTab::surface);

@@ -10,6 +10,7 @@
 #include "DerivativesModeler/ModelerPerspective.h"
 #include "DerivativesModeler/ModelerSurfaceGrid.h"
 #include "DerivativesModeler/ModelerWorkspaceTab.h"
+#include "Platform/LatestReplies.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -106,6 +107,7 @@ public:
     // The inspected cell goes to the column nearest A's spot, first row.
     void resetSliceToSpot();
     void recomputeLocalComparison();
+    // A service reply still on its way no longer replaces the preset's scenario.
     void applyPreset(const ModelerPreset& preset);
     // Another strategy with its default strikes at A's spot; the other fields stay.
     void setStrategyKind(ModelerStrategy kind);
@@ -130,8 +132,8 @@ public:
     Refusal editComparisonIvPct(double entry);
     Refusal editComparisonRatePct(double entry);
 
-    // The three service actions. A reply that arrives after a newer request of the same kind was
-    // started is dropped.
+    // The three service actions. A reply (or failure) that arrives after a newer request of the
+    // same kind was started, or after a restore or preset replaced scenario A, is dropped.
     QCoro::Task<> renderAuthoritativeSurface();
     QCoro::Task<> interpretPromptWithServer();
     QCoro::Task<> compareWithServer();
@@ -141,7 +143,7 @@ public:
     // the error banner, a state that cannot be encoded through the notice.
     void saveToConsoleLibrary(SavedResearchStore& store, const NoticeCallback& notice);
     // Scenario A from a snapshot's parameters; false, with nothing changed, when they are not a
-    // readable modeler scenario.
+    // readable modeler scenario. Service replies still on their way are dropped.
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
 
 signals:
@@ -164,6 +166,9 @@ signals:
     void legTilesChanged();
     void payoffCurvesChanged();
     void surfaceGridChanged();
+    // A service answer or a preset replaced scenario A or its surface (a restore does not emit
+    // it).
+    void displayReplaced();
 
 private:
     // What one service request brought: its value, or why there is none.
@@ -179,11 +184,17 @@ private:
     void computeSurfaceGrid();
     void beginRequest();
     void endRequest();
+    enum class Request
+    {
+        render,
+        interpret,
+        compare
+    };
     // Runs the request that `start` begins with the busy flag raised and the error banner
-    // cleared. Absent when the view model is gone or a newer request counted by the same
-    // `generation` was started meanwhile: then nobody applies this reply.
+    // cleared. Absent when the view model is gone or the reply is no longer wanted (a newer
+    // request of its kind, a restore or a preset came since): then nobody applies it.
     template <typename T, typename Start>
-    QCoro::Task<std::optional<ServiceReply<T>>> runRequest(quint64& generation, Start start);
+    QCoro::Task<std::optional<ServiceReply<T>>> runRequest(Request kind, Start start);
     // After a new scenario A: the service's surface no longer applies, scenario B is derived
     // again and the inspected slice goes back to the spot.
     void adoptNewScenarioA();
@@ -214,8 +225,5 @@ private:
     ModelerSurfaceGrid m_surfaceGrid;
 
     int m_runningRequests = 0;
-    // One generation per kind of request: only the newest request's reply is applied.
-    quint64 m_renderGeneration = 0;
-    quint64 m_interpretGeneration = 0;
-    quint64 m_compareGeneration = 0;
+    LatestReplies<Request> m_replies;
 };

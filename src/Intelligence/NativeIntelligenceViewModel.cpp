@@ -157,6 +157,7 @@ QCoro::Task<> NativeIntelligenceViewModel::send()
     if (response->session && !response->session->isEmpty())
         setSessionToken(response->session);
     appendTurn({QUuid::createUuid(), question, QDateTime::currentDateTimeUtc(), *response});
+    emit displayReplaced();
     setSelectedTab(IntelligenceWorkspaceTab::transcript);
     if (m_onTurnCompleted)
         m_onTurnCompleted();
@@ -220,6 +221,7 @@ void NativeIntelligenceViewModel::newConversation()
     setStatusNotice(QStringLiteral("Started a fresh native Intelligence research session."));
     setSelectedTab(IntelligenceWorkspaceTab::transcript);
     emit conversationStarted();
+    emit displayReplaced();
 }
 
 void NativeIntelligenceViewModel::saveToConsoleLibrary(SavedResearchStore& store,

@@ -88,6 +88,9 @@ signals:
     void sessionTokenChanged();
     // A fresh conversation began (the screen puts the keyboard in the composer).
     void conversationStarted();
+    // A new answer or a fresh conversation changed what the transcript shows (a restored turn
+    // does not emit it).
+    void displayReplaced();
 
 private:
     void setTurns(const QList<IntelligenceTurn>& turns);

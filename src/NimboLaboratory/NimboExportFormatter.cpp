@@ -207,7 +207,9 @@ QString walkForwardCSV(const NimboLabAnalysisResponse& analysis)
     QString text = QStringLiteral(
         "security,origin_date,completion_date,regime,expected_vol_pct,realized_vol_pct,"
         "raw_low_vol_pct,raw_high_vol_pct,cal_low_vol_pct,cal_high_vol_pct,raw_hit_90,"
-        "cal_hit_90,raw_below_p05,raw_above_p95,calibration_status,calibration_origins,qlike\n");
+        "cal_hit_90,raw_below_p05,raw_above_p95,calibration_status,calibration_origins,qlike,"
+        "horizon_sessions\n");
+    const QString horizon = QString::number(walkForwardTraceHorizonSessions);
     for (const WalkForwardOriginPoint& point : analysis.walkForward.originTrace21GarchT8) {
         const QStringList fields{CsvField::text(point.security),
                                  CsvField::text(point.originDate),
@@ -225,7 +227,8 @@ QString walkForwardCSV(const NimboLabAnalysisResponse& analysis)
                                  flagText(point.rawAboveP95),
                                  CsvField::text(point.calibrationStatus),
                                  QString::number(point.calibrationOrigins),
-                                 NumberFormat::fixed(point.qlike, 5)};
+                                 NumberFormat::fixed(point.qlike, 5),
+                                 horizon};
         text += fields.join(u',') + u'\n';
     }
     return text;

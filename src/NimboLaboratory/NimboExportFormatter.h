@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 struct NimboLabAnalysisResponse;
 
@@ -19,9 +20,14 @@ QString markdown(const NimboLabAnalysisResponse& analysis);
 // forecast, the disagreement and the walk-forward sections describe that horizon.
 QString markdown(const NimboLabAnalysisResponse& analysis, qint64 horizon);
 
-// The 21-session origin trace of the Student-t GARCH estimator, one line per origin under a
-// 17-column header, each line ended by a line feed. Text fields are written by CsvField, so a
-// spreadsheet shows them as text and never runs them as a formula.
+// The horizon of the walk-forward origin trace, whatever horizon the analysis was asked for.
+constexpr qint64 walkForwardTraceHorizonSessions = 21;
+
+// The 21-session origin trace of the Student-t GARCH estimator, one line per origin under an
+// 18-column header, each line ended by a line feed. The last column, "horizon_sessions", says on
+// every line which horizon the trace is of, so a file never passes for another horizon's. Text
+// fields are written by CsvField, so a spreadsheet shows them as text and never runs them as a
+// formula.
 QString walkForwardCSV(const NimboLabAnalysisResponse& analysis);
 
 } // namespace NimboExportFormatter

@@ -229,7 +229,7 @@ void NimboLabViewModel::endRefresh()
 QCoro::Task<> NimboLabViewModel::refreshAnalysis()
 {
     QPointer<NimboLabViewModel> self(this);
-    const quint64 generation = ++m_refreshGeneration;
+    const auto ticket = m_replies.send(Request::analysis);
     if (m_runningRefreshes++ == 0)
         emit isLoadingChanged();
     setErrorBanner(std::nullopt);
@@ -247,8 +247,9 @@ QCoro::Task<> NimboLabViewModel::refreshAnalysis()
     if (!self)
         co_return;
     endRefresh();
-    // A newer refresh was started meanwhile: its answer is the one the screen waits for.
-    if (generation != m_refreshGeneration)
+    // A newer refresh was started meanwhile (its answer is the one the screen waits for), or a
+    // restored snapshot took the screen.
+    if (!m_replies.isCurrent(ticket))
         co_return;
     if (!result) {
         setErrorBanner(failure);
@@ -271,6 +272,7 @@ QCoro::Task<> NimboLabViewModel::refreshAnalysis()
     if (result->fixtureFallback)
         origin.fixtureFallback = result->fixtureFallback->notice();
     setAnalysisOrigin(origin);
+    emit displayReplaced();
 }
 
 void NimboLabViewModel::queueRefresh()
@@ -382,6 +384,8 @@ bool NimboLabViewModel::restoreFromConsoleArtifact(const ResearchArtifactEnvelop
     }
     if (!requestRead)
         m_analysisRequest.datasetId = m_datasetId;
+    // What was asked for before the restore must not replace it when it answers.
+    m_replies.supersedeAll();
     setAnalysis(restored);
     setMode(restored.mode);
     // The horizon and estimator the snapshot was saved at (its title's), else the analysis's own.
@@ -413,13 +417,27 @@ QByteArray NimboLabViewModel::exportData(NimboExportFormat format) const
     return QByteArray();
 }
 
+qint64 NimboLabViewModel::exportHorizon(NimboExportFormat format) const
+{
+    switch (format) {
+    case NimboExportFormat::markdown:
+        return m_selectedHorizon;
+    case NimboExportFormat::json:
+        // The analysis as it was computed: rewriting its horizon would break its digest.
+        return m_analysis->selectedHorizonSessions;
+    case NimboExportFormat::csv:
+        return NimboExportFormatter::walkForwardTraceHorizonSessions;
+    }
+    return m_selectedHorizon;
+}
+
 QString NimboLabViewModel::exportFileName(NimboExportFormat format) const
 {
     // The identifier comes from the service: it names a file, never a path.
     return QStringLiteral("nimbo-forecast-lab-") +
            ExportFileName::safeStem(m_analysis->subject.identifier.toLower(),
                                     ExportFileName::Letters::anyScript) +
-           u'-' + QString::number(m_selectedHorizon) + QStringLiteral("d.") +
+           u'-' + QString::number(exportHorizon(format)) + QStringLiteral("d.") +
            NimboExportFormats::fileExtension(format);
 }
 

@@ -6,6 +6,7 @@
 #include "NimboLaboratory/NimboLabScreenTexts.h"
 #include "NimboLaboratory/NimboLaboratoryTab.h"
 #include "Platform/DeferredValue.h"
+#include "Platform/LatestReplies.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -85,7 +86,8 @@ public:
     // empty) only in live equity, always 2048 paths and seed 249.
     NimboLabAnalyzeRequest buildCurrentRequest() const;
     // Fetches an analysis for the controls. Overlapping refreshes each send; only the newest
-    // one's outcome is applied, and the busy flag stays set until every one has ended. A
+    // one's outcome is applied (none once a snapshot was restored meanwhile), and the busy flag
+    // stays set until every one has ended. A
     // success clears the status banner; a failure keeps the analysis and says so in the
     // analysis notice when the strip asked for another series.
     QCoro::Task<> refreshAnalysis();
@@ -99,13 +101,17 @@ public:
     void saveToConsoleLibrary(SavedResearchStore& store, const NoticeCallback& onNotice);
     // Shows a snapshot's analysis at the horizon and estimator it was saved at; false, with
     // nothing changed, for another laboratory's snapshot or one whose analysis does not read.
-    // The window announces the restore; the laboratory adds no banner of its own.
+    // A refresh still on its way is dropped: the restored analysis stays. The window announces
+    // the restore; the laboratory adds no banner of its own.
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
 
-    // The export file's bytes (the brief at the horizon on screen); throws Json::EncodeError for
-    // an analysis that cannot be written.
+    // The export file's bytes; throws Json::EncodeError for an analysis that cannot be written.
     QByteArray exportData(NimboExportFormat format) const;
-    // "nimbo-forecast-lab-spy-5d.json", from the analysis on display and the horizon on screen.
+    // The horizon an export holds, which its name carries: the brief is written at the horizon
+    // on screen; the JSON is the analysis as computed (its "selected_horizon_sessions"); the CSV
+    // is the 21-session walk-forward trace (its "horizon_sessions" column).
+    qint64 exportHorizon(NimboExportFormat format) const;
+    // "nimbo-forecast-lab-spy-5d.md", from the analysis on display and exportHorizon().
     QString exportFileName(NimboExportFormat format) const;
     void setFilePanelPresenter(std::shared_ptr<FilePanelPresenter> presenter);
     void presentSaveExportPanel(NimboExportFormat format);
@@ -128,6 +134,8 @@ signals:
     void errorBannerChanged();
     void statusBannerChanged();
     void analysisNoticeChanged();
+    // A refresh replaced the analysis on display (a restore does not emit it).
+    void displayReplaced();
 
 private:
     void setAnalysis(const NimboLabAnalysisResponse& analysis);
@@ -160,5 +168,9 @@ private:
     // Where the analysis on display came from; its notice is worded on demand.
     NimboLabScreenTexts::AnalysisOrigin m_analysisOrigin;
     int m_runningRefreshes = 0;
-    quint64 m_refreshGeneration = 0;
+    enum class Request
+    {
+        analysis
+    };
+    LatestReplies<Request> m_replies;
 };

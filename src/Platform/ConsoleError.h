@@ -15,6 +15,9 @@ public:
     }
 
     const QString& description() const noexcept { return m_description; }
+    // What lies behind the sentence, for "Show Details" (the body of a failed reply that cannot
+    // stand in a banner); empty for most errors.
+    const QString& details() const noexcept { return m_details; }
 
     // The sentence of any error a laboratory caught: a console error's own description, or what
     // the library that threw said.
@@ -24,9 +27,18 @@ public:
             return consoleError->description();
         return QString::fromUtf8(error.what());
     }
+    static QString detailsOf(const std::exception& error)
+    {
+        const auto* consoleError = dynamic_cast<const ConsoleError*>(&error);
+        return consoleError ? consoleError->details() : QString();
+    }
     const char* what() const noexcept override { return m_what.constData(); }
+
+protected:
+    void setDetails(QString details) { m_details = std::move(details); }
 
 private:
     QString m_description;
+    QString m_details;
     QByteArray m_what;
 };

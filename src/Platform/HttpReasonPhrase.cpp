@@ -70,4 +70,14 @@ QString forStatus(int statusCode)
     }
 }
 
+bool readsAsSentence(const QString& text)
+{
+    // Longer than two lines of a banner is no sentence of an error any more.
+    constexpr qsizetype longestSentence = 200;
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() > longestSentence || trimmed.contains(u'\n') || trimmed.contains(u'\r'))
+        return false;
+    return !trimmed.startsWith(u'<') && !trimmed.startsWith(u'{') && !trimmed.startsWith(u'[');
+}
+
 } // namespace HttpReasonPhrase

@@ -8,4 +8,10 @@ namespace HttpReasonPhrase {
 // the phrase of its class ("Client Error", "Server Error", ...).
 QString forStatus(int statusCode);
 
+// Whether the text of a failed reply can stand in a banner as it is: one short line of plain
+// words. A page of markup (a proxy's error page), a JSON document the client could not read as
+// the service's error, or a long or many-lined text cannot: the banner says the reason phrase
+// instead and keeps the text behind "Show Details".
+bool readsAsSentence(const QString& text);
+
 } // namespace HttpReasonPhrase

@@ -2,6 +2,7 @@
 
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "Architecture/ServiceEndpoints.h"
+#include "Platform/HttpReasonPhrase.h"
 #include "PositionAttribution/PositionAttributionClientError.h"
 
 namespace {
@@ -65,6 +66,25 @@ template <typename T> T decodeReply(const QByteArray& body)
         throw Json::DecodeError(QStringLiteral("Could not decode server response: ") +
                                 error.description());
     }
+}
+
+// The failure of a reply outside 200 to 299. Its message is the text under "error" of a JSON
+// object, else the body as UTF-8 when it reads as a sentence (empty for an empty body), else the
+// status's own phrase, with a body that cannot stand in a banner (a proxy's HTML page, another
+// service's JSON) as its details.
+PositionAttributionClientError serverFailure(const ServiceReply& reply)
+{
+    const int status = reply.statusCode;
+    if (const auto message = reply.errorMessage())
+        return PositionAttributionClientError::serverError(status, *message);
+    if (reply.body.isEmpty())
+        return PositionAttributionClientError::serverError(status, QString());
+    const std::optional<QString> text = reply.bodyText();
+    if (!text)
+        return PositionAttributionClientError::serverError(status, statusPhrase(status));
+    if (HttpReasonPhrase::readsAsSentence(*text))
+        return PositionAttributionClientError::serverError(status, *text);
+    return PositionAttributionClientError::serverError(status, statusPhrase(status), *text);
 }
 
 } // namespace
@@ -136,15 +156,6 @@ QUrl HTTPPositionAttributionClient::validateEndpoint(const QUrl& url)
     throw PositionAttributionClientError::disallowedEndpoint(policyRefusalMessage());
 }
 
-QString HTTPPositionAttributionClient::serverMessage(const ServiceReply& reply)
-{
-    if (const auto message = reply.errorMessage())
-        return *message;
-    if (reply.body.isEmpty())
-        return QString();
-    return reply.bodyText().value_or(statusPhrase(reply.statusCode));
-}
-
 QCoro::Task<QByteArray> HTTPPositionAttributionClient::perform(QByteArray method, QString path,
                                                                std::optional<QByteArray> body)
 {
@@ -168,7 +179,7 @@ QCoro::Task<QByteArray> HTTPPositionAttributionClient::perform(QByteArray method
     if (reply.statusCode < 100 || reply.statusCode > 999)
         throw PositionAttributionClientError::invalidResponse();
     if (!reply.isSuccess())
-        throw PositionAttributionClientError::serverError(reply.statusCode, serverMessage(reply));
+        throw serverFailure(reply);
     co_return reply.body;
 }
 

@@ -60,10 +60,6 @@ public:
     QCoro::Task<ReplayVerificationResponse> replayRecord(QByteArray recordJSON) override;
     QCoro::Task<QList<PresetExhibit>> fetchPresets() override;
 
-    // The message of a reply outside 200 to 299: the text under "error" of a JSON object, else
-    // the body as UTF-8 (empty for an empty body), else the status's own phrase.
-    static QString serverMessage(const ServiceReply& reply);
-
 private:
     // The reply body of a request that was answered with a status in 200 to 299.
     QCoro::Task<QByteArray> perform(QByteArray method, QString path,

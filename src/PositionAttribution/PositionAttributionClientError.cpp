@@ -16,11 +16,15 @@ PositionAttributionClientError::disallowedEndpoint(const QString& policyMessage)
 }
 
 PositionAttributionClientError PositionAttributionClientError::serverError(int statusCode,
-                                                                           const QString& message)
+                                                                           const QString& message,
+                                                                           const QString& details)
 {
-    return {Kind::serverError, statusCode, message,
-            QStringLiteral("Server returned HTTP ") + QString::number(statusCode) +
-                QStringLiteral(": ") + message};
+    PositionAttributionClientError error{Kind::serverError, statusCode, message,
+                                         QStringLiteral("Server returned HTTP ") +
+                                             QString::number(statusCode) + QStringLiteral(": ") +
+                                             message};
+    error.setDetails(details);
+    return error;
 }
 
 PositionAttributionClientError PositionAttributionClientError::missingBundledPresets()

@@ -17,8 +17,10 @@ public:
 
     // "Endpoint blocked by Yarvo security policy: " + the policy's message.
     static PositionAttributionClientError disallowedEndpoint(const QString& policyMessage);
-    // "Server returned HTTP 404: " + the message.
-    static PositionAttributionClientError serverError(int statusCode, const QString& message);
+    // "Server returned HTTP 404: " + the message; `details`: the reply's body when it could not
+    // stand as the message.
+    static PositionAttributionClientError serverError(int statusCode, const QString& message,
+                                                      const QString& details = QString());
     static PositionAttributionClientError missingBundledPresets();
     static PositionAttributionClientError invalidResponse();
 

@@ -75,7 +75,7 @@ QCoro::Task<> PositionWorkspaceViewModel::importJSONData(QByteArray bytes)
         co_return;
     }
     if (const auto& request = reading.request) {
-        ++m_importGeneration;
+        m_replies.supersede(Request::importing);
         setRequest(*request);
         setSelectedPresetId(std::nullopt);
         setSelectedStepIndex(0);
@@ -97,23 +97,23 @@ QCoro::Task<> PositionWorkspaceViewModel::importRecord(QByteArray bytes,
     QPointer<PositionWorkspaceViewModel> self(this);
     const QString digest = PositionRecordRendering::digestPrefix(record.recordSha256);
     if (!m_liveClient) {
-        ++m_importGeneration;
+        m_replies.supersede(Request::importing);
         setRequest(record.request);
         setReport(record.report, record.request, PositionFiguresSource::importedRecord);
         setScenarioReport(record.scenarioReport);
         setSelectedPresetId(std::nullopt);
         setStatusBanner(QStringLiteral("Imported saved research record offline."));
         setErrorMessage(std::nullopt);
+        emit displayReplaced();
         co_return;
     }
-    const quint64 generation = ++m_importGeneration;
     const std::shared_ptr<PositionAttributionServing> client = m_liveClient;
     const auto replay = co_await runRequest<ReplayVerificationResponse>(
-        [&] { return client->replayRecord(bytes); });
-    if (!self || !replay || generation != m_importGeneration)
+        Request::importing, [&] { return client->replayRecord(bytes); });
+    if (!self || !replay)
         co_return;
     if (!replay->value) {
-        setErrorMessage(replay->failure);
+        showFailure(*replay);
         co_return;
     }
     // Only a record the service verified and reproduced exactly is shown as verified.
@@ -126,7 +126,8 @@ QCoro::Task<> PositionWorkspaceViewModel::importRecord(QByteArray bytes,
                         QStringLiteral(" Nothing was loaded."));
         co_return;
     }
-    ++m_evaluationGeneration; // an evaluation of the previous position must not land on this one
+    // An evaluation of the previous position must not land on this one.
+    m_replies.supersede(Request::evaluation);
     setRequest(record.request);
     setReport(replay->value->report, record.request, PositionFiguresSource::serviceReplay);
     setScenarioReport(record.scenarioReport);
@@ -136,22 +137,22 @@ QCoro::Task<> PositionWorkspaceViewModel::importRecord(QByteArray bytes,
     setStatusBanner(QStringLiteral("Imported & SHA-256 verified research record (") + digest +
                     u')');
     setErrorMessage(std::nullopt);
+    emit displayReplaced();
 }
 
 QCoro::Task<> PositionWorkspaceViewModel::hydrate(QByteArray bytes, QString kind)
 {
     QPointer<PositionWorkspaceViewModel> self(this);
-    const quint64 generation = ++m_importGeneration;
     const std::shared_ptr<PositionAttributionServing> client = m_liveClient;
     const auto hydrated = co_await runRequest<HydrateResponse>(
-        [&] { return client->hydrateAuthorized(kind, bytes); });
-    if (!self || !hydrated || generation != m_importGeneration)
+        Request::importing, [&] { return client->hydrateAuthorized(kind, bytes); });
+    if (!self || !hydrated)
         co_return;
     if (!hydrated->value) {
-        setErrorMessage(hydrated->failure);
+        showFailure(*hydrated);
         co_return;
     }
-    ++m_evaluationGeneration;
+    m_replies.supersede(Request::evaluation);
     setRequest(hydrated->value->request);
     setReport(hydrated->value->report, hydrated->value->request,
               PositionFiguresSource::liveService);
@@ -160,6 +161,7 @@ QCoro::Task<> PositionWorkspaceViewModel::hydrate(QByteArray bytes, QString kind
     setSelectedLegId(std::nullopt);
     setStatusBanner(QStringLiteral("Hydrated authorized ") + kind + QStringLiteral(" snapshot."));
     setErrorMessage(std::nullopt);
+    emit displayReplaced();
     co_await refreshScenariosOnly();
 }
 
@@ -303,12 +305,12 @@ bool PositionWorkspaceViewModel::restoreFromConsoleArtifact(
         setErrorMessage(QStringLiteral("Could not restore snapshot: ") + error.description());
         return false;
     }
-    ++m_evaluationGeneration;
-    ++m_scenarioGeneration;
-    ++m_importGeneration;
+    // What was asked for before the restore must not replace it when it answers.
+    m_replies.supersedeAll();
     setRequest(request);
     setReport(report, request, PositionFiguresSource::restoredSnapshot);
-    setScenarioReport(std::nullopt); // it belonged to the previous position
+    // Snapshots keep no scenario analysis; the one shown belonged to the previous position.
+    setScenarioReport(exhibitScenarios());
     setSelectedPresetId(std::nullopt);
     setSelectedStepIndex(0);
     setSelectedLegId(std::nullopt);

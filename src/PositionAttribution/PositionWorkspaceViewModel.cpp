@@ -239,7 +239,14 @@ void PositionWorkspaceViewModel::setRateShiftBps(double value)
 
 void PositionWorkspaceViewModel::setErrorMessage(const std::optional<QString>& text)
 {
-    if (assignIfChanged(m_errorMessage, text))
+    setError(text, QString());
+}
+
+void PositionWorkspaceViewModel::setError(const std::optional<QString>& text,
+                                          const QString& details)
+{
+    const bool detailsChanged = assignIfChanged(m_errorDetails, text ? details : QString());
+    if (assignIfChanged(m_errorMessage, text) || detailsChanged)
         emit errorMessageChanged();
 }
 
@@ -366,16 +373,18 @@ void PositionWorkspaceViewModel::reapplyPreset(const QList<PresetExhibit>& previ
         for (const PresetExhibit& preset : m_state->presets)
             if (preset.presetId == *m_state->selectedPresetId) {
                 applyPresetModel(preset);
+                emit displayReplaced();
                 return;
             }
-    if (!m_state->presets.isEmpty())
+    if (!m_state->presets.isEmpty()) {
         applyPresetModel(m_state->presets.first());
+        emit displayReplaced();
+    }
 }
 
 QCoro::Task<> PositionWorkspaceViewModel::loadPresets()
 {
     QPointer<PositionWorkspaceViewModel> self(this);
-    const quint64 generation = ++m_presetGeneration;
     const QList<PresetExhibit> previous = m_state->presets;
     const auto loadBundled = [this, &previous] {
         std::optional<QString> failure;
@@ -396,9 +405,9 @@ QCoro::Task<> PositionWorkspaceViewModel::loadPresets()
         co_return;
     }
     const std::shared_ptr<PositionAttributionServing> client = m_liveClient;
-    const auto outcome =
-        co_await runRequest<QList<PresetExhibit>>([&] { return client->fetchPresets(); });
-    if (!self || !outcome || generation != m_presetGeneration)
+    const auto outcome = co_await runRequest<QList<PresetExhibit>>(
+        Request::presets, [&] { return client->fetchPresets(); });
+    if (!self || !outcome)
         co_return;
     if (outcome->value) {
         takePresets(*outcome->value, PositionFiguresSource::servicePreset);
@@ -419,6 +428,7 @@ void PositionWorkspaceViewModel::selectPreset(const QString& presetId)
         applyPresetModel(preset);
         setErrorMessage(std::nullopt);
         setStatusBanner(QStringLiteral("Loaded preset: ") + preset.title);
+        emit displayReplaced();
         return;
     }
 }
@@ -440,7 +450,7 @@ QCoro::Task<> PositionWorkspaceViewModel::updateEndpoint(QString text)
         setErrorMessage(error.description());
         co_return;
     }
-    ++m_endpointGeneration; // replies from the previous endpoint are no longer wanted
+    m_replies.supersedeAll(); // replies from the previous endpoint are no longer wanted
     m_liveClient = client;
     setEndpointURLString(client->baseURL().toString());
     setConnectionMode(AttributionConnectionMode::liveBackend(client->baseURL()));
@@ -455,6 +465,40 @@ const PresetExhibit* PositionWorkspaceViewModel::exhibitMatchingRequest() const
         if (preset.request == m_state->request)
             return &preset;
     return nullptr;
+}
+
+std::optional<ScenarioAnalysisReport> PositionWorkspaceViewModel::exhibitScenarios() const
+{
+    const bool shocksAtRest =
+        m_spotShockPct == 0 && m_volShiftPts == 0 && m_elapsedDays == 0 && m_rateShiftBps == 0;
+    const PresetExhibit* exhibit = exhibitMatchingRequest();
+    if (!shocksAtRest || !exhibit)
+        return std::nullopt;
+    return exhibit->scenarioReport;
+}
+
+std::optional<QString> PositionWorkspaceViewModel::scenarioPlaceholder() const
+{
+    if (m_state->scenarioReport)
+        return std::nullopt;
+    if (!activeAnchorCheckpoint())
+        return QStringLiteral("Scenario analysis requires at least one complete anchor checkpoint "
+                              "(spot, volatility, rate, and dividend yield).");
+    const bool restored = m_state->figuresSource == PositionFiguresSource::restoredSnapshot &&
+                          m_state->reportRequest == m_state->request;
+    const QString why =
+        restored ? QStringLiteral("Scenario analyses are not kept in research snapshots.")
+                 : QStringLiteral("No scenario analysis has been run for this position.");
+    QString how;
+    if (m_liveClient)
+        how =
+            QStringLiteral("Choose Recompute under Presets & Shocks, or move a shock, to run one.");
+    else if (exhibitMatchingRequest())
+        how = QStringLiteral("Choose Recompute under Presets & Shocks to show the exhibit's own.");
+    else
+        how = QStringLiteral("Running one needs the research service: set its URL with the source "
+                             "button in the header, then choose Recompute under Presets & Shocks.");
+    return why + u' ' + how;
 }
 
 std::optional<ScenarioAnalysisRequest> PositionWorkspaceViewModel::scenarioRequest() const
@@ -480,10 +524,13 @@ QCoro::Task<> PositionWorkspaceViewModel::evaluatePosition()
     QPointer<PositionWorkspaceViewModel> self(this);
     if (!m_connectionMode.isLive()) {
         if (const PresetExhibit* preset = exhibitMatchingRequest()) {
-            ++m_evaluationGeneration; // an attribution still on its way is superseded
+            // An attribution or scenario analysis still on its way is superseded.
+            m_replies.supersede(Request::evaluation);
+            m_replies.supersede(Request::scenarios);
             setReport(preset->report, preset->request, m_presetsSource);
             setScenarioReport(preset->scenarioReport);
             setErrorMessage(std::nullopt);
+            emit displayReplaced();
             co_return;
         }
     }
@@ -492,38 +539,35 @@ QCoro::Task<> PositionWorkspaceViewModel::evaluatePosition()
         co_return;
     }
 
-    const quint64 generation = ++m_evaluationGeneration;
     const PositionEvolutionRequest sent = m_state->request;
     const std::shared_ptr<PositionAttributionServing> client = m_liveClient;
     const auto attribution = co_await runRequest<PositionEvolutionReport>(
-        [&] { return client->attributePosition(sent); });
-    if (!self || !attribution || generation != m_evaluationGeneration ||
-        !(m_state->request == sent))
-        co_return; // a newer evaluation, another endpoint or an edit owns the outcome
+        Request::evaluation, [&] { return client->attributePosition(sent); });
+    if (!self || !attribution || !(m_state->request == sent))
+        co_return; // a newer evaluation, another endpoint, a restore or an edit owns the outcome
     if (!attribution->value) {
-        setErrorMessage(attribution->failure);
+        showFailure(*attribution);
         co_return;
     }
     setReport(attribution->value, sent, PositionFiguresSource::liveService);
     setConnectionMode(AttributionConnectionMode::liveBackend(liveBaseURL()));
     setErrorMessage(std::nullopt);
+    emit displayReplaced();
 
     const std::optional<ScenarioAnalysisRequest> scenario = scenarioRequest();
     if (!scenario) {
-        ++m_scenarioGeneration;
+        m_replies.supersede(Request::scenarios);
         setScenarioReport(std::nullopt);
         co_return;
     }
-    const quint64 scenarioGeneration = ++m_scenarioGeneration;
     const auto analysis = co_await runRequest<ScenarioAnalysisReport>(
-        [&] { return client->analyzeScenarios(*scenario); });
-    if (!self || !analysis || scenarioGeneration != m_scenarioGeneration ||
-        !(scenarioRequest() == scenario))
+        Request::scenarios, [&] { return client->analyzeScenarios(*scenario); });
+    if (!self || !analysis || !(scenarioRequest() == scenario))
         co_return;
     if (analysis->value)
         setScenarioReport(analysis->value);
     else
-        setErrorMessage(analysis->failure);
+        showFailure(*analysis);
 }
 
 void PositionWorkspaceViewModel::scheduleScenarioRefresh()
@@ -537,17 +581,15 @@ QCoro::Task<> PositionWorkspaceViewModel::refreshScenariosOnly()
     const std::optional<ScenarioAnalysisRequest> scenario = scenarioRequest();
     if (!m_liveClient || !scenario)
         co_return;
-    const quint64 generation = ++m_scenarioGeneration;
     const std::shared_ptr<PositionAttributionServing> client = m_liveClient;
     const auto analysis = co_await runRequest<ScenarioAnalysisReport>(
-        [&] { return client->analyzeScenarios(*scenario); });
-    if (!self || !analysis || generation != m_scenarioGeneration ||
-        !(scenarioRequest() == scenario))
+        Request::scenarios, [&] { return client->analyzeScenarios(*scenario); });
+    if (!self || !analysis || !(scenarioRequest() == scenario))
         co_return;
     if (analysis->value) {
         setScenarioReport(analysis->value);
         setErrorMessage(std::nullopt);
     } else {
-        setErrorMessage(analysis->failure);
+        showFailure(*analysis);
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Architecture/AuthHeaderProvider.h"
+#include "Platform/ConsoleError.h"
 #include "Platform/DeferredValue.h"
+#include "Platform/LatestReplies.h"
 #include "PositionAttribution/AttributionConnectionMode.h"
 #include "PositionAttribution/PositionAttributionServing.h"
 #include "PositionAttribution/PositionFiguresSource.h"
@@ -25,10 +27,10 @@ struct ResearchArtifactEnvelope;
 // It starts on the first exhibit of the preset resource (or the built-in manual request) without
 // asking the service anything; the resource is read when its state is first wanted. Evaluation
 // replays the exhibit whose request equals the one on screen when the service is not used, and
-// otherwise asks the service for the attribution and then the scenarios. Every service request
-// carries a generation: a reply is applied only while it is the newest of its kind, the endpoint is
-// the one it was sent to and the request it answers is still the one on screen. `isLoading` is set
-// while any request runs.
+// otherwise asks the service for the attribution and then the scenarios. A reply is applied only
+// while it is the newest of its kind, no snapshot was restored and no other endpoint chosen since
+// it was sent, and the request it answers is still the one on screen. `isLoading` is set while
+// any request runs.
 //
 // Every published property has a getter, a setter that emits `<name>Changed` only on a change,
 // and that signal. Main thread only; operations never fail to their callers (except
@@ -89,7 +91,11 @@ public:
     void setRateShiftBps(double value);
     bool isLoading() const { return m_runningRequests > 0; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    // Sets the error without details.
     void setErrorMessage(const std::optional<QString>& text);
+    // What lies behind the error, shown on request: the body of a failed reply that could not
+    // stand in the sentence. Empty for most errors; changes with errorMessageChanged.
+    const QString& errorDetails() const { return m_errorDetails; }
     const std::optional<QString>& statusBanner() const { return m_statusBanner; }
     void setStatusBanner(const std::optional<QString>& text);
     const QList<PositionResearchRecordExport>& savedRecords() const { return m_savedRecords; }
@@ -110,6 +116,10 @@ public:
     // A sentence for every stage while the shown report was computed for another request (an
     // edit or import the service has not computed): none while the report is the request's own.
     std::optional<QString> staleReportNotice() const;
+    // What the scenarios stage says while it has no scenario analysis: that the position has no
+    // complete anchor checkpoint, that snapshots keep no scenarios (after a restore), or that none
+    // was run yet, each with how to get one. None while there is an analysis.
+    std::optional<QString> scenarioPlaceholder() const;
 
     std::optional<MarketObservationCheckpoint> activeAnchorCheckpoint() const;
     QList<WaterfallComponent> activeWaterfall() const;
@@ -151,7 +161,10 @@ public:
     // The keys of a snapshot's summary metrics in the order the laboratory gives them.
     static QStringList snapshotMetricOrder();
     // Loads a snapshot of this laboratory whole, or nothing (false, with the reason in the error
-    // banner when it was this laboratory's but unreadable). The caller announces a restore.
+    // banner when it was this laboratory's but unreadable). Replies still on their way are
+    // dropped. Snapshots keep no scenario analysis: the restored position's own is shown when it
+    // is an exhibit's at the shocks on screen, else the scenarios stage says how to run one. The
+    // caller announces a restore.
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
 
 signals:
@@ -173,19 +186,35 @@ signals:
     void statusBannerChanged();
     void savedRecordsChanged();
     void serviceFailureChanged();
+    // An evaluation, preset, import or hydration replaced the position or report on display (a
+    // restore does not emit it).
+    void displayReplaced();
 
 private:
+    enum class Request
+    {
+        presets,
+        evaluation,
+        scenarios,
+        importing
+    };
     // What a service request brought: its value, or why there is none.
     template <typename T> struct Outcome
     {
         std::optional<T> value;
         QString failure;
+        QString failureDetails;
     };
-    // Runs one service request with the busy flag raised. Absent when the view model is gone or
-    // the endpoint changed meanwhile; `current()` tells whether the reply still answers the newest
-    // request of its kind.
+    // Runs one service request of `kind` with the busy flag raised. Absent when the view model is
+    // gone or the reply is no longer wanted: a newer request of its kind, another endpoint or a
+    // restore came since.
     template <typename T, typename Start>
-    QCoro::Task<std::optional<Outcome<T>>> runRequest(Start start);
+    QCoro::Task<std::optional<Outcome<T>>> runRequest(Request kind, Start start);
+    template <typename T> void showFailure(const Outcome<T>& outcome)
+    {
+        setError(outcome.failure, outcome.failureDetails);
+    }
+    void setError(const std::optional<QString>& text, const QString& details);
 
     // The report together with the request it was computed from and where it came from.
     void setReport(const std::optional<PositionEvolutionReport>& report,
@@ -200,6 +229,9 @@ private:
     void reapplyPreset(const QList<PresetExhibit>& previous);
     QList<PresetExhibit> readBundledPresets(std::optional<QString>& failure) const;
     const PresetExhibit* exhibitMatchingRequest() const;
+    // The scenario analysis of the exhibit whose position is on screen, while the shocks are its
+    // (all zero); none otherwise.
+    std::optional<ScenarioAnalysisReport> exhibitScenarios() const;
     std::optional<ScenarioAnalysisRequest> scenarioRequest() const;
     QUrl liveBaseURL() const;
     // An id of the form prefix + number + suffix that no leg (or checkpoint) uses yet.
@@ -245,35 +277,33 @@ private:
     double m_elapsedDays = 0;
     double m_rateShiftBps = 0;
     std::optional<QString> m_errorMessage;
+    QString m_errorDetails;
     std::optional<QString> m_statusBanner;
     QList<PositionResearchRecordExport> m_savedRecords;
 
     int m_runningRequests = 0;
-    quint64 m_endpointGeneration = 0;
-    quint64 m_evaluationGeneration = 0;
-    quint64 m_scenarioGeneration = 0;
-    quint64 m_presetGeneration = 0;
-    quint64 m_importGeneration = 0;
+    LatestReplies<Request> m_replies;
 };
 
 template <typename T, typename Start>
 QCoro::Task<std::optional<PositionWorkspaceViewModel::Outcome<T>>>
-PositionWorkspaceViewModel::runRequest(Start start)
+PositionWorkspaceViewModel::runRequest(Request kind, Start start)
 {
     QPointer<PositionWorkspaceViewModel> self(this);
-    const quint64 endpoint = m_endpointGeneration;
+    const auto ticket = m_replies.send(kind);
     beginRequest();
     Outcome<T> outcome;
     try {
         outcome.value = co_await start();
     } catch (const std::exception& error) {
         outcome.failure = failureText(error);
+        outcome.failureDetails = ConsoleError::detailsOf(error);
     }
     if (!self)
         co_return std::nullopt;
     endRequest();
-    if (endpoint != m_endpointGeneration)
-        co_return std::nullopt; // sent to an endpoint the user has since left
+    if (!m_replies.isCurrent(ticket))
+        co_return std::nullopt; // a newer request, another endpoint or a restore owns the screen
     setServiceFailure(outcome.value ? std::nullopt : std::optional(outcome.failure));
     co_return outcome;
 }

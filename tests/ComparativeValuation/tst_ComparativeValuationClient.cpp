@@ -171,9 +171,7 @@ private slots:
 
         QTest::newRow("299 is success") << exhibitReply(299) << QString();
         QTest::newRow("300 follows the error path even with a reply")
-            << exhibitReply(300)
-            << QStringLiteral("Server returned HTTP 300: ") +
-                   QString::fromUtf8(ComparativeFixtures::exhibitBytes());
+            << exhibitReply(300) << QStringLiteral("Server returned HTTP 300: Redirection");
         QTest::newRow("404 with the service's envelope")
             << Reply::json(404, QJsonObject{{QStringLiteral("error"), QStringLiteral("gone")}})
             << QStringLiteral("Server returned HTTP 404: gone");
@@ -193,7 +191,7 @@ private slots:
             << QStringLiteral("Server returned HTTP 500: Unexpected error");
         QTest::newRow("envelope whose code is not text")
             << Reply::text(409, R"({"error": "busy", "error_code": 7})", "application/json")
-            << QStringLiteral("Server returned HTTP 409: {\"error\": \"busy\", \"error_code\": 7}");
+            << QStringLiteral("Server returned HTTP 409: Conflict");
         QTest::newRow("200 without a required key")
             << Reply::text(200, R"({"artifact": {}})", "application/json")
             << QStringLiteral("Failed to decode server payload: Missing key \"artifact_type\" (at "
@@ -205,6 +203,53 @@ private slots:
             dropped.dropConnection = true;
             return dropped;
         }() << QStringLiteral("Network request failed: ");
+    }
+
+    // What cannot stand in a banner (a proxy's page, another service's JSON, a long or
+    // many-lined text) is said by the status's reason phrase, with the body behind the details;
+    // a short plain sentence stands as it is.
+    void bodiesThatAreNoSentenceGoBehindTheDetails_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("bodyIsDetails");
+        const QByteArray page =
+            "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n<center><h1>502 "
+            "Bad Gateway</h1></center>\r\n<hr><center>nginx</center>\r\n</body>\r\n</html>\r\n";
+        QTest::newRow("502 HTML page of a proxy")
+            << Reply::text(502, page, "text/html")
+            << QStringLiteral("Server returned HTTP 502: Bad Gateway") << true;
+        QTest::newRow("503 JSON that is not the service's error body")
+            << Reply::text(503, R"({"detail": "Service temporarily unavailable"})",
+                           "application/json")
+            << QStringLiteral("Server returned HTTP 503: Service Unavailable") << true;
+        QTest::newRow("500 text over many lines")
+            << Reply::text(500, "Traceback (most recent call last):\n  File \"app.py\"")
+            << QStringLiteral("Server returned HTTP 500: Internal Server Error") << true;
+        QTest::newRow("500 text longer than a sentence")
+            << Reply::text(500, QByteArray(201, 'x'))
+            << QStringLiteral("Server returned HTTP 500: Internal Server Error") << true;
+        QTest::newRow("500 short plain sentence")
+            << Reply::text(500, "upstream exploded")
+            << QStringLiteral("Server returned HTTP 500: upstream exploded") << false;
+    }
+
+    void bodiesThatAreNoSentenceGoBehindTheDetails()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(QString, description);
+        QFETCH(bool, bodyIsDetails);
+        for (const QString& path : {Client::capabilitiesPath, Client::valuationPath}) {
+            m_service.clearRoutes();
+            m_service.route(path == Client::capabilitiesPath ? "GET" : "POST", path, reply);
+            Client comparative = client();
+            const auto failure = path == Client::capabilitiesPath
+                                     ? failureOf(comparative.fetchCapabilities())
+                                     : failureOf(comparative.evaluate(samplePayload()));
+            QVERIFY(failure);
+            QCOMPARE(failure->description(), description);
+            QCOMPARE(failure->details(), bodyIsDetails ? QString::fromUtf8(reply.body) : QString());
+        }
     }
 
     void statusAndBodyMapOntoErrors()

@@ -978,6 +978,58 @@ private slots:
         QCOMPARE(model.currentResponse()->artifact.id(), saver.currentResponse()->artifact.id());
     }
 
+    // The offline label follows what a valuation holds, not the id or digests it claims: only
+    // the exhibit's own valuation, from either store, is the exhibit.
+    void onlyTheExhibitsOwnValuationIsOffline_data()
+    {
+        QTest::addColumn<Edit>("claimTheExhibit"); // edits the exhibit's response, digests kept
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("the exhibit") << Edit() << true;
+        QTest::newRow("the exhibit and three more engines") << Edit([](ViewModel& model) {
+            ComparativeValuationResponseDTO response = *model.currentResponse();
+            QList<EngineValuationDTO>& engines = response.artifact.result.engines;
+            for (EngineValuationDTO engine : QList<EngineValuationDTO>(engines)) {
+                engine.engineId += QStringLiteral("_extra");
+                engines.append(engine);
+            }
+            model.setCurrentResponse(response);
+        }) << false;
+        QTest::newRow("one engine's value other") << Edit([](ViewModel& model) {
+            ComparativeValuationResponseDTO response = *model.currentResponse();
+            response.artifact.result.engines[0].modelValue = 17.5;
+            model.setCurrentResponse(response);
+        }) << false;
+        QTest::newRow("another report") << Edit([](ViewModel& model) {
+            ComparativeValuationResponseDTO response = *model.currentResponse();
+            response.markdownReport = QStringLiteral("# Another report\n");
+            model.setCurrentResponse(response);
+        }) << false;
+    }
+
+    void onlyTheExhibitsOwnValuationIsOffline()
+    {
+        QFETCH(Edit, claimTheExhibit);
+        QFETCH(bool, offline);
+        SavedResearchStore vault(m_folder->filePath(QStringLiteral("vault")));
+        ViewModel saver(factory(), settings());
+        saver.loadOfflineReferenceExhibit();
+        if (claimTheExhibit)
+            claimTheExhibit(saver);
+        QCOMPARE(saver.currentResponse()->artifact.id(), exhibit().artifact.id());
+        saver.saveToConsoleLibrary(vault, {});
+
+        ViewModel fromLibrary(factory(), settings());
+        QVERIFY(fromLibrary.restoreFromConsoleArtifact(vault.artifacts().first()));
+        QCOMPARE(fromLibrary.isOfflineReferenceExhibit(), offline);
+        QCOMPARE(fromLibrary.currentResponse()->artifact.result.engines.size(),
+                 saver.currentResponse()->artifact.result.engines.size());
+
+        ViewModel fromTheList(factory(), settings());
+        fromTheList.loadOfflineReferenceExhibit(); // the exhibit on display before
+        fromTheList.restoreSavedArtifact(fromTheList.savedArtifacts().first());
+        QCOMPARE(fromTheList.isOfflineReferenceExhibit(), offline);
+    }
+
     void snapshotWithoutTheLatticeEngine()
     {
         SavedResearchStore vault(m_folder->filePath(QStringLiteral("vault")));

@@ -295,6 +295,66 @@ private slots:
         QVERIFY(bannerText(QStringLiteral("comparativeErrorBanner")).isEmpty());
     }
 
+    // Every visit is as calm as the first: the screen asks for the catalogue again each time it
+    // comes on screen, and a failure is the same one notice, in words, with the reply itself
+    // only behind "Show Details", never as an error over the exhibit.
+    void everyVisitIsAsCalmAsTheFirst_data()
+    {
+        QTest::addColumn<Reply>("catalogue");
+        QTest::addColumn<bool>("nothingListens");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("detail");
+        using ComparativeFixtures::offlineExhibitNotice;
+        const QByteArray json = R"({"detail": "Service temporarily unavailable"})";
+        QTest::newRow("nothing listens")
+            << Reply() << true << offlineExhibitNotice("cannot be reached")
+            << QStringLiteral("Network request failed: ");
+        QTest::newRow("503 with another service's JSON")
+            << Reply::text(503, json, "application/json") << false
+            << offlineExhibitNotice("is not available")
+            << QStringLiteral("Server returned HTTP 503: Service Unavailable\n\n") +
+                   QString::fromUtf8(json);
+        QTest::newRow("502 page of a proxy")
+            << Reply::text(502, proxyErrorPage(), "text/html") << false
+            << offlineExhibitNotice("is not available")
+            << QStringLiteral("Server returned HTTP 502: Bad Gateway\n\n") +
+                   QString::fromUtf8(proxyErrorPage());
+    }
+
+    void everyVisitIsAsCalmAsTheFirst()
+    {
+        QFETCH(Reply, catalogue);
+        QFETCH(bool, nothingListens);
+        QFETCH(QString, notice);
+        QFETCH(QString, detail);
+        m_service.route("GET", Client::capabilitiesPath, catalogue);
+        if (nothingListens)
+            model().setCustomBaseURLString(QStringLiteral("http://127.0.0.1:1"));
+        for (const int visit : {1, 2}) {
+            screen().resize(smallestScreen);
+            QTRY_COMPARE(bannerText(QStringLiteral("comparativeStatusBanner")), notice);
+            settle();
+            QVERIFY2(bannerText(QStringLiteral("comparativeErrorBanner")).isEmpty(),
+                     qPrintable(QStringLiteral("visit %1: %2")
+                                    .arg(visit)
+                                    .arg(bannerText(QStringLiteral("comparativeErrorBanner")))));
+            QVERIFY(model().isOfflineReferenceExhibit());
+            auto* banner = find<ConsoleBannerBar>(QStringLiteral("comparativeStatusBanner"));
+            QTest::mouseClick(
+                banner->findChild<QAbstractButton*>(QStringLiteral("bannerDetailsButton")),
+                Qt::LeftButton);
+            const QString shown =
+                banner->findChild<QTextEdit*>(QStringLiteral("bannerDetails"))->toPlainText();
+            QVERIFY2(nothingListens ? shown.startsWith(detail) : shown == detail,
+                     qPrintable(shown.left(200)));
+            // Another destination, then back: the notice the user dismissed must come back
+            // calm, not as an error.
+            model().setStatusMessage(std::nullopt);
+            m_screen.reset();
+        }
+        QCOMPARE(m_service.requestCount(Client::capabilitiesPath), nothingListens ? 0 : 2);
+    }
+
     void startUpLeavesWhatIsThereAlone_data()
     {
         QTest::addColumn<bool>("withCatalogue");
@@ -474,8 +534,8 @@ private slots:
         QTRY_VERIFY(!bannerText(QStringLiteral("comparativeErrorBanner")).isEmpty());
         settle();
         auto* banner = find<ConsoleBannerBar>(QStringLiteral("comparativeErrorBanner"));
-        QCOMPARE(banner->text(),
-                 QStringLiteral("Server returned HTTP 502: ") + QString::fromUtf8(page));
+        // The banner names the failure; the page's markup is only behind "Show Details".
+        QCOMPARE(banner->text(), QStringLiteral("Server returned HTTP 502: Bad Gateway"));
         const int lineSpacing =
             QFontMetrics(banner->findChild<ConsoleTextLabel*>(QStringLiteral("bannerText"))->font())
                 .lineSpacing();
@@ -497,7 +557,7 @@ private slots:
         settle();
         auto* details = banner->findChild<QTextEdit*>(QStringLiteral("bannerDetails"));
         QVERIFY(details->isVisible());
-        QCOMPARE(details->toPlainText(), banner->text());
+        QCOMPARE(details->toPlainText(), QString::fromUtf8(page));
         QVERIFY2(details->height() <= 200, qPrintable(QString::number(details->height())));
         QVERIFY(details->verticalScrollBar()->maximum() > 0);
         QVERIFY2(uncovered() >= 150,

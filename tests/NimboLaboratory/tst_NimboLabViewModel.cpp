@@ -21,6 +21,7 @@ using namespace Qt::Literals::StringLiterals;
 using Reply = FakeResearchService::Reply;
 using ViewModelEdit = std::function<void(NimboLabViewModel&)>;
 Q_DECLARE_METATYPE(ViewModelEdit)
+Q_DECLARE_METATYPE(NimboExportFormat)
 
 namespace {
 
@@ -92,6 +93,8 @@ private slots:
     void damagedOrForeignSnapshotsChangeNothing_data();
     void damagedOrForeignSnapshotsChangeNothing();
     void exportsThroughTheFilePanel();
+    void everyExportHoldsTheHorizonItsNameSays_data();
+    void everyExportHoldsTheHorizonItsNameSays();
     void exportsReplaceALinkNotItsTarget_data();
     void exportsReplaceALinkNotItsTarget();
     void digestCopy();
@@ -721,7 +724,7 @@ void tst_NimboLabViewModel::exportsThroughTheFilePanel()
     QCOMPARE(spy.selectedHorizonSessions, 21);
     auto model = makeViewModel(spy);
     model->setFilePanelPresenter(panels);
-    model->setSelectedHorizon(5); // the files follow the horizon on screen
+    model->setSelectedHorizon(5); // the brief follows the horizon on screen
 
     panels->saveAnswer = folder.filePath(u"brief.md"_s);
     model->presentSaveExportPanel(NimboExportFormat::markdown);
@@ -739,9 +742,10 @@ void tst_NimboLabViewModel::exportsThroughTheFilePanel()
     QCOMPARE(model->statusBanner(),
              std::optional<QString>(u"Saved reproducible MD artifact to brief.md."_s));
 
+    // The JSON is the analysis as computed, and is named for its own horizon.
     panels->saveAnswer = folder.filePath(u"analysis.json"_s);
     model->presentSaveExportPanel(NimboExportFormat::json);
-    QCOMPARE(panels->suggestedNames.last(), u"nimbo-forecast-lab-spy-5d.json"_s);
+    QCOMPARE(panels->suggestedNames.last(), u"nimbo-forecast-lab-spy-21d.json"_s);
     QFile json(*panels->saveAnswer);
     QVERIFY(json.open(QIODevice::ReadOnly));
     QCOMPARE(NimboLabAnalysis::decode(json.readAll()), model->analysis());
@@ -750,7 +754,7 @@ void tst_NimboLabViewModel::exportsThroughTheFilePanel()
     model->setStatusBanner(std::nullopt);
     panels->saveAnswer.reset();
     model->presentSaveExportPanel(NimboExportFormat::csv);
-    QCOMPARE(panels->suggestedNames.last(), u"nimbo-forecast-lab-spy-5d.csv"_s);
+    QCOMPARE(panels->suggestedNames.last(), u"nimbo-forecast-lab-spy-21d.csv"_s);
     QVERIFY(!model->statusBanner() && !model->errorBanner());
 
     // A folder that does not exist: the failure is told.
@@ -767,6 +771,65 @@ void tst_NimboLabViewModel::exportsThroughTheFilePanel()
     panels->saveAnswer.reset();
     named->presentSaveExportPanel(NimboExportFormat::json);
     QCOMPARE(panels->suggestedNames.last(), u"nimbo-forecast-lab-spyx-21d.json"_s);
+}
+
+// A file's name and its content name the same horizon, whatever the picker says: the horizon is
+// read back from each file, not from the code that named it.
+void tst_NimboLabViewModel::everyExportHoldsTheHorizonItsNameSays_data()
+{
+    QTest::addColumn<NimboExportFormat>("format");
+    QTest::addColumn<qint64>("analysisHorizon");
+    QTest::addColumn<qint64>("horizonOnScreen");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("brief, picker moved to 5")
+        << NimboExportFormat::markdown << 21ll << 5ll << u"nimbo-forecast-lab-goog-5d.md"_s;
+    QTest::newRow("brief at the analysis's horizon")
+        << NimboExportFormat::markdown << 21ll << 21ll << u"nimbo-forecast-lab-goog-21d.md"_s;
+    QTest::newRow("JSON, picker moved to 5")
+        << NimboExportFormat::json << 21ll << 5ll << u"nimbo-forecast-lab-goog-21d.json"_s;
+    QTest::newRow("JSON of a 5-session analysis, picker at 21")
+        << NimboExportFormat::json << 5ll << 21ll << u"nimbo-forecast-lab-goog-5d.json"_s;
+    QTest::newRow("CSV, picker moved to 5")
+        << NimboExportFormat::csv << 21ll << 5ll << u"nimbo-forecast-lab-goog-21d.csv"_s;
+    QTest::newRow("CSV of a 5-session analysis, picker at 1")
+        << NimboExportFormat::csv << 5ll << 1ll << u"nimbo-forecast-lab-goog-21d.csv"_s;
+}
+
+void tst_NimboLabViewModel::everyExportHoldsTheHorizonItsNameSays()
+{
+    QFETCH(NimboExportFormat, format);
+    QFETCH(qint64, analysisHorizon);
+    QFETCH(qint64, horizonOnScreen);
+    QFETCH(QString, fileName);
+    NimboLabAnalysisResponse goog = fixture(NimboLabFixtures::goog148Resource);
+    goog.selectedHorizonSessions = analysisHorizon;
+    auto model = makeViewModel(goog);
+    model->setSelectedHorizon(horizonOnScreen);
+
+    QCOMPARE(model->exportFileName(format), fileName);
+    const QRegularExpressionMatch named =
+        QRegularExpression(u"-(\\d+)d\\.[a-z]+$"_s).match(fileName);
+    QVERIFY(named.hasMatch());
+    const QString horizon = named.captured(1);
+    const QString text = QString::fromUtf8(model->exportData(format));
+    switch (format) {
+    case NimboExportFormat::markdown:
+        QVERIFY(text.contains(u"## Active Forecast ("_s + horizon + u"-Session Horizon)"_s));
+        QVERIFY(text.contains(u"(`H = "_s + horizon + u"`)"_s));
+        break;
+    case NimboExportFormat::json:
+        QCOMPARE(QString::number(NimboLabAnalysis::decode(text.toUtf8()).selectedHorizonSessions),
+                 horizon);
+        break;
+    case NimboExportFormat::csv: {
+        QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(lines.size() > 1);
+        QVERIFY2(lines.takeFirst().endsWith(u",horizon_sessions"_s), "the column says which");
+        for (const QString& line : lines)
+            QVERIFY2(line.endsWith(u',' + horizon), qPrintable(line));
+        break;
+    }
+    }
 }
 
 void tst_NimboLabViewModel::exportsReplaceALinkNotItsTarget_data()

@@ -31,12 +31,15 @@ Reply jsonReply(const QByteArray& body)
     return Reply::text(200, body, "application/json");
 }
 
+// The failure's sentence, and what lies behind it (its details) after a marker line.
 template <typename T> QString failureOf(QCoro::Task<T>&& task)
 {
     try {
         await(std::move(task));
     } catch (const ConsoleError& error) {
-        return error.description();
+        return error.details().isEmpty()
+                   ? error.description()
+                   : error.description() + QStringLiteral("\n--- details ---\n") + error.details();
     }
     return QStringLiteral("(no failure)");
 }
@@ -253,9 +256,14 @@ private slots:
             << "Server returned HTTP 404: Unknown position";
         QTest::newRow("500 with an empty body")
             << Reply::text(500, QByteArray()) << "Server returned HTTP 500: ";
+        // JSON or a page of markup is no sentence for a banner: the phrase, the body behind it.
         QTest::newRow("503 whose error is a number")
             << Reply::json(503, QJsonObject{{QStringLiteral("error"), 5}})
-            << "Server returned HTTP 503: {\"error\":5}";
+            << "Server returned HTTP 503: service unavailable\n--- details ---\n{\"error\":5}";
+        QTest::newRow("502 HTML page of a proxy")
+            << Reply::text(502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html")
+            << "Server returned HTTP 502: bad gateway\n--- details ---\n<html><body><h1>502 Bad "
+               "Gateway</h1></body></html>";
         QTest::newRow("502 with a body that is not UTF-8")
             << Reply::text(502, QByteArray("\xff\xfe\xfd"))
             << "Server returned HTTP 502: bad gateway";

@@ -1133,7 +1133,8 @@ private slots:
         QVERIFY(fresh->restoreFromConsoleArtifact(envelope));
         QCOMPARE(fresh->request(), straddleWithLegVolatilities().request);
         QCOMPARE(fresh->report(), std::optional(straddleWithLegVolatilities().report));
-        QVERIFY(!fresh->scenarioReport()); // it belonged to the previous position
+        // Not the previous position's: the restored exhibit's own, at its shocks.
+        QCOMPARE(fresh->scenarioReport(), straddleWithLegVolatilities().scenarioReport);
         QVERIFY(!fresh->selectedLegId());
         // The console's notice announces the restore; the laboratory adds no banner of its own
         // and drops the status of what was on screen before.
@@ -1142,6 +1143,76 @@ private slots:
         // Timestamps kept to the millisecond: still the exhibit, replayed offline.
         await(fresh->evaluatePosition());
         QCOMPARE(fresh->scenarioReport(), straddleWithLegVolatilities().scenarioReport);
+    }
+
+    // A snapshot keeps no scenario analysis. The restored position shows the exhibit's own when
+    // it is an exhibit at the exhibit's shocks; otherwise the stage says that snapshots keep none
+    // and how to run one. The anchor sentence stays for a position without a complete anchor.
+    // Nothing is sent.
+    void restoredPositionSaysWhereItsScenariosAre_data()
+    {
+        QTest::addColumn<QString>("position"); // "exhibit", "edited" (no exhibit's), "anchorless"
+        QTest::addColumn<double>("spotShock");
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<bool>("showsExhibitScenarios");
+        QTest::addColumn<QString>("placeholder");
+        const QString exhibit = QStringLiteral("exhibit");
+        const QString edited = QStringLiteral("edited");
+        const QString notKept = QStringLiteral("Scenario analyses are not kept in research "
+                                               "snapshots. ");
+        const QString runLive = QStringLiteral("Choose Recompute under Presets & Shocks, or move "
+                                               "a shock, to run one.");
+        QTest::newRow("exhibit at rest, offline") << exhibit << 0.0 << false << true << QString();
+        QTest::newRow("exhibit at rest, live") << exhibit << 0.0 << true << true << QString();
+        QTest::newRow("exhibit with a shock moved, live")
+            << exhibit << 5.0 << true << false << notKept + runLive;
+        QTest::newRow("exhibit with a shock moved, offline")
+            << exhibit << 5.0 << false << false
+            << notKept + QStringLiteral("Choose Recompute under Presets & Shocks to show the "
+                                        "exhibit's own.");
+        QTest::newRow("edited position, live")
+            << edited << 0.0 << true << false << notKept + runLive;
+        QTest::newRow("edited position, offline")
+            << edited << 0.0 << false << false
+            << notKept + QStringLiteral("Running one needs the research service: set its URL with "
+                                        "the source button in the header, then choose Recompute "
+                                        "under Presets & Shocks.");
+        QTest::newRow("no complete anchor")
+            << QStringLiteral("anchorless") << 0.0 << true << false
+            << QStringLiteral("Scenario analysis requires at least one complete anchor checkpoint "
+                              "(spot, volatility, rate, and dividend yield).");
+    }
+
+    void restoredPositionSaysWhereItsScenariosAre()
+    {
+        QFETCH(QString, position);
+        QFETCH(double, spotShock);
+        QFETCH(bool, live);
+        QFETCH(bool, showsExhibitScenarios);
+        QFETCH(QString, placeholder);
+        const PresetExhibit& saved = straddleWithLegVolatilities();
+        PositionEvolutionRequest request = saved.request;
+        if (position != QLatin1String("exhibit"))
+            request.position.strategyLabel += QStringLiteral(" (edited)");
+        if (position == QLatin1String("anchorless"))
+            for (MarketObservationCheckpoint& checkpoint : request.checkpoints)
+                checkpoint.riskFreeRate.reset();
+        const auto envelope = ResearchArtifactEnvelope::make(
+            PositionWorkspaceViewModel::laboratoryId, ConsoleDestination::positionAttribution,
+            QStringLiteral("t"), QStringLiteral("s"),
+            QString::fromUtf8(AttributionDateCodec::encodePretty(request)),
+            QString::fromUtf8(AttributionDateCodec::encodePretty(saved.report)), {});
+
+        const auto lab = live ? make() : makeOffline();
+        lab->selectPreset(observedSpread().presetId); // another position's scenarios on screen
+        lab->setSpotShockPct(spotShock);
+        const qsizetype sent = m_service.requests().size();
+        QVERIFY(lab->restoreFromConsoleArtifact(envelope));
+        QCOMPARE(lab->scenarioReport(), showsExhibitScenarios
+                                            ? saved.scenarioReport
+                                            : std::optional<ScenarioAnalysisReport>());
+        QCOMPARE(lab->scenarioPlaceholder().value_or(QString()), placeholder);
+        QCOMPARE(m_service.requests().size(), sent);
     }
 
     void aSnapshotSealsTheComputedPair()

@@ -146,14 +146,7 @@ void ComparativeValuationWorkspaceView::showEvent(QShowEvent* event)
 
 QCoro::Task<> ComparativeValuationWorkspaceView::runStartUpTask()
 {
-    const QPointer<ComparativeValuationWorkspaceView> self(this);
-    if (!m_viewModel.capabilities()) {
-        co_await m_viewModel.loadCapabilities();
-        if (!self)
-            co_return; // the screen went away: its task ends with it
-    }
-    if (!m_viewModel.currentResponse())
-        m_viewModel.loadOfflineReferenceExhibit();
+    return m_viewModel.fillOnArrival();
 }
 
 void ComparativeValuationWorkspaceView::onRunShortcut()
@@ -233,6 +226,7 @@ void ComparativeValuationWorkspaceView::showBanners()
 {
     const std::optional<QString> error = m_viewModel.displayedError();
     m_errorBanner->setText(error.value_or(QString()));
+    m_errorBanner->setDetails(m_viewModel.displayedErrorDetails());
     m_errorBanner->setVisible(error.has_value());
     const std::optional<QString>& status = m_viewModel.statusMessage();
     m_statusBanner->setText(status.value_or(QString()));

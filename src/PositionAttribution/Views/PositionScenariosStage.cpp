@@ -74,6 +74,13 @@ PositionScenariosStage::PositionScenariosStage(PositionWorkspaceViewModel& viewM
     m_column->setSpacing(18);
     connect(&m_viewModel, &PositionWorkspaceViewModel::scenarioReportChanged, this,
             &PositionScenariosStage::refresh);
+    // Without an analysis the words depend on the position and where its report came from.
+    for (const auto signal :
+         {&PositionWorkspaceViewModel::requestChanged, &PositionWorkspaceViewModel::reportChanged})
+        connect(&m_viewModel, signal, this, [this] {
+            if (!m_viewModel.scenarioReport())
+                refresh();
+        });
     refresh();
 }
 
@@ -90,10 +97,10 @@ void PositionScenariosStage::refresh()
         m_curves = nullptr;
         auto* card = new PositionCardFrame(this);
         card->setObjectName(QStringLiteral("scenarioPlaceholderCard"));
-        card->contentLayout()->addWidget(
-            text(QStringLiteral("Scenario analysis requires at least one complete anchor "
-                                "checkpoint (spot, volatility, rate, and dividend yield)."),
-                 ConsoleFont::body(), ConsoleTheme::secondaryInk(), card, 0));
+        auto* placeholder = text(m_viewModel.scenarioPlaceholder().value_or(QString()),
+                                 ConsoleFont::body(), ConsoleTheme::secondaryInk(), card, 0);
+        placeholder->setObjectName(QStringLiteral("scenarioPlaceholderText"));
+        card->contentLayout()->addWidget(placeholder);
         m_column->addWidget(card);
         return;
     }

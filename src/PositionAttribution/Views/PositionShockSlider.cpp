@@ -49,7 +49,13 @@ PositionShockSlider::PositionShockSlider(const QString& title, double minimum, d
         if (!m_slider->isSliderDown())
             emit editingFinished(); // a drag ends only when the thumb is released
     });
-    connect(m_slider, &QSlider::sliderReleased, this, &PositionShockSlider::editingFinished);
+    // A press that leaves the thumb where it was (a click on the thumb, a drag back to the start)
+    // asks for nothing: one value, one request.
+    connect(m_slider, &QSlider::sliderPressed, this, [this] { m_valueAtPress = m_value; });
+    connect(m_slider, &QSlider::sliderReleased, this, [this] {
+        if (m_value != m_valueAtPress)
+            emit editingFinished();
+    });
     showValue();
 }
 

@@ -8,8 +8,9 @@ class QSlider;
 
 // One shock slider: the title and the value text over a slider that moves in fixed steps over a
 // closed range. Dragging reports every step (`edited`) and the end of the drag
-// (`editingFinished`); a wheel notch, a key or a click on the track is one edit that also ends at
-// once. A value set by the program moves the thumb without reporting anything.
+// (`editingFinished`) when it left the thumb elsewhere than it was pressed; a wheel notch, a key or
+// a click on the track is one edit that also ends at once. A value set by the program moves the
+// thumb without reporting anything.
 class PositionShockSlider : public QWidget
 {
     Q_OBJECT
@@ -36,6 +37,7 @@ private:
     double m_minimum;
     double m_step;
     double m_value = 0;
+    double m_valueAtPress = 0;
     Formatter m_formatter;
     ConsoleTextLabel* m_valueText;
     QSlider* m_slider;

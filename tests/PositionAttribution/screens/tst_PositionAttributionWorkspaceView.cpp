@@ -367,6 +367,40 @@ private slots:
         QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 4);
     }
 
+    // One request per slider value: a press that leaves the thumb where it was asks for nothing
+    // again (the service already has that value's scenarios).
+    void oneRequestPerSliderValue_data()
+    {
+        QTest::addColumn<QList<int>>("moves"); // pointer offsets while the thumb is held
+        QTest::addColumn<int>("requests");
+        QTest::newRow("a click on the thumb") << QList<int>{} << 0;
+        QTest::newRow("a drag back to where it was") << QList<int>{20, 40, 0} << 0;
+        QTest::newRow("a drag to another value") << QList<int>{20, 40} << 1;
+    }
+
+    void oneRequestPerSliderValue()
+    {
+        QFETCH(QList<int>, moves);
+        QFETCH(int, requests);
+        auto harness = live();
+        routeScenarios();
+        harness->show();
+        harness->selectTab(LabTab::controls);
+        QSlider* slider =
+            harness->find<PositionShockSlider>(QStringLiteral("spotShockSlider"))->slider();
+        const QPoint start = handleOf(slider).center();
+        QPoint at = start;
+        sendMouse(slider, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        QVERIFY(slider->isSliderDown());
+        for (const int dx : moves) {
+            at = start + QPoint(dx, 0);
+            sendMouse(slider, QEvent::MouseMove, at, Qt::LeftButton);
+        }
+        sendMouse(slider, QEvent::MouseButtonRelease, at, Qt::NoButton);
+        QTest::qWait(PositionWorkspaceViewModel::scenarioDebounceMilliseconds + 200);
+        QCOMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), requests);
+    }
+
     // Whatever moves the thumb, the value text and the shock the service receives are the
     // thumb's value. Inputs: "w+"/"w-" one wheel notch up/down (three lines of 0.5 each), key
     // names for presses. The wheel once moved the thumb alone, and the next arrow press then
