@@ -5,6 +5,7 @@
 #include "Architecture/Laboratory.h"
 
 #include <QList>
+#include <QStringList>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -98,6 +99,10 @@ public:
     void openModeler(const std::optional<ModelerInputs>& inputs,
                      const std::optional<ModelerPerspective>& perspective,
                      const std::optional<QString>& prompt, bool spotAwaitsEntry = false);
+    // What the window says of the structure just handed to the modeler: the notes and the
+    // request for a spot in one notice. The request leaves the notice once the modeler has a
+    // spot the user gave (typed, or a scenario of its own chosen).
+    void tellHandoff(const QStringList& notes, const std::optional<QString>& spotRequest);
 
 signals:
     void activeDestinationChanged();
@@ -114,9 +119,13 @@ private:
     void registerLaboratories(const QList<LaboratoryRegistration>& registrations,
                               const LaboratoryContext& context);
     const RegisteredLaboratory* registered(ConsoleDestination destination) const;
+    void onModelerSpotGiven();
 
     ConsoleDestination m_activeDestination = ConsoleDestination::intelligence;
     std::optional<QString> m_notice;
+    // The notice that asks for a handed structure's spot, and what stays of it once given.
+    std::optional<QString> m_spotRequestNotice;
+    std::optional<QString> m_noticeOnceSpotGiven;
     HttpTransport* m_transport;
     std::shared_ptr<BrowserLauncher> m_browser;
     std::unique_ptr<ConsoleIdentityStore> m_identityStore;

@@ -46,10 +46,9 @@ constexpr char afterTurnsProperty[] = "afterTurnCount";
 
 IntelligenceTranscriptStage::IntelligenceTranscriptStage(NativeIntelligenceViewModel& viewModel,
                                                          IntelligenceOpenModeler onOpenModeler,
-                                                         IntelligenceNotice onNotice,
                                                          QWidget* parent)
     : QWidget(parent), m_viewModel(viewModel), m_onOpenModeler(std::move(onOpenModeler)),
-      m_onNotice(std::move(onNotice)), m_scrollArea(new QScrollArea(this)),
+      m_scrollArea(new QScrollArea(this)),
       m_composer(new IntelligenceComposerBar(viewModel, this))
 {
     setObjectName(QStringLiteral("transcriptStage"));
@@ -163,7 +162,7 @@ void IntelligenceTranscriptStage::syncTurns()
     for (qsizetype i = 0; i < turns.size(); ++i) {
         if (i < m_cards.size() && m_cards[i]->turnId() == turns[i].id)
             continue;
-        auto* card = new IntelligenceTurnCard(turns[i], m_viewModel, m_onOpenModeler, m_onNotice,
+        auto* card = new IntelligenceTurnCard(turns[i], m_viewModel, m_onOpenModeler,
                                               m_column->parentWidget());
         m_column->insertWidget(0, card); // arrange() gives it its place
         m_cards.insert(i, card);
@@ -245,6 +244,28 @@ void IntelligenceTranscriptStage::arrange()
         m_column->removeWidget(widget);
     for (qsizetype i = 0; i < order.size(); ++i)
         m_column->insertWidget(int(i), order[i]);
+    orderFocusChain();
+}
+
+void IntelligenceTranscriptStage::orderFocusChain()
+{
+    const auto tabStopsIn = [](QWidget* container, QList<QWidget*>& stops) {
+        // Children are made top to bottom, so their order is the order they read in.
+        for (QWidget* widget : container->findChildren<QWidget*>())
+            if (widget->focusPolicy() & Qt::TabFocus)
+                stops.append(widget);
+    };
+    QList<QWidget*> stops;
+    for (int i = 0; i < m_column->count(); ++i)
+        if (QWidget* widget = m_column->itemAt(i)->widget())
+            tabStopsIn(widget, stops);
+    tabStopsIn(m_composer, stops);
+    QWidget* previous = m_scrollArea->focusPolicy() & Qt::TabFocus ? m_scrollArea : nullptr;
+    for (QWidget* stop : std::as_const(stops)) {
+        if (previous)
+            QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
 }
 
 void IntelligenceTranscriptStage::showPending()

@@ -13,6 +13,7 @@
 #include "Intelligence/Views/IntelligenceMarkdownView.h"
 #include "Intelligence/Views/IntelligenceRichText.h"
 #include "Intelligence/Views/IntelligenceSidewaysScroller.h"
+#include "Intelligence/Views/IntelligenceTranscriptMemory.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -36,10 +37,9 @@ constexpr int followupSpacing = 8;
 
 IntelligenceTurnCard::IntelligenceTurnCard(const IntelligenceTurn& turn,
                                            NativeIntelligenceViewModel& viewModel,
-                                           IntelligenceOpenModeler onOpenModeler,
-                                           IntelligenceNotice onNotice, QWidget* parent)
+                                           IntelligenceOpenModeler onOpenModeler, QWidget* parent)
     : QWidget(parent), m_turn(turn), m_viewModel(viewModel),
-      m_onOpenModeler(std::move(onOpenModeler)), m_onNotice(std::move(onNotice))
+      m_onOpenModeler(std::move(onOpenModeler))
 {
     setObjectName(QStringLiteral("intelligenceTurnCard"));
     const IntelligenceResponse& r = m_turn.response;
@@ -59,7 +59,8 @@ IntelligenceTurnCard::IntelligenceTurnCard(const IntelligenceTurn& turn,
     answer->setSpacing(contentSpacing);
     if (!r.unreadableParts.isEmpty())
         answer->addWidget(buildUnreadableParts(r, content));
-    answer->addWidget(new IntelligenceMarkdownView(r.narrative, content));
+    answer->addWidget(new IntelligenceMarkdownView(
+        IntelligenceTranscriptMemory::of(m_viewModel).answerLayout(m_turn), content));
     if (r.scenarioDiff)
         answer->addWidget(buildScenarioDelta(*r.scenarioDiff, content));
     if (r.visualization)
@@ -224,16 +225,15 @@ void IntelligenceTurnCard::openHandoff()
     const IntelligenceModelerHandoff handoff = *m_turn.response.modelerHandoff;
     const ModelerInputs inputs = handoff.modelerInputs();
     const IntelligenceOpenModeler open = m_onOpenModeler;
-    QStringList notices;
+    IntelligenceHandoffNotice notice;
     if (!handoff.namesKnownStructure())
-        notices.append(IntelligenceTexts::unknownStructureNotice(handoff.strategy));
-    if (handoff.needsSpot)
-        notices.append(IntelligenceTexts::missingSpotNotice(
-            handoff.symbol ? handoff.symbol : m_turn.response.symbol, inputs.underlying));
-    const IntelligenceNotice notify = m_onNotice;
+        notice.notes.append(IntelligenceTexts::unknownStructureNotice(handoff.strategy));
+    // A hand-off never carries a spot: its underlying stands at the middle of its strikes until
+    // the user types the price, whatever its "needs_spot" says.
+    notice.spotRequest = IntelligenceTexts::missingSpotNotice(
+        handoff.symbol ? handoff.symbol : m_turn.response.symbol, inputs.underlying);
     if (open)
-        open(inputs, ModelerPerspective::time, handoff.illustrativePrompt, handoff.needsSpot);
-    tell(notify, notices);
+        open(inputs, ModelerPerspective::time, handoff.illustrativePrompt, notice);
 }
 
 void IntelligenceTurnCard::openExhibit()
@@ -242,25 +242,15 @@ void IntelligenceTurnCard::openExhibit()
     const ModelerInputs inputs = r.visualization->inputs;
     const ModelerPerspective perspective = r.visualization->perspective;
     const QString question = m_turn.question;
-    const bool spotMissing = r.assumedSpot.has_value();
     const IntelligenceOpenModeler open = m_onOpenModeler;
-    QStringList notices;
+    IntelligenceHandoffNotice notice;
     if (r.unknownStructure)
-        notices.append(IntelligenceTexts::unknownStructureNotice(r.unknownStructure->strategy));
-    if (spotMissing)
-        notices.append(IntelligenceTexts::missingSpotNotice(
+        notice.notes.append(
+            IntelligenceTexts::unknownStructureNotice(r.unknownStructure->strategy));
+    if (r.assumedSpot)
+        notice.spotRequest = IntelligenceTexts::missingSpotNotice(
             r.modelerHandoff && r.modelerHandoff->symbol ? r.modelerHandoff->symbol : r.symbol,
-            *r.assumedSpot));
-    const IntelligenceNotice notify = m_onNotice;
+            *r.assumedSpot);
     if (open)
-        open(inputs, perspective, question, spotMissing);
-    tell(notify, notices);
-}
-
-// After the hand-off, which starts the window's notice afresh and takes this card off screen:
-// hence a copy of the callback and a static function.
-void IntelligenceTurnCard::tell(const IntelligenceNotice& notify, const QStringList& notices)
-{
-    if (!notices.isEmpty() && notify)
-        notify(notices.join(u' '));
+        open(inputs, perspective, question, notice);
 }

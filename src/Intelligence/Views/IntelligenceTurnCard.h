@@ -20,8 +20,7 @@ class IntelligenceTurnCard : public QWidget
 
 public:
     IntelligenceTurnCard(const IntelligenceTurn& turn, NativeIntelligenceViewModel& viewModel,
-                         IntelligenceOpenModeler onOpenModeler, IntelligenceNotice onNotice,
-                         QWidget* parent = nullptr);
+                         IntelligenceOpenModeler onOpenModeler, QWidget* parent = nullptr);
 
     const QUuid& turnId() const { return m_turn.id; }
     QList<QPushButton*> followupButtons() const { return m_followups; }
@@ -38,13 +37,10 @@ private:
     QWidget* buildFollowups(QWidget* parent);
     void openHandoff();
     void openExhibit();
-    // One console notice for everything the user should know about the hand-off.
-    static void tell(const IntelligenceNotice& notify, const QStringList& notices);
     void showBusy();
 
     IntelligenceTurn m_turn;
     NativeIntelligenceViewModel& m_viewModel;
     IntelligenceOpenModeler m_onOpenModeler;
-    IntelligenceNotice m_onNotice;
     QList<QPushButton*> m_followups;
 };
