@@ -301,12 +301,14 @@ bool IntelligenceMarkdownLayout::measureOnly(int index)
     return entry.height != before;
 }
 
-bool IntelligenceMarkdownLayout::buildSome(const QElapsedTimer& clock, qint64 milliseconds)
+bool IntelligenceMarkdownLayout::buildSome(const QElapsedTimer& clock, qint64 milliseconds,
+                                           int untilHeight)
 {
     if (!m_read || m_width <= 0)
         return false;
     const int first = m_built;
-    while (m_built < entryCount() && (m_built == first || clock.elapsed() < milliseconds)) {
+    while (m_built < entryCount() &&
+           (m_built == first || (clock.elapsed() < milliseconds && height() < untilHeight))) {
         m_entries[m_built].exact = false; // not built yet: no estimate to count
         measureOnly(m_built);
         ++m_built;

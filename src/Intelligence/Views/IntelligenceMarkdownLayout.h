@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 
+#include <limits>
 #include <memory>
 
 class IntelligenceMarkdownTableModel;
@@ -77,8 +78,10 @@ public:
     // The first built entry whose bottom lies below y.
     int entryAt(int y) const;
 
-    // Lays out further entries until the time is spent; gives whether any was added.
-    bool buildSome(const QElapsedTimer& clock, qint64 milliseconds);
+    // Lays out further entries until the time is spent, or the height reached when one is
+    // given; gives whether any was added.
+    bool buildSome(const QElapsedTimer& clock, qint64 milliseconds,
+                   int untilHeight = std::numeric_limits<int>::max());
     // Measures estimated entries again until the time is spent; gives how far the entries below
     // `anchor` (the top of what the user sees) moved.
     int refineSome(const QElapsedTimer& clock, qint64 milliseconds, int anchor);

@@ -37,9 +37,10 @@ constexpr int blockSpacing = 11;
 constexpr qreal plateCornerRadius = 7;
 constexpr int noteInset = 12;
 constexpr int noteSpacing = 5;
-// What is laid out in one slice between the window's events, and for the first frame.
+// What is laid out in one slice between the window's events, and for the first frame: about a
+// tall window's worth.
 constexpr qint64 sliceMilliseconds = 8;
-constexpr qint64 firstScreenMilliseconds = 12;
+constexpr int firstScreenHeight = 1600;
 // A wrapped answer asks for this many average characters per line.
 constexpr int preferredCharactersPerLine = 72;
 constexpr int narrowestWidth = 60;
@@ -173,7 +174,7 @@ int IntelligenceMarkdownView::heightForWidth(int width) const
         m_layout->setWidth(width);
         QElapsedTimer clock;
         clock.start();
-        m_layout->buildSome(clock, firstScreenMilliseconds);
+        m_layout->buildSome(clock, sliceMilliseconds, firstScreenHeight);
     }
     return note + m_layout->estimatedHeight(width);
 }
@@ -217,12 +218,20 @@ void IntelligenceMarkdownView::workOnce()
     QElapsedTimer clock;
     clock.start();
     if (!m_layout->isComplete()) {
-        if (m_layout->buildSome(clock, sliceMilliseconds))
-            grow();
+        const int before = m_layout->height();
+        if (m_layout->buildSome(clock, sliceMilliseconds)) {
+            // Only what was added is drawn anew, and only where it shows.
+            updateGeometry();
+            showTablesInView();
+            update(QRect(0, contentTop() + before, width(), m_layout->height() - before));
+        }
     } else if (m_layout->hasEstimates()) {
         const int anchor = visibleRegion().boundingRect().top() - contentTop();
         const int shift = m_layout->refineSome(clock, sliceMilliseconds, std::max(0, anchor));
-        grow();
+        // What is in view was measured when it was drawn: only the places below and above it
+        // change, and the window draws what moves.
+        updateGeometry();
+        placeTables();
         keepInView(shift);
     }
     if (m_layout->isComplete() && !m_announcedComplete) {
@@ -319,6 +328,15 @@ void IntelligenceMarkdownView::showTablesInView()
         plate->setGeometry(rect);
         plate->show();
         m_tables.insert(i, plate);
+        // Tab meets the table where it stands in the answer, after those above it.
+        QWidget* previous = this;
+        int nearest = -1;
+        for (auto above = m_tables.cbegin(); above != m_tables.cend(); ++above)
+            if (above.key() < i && above.key() > nearest && *above) {
+                nearest = above.key();
+                previous = (*above)->findChild<IntelligenceSidewaysScroller*>();
+            }
+        QWidget::setTabOrder(previous, scroller);
     }
 }
 

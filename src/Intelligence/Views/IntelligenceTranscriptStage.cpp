@@ -67,8 +67,6 @@ IntelligenceTranscriptStage::IntelligenceTranscriptStage(NativeIntelligenceViewM
     m_column = new QVBoxLayout(column);
     m_column->setContentsMargins(columnInset, columnInset, columnInset, columnInset);
     m_column->setSpacing(columnSpacing);
-    m_introduction = buildIntroduction(column);
-    m_column->addWidget(m_introduction);
     m_column->addStretch(1);
     centring->addStretch(0);
     centring->addWidget(column, 1);
@@ -225,7 +223,9 @@ void IntelligenceTranscriptStage::arrange()
 {
     // The introduction, then the turns, each failed question after the turns that preceded it,
     // and last the question in flight; the closing stretch stays at the end.
-    QList<QWidget*> order{m_introduction};
+    QList<QWidget*> order;
+    if (m_introduction)
+        order.append(m_introduction);
     const auto failedAfter = [&](qsizetype turnCount, bool orLater) {
         for (IntelligenceFailedQuestionCard* card : std::as_const(m_failedCards)) {
             const qsizetype after = card->property(afterTurnsProperty).toLongLong();
@@ -249,10 +249,12 @@ void IntelligenceTranscriptStage::arrange()
 
 void IntelligenceTranscriptStage::orderFocusChain()
 {
+    // Every widget that takes focus in any way is put in its place, so that what a card adds
+    // later after one of its own (a table, further follow-ups) lands before the composer too.
     const auto tabStopsIn = [](QWidget* container, QList<QWidget*>& stops) {
         // Children are made top to bottom, so their order is the order they read in.
         for (QWidget* widget : container->findChildren<QWidget*>())
-            if (widget->focusPolicy() & Qt::TabFocus)
+            if (widget->focusPolicy() != Qt::NoFocus)
                 stops.append(widget);
     };
     QList<QWidget*> stops;
@@ -260,7 +262,7 @@ void IntelligenceTranscriptStage::orderFocusChain()
         if (QWidget* widget = m_column->itemAt(i)->widget())
             tabStopsIn(widget, stops);
     tabStopsIn(m_composer, stops);
-    QWidget* previous = m_scrollArea->focusPolicy() & Qt::TabFocus ? m_scrollArea : nullptr;
+    QWidget* previous = m_scrollArea->focusPolicy() != Qt::NoFocus ? m_scrollArea : nullptr;
     for (QWidget* stop : std::as_const(stops)) {
         if (previous)
             QWidget::setTabOrder(previous, stop);
@@ -272,7 +274,15 @@ void IntelligenceTranscriptStage::showPending()
 {
     const bool empty = m_viewModel.turns().isEmpty();
     const std::optional<QString>& pending = m_viewModel.pendingQuestion();
-    m_introduction->setVisible(empty && !pending);
+    const bool introduce = empty && !pending;
+    // The introduction is made only when a conversation is empty: a screen built again over a
+    // conversation goes without it.
+    if (introduce && !m_introduction) {
+        m_introduction = buildIntroduction(m_column->parentWidget());
+        m_column->insertWidget(0, m_introduction);
+    }
+    if (m_introduction)
+        m_introduction->setVisible(introduce);
     if (m_pending) {
         ConsoleLayouts::retire(m_pending);
         m_pending = nullptr;

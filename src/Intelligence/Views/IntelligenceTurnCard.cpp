@@ -17,6 +17,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,6 +33,7 @@ constexpr int blockInset = 12;
 constexpr int deltaSpacing = 5;
 constexpr int handoffTextSpacing = 3;
 constexpr int followupSpacing = 8;
+constexpr int followupsAtOnce = 6;
 
 } // namespace
 
@@ -188,29 +190,51 @@ QWidget* IntelligenceTurnCard::buildHandoff(const IntelligenceModelerHandoff& ha
 
 QWidget* IntelligenceTurnCard::buildFollowups(QWidget* parent)
 {
-    auto* scroller = new IntelligenceSidewaysScroller(parent);
-    scroller->setObjectName(QStringLiteral("followupStrip"));
+    m_followupScroller = new IntelligenceSidewaysScroller(parent);
+    m_followupScroller->setObjectName(QStringLiteral("followupStrip"));
     auto* strip = new QWidget;
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(followupSpacing);
-    for (const QString& followup : m_turn.response.suggestedFollowups) {
+    m_followupScroller->setWidget(strip);
+    // The card shows through the row (the scroll area fills its widget by default).
+    strip->setAutoFillBackground(false);
+    // The first buttons come with the card; a long row's others at the window's next turn, so
+    // a card of many follow-ups costs its first frame no more than a card of a few.
+    addFollowups(0, followupsAtOnce);
+    if (m_turn.response.suggestedFollowups.size() > followupsAtOnce)
+        QTimer::singleShot(0, this, [this] {
+            addFollowups(followupsAtOnce, int(m_turn.response.suggestedFollowups.size()));
+        });
+    return m_followupScroller;
+}
+
+void IntelligenceTurnCard::addFollowups(int from, int to)
+{
+    QWidget* strip = m_followupScroller->widget();
+    const QStringList& followups = m_turn.response.suggestedFollowups;
+    // Tab meets the buttons in their row, wherever in the window's focus chain the row stands.
+    QWidget* previous = m_followups.isEmpty() ? static_cast<QWidget*>(m_followupScroller)
+                                              : m_followups.last();
+    for (int i = from; i < std::min(to, int(followups.size())); ++i) {
+        const QString followup = followups[i];
         auto* button = new QPushButton(strip);
         // The title is set as text, never as a mnemonic: "&" in a question stays visible.
         button->setText(QString(followup).replace(u'&', QStringLiteral("&&")));
         button->setObjectName(QStringLiteral("followupButton"));
         button->setAccessibleName(followup);
         button->setFont(ConsoleFont::control());
+        button->setEnabled(!m_viewModel.isBusy());
         connect(button, &QAbstractButton::clicked, this,
                 [this, followup] { m_viewModel.submitFollowup(followup); });
-        row->addWidget(button);
+        strip->layout()->addWidget(button);
+        QWidget::setTabOrder(previous, button);
+        previous = button;
+        button->show();
         m_followups.append(button);
     }
-    scroller->setWidget(strip);
-    // The card shows through the row (the scroll area fills its widget by default).
-    strip->setAutoFillBackground(false);
     strip->adjustSize();
-    return scroller;
+    m_followupScroller->updateGeometry();
 }
 
 void IntelligenceTurnCard::showBusy()

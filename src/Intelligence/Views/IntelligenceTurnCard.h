@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class NativeIntelligenceViewModel;
+class IntelligenceSidewaysScroller;
 class QPushButton;
 
 // One turn of the conversation: the question at the trailing edge, then a panel with what of the
@@ -23,6 +24,8 @@ public:
                          IntelligenceOpenModeler onOpenModeler, QWidget* parent = nullptr);
 
     const QUuid& turnId() const { return m_turn.id; }
+    // The follow-up buttons made so far: a long row's after its first few come at the window's
+    // next turn.
     QList<QPushButton*> followupButtons() const { return m_followups; }
 
     // The question as a bubble at the trailing edge, at least 100 points from the leading one;
@@ -35,6 +38,7 @@ private:
     QWidget* buildScenarioDelta(const IntelligenceScenarioDiff& diff, QWidget* parent);
     QWidget* buildHandoff(const IntelligenceModelerHandoff& handoff, QWidget* parent);
     QWidget* buildFollowups(QWidget* parent);
+    void addFollowups(int from, int to);
     void openHandoff();
     void openExhibit();
     void showBusy();
@@ -42,5 +46,6 @@ private:
     IntelligenceTurn m_turn;
     NativeIntelligenceViewModel& m_viewModel;
     IntelligenceOpenModeler m_onOpenModeler;
+    IntelligenceSidewaysScroller* m_followupScroller = nullptr;
     QList<QPushButton*> m_followups;
 };
