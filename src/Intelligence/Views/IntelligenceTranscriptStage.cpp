@@ -86,10 +86,12 @@ IntelligenceTranscriptStage::IntelligenceTranscriptStage(NativeIntelligenceViewM
             &IntelligenceTranscriptStage::syncFailedQuestions);
     connect(&m_viewModel, &NativeIntelligenceViewModel::pendingQuestionChanged, this,
             &IntelligenceTranscriptStage::showPending);
+    // A screen built over a conversation shows it from its top: only a change of the number of
+    // turns scrolls.
+    m_shownTurnCount = m_viewModel.turns().size();
     syncTurns();
     syncFailedQuestions();
     showPending();
-    m_shownTurnCount = m_viewModel.turns().size();
 }
 
 void IntelligenceTranscriptStage::focusComposer()

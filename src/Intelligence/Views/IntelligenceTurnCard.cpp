@@ -33,7 +33,7 @@ constexpr int blockInset = 12;
 constexpr int deltaSpacing = 5;
 constexpr int handoffTextSpacing = 3;
 constexpr int followupSpacing = 8;
-constexpr int followupsAtOnce = 6;
+constexpr int followupsAtOnce = 8;
 
 } // namespace
 
@@ -199,18 +199,16 @@ QWidget* IntelligenceTurnCard::buildFollowups(QWidget* parent)
     m_followupScroller->setWidget(strip);
     // The card shows through the row (the scroll area fills its widget by default).
     strip->setAutoFillBackground(false);
-    // The first buttons come with the card; a long row's others at the window's next turn, so
-    // a card of many follow-ups costs its first frame no more than a card of a few.
+    // The first buttons come with the card, a long row's others a few at each of the window's
+    // next turns: a card of many follow-ups costs a frame no more than a card of a few.
     addFollowups(0, followupsAtOnce);
-    if (m_turn.response.suggestedFollowups.size() > followupsAtOnce)
-        QTimer::singleShot(0, this, [this] {
-            addFollowups(followupsAtOnce, int(m_turn.response.suggestedFollowups.size()));
-        });
     return m_followupScroller;
 }
 
 void IntelligenceTurnCard::addFollowups(int from, int to)
 {
+    if (to < m_turn.response.suggestedFollowups.size())
+        QTimer::singleShot(0, this, [this, to] { addFollowups(to, to + followupsAtOnce); });
     QWidget* strip = m_followupScroller->widget();
     const QStringList& followups = m_turn.response.suggestedFollowups;
     // Tab meets the buttons in their row, wherever in the window's focus chain the row stands.
