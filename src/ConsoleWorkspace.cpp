@@ -219,8 +219,8 @@ void ConsoleWorkspace::tellHandoff(const QStringList& notes,
     const auto joined = [](const QStringList& parts) {
         return parts.isEmpty() ? std::nullopt : std::optional<QString>(parts.join(u' '));
     };
-    const std::optional<QString> notice = joined(spotRequest ? notes + QStringList{*spotRequest}
-                                                             : notes);
+    const std::optional<QString> notice =
+        joined(spotRequest ? notes + QStringList{*spotRequest} : notes);
     m_spotRequestNotice = spotRequest ? notice : std::nullopt;
     m_noticeOnceSpotGiven = joined(notes);
     if (notice)

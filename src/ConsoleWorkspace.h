@@ -5,8 +5,8 @@
 #include "Architecture/Laboratory.h"
 
 #include <QList>
-#include <QStringList>
 #include <QObject>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>

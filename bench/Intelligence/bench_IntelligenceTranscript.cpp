@@ -29,8 +29,7 @@ const QSize windowFrame(1180, 920);
 
 LargeIntelligenceReply::Shape shapeOf(const benchmark::State& state)
 {
-    return state.range(0) == 0 ? LargeIntelligenceReply::megabyte
-                               : LargeIntelligenceReply::medium;
+    return state.range(0) == 0 ? LargeIntelligenceReply::megabyte : LargeIntelligenceReply::medium;
 }
 
 void nameShape(benchmark::internal::Benchmark* benchmark)
@@ -105,7 +104,8 @@ public:
     // it out for its first frame.
     void build()
     {
-        m_screen = std::make_unique<IntelligenceWorkspaceView>(m_viewModel, IntelligenceOpenModeler());
+        m_screen =
+            std::make_unique<IntelligenceWorkspaceView>(m_viewModel, IntelligenceOpenModeler());
         m_screen->resize(windowFrame);
         m_screen->show();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -190,8 +190,8 @@ private:
 
 void reportLongestTurn(benchmark::State& state, qint64 milliseconds)
 {
-    state.counters["longest turn ms"] = benchmark::Counter(
-        std::max(state.counters["longest turn ms"].value, double(milliseconds)));
+    state.counters["longest turn ms"] =
+        benchmark::Counter(std::max(state.counters["longest turn ms"].value, double(milliseconds)));
 }
 
 // From the parsed answer to the first painted frame of the assistant screen: the turn card is

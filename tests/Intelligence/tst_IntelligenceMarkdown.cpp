@@ -317,11 +317,12 @@ private slots:
                    "items, tables, code and dividers); left out: 1 line.")};
         QTest::newRow("table rows past the limit: the rest of the answer still shows")
             << QStringLiteral("|h|\n|-|\n|1|\n|2|\n|3|\n\nafter") << limited(&L::tableRows, 2)
-            << QList<Block>(Blocks()
-                                .table({QStringLiteral("h")},
-                                       {{QStringLiteral("1")}, {QStringLiteral("2")}})
-                                .paragraph(QStringLiteral("after")))
-            << QStringList{QStringLiteral("Only the first 2 table rows are shown; left out: 1 row.")};
+            << QList<Block>(
+                   Blocks()
+                       .table({QStringLiteral("h")}, {{QStringLiteral("1")}, {QStringLiteral("2")}})
+                       .paragraph(QStringLiteral("after")))
+            << QStringList{
+                   QStringLiteral("Only the first 2 table rows are shown; left out: 1 row.")};
         QTest::newRow("columns past the limit")
             << QStringLiteral("|a|b|c|\n|-|-|-|\n|1|2|3|") << limited(&L::columns, 2)
             << QList<Block>(Blocks().table({QStringLiteral("a"), QStringLiteral("b")},
@@ -333,9 +334,8 @@ private slots:
             << QStringList{QStringLiteral("Table cells longer than 3 characters are cut short.")};
         QTest::newRow("a paragraph past the block length: its other lines are passed over")
             << QStringLiteral("abc\ndefgh\nij\n\nnext") << limited(&L::blockCharacters, 6)
-            << QList<Block>(Blocks()
-                                .paragraph(QStringLiteral("abc de"))
-                                .paragraph(QStringLiteral("next")))
+            << QList<Block>(
+                   Blocks().paragraph(QStringLiteral("abc de")).paragraph(QStringLiteral("next")))
             << QStringList{QStringLiteral("Paragraphs, headings, list items and code longer than "
                                           "6 characters are cut short.")};
         QTest::newRow("code past the block length")

@@ -405,8 +405,8 @@ private slots:
         QTest::newRow("another template's prompt, as inserted")
             << IntelligenceStarterPresets::all().at(0).prompt << false;
         QTest::newRow("the same prompt again") << prompt << false;
-        QTest::newRow("a template's prompt the user edited") << prompt + QStringLiteral(" Why?")
-                                                             << true;
+        QTest::newRow("a template's prompt the user edited")
+            << prompt + QStringLiteral(" Why?") << true;
     }
 
     // A template chosen over a draft takes its place in the composer; the draft stays in the

@@ -29,7 +29,8 @@ IntelligenceFailedQuestionCard::IntelligenceFailedQuestionCard(
     : QWidget(parent), m_id(question.id)
 {
     setObjectName(question.asked ? QStringLiteral("failedQuestion") : QStringLiteral("keptDraft"));
-    const ConsoleColor tint = question.asked ? ConsoleTheme::crimson() : ConsoleTheme::slateViolet();
+    const ConsoleColor tint =
+        question.asked ? ConsoleTheme::crimson() : ConsoleTheme::slateViolet();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(cardSpacing);
@@ -40,11 +41,11 @@ IntelligenceFailedQuestionCard::IntelligenceFailedQuestionCard(
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(rowInset, rowInset, rowInset, rowInset);
     layout->setSpacing(rowSpacing);
-    layout->addWidget(
-        new ConsoleSymbolView(question.asked ? QStringLiteral("exclamationmark.triangle.fill")
-                                             : QStringLiteral("tray"),
-                              tint, symbolPoints, row),
-        0, Qt::AlignTop);
+    layout->addWidget(new ConsoleSymbolView(question.asked
+                                                ? QStringLiteral("exclamationmark.triangle.fill")
+                                                : QStringLiteral("tray"),
+                                            tint, symbolPoints, row),
+                      0, Qt::AlignTop);
     auto* reason = new ConsoleTextLabel(
         question.asked ? IntelligenceTexts::failedQuestionReason(question.reason)
                        : IntelligenceTexts::keptDraftNote(),

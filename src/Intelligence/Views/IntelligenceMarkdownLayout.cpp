@@ -18,7 +18,6 @@ using Kind = IntelligenceMarkdownLayout::Kind;
 
 // An answer this short is read at once: less than a millisecond, and its first frame shows it.
 constexpr qsizetype readAtOnceCharacters = 16000;
-constexpr int blockSpacing = 11;
 constexpr int listSpacing = 6;
 constexpr qreal paragraphLineSpacing = 4;
 constexpr qreal itemLineSpacing = 3.5;
@@ -30,11 +29,6 @@ constexpr qreal codePoints = 12.5;
 constexpr int tablePlateMargin = 1;
 // Text layouts kept for entries drawn lately: several screens' worth.
 constexpr qsizetype keptTextLayouts = 256;
-
-bool isText(Kind kind)
-{
-    return kind != Kind::divider && kind != Kind::table;
-}
 
 qreal lineSpacingOf(Kind kind)
 {
@@ -235,7 +229,7 @@ int IntelligenceMarkdownLayout::tableHeight(int index)
 
 int IntelligenceMarkdownLayout::estimate(const Entry& entry, int width) const
 {
-    if (!isText(entry.kind) || entry.measuredWidth <= 0)
+    if (!holdsText(entry.kind) || entry.measuredWidth <= 0)
         return entry.height;
     // As many lines as the text needs at the width it was measured at, spread over the new
     // width; the line height stays.
@@ -244,8 +238,7 @@ int IntelligenceMarkdownLayout::estimate(const Entry& entry, int width) const
     const qreal spacing = lineSpacingOf(entry.kind);
     const qreal perLine = (entry.height - fixed + spacing) / std::max(1, entry.lines);
     const qreal newWidth = std::max<qreal>(1, textWidth(index) + width - m_width);
-    const int lines =
-        std::max(1, int(std::lround(entry.lines * entry.measuredWidth / newWidth)));
+    const int lines = std::max(1, int(std::lround(entry.lines * entry.measuredWidth / newWidth)));
     return fixed + int(std::ceil(lines * perLine - spacing));
 }
 
@@ -264,7 +257,7 @@ void IntelligenceMarkdownLayout::setWidth(int width)
         if (entry.kind == Kind::table) {
             entry.height = tableHeight(i);
             entry.exact = true;
-        } else if (isText(entry.kind)) {
+        } else if (holdsText(entry.kind)) {
             entry.height = heights[i];
             entry.exact = entry.measuredWidth == textWidth(i);
             m_estimates += entry.exact ? 0 : 1;
@@ -295,7 +288,7 @@ bool IntelligenceMarkdownLayout::measureOnly(int index)
         entry.lines = text->lineCount();
         entry.measuredWidth = textWidth(index);
     }
-    if (!entry.exact && index < m_built && isText(entry.kind))
+    if (!entry.exact && index < m_built && holdsText(entry.kind))
         --m_estimates;
     entry.exact = true;
     return entry.height != before;
@@ -342,7 +335,7 @@ int IntelligenceMarkdownLayout::refineSome(const QElapsedTimer& clock, qint64 mi
 IntelligenceTextLayout* IntelligenceMarkdownLayout::textLayout(int index)
 {
     const Entry& entry = m_entries[index];
-    if (!isText(entry.kind))
+    if (!holdsText(entry.kind))
         return nullptr;
     m_textUse.insert(index, ++m_uses);
     if (const auto found = m_texts.constFind(index); found != m_texts.constEnd()) {
@@ -372,9 +365,9 @@ IntelligenceTextLayout* IntelligenceMarkdownLayout::textLayout(int index)
         break;
     }
     default:
-        text = std::make_shared<IntelligenceTextLayout>(
-            IntelligenceInlineMarkdown::parse(block.text), ConsoleFont::body(),
-            paragraphLineSpacing);
+        text =
+            std::make_shared<IntelligenceTextLayout>(IntelligenceInlineMarkdown::parse(block.text),
+                                                     ConsoleFont::body(), paragraphLineSpacing);
         break;
     }
     if (m_texts.size() >= keptTextLayouts) {

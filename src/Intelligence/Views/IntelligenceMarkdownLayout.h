@@ -39,6 +39,12 @@ public:
         table
     };
 
+    // Points between one block and the next.
+    static constexpr int blockSpacing = 11;
+
+    // Headings, paragraphs, list items and code hold text; dividers and tables do not.
+    static bool holdsText(Kind kind) { return kind != Kind::divider && kind != Kind::table; }
+
     struct Entry
     {
         Kind kind = Kind::paragraph;
@@ -118,7 +124,10 @@ private:
     int tableHeight(int index);
     int estimate(const Entry& entry, int width) const;
     qreal markerColumn(int block) const;
-    const IntelligenceMarkdownBlock& blockOf(int index) const { return m_reading.blocks[m_entries[index].block]; }
+    const IntelligenceMarkdownBlock& blockOf(int index) const
+    {
+        return m_reading.blocks[m_entries[index].block];
+    }
 
     bool m_read = false;
     IntelligenceMarkdownReading m_reading;

@@ -218,9 +218,9 @@ void IntelligenceMarkdownTable::paintEvent(QPaintEvent* event)
                              highlight);
         const QList<Cell>& cells = m_model->row(r);
         for (int c = 0; c < columnCount(); ++c)
-            paintCell(painter, cells[c], m_model->cellFont(),
-                      QRectF(columnLeft(c), rowTop(r), m_model->columnWidth(c),
-                             m_model->rowHeight()));
+            paintCell(
+                painter, cells[c], m_model->cellFont(),
+                QRectF(columnLeft(c), rowTop(r), m_model->columnWidth(c), m_model->rowHeight()));
     }
 }
 

@@ -69,7 +69,8 @@ int IntelligenceMarkdownTableModel::widthOf(const QString& cell) const
     return ceilToInt(QFontMetricsF(m_cellFont).horizontalAdvance(cell));
 }
 
-const QList<IntelligenceMarkdownTableModel::Cell>& IntelligenceMarkdownTableModel::row(int row) const
+const QList<IntelligenceMarkdownTableModel::Cell>&
+IntelligenceMarkdownTableModel::row(int row) const
 {
     if (const QList<Cell>* styled = m_styledRows.object(row))
         return *styled;

@@ -33,7 +33,7 @@ namespace {
 
 using Kind = IntelligenceMarkdownLayout::Kind;
 
-constexpr int blockSpacing = 11;
+constexpr int blockSpacing = IntelligenceMarkdownLayout::blockSpacing;
 constexpr qreal plateCornerRadius = 7;
 constexpr int noteInset = 12;
 constexpr int noteSpacing = 5;
@@ -44,11 +44,6 @@ constexpr int firstScreenHeight = 1600;
 // A wrapped answer asks for this many average characters per line.
 constexpr int preferredCharactersPerLine = 72;
 constexpr int narrowestWidth = 60;
-
-bool isText(Kind kind)
-{
-    return kind != Kind::divider && kind != Kind::table;
-}
 
 } // namespace
 
@@ -127,7 +122,7 @@ QList<int> IntelligenceMarkdownView::textEntries() const
 {
     QList<int> entries;
     for (int i = 0; i < m_layout->entryCount(); ++i)
-        if (isText(m_layout->entry(i).kind))
+        if (IntelligenceMarkdownLayout::holdsText(m_layout->entry(i).kind))
             entries.append(i);
     return entries;
 }
@@ -388,10 +383,9 @@ void IntelligenceMarkdownView::paintEntry(QPainter& painter, int index)
     case Kind::listItem:
         painter.setFont(ConsoleFont::body());
         painter.setPen(ConsoleTheme::electricBlue().resolved());
-        painter.drawText(QRect(rect.left(), rect.top(), m_layout->textOffset(index).x(),
-                               rect.height()),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         m_layout->marker(index));
+        painter.drawText(
+            QRect(rect.left(), rect.top(), m_layout->textOffset(index).x(), rect.height()),
+            Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_layout->marker(index));
         break;
     default:
         break;
@@ -426,25 +420,24 @@ QPoint IntelligenceMarkdownView::linkPosition(const QUrl& url)
     return QPoint();
 }
 
-IntelligenceMarkdownView::Place IntelligenceMarkdownView::placeAt(const QPoint& point,
-                                                                  bool nearest)
+IntelligenceMarkdownView::Place IntelligenceMarkdownView::placeAt(const QPoint& point, bool nearest)
 {
     const int built = m_layout->builtCount();
     if (built == 0)
         return {};
     int index = std::min(m_layout->entryAt(point.y() - contentTop()), built - 1);
-    if (!isText(m_layout->entry(index).kind)) {
+    if (!IntelligenceMarkdownLayout::holdsText(m_layout->entry(index).kind)) {
         if (!nearest)
             return {};
         // Between texts (a table, a divider): the end of the text before it, else the start of
         // the one after.
         int before = index;
-        while (before >= 0 && !isText(m_layout->entry(before).kind))
+        while (before >= 0 && !IntelligenceMarkdownLayout::holdsText(m_layout->entry(before).kind))
             --before;
         if (before >= 0)
             return {before, m_layout->textLayout(before)->length()};
         int after = index;
-        while (after < built && !isText(m_layout->entry(after).kind))
+        while (after < built && !IntelligenceMarkdownLayout::holdsText(m_layout->entry(after).kind))
             ++after;
         return after < built ? Place{after, 0} : Place{};
     }
@@ -484,7 +477,7 @@ QString IntelligenceMarkdownView::selectedText() const
     for (int i = std::min(m_anchor.entry, m_cursor.entry);
          i >= 0 && i <= std::max(m_anchor.entry, m_cursor.entry); ++i) {
         const auto range = selectionIn(i);
-        if (!range || !isText(m_layout->entry(i).kind))
+        if (!range || !IntelligenceMarkdownLayout::holdsText(m_layout->entry(i).kind))
             continue;
         parts.append(m_layout->textLayout(i)->text(range->first, range->second));
     }

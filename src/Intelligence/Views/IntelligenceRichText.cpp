@@ -69,10 +69,10 @@ QSize IntelligenceRichText::sizeHint() const
     // the average character width spares laying the text out a second time.
     const QFontMetricsF metrics(font());
     const qreal textWidth = std::max<qreal>(1, idealWidth());
-    const int lines = std::max(
-        1, int(std::ceil(metrics.averageCharWidth() * m_layout.length() / textWidth)));
-    return QSize(width, int(std::ceil(lines * metrics.lineSpacing())) + margins.top() +
-                            margins.bottom());
+    const int lines =
+        std::max(1, int(std::ceil(metrics.averageCharWidth() * m_layout.length() / textWidth)));
+    return QSize(width,
+                 int(std::ceil(lines * metrics.lineSpacing())) + margins.top() + margins.bottom());
 }
 
 QSize IntelligenceRichText::minimumSizeHint() const
@@ -95,9 +95,8 @@ int IntelligenceRichText::heightForWidth(int width) const
     if (const auto cached = m_heights.constFind(width); cached != m_heights.constEnd())
         return *cached;
     const QMargins margins = contentsMargins();
-    const int height =
-        int(std::ceil(m_layout.layOut(width - margins.left() - margins.right()))) +
-        margins.top() + margins.bottom();
+    const int height = int(std::ceil(m_layout.layOut(width - margins.left() - margins.right()))) +
+                       margins.top() + margins.bottom();
     if (m_heights.size() >= maximumCachedHeights)
         m_heights.clear();
     m_heights.insert(width, height);
@@ -120,8 +119,8 @@ int IntelligenceRichText::positionAt(const QPoint& widgetPoint) const
 {
     const QMargins margins = contentsMargins();
     m_layout.layOut(width() - margins.left() - margins.right());
-    return m_layout.positionAt(QPointF(widgetPoint.x() - margins.left(),
-                                       widgetPoint.y() - margins.top()));
+    return m_layout.positionAt(
+        QPointF(widgetPoint.x() - margins.left(), widgetPoint.y() - margins.top()));
 }
 
 void IntelligenceRichText::mousePressEvent(QMouseEvent* event)

@@ -5,10 +5,11 @@
 
 #include <QSet>
 
-IntelligenceTranscriptMemory& IntelligenceTranscriptMemory::of(NativeIntelligenceViewModel& viewModel)
+IntelligenceTranscriptMemory&
+IntelligenceTranscriptMemory::of(NativeIntelligenceViewModel& viewModel)
 {
-    auto* memory = viewModel.findChild<IntelligenceTranscriptMemory*>(QString(),
-                                                                      Qt::FindDirectChildrenOnly);
+    auto* memory =
+        viewModel.findChild<IntelligenceTranscriptMemory*>(QString(), Qt::FindDirectChildrenOnly);
     return memory ? *memory : *new IntelligenceTranscriptMemory(viewModel);
 }
 

@@ -48,8 +48,7 @@ IntelligenceTranscriptStage::IntelligenceTranscriptStage(NativeIntelligenceViewM
                                                          IntelligenceOpenModeler onOpenModeler,
                                                          QWidget* parent)
     : QWidget(parent), m_viewModel(viewModel), m_onOpenModeler(std::move(onOpenModeler)),
-      m_scrollArea(new QScrollArea(this)),
-      m_composer(new IntelligenceComposerBar(viewModel, this))
+      m_scrollArea(new QScrollArea(this)), m_composer(new IntelligenceComposerBar(viewModel, this))
 {
     setObjectName(QStringLiteral("transcriptStage"));
     m_scrollArea->setObjectName(QStringLiteral("transcriptScrollArea"));

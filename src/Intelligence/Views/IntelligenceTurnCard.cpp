@@ -212,8 +212,8 @@ void IntelligenceTurnCard::addFollowups(int from, int to)
     QWidget* strip = m_followupScroller->widget();
     const QStringList& followups = m_turn.response.suggestedFollowups;
     // Tab meets the buttons in their row, wherever in the window's focus chain the row stands.
-    QWidget* previous = m_followups.isEmpty() ? static_cast<QWidget*>(m_followupScroller)
-                                              : m_followups.last();
+    QWidget* previous =
+        m_followups.isEmpty() ? static_cast<QWidget*>(m_followupScroller) : m_followups.last();
     for (int i = from; i < std::min(to, int(followups.size())); ++i) {
         const QString followup = followups[i];
         auto* button = new QPushButton(strip);

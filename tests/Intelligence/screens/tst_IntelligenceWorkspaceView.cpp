@@ -88,11 +88,10 @@ struct Harness
     {
         if (!m_screen) {
             m_screen = std::make_unique<IntelligenceWorkspaceView>(
-                viewModel,
-                [this](const std::optional<ModelerInputs>& inputs,
-                       const std::optional<ModelerPerspective>& perspective,
-                       const std::optional<QString>& prompt,
-                       const IntelligenceHandoffNotice& notice) {
+                viewModel, [this](const std::optional<ModelerInputs>& inputs,
+                                  const std::optional<ModelerPerspective>& perspective,
+                                  const std::optional<QString>& prompt,
+                                  const IntelligenceHandoffNotice& notice) {
                     opened.append({inputs, perspective, prompt, notice});
                 });
             m_screen->resize(1280, 900);
@@ -312,9 +311,8 @@ private slots:
 
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_COMPARE(harness.viewModel.turns().size(), answered ? 2 : 1);
-        QCOMPARE(
-            m_service.requests(chatPath).last().jsonBody().value(QStringLiteral("message")),
-            QJsonValue(QStringLiteral("And vega?")));
+        QCOMPARE(m_service.requests(chatPath).last().jsonBody().value(QStringLiteral("message")),
+                 QJsonValue(QStringLiteral("And vega?")));
         QCOMPARE(editor->text(), QString());
     }
 
@@ -1058,9 +1056,8 @@ private slots:
     void unbrokenTextStaysInsideItsCard_data()
     {
         QTest::addColumn<QString>("classification");
-        QTest::newRow("a classification of words")
-            << QStringLiteral(
-                   "educational research only, not investment advice for any account of any kind");
+        QTest::newRow("a classification of words") << QStringLiteral(
+            "educational research only, not investment advice for any account of any kind");
         QTest::newRow("a snake_case classification, one long word")
             << QStringLiteral("symbolic_research_only_not_investment_advice_for_any_account");
     }
@@ -1107,9 +1104,10 @@ private slots:
         }
         QCOMPARE(assistant.turns().size(), 2);
         auto* area = console.window.findChild<QScrollArea*>(QStringLiteral("transcriptScrollArea"));
-        QTRY_COMPARE(console.window.findChildren<ConsolePanelCard*>(QStringLiteral("turnAnswerPanel"))
-                         .size(),
-                     2);
+        QTRY_COMPARE(
+            console.window.findChildren<ConsolePanelCard*>(QStringLiteral("turnAnswerPanel"))
+                .size(),
+            2);
         QCoreApplication::processEvents();
         QVERIFY2(area->widget()->width() <= area->viewport()->width(),
                  qPrintable(QStringLiteral("%1 wide in %2")
@@ -1124,10 +1122,10 @@ private slots:
             QVERIFY(!title->geometry().intersects(badge->geometry()));
             QVERIFY(title->isTruncated());
             QCOMPARE(title->toolTip(), symbol + QStringLiteral(" \u00b7 Research Interpretation"));
-            QVERIFY2(badge->width() < badge->sizeHint().width(),
-                     qPrintable(QStringLiteral("%1 of %2")
-                                    .arg(badge->width())
-                                    .arg(badge->sizeHint().width())));
+            QVERIFY2(
+                badge->width() < badge->sizeHint().width(),
+                qPrintable(
+                    QStringLiteral("%1 of %2").arg(badge->width()).arg(badge->sizeHint().width())));
             QCOMPARE(badge->toolTip(), panel->trailingBadge());
             QVERIFY(badge->mapTo(panel, QPoint(badge->width(), 0)).x() < panel->width());
             for (auto* button : panel->findChildren<QAbstractButton*>(
@@ -1148,8 +1146,8 @@ private slots:
                                         .arg(markdown->textRect(i).right())
                                         .arg(markdown->width())));
         }
-        QCOMPARE(console.window.findChildren<QAbstractButton*>(
-                         QStringLiteral("exhibitOpenInModelerButton"))
+        QCOMPARE(console.window
+                     .findChildren<QAbstractButton*>(QStringLiteral("exhibitOpenInModelerButton"))
                      .size(),
                  1);
     }
@@ -1158,9 +1156,10 @@ private slots:
     // built again around the same layout, with nothing to read or measure.
     void transcriptIsKeptWhenComingBack()
     {
-        m_service.route("POST", chatPath,
-                        Reply::text(200, LargeIntelligenceReply::replyBody(LargeIntelligenceReply::medium),
-                                    "application/json"));
+        m_service.route(
+            "POST", chatPath,
+            Reply::text(200, LargeIntelligenceReply::replyBody(LargeIntelligenceReply::medium),
+                        "application/json"));
         m_service.route("GET", QStringLiteral("/api/auth/session"),
                         Reply::json(QJsonObject{{QStringLiteral("authenticated"), false}}));
         ConsoleWindow console(m_service);
@@ -1225,10 +1224,9 @@ private slots:
         order = tabOrder();
         QWidget* followup = harness.cards().first()->followupButtons().first();
         QVERIFY(before(order, newSession, followup));
-        QVERIFY2(before(order, followup, composer),
-                 qPrintable(QStringLiteral("%1 before %2")
-                                .arg(order.indexOf(followup))
-                                .arg(order.indexOf(composer))));
+        QVERIFY2(before(order, followup, composer), qPrintable(QStringLiteral("%1 before %2")
+                                                                   .arg(order.indexOf(followup))
+                                                                   .arg(order.indexOf(composer))));
     }
 };
 

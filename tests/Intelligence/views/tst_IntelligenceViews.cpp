@@ -302,9 +302,10 @@ private slots:
             "[js](javascript:alert(1)) [key](file:///etc/passwd) [sign](yarvo-mac://auth?ticket=x) "
             "then [the primer](https://www.cboe.com/education/) and [plain](http://sec.gov/)")));
         IntelligenceMarkdownView& view = *shown.widget;
-        QCOMPARE(view.texts(), QStringList{QStringLiteral("js key sign then the primer and plain")});
-        for (const char* refused : {"javascript:alert(1)", "file:///etc/passwd",
-                                    "yarvo-mac://auth?ticket=x"})
+        QCOMPARE(view.texts(),
+                 QStringList{QStringLiteral("js key sign then the primer and plain")});
+        for (const char* refused :
+             {"javascript:alert(1)", "file:///etc/passwd", "yarvo-mac://auth?ticket=x"})
             QCOMPARE(view.linkPosition(QUrl(QString::fromLatin1(refused))), QPoint());
 
         const QRect paragraph = view.textRect(0);
