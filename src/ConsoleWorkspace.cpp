@@ -2,6 +2,7 @@
 
 #include "Architecture/ServiceEndpoints.h"
 #include "ConsoleLaboratories.h"
+#include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Identity/AuthCallbackURL.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Intelligence/NativeIntelligenceViewModel.h"
@@ -62,9 +63,14 @@ ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
     // The hand-off reaches the modeler through the root, once both exist.
     if (auto* assistant = laboratory<IntelligenceLaboratory>())
         assistant->setModelerHandoff([this](const auto& inputs, const auto& perspective,
-                                            const auto& prompt, bool spotAwaitsEntry) {
-            openModeler(inputs, perspective, prompt, spotAwaitsEntry);
+                                            const auto& prompt,
+                                            const IntelligenceHandoffNotice& notice) {
+            openModeler(inputs, perspective, prompt, notice.spotRequest.has_value());
+            tellHandoff(notice.notes, notice.spotRequest);
         });
+    if (auto* modeler = laboratory<ModelerLaboratory>())
+        connect(&modeler->viewModel(), &NativeModelerViewModel::spotAwaitsEntryChanged, this,
+                &ConsoleWorkspace::onModelerSpotGiven);
 }
 
 ConsoleWorkspace::~ConsoleWorkspace() = default;
@@ -120,6 +126,11 @@ LaboratoryScreenFactory ConsoleWorkspace::screenFactory(ConsoleDestination desti
 
 void ConsoleWorkspace::setActiveDestination(ConsoleDestination destination)
 {
+    // Choosing the assistant, from elsewhere or again while one of its other tabs shows, returns
+    // to its conversation with the keyboard in the composer.
+    if (destination == ConsoleDestination::intelligence)
+        if (auto* assistant = laboratory<IntelligenceLaboratory>())
+            assistant->viewModel().returnToConversation();
     if (m_activeDestination == destination)
         return;
     m_activeDestination = destination;
@@ -222,6 +233,36 @@ void ConsoleWorkspace::openModeler(const std::optional<ModelerInputs>& inputs,
         setNotice(std::nullopt);
     modeler->takeHandoff(inputs, perspective, prompt, spotAwaitsEntry);
     setActiveDestination(ConsoleDestination::modeler);
+}
+
+void ConsoleWorkspace::tellHandoff(const QStringList& notes,
+                                   const std::optional<QString>& spotRequest)
+{
+    const auto joined = [](const QStringList& parts) {
+        return parts.isEmpty() ? std::nullopt : std::optional<QString>(parts.join(u' '));
+    };
+    const std::optional<QString> notice =
+        joined(spotRequest ? notes + QStringList{*spotRequest} : notes);
+    m_spotRequestNotice = spotRequest ? notice : std::nullopt;
+    m_noticeOnceSpotGiven = joined(notes);
+    // Said of the modeler the structure was handed to, so it does not follow the user elsewhere.
+    if (notice)
+        setNoticeAboutActive(*notice);
+}
+
+void ConsoleWorkspace::onModelerSpotGiven()
+{
+    auto* modeler = laboratory<ModelerLaboratory>();
+    if (!modeler || modeler->viewModel().spotAwaitsEntry())
+        return;
+    // Only the notice that asked for the spot gives way; anything said since stays.
+    if (m_spotRequestNotice && m_notice == m_spotRequestNotice) {
+        if (m_noticeOnceSpotGiven)
+            setNoticeAboutActive(*m_noticeOnceSpotGiven);
+        else
+            setNotice(std::nullopt);
+    }
+    m_spotRequestNotice.reset();
 }
 
 void ConsoleWorkspace::restoreArtifact(const ResearchArtifactEnvelope& envelope)

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -102,6 +103,10 @@ public:
     void openModeler(const std::optional<ModelerInputs>& inputs,
                      const std::optional<ModelerPerspective>& perspective,
                      const std::optional<QString>& prompt, bool spotAwaitsEntry = false);
+    // What the window says of the structure just handed to the modeler: the notes and the
+    // request for a spot in one notice. The request leaves the notice once the modeler has a
+    // spot the user gave (typed, or a scenario of its own chosen).
+    void tellHandoff(const QStringList& notes, const std::optional<QString>& spotRequest);
 
 signals:
     void activeDestinationChanged();
@@ -128,6 +133,10 @@ private:
     // restore there.
     std::optional<ConsoleDestination> m_noticeDestination;
     bool m_noticeAnnouncesRestore = false;
+    void onModelerSpotGiven();
+    // The notice that asks for a handed structure's spot, and what stays of it once given.
+    std::optional<QString> m_spotRequestNotice;
+    std::optional<QString> m_noticeOnceSpotGiven;
     HttpTransport* m_transport;
     std::shared_ptr<BrowserLauncher> m_browser;
     std::unique_ptr<ConsoleIdentityStore> m_identityStore;

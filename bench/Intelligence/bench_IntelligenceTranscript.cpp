@@ -1,6 +1,9 @@
-// A one-megabyte research answer (400 paragraphs, a 3,000-row table, 60 follow-ups, 300
-// citations): reading the reply, reading its Markdown blocks, and from the answer to the first
-// painted frame of the assistant screen.
+// Long research answers in two shapes (the one-megabyte answer: 1,000 paragraphs and a 6,000-row
+// table; a smaller one: 400 paragraphs and 3,000 rows; each with 60 follow-ups and 300
+// citations): reading the reply and its Markdown, and the assistant screen from the answer to
+// its first frame and to the frame that shows it whole, coming back to the screen, and one step
+// of a resize. Every iteration asks anew, gets the whole answer and checks that it was shown
+// whole.
 #include "Intelligence/IntelligenceMarkdown.h"
 #include "Intelligence/IntelligenceReplyReader.h"
 #include "Intelligence/NativeIntelligenceServicing.h"
@@ -13,14 +16,28 @@
 #include "WidgetBenchmarks.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
 const QSize windowFrame(1180, 920);
 
-// A service that answers every question at once with the same parsed answer.
+LargeIntelligenceReply::Shape shapeOf(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? LargeIntelligenceReply::megabyte : LargeIntelligenceReply::medium;
+}
+
+void nameShape(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgName("shape")->Arg(0)->Arg(1);
+}
+
+// A service that answers every question at once with a copy of the same parsed answer.
 class ScriptedService : public NativeIntelligenceServicing
 {
 public:
@@ -28,50 +45,76 @@ public:
 
     QCoro::Task<IntelligenceResponse> chat(QString, std::optional<QString>, AuthHeaders) override
     {
-        co_return m_response;
+        // A copy: a stored reply given away would leave the next question an empty answer.
+        IntelligenceResponse answer = m_response;
+        co_return answer;
     }
 
 private:
     IntelligenceResponse m_response;
 };
 
+// On a worker, as the client reads a reply: no frame of the window, so no frame's budget.
 void BM_ReadLargeReply(benchmark::State& state)
 {
-    const QByteArray body = LargeIntelligenceReply::replyBody();
+    ValuationBudget::setBudget(state, std::nullopt);
+    const QByteArray body = LargeIntelligenceReply::replyBody(shapeOf(state));
     for (auto _ : state) {
         IntelligenceResponse response =
             IntelligenceReplyReader::parseResponse(Json::Lenient::documentObject(body));
+        if (response.citations.size() != LargeIntelligenceReply::citationCount)
+            state.SkipWithError("the reply was not read whole");
         benchmark::DoNotOptimize(response);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * body.size());
 }
-BENCHMARK(BM_ReadLargeReply)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLargeReply)->Apply(nameShape)->Unit(benchmark::kMillisecond);
 
+// On a worker too, as the answer's view reads a long answer.
 void BM_ReadLargeMarkdown(benchmark::State& state)
 {
-    const QString narrative = LargeIntelligenceReply::narrative();
+    ValuationBudget::setBudget(state, std::nullopt);
+    const QString narrative = LargeIntelligenceReply::narrative(shapeOf(state));
     for (auto _ : state) {
-        QList<IntelligenceMarkdownBlock> blocks = IntelligenceMarkdown::parse(narrative);
-        benchmark::DoNotOptimize(blocks);
+        IntelligenceMarkdownReading reading = IntelligenceMarkdown::read(narrative);
+        if (reading.blocks.size() < shapeOf(state).paragraphs)
+            state.SkipWithError("the Markdown was not read whole");
+        benchmark::DoNotOptimize(reading);
     }
 }
-BENCHMARK(BM_ReadLargeMarkdown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLargeMarkdown)->Apply(nameShape)->Unit(benchmark::kMillisecond);
 
-// The assistant screen at the window's size on a view model whose every question gets the
-// large answer at once.
+// The assistant screen at the window's size on a view model whose every question gets the long
+// answer at once.
 class AnsweringScreen
 {
 public:
-    AnsweringScreen()
-        : m_viewModel(std::make_shared<ScriptedService>(IntelligenceReplyReader::parseResponse(
-                          LargeIntelligenceReply::replyObject())),
+    explicit AnsweringScreen(LargeIntelligenceReply::Shape shape)
+        : m_shape(shape),
+          m_viewModel(std::make_shared<ScriptedService>(IntelligenceReplyReader::parseResponse(
+                          LargeIntelligenceReply::replyObject(shape))),
                       {}, {}),
-          m_screen(m_viewModel, {}, {}), m_frame(blankFrame(windowFrame))
+          m_frame(blankFrame(windowFrame))
     {
-        m_screen.resize(windowFrame);
-        m_screen.show();
-        QCoreApplication::processEvents();
+        build();
+        settleEvents();
     }
+
+    // The window builds the screen anew, as it does on coming back to the assistant, and lays
+    // it out for its first frame.
+    void build()
+    {
+        m_screen =
+            std::make_unique<IntelligenceWorkspaceView>(m_viewModel, IntelligenceOpenModeler());
+        m_screen->resize(windowFrame);
+        m_screen->show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+
+    // The window's loop turns until nothing waits.
+    void settleEvents() { QCoreApplication::processEvents(); }
+
+    void leave() { m_screen.reset(); }
 
     // A fresh conversation, outside the measured time.
     void clear(benchmark::State& state)
@@ -90,25 +133,66 @@ public:
         QCoreApplication::processEvents();
     }
 
-    void waitUntilComplete()
+    IntelligenceMarkdownView* answer() const
     {
-        auto* answer = m_screen.findChild<IntelligenceMarkdownView*>();
-        while (answer && !answer->isComplete())
+        return m_screen->findChild<IntelligenceMarkdownView*>();
+    }
+
+    // Turns the window's loop until the answer is laid out whole; gives the longest turn, in
+    // milliseconds: the longest the window could not answer.
+    qint64 waitUntilComplete()
+    {
+        qint64 longest = 0;
+        QElapsedTimer turn;
+        while (!answer() || !answer()->isComplete()) {
+            turn.start();
             QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+            longest = std::max(longest, turn.elapsed());
+        }
+        return longest;
+    }
+
+    // The answer shown is the whole answer: every paragraph and every row.
+    bool showsTheWholeAnswer() const
+    {
+        if (m_viewModel.turns().size() != 1 || !answer() || !answer()->isComplete())
+            return false;
+        int paragraphs = 0;
+        int rows = 0;
+        for (const IntelligenceMarkdownBlock& block : answer()->blocks()) {
+            paragraphs += block.kind == IntelligenceMarkdownBlock::Kind::paragraph;
+            rows += int(block.rows.size());
+        }
+        return paragraphs == m_shape.paragraphs && rows == m_shape.tableRows;
+    }
+
+    // The answer measured again at a new width, in slices; gives the longest slice.
+    qint64 settle() { return waitUntilComplete(); }
+
+    void resize(QSize size)
+    {
+        m_screen->resize(size);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
 
     void paint()
     {
         QPainter painter(&m_frame);
-        m_screen.render(&painter);
+        m_screen->render(&painter);
     }
 
 private:
+    LargeIntelligenceReply::Shape m_shape;
     NativeIntelligenceViewModel m_viewModel;
-    IntelligenceWorkspaceView m_screen;
+    std::unique_ptr<IntelligenceWorkspaceView> m_screen;
     QImage m_frame;
 };
+
+void reportLongestTurn(benchmark::State& state, qint64 milliseconds)
+{
+    state.counters["longest turn ms"] =
+        benchmark::Counter(std::max(state.counters["longest turn ms"].value, double(milliseconds)));
+}
 
 // From the parsed answer to the first painted frame of the assistant screen: the turn card is
 // built with the answer's first screens, the transcript laid out and scrolled to it, the frame
@@ -116,29 +200,85 @@ private:
 void BM_AnswerToFirstFrame(benchmark::State& state)
 {
     ValuationBudget::setBudget(state, ValuationBudget::largeAnswer);
-    AnsweringScreen screen;
+    AnsweringScreen screen(shapeOf(state));
     for (auto _ : state) {
         screen.clear(state);
         screen.ask();
         screen.paint();
+        state.PauseTiming();
+        screen.waitUntilComplete();
+        if (!screen.showsTheWholeAnswer())
+            state.SkipWithError("the answer was not shown whole");
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_AnswerToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AnswerToFirstFrame)->Apply(nameShape)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// From the answer to the frame that shows it whole: every paragraph, the table and the
-// follow-ups, built in slices between the window's events.
+// From the answer to the frame that shows it whole: read on a worker, laid out in slices
+// between the window's events. "longest turn ms" is the longest slice: the window's longest
+// stall.
 void BM_AnswerToCompleteTranscript(benchmark::State& state)
 {
     ValuationBudget::setBudget(state, ValuationBudget::largeAnswer);
-    AnsweringScreen screen;
+    AnsweringScreen screen(shapeOf(state));
     for (auto _ : state) {
         screen.clear(state);
         screen.ask();
-        screen.waitUntilComplete();
+        reportLongestTurn(state, screen.waitUntilComplete());
         screen.paint();
+        if (!screen.showsTheWholeAnswer())
+            state.SkipWithError("the answer was not shown whole");
     }
 }
-BENCHMARK(BM_AnswerToCompleteTranscript)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AnswerToCompleteTranscript)
+    ->Apply(nameShape)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// Leaving the assistant and coming back: the window builds the screen again, with the answer
+// already laid out, and paints its first frame (a long row of follow-ups finishes at the next
+// turn, outside the measured time).
+void BM_ComingBack(benchmark::State& state)
+{
+    AnsweringScreen screen(shapeOf(state));
+    screen.ask();
+    screen.waitUntilComplete();
+    for (auto _ : state) {
+        state.PauseTiming();
+        screen.leave();
+        state.ResumeTiming();
+        screen.build();
+        screen.paint();
+        state.PauseTiming();
+        screen.settleEvents();
+        if (!screen.showsTheWholeAnswer())
+            state.SkipWithError("the answer was not shown whole");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ComingBack)->Apply(nameShape)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One step of a resize of the finished transcript, 20 points at a time: laid out and painted.
+// The answer is then measured again at the new width in slices; "longest turn ms" is the
+// longest of them.
+void BM_ResizeStep(benchmark::State& state)
+{
+    AnsweringScreen screen(shapeOf(state));
+    screen.ask();
+    screen.waitUntilComplete();
+    bool narrower = true;
+    for (auto _ : state) {
+        screen.resize(windowFrame - QSize(narrower ? 20 : 0, 0));
+        screen.paint();
+        narrower = !narrower;
+        state.PauseTiming();
+        reportLongestTurn(state, screen.settle());
+        if (!screen.showsTheWholeAnswer())
+            state.SkipWithError("the answer was not shown whole");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ResizeStep)->Apply(nameShape)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

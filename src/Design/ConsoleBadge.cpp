@@ -20,6 +20,8 @@ constexpr qreal dotDiameter = 6.0;
 constexpr qreal dotToText = 6.0;
 constexpr qreal cornerRadius = 5.0;
 constexpr qreal borderOpacity = 0.32;
+// An eliding badge keeps at least this much of a first word that is longer.
+constexpr int shortestWordCharacters = 12;
 
 QString oneLine(QString text)
 {
@@ -91,8 +93,8 @@ QSize ConsoleBadge::minimumSizeHint() const
 {
     if (!m_elidesText)
         return sizeHint();
-    const qreal textWidth =
-        QFontMetricsF(font()).horizontalAdvance(ConsoleElision::firstWord(oneLine(m_text)));
+    const qreal textWidth = QFontMetricsF(font()).horizontalAdvance(
+        ConsoleElision::firstWordWithin(oneLine(m_text), shortestWordCharacters));
     return {static_cast<int>(std::ceil(2 * horizontalInset + dotDiameter + dotToText + textWidth)),
             sizeHint().height()};
 }

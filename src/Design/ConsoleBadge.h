@@ -6,7 +6,8 @@
 
 // A small tag: a tinted dot and one line of text on an elevated plate with a tinted border.
 // It takes the full width of its text, unless it elides: then a layout may narrow it down to its
-// first word and "…", and its tool tip holds the whole text.
+// first word and "…" (a first word of more than a dozen characters cut within it), and its tool
+// tip holds the whole text.
 class ConsoleBadge : public QWidget
 {
     Q_OBJECT

@@ -9,5 +9,9 @@ namespace ConsoleElision {
 
 // The first word and "…" (the whole text when it is one word): the narrowest such a text goes.
 QString firstWord(const QString& text);
+// As firstWord(), but a first word longer than `maximumCharacters` (a service's snake_case code
+// is one long word) is itself cut after that many: "Educational_…". A badge elides at any
+// character down to this.
+QString firstWordWithin(const QString& text, int maximumCharacters);
 
 } // namespace ConsoleElision

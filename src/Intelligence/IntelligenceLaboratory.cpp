@@ -21,10 +21,10 @@ void IntelligenceLaboratory::setModelerHandoff(IntelligenceOpenModeler handoff)
 void IntelligenceLaboratory::openInModeler(const std::optional<ModelerInputs>& inputs,
                                            const std::optional<ModelerPerspective>& perspective,
                                            const std::optional<QString>& prompt,
-                                           bool spotAwaitsEntry) const
+                                           const IntelligenceHandoffNotice& notice) const
 {
     if (m_modelerHandoff)
-        m_modelerHandoff(inputs, perspective, prompt, spotAwaitsEntry);
+        m_modelerHandoff(inputs, perspective, prompt, notice);
 }
 
 void IntelligenceLaboratory::refresh()

@@ -19,13 +19,12 @@ public:
     explicit IntelligenceLaboratory(const LaboratoryContext& context);
     ~IntelligenceLaboratory() override;
 
-    const NoticeCallback& notice() const { return m_notice; }
-
     // Bound by the root once every laboratory exists; until then a hand-off does nothing.
     void setModelerHandoff(IntelligenceOpenModeler handoff);
     void openInModeler(const std::optional<ModelerInputs>& inputs,
                        const std::optional<ModelerPerspective>& perspective,
-                       const std::optional<QString>& prompt, bool spotAwaitsEntry) const;
+                       const std::optional<QString>& prompt,
+                       const IntelligenceHandoffNotice& notice) const;
 
     // The account's session is fetched again; the notice says so at once.
     void refresh() override;
@@ -36,6 +35,6 @@ private:
     IntelligenceOpenModeler m_modelerHandoff;
 };
 
-// The assistant's screen, from its views library: its hand-off and notice go through the
-// laboratory to the composition root. The core never calls it.
+// The assistant's screen, from its views library: its hand-off goes through the laboratory to
+// the composition root. The core never calls it.
 QWidget* makeLaboratoryScreen(IntelligenceLaboratory& laboratory);

@@ -1,6 +1,9 @@
 #include "Intelligence/IntelligenceMarkdown.h"
 
+#include <QStringTokenizer>
 #include <QStringView>
+
+#include <algorithm>
 #include <optional>
 
 namespace IntelligenceMarkdown {
@@ -113,19 +116,6 @@ bool isTableSeparator(QStringView line)
     return true;
 }
 
-QStringList splitCells(QStringView line)
-{
-    QStringView t = trimmed(line);
-    if (t.startsWith(u'|'))
-        t = t.mid(1);
-    if (t.endsWith(u'|'))
-        t.chop(1);
-    QStringList cells;
-    for (const QStringView cell : t.split(u'|'))
-        cells.append(trimmed(cell).toString());
-    return cells;
-}
-
 // An opening code fence: three or more backticks or tildes, then perhaps a language word. A
 // backtick fence whose rest holds a backtick is inline code on one line ("```x```"), no fence.
 struct Fence
@@ -177,95 +167,319 @@ QString codeLine(QStringView line, const Fence& fence)
     return line.mid(strip).toString();
 }
 
-bool startsTable(const QStringList& lines, qsizetype i)
+// The source's lines, one after another, each seen through a view (a line ends at a line feed;
+// a carriage return right before it is no content), with the next one in sight.
+class Lines
 {
-    return isPipeRow(lines[i]) && i + 1 < lines.size() && isTableSeparator(lines[i + 1]);
+public:
+    explicit Lines(QStringView source) : m_source(source) { m_next = lineAt(0, m_afterNext); }
+
+    bool atEnd() const { return m_start > m_source.size(); }
+    QStringView current() const { return m_current; }
+    // The line after the current one; null at the end.
+    std::optional<QStringView> next() const
+    {
+        if (m_nextStart > m_source.size())
+            return std::nullopt;
+        return m_next;
+    }
+    void advance()
+    {
+        m_start = m_nextStart;
+        m_current = m_next;
+        m_nextStart = m_afterNext;
+        if (m_nextStart <= m_source.size())
+            m_next = lineAt(m_nextStart, m_afterNext);
+    }
+    // Lines from the current one to the end.
+    qsizetype remaining() const
+    {
+        if (atEnd())
+            return 0;
+        return m_source.mid(m_start).count(u'\n') + 1;
+    }
+
+private:
+    QStringView lineAt(qsizetype start, qsizetype& after) const
+    {
+        const qsizetype feed = m_source.indexOf(u'\n', start);
+        if (feed < 0) {
+            after = m_source.size() + 1;
+            return m_source.mid(start);
+        }
+        after = feed + 1;
+        QStringView line = m_source.mid(start, feed - start);
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        return line;
+    }
+
+    QStringView m_source;
+    // The first line is made current by the first advance().
+    qsizetype m_start = -1;
+    QStringView m_current;
+    qsizetype m_nextStart = 0;
+    QStringView m_next;
+    qsizetype m_afterNext = 0;
+};
+
+// "1 line", "5 lines".
+QString counted(qsizetype count, QLatin1StringView noun)
+{
+    return QString::number(count) + u' ' + noun + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
-} // namespace
-
-QList<IntelligenceMarkdownBlock> parse(const QString& source)
+bool startsTable(QStringView line, const std::optional<QStringView>& next)
 {
-    const QStringList lines =
-        QString(source).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
-    QList<Block> blocks;
-    const auto add = [&blocks](Block block) {
-        block.id = int(blocks.size());
-        blocks.append(std::move(block));
-    };
+    return isPipeRow(line) && next && isTableSeparator(*next);
+}
 
-    qsizetype i = 0;
-    while (i < lines.size()) {
-        const QStringView line = lines[i];
+// Builds the blocks and keeps count of everything the limits bound.
+class Reader
+{
+public:
+    Reader(QStringView source, const IntelligenceMarkdownLimits& limits)
+        : m_lines(source), m_limits(limits)
+    {
+        m_lines.advance();
+    }
+
+    IntelligenceMarkdownReading read()
+    {
+        while (!m_lines.atEnd() && !m_stopped) {
+            if (m_entries >= m_limits.entries) {
+                m_linesLeftOut = m_lines.remaining();
+                break;
+            }
+            readBlock();
+        }
+        return {std::move(m_blocks), omissions()};
+    }
+
+private:
+    void readBlock()
+    {
+        const QStringView line = m_lines.current();
         const QStringView t = trimmed(line);
         if (t.isEmpty()) {
-            ++i;
-            continue;
+            m_lines.advance();
+            return;
         }
-        if (const auto fence = openingFence(line)) {
-            Block block = blockOf(Block::Kind::code);
-            block.language = fence->language;
-            QStringList code;
-            ++i;
-            while (i < lines.size() && !closesFence(lines[i], *fence))
-                code.append(codeLine(lines[i++], *fence));
-            ++i; // the closing fence, when there is one
-            block.text = code.join(u'\n');
-            add(std::move(block));
-            continue;
-        }
+        if (const auto fence = openingFence(line))
+            return readCode(*fence);
         if (isDivider(t)) {
             add(blockOf(Block::Kind::divider));
-            ++i;
-            continue;
+            m_lines.advance();
+            return;
         }
         if (const auto heading = headingInfo(t)) {
             Block block = blockOf(Block::Kind::heading);
             block.level = heading->level;
-            block.text = heading->text;
+            block.text = takeText(withinBlock(heading->text));
             add(std::move(block));
-            ++i;
-            continue;
+            m_lines.advance();
+            return;
         }
-        if (startsTable(lines, i)) {
-            Block block = blockOf(Block::Kind::table);
-            block.headers = splitCells(line);
-            i += 2;
-            while (i < lines.size() && isPipeRow(lines[i]))
-                block.rows.append(splitCells(lines[i++]));
-            add(std::move(block));
-            continue;
+        if (startsTable(line, m_lines.next()))
+            return readTable();
+        if (const auto first = listInfo(line))
+            return readList(first->ordered);
+        readParagraph();
+    }
+
+    void readCode(const Fence& fence)
+    {
+        Block block = blockOf(Block::Kind::code);
+        block.language = fence.language;
+        QStringList code;
+        qsizetype room = m_limits.blockCharacters;
+        m_lines.advance();
+        while (!m_lines.atEnd() && !m_stopped && !closesFence(m_lines.current(), fence)) {
+            // Lines past the block's length are passed over to the closing fence.
+            if (room > 0)
+                code.append(takeText(withinRoom(codeLine(m_lines.current(), fence), room)));
+            m_lines.advance();
         }
-        if (const auto first = listInfo(line)) {
-            Block block = blockOf(Block::Kind::bulletList);
-            block.ordered = first->ordered;
-            block.items.append(first->item);
-            ++i;
-            while (i < lines.size()) {
-                const auto next = listInfo(lines[i]);
-                if (!next || next->ordered != block.ordered)
-                    break;
-                block.items.append(next->item);
-                ++i;
-            }
-            add(std::move(block));
-            continue;
+        m_lines.advance(); // the closing fence, when there is one
+        block.text = code.join(u'\n');
+        add(std::move(block));
+    }
+
+    void readTable()
+    {
+        Block block = blockOf(Block::Kind::table);
+        block.headers = splitCells(m_lines.current());
+        m_lines.advance();
+        m_lines.advance();
+        while (!m_lines.atEnd() && !m_stopped && isPipeRow(m_lines.current())) {
+            // Rows past the limit are only counted, so that the note can say how many.
+            if (m_tableRows >= m_limits.tableRows)
+                ++m_rowsLeftOut;
+            else
+                block.rows.append(splitCells(m_lines.current()));
+            ++m_tableRows;
+            m_lines.advance();
         }
-        QStringList pieces{t.toString()};
-        ++i;
-        while (i < lines.size()) {
-            const QStringView next = trimmed(lines[i]);
-            if (next.isEmpty() || isDivider(next) || headingInfo(next) || listInfo(next) ||
-                openingFence(next) || startsTable(lines, i))
+        add(std::move(block));
+    }
+
+    void readList(bool ordered)
+    {
+        Block block = blockOf(Block::Kind::bulletList);
+        block.ordered = ordered;
+        // Each item counts as an entry; the list is counted as its items.
+        while (!m_lines.atEnd() && !m_stopped &&
+               m_entries + block.items.size() < m_limits.entries) {
+            auto item = listInfo(m_lines.current());
+            if (!item || item->ordered != ordered)
                 break;
-            pieces.append(next.toString());
-            ++i;
+            item->item.text = takeText(withinBlock(item->item.text));
+            block.items.append(std::move(item->item));
+            m_lines.advance();
+        }
+        const int items = int(block.items.size());
+        add(std::move(block));
+        m_entries += items - 1;
+    }
+
+    void readParagraph()
+    {
+        qsizetype room = m_limits.blockCharacters;
+        QStringList pieces{takeText(withinRoom(trimmed(m_lines.current()), room))};
+        m_lines.advance();
+        while (!m_lines.atEnd() && !m_stopped) {
+            const QStringView line = m_lines.current();
+            const QStringView next = trimmed(line);
+            if (next.isEmpty() || isDivider(next) || headingInfo(next) || listInfo(next) ||
+                openingFence(next) || startsTable(line, m_lines.next()))
+                break;
+            // Lines past the paragraph's length are passed over to its end.
+            if (room > 0)
+                pieces.append(takeText(withinRoom(next, room)));
+            m_lines.advance();
         }
         Block block = blockOf(Block::Kind::paragraph);
         block.text = pieces.join(u' ');
         add(std::move(block));
     }
-    return blocks;
+
+    void add(Block block)
+    {
+        block.id = int(m_blocks.size());
+        m_blocks.append(std::move(block));
+        ++m_entries;
+    }
+
+    QStringView withinBlock(QStringView text)
+    {
+        qsizetype room = m_limits.blockCharacters;
+        return withinRoom(text, room);
+    }
+
+    // As much of the text as the room left in its block takes (a joining space counted), the
+    // room then the less.
+    QStringView withinRoom(QStringView text, qsizetype& room)
+    {
+        if (text.size() > room) {
+            text = text.left(std::max<qsizetype>(0, room));
+            m_blocksCut = true;
+        }
+        room -= text.size() + 1;
+        return text;
+    }
+
+    // The text as far as the answer's characters reach; what is cut stops the reading.
+    QString takeText(QStringView text)
+    {
+        const qsizetype room = m_limits.characters - m_characters;
+        if (text.size() > room) {
+            text = text.left(std::max<qsizetype>(0, room));
+            m_stopped = true;
+            m_charactersCut = true;
+        }
+        m_characters += text.size();
+        return text.toString();
+    }
+
+    QStringList splitCells(QStringView line)
+    {
+        QStringView t = trimmed(line);
+        if (t.startsWith(u'|'))
+            t = t.mid(1);
+        if (t.endsWith(u'|'))
+            t.chop(1);
+        QStringList cells;
+        for (const QStringView cell : t.tokenize(u'|')) {
+            if (cells.size() >= m_limits.columns) {
+                m_columnsCut = true;
+                break;
+            }
+            QStringView text = trimmed(cell);
+            if (text.size() > m_limits.cellCharacters) {
+                text = text.left(m_limits.cellCharacters);
+                m_cellsCut = true;
+            }
+            cells.append(takeText(text));
+        }
+        return cells;
+    }
+
+    QStringList omissions() const
+    {
+        QStringList notes;
+        if (m_linesLeftOut > 0)
+            notes.append(QStringLiteral("This answer is cut after its first %1 blocks "
+                                        "(paragraphs, headings, list items, tables, code and "
+                                        "dividers); left out: %2.")
+                             .arg(m_limits.entries)
+                             .arg(counted(m_linesLeftOut, QLatin1StringView("line"))));
+        if (m_blocksCut)
+            notes.append(QStringLiteral("Paragraphs, headings, list items and code longer than "
+                                        "%1 characters are cut short.")
+                             .arg(m_limits.blockCharacters));
+        if (m_charactersCut)
+            notes.append(QStringLiteral("This answer is cut after the first %1 characters of "
+                                        "its text; the rest is left out.")
+                             .arg(m_limits.characters));
+        if (m_rowsLeftOut > 0)
+            notes.append(QStringLiteral("Only the first %1 table rows are shown; left out: %2.")
+                             .arg(m_limits.tableRows)
+                             .arg(counted(m_rowsLeftOut, QLatin1StringView("row"))));
+        if (m_columnsCut)
+            notes.append(QStringLiteral("Table columns after the first %1 are left out.")
+                             .arg(m_limits.columns));
+        if (m_cellsCut)
+            notes.append(QStringLiteral("Table cells longer than %1 characters are cut short.")
+                             .arg(m_limits.cellCharacters));
+        return notes;
+    }
+
+    Lines m_lines;
+    IntelligenceMarkdownLimits m_limits;
+    QList<Block> m_blocks;
+    int m_entries = 0;
+    int m_tableRows = 0;
+    qsizetype m_characters = 0;
+    // The characters ran out: nothing more is read.
+    bool m_stopped = false;
+    bool m_charactersCut = false;
+    bool m_blocksCut = false;
+    qsizetype m_linesLeftOut = 0;
+    qsizetype m_rowsLeftOut = 0;
+    bool m_columnsCut = false;
+    bool m_cellsCut = false;
+};
+
+} // namespace
+
+IntelligenceMarkdownReading read(QStringView source, const IntelligenceMarkdownLimits& limits)
+{
+    return Reader(source, limits).read();
+}
+
+QList<IntelligenceMarkdownBlock> parse(const QString& source)
+{
+    return read(source).blocks;
 }
 
 qreal headingPointSize(int level)

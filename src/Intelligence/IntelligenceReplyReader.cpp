@@ -282,12 +282,12 @@ IntelligenceUnknownStructure unknownStructure(const QJsonObject& visualization,
 }
 
 // A scenario of a known structure without a usable spot would be priced at the modeler's
-// default of $100, a price that has nothing to do with the structure's strikes. When the reply
-// says the spot still has to be supplied, the scenario is placed at the middle of its strikes
-// instead, before the modeler's reader derives anything (its stand-in surface included) from
-// it. Returns the visualization to read and the spot that was assumed.
-std::pair<QJsonObject, std::optional<double>> placedAtStrikes(const QJsonObject& visualization,
-                                                              bool needsSpot)
+// default of $100, a price that has nothing to do with the structure's strikes. Whatever the
+// hand-off's "needs_spot" says (a spread on 500/510 priced at $100 is worth nothing either way),
+// the scenario is placed at the middle of its strikes instead, before the modeler's reader
+// derives anything (its stand-in surface included) from it. Returns the visualization to read and
+// the spot that was assumed.
+std::pair<QJsonObject, std::optional<double>> placedAtStrikes(const QJsonObject& visualization)
 {
     const QJsonObject parameters = scenarioParameters(visualization);
     const auto given = NativeModelerReplyReaders::parseInputs(parameters);
@@ -295,7 +295,7 @@ std::pair<QJsonObject, std::optional<double>> placedAtStrikes(const QJsonObject&
         ModelerValueRanges::usable(Lenient::finiteNumber(parameters, key("underlying_price")),
                                    ModelerValueRanges::price)
             .has_value();
-    if (!given || hasSpot || !needsSpot)
+    if (!given || hasSpot)
         return {visualization, std::nullopt};
     const double spot = IntelligenceModelerHandoff::middleOfStrikes(given->strikes);
     QJsonObject scenario = Lenient::object(visualization, key("scenario")).value_or(QJsonObject());
@@ -312,8 +312,7 @@ std::pair<QJsonObject, std::optional<double>> placedAtStrikes(const QJsonObject&
 
 void readVisualization(const QJsonObject& given, IntelligenceResponse& response, Reading& read)
 {
-    const bool needsSpot = !response.modelerHandoff || response.modelerHandoff->needsSpot;
-    const auto [visualization, assumedSpot] = placedAtStrikes(given, needsSpot);
+    const auto [visualization, assumedSpot] = placedAtStrikes(given);
     response.assumedSpot = assumedSpot;
     const QJsonObject parameters = scenarioParameters(visualization);
     const ModelerInputs fallbackInputs = NativeModelerReplyReaders::parseInputs(parameters)

@@ -50,7 +50,7 @@ ModelerInputs IntelligenceModelerHandoff::modelerInputs() const
         });
     inputs.strikes =
         strikesUsable ? strikes : ModelerStrategies::defaultStrikes(inputs.kind, handoffUnderlying);
-    inputs.underlying = needsSpot ? middleOfStrikes(inputs.strikes) : handoffUnderlying;
+    inputs.underlying = middleOfStrikes(inputs.strikes);
     inputs.dteDays = dteDays;
     inputs.ivPct =
         ModelerValueRanges::usable(impliedVolatilityPct, ModelerValueRanges::volatilityPct)

@@ -87,10 +87,10 @@ struct IntelligenceModelerHandoff
     // The modeler scenario the hand-off opens: its strategy (a bull call spread when it names
     // none the modeler knows), its strikes when it holds exactly as many as the strategy needs
     // and all are prices the modeler can use (else the strategy's default strikes at 100), its
-    // days, its volatility (30 when absent or unusable), rate 4.5 % and no dividend. The
-    // underlying is 100 only when the hand-off says it needs no spot; a hand-off that still
-    // needs one gives no price to use, so the underlying is placed at the middle of the strikes,
-    // where the structure's figures at least describe the structure, until the user types it.
+    // days, its volatility (30 when absent or unusable), rate 4.5 % and no dividend. A hand-off
+    // carries no spot, whatever `needsSpot` says, and a fixed $100 would price a 500/510 spread
+    // at nothing: the underlying is placed at the middle of the strikes, where the structure's
+    // figures at least describe the structure, until the user types the price.
     ModelerInputs modelerInputs() const;
 
     // Halfway between the lowest and the highest strike; 100 without strikes.
@@ -185,13 +185,15 @@ struct IntelligenceTurn
 
 // A question whose answer never came, kept in the transcript because the composer held other
 // text by the time it failed: the text exactly as typed, why it failed, and where it stands
-// (after how many turns of the conversation).
+// (after how many turns of the conversation). A draft that a research template took the place
+// of in the composer is kept the same way, never asked and without a reason.
 struct IntelligenceFailedQuestion
 {
     QUuid id;
     QString text;
     QString reason;
     qsizetype afterTurnCount = 0;
+    bool asked = true;
 
     friend bool operator==(const IntelligenceFailedQuestion&,
                            const IntelligenceFailedQuestion&) = default;

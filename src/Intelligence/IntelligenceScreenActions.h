@@ -4,14 +4,23 @@
 #include "DerivativesModeler/ModelerPerspective.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
+// What the console says once the modeler holds a structure the assistant handed it: notes that
+// stand (a structure the modeler did not know), and the request to type the spot the answer did
+// not give. A spot request also sends the modeler to its spot field; it leaves the notice once
+// the modeler has a spot the user gave.
+struct IntelligenceHandoffNotice
+{
+    QStringList notes;
+    std::optional<QString> spotRequest;
+};
+
 // What the assistant's screen is given: opening the derivatives modeler on a structure (inputs,
-// perspective, prompt, and whether the underlying stands in for a spot the answer did not give;
-// the composition root carries it out), and the console notice. Either may take the screen off
-// the window, so callers make it their last step.
+// perspective, prompt, and what the console then says of it; the composition root carries it
+// out). It takes the screen off the window, so callers make it their last step.
 using IntelligenceOpenModeler = std::function<void(
     const std::optional<ModelerInputs>&, const std::optional<ModelerPerspective>&,
-    const std::optional<QString>&, bool spotAwaitsEntry)>;
-using IntelligenceNotice = std::function<void(const QString&)>;
+    const std::optional<QString>&, const IntelligenceHandoffNotice&)>;

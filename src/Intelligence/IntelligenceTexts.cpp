@@ -194,4 +194,9 @@ QString failedQuestionReason(const QString& reason)
            (reason.trimmed().isEmpty() ? QStringLiteral("the request failed.") : reason);
 }
 
+QString keptDraftNote()
+{
+    return QStringLiteral("Kept from the composer when a research template took its place.");
+}
+
 } // namespace IntelligenceTexts

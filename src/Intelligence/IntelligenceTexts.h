@@ -76,5 +76,7 @@ QStringList unreadablePartsShown(const QStringList& parts);
 
 // Beside a question that failed: "Not answered: " and why.
 QString failedQuestionReason(const QString& reason);
+// Beside a draft a research template took the place of in the composer.
+QString keptDraftNote();
 
 } // namespace IntelligenceTexts

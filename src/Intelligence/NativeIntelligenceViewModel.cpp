@@ -1,6 +1,7 @@
 #include "Intelligence/NativeIntelligenceViewModel.h"
 
 #include "Intelligence/IntelligenceSnapshot.h"
+#include "Intelligence/IntelligenceStarterPreset.h"
 #include "Intelligence/IntelligenceTexts.h"
 #include "Intelligence/NativeIntelligenceServicing.h"
 #include "Platform/JsonCodec.h"
@@ -142,13 +143,10 @@ QCoro::Task<> NativeIntelligenceViewModel::send()
         // Neither the question nor a draft typed or inserted while it was in flight is lost: a
         // blank composer takes the question back, otherwise the question stays in the
         // transcript.
-        if (IntelligenceTexts::trimmedDraft(m_draft).isEmpty()) {
+        if (IntelligenceTexts::trimmedDraft(m_draft).isEmpty())
             setDraft(untrimmed);
-        } else {
-            QList<IntelligenceFailedQuestion> failed = m_failedQuestions;
-            failed.append({QUuid::createUuid(), untrimmed, failure, m_turns.size()});
-            setFailedQuestions(failed);
-        }
+        else
+            keepInTranscript({QUuid::createUuid(), untrimmed, failure, m_turns.size()});
         setErrorMessage(failure);
         setBusy(false);
         setPendingQuestion(std::nullopt);
@@ -182,8 +180,20 @@ void NativeIntelligenceViewModel::submitFollowup(const QString& text)
         setDraft(typed);
 }
 
+void NativeIntelligenceViewModel::keepInTranscript(const IntelligenceFailedQuestion& question)
+{
+    QList<IntelligenceFailedQuestion> kept = m_failedQuestions;
+    kept.append(question);
+    setFailedQuestions(kept);
+}
+
 void NativeIntelligenceViewModel::insertDraft(const QString& text)
 {
+    const bool isTemplate = std::any_of(
+        IntelligenceStarterPresets::all().begin(), IntelligenceStarterPresets::all().end(),
+        [this](const IntelligenceStarterPreset& preset) { return preset.prompt == m_draft; });
+    if (!IntelligenceTexts::trimmedDraft(m_draft).isEmpty() && m_draft != text && !isTemplate)
+        keepInTranscript({QUuid::createUuid(), m_draft, QString(), m_turns.size(), false});
     setDraft(text);
     setErrorMessage(std::nullopt);
     setSelectedTab(IntelligenceWorkspaceTab::transcript);
@@ -222,6 +232,12 @@ void NativeIntelligenceViewModel::newConversation()
     setSelectedTab(IntelligenceWorkspaceTab::transcript);
     emit conversationStarted();
     emit displayReplaced();
+}
+
+void NativeIntelligenceViewModel::returnToConversation()
+{
+    setSelectedTab(IntelligenceWorkspaceTab::transcript);
+    emit composerRequested();
 }
 
 void NativeIntelligenceViewModel::saveToConsoleLibrary(SavedResearchStore& store,

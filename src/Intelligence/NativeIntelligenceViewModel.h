@@ -37,7 +37,8 @@ public:
     const QString& draft() const { return m_draft; }
     void setDraft(const QString& draft);
     const QList<IntelligenceTurn>& turns() const { return m_turns; }
-    // Questions that failed while the composer held other text, oldest first.
+    // Questions that failed while the composer held other text, and drafts a template took the
+    // place of, oldest first.
     const QList<IntelligenceFailedQuestion>& failedQuestions() const { return m_failedQuestions; }
     const std::optional<QString>& pendingQuestion() const { return m_pendingQuestion; }
     bool isBusy() const { return m_isBusy; }
@@ -63,11 +64,15 @@ public:
     // The text is sent as the draft would be; a draft the user had typed stays in the composer
     // (and a failed follow-up then stands in the transcript). Nothing while busy.
     void submitFollowup(const QString& text);
-    // A template's prompt into the composer, on the conversation tab; nothing is sent.
+    // A template's prompt into the composer, on the conversation tab; nothing is sent. A draft
+    // it takes the place of (typed, or a failed question that came back) is kept in the
+    // transcript, to be put back; another template's prompt is not, a click brings it again.
     void insertDraft(const QString& text);
     // Refused while a question is in flight; the draft stays, and so do failed questions (they
     // move to the start of the fresh conversation): they are text the user typed.
     void newConversation();
+    // The conversation tab, with the keyboard in the composer (the assistant chosen again).
+    void returnToConversation();
 
     // Saves the last turn as a vault snapshot. The notice confirms only a snapshot whose library
     // file was written; a failed write is told in the error banner.
@@ -91,11 +96,15 @@ signals:
     // A new answer or a fresh conversation changed what the transcript shows (a restored turn
     // does not emit it).
     void displayReplaced();
+    // The user came back to the conversation to write (the screen puts the keyboard in the
+    // composer).
+    void composerRequested();
 
 private:
     void setTurns(const QList<IntelligenceTurn>& turns);
     void setFailedQuestions(const QList<IntelligenceFailedQuestion>& questions);
     void appendTurn(const IntelligenceTurn& turn);
+    void keepInTranscript(const IntelligenceFailedQuestion& question);
     void setPendingQuestion(const std::optional<QString>& question);
     void setBusy(bool busy);
     void setSessionToken(const std::optional<QString>& token);

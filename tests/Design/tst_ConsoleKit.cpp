@@ -176,6 +176,7 @@ private slots:
     void cutLabelShowsItsWholeTextAsToolTip_data();
     void cutLabelShowsItsWholeTextAsToolTip();
     void elidingBadgeKeepsItsFirstWord();
+    void longBadgeGivesWayBeforeTheTitle_data();
     void longBadgeGivesWayBeforeTheTitle();
 
     void backdropThreadsStartEveryTenPoints_data();
@@ -868,28 +869,43 @@ void tst_ConsoleKit::controlBoundariesStandOutFromTheirCard_data()
     }
 }
 
-// WCAG 1.4.11: the boundary that identifies a control has at least 3:1 against its card. The
-// brightest step along a line across the boundary is measured on what is painted.
-// A service's classification of 200 characters: the badge elides within its share of the header
-// and the title stays whole beside it.
+void tst_ConsoleKit::longBadgeGivesWayBeforeTheTitle_data()
+{
+    QTest::addColumn<QString>("classification");
+    QTest::addColumn<int>("width");
+    const QString words =
+        QStringLiteral("Observed and modeled research interpretation ").repeated(5).trimmed();
+    const QString snakeCase =
+        QStringLiteral("Symbolic_research_only_not_investment_advice_for_any_account");
+    QTest::newRow("200 characters of words") << words << 760;
+    QTest::newRow("snake_case, one long word") << snakeCase << 760;
+    QTest::newRow("snake_case in the narrowest window's card") << snakeCase << 560;
+}
+
+// A service's classification, however long and whether or not it has spaces: the badge elides
+// within its share of the header (at any character) and the title stays whole beside it.
 void tst_ConsoleKit::longBadgeGivesWayBeforeTheTitle()
 {
-    const QString classification =
-        QStringLiteral("Observed and modeled research interpretation ").repeated(5).trimmed();
+    QFETCH(QString, classification);
+    QFETCH(int, width);
     ConsolePanelCard card(QStringLiteral("SPY \u00b7 Research Interpretation"), QString(),
                           classification, ConsoleTheme::electricBlue());
-    card.resize(760, 200);
+    card.resize(width, 200);
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
     auto* title = card.findChild<ConsoleTextLabel*>(QStringLiteral("panelTitle"));
     auto* badge = card.findChild<ConsoleBadge*>(QStringLiteral("panelBadge"));
     QVERIFY(title && badge);
     QVERIFY2(title->showsWholeText(title->width()), qPrintable(QString::number(title->width())));
-    QVERIFY2(badge->width() <= 760 * 0.4, qPrintable(QString::number(badge->width())));
+    QVERIFY2(badge->width() <= width * 0.4, qPrintable(QString::number(badge->width())));
     QVERIFY(badge->geometry().left() > title->geometry().right());
+    QVERIFY(badge->geometry().right() < card.width());
+    QVERIFY(card.minimumSizeHint().width() <= width);
     QCOMPARE(badge->toolTip(), classification);
 }
 
+// WCAG 1.4.11: the boundary that identifies a control has at least 3:1 against its card. The
+// brightest step along a line across the boundary is measured on what is painted.
 void tst_ConsoleKit::controlBoundariesStandOutFromTheirCard()
 {
     QFETCH(ConsoleAppearance, appearance);

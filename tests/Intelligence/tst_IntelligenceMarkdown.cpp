@@ -6,6 +6,7 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(QList<IntelligenceMarkdownBlock>)
+Q_DECLARE_METATYPE(IntelligenceMarkdownLimits)
 Q_DECLARE_METATYPE(QList<IntelligenceInlineRun>)
 Q_DECLARE_METATYPE(IntelligenceModelerHandoff)
 Q_DECLARE_METATYPE(ModelerInputs)
@@ -284,6 +285,109 @@ private slots:
                 QStringLiteral("got\n%1\nexpected\n%2").arg(describe(parsed), describe(expected))));
     }
 
+    void limits_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<IntelligenceMarkdownLimits>("limits");
+        QTest::addColumn<QList<Block>>("expected");
+        QTest::addColumn<QStringList>("omissions");
+
+        const auto limited = [](auto member, auto value) {
+            IntelligenceMarkdownLimits limits;
+            limits.*member = value;
+            return limits;
+        };
+        using L = IntelligenceMarkdownLimits;
+        QTest::newRow("at every limit: all of it, nothing said")
+            << QStringLiteral("a\n\nb") << limited(&L::entries, 2)
+            << QList<Block>(Blocks().paragraph(QStringLiteral("a")).paragraph(QStringLiteral("b")))
+            << QStringList();
+        QTest::newRow("blocks past the limit: the lines left out are counted")
+            << QStringLiteral("a\n\nb\n\nc\n\nd") << limited(&L::entries, 2)
+            << QList<Block>(Blocks().paragraph(QStringLiteral("a")).paragraph(QStringLiteral("b")))
+            << QStringList{QStringLiteral(
+                   "This answer is cut after its first 2 blocks (paragraphs, headings, list "
+                   "items, tables, code and dividers); left out: 4 lines.")};
+        QTest::newRow("list items count one by one")
+            << QStringLiteral("- a\n- b\n- c") << limited(&L::entries, 2)
+            << QList<Block>(
+                   Blocks().list(false, {bullet(QStringLiteral("a")), bullet(QStringLiteral("b"))}))
+            << QStringList{QStringLiteral(
+                   "This answer is cut after its first 2 blocks (paragraphs, headings, list "
+                   "items, tables, code and dividers); left out: 1 line.")};
+        QTest::newRow("table rows past the limit: the rest of the answer still shows")
+            << QStringLiteral("|h|\n|-|\n|1|\n|2|\n|3|\n\nafter") << limited(&L::tableRows, 2)
+            << QList<Block>(
+                   Blocks()
+                       .table({QStringLiteral("h")}, {{QStringLiteral("1")}, {QStringLiteral("2")}})
+                       .paragraph(QStringLiteral("after")))
+            << QStringList{
+                   QStringLiteral("Only the first 2 table rows are shown; left out: 1 row.")};
+        QTest::newRow("columns past the limit")
+            << QStringLiteral("|a|b|c|\n|-|-|-|\n|1|2|3|") << limited(&L::columns, 2)
+            << QList<Block>(Blocks().table({QStringLiteral("a"), QStringLiteral("b")},
+                                           {{QStringLiteral("1"), QStringLiteral("2")}}))
+            << QStringList{QStringLiteral("Table columns after the first 2 are left out.")};
+        QTest::newRow("a cell past its length")
+            << QStringLiteral("|h|\n|-|\n|abcdef|") << limited(&L::cellCharacters, 3)
+            << QList<Block>(Blocks().table({QStringLiteral("h")}, {{QStringLiteral("abc")}}))
+            << QStringList{QStringLiteral("Table cells longer than 3 characters are cut short.")};
+        QTest::newRow("a paragraph past the block length: its other lines are passed over")
+            << QStringLiteral("abc\ndefgh\nij\n\nnext") << limited(&L::blockCharacters, 6)
+            << QList<Block>(
+                   Blocks().paragraph(QStringLiteral("abc de")).paragraph(QStringLiteral("next")))
+            << QStringList{QStringLiteral("Paragraphs, headings, list items and code longer than "
+                                          "6 characters are cut short.")};
+        QTest::newRow("code past the block length")
+            << QStringLiteral("```\n12345\n67890\n```\nafter") << limited(&L::blockCharacters, 8)
+            << QList<Block>(Blocks()
+                                .code(QString(), QStringLiteral("12345\n67"))
+                                .paragraph(QStringLiteral("after")))
+            << QStringList{QStringLiteral("Paragraphs, headings, list items and code longer than "
+                                          "8 characters are cut short.")};
+        QTest::newRow("the answer's text past its characters: nothing after is read")
+            << QStringLiteral("abc\n\ndefgh\n\nij") << limited(&L::characters, 5)
+            << QList<Block>(
+                   Blocks().paragraph(QStringLiteral("abc")).paragraph(QStringLiteral("de")))
+            << QStringList{QStringLiteral("This answer is cut after the first 5 characters of "
+                                          "its text; the rest is left out.")};
+    }
+
+    // Each limit takes what lies within it, reads on where the rest of the answer can still
+    // show, and says what it left out.
+    void limits()
+    {
+        QFETCH(QString, source);
+        QFETCH(IntelligenceMarkdownLimits, limits);
+        QFETCH(QList<Block>, expected);
+        QFETCH(QStringList, omissions);
+        const IntelligenceMarkdownReading reading = IntelligenceMarkdown::read(source, limits);
+        QVERIFY2(reading.blocks == expected,
+                 qPrintable(QStringLiteral("got\n%1\nexpected\n%2")
+                                .arg(describe(reading.blocks), describe(expected))));
+        QCOMPARE(reading.omissions, omissions);
+    }
+
+    // Six million paragraphs in 30 MB, under the reply's byte cap: the first 10,000 are read,
+    // without the rest ever being split into lines, and the note counts what is left out.
+    void millionsOfParagraphsAreReadWithinTheLimits()
+    {
+        const qsizetype paragraphs = 6'000'000;
+        const QString source = QStringLiteral("p\n\n").repeated(paragraphs);
+        const IntelligenceMarkdownReading reading = IntelligenceMarkdown::read(source);
+        const IntelligenceMarkdownLimits limits;
+        QCOMPARE(reading.blocks.size(), limits.entries);
+        QCOMPARE(reading.blocks.last().text, QStringLiteral("p"));
+        // Two lines a paragraph and a last empty one; the last paragraph read ends at its blank
+        // line, which is the first one left out.
+        const qsizetype linesLeft = 2 * paragraphs + 1 - (2 * limits.entries - 1);
+        QCOMPARE(reading.omissions,
+                 QStringList{QStringLiteral("This answer is cut after its first 10000 blocks "
+                                            "(paragraphs, headings, list items, tables, code "
+                                            "and dividers); left out: %1 lines.")
+                                 .arg(linesLeft)});
+    }
+
     void headingSizes()
     {
         QCOMPARE(IntelligenceMarkdown::headingPointSize(1), 17.0);
@@ -484,12 +588,14 @@ private slots:
             << handoff(QStringLiteral("iron_condor"), {430, 440, 460, 470}, 18.0, 30)
             << ModelerInputs{ModelerStrategy::ironCondor, 450, {430, 440, 460, 470}, 30, 18, 4.5, 0}
             << true;
-        IntelligenceModelerHandoff spotKnown =
-            handoff(QStringLiteral("iron_condor"), {90, 95, 105, 110}, 18.0, 30);
-        spotKnown.needsSpot = false;
-        QTest::newRow("a hand-off that needs no spot keeps 100")
-            << spotKnown
-            << ModelerInputs{ModelerStrategy::ironCondor, 100, {90, 95, 105, 110}, 30, 18, 4.5, 0}
+        // A hand-off never carries a spot: one that says it needs none would still be priced at
+        // a price nobody gave, and $100 makes a QQQ 500/510 spread worth nothing.
+        IntelligenceModelerHandoff saysNoSpotNeeded =
+            handoff(QStringLiteral("bull_call_spread"), {500, 510}, 21.0, 30);
+        saysNoSpotNeeded.needsSpot = false;
+        QTest::newRow("QQQ 500/510 that says it needs no spot: at its centre too")
+            << saysNoSpotNeeded
+            << ModelerInputs{ModelerStrategy::bullCallSpread, 505, {500, 510}, 30, 21, 4.5, 0}
             << true;
     }
 

@@ -293,6 +293,41 @@ private slots:
                                                           : ModelerPerspective::time)));
     }
 
+    void visualizationWithoutASpot_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<double>("underlying");
+        QTest::addColumn<std::optional<double>>("assumedSpot");
+        const QByteArray spread = R"("visualization": {"scenario": {"parameters": {"strategy":
+            "bull_call_spread", "strike_k1": 500, "strike_k2": 510}}})";
+        QTest::newRow("no hand-off: at the middle of the strikes")
+            << QByteArray("{" + spread + "}") << 505.0 << std::optional<double>(505);
+        QTest::newRow("a hand-off that needs the spot: at the middle")
+            << QByteArray(R"({"modeler_handoff": {"needs_spot": true}, )" + spread + "}") << 505.0
+            << std::optional<double>(505);
+        QTest::newRow("a hand-off that says it needs none: at the middle all the same")
+            << QByteArray(R"({"modeler_handoff": {"needs_spot": false}, )" + spread + "}") << 505.0
+            << std::optional<double>(505);
+        QTest::newRow("a spot given: kept, nothing assumed")
+            << QByteArray(R"({"visualization": {"scenario": {"parameters": {"strategy":
+                "bull_call_spread", "underlying_price": 498.2, "strike_k1": 500,
+                "strike_k2": 510}}}})")
+            << 498.2 << std::optional<double>();
+    }
+
+    // A scenario without a usable spot would be priced at the modeler's $100, where a 500/510
+    // spread is worth nothing: it stands at the middle of its strikes, said as assumed.
+    void visualizationWithoutASpot()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(double, underlying);
+        QFETCH(std::optional<double>, assumedSpot);
+        const IntelligenceResponse response = parse(reply.constData());
+        QVERIFY(response.visualization.has_value());
+        QCOMPARE(response.visualization->inputs.underlying, underlying);
+        QCOMPARE(response.assumedSpot, assumedSpot);
+    }
+
     void scenarioDeltaOnlyInsideTheVisualization()
     {
         const IntelligenceResponse empty = parse(R"({"visualization": {"scenario_diff": {}}})");

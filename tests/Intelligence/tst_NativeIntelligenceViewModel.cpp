@@ -1,4 +1,5 @@
 #include "Intelligence/IntelligenceSnapshot.h"
+#include "Intelligence/IntelligenceStarterPreset.h"
 #include "Intelligence/IntelligenceTexts.h"
 #include "Intelligence/LiveNativeIntelligenceClient.h"
 #include "Intelligence/NativeIntelligenceViewModel.h"
@@ -392,6 +393,43 @@ private slots:
         model->submitFollowup(QStringLiteral("What if IV drops?"));
         QTRY_COMPARE(model->turns().size(), 1);
         QCOMPARE(model->turns().first().question, QStringLiteral("What if IV drops?"));
+    }
+
+    void templateKeepsTheDraftItReplaces_data()
+    {
+        QTest::addColumn<QString>("draft");
+        QTest::addColumn<bool>("kept");
+        const QString prompt = IntelligenceStarterPresets::all().at(2).prompt;
+        QTest::newRow("a typed draft") << QStringLiteral("  my own question\n") << true;
+        QTest::newRow("blanks") << QStringLiteral(" \n ") << false;
+        QTest::newRow("another template's prompt, as inserted")
+            << IntelligenceStarterPresets::all().at(0).prompt << false;
+        QTest::newRow("the same prompt again") << prompt << false;
+        QTest::newRow("a template's prompt the user edited")
+            << prompt + QStringLiteral(" Why?") << true;
+    }
+
+    // A template chosen over a draft takes its place in the composer; the draft stays in the
+    // transcript, as typed, to be put back. Nothing is sent.
+    void templateKeepsTheDraftItReplaces()
+    {
+        QFETCH(QString, draft);
+        QFETCH(bool, kept);
+        const QString prompt = IntelligenceStarterPresets::all().at(2).prompt;
+        auto model = makeViewModel();
+        model->setDraft(draft);
+        model->insertDraft(prompt);
+        QCOMPARE(model->draft(), prompt);
+        QCOMPARE(model->failedQuestions().size(), kept ? 1 : 0);
+        QCOMPARE(m_service.requestCount(chatPath), 0);
+        if (!kept)
+            return;
+        const IntelligenceFailedQuestion held = model->failedQuestions().first();
+        QCOMPARE(held.text, draft);
+        QVERIFY(!held.asked);
+        model->putBackFailedQuestion(held.id);
+        QCOMPARE(model->draft(), prompt + QStringLiteral("\n\n") + draft);
+        QVERIFY(model->failedQuestions().isEmpty());
     }
 
     // A view model that goes while its question is in flight takes nothing with it.

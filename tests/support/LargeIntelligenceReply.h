@@ -6,13 +6,20 @@
 #include <QJsonObject>
 #include <QString>
 
-// A chat reply of about one megabyte, as a long research answer can be: 400 paragraphs with
-// inline styling, links and unbroken tokens, a table of 3,000 rows, a fenced code block, 60
-// follow-up questions and 300 citations. The tests and the benchmark share it.
+// A long research answer as the service may send it: paragraphs with inline styling, links and
+// unbroken tokens, a table of thousands of rows, a fenced code block, 60 follow-up questions and
+// 300 citations. Two shapes: the one-megabyte answer (1,000 paragraphs, 6,000 rows) and a
+// smaller one (400 paragraphs, 3,000 rows). The tests and the benchmark share it.
 namespace LargeIntelligenceReply {
 
-constexpr int paragraphCount = 400;
-constexpr int tableRowCount = 3000;
+struct Shape
+{
+    int paragraphs;
+    int tableRows;
+};
+
+constexpr Shape megabyte{1000, 6000};
+constexpr Shape medium{400, 3000};
 constexpr int followupCount = 60;
 constexpr int citationCount = 300;
 
@@ -33,15 +40,15 @@ inline QString paragraph(int index)
         .arg(index % 17 + 3);
 }
 
-inline QString narrative()
+inline QString narrative(Shape shape = megabyte)
 {
     QString text = QStringLiteral("# SPY iron condor research\n\n");
-    for (int i = 0; i < paragraphCount / 2; ++i)
+    for (int i = 0; i < shape.paragraphs / 2; ++i)
         text += paragraph(i) + QStringLiteral("\n\n");
     text += QStringLiteral("```python\npremium = 9.85 - 5.60\nprint(premium)\n```\n\n");
     text += QStringLiteral("| Strike | Expiry | Bid | Ask | IV % | Delta | Gamma | Theta |\n"
                            "|---|---|---|---|---|---|---|---|\n");
-    for (int row = 0; row < tableRowCount; ++row)
+    for (int row = 0; row < shape.tableRows; ++row)
         text += QStringLiteral("| %1 | 2025-%2-19 | %3 | %4 | %5 | -0.%6 | 0.0%7 | -0.%8 |\n")
                     .arg(400 + row % 120)
                     .arg(row % 12 + 1, 2, 10, QLatin1Char('0'))
@@ -52,12 +59,12 @@ inline QString narrative()
                     .arg(row % 9 + 1)
                     .arg(row % 40 + 10);
     text += QStringLiteral("\n");
-    for (int i = paragraphCount / 2; i < paragraphCount; ++i)
+    for (int i = shape.paragraphs / 2; i < shape.paragraphs; ++i)
         text += paragraph(i) + QStringLiteral("\n\n");
     return text;
 }
 
-inline QJsonObject replyObject()
+inline QJsonObject replyObject(Shape shape = megabyte)
 {
     QJsonArray followups;
     for (int i = 0; i < followupCount; ++i)
@@ -71,7 +78,7 @@ inline QJsonObject replyObject()
             {QStringLiteral("date"), QStringLiteral("2024-03-01")},
             {QStringLiteral("url"),
              QStringLiteral("https://research.example.org/notes/%1").arg(i)}});
-    const QString text = narrative();
+    const QString text = narrative(shape);
     return QJsonObject{
         {QStringLiteral("answer"), text},
         {QStringLiteral("symbol"), QStringLiteral("SPY")},
@@ -82,9 +89,9 @@ inline QJsonObject replyObject()
                      {QStringLiteral("modeled"), QJsonArray{QStringLiteral("Credit 1.92")}}}}};
 }
 
-inline QByteArray replyBody()
+inline QByteArray replyBody(Shape shape = megabyte)
 {
-    return QJsonDocument(replyObject()).toJson(QJsonDocument::Compact);
+    return QJsonDocument(replyObject(shape)).toJson(QJsonDocument::Compact);
 }
 
 } // namespace LargeIntelligenceReply

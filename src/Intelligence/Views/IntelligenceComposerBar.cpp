@@ -143,7 +143,9 @@ void IntelligenceComposerBar::showDraft()
 
 void IntelligenceComposerBar::showBusy()
 {
-    m_editor->setDisabledForInput(m_viewModel.isBusy());
+    // The editor keeps taking keys while a question is in flight: the next question can be
+    // written meanwhile, and Return sends it once the answer is in (send() refuses until then,
+    // and the draft stays as typed).
     m_submit->setEnabled(m_viewModel.canSend());
 }
 

@@ -9,7 +9,8 @@ class NativeIntelligenceViewModel;
 
 // The composer under the transcript: the editor bound to the view model's draft in a recessed
 // box with its own hint while the draft is empty, the Submit button, and below them the count of
-// user-perceived characters against the limit (crimson above it) and the key hint.
+// user-perceived characters against the limit (crimson above it) and the key hint. The editor
+// stays editable while a question is in flight; Submit waits for the answer.
 class IntelligenceComposerBar : public QWidget
 {
     Q_OBJECT

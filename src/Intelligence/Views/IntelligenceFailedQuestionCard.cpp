@@ -28,31 +28,37 @@ IntelligenceFailedQuestionCard::IntelligenceFailedQuestionCard(
     const IntelligenceFailedQuestion& question, QWidget* parent)
     : QWidget(parent), m_id(question.id)
 {
-    setObjectName(QStringLiteral("failedQuestion"));
+    setObjectName(question.asked ? QStringLiteral("failedQuestion") : QStringLiteral("keptDraft"));
+    const ConsoleColor tint =
+        question.asked ? ConsoleTheme::crimson() : ConsoleTheme::slateViolet();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(cardSpacing);
     column->addWidget(IntelligenceTurnCard::questionBubble(question.text, this));
 
-    auto* row = new ConsoleBorderedPlate(ConsoleTheme::crimson().withOpacity(fillOpacity),
-                                         ConsoleTheme::crimson().withOpacity(borderOpacity),
-                                         rowCornerRadius, this);
+    auto* row = new ConsoleBorderedPlate(tint.withOpacity(fillOpacity),
+                                         tint.withOpacity(borderOpacity), rowCornerRadius, this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(rowInset, rowInset, rowInset, rowInset);
     layout->setSpacing(rowSpacing);
-    layout->addWidget(new ConsoleSymbolView(QStringLiteral("exclamationmark.triangle.fill"),
-                                            ConsoleTheme::crimson(), symbolPoints, row),
+    layout->addWidget(new ConsoleSymbolView(question.asked
+                                                ? QStringLiteral("exclamationmark.triangle.fill")
+                                                : QStringLiteral("tray"),
+                                            tint, symbolPoints, row),
                       0, Qt::AlignTop);
-    auto* reason =
-        new ConsoleTextLabel(IntelligenceTexts::failedQuestionReason(question.reason),
-                             ConsoleFont::secondary(), ConsoleTheme::secondaryInk(), row);
+    auto* reason = new ConsoleTextLabel(
+        question.asked ? IntelligenceTexts::failedQuestionReason(question.reason)
+                       : IntelligenceTexts::keptDraftNote(),
+        ConsoleFont::secondary(), ConsoleTheme::secondaryInk(), row);
     reason->setObjectName(QStringLiteral("failedQuestionReason"));
     layout->addWidget(reason, 1);
     auto* putBack = new QPushButton(QStringLiteral("Put Back in Composer"), row);
     putBack->setObjectName(QStringLiteral("failedQuestionPutBackButton"));
     putBack->setFont(ConsoleFont::control());
-    putBack->setToolTip(QStringLiteral("Put this question back into the composer, after anything "
-                                       "already there"));
+    putBack->setToolTip(question.asked ? QStringLiteral("Put this question back into the composer, "
+                                                        "after anything already there")
+                                       : QStringLiteral("Put this draft back into the composer, "
+                                                        "after anything already there"));
     connect(putBack, &QAbstractButton::clicked, this, [this] { emit putBackRequested(m_id); });
     layout->addWidget(putBack, 0, Qt::AlignVCenter);
     column->addWidget(row);

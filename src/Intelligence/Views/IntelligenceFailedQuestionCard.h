@@ -8,7 +8,8 @@ class QPushButton;
 
 // A question that got no answer, in the transcript where it was asked: the question bubble with
 // every character as typed, then a crimson-edged row that says why it failed and offers to put
-// it back into the composer.
+// it back into the composer. A draft a template took the place of shows the same way in a calm
+// violet, saying where it came from.
 class IntelligenceFailedQuestionCard : public QWidget
 {
     Q_OBJECT

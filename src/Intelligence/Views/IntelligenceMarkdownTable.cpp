@@ -1,7 +1,8 @@
 #include "Intelligence/Views/IntelligenceMarkdownTable.h"
 
-#include "Design/ConsoleFont.h"
 #include "Design/ConsoleTheme.h"
+#include "Intelligence/Views/IntelligenceMarkdownTableModel.h"
+#include "Intelligence/Views/IntelligenceTextLayout.h"
 
 #include <QClipboard>
 #include <QFontMetricsF>
@@ -12,146 +13,110 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
 constexpr int inset = 12;
 constexpr int columnSpacing = 20;
 constexpr int rowSpacing = 9;
-constexpr qreal tablePoints = 12.5;
 constexpr qreal selectionOpacity = 0.35;
-
-int ceilToInt(qreal value)
-{
-    return int(std::ceil(value));
-}
 
 } // namespace
 
-IntelligenceMarkdownTable::IntelligenceMarkdownTable(const QStringList& headers,
-                                                     const QList<QStringList>& rows,
-                                                     QWidget* parent)
-    : QWidget(parent), m_headerFont(ConsoleFont::system(tablePoints, QFont::DemiBold)),
-      m_cellFont(ConsoleFont::monospaced(tablePoints))
+IntelligenceMarkdownTable::IntelligenceMarkdownTable(
+    std::shared_ptr<const IntelligenceMarkdownTableModel> model, QWidget* parent)
+    : QWidget(parent), m_model(std::move(model))
 {
     setObjectName(QStringLiteral("markdownTableGrid"));
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
-    setAccessibleName(QStringLiteral("Table of %1 rows").arg(rows.size()));
-    m_headers.reserve(headers.size());
-    for (const QString& header : headers)
-        m_headers.append(IntelligenceInlineMarkdown::parse(header));
-    m_rows.reserve(rows.size());
-    for (const QStringList& row : rows) {
-        QList<Cell> cells;
-        cells.reserve(headers.size());
-        for (qsizetype c = 0; c < headers.size(); ++c)
-            cells.append(c < row.size() ? IntelligenceInlineMarkdown::parse(row[c]) : Cell());
-        m_rows.append(std::move(cells));
-    }
-    measure();
+    setAccessibleName(QStringLiteral("Table of %1 rows").arg(rowCount()));
+    m_size = sizeFor(*m_model);
+}
+
+QSize IntelligenceMarkdownTable::sizeFor(const IntelligenceMarkdownTableModel& model)
+{
+    int width = 2 * inset + columnSpacing * std::max<int>(0, model.columnCount() - 1);
+    for (int c = 0; c < model.columnCount(); ++c)
+        width += model.columnWidth(c);
+    return QSize(width, rowTop(model, model.rowCount()) - rowSpacing + inset);
+}
+
+int IntelligenceMarkdownTable::columnCount() const
+{
+    return m_model->columnCount();
+}
+
+int IntelligenceMarkdownTable::rowCount() const
+{
+    return m_model->rowCount();
 }
 
 QString IntelligenceMarkdownTable::headerText(int column) const
 {
-    return IntelligenceInlineMarkdown::plainText(m_headers.value(column));
+    if (column < 0 || column >= columnCount())
+        return QString();
+    return IntelligenceInlineMarkdown::plainText(m_model->header(column));
 }
 
 QString IntelligenceMarkdownTable::cellText(int row, int column) const
 {
-    return IntelligenceInlineMarkdown::plainText(m_rows.value(row).value(column));
-}
-
-QFont IntelligenceMarkdownTable::runFont(const IntelligenceInlineRun& run, const QFont& base) const
-{
-    QFont font = base;
-    if (run.code)
-        font.setFamilies({ConsoleFont::monospacedFamily()});
-    if (run.strong)
-        font.setWeight(QFont::Bold);
-    font.setItalic(run.emphasis);
-    font.setStrikeOut(run.strikethrough);
-    return font;
-}
-
-void IntelligenceMarkdownTable::measure()
-{
-    const auto widthOf = [this](const Cell& cell, const QFont& base) {
-        qreal width = 0;
-        for (const IntelligenceInlineRun& run : cell)
-            width += QFontMetricsF(runFont(run, base)).horizontalAdvance(run.text);
-        return ceilToInt(width);
-    };
-    m_columnWidths.fill(0, m_headers.size());
-    for (qsizetype c = 0; c < m_headers.size(); ++c)
-        m_columnWidths[c] = widthOf(m_headers[c], m_headerFont);
-    // A monospaced cell without styling is as wide as its characters; the metrics are asked only
-    // for styled ones.
-    const qreal characterWidth = QFontMetricsF(m_cellFont).horizontalAdvance(u'0');
-    for (const QList<Cell>& row : std::as_const(m_rows))
-        for (qsizetype c = 0; c < row.size(); ++c) {
-            const Cell& cell = row[c];
-            const bool plain = cell.size() == 1 && !cell.first().strong && !cell.first().emphasis &&
-                               !cell.first().link &&
-                               std::all_of(cell.first().text.begin(), cell.first().text.end(),
-                                           [](QChar ch) { return ch.unicode() < 0x100; });
-            const int width = cell.isEmpty() ? 0
-                              : plain        ? ceilToInt(characterWidth * cell.first().text.size())
-                                             : widthOf(cell, m_cellFont);
-            m_columnWidths[c] = std::max(m_columnWidths[c], width);
-        }
-    m_headerHeight = ceilToInt(QFontMetricsF(m_headerFont).height());
-    m_rowHeight = ceilToInt(QFontMetricsF(m_cellFont).height());
-    int width = 2 * inset + columnSpacing * std::max<int>(0, columnCount() - 1);
-    for (int columnWidth : std::as_const(m_columnWidths))
-        width += columnWidth;
-    m_size = QSize(width, rowTop(rowCount()) - rowSpacing + inset);
-    updateGeometry();
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return QString();
+    return IntelligenceInlineMarkdown::plainText(m_model->row(row)[column]);
 }
 
 int IntelligenceMarkdownTable::columnLeft(int column) const
 {
     int left = inset;
     for (int c = 0; c < column; ++c)
-        left += m_columnWidths[c] + columnSpacing;
+        left += m_model->columnWidth(c) + columnSpacing;
     return left;
 }
 
-// Header, spacing, the hairline, spacing, then the rows with spacing between them.
 int IntelligenceMarkdownTable::rowTop(int row) const
 {
-    return inset + m_headerHeight + rowSpacing + 1 + rowSpacing + row * (m_rowHeight + rowSpacing);
+    return rowTop(*m_model, row);
+}
+
+// Header, spacing, the hairline, spacing, then the rows with spacing between them.
+int IntelligenceMarkdownTable::rowTop(const IntelligenceMarkdownTableModel& model, int row)
+{
+    return inset + model.headerHeight() + rowSpacing + 1 + rowSpacing +
+           row * (model.rowHeight() + rowSpacing);
 }
 
 QRect IntelligenceMarkdownTable::rowRect(int row) const
 {
-    return QRect(inset, rowTop(row), m_size.width() - 2 * inset, m_rowHeight);
+    return QRect(inset, rowTop(row), m_size.width() - 2 * inset, m_model->rowHeight());
 }
 
 int IntelligenceMarkdownTable::rowAt(int y) const
 {
     if (y < rowTop(0) - rowSpacing / 2)
         return -1;
-    const int row = (y - rowTop(0) + rowSpacing / 2) / (m_rowHeight + rowSpacing);
+    const int row = (y - rowTop(0) + rowSpacing / 2) / (m_model->rowHeight() + rowSpacing);
     return std::clamp(row, 0, rowCount() - 1);
 }
 
 int IntelligenceMarkdownTable::columnAt(int x) const
 {
     for (int c = 0; c < columnCount(); ++c)
-        if (x < columnLeft(c) + m_columnWidths[c] + columnSpacing / 2)
+        if (x < columnLeft(c) + m_model->columnWidth(c) + columnSpacing / 2)
             return c;
     return columnCount() - 1;
 }
 
 QPoint IntelligenceMarkdownTable::linkPosition(int row, int column) const
 {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return QPoint();
     qreal x = columnLeft(column);
-    for (const IntelligenceInlineRun& run : m_rows.value(row).value(column)) {
+    for (const IntelligenceInlineRun& run : m_model->row(row)[column]) {
         if (run.link)
-            return QPoint(int(x) + 1, rowTop(row) + m_rowHeight / 2);
-        x += QFontMetricsF(runFont(run, m_cellFont)).horizontalAdvance(run.text);
+            return QPoint(int(x) + 1, rowTop(row) + m_model->rowHeight() / 2);
+        x += QFontMetricsF(IntelligenceTextLayout::styledFont(run, m_model->cellFont()))
+                 .horizontalAdvance(run.text);
     }
     return QPoint();
 }
@@ -163,8 +128,10 @@ QString IntelligenceMarkdownTable::linkAt(const QPoint& point) const
         return QString();
     const int column = columnAt(point.x());
     qreal x = columnLeft(column);
-    for (const IntelligenceInlineRun& run : m_rows[row][column]) {
-        const qreal width = QFontMetricsF(runFont(run, m_cellFont)).horizontalAdvance(run.text);
+    for (const IntelligenceInlineRun& run : m_model->row(row)[column]) {
+        const qreal width =
+            QFontMetricsF(IntelligenceTextLayout::styledFont(run, m_model->cellFont()))
+                .horizontalAdvance(run.text);
         if (run.link && point.x() >= x && point.x() < x + width)
             return run.link->toString(QUrl::FullyEncoded);
         x += width;
@@ -209,7 +176,7 @@ void IntelligenceMarkdownTable::paintCell(QPainter& painter, const Cell& cell, c
     const QColor text = painter.pen().color();
     const QColor link = ConsoleTheme::electricBlue().resolved();
     for (const IntelligenceInlineRun& run : cell) {
-        const QFont styled = runFont(run, font);
+        const QFont styled = IntelligenceTextLayout::styledFont(run, font);
         const qreal width = QFontMetricsF(styled).horizontalAdvance(run.text);
         painter.setFont(styled);
         painter.setPen(run.link ? link : text);
@@ -224,11 +191,12 @@ void IntelligenceMarkdownTable::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QRect dirty = event->rect();
+    const int headerHeight = m_model->headerHeight();
     painter.setPen(ConsoleTheme::secondaryInk().resolved());
     for (int c = 0; c < columnCount(); ++c)
-        paintCell(painter, m_headers[c], m_headerFont,
-                  QRectF(columnLeft(c), inset, m_columnWidths[c], m_headerHeight));
-    const int ruleY = inset + m_headerHeight + rowSpacing;
+        paintCell(painter, m_model->header(c), m_model->headerFont(),
+                  QRectF(columnLeft(c), inset, m_model->columnWidth(c), headerHeight));
+    const int ruleY = inset + headerHeight + rowSpacing;
     painter.fillRect(QRect(inset, ruleY, m_size.width() - 2 * inset, 1),
                      ConsoleTheme::hairline().resolved());
 
@@ -248,9 +216,11 @@ void IntelligenceMarkdownTable::paintEvent(QPaintEvent* event)
         if (r >= selectedFirst && r <= selectedLast)
             painter.fillRect(rowRect(r).adjusted(-4, -rowSpacing / 2, 4, rowSpacing / 2),
                              highlight);
+        const QList<Cell>& cells = m_model->row(r);
         for (int c = 0; c < columnCount(); ++c)
-            paintCell(painter, m_rows[r][c], m_cellFont,
-                      QRectF(columnLeft(c), rowTop(r), m_columnWidths[c], m_rowHeight));
+            paintCell(
+                painter, cells[c], m_model->cellFont(),
+                QRectF(columnLeft(c), rowTop(r), m_model->columnWidth(c), m_model->rowHeight()));
     }
 }
 

@@ -2,16 +2,19 @@
 
 #include "Intelligence/IntelligenceInlineMarkdown.h"
 
-#include <QList>
-#include <QStringList>
 #include <QUrl>
 #include <QWidget>
+
+#include <memory>
+
+class IntelligenceMarkdownTableModel;
 
 // A Markdown table drawn as one widget: a semibold header row in secondary ink over a hairline,
 // then one line per body row in the monospaced font, 20 points between columns and 9 between
 // rows, 12 points in from its edges. Each row shows as many cells as there are headers (missing
 // ones empty, extra ones dropped), styled inline; web links in cells open on a click. Only the
-// rows in view are painted, so a table of thousands of rows costs what its visible part costs.
+// rows in view are painted and styled (IntelligenceMarkdownTableModel), so a table of thousands
+// of rows costs what its visible part costs.
 // Rows are selected with the mouse (Ctrl+A selects all) and copied as tab-separated lines under
 // the header line.
 class IntelligenceMarkdownTable : public QWidget
@@ -19,11 +22,14 @@ class IntelligenceMarkdownTable : public QWidget
     Q_OBJECT
 
 public:
-    IntelligenceMarkdownTable(const QStringList& headers, const QList<QStringList>& rows,
-                              QWidget* parent = nullptr);
+    explicit IntelligenceMarkdownTable(std::shared_ptr<const IntelligenceMarkdownTableModel> model,
+                                       QWidget* parent = nullptr);
 
-    int columnCount() const { return int(m_headers.size()); }
-    int rowCount() const { return int(m_rows.size()); }
+    // The size of the whole grid drawn from this model.
+    static QSize sizeFor(const IntelligenceMarkdownTableModel& model);
+
+    int columnCount() const;
+    int rowCount() const;
     // The text shown in a header or a body cell, without its styling.
     QString headerText(int column) const;
     QString cellText(int row, int column) const;
@@ -53,24 +59,16 @@ protected:
 private:
     using Cell = QList<IntelligenceInlineRun>;
 
-    void measure();
     int columnLeft(int column) const;
     int rowTop(int row) const;
+    static int rowTop(const IntelligenceMarkdownTableModel& model, int row);
     // The body row under a point, clamped to the table; -1 above the first one.
     int rowAt(int y) const;
     int columnAt(int x) const;
     QString linkAt(const QPoint& point) const;
     void paintCell(QPainter& painter, const Cell& cell, const QFont& font, const QRectF& box) const;
-    QFont runFont(const IntelligenceInlineRun& run, const QFont& base) const;
 
-    QList<Cell> m_headers;
-    // Exactly as many cells per row as there are headers.
-    QList<QList<Cell>> m_rows;
-    QFont m_headerFont;
-    QFont m_cellFont;
-    QList<int> m_columnWidths;
-    int m_headerHeight = 0;
-    int m_rowHeight = 0;
+    std::shared_ptr<const IntelligenceMarkdownTableModel> m_model;
     QSize m_size;
 
     int m_selectionAnchor = -1;

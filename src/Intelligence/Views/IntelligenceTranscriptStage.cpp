@@ -46,11 +46,9 @@ constexpr char afterTurnsProperty[] = "afterTurnCount";
 
 IntelligenceTranscriptStage::IntelligenceTranscriptStage(NativeIntelligenceViewModel& viewModel,
                                                          IntelligenceOpenModeler onOpenModeler,
-                                                         IntelligenceNotice onNotice,
                                                          QWidget* parent)
     : QWidget(parent), m_viewModel(viewModel), m_onOpenModeler(std::move(onOpenModeler)),
-      m_onNotice(std::move(onNotice)), m_scrollArea(new QScrollArea(this)),
-      m_composer(new IntelligenceComposerBar(viewModel, this))
+      m_scrollArea(new QScrollArea(this)), m_composer(new IntelligenceComposerBar(viewModel, this))
 {
     setObjectName(QStringLiteral("transcriptStage"));
     m_scrollArea->setObjectName(QStringLiteral("transcriptScrollArea"));
@@ -68,8 +66,6 @@ IntelligenceTranscriptStage::IntelligenceTranscriptStage(NativeIntelligenceViewM
     m_column = new QVBoxLayout(column);
     m_column->setContentsMargins(columnInset, columnInset, columnInset, columnInset);
     m_column->setSpacing(columnSpacing);
-    m_introduction = buildIntroduction(column);
-    m_column->addWidget(m_introduction);
     m_column->addStretch(1);
     centring->addStretch(0);
     centring->addWidget(column, 1);
@@ -89,10 +85,12 @@ IntelligenceTranscriptStage::IntelligenceTranscriptStage(NativeIntelligenceViewM
             &IntelligenceTranscriptStage::syncFailedQuestions);
     connect(&m_viewModel, &NativeIntelligenceViewModel::pendingQuestionChanged, this,
             &IntelligenceTranscriptStage::showPending);
+    // A screen built over a conversation shows it from its top: only a change of the number of
+    // turns scrolls.
+    m_shownTurnCount = m_viewModel.turns().size();
     syncTurns();
     syncFailedQuestions();
     showPending();
-    m_shownTurnCount = m_viewModel.turns().size();
 }
 
 void IntelligenceTranscriptStage::focusComposer()
@@ -163,7 +161,7 @@ void IntelligenceTranscriptStage::syncTurns()
     for (qsizetype i = 0; i < turns.size(); ++i) {
         if (i < m_cards.size() && m_cards[i]->turnId() == turns[i].id)
             continue;
-        auto* card = new IntelligenceTurnCard(turns[i], m_viewModel, m_onOpenModeler, m_onNotice,
+        auto* card = new IntelligenceTurnCard(turns[i], m_viewModel, m_onOpenModeler,
                                               m_column->parentWidget());
         m_column->insertWidget(0, card); // arrange() gives it its place
         m_cards.insert(i, card);
@@ -226,7 +224,9 @@ void IntelligenceTranscriptStage::arrange()
 {
     // The introduction, then the turns, each failed question after the turns that preceded it,
     // and last the question in flight; the closing stretch stays at the end.
-    QList<QWidget*> order{m_introduction};
+    QList<QWidget*> order;
+    if (m_introduction)
+        order.append(m_introduction);
     const auto failedAfter = [&](qsizetype turnCount, bool orLater) {
         for (IntelligenceFailedQuestionCard* card : std::as_const(m_failedCards)) {
             const qsizetype after = card->property(afterTurnsProperty).toLongLong();
@@ -245,13 +245,45 @@ void IntelligenceTranscriptStage::arrange()
         m_column->removeWidget(widget);
     for (qsizetype i = 0; i < order.size(); ++i)
         m_column->insertWidget(int(i), order[i]);
+    orderFocusChain();
+}
+
+void IntelligenceTranscriptStage::orderFocusChain()
+{
+    // Every widget that takes focus in any way is put in its place, so that what a card adds
+    // later after one of its own (a table, further follow-ups) lands before the composer too.
+    const auto tabStopsIn = [](QWidget* container, QList<QWidget*>& stops) {
+        // Children are made top to bottom, so their order is the order they read in.
+        for (QWidget* widget : container->findChildren<QWidget*>())
+            if (widget->focusPolicy() != Qt::NoFocus)
+                stops.append(widget);
+    };
+    QList<QWidget*> stops;
+    for (int i = 0; i < m_column->count(); ++i)
+        if (QWidget* widget = m_column->itemAt(i)->widget())
+            tabStopsIn(widget, stops);
+    tabStopsIn(m_composer, stops);
+    QWidget* previous = m_scrollArea->focusPolicy() != Qt::NoFocus ? m_scrollArea : nullptr;
+    for (QWidget* stop : std::as_const(stops)) {
+        if (previous)
+            QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
 }
 
 void IntelligenceTranscriptStage::showPending()
 {
     const bool empty = m_viewModel.turns().isEmpty();
     const std::optional<QString>& pending = m_viewModel.pendingQuestion();
-    m_introduction->setVisible(empty && !pending);
+    const bool introduce = empty && !pending;
+    // The introduction is made only when a conversation is empty: a screen built again over a
+    // conversation goes without it.
+    if (introduce && !m_introduction) {
+        m_introduction = buildIntroduction(m_column->parentWidget());
+        m_column->insertWidget(0, m_introduction);
+    }
+    if (m_introduction)
+        m_introduction->setVisible(introduce);
     if (m_pending) {
         ConsoleLayouts::retire(m_pending);
         m_pending = nullptr;

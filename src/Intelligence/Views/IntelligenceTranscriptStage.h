@@ -25,8 +25,7 @@ class IntelligenceTranscriptStage : public QWidget
 
 public:
     IntelligenceTranscriptStage(NativeIntelligenceViewModel& viewModel,
-                                IntelligenceOpenModeler onOpenModeler, IntelligenceNotice onNotice,
-                                QWidget* parent = nullptr);
+                                IntelligenceOpenModeler onOpenModeler, QWidget* parent = nullptr);
 
     QScrollArea* scrollArea() const { return m_scrollArea; }
     IntelligenceComposerBar* composer() const { return m_composer; }
@@ -40,6 +39,9 @@ private:
     void syncFailedQuestions();
     // Puts every card in its place in the column.
     void arrange();
+    // Tab follows the column as it reads, then the composer: cards made later would otherwise
+    // come after the composer.
+    void orderFocusChain();
     void showPending();
     void scrollToNewestTurn();
     // Scrolls just enough for the question in flight and its progress row to be seen.
@@ -50,7 +52,6 @@ private:
 
     NativeIntelligenceViewModel& m_viewModel;
     IntelligenceOpenModeler m_onOpenModeler;
-    IntelligenceNotice m_onNotice;
     QScrollArea* m_scrollArea;
     QVBoxLayout* m_column = nullptr;
     QWidget* m_introduction = nullptr;

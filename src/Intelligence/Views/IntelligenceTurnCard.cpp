@@ -13,9 +13,11 @@
 #include "Intelligence/Views/IntelligenceMarkdownView.h"
 #include "Intelligence/Views/IntelligenceRichText.h"
 #include "Intelligence/Views/IntelligenceSidewaysScroller.h"
+#include "Intelligence/Views/IntelligenceTranscriptMemory.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,15 +33,15 @@ constexpr int blockInset = 12;
 constexpr int deltaSpacing = 5;
 constexpr int handoffTextSpacing = 3;
 constexpr int followupSpacing = 8;
+constexpr int followupsAtOnce = 8;
 
 } // namespace
 
 IntelligenceTurnCard::IntelligenceTurnCard(const IntelligenceTurn& turn,
                                            NativeIntelligenceViewModel& viewModel,
-                                           IntelligenceOpenModeler onOpenModeler,
-                                           IntelligenceNotice onNotice, QWidget* parent)
+                                           IntelligenceOpenModeler onOpenModeler, QWidget* parent)
     : QWidget(parent), m_turn(turn), m_viewModel(viewModel),
-      m_onOpenModeler(std::move(onOpenModeler)), m_onNotice(std::move(onNotice))
+      m_onOpenModeler(std::move(onOpenModeler))
 {
     setObjectName(QStringLiteral("intelligenceTurnCard"));
     const IntelligenceResponse& r = m_turn.response;
@@ -59,7 +61,8 @@ IntelligenceTurnCard::IntelligenceTurnCard(const IntelligenceTurn& turn,
     answer->setSpacing(contentSpacing);
     if (!r.unreadableParts.isEmpty())
         answer->addWidget(buildUnreadableParts(r, content));
-    answer->addWidget(new IntelligenceMarkdownView(r.narrative, content));
+    answer->addWidget(new IntelligenceMarkdownView(
+        IntelligenceTranscriptMemory::of(m_viewModel).answerLayout(m_turn), content));
     if (r.scenarioDiff)
         answer->addWidget(buildScenarioDelta(*r.scenarioDiff, content));
     if (r.visualization)
@@ -187,29 +190,49 @@ QWidget* IntelligenceTurnCard::buildHandoff(const IntelligenceModelerHandoff& ha
 
 QWidget* IntelligenceTurnCard::buildFollowups(QWidget* parent)
 {
-    auto* scroller = new IntelligenceSidewaysScroller(parent);
-    scroller->setObjectName(QStringLiteral("followupStrip"));
+    m_followupScroller = new IntelligenceSidewaysScroller(parent);
+    m_followupScroller->setObjectName(QStringLiteral("followupStrip"));
     auto* strip = new QWidget;
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(followupSpacing);
-    for (const QString& followup : m_turn.response.suggestedFollowups) {
+    m_followupScroller->setWidget(strip);
+    // The card shows through the row (the scroll area fills its widget by default).
+    strip->setAutoFillBackground(false);
+    // The first buttons come with the card, a long row's others a few at each of the window's
+    // next turns: a card of many follow-ups costs a frame no more than a card of a few.
+    addFollowups(0, followupsAtOnce);
+    return m_followupScroller;
+}
+
+void IntelligenceTurnCard::addFollowups(int from, int to)
+{
+    if (to < m_turn.response.suggestedFollowups.size())
+        QTimer::singleShot(0, this, [this, to] { addFollowups(to, to + followupsAtOnce); });
+    QWidget* strip = m_followupScroller->widget();
+    const QStringList& followups = m_turn.response.suggestedFollowups;
+    // Tab meets the buttons in their row, wherever in the window's focus chain the row stands.
+    QWidget* previous =
+        m_followups.isEmpty() ? static_cast<QWidget*>(m_followupScroller) : m_followups.last();
+    for (int i = from; i < std::min(to, int(followups.size())); ++i) {
+        const QString followup = followups[i];
         auto* button = new QPushButton(strip);
         // The title is set as text, never as a mnemonic: "&" in a question stays visible.
         button->setText(QString(followup).replace(u'&', QStringLiteral("&&")));
         button->setObjectName(QStringLiteral("followupButton"));
         button->setAccessibleName(followup);
         button->setFont(ConsoleFont::control());
+        button->setEnabled(!m_viewModel.isBusy());
         connect(button, &QAbstractButton::clicked, this,
                 [this, followup] { m_viewModel.submitFollowup(followup); });
-        row->addWidget(button);
+        strip->layout()->addWidget(button);
+        QWidget::setTabOrder(previous, button);
+        previous = button;
+        button->show();
         m_followups.append(button);
     }
-    scroller->setWidget(strip);
-    // The card shows through the row (the scroll area fills its widget by default).
-    strip->setAutoFillBackground(false);
     strip->adjustSize();
-    return scroller;
+    m_followupScroller->updateGeometry();
 }
 
 void IntelligenceTurnCard::showBusy()
@@ -224,16 +247,15 @@ void IntelligenceTurnCard::openHandoff()
     const IntelligenceModelerHandoff handoff = *m_turn.response.modelerHandoff;
     const ModelerInputs inputs = handoff.modelerInputs();
     const IntelligenceOpenModeler open = m_onOpenModeler;
-    QStringList notices;
+    IntelligenceHandoffNotice notice;
     if (!handoff.namesKnownStructure())
-        notices.append(IntelligenceTexts::unknownStructureNotice(handoff.strategy));
-    if (handoff.needsSpot)
-        notices.append(IntelligenceTexts::missingSpotNotice(
-            handoff.symbol ? handoff.symbol : m_turn.response.symbol, inputs.underlying));
-    const IntelligenceNotice notify = m_onNotice;
+        notice.notes.append(IntelligenceTexts::unknownStructureNotice(handoff.strategy));
+    // A hand-off never carries a spot: its underlying stands at the middle of its strikes until
+    // the user types the price, whatever its "needs_spot" says.
+    notice.spotRequest = IntelligenceTexts::missingSpotNotice(
+        handoff.symbol ? handoff.symbol : m_turn.response.symbol, inputs.underlying);
     if (open)
-        open(inputs, ModelerPerspective::time, handoff.illustrativePrompt, handoff.needsSpot);
-    tell(notify, notices);
+        open(inputs, ModelerPerspective::time, handoff.illustrativePrompt, notice);
 }
 
 void IntelligenceTurnCard::openExhibit()
@@ -242,25 +264,15 @@ void IntelligenceTurnCard::openExhibit()
     const ModelerInputs inputs = r.visualization->inputs;
     const ModelerPerspective perspective = r.visualization->perspective;
     const QString question = m_turn.question;
-    const bool spotMissing = r.assumedSpot.has_value();
     const IntelligenceOpenModeler open = m_onOpenModeler;
-    QStringList notices;
+    IntelligenceHandoffNotice notice;
     if (r.unknownStructure)
-        notices.append(IntelligenceTexts::unknownStructureNotice(r.unknownStructure->strategy));
-    if (spotMissing)
-        notices.append(IntelligenceTexts::missingSpotNotice(
+        notice.notes.append(
+            IntelligenceTexts::unknownStructureNotice(r.unknownStructure->strategy));
+    if (r.assumedSpot)
+        notice.spotRequest = IntelligenceTexts::missingSpotNotice(
             r.modelerHandoff && r.modelerHandoff->symbol ? r.modelerHandoff->symbol : r.symbol,
-            *r.assumedSpot));
-    const IntelligenceNotice notify = m_onNotice;
+            *r.assumedSpot);
     if (open)
-        open(inputs, perspective, question, spotMissing);
-    tell(notify, notices);
-}
-
-// After the hand-off, which starts the window's notice afresh and takes this card off screen:
-// hence a copy of the callback and a static function.
-void IntelligenceTurnCard::tell(const IntelligenceNotice& notify, const QStringList& notices)
-{
-    if (!notices.isEmpty() && notify)
-        notify(notices.join(u' '));
+        open(inputs, perspective, question, notice);
 }

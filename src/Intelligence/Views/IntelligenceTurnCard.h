@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class NativeIntelligenceViewModel;
+class IntelligenceSidewaysScroller;
 class QPushButton;
 
 // One turn of the conversation: the question at the trailing edge, then a panel with what of the
@@ -20,10 +21,11 @@ class IntelligenceTurnCard : public QWidget
 
 public:
     IntelligenceTurnCard(const IntelligenceTurn& turn, NativeIntelligenceViewModel& viewModel,
-                         IntelligenceOpenModeler onOpenModeler, IntelligenceNotice onNotice,
-                         QWidget* parent = nullptr);
+                         IntelligenceOpenModeler onOpenModeler, QWidget* parent = nullptr);
 
     const QUuid& turnId() const { return m_turn.id; }
+    // The follow-up buttons made so far: a long row's after its first few come at the window's
+    // next turn.
     QList<QPushButton*> followupButtons() const { return m_followups; }
 
     // The question as a bubble at the trailing edge, at least 100 points from the leading one;
@@ -36,15 +38,14 @@ private:
     QWidget* buildScenarioDelta(const IntelligenceScenarioDiff& diff, QWidget* parent);
     QWidget* buildHandoff(const IntelligenceModelerHandoff& handoff, QWidget* parent);
     QWidget* buildFollowups(QWidget* parent);
+    void addFollowups(int from, int to);
     void openHandoff();
     void openExhibit();
-    // One console notice for everything the user should know about the hand-off.
-    static void tell(const IntelligenceNotice& notify, const QStringList& notices);
     void showBusy();
 
     IntelligenceTurn m_turn;
     NativeIntelligenceViewModel& m_viewModel;
     IntelligenceOpenModeler m_onOpenModeler;
-    IntelligenceNotice m_onNotice;
+    IntelligenceSidewaysScroller* m_followupScroller = nullptr;
     QList<QPushButton*> m_followups;
 };

@@ -58,14 +58,15 @@ QList<ConsoleSegmentedTab> workspaceTabs()
 
 IntelligenceWorkspaceView::IntelligenceWorkspaceView(NativeIntelligenceViewModel& viewModel,
                                                      IntelligenceOpenModeler onOpenModeler,
-                                                     IntelligenceNotice onNotice, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel),
-      m_banner(new ConsoleBannerBar(QString(), ConsoleTheme::signalCyan(), QString(), this)),
-      m_stages(new QStackedWidget(this)),
-      m_transcript(new IntelligenceTranscriptStage(viewModel, std::move(onOpenModeler),
-                                                   std::move(onNotice), this))
+                                                     QWidget* parent)
+    : QWidget(parent), m_viewModel(viewModel), m_stages(new QStackedWidget(this))
 {
     setObjectName(QStringLiteral("nativeIntelligenceWorkspace"));
+    // Made in the order the screen reads, which Tab follows: the tool bar, the stage, then the
+    // banner floating over the stage's foot.
+    QWidget* toolbar = buildToolbar();
+    m_transcript = new IntelligenceTranscriptStage(viewModel, std::move(onOpenModeler), this);
+    m_banner = new ConsoleBannerBar(QString(), ConsoleTheme::signalCyan(), QString(), this);
     m_banner->setObjectName(QStringLiteral("intelligenceBanner"));
     m_stages->setObjectName(QStringLiteral("intelligenceStages"));
     // The other two stages are built when their tab is first shown.
@@ -74,7 +75,7 @@ IntelligenceWorkspaceView::IntelligenceWorkspaceView(NativeIntelligenceViewModel
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(buildToolbar());
+    column->addWidget(toolbar);
     auto* toolbarRule = new ConsoleRule(Qt::Horizontal, this);
     column->addWidget(toolbarRule);
     column->addWidget(m_stages, 1);
@@ -93,6 +94,8 @@ IntelligenceWorkspaceView::IntelligenceWorkspaceView(NativeIntelligenceViewModel
     connect(model, &NativeIntelligenceViewModel::isBusyChanged, this,
             &IntelligenceWorkspaceView::showTurnsAndBusy);
     connect(model, &NativeIntelligenceViewModel::conversationStarted, this,
+            &IntelligenceWorkspaceView::focusComposer);
+    connect(model, &NativeIntelligenceViewModel::composerRequested, this,
             &IntelligenceWorkspaceView::focusComposer);
     showSelectedTab();
     showBanner();
@@ -245,8 +248,7 @@ QWidget* makeLaboratoryScreen(IntelligenceLaboratory& laboratory)
     return new IntelligenceWorkspaceView(
         laboratory.viewModel(),
         [&laboratory](const auto& inputs, const auto& perspective, const auto& prompt,
-                      bool spotAwaitsEntry) {
-            laboratory.openInModeler(inputs, perspective, prompt, spotAwaitsEntry);
-        },
-        laboratory.notice());
+                      const IntelligenceHandoffNotice& notice) {
+            laboratory.openInModeler(inputs, perspective, prompt, notice);
+        });
 }

@@ -19,16 +19,15 @@ class QStackedWidget;
 // Session, the stage of the selected tab, and at most one banner (an error before a notice)
 // floating over the stage's bottom edge, above the composer.
 // It owns no conversation state: everything comes from the view model, and opening the modeler
-// and the console notice go through the closures the window gives it. Arriving at it, and every
-// fresh conversation, puts the keyboard in the composer.
+// goes through the closure the window gives it. Arriving at it, choosing it again (Ctrl+1 from
+// another of its tabs) and every fresh conversation put the keyboard in the composer.
 class IntelligenceWorkspaceView : public QWidget
 {
     Q_OBJECT
 
 public:
     IntelligenceWorkspaceView(NativeIntelligenceViewModel& viewModel,
-                              IntelligenceOpenModeler onOpenModeler, IntelligenceNotice onNotice,
-                              QWidget* parent = nullptr);
+                              IntelligenceOpenModeler onOpenModeler, QWidget* parent = nullptr);
 
     IntelligenceTranscriptStage* transcript() const { return m_transcript; }
     // The stage of the selected tab.
@@ -56,10 +55,10 @@ private:
     QProgressBar* m_busy = nullptr;
     ConsoleTextLabel* m_turnCount = nullptr;
     QPushButton* m_newSession = nullptr;
-    ConsoleBannerBar* m_banner;
+    ConsoleBannerBar* m_banner = nullptr;
     ConsoleBannerArea* m_bannerArea = nullptr;
     QStackedWidget* m_stages;
-    IntelligenceTranscriptStage* m_transcript;
+    IntelligenceTranscriptStage* m_transcript = nullptr;
     bool m_arrived = false;
     QWidget* m_evidence = nullptr;
     QWidget* m_starters = nullptr;

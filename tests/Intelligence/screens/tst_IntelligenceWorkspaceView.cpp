@@ -65,7 +65,7 @@ struct OpenedModeler
     std::optional<ModelerInputs> inputs;
     std::optional<ModelerPerspective> perspective;
     std::optional<QString> prompt;
-    bool spotAwaitsEntry = false;
+    IntelligenceHandoffNotice notice;
 };
 
 void click(QWidget& widget)
@@ -88,13 +88,12 @@ struct Harness
     {
         if (!m_screen) {
             m_screen = std::make_unique<IntelligenceWorkspaceView>(
-                viewModel,
-                [this](const std::optional<ModelerInputs>& inputs,
-                       const std::optional<ModelerPerspective>& perspective,
-                       const std::optional<QString>& prompt, bool spotAwaitsEntry) {
-                    opened.append({inputs, perspective, prompt, spotAwaitsEntry});
-                },
-                [this](const QString& notice) { notices.append(notice); });
+                viewModel, [this](const std::optional<ModelerInputs>& inputs,
+                                  const std::optional<ModelerPerspective>& perspective,
+                                  const std::optional<QString>& prompt,
+                                  const IntelligenceHandoffNotice& notice) {
+                    opened.append({inputs, perspective, prompt, notice});
+                });
             m_screen->resize(1280, 900);
             m_screen->show();
         }
@@ -149,7 +148,6 @@ struct Harness
     HttpTransport transport;
     NativeIntelligenceViewModel viewModel;
     QList<OpenedModeler> opened;
-    QStringList notices;
 
 private:
     std::unique_ptr<IntelligenceWorkspaceView> m_screen;
@@ -258,7 +256,7 @@ private slots:
         auto* editor =
             harness.find<IntelligenceComposerEditor>(QStringLiteral("intelligenceComposerEditor"));
         QCOMPARE(editor->text(), QString());
-        QVERIFY(editor->isReadOnly());
+        QVERIFY(!editor->isReadOnly());
         QVERIFY(!harness.find<QAbstractButton>(QStringLiteral("intelligenceSubmitButton"))
                      ->isEnabled());
         QVERIFY(!harness.find<QAbstractButton>(QStringLiteral("newIntelligenceSessionButton"))
@@ -275,9 +273,47 @@ private slots:
         QCOMPARE(panel->trailingBadge(), QStringLiteral("Educational"));
         QCOMPARE(labelText(&harness.screen(), QStringLiteral("intelligenceTurnCount")),
                  QStringLiteral("1 turn"));
-        QVERIFY(!editor->isReadOnly());
         QVERIFY(harness.find<QAbstractButton>(QStringLiteral("newIntelligenceSessionButton"))
                     ->isEnabled());
+    }
+
+    void typingWhileAQuestionIsInFlight_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("the first is answered") << true;
+        QTest::newRow("the first fails: it stays in the transcript") << false;
+    }
+
+    // The composer takes the next question while one is in flight; Return then asks nothing
+    // and loses nothing, and once the answer is in, Return asks what was typed.
+    void typingWhileAQuestionIsInFlight()
+    {
+        QFETCH(bool, answered);
+        Reply first = answered ? replyOf(R"({"answer": "Theta is time decay."})")
+                               : Reply::json(500, QJsonObject{{QStringLiteral("error"),
+                                                               QStringLiteral("Engine down.")}});
+        first.delay = 500ms;
+        m_service.routeSequence("POST", chatPath, {first, replyOf(R"({"answer": "Vega."})")});
+        Harness harness(m_service);
+        auto* editor =
+            harness.find<IntelligenceComposerEditor>(QStringLiteral("intelligenceComposerEditor"));
+        harness.ask(QStringLiteral("What is theta?"));
+        QVERIFY(harness.viewModel.isBusy());
+        QTest::keyClicks(editor, QStringLiteral("And vega?"));
+        QCOMPARE(editor->text(), QStringLiteral("And vega?"));
+        QCOMPARE(harness.viewModel.draft(), QStringLiteral("And vega?"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(editor->text(), QStringLiteral("And vega?"));
+        QTRY_VERIFY(!harness.viewModel.isBusy());
+        QCOMPARE(m_service.requestCount(chatPath), 1);
+        QCOMPARE(editor->text(), QStringLiteral("And vega?"));
+        QCOMPARE(harness.viewModel.failedQuestions().size(), answered ? 0 : 1);
+
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(harness.viewModel.turns().size(), answered ? 2 : 1);
+        QCOMPARE(m_service.requests(chatPath).last().jsonBody().value(QStringLiteral("message")),
+                 QJsonValue(QStringLiteral("And vega?")));
+        QCOMPARE(editor->text(), QString());
     }
 
     void followUpClickSendsIt()
@@ -326,36 +362,51 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<ModelerInputs>("inputs");
         QTest::addColumn<std::optional<QString>>("prompt");
-        QTest::addColumn<bool>("spotAwaitsEntry");
-        QTest::addColumn<QStringList>("notice");
+        QTest::addColumn<QStringList>("notes");
+        QTest::addColumn<QString>("spotRequest");
 
+        // A hand-off carries no spot, whatever its "needs_spot" says: the modeler always opens
+        // at the middle of the strikes, on its spot field, and the console asks for the price.
         const QString noSpot = QStringLiteral("The answer gave no spot price");
-        QTest::newRow("iron condor with three strikes: its default strikes, no spot given")
+        QTest::newRow("iron condor with three strikes: its default strikes, at their middle")
             << QByteArray(R"({"answer": "a", "modeler_handoff": {"available": true,
                 "strategy": "iron_condor", "strikes": [90, 95, 105], "dte_days": 45,
                 "implied_volatility_pct": 24, "illustrative_prompt": "Model it."}})")
             << ModelerInputs{ModelerStrategy::ironCondor, 100, {88, 94, 106, 112}, 45, 24, 4.5, 0}
-            << std::optional<QString>(QStringLiteral("Model it.")) << true
-            << QStringList{noSpot, QStringLiteral("$100.00")};
+            << std::optional<QString>(QStringLiteral("Model it.")) << QStringList()
+            << QStringLiteral("$100.00");
         QTest::newRow("unknown strategy: a bull call spread on its strikes, with both notices")
             << QByteArray(R"({"answer": "a", "modeler_handoff": {"available": true,
                 "strategy": "butterfly", "strikes": [95, 105]}})")
             << ModelerInputs{ModelerStrategy::bullCallSpread, 100, {95, 105}, 30, 30, 4.5, 0}
-            << std::optional<QString>() << true
-            << QStringList{QStringLiteral("\u201cbutterfly\u201d"), noSpot};
+            << std::optional<QString>() << QStringList{QStringLiteral("\u201cbutterfly\u201d")}
+            << noSpot;
         QTest::newRow("SPY iron condor without a spot: at the middle of its strikes, not $100")
             << QByteArray(R"({"answer": "a", "symbol": "SPY", "modeler_handoff": {"available":
                 true, "strategy": "iron_condor", "strikes": [430, 440, 460, 470], "dte_days": 30,
                 "implied_volatility_pct": 16, "needs_spot": true}})")
             << ModelerInputs{ModelerStrategy::ironCondor, 450, {430, 440, 460, 470}, 30, 16, 4.5, 0}
-            << std::optional<QString>() << true
-            << QStringList{QStringLiteral("The answer gave no spot price for SPY"),
-                           QStringLiteral("$450.00")};
-        QTest::newRow("a hand-off that needs no spot keeps 100 and says nothing")
+            << std::optional<QString>() << QStringList()
+            << QStringLiteral("The answer gave no spot price for SPY: the modeler placed the "
+                              "underlying at $450.00");
+        QTest::newRow("QQQ 500/510 that says it needs no spot: at 505, never at $100")
+            << QByteArray(R"({"answer": "a", "symbol": "QQQ", "modeler_handoff": {"available":
+                true, "strategy": "bull_call_spread", "strikes": [500, 510], "needs_spot":
+                false}})")
+            << ModelerInputs{ModelerStrategy::bullCallSpread, 505, {500, 510}, 30, 30, 4.5, 0}
+            << std::optional<QString>() << QStringList()
+            << QStringLiteral("no spot price for QQQ: the modeler placed the underlying at "
+                              "$505.00");
+        QTest::newRow("one strike that says it needs no spot: at the strike")
             << QByteArray(R"({"answer": "a", "modeler_handoff": {"available": true,
                 "strategy": "long_put", "strikes": [95], "needs_spot": false}})")
-            << ModelerInputs{ModelerStrategy::longPut, 100, {95}, 30, 30, 4.5, 0}
-            << std::optional<QString>() << false << QStringList();
+            << ModelerInputs{ModelerStrategy::longPut, 95, {95}, 30, 30, 4.5, 0}
+            << std::optional<QString>() << QStringList() << QStringLiteral("$95.00");
+        QTest::newRow("no strikes: the default strikes, at their middle")
+            << QByteArray(R"({"answer": "a", "modeler_handoff": {"available": true,
+                "strategy": "bull_call_spread", "needs_spot": false}})")
+            << ModelerInputs{ModelerStrategy::bullCallSpread, 101, {97, 105}, 30, 30, 4.5, 0}
+            << std::optional<QString>() << QStringList() << QStringLiteral("$101.00");
     }
 
     void handoffOpensTheModeler()
@@ -363,8 +414,8 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(ModelerInputs, inputs);
         QFETCH(std::optional<QString>, prompt);
-        QFETCH(bool, spotAwaitsEntry);
-        QFETCH(QStringList, notice);
+        QFETCH(QStringList, notes);
+        QFETCH(QString, spotRequest);
         m_service.route("POST", chatPath, Reply::text(200, reply, "application/json"));
         Harness harness(m_service);
         harness.askAndWait(QStringLiteral("Model a condor."));
@@ -372,14 +423,17 @@ private slots:
         QVERIFY(open);
         click(*open);
         QCOMPARE(harness.opened.size(), 1);
-        QCOMPARE(harness.opened.first().inputs, std::optional<ModelerInputs>(inputs));
-        QCOMPARE(harness.opened.first().perspective,
-                 std::optional<ModelerPerspective>(ModelerPerspective::time));
-        QCOMPARE(harness.opened.first().prompt, prompt);
-        QCOMPARE(harness.opened.first().spotAwaitsEntry, spotAwaitsEntry);
-        QCOMPARE(harness.notices.size(), notice.isEmpty() ? 0 : 1);
-        for (const QString& part : std::as_const(notice))
-            QVERIFY2(harness.notices.first().contains(part), qPrintable(harness.notices.first()));
+        const OpenedModeler& opened = harness.opened.first();
+        QCOMPARE(opened.inputs, std::optional<ModelerInputs>(inputs));
+        QCOMPARE(opened.perspective, std::optional<ModelerPerspective>(ModelerPerspective::time));
+        QCOMPARE(opened.prompt, prompt);
+        QCOMPARE(opened.notice.notes.size(), notes.size());
+        for (qsizetype i = 0; i < notes.size(); ++i)
+            QVERIFY2(opened.notice.notes[i].contains(notes[i]), qPrintable(opened.notice.notes[i]));
+        QVERIFY(opened.notice.spotRequest);
+        QVERIFY2(opened.notice.spotRequest->contains(spotRequest),
+                 qPrintable(*opened.notice.spotRequest));
+        QVERIFY(opened.notice.spotRequest->contains(QStringLiteral("Type the current price")));
     }
 
     void whichModelerBlockShows_data()
@@ -427,35 +481,43 @@ private slots:
                  std::optional<ModelerPerspective>(ModelerPerspective::volatility));
         QCOMPARE(harness.opened.first().prompt,
                  std::optional<QString>(QStringLiteral("Model a put.")));
-        QVERIFY(harness.notices.isEmpty());
+        QVERIFY(harness.opened.first().notice.notes.isEmpty());
+        QVERIFY(!harness.opened.first().notice.spotRequest); // the visualization gave its spot
     }
 
     void handoffThroughTheWindowSwitchesToTheModeler_data()
     {
-        QTest::addColumn<QByteArray>("needsSpot");
+        QTest::addColumn<QByteArray>("handoff");
         QTest::addColumn<double>("underlying");
-        QTest::addColumn<bool>("spotAwaitsEntry");
-        QTest::newRow("with a spot: the surface at 100") << QByteArray("false") << 100.0 << false;
-        QTest::newRow("without a spot: the spot field waits at the strike")
-            << QByteArray("true") << 105.0 << true;
+        QTest::addColumn<QString>("noticeOnceSpotGiven");
+        QTest::newRow("needs no spot, it says: the spot field still waits at the strike")
+            << QByteArray(R"("strategy": "long_call", "strikes": [105], "needs_spot": false)")
+            << 105.0 << QString();
+        QTest::newRow("needs a spot: the spot field waits at the strike")
+            << QByteArray(R"("strategy": "long_call", "strikes": [105], "needs_spot": true)")
+            << 105.0 << QString();
+        QTest::newRow("a structure the modeler lacks: its note stays once the spot is typed")
+            << QByteArray(R"("strategy": "butterfly", "strikes": [100, 110])") << 105.0
+            << QStringLiteral("The Derivatives Modeler does not know the structure "
+                              "\u201cbutterfly\u201d; it opened a Bull Call Spread instead.");
     }
 
-    // Through the window: the modeler takes the structure and comes to the front, and the
-    // assistant screen that held the button goes without harm. Without a spot the scenario stage
-    // comes first, the keyboard in its spot field, and the console says why.
+    // Through the window: the modeler takes the structure and comes to the front on its scenario
+    // stage, the keyboard in its spot field, and the console says why; the assistant screen that
+    // held the button goes without harm. Once the user types the price, the request for it
+    // leaves the notice.
     void handoffThroughTheWindowSwitchesToTheModeler()
     {
-        QFETCH(QByteArray, needsSpot);
+        QFETCH(QByteArray, handoff);
         QFETCH(double, underlying);
-        QFETCH(bool, spotAwaitsEntry);
+        QFETCH(QString, noticeOnceSpotGiven);
         QTemporaryDir library;
         HttpTransport transport;
         m_service.route("POST", chatPath,
                         Reply::text(200,
                                     R"({"answer": "a", "modeler_handoff": {"available": true,
-            "strategy": "long_call", "strikes": [105], "dte_days": 60, "needs_spot": )" +
-                                        needsSpot +
-                                        R"(, "illustrative_prompt": "Model a 60-day call."}})",
+            "dte_days": 60, "illustrative_prompt": "Model a 60-day call.", )" +
+                                        handoff + "}}",
                                     "application/json"));
         m_service.route("GET", QStringLiteral("/api/auth/session"),
                         Reply::json(QJsonObject{{QStringLiteral("authenticated"), false}}));
@@ -478,31 +540,29 @@ private slots:
         QVERIFY(open);
         click(*open);
         QCOMPARE(workspace.activeDestination(), ConsoleDestination::modeler);
-        QCOMPARE(modeler.inputs(),
-                 (ModelerInputs{ModelerStrategy::longCall, underlying, {105}, 60, 30, 4.5, 0}));
+        QCOMPARE(modeler.inputs().underlying, underlying);
+        QCOMPARE(modeler.inputs().dteDays, 60);
         QCOMPARE(modeler.perspective(), ModelerPerspective::time);
         QCOMPARE(modeler.promptInput(), QStringLiteral("Model a 60-day call."));
-        // The modeler opened on its first preset; the handed call is not that preset.
+        // The modeler opened on its first preset; the handed structure is not that preset.
         QCOMPARE(modeler.selectedPresetTitle(), std::nullopt);
         QVERIFY(!window.findChild<IntelligenceWorkspaceView*>());
-        QCOMPARE(modeler.spotAwaitsEntry(), spotAwaitsEntry);
-        if (!spotAwaitsEntry) {
-            QCOMPARE(modeler.selectedTab(), ModelerWorkspaceTab::surface);
-            QVERIFY(!workspace.notice());
-            return;
-        }
+        QVERIFY(modeler.spotAwaitsEntry());
         QCOMPARE(modeler.selectedTab(), ModelerWorkspaceTab::scenario);
         QVERIFY(workspace.notice());
         QVERIFY2(workspace.notice()->contains(QStringLiteral("$105.00")),
                  qPrintable(*workspace.notice()));
+        QVERIFY(workspace.notice()->contains(noticeOnceSpotGiven));
         auto* spot = window.findChild<QLineEdit*>(QStringLiteral("underlyingSpotField"));
         QVERIFY(spot);
         QTRY_VERIFY(spot->hasFocus());
-        // The user types the price: the modeler takes it and stops waiting.
+        // The user types the price: the modeler takes it, stops waiting, and the console no
+        // longer asks for it.
         QTest::keyClicks(spot, QStringLiteral("118.4"));
         QTest::keyClick(spot, Qt::Key_Return);
         QCOMPARE(modeler.inputs().underlying, 118.4);
         QVERIFY(!modeler.spotAwaitsEntry());
+        QCOMPARE(workspace.notice().value_or(QString()), noticeOnceSpotGiven);
     }
 
     // The window's notice about a hand-off speaks of that hand-off only: a later one whose answer
@@ -755,6 +815,18 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), composer());
         typeIntoFocus(QStringLiteral("Next question"));
         QCOMPARE(composer()->text(), QStringLiteral("Next question"));
+
+        // Ctrl+1 while another of the assistant's tabs shows brings the conversation back, the
+        // keyboard in the composer.
+        auto* tabs =
+            window.findChild<ConsoleSegmentedTabStrip*>(QStringLiteral("intelligenceSubTabPicker"));
+        click(*tabs->findChild<QAbstractButton*>(QStringLiteral("Epistemic & Citations")));
+        QCOMPARE(console.assistant().selectedTab(), IntelligenceWorkspaceTab::epistemic);
+        QTest::keyClick(&window, Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(console.assistant().selectedTab(), IntelligenceWorkspaceTab::transcript);
+        QCOMPARE(QApplication::focusWidget(), composer());
+        typeIntoFocus(QStringLiteral(" too"));
+        QCOMPARE(composer()->text(), QStringLiteral("Next question too"));
     }
 
     // A question that fails while a template waits in the composer keeps every character in the
@@ -797,6 +869,46 @@ private slots:
         click(*failed->findChild<QAbstractButton*>(QStringLiteral("failedQuestionPutBackButton")));
         QCOMPARE(editor->text(), prompt + QStringLiteral("\n\n") + question);
         QTRY_VERIFY(!harness.find(QStringLiteral("failedQuestion")));
+        QVERIFY(editor->hasFocus());
+    }
+
+    // A question that failed comes back into the blank composer; a research starter chosen next
+    // takes its place there, and the question stays in the transcript to be put back. A second
+    // starter over the first one's prompt keeps nothing more: a click brings that prompt back.
+    void templateOverAPutBackQuestion()
+    {
+        m_service.route("POST", chatPath,
+                        Reply::json(500, QJsonObject{{QStringLiteral("error"),
+                                                      QStringLiteral("Engine down.")}}));
+        Harness harness(m_service);
+        auto* editor =
+            harness.find<IntelligenceComposerEditor>(QStringLiteral("intelligenceComposerEditor"));
+        harness.ask(QStringLiteral("Why did skew steepen?"));
+        QTRY_VERIFY(harness.viewModel.errorMessage().has_value());
+        QCOMPARE(editor->text(), QStringLiteral("Why did skew steepen?"));
+        QVERIFY(!harness.find(QStringLiteral("keptDraft")));
+
+        click(*harness.find(QStringLiteral("starter_iron-condor")));
+        click(*harness.find(QStringLiteral("starter_aapl-csp")));
+        QCOMPARE(editor->text(),
+                 QStringLiteral("Model a hypothetical 30-day AAPL cash-secured put. Break down "
+                                "theoretical premium, capital at risk, breakeven, and expiration "
+                                "payoff."));
+        const QList<QWidget*> kept = harness.findAll(QStringLiteral("keptDraft"));
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(kept.first()->isVisible());
+        QCOMPARE(kept.first()
+                     ->findChild<IntelligenceRichText*>(QStringLiteral("questionText"))
+                     ->plainText(),
+                 QStringLiteral("Why did skew steepen?"));
+        QCOMPARE(labelText(kept.first(), QStringLiteral("failedQuestionReason")),
+                 QStringLiteral("Kept from the composer when a research template took its "
+                                "place."));
+
+        click(*kept.first()->findChild<QAbstractButton*>(
+            QStringLiteral("failedQuestionPutBackButton")));
+        QVERIFY(editor->text().endsWith(QStringLiteral("payoff.\n\nWhy did skew steepen?")));
+        QTRY_VERIFY(!harness.find(QStringLiteral("keptDraft")));
         QVERIFY(editor->hasFocus());
     }
 
@@ -873,17 +985,22 @@ private slots:
         auto* markdown = card->findChild<IntelligenceMarkdownView*>();
         QVERIFY(markdown);
         if (!answer.isEmpty())
-            QCOMPARE(markdown->texts().first()->plainText(), answer);
+            QCOMPARE(markdown->texts().first(), answer);
         if (!huge)
             return;
-        // Built in slices after its first screens; the window answers meanwhile.
+        // Read on a worker, then laid out in slices after its first screens; the window answers
+        // meanwhile.
         QTRY_VERIFY_WITH_TIMEOUT(markdown->isComplete(), 20000);
-        QCOMPARE(markdown->tables().size(), 1);
-        QCOMPARE(markdown->tables().first()->rowCount(), LargeIntelligenceReply::tableRowCount);
         int paragraphs = 0;
-        for (IntelligenceRichText* text : markdown->texts())
-            paragraphs += text->objectName() == QStringLiteral("markdownParagraph");
-        QCOMPARE(paragraphs, LargeIntelligenceReply::paragraphCount);
+        QList<int> tableRows;
+        for (const IntelligenceMarkdownBlock& block : markdown->blocks()) {
+            paragraphs += block.kind == IntelligenceMarkdownBlock::Kind::paragraph;
+            if (block.kind == IntelligenceMarkdownBlock::Kind::table)
+                tableRows.append(int(block.rows.size()));
+        }
+        QCOMPARE(paragraphs, LargeIntelligenceReply::megabyte.paragraphs);
+        QCOMPARE(tableRows, QList<int>{LargeIntelligenceReply::megabyte.tableRows});
+        QVERIFY(markdown->omissions().isEmpty());
         QCOMPARE(card->followupButtons().size(), LargeIntelligenceReply::followupCount);
         QCOMPARE(harness.viewModel.turns().first().response.citations.size(),
                  LargeIntelligenceReply::citationCount);
@@ -936,18 +1053,37 @@ private slots:
         QTRY_VERIFY(shownWhole(*area, *failed));
     }
 
-    // At the smallest window, unbroken text (a 500-character address, a hash, a long symbol)
-    // wraps inside its card at any character, and the title and badge end with "…" and a tool
-    // tip rather than overlap.
+    void unbrokenTextStaysInsideItsCard_data()
+    {
+        QTest::addColumn<QString>("classification");
+        QTest::newRow("a classification of words") << QStringLiteral(
+            "educational research only, not investment advice for any account of any kind");
+        QTest::newRow("a snake_case classification, one long word")
+            << QStringLiteral("symbolic_research_only_not_investment_advice_for_any_account");
+    }
+
+    // At the smallest window, unbroken text (a 500-character address, a hash, a long symbol, a
+    // snake_case classification) wraps inside its card at any character, and the title and
+    // badge end with "…" and a tool tip rather than overlap; no card is cut, and an earlier
+    // exhibit keeps its "Open in Modeler" in sight.
     void unbrokenTextStaysInsideItsCard()
     {
+        QFETCH(QString, classification);
         const QString url =
             QStringLiteral("https://research.example.org/") + QString(470, u'a') + u'/';
         const QString hash = QString::fromLatin1(QByteArray(64, 'f'));
         const QString symbol = QStringLiteral("SPY_2025_12_19_IRON_CONDOR_430_440_460_470_WEEKLY_"
                                               "ADJUSTED_SERIES_WITH_A_SECOND_LEG_GROUP_AND_NOTES");
-        const QString classification = QStringLiteral(
-            "educational research only, not investment advice for any account of any kind");
+        QJsonObject exhibit{
+            {QStringLiteral("answer"), QStringLiteral("A put.")},
+            {QStringLiteral("symbol"), symbol},
+            {QStringLiteral("classification"), classification},
+            {QStringLiteral("visualization"),
+             QJsonObject{{QStringLiteral("scenario"),
+                          QJsonObject{{QStringLiteral("parameters"),
+                                       QJsonObject{{QStringLiteral("strategy"), "long_put"},
+                                                   {QStringLiteral("underlying_price"), 80},
+                                                   {QStringLiteral("strike_k1"), 75}}}}}}}};
         QJsonObject reply{
             {QStringLiteral("answer"),
              QStringLiteral("See %1 for the note.\n\nDigest %2\n\n- item %2\n\n```\n%1\n```")
@@ -955,41 +1091,142 @@ private slots:
             {QStringLiteral("symbol"), symbol},
             {QStringLiteral("classification"), classification},
             {QStringLiteral("response_mode"), QString(90, u'm')}};
-        m_service.route("POST", chatPath, Reply::json(reply));
+        m_service.routeSequence("POST", chatPath, {Reply::json(exhibit), Reply::json(reply)});
         m_service.route("GET", QStringLiteral("/api/auth/session"),
                         Reply::json(QJsonObject{{QStringLiteral("authenticated"), false}}));
         ConsoleWindow console(m_service);
         console.window.resize(1020, 700);
         NativeIntelligenceViewModel& assistant = console.assistant();
-        assistant.setDraft(QStringLiteral("q ") + hash + hash);
-        assistant.send();
-        QTRY_COMPARE(assistant.turns().size(), 1);
+        for (const QString& question : {QStringLiteral("q"), QStringLiteral("q ") + hash + hash}) {
+            assistant.setDraft(question);
+            assistant.send();
+            QTRY_VERIFY(!assistant.isBusy());
+        }
+        QCOMPARE(assistant.turns().size(), 2);
         auto* area = console.window.findChild<QScrollArea*>(QStringLiteral("transcriptScrollArea"));
-        QTRY_VERIFY(console.window.findChild<ConsolePanelCard*>(QStringLiteral("turnAnswerPanel")));
+        QTRY_COMPARE(
+            console.window.findChildren<ConsolePanelCard*>(QStringLiteral("turnAnswerPanel"))
+                .size(),
+            2);
         QCoreApplication::processEvents();
-        auto* panel =
-            console.window.findChild<ConsolePanelCard*>(QStringLiteral("turnAnswerPanel"));
         QVERIFY2(area->widget()->width() <= area->viewport()->width(),
                  qPrintable(QStringLiteral("%1 wide in %2")
                                 .arg(area->widget()->width())
                                 .arg(area->viewport()->width())));
-        const QRect card(panel->mapTo(area->widget(), QPoint(0, 0)), panel->size());
-        QVERIFY(card.right() < area->viewport()->width());
-        for (IntelligenceRichText* text : area->widget()->findChildren<IntelligenceRichText*>()) {
-            const QRect shown(text->mapTo(area->widget(), QPoint(0, 0)), text->size());
+        for (auto* panel :
+             console.window.findChildren<ConsolePanelCard*>(QStringLiteral("turnAnswerPanel"))) {
+            const QRect card(panel->mapTo(area->widget(), QPoint(0, 0)), panel->size());
+            QVERIFY(card.right() < area->viewport()->width());
+            auto* title = panel->findChild<ConsoleTextLabel*>(QStringLiteral("panelTitle"));
+            auto* badge = panel->findChild<ConsoleBadge*>(QStringLiteral("panelBadge"));
+            QVERIFY(!title->geometry().intersects(badge->geometry()));
+            QVERIFY(title->isTruncated());
+            QCOMPARE(title->toolTip(), symbol + QStringLiteral(" \u00b7 Research Interpretation"));
             QVERIFY2(
-                shown.right() <= card.right(),
-                qPrintable(text->plainText().left(40) + QStringLiteral(" reaches %1, the card %2")
-                                                            .arg(shown.right())
-                                                            .arg(card.right())));
+                badge->width() < badge->sizeHint().width(),
+                qPrintable(
+                    QStringLiteral("%1 of %2").arg(badge->width()).arg(badge->sizeHint().width())));
+            QCOMPARE(badge->toolTip(), panel->trailingBadge());
+            QVERIFY(badge->mapTo(panel, QPoint(badge->width(), 0)).x() < panel->width());
+            for (auto* button : panel->findChildren<QAbstractButton*>(
+                     QStringLiteral("exhibitOpenInModelerButton"))) {
+                const QRect shown(button->mapTo(panel, QPoint(0, 0)), button->size());
+                QVERIFY2(shown.right() < panel->width(),
+                         qPrintable(QStringLiteral("button reaches %1 of %2")
+                                        .arg(shown.right())
+                                        .arg(panel->width())));
+            }
+            auto* markdown = panel->findChild<IntelligenceMarkdownView*>();
+            const QRect answer(markdown->mapTo(panel, QPoint(0, 0)), markdown->size());
+            QVERIFY(answer.right() < panel->width());
+            for (int i = 0; i < markdown->texts().size(); ++i)
+                QVERIFY2(markdown->textRect(i).right() < markdown->width(),
+                         qPrintable(markdown->texts()[i].left(40) +
+                                    QStringLiteral(" reaches %1 of %2")
+                                        .arg(markdown->textRect(i).right())
+                                        .arg(markdown->width())));
         }
-        auto* title = panel->findChild<ConsoleTextLabel*>(QStringLiteral("panelTitle"));
-        auto* badge = panel->findChild<ConsoleBadge*>(QStringLiteral("panelBadge"));
-        QVERIFY(!title->geometry().intersects(badge->geometry()));
-        QVERIFY(title->isTruncated());
-        QCOMPARE(title->toolTip(), symbol + QStringLiteral(" \u00b7 Research Interpretation"));
-        QVERIFY(badge->width() < badge->sizeHint().width());
-        QCOMPARE(badge->toolTip(), panel->trailingBadge());
+        QCOMPARE(console.window
+                     .findChildren<QAbstractButton*>(QStringLiteral("exhibitOpenInModelerButton"))
+                     .size(),
+                 1);
+    }
+
+    // Leaving the assistant and coming back finds every answer laid out as it was: the screen is
+    // built again around the same layout, with nothing to read or measure.
+    void transcriptIsKeptWhenComingBack()
+    {
+        m_service.route(
+            "POST", chatPath,
+            Reply::text(200, LargeIntelligenceReply::replyBody(LargeIntelligenceReply::medium),
+                        "application/json"));
+        m_service.route("GET", QStringLiteral("/api/auth/session"),
+                        Reply::json(QJsonObject{{QStringLiteral("authenticated"), false}}));
+        ConsoleWindow console(m_service);
+        NativeIntelligenceViewModel& assistant = console.assistant();
+        assistant.setDraft(QStringLiteral("Model the SPY iron condor."));
+        assistant.send();
+        QTRY_COMPARE(assistant.turns().size(), 1);
+        const auto answer = [&console] {
+            return console.window.findChild<IntelligenceMarkdownView*>();
+        };
+        QTRY_VERIFY(answer());
+        QTRY_VERIFY_WITH_TIMEOUT(answer()->isComplete(), 20000);
+        const int height = answer()->height();
+
+        QTest::keyClick(&console.window, Qt::Key_2, Qt::ControlModifier);
+        QVERIFY(!answer());
+        QTest::keyClick(&console.window, Qt::Key_1, Qt::ControlModifier);
+        // Whole at once, before the window's loop turns even once.
+        QVERIFY(answer());
+        QVERIFY(answer()->isComplete());
+        QCOMPARE(answer()->texts().size(), LargeIntelligenceReply::medium.paragraphs + 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(answer()->height(), height);
+
+        // A new conversation lets the answer go.
+        assistant.newConversation();
+        QTRY_VERIFY(!answer());
+    }
+
+    // Tab follows the screen as it reads: the section tabs and New Session, the cards of the
+    // transcript, then the composer.
+    void tabFollowsReadingOrder()
+    {
+        m_service.route("POST", chatPath, replyOf(answerWithFollowups));
+        Harness harness(m_service);
+        QWidget& screen = harness.screen();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        const auto tabOrder = [&screen] {
+            QList<QWidget*> order;
+            auto* tabs = screen.findChild<ConsoleSegmentedTabStrip*>(
+                QStringLiteral("intelligenceSubTabPicker"));
+            QWidget* first = tabs->findChildren<QAbstractButton*>().first();
+            first->setFocus(Qt::TabFocusReason);
+            for (QWidget* focus = first; focus && !order.contains(focus);
+                 focus = QApplication::focusWidget()) {
+                order.append(focus);
+                QTest::keyClick(focus, Qt::Key_Tab);
+            }
+            return order;
+        };
+        const auto before = [](const QList<QWidget*>& order, QWidget* a, QWidget* b) {
+            return order.contains(a) && order.contains(b) && order.indexOf(a) < order.indexOf(b);
+        };
+        auto* newSession = harness.find(QStringLiteral("newIntelligenceSessionButton"));
+        auto* composer = harness.find(QStringLiteral("intelligenceComposerEditor"));
+        QList<QWidget*> order = tabOrder();
+        QWidget* starter = harness.find(QStringLiteral("starter_nvda-bull-spread"));
+        QVERIFY(before(order, newSession, starter));
+        QVERIFY(before(order, starter, composer));
+
+        harness.askAndWait(QStringLiteral("first"));
+        order = tabOrder();
+        QWidget* followup = harness.cards().first()->followupButtons().first();
+        QVERIFY(before(order, newSession, followup));
+        QVERIFY2(before(order, followup, composer), qPrintable(QStringLiteral("%1 before %2")
+                                                                   .arg(order.indexOf(followup))
+                                                                   .arg(order.indexOf(composer))));
     }
 };
 

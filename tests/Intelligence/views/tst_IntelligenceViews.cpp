@@ -10,7 +10,6 @@
 #include "Intelligence/Views/IntelligenceComposerEditor.h"
 #include "Intelligence/Views/IntelligenceMarkdownTable.h"
 #include "Intelligence/Views/IntelligenceMarkdownView.h"
-#include "Intelligence/Views/IntelligenceRichText.h"
 #include "UrlRecorder.h"
 
 #include <QAbstractButton>
@@ -52,14 +51,6 @@ void click(QWidget& widget, QPoint at = QPoint())
 {
     QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier,
                       at.isNull() ? widget.rect().center() : at);
-}
-
-QStringList shownTexts(const IntelligenceMarkdownView& view)
-{
-    QStringList texts;
-    for (const IntelligenceRichText* text : view.texts())
-        texts.append(text->plainText());
-    return texts;
 }
 
 // Everything a surface scene paints: cells, zero plane, cross-sections and marker.
@@ -218,12 +209,14 @@ private slots:
                                               "| Short |\n---\nDone.");
         Shown shown(new IntelligenceMarkdownView(source));
         IntelligenceMarkdownView& view = *shown.widget;
-        QCOMPARE(shownTexts(view),
+        QCOMPARE(view.texts(),
                  (QStringList{QStringLiteral("Greeks"), QStringLiteral("Delta <b>0.42</b>"),
                               QStringLiteral("Done.")}));
+        QVERIFY(view.isComplete());
+        QVERIFY(view.omissions().isEmpty());
         // A table is one drawn grid: the headers, then each row's cells, as many as there are
         // headers.
-        QCOMPARE(view.tables().size(), 1);
+        QTRY_COMPARE(view.tables().size(), 1);
         const IntelligenceMarkdownTable& table = *view.tables().first();
         QCOMPARE(table.columnCount(), 2);
         QCOMPARE(table.rowCount(), 2);
@@ -233,10 +226,21 @@ private slots:
         QCOMPARE(table.cellText(0, 1), QStringLiteral("140"));
         QCOMPARE(table.cellText(1, 0), QStringLiteral("Short"));
         QCOMPARE(table.cellText(1, 1), QString());
-        QVERIFY(shown.find(QStringLiteral("markdownDivider")));
-        auto* marker = shown.find<ConsoleTextLabel>(QStringLiteral("markdownListMarker"));
-        QVERIFY(marker);
-        QCOMPARE(marker->text(), QStringLiteral("\u2022"));
+        // One under another, in reading order, none overlapping: heading, list item, table,
+        // divider and the last paragraph below the table.
+        const QRect heading = view.textRect(0);
+        const QRect item = view.textRect(1);
+        const QRect done = view.textRect(2);
+        QVERIFY(heading.bottom() < item.top());
+        QVERIFY(item.left() > heading.left()); // after its marker
+        const QRect grid(table.mapTo(&view, QPoint(0, 0)), table.size());
+        QVERIFY2(item.bottom() < grid.top() && grid.bottom() < done.top(),
+                 qPrintable(QStringLiteral("item %1, table %2 to %3, last %4")
+                                .arg(item.bottom())
+                                .arg(grid.top())
+                                .arg(grid.bottom())
+                                .arg(done.top())));
+        QVERIFY(done.bottom() < view.height());
     }
 
     // Code shows as written, line by line in the monospaced font; the fence's language word is
@@ -247,19 +251,21 @@ private slots:
             QStringLiteral("The net premium is `9.85 - 5.60`:\n```python\npremium = 9.85 - 5.60\n"
                            "print(premium)\n```")));
         IntelligenceMarkdownView& view = *shown.widget;
-        const QList<IntelligenceRichText*> texts = view.texts();
-        QCOMPARE(texts.size(), 2);
-        QCOMPARE(texts[0]->plainText(), QStringLiteral("The net premium is 9.85 - 5.60:"));
-        QVERIFY(texts[0]->runs().last().text == QStringLiteral(":") && texts[0]->runs()[1].code);
-        IntelligenceRichText* code =
-            shown.find<IntelligenceRichText>(QStringLiteral("markdownCode"));
-        QVERIFY(code);
-        QCOMPARE(code->plainText(), QStringLiteral("premium = 9.85 - 5.60\nprint(premium)"));
-        QCOMPARE(QFontInfo(code->font()).family(), ConsoleFont::monospacedFamily());
+        QCOMPARE(view.texts(), (QStringList{QStringLiteral("The net premium is 9.85 - 5.60:"),
+                                            QStringLiteral("premium = 9.85 - 5.60\n"
+                                                           "print(premium)")}));
         // Two lines, however wide the block: the line break is kept, nothing is joined.
-        const int lineHeight = QFontMetrics(code->font()).lineSpacing();
-        QVERIFY2(code->height() >= 2 * lineHeight && code->height() < 3 * lineHeight,
-                 qPrintable(QString::number(code->height())));
+        const int lineHeight = QFontMetrics(ConsoleFont::monospaced(12.5)).lineSpacing();
+        const int height = view.textRect(1).height();
+        QVERIFY2(height >= 2 * lineHeight - 2 && height < 3 * lineHeight,
+                 qPrintable(QString::number(height)));
+        // A drag over the block copies its lines as written.
+        const QRect code = view.textRect(1);
+        QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, code.topLeft() + QPoint(1, 3));
+        QTest::mouseMove(&view, code.bottomLeft() + QPoint(code.width() / 2, -3));
+        QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier,
+                            code.bottomLeft() + QPoint(code.width() / 2, -3));
+        QCOMPARE(view.selectedText(), QStringLiteral("premium = 9.85 - 5.60\nprint(premium)"));
     }
 
     // Cells are drawn, yet their web links open and their rows copy as tab-separated lines.
@@ -269,6 +275,7 @@ private slots:
         Shown shown(new IntelligenceMarkdownView(
             QStringLiteral("| Note | Strike |\n|---|---|\n| [primer](https://cboe.com/x) | 140 "
                            "|\n| *short* | 150 |")));
+        QTRY_COMPARE(shown.widget->tables().size(), 1);
         IntelligenceMarkdownTable* table = shown.widget->tables().first();
         click(*table, table->linkPosition(0, 0));
         QCOMPARE(desktop.opened, (QList<QUrl>{QUrl(QStringLiteral("https://cboe.com/x"))}));
@@ -294,17 +301,18 @@ private slots:
         Shown shown(new IntelligenceMarkdownView(QStringLiteral(
             "[js](javascript:alert(1)) [key](file:///etc/passwd) [sign](yarvo-mac://auth?ticket=x) "
             "then [the primer](https://www.cboe.com/education/) and [plain](http://sec.gov/)")));
-        IntelligenceRichText* paragraph = shown.widget->texts().first();
-        QCOMPARE(paragraph->links(),
-                 (QList<QUrl>{QUrl(QStringLiteral("https://www.cboe.com/education/")),
-                              QUrl(QStringLiteral("http://sec.gov/"))}));
-        QCOMPARE(paragraph->plainText(), QStringLiteral("js key sign then the primer and plain"));
+        IntelligenceMarkdownView& view = *shown.widget;
+        QCOMPARE(view.texts(),
+                 QStringList{QStringLiteral("js key sign then the primer and plain")});
+        for (const char* refused :
+             {"javascript:alert(1)", "file:///etc/passwd", "yarvo-mac://auth?ticket=x"})
+            QCOMPARE(view.linkPosition(QUrl(QString::fromLatin1(refused))), QPoint());
 
-        click(*paragraph, QPoint(3, paragraph->height() / 2)); // on "js"
+        const QRect paragraph = view.textRect(0);
+        click(view, paragraph.topLeft() + QPoint(3, paragraph.height() / 2)); // on "js"
         QVERIFY(desktop.opened.isEmpty());
-        click(*paragraph,
-              paragraph->linkPosition(QUrl(QStringLiteral("https://www.cboe.com/education/"))));
-        click(*paragraph, paragraph->linkPosition(QUrl(QStringLiteral("http://sec.gov/"))));
+        click(view, view.linkPosition(QUrl(QStringLiteral("https://www.cboe.com/education/"))));
+        click(view, view.linkPosition(QUrl(QStringLiteral("http://sec.gov/"))));
         QCOMPARE(desktop.opened,
                  (QList<QUrl>{QUrl(QStringLiteral("https://www.cboe.com/education/")),
                               QUrl(QStringLiteral("http://sec.gov/"))}));
@@ -315,18 +323,51 @@ private slots:
         QCOMPARE(desktop.opened.size(), 2);
     }
 
+    // A drag selects within a paragraph and on across the next; Copy takes what was selected.
     void textIsSelectableAndCopied()
     {
-        Shown shown(new IntelligenceMarkdownView(QStringLiteral("Delta is **positive**.")));
-        IntelligenceRichText* paragraph = shown.widget->texts().first();
-        const int middle = paragraph->height() / 2;
-        QTest::mousePress(paragraph, Qt::LeftButton, Qt::NoModifier, QPoint(1, middle));
-        QTest::mouseMove(paragraph, QPoint(paragraph->width() - 2, middle));
-        QTest::mouseRelease(paragraph, Qt::LeftButton, Qt::NoModifier,
-                            QPoint(paragraph->width() - 2, middle));
-        QCOMPARE(paragraph->selectedText(), QStringLiteral("Delta is positive."));
-        QTest::keySequence(paragraph, QKeySequence::Copy);
+        Shown shown(new IntelligenceMarkdownView(
+            QStringLiteral("Delta is **positive**.\n\n- Gamma is small.")));
+        IntelligenceMarkdownView& view = *shown.widget;
+        const QRect first = view.textRect(0);
+        const int middle = first.center().y();
+        QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, QPoint(first.left() + 1, middle));
+        QTest::mouseMove(&view, QPoint(first.right() - 2, middle));
+        QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier,
+                            QPoint(first.right() - 2, middle));
+        QCOMPARE(view.selectedText(), QStringLiteral("Delta is positive."));
+        QTest::keySequence(&view, QKeySequence::Copy);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Delta is positive."));
+
+        const QRect second = view.textRect(1);
+        QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, QPoint(first.left() + 1, middle));
+        QTest::mouseMove(&view, QPoint(second.right() - 2, second.center().y()));
+        QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier,
+                            QPoint(second.right() - 2, second.center().y()));
+        QCOMPARE(view.selectedText(), QStringLiteral("Delta is positive.\nGamma is small."));
+    }
+
+    // A table past the reading's row limit shows its first rows, and a note above the answer says
+    // how many were left out; the answer, long enough to be read on a worker, arrives whole.
+    void answerPastALimitSaysWhatIsLeftOut()
+    {
+        QString source = QStringLiteral("Rows follow.\n\n| n |\n|---|\n");
+        const int rows = IntelligenceMarkdownLimits().tableRows + 5;
+        for (int row = 0; row < rows; ++row)
+            source += QStringLiteral("| %1 |\n").arg(row);
+        Shown shown(new IntelligenceMarkdownView(source));
+        IntelligenceMarkdownView& view = *shown.widget;
+        QTRY_VERIFY(view.isComplete());
+        QCOMPARE(view.texts(), QStringList{QStringLiteral("Rows follow.")});
+        QCOMPARE(view.blocks().last().rows.size(), IntelligenceMarkdownLimits().tableRows);
+        QCOMPARE(view.omissions(),
+                 QStringList{QStringLiteral("Only the first 20000 table rows are shown; left "
+                                            "out: 5 rows.")});
+        auto* note = shown.find<ConsoleTextLabel>(QStringLiteral("markdownOmission"));
+        QVERIFY(note && note->isVisible());
+        QCOMPARE(note->text(), view.omissions().first());
+        // The note stands above the answer's first text.
+        QVERIFY(note->mapTo(&view, QPoint(0, note->height())).y() < view.textRect(0).top());
     }
 
     void exhibitOpensOnTheSurfaceAndKeepsItsPoint()
