@@ -18,11 +18,7 @@ void ModelerLaboratory::takeHandoff(const std::optional<ModelerInputs>& inputs,
 {
     NativeModelerViewModel& modeler = viewModel();
     if (inputs) {
-        modeler.setInputs(*inputs);
-        // The handed structure is no preset: a highlighted row would claim it is.
-        modeler.setSelectedPresetTitle(std::nullopt);
-        modeler.syncComparisonDefaultFromA();
-        modeler.resetSliceToSpot();
+        modeler.adoptHandedStructure(*inputs);
         // Figures over a spot nobody gave mean little: the stage with the spot field comes
         // first.
         modeler.setSpotAwaitsEntry(spotAwaitsEntry);

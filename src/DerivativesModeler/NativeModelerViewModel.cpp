@@ -523,6 +523,15 @@ void NativeModelerViewModel::saveToConsoleLibrary(SavedResearchStore& store,
                    .arg(outcome.saved->contentSHA256.left(12)));
 }
 
+void NativeModelerViewModel::adoptHandedStructure(const ModelerInputs& inputs)
+{
+    m_replies.supersedeAll();
+    setInputs(inputs);
+    // The handed structure is no preset: a highlighted row would claim it is.
+    setSelectedPresetTitle(std::nullopt);
+    adoptNewScenarioA();
+}
+
 bool NativeModelerViewModel::restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope)
 {
     ModelerInputs restored;

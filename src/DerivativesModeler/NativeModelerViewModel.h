@@ -109,6 +109,9 @@ public:
     void recomputeLocalComparison();
     // A service reply still on its way no longer replaces the preset's scenario.
     void applyPreset(const ModelerPreset& preset);
+    // A structure handed over by the assistant becomes scenario A; as with a preset, replies
+    // still on their way describe the scenario it replaced and are dropped.
+    void adoptHandedStructure(const ModelerInputs& inputs);
     // Another strategy with its default strikes at A's spot; the other fields stay.
     void setStrategyKind(ModelerStrategy kind);
 

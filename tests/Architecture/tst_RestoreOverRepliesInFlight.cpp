@@ -454,7 +454,8 @@ void tst_RestoreOverRepliesInFlight::restore(const ResearchArtifactEnvelope& env
 void tst_RestoreOverRepliesInFlight::lateRepliesNeverReplaceARestoreOrTheExhibit_data()
 {
     QTest::addColumn<InFlightCase>("lab");
-    // "restore", or "exhibit": the comparative "Load Reference Exhibit".
+    // "restore"; "exhibit": the comparative "Load Reference Exhibit"; "hand-off": the
+    // assistant's hand-off of a structure to the modeler.
     QTest::addColumn<QString>("winner");
 
     const QString restore = QStringLiteral("restore");
@@ -480,6 +481,10 @@ void tst_RestoreOverRepliesInFlight::lateRepliesNeverReplaceARestoreOrTheExhibit
             << modelerCase(QStringLiteral("render"), fails) << restore;
         QTest::newRow(qPrintable(u"modeler comparison, restore"_s + outcome))
             << modelerCase(QStringLiteral("compare"), fails) << restore;
+        QTest::newRow(qPrintable(u"modeler render, assistant hand-off"_s + outcome))
+            << modelerCase(QStringLiteral("render"), fails) << QStringLiteral("hand-off");
+        QTest::newRow(qPrintable(u"modeler comparison, assistant hand-off"_s + outcome))
+            << modelerCase(QStringLiteral("compare"), fails) << QStringLiteral("hand-off");
     }
     QTest::newRow("comparative catalogue on arrival, restore, late failure")
         << comparativeCase(QStringLiteral("catalogue"), true) << restore;
@@ -499,6 +504,9 @@ void tst_RestoreOverRepliesInFlight::lateRepliesNeverReplaceARestoreOrTheExhibit
 
     if (winner == QLatin1String("restore"))
         restore(saved);
+    else if (winner == QLatin1String("hand-off"))
+        m_workspace->openModeler(ModelerPresets::all().at(2).inputs, std::nullopt, std::nullopt,
+                                 false);
     else
         viewModelOf<ComparativeValuationLaboratory>(*m_workspace).loadOfflineReferenceExhibit();
     const QString shownAfterTheWinner = lab.shown(*m_workspace);
