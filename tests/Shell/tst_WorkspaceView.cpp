@@ -4,12 +4,15 @@
 #include "DerivativesModeler/ModelerLaboratory.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleBusyIndicator.h"
 #include "Design/ConsoleLook.h"
 #include "Design/ConsoleModuleControlBar.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "Identity/ConsoleIdentityStore.h"
+#include "Intelligence/IntelligenceLaboratory.h"
+#include "Intelligence/NativeIntelligenceViewModel.h"
 #include "Platform/HttpTransport.h"
 #include "PositionAttribution/PositionAttributionLaboratory.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
@@ -105,6 +108,8 @@ private slots:
     void noLaunchRefreshUnderTheTestVariable_data();
     void noLaunchRefreshUnderTheTestVariable();
     void launchRefreshWithoutTheTestVariable();
+    void toolbarsHoldStillWhileARequestRuns_data();
+    void toolbarsHoldStillWhileARequestRuns();
 
 private:
     QWidget* findByName(const QString& name) const;
@@ -866,6 +871,84 @@ void tst_WorkspaceView::launchRefreshWithoutTheTestVariable()
     QTRY_COMPARE(loading.size(), 2); // refreshAll: loading on, then off
     QVERIFY(m_service->requestCount(sessionPath) >= 1);
     QVERIFY(m_workspace->identityStore().session().has_value());
+}
+
+void tst_WorkspaceView::toolbarsHoldStillWhileARequestRuns_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QString>("navigation");
+    QTest::addColumn<QStringList>("paths"); // what the request asks, answered late
+    QTest::addColumn<ScreenStep>("start");
+
+    const ScreenStep refresh = [this] { m_view->consoleActions().refresh()->trigger(); };
+    const ScreenStep ask = [this] {
+        m_workspace->laboratory<IntelligenceLaboratory>()->viewModel().submitFollowup(
+            QStringLiteral("How does the spread decay?"));
+    };
+    const QString positions = QStringLiteral("/api/v1/research/positions/");
+    for (const QSize window : {QSize(1440, 920), QSize(1020, 700)}) {
+        const auto row = [&window](const char* screen) -> QTestData& {
+            return QTest::addRow("%s at %dx%d", screen, window.width(), window.height());
+        };
+        row("intelligence, a question")
+            << window << QStringLiteral("intelligenceNavigation")
+            << QStringList{QStringLiteral("/api/intelligence/chat")} << ask;
+        row("modeler, Render Server Surface")
+            << window << QStringLiteral("modelerNavigation")
+            << QStringList{QStringLiteral("/api/modeler/generate")} << refresh;
+        row("comparative, a valuation")
+            << window << QStringLiteral("comparativeValuationNavigation")
+            << QStringList{QStringLiteral("/api/research/v1/comparative-valuation")} << refresh;
+        row("forecast, a refresh")
+            << window << QStringLiteral("nimboForecastNavigation")
+            << QStringList{QStringLiteral("/api/nimbo/lab/analyze")} << refresh;
+        row("position, an evaluation") << window << QStringLiteral("positionAttributionNavigation")
+                                       << QStringList{positions + QStringLiteral("attribute"),
+                                                      positions + QStringLiteral("replay"),
+                                                      positions + QStringLiteral("scenarios")}
+                                       << refresh;
+    }
+}
+
+// While a request runs the bar shows its busy indicator in room it kept: no control of the bar
+// moves, so a click aimed at the unit picker or the export menu lands there.
+void tst_WorkspaceView::toolbarsHoldStillWhileARequestRuns()
+{
+    QFETCH(QSize, window);
+    QFETCH(QString, navigation);
+    QFETCH(QStringList, paths);
+    QFETCH(ScreenStep, start);
+    m_view->resize(window);
+    click(navigation);
+    QWidget* screen = m_view->activeModuleScreen();
+    auto* bar = screen->findChild<ConsoleModuleControlBar*>();
+    QVERIFY(bar);
+    auto* busy = bar->findChild<ConsoleBusyIndicator*>();
+    QVERIFY(busy);
+    QTRY_VERIFY(!busy->isVisible()); // what the screen asked on arrival has been answered
+    const auto places = [bar] {
+        QList<std::pair<QString, QRect>> controls;
+        for (QWidget* widget : bar->findChildren<QWidget*>())
+            if (widget->isVisible() && !widget->objectName().isEmpty())
+                controls.append({widget->objectName(),
+                                 QRect(widget->mapTo(bar->window(), QPoint()), widget->size())});
+        return controls;
+    };
+    const auto before = places();
+    const int height = bar->height();
+    FakeResearchService::Reply late = FakeResearchService::Reply::json(503, {});
+    late.delay = std::chrono::milliseconds(800);
+    for (const QString& path : paths)
+        m_service->route("POST", path, late);
+
+    start();
+    QTRY_VERIFY(busy->isVisible());
+    QCoreApplication::processEvents();
+    auto during = places();
+    during.removeIf([busy](const auto& control) { return control.first == busy->objectName(); });
+    QCOMPARE(during, before);
+    QCOMPARE(bar->height(), height);
+    QTRY_VERIFY_WITH_TIMEOUT(!busy->isVisible(), 5000);
 }
 
 QTEST_MAIN(tst_WorkspaceView)
