@@ -1,10 +1,15 @@
 #include "DerivativesModeler/ModelerComparisonReport.h"
+#include "DerivativesModeler/Views/ModelerParameterField.h"
 #include "Design/ConsoleMetricTile.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "ModelerScreenHarness.h"
+#include "Platform/LocaleNumberEntry.h"
+#include "support/LocaleEntryRows.h"
+
+#include <QApplication>
 
 using namespace std::chrono_literals;
 using Reply = FakeResearchService::Reply;
@@ -50,7 +55,56 @@ private:
         QVERIFY(harness.find(QStringLiteral("comparisonStage")));
     }
 
+    // Scenario B's rate (a decimal) and days (a whole number) under the console's one rule for
+    // typed numbers: the refusal stays after Return however the field is left.
+    void typeUnderTheLocale(LocaleEntryRows::Kind kind)
+    {
+        const auto [locale, typed, read, shown, example, ending] = LocaleEntryRows::currentRow();
+        const LocaleEntryRows::DefaultLocale userLocale(locale);
+
+        ModelerScreenHarness harness(m_service);
+        openComparison(harness);
+        const bool whole = kind == LocaleEntryRows::Kind::whole;
+        const QString name =
+            whole ? QStringLiteral("scenarioBDaysField") : QStringLiteral("scenarioBRateField");
+        const auto stored = [&harness, whole] {
+            const ModelerInputs& b = harness.viewModel.comparisonInputs();
+            return whole ? double(b.dteDays) : b.ratePct;
+        };
+        const double opening = stored();
+        auto* input = harness.find<QLineEdit>(name);
+        QVERIFY(input);
+        QVERIFY(QTest::qWaitForWindowExposed(&harness.screen()));
+        QApplication::setActiveWindow(&harness.screen());
+
+        LocaleEntryRows::enterKeys(
+            input, typed, ending,
+            harness.find<QLineEdit>(whole ? QStringLiteral("scenarioBRateField")
+                                          : QStringLiteral("scenarioBDaysField")));
+
+        auto* field = qobject_cast<ModelerParameterField*>(input->parentWidget());
+        QCOMPARE(stored(), read.value_or(opening));
+        QCOMPARE(input->text(), read ? shown : LocaleNumberEntry::text(opening, 3));
+        QCOMPARE(field->refusal(),
+                 read ? QString() : LocaleEntryRows::keptValueRefusal(kind, example));
+        auto* reason = harness.find<ConsoleTextLabel>(name + QStringLiteral("Message"));
+        QVERIFY(reason);
+        QCOMPARE(reason->isVisible() ? reason->text() : QString(), field->refusal());
+        QVERIFY(!reason->isTruncated());
+    }
+
 private slots:
+    void decimalFieldReadsTheLocale_data()
+    {
+        LocaleEntryRows::addColumns(), LocaleEntryRows::addRows(LocaleEntryRows::Kind::decimal);
+    }
+    void decimalFieldReadsTheLocale() { typeUnderTheLocale(LocaleEntryRows::Kind::decimal); }
+    void wholeNumberFieldReadsTheLocale_data()
+    {
+        LocaleEntryRows::addColumns(), LocaleEntryRows::addRows(LocaleEntryRows::Kind::whole);
+    }
+    void wholeNumberFieldReadsTheLocale() { typeUnderTheLocale(LocaleEntryRows::Kind::whole); }
+
     // The six attribution tiles fill whole rows at every width of the window: "Rho + Residual"
     // never stands alone on a row.
     void attributionTilesFillWholeRows_data()
