@@ -14,6 +14,7 @@
 #include "Intelligence/IntelligenceLaboratory.h"
 #include "Intelligence/NativeIntelligenceViewModel.h"
 #include "Platform/HttpTransport.h"
+#include "Platform/LocaleNumberEntry.h"
 #include "PositionAttribution/PositionAttributionLaboratory.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "SavedResearch/SavedResearchStore.h"
@@ -23,6 +24,7 @@
 #include "Shell/RailItemButton.h"
 #include "WorkspaceView.h"
 #include "support/FakeResearchService.h"
+#include "support/LocaleEntryRows.h"
 #include "support/LoopbackWorkspaceServices.h"
 #include "support/RecordingBrowserLauncher.h"
 #include "support/ScriptedFilePanelPresenter.h"
@@ -110,6 +112,8 @@ private slots:
     void launchRefreshWithoutTheTestVariable();
     void toolbarsHoldStillWhileARequestRuns_data();
     void toolbarsHoldStillWhileARequestRuns();
+    void anEntryEndsWithADestinationChange_data();
+    void anEntryEndsWithADestinationChange();
 
 private:
     QWidget* findByName(const QString& name) const;
@@ -949,6 +953,64 @@ void tst_WorkspaceView::toolbarsHoldStillWhileARequestRuns()
     QCOMPARE(during, before);
     QCOMPARE(bar->height(), height);
     QTRY_VERIFY_WITH_TIMEOUT(!busy->isVisible(), 5000);
+}
+
+void tst_WorkspaceView::anEntryEndsWithADestinationChange_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("returnFirst");
+    QTest::addColumn<double>("spot");
+    QTest::addColumn<QString>("refusal"); // on show before the change
+    // The modeler opens at a spot of 142.
+    QTest::newRow("de_DE refused with Return, then away")
+        << "de_DE"
+        << "142.5" << true << 142.0 << "Not a number (write it as 142,5). The value stays.";
+    QTest::newRow("de_DE taken with Return, then away") << "de_DE"
+                                                        << "150,5" << true << 150.5 << QString();
+    // Going away ends the entry as leaving the field does: what the user typed is not lost.
+    QTest::newRow("en_US typed, then away") << "en_US"
+                                            << "151.25" << false << 151.25 << QString();
+    QTest::newRow("de_DE refused text typed, then away") << "de_DE"
+                                                         << "151.25" << false << 142.0 << QString();
+}
+
+// An entry ended by going to another destination: a number typed is entered as Tab would enter
+// it, a refusal stays on show until the screen goes, and the screen comes back fresh (the
+// value kept, no refusal left from before).
+void tst_WorkspaceView::anEntryEndsWithADestinationChange()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(bool, returnFirst);
+    QFETCH(double, spot);
+    QFETCH(QString, refusal);
+    const LocaleEntryRows::DefaultLocale userLocale(locale);
+    click(QStringLiteral("modelerNavigation"));
+    QApplication::setActiveWindow(m_view.get());
+    auto* field = qobject_cast<QLineEdit*>(findByName(QStringLiteral("underlyingSpotField")));
+    QVERIFY(field);
+    LocaleEntryRows::enterKeys(field, typed,
+                               returnFirst ? LocaleEntryRows::Ending::returnKey
+                                           : LocaleEntryRows::Ending::none);
+    auto* message =
+        qobject_cast<ConsoleTextLabel*>(findByName(QStringLiteral("underlyingSpotFieldMessage")));
+    QVERIFY(message);
+    QCOMPARE(message->isVisible() ? message->text() : QString(), refusal);
+
+    m_workspace->setActiveDestination(ConsoleDestination::comparativeValuation);
+    const NativeModelerViewModel& modeler =
+        m_workspace->laboratory<ModelerLaboratory>()->viewModel();
+    QCOMPARE(modeler.inputs().underlying, spot);
+    // The keyboard went along to the new screen.
+    QVERIFY(m_view->activeModuleScreen()->isAncestorOf(QApplication::focusWidget()));
+
+    m_workspace->setActiveDestination(ConsoleDestination::modeler);
+    field = qobject_cast<QLineEdit*>(findByName(QStringLiteral("underlyingSpotField")));
+    QCOMPARE(field->text(), LocaleNumberEntry::text(spot, 3));
+    message =
+        qobject_cast<ConsoleTextLabel*>(findByName(QStringLiteral("underlyingSpotFieldMessage")));
+    QVERIFY(!message->isVisible());
 }
 
 QTEST_MAIN(tst_WorkspaceView)
