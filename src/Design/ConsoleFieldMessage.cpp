@@ -8,7 +8,9 @@
 ConsoleFieldMessage::ConsoleFieldMessage(QWidget* parent)
     : ConsoleTextLabel(QString(), ConsoleFont::caption(), ConsoleTheme::crimson(), parent)
 {
-    QSizePolicy keepsItsRoom(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Not fixed in height: a layout would then hold it to the height of its size hint, one
+    // line at the width of its longest message, and cut the second line of a narrow field.
+    QSizePolicy keepsItsRoom(QSizePolicy::Preferred, QSizePolicy::Preferred);
     keepsItsRoom.setHeightForWidth(true);
     keepsItsRoom.setRetainSizeWhenHidden(true);
     setSizePolicy(keepsItsRoom);
