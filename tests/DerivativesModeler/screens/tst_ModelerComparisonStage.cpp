@@ -59,38 +59,17 @@ private:
     // typed numbers: the refusal stays after Return however the field is left.
     void typeUnderTheLocale(LocaleEntryRows::Kind kind)
     {
-        const auto [locale, typed, read, shown, example, ending] = LocaleEntryRows::currentRow();
-        const LocaleEntryRows::DefaultLocale userLocale(locale);
-
         ModelerScreenHarness harness(m_service);
-        openComparison(harness);
+        harness.viewModel.setSelectedTab(ModelerWorkspaceTab::compare);
         const bool whole = kind == LocaleEntryRows::Kind::whole;
-        const QString name =
-            whole ? QStringLiteral("scenarioBDaysField") : QStringLiteral("scenarioBRateField");
-        const auto stored = [&harness, whole] {
-            const ModelerInputs& b = harness.viewModel.comparisonInputs();
-            return whole ? double(b.dteDays) : b.ratePct;
-        };
-        const double opening = stored();
-        auto* input = harness.find<QLineEdit>(name);
-        QVERIFY(input);
-        QVERIFY(QTest::qWaitForWindowExposed(&harness.screen()));
-        QApplication::setActiveWindow(&harness.screen());
-
-        LocaleEntryRows::enterKeys(
-            input, typed, ending,
-            harness.find<QLineEdit>(whole ? QStringLiteral("scenarioBRateField")
-                                          : QStringLiteral("scenarioBDaysField")));
-
-        auto* field = qobject_cast<ModelerParameterField*>(input->parentWidget());
-        QCOMPARE(stored(), read.value_or(opening));
-        QCOMPARE(input->text(), read ? shown : LocaleNumberEntry::text(opening, 3));
-        QCOMPARE(field->refusal(),
-                 read ? QString() : LocaleEntryRows::keptValueRefusal(kind, example));
-        auto* reason = harness.find<ConsoleTextLabel>(name + QStringLiteral("Message"));
-        QVERIFY(reason);
-        QCOMPARE(reason->isVisible() ? reason->text() : QString(), field->refusal());
-        QVERIFY(!reason->isTruncated());
+        ModelerScreenInput::typeLocaleRow(
+            harness, kind,
+            whole ? QStringLiteral("scenarioBDaysField") : QStringLiteral("scenarioBRateField"),
+            whole ? QStringLiteral("scenarioBRateField") : QStringLiteral("scenarioBDaysField"),
+            [&harness, whole] {
+                const ModelerInputs& b = harness.viewModel.comparisonInputs();
+                return whole ? double(b.dteDays) : b.ratePct;
+            });
     }
 
 private slots:

@@ -49,39 +49,15 @@ class tst_ModelerScenarioSetupStage : public ModelerScreenTestCase
 
     void typeUnderTheLocale(LocaleEntryRows::Kind kind)
     {
-        const auto [locale, typed, read, shown, example, ending] = LocaleEntryRows::currentRow();
-        const LocaleEntryRows::DefaultLocale userLocale(locale);
-
         ModelerScreenHarness harness(m_service);
         const bool whole = kind == LocaleEntryRows::Kind::whole;
-        const QString name =
-            whole ? QStringLiteral("daysToExpirationField") : QStringLiteral("riskFreeRateField");
-        const auto stored = [&harness, whole] {
-            return whole ? double(harness.viewModel.inputs().dteDays)
-                         : harness.viewModel.inputs().ratePct;
-        };
-        const double opening = stored();
-        auto* input = harness.find<QLineEdit>(name);
-        QVERIFY(input);
-        QVERIFY(QTest::qWaitForWindowExposed(&harness.screen()));
-        QApplication::setActiveWindow(&harness.screen());
-        // The value opens in the locale's notation too.
-        QCOMPARE(input->text(), LocaleNumberEntry::text(opening, 3));
-
-        LocaleEntryRows::enterKeys(
-            input, typed, ending,
-            harness.find<QLineEdit>(QStringLiteral("impliedVolatilityField")));
-
-        auto* field = qobject_cast<ModelerParameterField*>(input->parentWidget());
-        QCOMPARE(stored(), read.value_or(opening));
-        QCOMPARE(input->text(), read ? shown : LocaleNumberEntry::text(opening, 3));
-        QCOMPARE(field->refusal(),
-                 read ? QString() : LocaleEntryRows::keptValueRefusal(kind, example));
-        // Said in full, in words, beneath the field: no tool tip is needed to read it.
-        auto* reason = harness.find<ConsoleTextLabel>(name + QStringLiteral("Message"));
-        QVERIFY(reason);
-        QCOMPARE(reason->isVisible() ? reason->text() : QString(), field->refusal());
-        QVERIFY(!reason->isTruncated());
+        ModelerScreenInput::typeLocaleRow(
+            harness, kind,
+            whole ? QStringLiteral("daysToExpirationField") : QStringLiteral("riskFreeRateField"),
+            QStringLiteral("impliedVolatilityField"), [&harness, whole] {
+                return whole ? double(harness.viewModel.inputs().dteDays)
+                             : harness.viewModel.inputs().ratePct;
+            });
     }
 
 private slots:
