@@ -3,6 +3,7 @@
 #include "ConsoleWorkspace.h"
 #include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
@@ -15,6 +16,7 @@
 #include "Shell/StageHeader.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMainWindow>
@@ -104,7 +106,14 @@ void WorkspaceView::showActiveDestination()
 {
     const ConsoleDestination destination = m_workspace.activeDestination();
     m_header->showDestination(destination, m_workspace.laboratory(destination) != nullptr);
+    // The keyboard was on the screen that goes (or nowhere): it moves to the new screen, never
+    // to no control at all.
+    const bool keyboardOnTheScreen = keyboardIsOnTheScreen();
     if (m_screen) {
+        // Leaving a field ends its entry as leaving it by Tab does, before the field goes.
+        if (QWidget* focused = QApplication::focusWidget();
+            focused && m_screen->isAncestorOf(focused))
+            focused->clearFocus();
         m_stageLayout->removeWidget(m_screen);
         delete m_screen;
     }
@@ -114,6 +123,19 @@ void WorkspaceView::showActiveDestination()
     addNoticeBanner();
     m_screen->show();
     updateToolbar();
+    // A screen that put the keyboard somewhere of its own on arrival keeps it there.
+    const QWidget* focused = QApplication::focusWidget();
+    if (keyboardOnTheScreen && !(focused && m_screen->isAncestorOf(focused)))
+        if (QWidget* first = ConsoleFocus::firstControl(*m_screen))
+            first->setFocus(Qt::OtherFocusReason);
+}
+
+bool WorkspaceView::keyboardIsOnTheScreen() const
+{
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused == nullptr || focused == window())
+        return window()->isActiveWindow();
+    return m_screen && m_screen->isAncestorOf(focused);
 }
 
 void WorkspaceView::showNotice()

@@ -42,6 +42,8 @@ private:
     QWidget* buildStage();
     QWidget* createScreen(ConsoleDestination destination);
     void showActiveDestination();
+    // Whether the keyboard is on the screen shown, or on no control of the active window.
+    bool keyboardIsOnTheScreen() const;
     void addNoticeBanner();
     void showNotice();
     void updateToolbar();

@@ -1,6 +1,7 @@
 #include "Design/ConsoleBannerArea.h"
 
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleTheme.h"
 
@@ -29,6 +30,8 @@ ConsoleBannerArea::ConsoleBannerArea(QWidget* screen, QWidget* ceiling)
       m_column(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("consoleBannerArea"));
+    // It floats over the bottom of the screen: its buttons are read after the screen's content.
+    ConsoleFocus::setReadLast(*this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
     hide(); // until a banner is shown

@@ -7,6 +7,83 @@
 namespace {
 
 constexpr const char* parkedProperty = "consoleFocusParkedInWindow";
+constexpr const char* readOrderProperty = "consoleFocusReadingOrder";
+constexpr int readFirst = 1;
+constexpr int readLast = 2;
+
+bool takesFocus(const QWidget& widget)
+{
+    return widget.focusPolicy() != Qt::NoFocus;
+}
+
+// The controls of `group` and those of the rest of its parent, each in the tab order of
+// `window`.
+struct Controls
+{
+    QList<QWidget*> group;
+    QList<QWidget*> others;
+    // Whether every control of the group comes before (after) every other one already.
+    bool groupLeads = true;
+    bool groupTrails = true;
+};
+
+Controls controlsAround(const QWidget& group, QWidget& window)
+{
+    Controls controls;
+    const QWidget* container = group.parentWidget();
+    for (QWidget* widget = window.nextInFocusChain(); widget && widget != &window;
+         widget = widget->nextInFocusChain()) {
+        if (!takesFocus(*widget) || !container->isAncestorOf(widget))
+            continue;
+        if (widget == &group || group.isAncestorOf(widget)) {
+            controls.group.append(widget);
+            controls.groupLeads = controls.groupLeads && controls.others.isEmpty();
+        } else {
+            controls.others.append(widget);
+            controls.groupTrails = controls.groupTrails && controls.group.isEmpty();
+        }
+    }
+    return controls;
+}
+
+// Chains `controls` one after the other, the first right after `previous`.
+void chainAfter(QWidget* previous, const QList<QWidget*>& controls)
+{
+    for (QWidget* control : controls) {
+        QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
+}
+
+// The nearest control before `widget` in the tab order that is none of `skipped`.
+QWidget* controlBefore(QWidget* widget, const QList<QWidget*>& skipped)
+{
+    for (QWidget* before = widget->previousInFocusChain(); before && before != widget;
+         before = before->previousInFocusChain()) {
+        if (takesFocus(*before) && !skipped.contains(before))
+            return before;
+    }
+    return nullptr;
+}
+
+void placeLast(const QWidget& group, QWidget& window)
+{
+    const Controls controls = controlsAround(group, window);
+    if (controls.group.isEmpty() || controls.others.isEmpty() || controls.groupTrails)
+        return;
+    chainAfter(controls.others.last(), controls.group);
+}
+
+void placeFirst(const QWidget& group, QWidget& window)
+{
+    const Controls controls = controlsAround(group, window);
+    if (controls.group.isEmpty() || controls.others.isEmpty() || controls.groupLeads)
+        return;
+    QWidget* previous = controlBefore(controls.others.first(), controls.group);
+    if (previous == nullptr)
+        return;
+    chainAfter(previous, controls.group);
+}
 
 } // namespace
 
@@ -25,6 +102,40 @@ void setEnabledWhileBusy(QWidget& control, bool enabled)
         if (window->hasFocus())
             control.setFocus(Qt::OtherFocusReason);
     }
+}
+
+void setReadFirst(QWidget& group)
+{
+    group.setProperty(readOrderProperty, readFirst);
+}
+
+void setReadLast(QWidget& group)
+{
+    group.setProperty(readOrderProperty, readLast);
+}
+
+void settleTabOrder(QWidget& window)
+{
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (widget->parentWidget() == nullptr)
+            continue;
+        const int order = widget->property(readOrderProperty).toInt();
+        if (order == readFirst)
+            placeFirst(*widget, window);
+        else if (order == readLast)
+            placeLast(*widget, window);
+    }
+}
+
+QWidget* firstControl(const QWidget& area)
+{
+    for (QWidget* widget = area.nextInFocusChain(); widget && widget != &area;
+         widget = widget->nextInFocusChain()) {
+        if (area.isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) &&
+            widget->isVisibleTo(area.window()) && widget->isEnabled() && !widget->focusProxy())
+            return widget;
+    }
+    return nullptr;
 }
 
 std::optional<qsizetype> arrowTarget(const QKeyEvent& key, qsizetype from, qsizetype count,

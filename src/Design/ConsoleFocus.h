@@ -17,6 +17,22 @@ namespace ConsoleFocus {
 // when it is enabled again, unless the user has put the focus somewhere else meanwhile.
 void setEnabledWhileBusy(QWidget& control, bool enabled);
 
+// Tab follows reading order, but a widget joins the tab order when it is made: a page built
+// after the banners over it would come after them, a list filled after the column beside it
+// after that column. A group marked here keeps its place in the reading order of its parent
+// however late either was built: read first (a screen's control bar, the left of two columns)
+// or read last (a banner tray floating over the bottom of a screen, after the content it sits
+// over).
+void setReadFirst(QWidget& group);
+void setReadLast(QWidget& group);
+// Puts the controls of every marked group of `window` in their place. Called before each Tab and
+// Shift+Tab.
+void settleTabOrder(QWidget& window);
+
+// The first control within `area` that Tab stops at (shown, enabled, taking focus by Tab), in
+// the window's tab order; null when there is none.
+QWidget* firstControl(const QWidget& area);
+
 // Where an arrow key moves the choice in a group that is one Tab stop (a tab strip, the rail):
 // the previous or next of `count` items along the group's `orientation`, or with Home and End
 // the first or last; none for any other key, a key with modifiers, or a move past either end.

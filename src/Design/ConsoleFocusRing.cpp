@@ -1,10 +1,12 @@
 #include "Design/ConsoleFocusRing.h"
 
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleTheme.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -13,6 +15,11 @@ namespace {
 const auto ringObjectName = QStringLiteral("consoleFocusRing");
 const auto trackerObjectName = QStringLiteral("consoleFocusTracker");
 constexpr const char* radiusProperty = "consoleFocusRadius";
+
+bool isTabReason(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+}
 
 // Whether focus that arrives for `reason` came from the keyboard; none when the reason says
 // nothing about it (a program moving focus, the window coming back), so the ring keeps
@@ -52,6 +59,21 @@ protected:
                 focusArrived(static_cast<QWidget*>(watched),
                              static_cast<QFocusEvent*>(event)->reason());
             break;
+        case QEvent::FocusOut:
+            // Qt hands the focus of a control that is hidden (its page swapped by a click on a
+            // tab) to the next one with the Tab reason: that says nothing of the keyboard.
+            if (watched->isWidgetType())
+                m_leftHiddenControl = isTabReason(static_cast<QFocusEvent*>(event)->reason()) &&
+                                      !static_cast<QWidget*>(watched)->isVisible();
+            break;
+        case QEvent::KeyPress: {
+            // Widgets join the tab order when they are made: a page built after the banners
+            // over it would come after them. The order is mended before Tab moves along it.
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && watched->isWidgetType())
+                ConsoleFocus::settleTabOrder(*static_cast<QWidget*>(watched)->window());
+            break;
+        }
         case QEvent::MouseButtonPress:
             // A click ends keyboard navigation, also where it moves no focus (a plain button).
             m_keyboard = false;
@@ -78,7 +100,10 @@ private:
     {
         if (qobject_cast<ConsoleFocusRing*>(widget))
             return;
-        if (const std::optional<bool> keyboard = fromKeyboard(reason))
+        const bool afterHiddenControl = m_leftHiddenControl && isTabReason(reason);
+        m_leftHiddenControl = false;
+        if (const std::optional<bool> keyboard = fromKeyboard(reason);
+            keyboard && !afterHiddenControl)
             m_keyboard = *keyboard;
         if (m_ring && m_ring->window() != widget->window())
             m_ring->release();
@@ -96,6 +121,8 @@ private:
     }
 
     bool m_keyboard = false;
+    // The focus just left a control that was hidden.
+    bool m_leftHiddenControl = false;
     // The ring of the window that had the focus last.
     QPointer<ConsoleFocusRing> m_ring;
 };
@@ -135,6 +162,13 @@ ConsoleFocusRing::ConsoleFocusRing(QWidget* window) : QWidget(window)
 
 void ConsoleFocusRing::follow(QWidget* target)
 {
+    if (m_target != target) {
+        if (m_target)
+            disconnect(m_target, &QObject::destroyed, this, &ConsoleFocusRing::release);
+        // A control destroyed with its screen sends no hide: the ring goes with it rather than
+        // stay painted over whatever takes the control's place.
+        connect(target, &QObject::destroyed, this, &ConsoleFocusRing::release);
+    }
     m_target = target;
     place();
 }
@@ -143,6 +177,8 @@ void ConsoleFocusRing::release()
 {
     // Forgetting the control, not only hiding, keeps a later move or resize of it from
     // showing the ring again around a control that no longer has the focus.
+    if (m_target)
+        disconnect(m_target, &QObject::destroyed, this, &ConsoleFocusRing::release);
     m_target = nullptr;
     hide();
 }

@@ -11,7 +11,8 @@
 // control, so it stands against the surface around the control, which it outcontrasts by at
 // least 3:1 in both appearances, whatever the control's own fill (a blue button included).
 // It shows while focus moves by the keyboard (Tab, Backtab, arrows within a group, a shortcut)
-// and hides when the user clicks, as a browser's focus-visible rule does.
+// and hides when the user clicks, as a browser's focus-visible rule does; it goes with its
+// control when that is hidden or destroyed.
 //
 // One ring per window follows the focus: it is a child of the window drawn over its content,
 // takes no clicks and is clipped to the scroll areas that hold the control.

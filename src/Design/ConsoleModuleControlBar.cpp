@@ -1,5 +1,6 @@
 #include "Design/ConsoleModuleControlBar.h"
 
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleTheme.h"
 #include "Design/ConsoleWrappingRowLayout.h"
 
@@ -23,6 +24,8 @@ ConsoleModuleControlBar::ConsoleModuleControlBar(QWidget* parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    // At the top of its screen: its controls come before the screen's content.
+    ConsoleFocus::setReadFirst(*this);
 }
 
 void ConsoleModuleControlBar::addLeading(QWidget* widget)

@@ -27,6 +27,19 @@ QList<QLayoutItem*> visibleItems(const QList<QLayoutItem*>& items)
     return visible;
 }
 
+// The width of items side by side: their widths and the spacing between them. An item given no
+// width (a shrinking item at a minimum of nothing) takes no spacing either.
+int spacedWidth(const QList<int>& widths, int spacing)
+{
+    int total = 0;
+    int shown = 0;
+    for (const int width : widths) {
+        total += width;
+        shown += width > 0 ? 1 : 0;
+    }
+    return total + spacing * std::max(0, shown - 1);
+}
+
 // Splits items into runs that fit side by side on the width, in order; every run holds at
 // least one item.
 QList<QList<QLayoutItem*>> runs(const QList<QLayoutItem*>& items, int width, int spacing)
@@ -171,12 +184,12 @@ void ConsoleWrappingRowLayout::setGeometry(const QRect& rect)
         const int leftEnd = left - (row.left.isEmpty() ? 0 : spacing());
         const int room = content.left() + width - leftEnd - (row.left.isEmpty() ? 0 : m_minimumGap);
         const QList<int> widths = fittedWidths(row.right, width, room);
-        int used = widths.isEmpty() ? 0 : spacing() * int(widths.size() - 1);
-        for (int span : widths)
-            used += span;
-        left = content.left() + width - used;
-        for (qsizetype i = 0; i < row.right.size(); ++i)
+        left = content.left() + width - spacedWidth(widths, spacing());
+        for (qsizetype i = 0; i < row.right.size(); ++i) {
             place(row.right[i], widths[i]);
+            if (widths[i] == 0)
+                left -= spacing(); // nothing shown there, and no spacing after it
+        }
         top += height + spacing();
     }
 }
@@ -185,9 +198,10 @@ QList<ConsoleWrappingRowLayout::Row> ConsoleWrappingRowLayout::rows(int width) c
 {
     const QList<QLayoutItem*> leading = visibleItems(m_leading);
     const QList<QLayoutItem*> trailing = visibleItems(m_trailing);
-    int tightest = trailing.isEmpty() ? 0 : spacing() * int(trailing.size() - 1);
+    QList<int> tightestWidths;
     for (const QLayoutItem* item : trailing)
-        tightest += itemSpan(item, width, true);
+        tightestWidths.append(itemSpan(item, width, true));
+    const int tightest = spacedWidth(tightestWidths, spacing());
     if (!leading.isEmpty() && !trailing.isEmpty() &&
         rowWidth(leading, width) + m_minimumGap + tightest <= width)
         return {Row{leading, trailing}};
@@ -222,13 +236,11 @@ QList<int> ConsoleWrappingRowLayout::fittedWidths(const QList<QLayoutItem*>& ite
                                                   int room) const
 {
     QList<int> widths;
-    int excess = -room + (items.isEmpty() ? 0 : spacing() * int(items.size() - 1));
-    for (const QLayoutItem* item : items) {
+    for (const QLayoutItem* item : items)
         widths.append(itemWidth(item, width));
-        excess += widths.last();
-    }
     // Every shrinking item gives up the same width until it reaches its minimum.
-    while (excess > 0) {
+    for (int excess = spacedWidth(widths, spacing()) - room; excess > 0;
+         excess = spacedWidth(widths, spacing()) - room) {
         int giving = 0;
         for (qsizetype i = 0; i < items.size(); ++i)
             giving += widths[i] > itemSpan(items[i], width, true) ? 1 : 0;

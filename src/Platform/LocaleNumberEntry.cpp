@@ -2,7 +2,9 @@
 
 #include "Platform/NumberFormat.h"
 
+#include <charconv>
 #include <cmath>
+#include <string>
 
 namespace LocaleNumberEntry {
 
@@ -31,9 +33,53 @@ QString localized(const QString& cText, const QLocale& locale)
     return result;
 }
 
+// A finite value in fixed point however large: a field shows digits it reads back, never the
+// compact "1e+20" that the console's figures use for huge values.
+QString fixedDigits(double value, int decimals)
+{
+    if (std::fabs(value) < NumberFormat::compactFrom)
+        return NumberFormat::fixed(value, decimals);
+    // A sign, 309 integer digits, the point and the decimals: room for any finite double.
+    std::string buffer(size_t(decimals) + 320, '\0');
+    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                       std::chars_format::fixed, decimals);
+    return QString::fromLatin1(buffer.data(), qsizetype(written.ptr - buffer.data()));
+}
+
 QString example(Kind kind, const QLocale& locale)
 {
     return text(kind == Kind::whole ? wholeExample : decimalExample, exampleDecimals, locale);
+}
+
+// What a user types as a number: the locale's digits, its decimal separator and a leading sign.
+// The locale's reader also takes an exponent ("1e3" as 1000), which a field would then show
+// as a number the user never wrote.
+bool onlyDigitsSeparatorAndSign(const QString& typed, const QLocale& locale)
+{
+    const QString zero = locale.zeroDigit();
+    const QStringList signs{locale.negativeSign(), locale.positiveSign()};
+    qsizetype at = 0;
+    for (const QString& sign : signs) {
+        if (!sign.isEmpty() && typed.startsWith(sign)) {
+            at = sign.size();
+            break;
+        }
+    }
+    const QString separator = locale.decimalPoint();
+    while (at < typed.size()) {
+        if (!separator.isEmpty() && QStringView(typed).sliced(at).startsWith(separator)) {
+            at += separator.size();
+            continue;
+        }
+        const char16_t c = typed.at(at).unicode();
+        const bool digit = zero.size() == 1
+                               ? c >= zero.at(0).unicode() && c < zero.at(0).unicode() + 10
+                               : QChar(c).isDigit();
+        if (!digit)
+            return false;
+        ++at;
+    }
+    return true;
 }
 
 QString notA(Kind kind)
@@ -48,9 +94,8 @@ QString text(double value, int maximumFractionDigits, const QLocale& locale)
 {
     if (!std::isfinite(value))
         return QString();
-    QString fixed = NumberFormat::fixed(value, maximumFractionDigits);
-    // Trailing zeros of the decimals go; those of an exponent ("1.2e+300") are the number's.
-    if (fixed.contains(u'.') && !fixed.contains(u'e')) {
+    QString fixed = fixedDigits(value, maximumFractionDigits);
+    if (fixed.contains(u'.')) {
         while (fixed.endsWith(u'0'))
             fixed.chop(1);
         if (fixed.endsWith(u'.'))
@@ -63,15 +108,18 @@ QString fixedText(double value, int decimals, const QLocale& locale)
 {
     if (!std::isfinite(value))
         return QString();
-    return localized(NumberFormat::fixed(value, decimals), locale);
+    return localized(fixedDigits(value, decimals), locale);
 }
 
 std::optional<double> parse(const QString& text, const QLocale& locale)
 {
+    const QString typed = text.trimmed();
+    if (!onlyDigitsSeparatorAndSign(typed, locale))
+        return std::nullopt;
     QLocale reader = locale;
     reader.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double value = reader.toDouble(text.trimmed(), &ok);
+    const double value = reader.toDouble(typed, &ok);
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;

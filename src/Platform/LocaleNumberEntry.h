@@ -24,7 +24,8 @@ QString text(double value, int maximumFractionDigits, const QLocale& locale = QL
 // Fixed point with exactly `decimals` decimals ("100,00" under de_DE); empty when not finite.
 QString fixedText(double value, int decimals, const QLocale& locale = QLocale());
 
-// Surrounding white space is ignored; a group separator, a second separator, trailing junk,
+// The locale's digits, its decimal separator and a leading sign; surrounding white space is
+// ignored. A group separator, a second separator, an exponent ("1e3"), any other character,
 // "nan", "inf" and a value beyond the range of a double read as absent.
 std::optional<double> parse(const QString& text, const QLocale& locale = QLocale());
 // As parse(), and absent for a number with a fraction.

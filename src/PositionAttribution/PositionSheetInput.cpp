@@ -17,6 +17,11 @@ qint64 readInteger(const QString& text, qint64 fallback, const QLocale& locale)
     return parseInteger(text, locale).value_or(fallback);
 }
 
+bool isEmptyEntry(const QString& text)
+{
+    return text.trimmed().isEmpty();
+}
+
 std::optional<double> parseReal(const QString& text, const QLocale& locale)
 {
     return LocaleNumberEntry::parse(text, locale);

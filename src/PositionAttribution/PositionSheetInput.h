@@ -16,6 +16,9 @@ namespace PositionSheetInput {
 double readReal(const QString& text, double fallback, const QLocale& locale = QLocale());
 qint64 readInteger(const QString& text, qint64 fallback, const QLocale& locale = QLocale());
 
+// Whether a field reads as its fallback: nothing typed, or only blanks (the field looks empty).
+bool isEmptyEntry(const QString& text);
+
 // The number a field holds; none for an empty field and for text that is no number of its kind
 // (the sheets take the fallback only for an empty field and refuse the rest).
 std::optional<double> parseReal(const QString& text, const QLocale& locale = QLocale());

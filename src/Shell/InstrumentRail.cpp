@@ -126,11 +126,21 @@ RailItemButton* InstrumentRail::item(ConsoleDestination destination) const
 
 void InstrumentRail::showActiveDestination()
 {
+    RailItemButton* focused = nullptr;
+    RailItemButton* active = nullptr;
     for (RailItemButton* item : m_items) {
         const bool selected = item->destination() == m_workspace.activeDestination();
         item->setSelected(selected);
         item->setFocusPolicy(selected ? Qt::TabFocus : Qt::NoFocus);
+        if (item->hasFocus())
+            focused = item;
+        if (selected)
+            active = item;
     }
+    // The rail is one stop, its selected item: a destination chosen elsewhere (a shortcut, the
+    // menu, New Session) takes the keyboard and its ring along to the item now selected.
+    if (focused && active && focused != active)
+        active->setFocus(Qt::OtherFocusReason);
 }
 
 bool InstrumentRail::eventFilter(QObject* watched, QEvent* event)

@@ -134,38 +134,42 @@ private:
         QCOMPARE(screen().activeModuleTab(), tab);
     }
 
-    void typeUnderTheLocale(LocaleEntryRows::Kind kind)
+    // Types a row of the shared locale table into `name` and ends as the row says; `elsewhere`
+    // is the field a click lands on. The field's refusal is read in `messageName`.
+    void typeUnderTheLocale(LocaleEntryRows::Kind kind, const QString& name,
+                            const QString& elsewhere, const QString& messageName,
+                            const std::function<double()>& stored)
     {
-        const auto [locale, typed, read, shown, example, leavesTheField] =
-            LocaleEntryRows::currentRow();
+        const auto [locale, typed, read, shown, example, ending] = LocaleEntryRows::currentRow();
         const LocaleEntryRows::DefaultLocale userLocale(locale);
 
         model().setCapabilities(CapabilitiesResponseDTO{});
         screen();
         chooseModule(ComparativeModuleTab::parameters);
-        const bool whole = kind == LocaleEntryRows::Kind::whole;
-        const QString name = whole ? QStringLiteral("comparativeHorizonField")
-                                   : QStringLiteral("comparativeRateField");
-        const auto stored = [this, whole] {
-            return whole ? double(model().horizonDays()) : model().riskFreeRatePct();
-        };
+        if (name.startsWith(QStringLiteral("comparativeCash")))
+            chooseTab(QStringLiteral("comparativeTreatmentPicker"),
+                      QStringLiteral("cash_schedule"));
         const double opening = stored();
         auto* input = find<QLineEdit>(name);
-        QVERIFY(input);
+        QVERIFY2(input, qPrintable(name));
         QVERIFY(QTest::qWaitForWindowExposed(&screen()));
         QApplication::setActiveWindow(&screen());
-        QCOMPARE(input->text(), LocaleNumberEntry::text(opening, 4));
+        const int decimals = kind == LocaleEntryRows::Kind::whole ? 0 : 4;
+        QCOMPARE(input->text(), LocaleNumberEntry::text(opening, decimals));
 
-        LocaleEntryRows::enterKeys(input, typed,
-                                   leavesTheField ? LocaleEntryRows::Ending::tab
-                                                  : LocaleEntryRows::Ending::returnKey);
+        LocaleEntryRows::enterKeys(input, typed, ending, find(elsewhere));
 
         QCOMPARE(stored(), read.value_or(opening));
-        QCOMPARE(input->text(), read ? shown : LocaleNumberEntry::text(opening, 4));
-        auto* message = find<ConsoleTextLabel>(name + QStringLiteral("Message"));
+        QCOMPARE(input->text(), read ? shown : LocaleNumberEntry::text(opening, decimals));
+        auto* message = find<ConsoleTextLabel>(messageName);
         QVERIFY(message);
         QCOMPARE(message->isVisible() ? message->text() : QString(),
                  read ? QString() : LocaleEntryRows::keptValueRefusal(kind, example));
+        if (read)
+            return;
+        // The refusal goes when the user edits the field again.
+        QTest::keyClick(input, Qt::Key_Backspace);
+        QVERIFY(!message->isVisible());
     }
 
     // Types into a field and commits it with Return.
@@ -666,19 +670,58 @@ private slots:
     }
 
     // The console's one rule for typed numbers, through the rate (a decimal) and the horizon (a
-    // whole number), typed key by key and ended with Return or by leaving the field.
+    // whole number), typed key by key and ended with Return, by leaving the field, or both.
     void decimalFieldReadsTheLocale_data()
     {
         LocaleEntryRows::addColumns();
         LocaleEntryRows::addRows(LocaleEntryRows::Kind::decimal);
     }
-    void decimalFieldReadsTheLocale() { typeUnderTheLocale(LocaleEntryRows::Kind::decimal); }
+    void decimalFieldReadsTheLocale()
+    {
+        typeUnderTheLocale(LocaleEntryRows::Kind::decimal, QStringLiteral("comparativeRateField"),
+                           QStringLiteral("comparativeHorizonField"),
+                           QStringLiteral("comparativeRateFieldMessage"),
+                           [this] { return model().riskFreeRatePct(); });
+    }
     void wholeNumberFieldReadsTheLocale_data()
     {
         LocaleEntryRows::addColumns();
         LocaleEntryRows::addRows(LocaleEntryRows::Kind::whole);
     }
-    void wholeNumberFieldReadsTheLocale() { typeUnderTheLocale(LocaleEntryRows::Kind::whole); }
+    void wholeNumberFieldReadsTheLocale()
+    {
+        typeUnderTheLocale(LocaleEntryRows::Kind::whole, QStringLiteral("comparativeHorizonField"),
+                           QStringLiteral("comparativeRateField"),
+                           QStringLiteral("comparativeHorizonFieldMessage"),
+                           [this] { return double(model().horizonDays()); });
+    }
+    // The cash schedule's day and amount take the same rule and say their refusal beneath
+    // their row.
+    void cashDividendDayReadsTheLocale_data()
+    {
+        LocaleEntryRows::addColumns();
+        LocaleEntryRows::addRows(LocaleEntryRows::Kind::whole);
+    }
+    void cashDividendDayReadsTheLocale()
+    {
+        typeUnderTheLocale(LocaleEntryRows::Kind::whole, QStringLiteral("comparativeCashDay_0"),
+                           QStringLiteral("comparativeCashAmount_0"),
+                           QStringLiteral("comparativeCashRowMessage_0"), [this] {
+                               return double(model().cashDividends().first().daysFromValuation);
+                           });
+    }
+    void cashDividendAmountReadsTheLocale_data()
+    {
+        LocaleEntryRows::addColumns();
+        LocaleEntryRows::addRows(LocaleEntryRows::Kind::decimal);
+    }
+    void cashDividendAmountReadsTheLocale()
+    {
+        typeUnderTheLocale(
+            LocaleEntryRows::Kind::decimal, QStringLiteral("comparativeCashAmount_0"),
+            QStringLiteral("comparativeCashDay_0"), QStringLiteral("comparativeCashRowMessage_0"),
+            [this] { return model().cashDividends().first().amount; });
+    }
 
     // A field's message has its room kept beneath the field: it comes and goes without moving
     // any control of the form, and reads whole at the smallest window.

@@ -112,6 +112,8 @@ private slots:
     void ringFollowsItsControlWhenTheLayoutMoves();
     void ringStaysOffAControlThatLostFocusWhenTheLayoutMoves_data();
     void ringStaysOffAControlThatLostFocusWhenTheLayoutMoves();
+    void ringGoesWithItsControl_data();
+    void ringGoesWithItsControl();
     void tabStripIsOneStopAndArrowsChooseTheTab();
     void arrowsStopAtTheEnds();
 };
@@ -243,6 +245,59 @@ void tst_ConsoleFocus::ringStaysOffAControlThatLostFocusWhenTheLayoutMoves()
     pressTab();
     QVERIFY(panel.ring()->isVisible());
     QCOMPARE(panel.ring()->target(), QApplication::focusWidget());
+}
+
+void tst_ConsoleFocus::ringGoesWithItsControl_data()
+{
+    QTest::addColumn<bool>("byKeyboard"); // how the last field got the focus
+    QTest::addColumn<QString>("goes");    // "destroyed", "hidden" or "hidden by a tab"
+    QTest::addColumn<bool>("ringAfter");
+    // Qt hands the focus of a hidden control to the next one; that is keyboard focus only when
+    // the user was using the keyboard.
+    QTest::newRow("focused control destroyed") << true << QStringLiteral("destroyed") << false;
+    QTest::newRow("focused control hidden") << true << QStringLiteral("hidden") << true;
+    QTest::newRow("a click on a tab hides the focused control")
+        << false << QStringLiteral("hidden by a tab") << false;
+}
+
+// The ring never stays painted where its control was: a control destroyed with its screen, or
+// hidden with its page, takes the ring along; a ring that shows afterwards surrounds the
+// control that holds the keyboard, and shows only when the user was using the keyboard.
+void tst_ConsoleFocus::ringGoesWithItsControl()
+{
+    QFETCH(bool, byKeyboard);
+    QFETCH(QString, goes);
+    QFETCH(bool, ringAfter);
+    Panel panel;
+    QVERIFY(QTest::qWaitForWindowActive(&panel.card));
+    QObject::connect(panel.strip, &ConsoleSegmentedTabStrip::tabActivated, panel.last,
+                     &QWidget::hide);
+    if (byKeyboard) {
+        panel.plain->setFocus(Qt::MouseFocusReason);
+        pressTab();
+    } else {
+        QTest::mouseClick(panel.last, Qt::LeftButton);
+    }
+    QCOMPARE(QApplication::focusWidget(), panel.last);
+    QCOMPARE(panel.ring() && panel.ring()->isVisible(), byKeyboard);
+
+    if (goes == u"destroyed") {
+        delete panel.last;
+    } else if (goes == u"hidden") {
+        panel.last->hide();
+    } else {
+        QTest::mouseClick(panel.strip->buttonFor(QStringLiteral("compare")), Qt::LeftButton);
+    }
+    QCoreApplication::processEvents();
+
+    ConsoleFocusRing* ring = panel.ring();
+    const bool shown = ring && ring->isVisible();
+    QCOMPARE(shown, ringAfter);
+    if (shown) {
+        QVERIFY(ring->target());
+        QVERIFY(ring->target()->isVisible());
+        QCOMPARE(ring->target(), QApplication::focusWidget());
+    }
 }
 
 // A tab strip is one stop as a tab bar is: Tab lands on the selected tab, Left and Right move

@@ -329,10 +329,17 @@ void tst_NumberFormat::localeEntryReading_data()
                                     << "-3,25" << std::optional(-3.25);
     QTest::newRow("white space around") << "en_US"
                                         << "  142  " << std::optional(142.0);
-    QTest::newRow("exponent") << "en_US"
-                              << "1e300" << std::optional(1e300);
-    QTest::newRow("beyond a double") << "en_US"
-                                     << "1e400" << none;
+    // A user writes digits, the separator and a sign: an exponent would show as a number the
+    // user never typed.
+    QTest::newRow("exponent refused") << "en_US"
+                                      << "1e3" << none;
+    QTest::newRow("exponent with a comma refused") << "de_DE"
+                                                   << "1,5E3" << none;
+    QTest::newRow("plus sign") << "en_US"
+                               << "+2.5" << std::optional(2.5);
+    QTest::newRow("sign after the digits refused") << "en_US"
+                                                   << "2.5-" << none;
+    QTest::newRow("beyond a double") << "en_US" << QString(400, u'9') << none;
     QTest::newRow("nan") << "en_US"
                          << "nan" << none;
     QTest::newRow("inf") << "de_DE"
@@ -374,8 +381,10 @@ void tst_NumberFormat::localeEntryText_data()
     QTest::newRow("tiny negative shows 0") << "en_US" << -0.0001 << 3 << "0";
     QTest::newRow("integer field") << "de_DE" << 30.6 << 0 << "31";
     QTest::newRow("not a number") << "en_US" << std::nan("") << 3 << "";
-    QTest::newRow("huge, compact") << "en_US" << 1e20 << 3 << "1e+20";
-    QTest::newRow("huge, the exponent's zeros kept") << "de_DE" << 1.2e300 << 3 << "1,2e+300";
+    // Digits a field reads back, never the compact "1e+20" of the console's figures.
+    QTest::newRow("huge, in digits") << "en_US" << 1e20 << 3 << "100000000000000000000";
+    QTest::newRow("huge, with its fraction")
+        << "de_DE" << 1500000000000000.25 << 3 << "1500000000000000,25";
 }
 
 // A field shows what it can read back.
@@ -411,8 +420,8 @@ void tst_NumberFormat::localeWholeNumberReading_data()
                                           << "1.000" << none;
     QTest::newRow("negative") << "fr_FR"
                               << "-2" << std::optional(-2.0);
-    QTest::newRow("exponent of a whole number") << "en_US"
-                                                << "1e30" << std::optional(1e30);
+    QTest::newRow("exponent refused") << "en_US"
+                                      << "1e3" << none;
 }
 
 void tst_NumberFormat::localeWholeNumberReading()

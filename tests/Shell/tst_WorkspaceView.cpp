@@ -4,13 +4,17 @@
 #include "DerivativesModeler/ModelerLaboratory.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleBusyIndicator.h"
 #include "Design/ConsoleLook.h"
 #include "Design/ConsoleModuleControlBar.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "Identity/ConsoleIdentityStore.h"
+#include "Intelligence/IntelligenceLaboratory.h"
+#include "Intelligence/NativeIntelligenceViewModel.h"
 #include "Platform/HttpTransport.h"
+#include "Platform/LocaleNumberEntry.h"
 #include "PositionAttribution/PositionAttributionLaboratory.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "SavedResearch/SavedResearchStore.h"
@@ -20,6 +24,7 @@
 #include "Shell/RailItemButton.h"
 #include "WorkspaceView.h"
 #include "support/FakeResearchService.h"
+#include "support/LocaleEntryRows.h"
 #include "support/LoopbackWorkspaceServices.h"
 #include "support/RecordingBrowserLauncher.h"
 #include "support/ScriptedFilePanelPresenter.h"
@@ -105,6 +110,10 @@ private slots:
     void noLaunchRefreshUnderTheTestVariable_data();
     void noLaunchRefreshUnderTheTestVariable();
     void launchRefreshWithoutTheTestVariable();
+    void toolbarsHoldStillWhileARequestRuns_data();
+    void toolbarsHoldStillWhileARequestRuns();
+    void anEntryEndsWithADestinationChange_data();
+    void anEntryEndsWithADestinationChange();
 
 private:
     QWidget* findByName(const QString& name) const;
@@ -866,6 +875,142 @@ void tst_WorkspaceView::launchRefreshWithoutTheTestVariable()
     QTRY_COMPARE(loading.size(), 2); // refreshAll: loading on, then off
     QVERIFY(m_service->requestCount(sessionPath) >= 1);
     QVERIFY(m_workspace->identityStore().session().has_value());
+}
+
+void tst_WorkspaceView::toolbarsHoldStillWhileARequestRuns_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QString>("navigation");
+    QTest::addColumn<QStringList>("paths"); // what the request asks, answered late
+    QTest::addColumn<ScreenStep>("start");
+
+    const ScreenStep refresh = [this] { m_view->consoleActions().refresh()->trigger(); };
+    const ScreenStep ask = [this] {
+        m_workspace->laboratory<IntelligenceLaboratory>()->viewModel().submitFollowup(
+            QStringLiteral("How does the spread decay?"));
+    };
+    const QString positions = QStringLiteral("/api/v1/research/positions/");
+    for (const QSize window : {QSize(1440, 920), QSize(1020, 700)}) {
+        const auto row = [&window](const char* screen) -> QTestData& {
+            return QTest::addRow("%s at %dx%d", screen, window.width(), window.height());
+        };
+        row("intelligence, a question")
+            << window << QStringLiteral("intelligenceNavigation")
+            << QStringList{QStringLiteral("/api/intelligence/chat")} << ask;
+        row("modeler, Render Server Surface")
+            << window << QStringLiteral("modelerNavigation")
+            << QStringList{QStringLiteral("/api/modeler/generate")} << refresh;
+        row("comparative, a valuation")
+            << window << QStringLiteral("comparativeValuationNavigation")
+            << QStringList{QStringLiteral("/api/research/v1/comparative-valuation")} << refresh;
+        row("forecast, a refresh")
+            << window << QStringLiteral("nimboForecastNavigation")
+            << QStringList{QStringLiteral("/api/nimbo/lab/analyze")} << refresh;
+        row("position, an evaluation") << window << QStringLiteral("positionAttributionNavigation")
+                                       << QStringList{positions + QStringLiteral("attribute"),
+                                                      positions + QStringLiteral("replay"),
+                                                      positions + QStringLiteral("scenarios")}
+                                       << refresh;
+    }
+}
+
+// While a request runs the bar shows its busy indicator in room it kept: no control of the bar
+// moves, so a click aimed at the unit picker or the export menu lands there.
+void tst_WorkspaceView::toolbarsHoldStillWhileARequestRuns()
+{
+    QFETCH(QSize, window);
+    QFETCH(QString, navigation);
+    QFETCH(QStringList, paths);
+    QFETCH(ScreenStep, start);
+    m_view->resize(window);
+    click(navigation);
+    QWidget* screen = m_view->activeModuleScreen();
+    auto* bar = screen->findChild<ConsoleModuleControlBar*>();
+    QVERIFY(bar);
+    auto* busy = bar->findChild<ConsoleBusyIndicator*>();
+    QVERIFY(busy);
+    QTRY_VERIFY(!busy->isVisible()); // what the screen asked on arrival has been answered
+    const auto places = [bar] {
+        QList<std::pair<QString, QRect>> controls;
+        for (QWidget* widget : bar->findChildren<QWidget*>())
+            if (widget->isVisible() && !widget->objectName().isEmpty())
+                controls.append({widget->objectName(),
+                                 QRect(widget->mapTo(bar->window(), QPoint()), widget->size())});
+        return controls;
+    };
+    const auto before = places();
+    const int height = bar->height();
+    FakeResearchService::Reply late = FakeResearchService::Reply::json(503, {});
+    late.delay = std::chrono::milliseconds(800);
+    for (const QString& path : paths)
+        m_service->route("POST", path, late);
+
+    start();
+    QTRY_VERIFY(busy->isVisible());
+    QCoreApplication::processEvents();
+    auto during = places();
+    during.removeIf([busy](const auto& control) { return control.first == busy->objectName(); });
+    QCOMPARE(during, before);
+    QCOMPARE(bar->height(), height);
+    QTRY_VERIFY_WITH_TIMEOUT(!busy->isVisible(), 5000);
+}
+
+void tst_WorkspaceView::anEntryEndsWithADestinationChange_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("returnFirst");
+    QTest::addColumn<double>("spot");
+    QTest::addColumn<QString>("refusal"); // on show before the change
+    // The modeler opens at a spot of 142.
+    QTest::newRow("de_DE refused with Return, then away")
+        << "de_DE"
+        << "142.5" << true << 142.0 << "Not a number (write it as 142,5). The value stays.";
+    QTest::newRow("de_DE taken with Return, then away") << "de_DE"
+                                                        << "150,5" << true << 150.5 << QString();
+    // Going away ends the entry as leaving the field does: what the user typed is not lost.
+    QTest::newRow("en_US typed, then away") << "en_US"
+                                            << "151.25" << false << 151.25 << QString();
+    QTest::newRow("de_DE refused text typed, then away") << "de_DE"
+                                                         << "151.25" << false << 142.0 << QString();
+}
+
+// An entry ended by going to another destination: a number typed is entered as Tab would enter
+// it, a refusal stays on show until the screen goes, and the screen comes back fresh (the
+// value kept, no refusal left from before).
+void tst_WorkspaceView::anEntryEndsWithADestinationChange()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(bool, returnFirst);
+    QFETCH(double, spot);
+    QFETCH(QString, refusal);
+    const LocaleEntryRows::DefaultLocale userLocale(locale);
+    click(QStringLiteral("modelerNavigation"));
+    QApplication::setActiveWindow(m_view.get());
+    auto* field = qobject_cast<QLineEdit*>(findByName(QStringLiteral("underlyingSpotField")));
+    QVERIFY(field);
+    LocaleEntryRows::enterKeys(field, typed,
+                               returnFirst ? LocaleEntryRows::Ending::returnKey
+                                           : LocaleEntryRows::Ending::none);
+    auto* message =
+        qobject_cast<ConsoleTextLabel*>(findByName(QStringLiteral("underlyingSpotFieldMessage")));
+    QVERIFY(message);
+    QCOMPARE(message->isVisible() ? message->text() : QString(), refusal);
+
+    m_workspace->setActiveDestination(ConsoleDestination::comparativeValuation);
+    const NativeModelerViewModel& modeler =
+        m_workspace->laboratory<ModelerLaboratory>()->viewModel();
+    QCOMPARE(modeler.inputs().underlying, spot);
+    // The keyboard went along to the new screen.
+    QVERIFY(m_view->activeModuleScreen()->isAncestorOf(QApplication::focusWidget()));
+
+    m_workspace->setActiveDestination(ConsoleDestination::modeler);
+    field = qobject_cast<QLineEdit*>(findByName(QStringLiteral("underlyingSpotField")));
+    QCOMPARE(field->text(), LocaleNumberEntry::text(spot, 3));
+    message =
+        qobject_cast<ConsoleTextLabel*>(findByName(QStringLiteral("underlyingSpotFieldMessage")));
+    QVERIFY(!message->isVisible());
 }
 
 QTEST_MAIN(tst_WorkspaceView)

@@ -1,6 +1,8 @@
 #include "ConsoleWorkspace.h"
+#include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleLook.h"
+#include "Design/ConsoleSegmentedTabStrip.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "Shell/RailItemButton.h"
 #include "WorkspaceView.h"
@@ -9,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
@@ -36,11 +39,19 @@ private slots:
     void railIsOneStopAndArrowsChooseTheDestination();
     void tabReachesTheScreenSoonAfterTheRail_data();
     void tabReachesTheScreenSoonAfterTheRail();
+    void tabFollowsReadingOrder_data();
+    void tabFollowsReadingOrder();
+    void keyboardMovesWithADestinationChange_data();
+    void keyboardMovesWithADestinationChange();
+    void railRingStaysOnTheSelectedItem();
 
 private:
     static QMenu* menu(QMainWindow& window, const QString& title);
     // Shows the window as the program does and puts the keyboard on the rail with Tab.
     static RailItemButton* tabIntoTheRail(YarvoMacApp& app);
+    // The stops of the active screen, from the rail round to the rail again, each named by its
+    // object name (a banner's buttons as "banner.button").
+    static QStringList tabStops(YarvoMacApp& app);
 };
 
 QMenu* tst_YarvoMacApp::menu(QMainWindow& window, const QString& title)
@@ -341,6 +352,203 @@ void tst_YarvoMacApp::tabReachesTheScreenSoonAfterTheRail()
     }
     QCOMPARE(presses, headerStops + 1);
     QCOMPARE(ConsoleFocusRing::of(&app.window())->target(), QApplication::focusWidget());
+}
+
+QStringList tst_YarvoMacApp::tabStops(YarvoMacApp& app)
+{
+    auto* content = qobject_cast<WorkspaceView*>(app.window().centralWidget());
+    QWidget* screen = content ? content->activeModuleScreen() : nullptr;
+    QStringList stops;
+    for (int press = 0; press < 120 && screen; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == nullptr || qobject_cast<RailItemButton*>(focus))
+            break;
+        if (!screen->isAncestorOf(focus))
+            continue; // the stage header's buttons
+        QString name = focus->objectName();
+        for (QWidget* up = focus->parentWidget(); up && up != screen; up = up->parentWidget())
+            if (qobject_cast<ConsoleBannerBar*>(up))
+                name = up->objectName() + u'.' + name;
+        stops.append(name);
+    }
+    return stops;
+}
+
+void tst_YarvoMacApp::tabFollowsReadingOrder_data()
+{
+    QTest::addColumn<ConsoleDestination>("destination");
+    QTest::addColumn<QString>("strip"); // a tab strip of the screen, and the tab chosen on it
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("notice");
+    // The screen's stops in reading order: the first and the last, and between them (in this
+    // order) every stop that matters to the order. Intelligence is left to its own test.
+    QTest::addColumn<QStringList>("stops");
+    QTest::newRow("modeler, Compare & Greeks")
+        << ConsoleDestination::modeler << QStringLiteral("modelerSubTabPicker")
+        << QStringLiteral("Compare & Greeks") << QString()
+        << QStringList{"Compare & Greeks",          "perShare",
+                       "renderServerSurfaceButton", "scenarioBSpotField",
+                       "scenarioBDaysField",        "scenarioBVolatilityField",
+                       "scenarioBRateField",        "runServerComparisonButton",
+                       "resetScenarioBButton"};
+    // A banner's buttons come after the content it floats over, built before or after it.
+    QTest::newRow("comparative form, under a notice")
+        << ConsoleDestination::comparativeValuation << QStringLiteral("comparativeSubTabPicker")
+        << QStringLiteral("Parameters & Presets") << QStringLiteral("Saved snapshot.")
+        << QStringList{"Parameters & Presets",
+                       "runValuationButton",
+                       "comparativeServerTargetPicker",
+                       "comparativeCustomBaseURLField",
+                       "comparativeSymbolField",
+                       "comparativeSpotField",
+                       "comparativeRateField",
+                       "comparativeCrrStepsField",
+                       "runComparativeValuationButton",
+                       "loadReferenceExhibitButton",
+                       "workspaceNotice.bannerDismissButton"};
+    QTest::newRow("forecast") << ConsoleDestination::nimboForecast << QString() << QString()
+                              << QString()
+                              << QStringList{"Analysis & Charts", "nimboCalibrationToggle",
+                                             "nimboExportMenu", "nimboDatasetPicker",
+                                             "trajectory_fan"};
+    // The presets on the left come before the engine and shocks on the right, though their
+    // rows are made after them.
+    QTest::newRow("position, Presets & Shocks")
+        << ConsoleDestination::positionAttribution << QStringLiteral("positionTabStrip")
+        << QStringLiteral("Presets & Shocks") << QString()
+        << QStringList{"Presets & Shocks",
+                       "positionEndpointButton",
+                       "exportResearchMenu",
+                       "preset_nvda_bull_call_spread_observed",
+                       "preset_tsla_long_straddle_leg_vols",
+                       "pricingEnginePicker",
+                       "resetShocksButton",
+                       "importJSONButton",
+                       "recomputeButton"};
+    QTest::newRow("saved research")
+        << ConsoleDestination::savedResearch << QString() << QString() << QString()
+        << QStringList{"savedResearchModuleFilter", "importSavedResearchButton"};
+    // The control bar at the top comes first, though it is made after the page.
+    QTest::newRow("account") << ConsoleDestination::account << QString() << QString() << QString()
+                             << QStringList{"refreshAccountButton", "continueWithAppleButton",
+                                            "continueWithGoogleButton", "recoveryKeyInput"};
+}
+
+// Tab goes through a screen as it reads: top to bottom, left to right, the left of two
+// columns first, the control bar first and a banner's buttons last.
+void tst_YarvoMacApp::tabFollowsReadingOrder()
+{
+    QFETCH(ConsoleDestination, destination);
+    QFETCH(QString, strip);
+    QFETCH(QString, tab);
+    QFETCH(QString, notice);
+    QFETCH(QStringList, stops);
+    YarvoMacApp app;
+    app.workspace().setActiveDestination(destination);
+    if (!strip.isEmpty()) {
+        auto* tabs = app.window().findChild<ConsoleSegmentedTabStrip*>(strip);
+        QVERIFY2(tabs, qPrintable(strip));
+        tabs->buttonFor(tab)->click();
+    }
+    if (!notice.isEmpty())
+        app.workspace().setNotice(notice);
+    QVERIFY(tabIntoTheRail(app));
+    const QStringList actual = tabStops(app);
+    const QString described = actual.join(QStringLiteral(" | "));
+    QVERIFY2(!actual.isEmpty(), "no stop on the screen");
+    QVERIFY2(actual.first() == stops.first(), qPrintable(described));
+    QVERIFY2(actual.last() == stops.last(), qPrintable(described));
+    qsizetype at = 0;
+    for (const QString& stop : std::as_const(actual))
+        if (at < stops.size() && stop == stops[at])
+            ++at;
+    const QString missing = at < stops.size() ? stops[at] : QString();
+    QVERIFY2(at == stops.size(),
+             qPrintable(QStringLiteral("%1 out of its order in: %2").arg(missing, described)));
+}
+
+void tst_YarvoMacApp::keyboardMovesWithADestinationChange_data()
+{
+    QTest::addColumn<QList<QKeySequence>>("keys");
+    QTest::addColumn<ConsoleDestination>("arrival");
+    QTest::addColumn<QString>("firstControl");
+    QTest::newRow("Ctrl+2") << QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_2)}
+                            << ConsoleDestination::modeler << QStringLiteral("Scenario & Inputs");
+    QTest::newRow("Ctrl+3") << QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_3)}
+                            << ConsoleDestination::comparativeValuation
+                            << QStringLiteral("Valuation & Charts");
+    QTest::newRow("Ctrl+4") << QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_4)}
+                            << ConsoleDestination::nimboForecast
+                            << QStringLiteral("Analysis & Charts");
+    QTest::newRow("Ctrl+S, then Ctrl+6")
+        << QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_S),
+                               QKeySequence(Qt::CTRL | Qt::Key_6)}
+        << ConsoleDestination::savedResearch << QStringLiteral("savedResearchModuleFilter");
+}
+
+// The control that holds the keyboard goes with its screen: its ring goes too, never left
+// painted over what takes its place, and the keyboard lands on the new screen's first control,
+// never on no control at all.
+void tst_YarvoMacApp::keyboardMovesWithADestinationChange()
+{
+    QFETCH(QList<QKeySequence>, keys);
+    QFETCH(ConsoleDestination, arrival);
+    QFETCH(QString, firstControl);
+    YarvoMacApp app;
+    // The application's own library (in the test's private data folder) goes with the test.
+    const QString library = app.workspace().savedResearchStore().storageURL();
+    const auto removeLibrary = qScopeGuard([&library] { QFile::remove(library); });
+    app.workspace().setActiveDestination(ConsoleDestination::positionAttribution);
+    QVERIFY(tabIntoTheRail(app));
+    QTRY_VERIFY(app.window().findChild<QComboBox*>(QStringLiteral("attributionLegPicker")));
+    // The keyboard on the position screen's leg picker, as Tab puts it there.
+    auto* leg = app.window().findChild<QComboBox*>(QStringLiteral("attributionLegPicker"));
+    leg->setFocus(Qt::TabFocusReason);
+    ConsoleFocusRing* ring = ConsoleFocusRing::of(&app.window());
+    QVERIFY(ring && ring->isVisible());
+    QCOMPARE(ring->target(), leg);
+
+    for (const QKeySequence& key : keys)
+        QTest::keySequence(QApplication::focusWidget(), key);
+    QCOMPARE(app.workspace().activeDestination(), arrival);
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QCOMPARE(focus->objectName(), firstControl);
+    auto* content = qobject_cast<WorkspaceView*>(app.window().centralWidget());
+    QVERIFY(content->activeModuleScreen()->isAncestorOf(focus));
+    QVERIFY(ring->isVisible());
+    QCOMPARE(ring->target(), focus);
+    QVERIFY(ring->geometry().contains(QRect(focus->mapTo(&app.window(), QPoint()), focus->size())));
+}
+
+// The rail is one stop, its selected item: a destination chosen by a shortcut or by New
+// Session takes the keyboard and its ring along (unless the new screen takes the keyboard on
+// arrival, as the assistant's composer does); the ring is never on another item.
+void tst_YarvoMacApp::railRingStaysOnTheSelectedItem()
+{
+    YarvoMacApp app;
+    QVERIFY(tabIntoTheRail(app));
+    ConsoleFocusRing* ring = ConsoleFocusRing::of(&app.window());
+    auto* content = qobject_cast<WorkspaceView*>(app.window().centralWidget());
+    for (const auto& [key, destination] :
+         {std::pair{QKeySequence(Qt::CTRL | Qt::Key_3), ConsoleDestination::comparativeValuation},
+          std::pair{QKeySequence(Qt::CTRL | Qt::Key_N), ConsoleDestination::intelligence},
+          std::pair{QKeySequence(Qt::CTRL | Qt::Key_7), ConsoleDestination::account}}) {
+        if (!qobject_cast<RailItemButton*>(QApplication::focusWidget()))
+            QVERIFY(tabIntoTheRail(app));
+        QTest::keySequence(QApplication::focusWidget(), key);
+        QCOMPARE(app.workspace().activeDestination(), destination);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        if (auto* item = qobject_cast<RailItemButton*>(focus))
+            QCOMPARE(item->destination(), destination);
+        else
+            QVERIFY2(content->activeModuleScreen()->isAncestorOf(focus),
+                     qPrintable(focus->objectName()));
+        QVERIFY(ring->isVisible());
+        QCOMPARE(ring->target(), focus);
+    }
 }
 
 QTEST_MAIN(tst_YarvoMacApp)

@@ -19,10 +19,21 @@ enum class Kind
     whole
 };
 
+// How typing into a field ends: Return; leaving it with Tab; Return and then leaving it by Tab
+// or by a click on another field (the refusal of the entry must stay); or not at all (a sheet's
+// field, where Return would confirm the sheet).
+enum class Ending
+{
+    returnKey,
+    tab,
+    returnThenTab,
+    returnThenClick,
+    none
+};
+
 // The columns: the locale; the text typed; the number the field reads, or none when the text
 // is refused; how the field then shows the number (accepted rows only); the example the
-// refusal gives, in the locale's own notation; whether the entry ends by leaving the field
-// (Tab) rather than by Return.
+// refusal gives, in the locale's own notation; how the entry ends.
 inline void addColumns()
 {
     QTest::addColumn<QString>("locale");
@@ -30,52 +41,77 @@ inline void addColumns()
     QTest::addColumn<std::optional<double>>("read");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("example");
-    QTest::addColumn<bool>("leavesTheField");
+    QTest::addColumn<Ending>("ending");
 }
 
 // Numbers the fields under test take whatever their ranges: a rate of 14.5 %, -3.25 %; a count
-// of 60.
+// of 60. A field takes digits, the locale's separator and a sign only: "1e3" is no 1000.
 inline void addRows(Kind kind)
 {
     const std::optional<double> refused;
+    using E = Ending;
     const auto row = [](const char* name, const char* locale, const QString& typed,
-                        std::optional<double> read, const char* shown, bool leaves = false) {
+                        std::optional<double> read, const char* shown, Ending ending) {
         const QString example = QString::fromLatin1(locale) == u"en_US" ? QStringLiteral("142.5")
                                                                         : QStringLiteral("142,5");
         QTest::newRow(name) << QString::fromLatin1(locale) << typed << read
-                            << QString::fromUtf8(shown) << example << leaves;
+                            << QString::fromUtf8(shown) << example << ending;
     };
     const auto wholeRow = [](const char* name, const char* locale, const QString& typed,
-                             std::optional<double> read, const char* shown, bool leaves = false) {
+                             std::optional<double> read, const char* shown, Ending ending) {
         QTest::newRow(name) << QString::fromLatin1(locale) << typed << read
-                            << QString::fromUtf8(shown) << QStringLiteral("30") << leaves;
+                            << QString::fromUtf8(shown) << QStringLiteral("30") << ending;
     };
     if (kind == Kind::decimal) {
-        row("en_US decimal point", "en_US", QStringLiteral("14.5"), 14.5, "14.5");
-        row("en_US comma is refused", "en_US", QStringLiteral("14,5"), refused, "");
-        row("en_US grouping is refused", "en_US", QStringLiteral("1,014.5"), refused, "");
+        row("en_US decimal point", "en_US", QStringLiteral("14.5"), 14.5, "14.5", E::returnKey);
+        row("en_US comma is refused, then Tab", "en_US", QStringLiteral("14,5"), refused, "",
+            E::returnThenTab);
+        row("en_US grouping is refused", "en_US", QStringLiteral("1,014.5"), refused, "",
+            E::returnKey);
         row("en_US negative between blanks", "en_US", QStringLiteral(" -3.25 "), -3.25, "-3.25",
-            true);
-        row("de_DE decimal comma", "de_DE", QStringLiteral("14,5"), 14.5, "14,5");
-        row("de_DE point is refused", "de_DE", QStringLiteral("14.5"), refused, "");
-        row("de_DE grouping is refused", "de_DE", QStringLiteral("1.014,5"), refused, "");
-        row("de_DE negative", "de_DE", QStringLiteral("-3,25"), -3.25, "-3,25", true);
-        row("fr_FR decimal comma", "fr_FR", QStringLiteral("14,5"), 14.5, "14,5", true);
+            E::tab);
+        row("en_US exponent is refused, then Tab", "en_US", QStringLiteral("1e3"), refused, "",
+            E::returnThenTab);
+        row("de_DE decimal comma, then a click", "de_DE", QStringLiteral("14,5"), 14.5, "14,5",
+            E::returnThenClick);
+        row("de_DE point is refused", "de_DE", QStringLiteral("14.5"), refused, "", E::returnKey);
+        row("de_DE point is refused, then Tab", "de_DE", QStringLiteral("14.5"), refused, "",
+            E::returnThenTab);
+        row("de_DE point is refused, then a click", "de_DE", QStringLiteral("14.5"), refused, "",
+            E::returnThenClick);
+        row("de_DE point is refused on leaving", "de_DE", QStringLiteral("14.5"), refused, "",
+            E::tab);
+        row("de_DE grouping is refused", "de_DE", QStringLiteral("1.014,5"), refused, "",
+            E::returnKey);
+        row("de_DE negative", "de_DE", QStringLiteral("-3,25"), -3.25, "-3,25", E::tab);
+        row("de_DE exponent is refused", "de_DE", QStringLiteral("1,5e3"), refused, "",
+            E::returnThenClick);
+        row("fr_FR decimal comma", "fr_FR", QStringLiteral("14,5"), 14.5, "14,5", E::tab);
         row("fr_FR grouping with a narrow no-break space is refused", "fr_FR",
-            QStringLiteral("1\u202f014,5"), refused, "");
-        row("fr_FR point is refused", "fr_FR", QStringLiteral("14.5"), refused, "");
-        row("de_DE nan is refused", "de_DE", QStringLiteral("nan"), refused, "", true);
+            QStringLiteral("1\u202f014,5"), refused, "", E::returnThenClick);
+        row("fr_FR point is refused", "fr_FR", QStringLiteral("14.5"), refused, "", E::returnKey);
+        row("de_DE nan is refused", "de_DE", QStringLiteral("nan"), refused, "", E::tab);
     } else {
-        wholeRow("en_US whole number", "en_US", QStringLiteral("60"), 60.0, "60");
-        wholeRow("en_US fraction is refused", "en_US", QStringLiteral("60.5"), refused, "");
-        wholeRow("en_US grouping is refused", "en_US", QStringLiteral("1,000"), refused, "");
-        wholeRow("de_DE whole number", "de_DE", QStringLiteral("60"), 60.0, "60", true);
-        wholeRow("de_DE fraction is refused", "de_DE", QStringLiteral("60,5"), refused, "");
-        wholeRow("de_DE grouping is refused", "de_DE", QStringLiteral("1.000"), refused, "", true);
-        wholeRow("fr_FR whole number between blanks", "fr_FR", QStringLiteral(" 60 "), 60.0, "60");
+        wholeRow("en_US whole number", "en_US", QStringLiteral("60"), 60.0, "60", E::returnKey);
+        wholeRow("en_US fraction is refused, then Tab", "en_US", QStringLiteral("60.5"), refused,
+                 "", E::returnThenTab);
+        wholeRow("en_US grouping is refused", "en_US", QStringLiteral("1,000"), refused, "",
+                 E::returnKey);
+        wholeRow("en_US exponent is refused, then a click", "en_US", QStringLiteral("1e3"), refused,
+                 "", E::returnThenClick);
+        wholeRow("de_DE whole number", "de_DE", QStringLiteral("60"), 60.0, "60", E::tab);
+        wholeRow("de_DE fraction is refused, then a click", "de_DE", QStringLiteral("60,5"),
+                 refused, "", E::returnThenClick);
+        wholeRow("de_DE fraction is refused, then Tab", "de_DE", QStringLiteral("60,5"), refused,
+                 "", E::returnThenTab);
+        wholeRow("de_DE grouping is refused", "de_DE", QStringLiteral("1.000"), refused, "",
+                 E::tab);
+        wholeRow("fr_FR whole number between blanks, then Tab", "fr_FR", QStringLiteral(" 60 "),
+                 60.0, "60", E::returnThenTab);
         wholeRow("fr_FR grouping with a narrow no-break space is refused", "fr_FR",
-                 QStringLiteral("1\u202f000"), refused, "");
-        wholeRow("fr_FR zero fraction is whole", "fr_FR", QStringLiteral("60,0"), 60.0, "60", true);
+                 QStringLiteral("1\u202f000"), refused, "", E::returnKey);
+        wholeRow("fr_FR zero fraction is whole", "fr_FR", QStringLiteral("60,0"), 60.0, "60",
+                 E::tab);
     }
 }
 
@@ -87,7 +123,7 @@ struct Row
     std::optional<double> read;
     QString shown;
     QString example;
-    bool leavesTheField = false;
+    Ending ending = Ending::returnKey;
 };
 
 inline Row currentRow()
@@ -97,8 +133,8 @@ inline Row currentRow()
     QFETCH(std::optional<double>, read);
     QFETCH(QString, shown);
     QFETCH(QString, example);
-    QFETCH(bool, leavesTheField);
-    return {locale, typed, read, shown, example, leavesTheField};
+    QFETCH(Ending, ending);
+    return {locale, typed, read, shown, example, ending};
 }
 
 // The user's locale for the life of a case, as QLocale() reads it; the one before comes back.
@@ -126,28 +162,26 @@ inline void typeKeys(QWidget* widget, const QString& text)
     }
 }
 
-// How typing into a field ends: Return, leaving it with Tab, or not at all (a sheet's field,
-// where Return would confirm the sheet).
-enum class Ending
-{
-    returnKey,
-    tab,
-    none
-};
-
 // Replaces a field's text as a user does, key by key, and ends as asked; after Tab the focus
-// has left the field.
-inline void enterKeys(QLineEdit* field, const QString& text, Ending ending)
+// has left the field. A click ends on `elsewhere`, another field of the same form.
+inline void enterKeys(QLineEdit* field, const QString& text, Ending ending,
+                      QWidget* elsewhere = nullptr)
 {
     QVERIFY(field);
     field->setFocus(Qt::MouseFocusReason);
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Backspace);
     typeKeys(field, text);
-    if (ending == Ending::returnKey)
+    if (ending == Ending::returnKey || ending == Ending::returnThenTab ||
+        ending == Ending::returnThenClick)
         QTest::keyClick(field, Qt::Key_Return);
-    if (ending == Ending::tab) {
+    if (ending == Ending::tab || ending == Ending::returnThenTab) {
         QTest::keyClick(field, Qt::Key_Tab);
+        QTRY_VERIFY(!field->hasFocus());
+    }
+    if (ending == Ending::returnThenClick) {
+        QVERIFY2(elsewhere, "a click ends on another field");
+        QTest::mouseClick(elsewhere, Qt::LeftButton);
         QTRY_VERIFY(!field->hasFocus());
     }
 }

@@ -2,6 +2,7 @@
 
 #include "ComparativeValuation/ComparativeValuationViewModel.h"
 #include "ComparativeValuation/Views/ComparativeNumberField.h"
+#include "Design/ConsoleFieldMessage.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
@@ -38,7 +39,6 @@ constexpr int amountFieldWidth = 76;
 constexpr QSize runIndicatorSize(28, 6);
 constexpr int actionSpacing = 10;
 constexpr int messageSpacing = 2;
-constexpr qreal messageMinimumScale = 0.85;
 
 const QString hypothetical = QStringLiteral("hypothetical");
 const QString continuousYield = QStringLiteral("continuous_yield");
@@ -295,19 +295,13 @@ QWidget* ComparativeControlsColumn::numberRow(const QString& label, ComparativeN
     field->setAccessibleName(label);
     layout->addWidget(field);
     column->addLayout(layout);
-    // Why typed text was dropped, beneath the field, on one line whose room is kept while it
-    // is hidden: a message that comes or goes moves no field of the form.
-    auto* message =
-        new ConsoleTextLabel(QString(), ConsoleFont::caption(), ConsoleTheme::crimson(), row);
+    // Why typed text was dropped, beneath the field, in full; its room is kept while it is
+    // empty, so a message that comes or goes moves no field of the form.
+    auto* message = new ConsoleFieldMessage(row);
     message->setObjectName(field->objectName() + QStringLiteral("Message"));
     message->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    message->setMaximumLineCount(1);
-    message->setMinimumScaleFactor(messageMinimumScale);
-    QSizePolicy kept = message->sizePolicy();
-    kept.setRetainSizeWhenHidden(true);
-    message->setSizePolicy(kept);
     column->addWidget(message);
-    field->setMessageLabel(message);
+    field->setMessage(message);
     return row;
 }
 
@@ -658,9 +652,13 @@ void ComparativeControlsColumn::showCashDividends()
             const QUuid id = rows[i].id;
             auto* line = new QWidget(m_cashEditor);
             line->setObjectName(QStringLiteral("comparativeCashRow_%1").arg(i));
-            auto* layout = new QHBoxLayout(line);
+            auto* lineColumn = new QVBoxLayout(line);
+            lineColumn->setContentsMargins(0, 0, 0, 0);
+            lineColumn->setSpacing(messageSpacing);
+            auto* layout = new QHBoxLayout;
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(8);
+            lineColumn->addLayout(layout);
             layout->addWidget(caption(QStringLiteral("Day"), line));
             auto* day = new ComparativeNumberField(ComparativeNumberField::Kind::integer,
                                                    dayFieldWidth, line);
@@ -684,6 +682,12 @@ void ComparativeControlsColumn::showCashDividends()
             remove->setCursor(Qt::PointingHandCursor);
             layout->addWidget(remove);
             layout->addStretch(1);
+            // The row's day and amount say beneath it why typed text was dropped.
+            auto* message = new ConsoleFieldMessage(line);
+            message->setObjectName(QStringLiteral("comparativeCashRowMessage_%1").arg(i));
+            lineColumn->addWidget(message);
+            day->setMessage(message);
+            amount->setMessage(message);
             m_cashRows->addWidget(line);
             line->show();
             m_cashDays.append(day);

@@ -7,6 +7,7 @@
 #include "ComparativeValuation/Views/ComparativeInspectorColumn.h"
 #include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleBusyIndicator.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleModuleControlBar.h"
@@ -20,14 +21,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr QSize busyIndicatorSize(56, 6);
 
 QList<ConsoleSegmentedTab> moduleTabs()
 {
@@ -46,7 +44,7 @@ ComparativeValuationWorkspaceView::ComparativeValuationWorkspaceView(
     QWidget* parent)
     : QWidget(parent), m_viewModel(viewModel), m_filePanels(std::move(filePanels)),
       m_moduleTabs(new ConsoleSegmentedTabStrip(moduleTabs(), QString(), this)),
-      m_busyIndicator(new QProgressBar(this)),
+      m_busyIndicator(new ConsoleBusyIndicator(this)),
       m_runButton(new ConsoleProminentButton(QStringLiteral("Run Valuation"),
                                              ConsoleTheme::electricBlue(), this)),
       m_runAction(new QAction(QStringLiteral("Run Valuation"), this)),
@@ -63,15 +61,12 @@ ComparativeValuationWorkspaceView::ComparativeValuationWorkspaceView(
     m_moduleTabs->setObjectName(QStringLiteral("comparativeSubTabPicker"));
     m_moduleTabs->setAccessibleName(QStringLiteral("Comparative module"));
     m_busyIndicator->setObjectName(QStringLiteral("comparativeBusyIndicator"));
-    m_busyIndicator->setRange(0, 0); // indeterminate
-    m_busyIndicator->setTextVisible(false);
-    m_busyIndicator->setFixedSize(busyIndicatorSize);
     m_runButton->setObjectName(QStringLiteral("runValuationButton"));
     m_runButton->setFont(ConsoleFont::control());
     m_runButton->setSymbolName(QStringLiteral("play.fill"));
     m_runButton->setCursor(Qt::PointingHandCursor);
     toolbar->addLeading(m_moduleTabs);
-    toolbar->addTrailing(m_busyIndicator);
+    toolbar->addShrinkingTrailing(m_busyIndicator);
     toolbar->addTrailing(m_runButton);
 
     // The screen's one Ctrl+Return, also for the form's run: a second shortcut on the same key

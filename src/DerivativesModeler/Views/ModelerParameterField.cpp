@@ -1,13 +1,12 @@
 #include "DerivativesModeler/Views/ModelerParameterField.h"
 
+#include "Design/ConsoleFieldMessage.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleNumberField.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
-#include "Platform/LocaleNumberEntry.h"
 #include "Platform/NumberFormat.h"
 
-#include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -29,36 +28,22 @@ int boundedInt(double whole)
                    .value_or(0));
 }
 
-LocaleNumberEntry::Kind entryKind(ModelerParameterField::Kind kind)
-{
-    return kind == ModelerParameterField::Kind::integer ? LocaleNumberEntry::Kind::whole
-                                                        : LocaleNumberEntry::Kind::decimal;
-}
-
 } // namespace
 
 ModelerParameterField::ModelerParameterField(const QString& label, Kind kind,
                                              const QString& identifier, QWidget* parent)
-    : QWidget(parent), m_kind(kind),
-      m_label(
-          new ConsoleTextLabel(label, ConsoleFont::kicker(), ConsoleTheme::secondaryInk(), this)),
-      m_input(new QLineEdit(this)),
-      m_refusal(
-          new ConsoleTextLabel(QString(), ConsoleFont::caption(), ConsoleTheme::crimson(), this))
+    : QWidget(parent), m_label(new ConsoleTextLabel(label, ConsoleFont::kicker(),
+                                                    ConsoleTheme::secondaryInk(), this)),
+      m_input(new ConsoleNumberField(kind == Kind::integer ? ConsoleNumberField::Kind::whole
+                                                           : ConsoleNumberField::Kind::decimal,
+                                     maximumFractionDigits, this)),
+      m_refusal(new ConsoleFieldMessage(this))
 {
     m_label->setMaximumLineCount(1);
     m_input->setObjectName(identifier);
     m_input->setAccessibleName(label);
-    m_input->setFont(ConsoleFont::numericReadout());
     m_refusal->setObjectName(identifier + QStringLiteral("Message"));
-    // The reason takes a line kept free beneath the field, so that it moves nothing when it
-    // appears: neither this field out of line with the others of its row nor the rows below.
-    // A reason longer than the line ends in "…" and shows whole in its tool tip.
-    m_refusal->setMaximumLineCount(1);
-    QSizePolicy keepsItsLine = m_refusal->sizePolicy();
-    keepsItsLine.setRetainSizeWhenHidden(true);
-    m_refusal->setSizePolicy(keepsItsLine);
-    m_refusal->hide();
+    m_input->setMessage(m_refusal);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -67,9 +52,6 @@ ModelerParameterField::ModelerParameterField(const QString& label, Kind kind,
     column->addWidget(m_input);
     column->addWidget(m_refusal);
     column->addStretch(1);
-
-    connect(m_input, &QLineEdit::editingFinished, this, &ModelerParameterField::onEditingFinished);
-    showValue();
 }
 
 QString ModelerParameterField::label() const
@@ -85,64 +67,34 @@ void ModelerParameterField::setLabel(const QString& label)
 
 void ModelerParameterField::setDecimalCommit(DecimalCommit commit)
 {
-    m_decimalCommit = std::move(commit);
+    m_input->setCommit(std::move(commit));
 }
 
 void ModelerParameterField::setIntegerCommit(IntegerCommit commit)
 {
-    m_integerCommit = std::move(commit);
+    m_input->setCommit([commit = std::move(commit)](double whole) -> std::optional<QString> {
+        if (!commit)
+            return std::nullopt;
+        return commit(boundedInt(whole));
+    });
 }
 
-QString ModelerParameterField::refusal() const
+double ModelerParameterField::value() const
 {
-    return m_refusal->isVisibleTo(this) ? m_refusal->text() : QString();
+    return m_input->value();
 }
 
 void ModelerParameterField::setValue(double value)
 {
-    if (value != m_value)
-        showRefusal(std::nullopt);
-    m_value = value;
-    if (m_input->hasFocus() && m_input->isModified())
-        return; // the user's typing is not overwritten before it is committed
-    showValue();
+    m_input->setValue(value);
 }
 
-void ModelerParameterField::onEditingFinished()
+QLineEdit* ModelerParameterField::input() const
 {
-    const std::optional<double> entry =
-        LocaleNumberEntry::parse(entryKind(m_kind), m_input->text());
-    m_input->setModified(false);
-    const QPointer<ModelerParameterField> self(this);
-    std::optional<QString> refusal;
-    if (!entry)
-        refusal = LocaleNumberEntry::refusal(entryKind(m_kind));
-    else if (m_kind == Kind::integer && m_integerCommit)
-        refusal = m_integerCommit(boundedInt(*entry));
-    else if (m_kind == Kind::decimal && m_decimalCommit)
-        refusal = m_decimalCommit(*entry);
-    // The owner has applied the entry by now: show the value it kept (clamped, or unchanged
-    // after a refusal) and why an entry was refused.
-    if (!self)
-        return;
-    showRefusal(refusal);
-    showValue();
+    return m_input;
 }
 
-void ModelerParameterField::showValue()
+QString ModelerParameterField::refusal() const
 {
-    const QString text =
-        LocaleNumberEntry::text(m_kind == Kind::integer ? std::round(m_value) : m_value,
-                                m_kind == Kind::integer ? 0 : maximumFractionDigits);
-    if (m_input->text() != text) {
-        const QSignalBlocker blocker(m_input);
-        m_input->setText(text);
-    }
-}
-
-void ModelerParameterField::showRefusal(const std::optional<QString>& reason)
-{
-    m_refusal->setText(reason.value_or(QString()));
-    m_refusal->setAccessibleName(reason.value_or(QString()));
-    m_refusal->setVisible(reason.has_value());
+    return m_input->refusal();
 }

@@ -2,19 +2,17 @@
 
 #include "DerivativesModeler/ModelerWorkspaceTab.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
+#include "Design/ConsoleBusyIndicator.h"
 #include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTheme.h"
 
-#include <QProgressBar>
-
 namespace {
 
 const QString perShareId = QStringLiteral("perShare");
 const QString perContractId = QStringLiteral("perContract");
-constexpr QSize busyIndicatorSize(56, 6);
 
 QString symbolOf(ModelerWorkspaceTab tab)
 {
@@ -49,7 +47,7 @@ ModelerWorkspaceToolbar::ModelerWorkspaceToolbar(NativeModelerViewModel& viewMod
           {{perShareId, QStringLiteral("Per Share"), QString()},
            {perContractId, QStringLiteral("Per Contract (\u00d7100)"), QString()}},
           QString(), this)),
-      m_busyIndicator(new QProgressBar(this)),
+      m_busyIndicator(new ConsoleBusyIndicator(this)),
       m_renderButton(new ConsoleProminentButton(QStringLiteral("Render Server Surface"),
                                                 ConsoleTheme::electricBlue(), this))
 {
@@ -58,9 +56,6 @@ ModelerWorkspaceToolbar::ModelerWorkspaceToolbar(NativeModelerViewModel& viewMod
     m_unitPicker->setObjectName(QStringLiteral("modelerUnitPicker"));
     m_unitPicker->setAccessibleName(QStringLiteral("Unit"));
     m_busyIndicator->setObjectName(QStringLiteral("modelerBusyIndicator"));
-    m_busyIndicator->setRange(0, 0); // indeterminate
-    m_busyIndicator->setTextVisible(false);
-    m_busyIndicator->setFixedSize(busyIndicatorSize);
     m_renderButton->setObjectName(QStringLiteral("renderServerSurfaceButton"));
     m_renderButton->setFont(ConsoleFont::control());
     m_renderButton->setCursor(Qt::PointingHandCursor);
@@ -68,7 +63,7 @@ ModelerWorkspaceToolbar::ModelerWorkspaceToolbar(NativeModelerViewModel& viewMod
 
     addLeading(m_tabs);
     addTrailing(m_unitPicker);
-    addTrailing(m_busyIndicator);
+    addShrinkingTrailing(m_busyIndicator);
     addTrailing(m_renderButton);
 
     connect(m_tabs, &ConsoleSegmentedTabStrip::tabActivated, this,

@@ -2,6 +2,7 @@
 
 #include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleBusyIndicator.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleModuleControlBar.h"
 #include "Design/ConsoleRule.h"
@@ -19,7 +20,6 @@
 #include "Intelligence/Views/IntelligenceTranscriptStage.h"
 
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -27,8 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr QSize busyIndicatorSize(56, 6);
 
 QString symbolOf(IntelligenceWorkspaceTab tab)
 {
@@ -117,11 +115,8 @@ QWidget* IntelligenceWorkspaceView::buildToolbar()
     connect(m_tabs, &ConsoleSegmentedTabStrip::tabActivated, this,
             &IntelligenceWorkspaceView::onTabActivated);
 
-    m_busy = new QProgressBar(bar);
+    m_busy = new ConsoleBusyIndicator(bar);
     m_busy->setObjectName(QStringLiteral("intelligenceBusyIndicator"));
-    m_busy->setRange(0, 0); // indeterminate
-    m_busy->setTextVisible(false);
-    m_busy->setFixedSize(busyIndicatorSize);
     m_turnCount = new ConsoleTextLabel(QString(), ConsoleFont::numericReadout(),
                                        ConsoleTheme::secondaryInk(), bar);
     m_turnCount->setObjectName(QStringLiteral("intelligenceTurnCount"));
@@ -137,7 +132,7 @@ QWidget* IntelligenceWorkspaceView::buildToolbar()
             &NativeIntelligenceViewModel::newConversation);
 
     bar->addLeading(m_tabs);
-    bar->addTrailing(m_busy);
+    bar->addShrinkingTrailing(m_busy);
     bar->addTrailing(m_turnCount);
     bar->addTrailing(m_newSession);
     return bar;

@@ -3,6 +3,7 @@
 #include "Design/ConsoleActionText.h"
 #include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleBusyIndicator.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleModuleControlBar.h"
@@ -22,7 +23,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
-#include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
@@ -173,17 +173,9 @@ void NimboForecastLaboratoryView::buildToolbar(QVBoxLayout* column)
     m_calibration->setFont(ConsoleFont::control());
     bar->addTrailing(m_calibration);
 
-    m_busy = new QProgressBar;
+    m_busy = new ConsoleBusyIndicator;
     m_busy->setObjectName(QStringLiteral("nimboBusyIndicator"));
-    m_busy->setRange(0, 0);
-    m_busy->setTextVisible(false);
-    m_busy->setFixedSize(56, 6);
-    // Its room is kept while it is hidden, so the export menu beside it holds still when a
-    // refresh starts or ends.
-    QSizePolicy busyPolicy = m_busy->sizePolicy();
-    busyPolicy.setRetainSizeWhenHidden(true);
-    m_busy->setSizePolicy(busyPolicy);
-    bar->addTrailing(m_busy);
+    bar->addShrinkingTrailing(m_busy);
 
     m_export = new QToolButton;
     m_export->setObjectName(QStringLiteral("nimboExportMenu"));

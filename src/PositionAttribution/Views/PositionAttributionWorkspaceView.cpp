@@ -4,6 +4,7 @@
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleBusyIndicator.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleModuleControlBar.h"
@@ -28,7 +29,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPointer>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -38,7 +38,6 @@ namespace {
 
 constexpr int stageInset = 22;
 constexpr int stageSpacing = 18;
-constexpr QSize busyIndicatorSize(56, 6);
 
 // The export runs to its end even when the screen goes meanwhile; it touches only what it holds.
 QCoro::Task<> exportRecord(QPointer<PositionWorkspaceViewModel> viewModel,
@@ -184,17 +183,15 @@ QWidget* PositionAttributionWorkspaceView::buildHeaderBar()
     m_endpoint = new PositionEndpointButton(bar);
     connect(m_endpoint, &QAbstractButton::clicked, this,
             &PositionAttributionWorkspaceView::openEndpointSheet);
-    m_busy = new QProgressBar(bar);
+    m_busy = new ConsoleBusyIndicator(bar);
     m_busy->setObjectName(QStringLiteral("positionBusyIndicator"));
-    m_busy->setRange(0, 0);
-    m_busy->setTextVisible(false);
-    m_busy->setFixedSize(busyIndicatorSize);
 
     bar->addLeading(m_tabs);
-    // The badge and the source text elide before the header would take a second row.
+    // The badge and the source text elide, and the busy indicator narrows, before the header
+    // would take a second row.
     bar->addShrinkingTrailing(m_badge);
     bar->addShrinkingTrailing(m_endpoint);
-    bar->addTrailing(m_busy);
+    bar->addShrinkingTrailing(m_busy);
     bar->addTrailing(buildExportMenu(bar));
     return bar;
 }

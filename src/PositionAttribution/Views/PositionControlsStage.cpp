@@ -1,6 +1,7 @@
 #include "PositionAttribution/Views/PositionControlsStage.h"
 
 #include "Design/ConsoleBorderlessButton.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsolePresetRow.h"
@@ -110,6 +111,8 @@ QWidget* PositionControlsStage::buildPresetsPanel()
     auto* card = panel(QStringLiteral("Research Presets"),
                        QStringLiteral("Canonical Multi-Checkpoint Positions"), this);
     card->setObjectName(QStringLiteral("researchPresetsPanel"));
+    // The left column is read first, though its rows are made after the column beside it.
+    ConsoleFocus::setReadFirst(*card);
     m_presetList = new QVBoxLayout(card->contentArea());
     m_presetList->setContentsMargins(0, 0, 0, 0);
     m_presetList->setSpacing(8);

@@ -1,6 +1,7 @@
 #include "PositionAttribution/Views/PositionEditorSheets.h"
 
 #include "Architecture/LiveConsoleQuantTransport.h"
+#include "Design/ConsoleFieldMessage.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
@@ -41,6 +42,19 @@ PositionSheet::PositionSheet(const QString& title, int spacing, int width,
 QLineEdit* PositionSheet::addField(const QString& placeholder, const QString& initial,
                                    const QString& name)
 {
+    return addField(placeholder, initial, name, QString());
+}
+
+QLineEdit* PositionSheet::addNumberField(const QString& placeholder, const QString& initial,
+                                         const QString& name, LocaleNumberEntry::Kind kind,
+                                         double fallback)
+{
+    return addField(placeholder, initial, name, LocaleNumberEntry::refusal(kind, fallback));
+}
+
+QLineEdit* PositionSheet::addField(const QString& placeholder, const QString& initial,
+                                   const QString& name, const QString& refusal)
+{
     // The label is also shown above the field: once the field holds text its placeholder is gone.
     auto* group = new QWidget(this);
     auto* column = new QVBoxLayout(group);
@@ -53,19 +67,25 @@ QLineEdit* PositionSheet::addField(const QString& placeholder, const QString& in
     field->setPlaceholderText(placeholder);
     field->setAccessibleName(placeholder);
     column->addWidget(field);
-    auto* message = PositionViewParts::text(QString(), ConsoleFont::caption(),
-                                            ConsoleTheme::crimson(), group, 0);
-    message->setObjectName(name + QStringLiteral("Message"));
-    message->hide();
-    column->addWidget(message);
+    if (!refusal.isEmpty()) {
+        auto* message = new ConsoleFieldMessage(group);
+        message->setObjectName(name + QStringLiteral("Message"));
+        message->keepRoomFor(refusal);
+        // The sheet sizes itself by its rows' size hints, which know nothing of wrapping: the
+        // room for the reason at the sheet's width is claimed from the start.
+        message->setMinimumHeight(message->heightForWidth(m_contentWidth));
+        column->addWidget(message);
+        connect(field, &QLineEdit::textEdited, message,
+                [message, field] { message->clearMessage(field); });
+    }
     m_column->addWidget(group);
     return field;
 }
 
 bool PositionSheet::acceptsReal(QLineEdit* field, double fallback)
 {
-    const bool readable =
-        field->text().isEmpty() || PositionSheetInput::parseReal(field->text()).has_value();
+    const bool readable = PositionSheetInput::isEmptyEntry(field->text()) ||
+                          PositionSheetInput::parseReal(field->text()).has_value();
     showMessage(field,
                 readable ? QString()
                          : LocaleNumberEntry::refusal(LocaleNumberEntry::Kind::decimal, fallback));
@@ -74,8 +94,8 @@ bool PositionSheet::acceptsReal(QLineEdit* field, double fallback)
 
 bool PositionSheet::acceptsInteger(QLineEdit* field, double fallback)
 {
-    const bool readable =
-        field->text().isEmpty() || PositionSheetInput::parseInteger(field->text()).has_value();
+    const bool readable = PositionSheetInput::isEmptyEntry(field->text()) ||
+                          PositionSheetInput::parseInteger(field->text()).has_value();
     showMessage(field, readable
                            ? QString()
                            : LocaleNumberEntry::refusal(LocaleNumberEntry::Kind::whole, fallback));
@@ -84,16 +104,14 @@ bool PositionSheet::acceptsInteger(QLineEdit* field, double fallback)
 
 void PositionSheet::showMessage(QLineEdit* field, const QString& message)
 {
-    auto* label = field->parentWidget()->findChild<ConsoleTextLabel*>(
+    auto* label = field->parentWidget()->findChild<ConsoleFieldMessage*>(
         field->objectName() + QStringLiteral("Message"), Qt::FindDirectChildrenOnly);
     if (label == nullptr)
         return;
-    label->setText(message);
-    label->setAccessibleName(message);
-    // The dialog sizes itself by its rows' size hints, which know nothing of wrapping: a reason
-    // on two lines needs its height claimed, or it is squeezed into one line's room.
-    label->setMinimumHeight(message.isEmpty() ? 0 : label->heightForWidth(m_contentWidth));
-    label->setVisible(!message.isEmpty());
+    if (message.isEmpty())
+        label->clearMessage(field);
+    else
+        label->showMessage(message, field);
 }
 
 ConsoleSegmentedTabStrip*
@@ -133,8 +151,6 @@ void PositionSheet::finishLayout()
     connect(confirmButton, &QAbstractButton::clicked, this, [this] {
         if (confirm())
             accept();
-        else
-            adjustSize(); // room for the reasons beneath the refused fields
     });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -162,14 +178,15 @@ AddLegSheet::AddLegSheet(OnAdd onAdd, QWidget* parent)
                          {QStringLiteral("put"), QStringLiteral("Put")}},
                         QStringLiteral("call"));
     // One text behind the strike and the shares field: switching keeps what was typed.
-    m_strike = addField(QStringLiteral("Strike Price ($)"), QStringLiteral("100"),
-                        QStringLiteral("legStrikeField"));
-    m_quantity = addField(QStringLiteral("Contracts"), QStringLiteral("1"),
-                          QStringLiteral("legQuantityField"));
-    m_days = addField(QStringLiteral("Days to Expiration"), QStringLiteral("30"),
-                      QStringLiteral("legExpirationField"));
-    m_shares =
-        addField(QStringLiteral("Shares"), QStringLiteral("100"), QStringLiteral("legSharesField"));
+    using Kind = LocaleNumberEntry::Kind;
+    m_strike = addNumberField(QStringLiteral("Strike Price ($)"), QStringLiteral("100"),
+                              QStringLiteral("legStrikeField"), Kind::decimal, 100);
+    m_quantity = addNumberField(QStringLiteral("Contracts"), QStringLiteral("1"),
+                                QStringLiteral("legQuantityField"), Kind::whole, 1);
+    m_days = addNumberField(QStringLiteral("Days to Expiration"), QStringLiteral("30"),
+                            QStringLiteral("legExpirationField"), Kind::decimal, 30);
+    m_shares = addNumberField(QStringLiteral("Shares"), QStringLiteral("100"),
+                              QStringLiteral("legSharesField"), Kind::decimal, 100);
     connect(m_strike, &QLineEdit::textEdited, m_shares, &QLineEdit::setText);
     connect(m_shares, &QLineEdit::textEdited, m_strike, &QLineEdit::setText);
     connect(m_instrument, &ConsoleSegmentedTabStrip::tabActivated, this,
@@ -217,16 +234,17 @@ AddCheckpointSheet::AddCheckpointSheet(const PositionSheetInput::CheckpointDefau
     setObjectName(QStringLiteral("addCheckpointSheet"));
     m_label = addField(QStringLiteral("Checkpoint Label"), QStringLiteral("Scenario Checkpoint"),
                        QStringLiteral("checkpointLabelField"));
-    m_daysAfter = addField(QStringLiteral("Days After Prior Checkpoint"), QStringLiteral("5"),
-                           QStringLiteral("checkpointDaysField"));
-    m_spot = addField(QStringLiteral("Underlying Price ($)"), defaults.spot,
-                      QStringLiteral("checkpointSpotField"));
-    m_volatility = addField(QStringLiteral("Implied Volatility (%)"), defaults.volatility,
-                            QStringLiteral("checkpointVolatilityField"));
-    m_rate = addField(QStringLiteral("Risk-Free Rate (%)"), defaults.rate,
-                      QStringLiteral("checkpointRateField"));
-    m_dividend = addField(QStringLiteral("Dividend Yield (%)"), defaults.dividendYield,
-                          QStringLiteral("checkpointDividendField"));
+    using Kind = LocaleNumberEntry::Kind;
+    m_daysAfter = addNumberField(QStringLiteral("Days After Prior Checkpoint"), QStringLiteral("5"),
+                                 QStringLiteral("checkpointDaysField"), Kind::decimal, 1);
+    m_spot = addNumberField(QStringLiteral("Underlying Price ($)"), defaults.spot,
+                            QStringLiteral("checkpointSpotField"), Kind::decimal, 100);
+    m_volatility = addNumberField(QStringLiteral("Implied Volatility (%)"), defaults.volatility,
+                                  QStringLiteral("checkpointVolatilityField"), Kind::decimal, 30);
+    m_rate = addNumberField(QStringLiteral("Risk-Free Rate (%)"), defaults.rate,
+                            QStringLiteral("checkpointRateField"), Kind::decimal, 4);
+    m_dividend = addNumberField(QStringLiteral("Dividend Yield (%)"), defaults.dividendYield,
+                                QStringLiteral("checkpointDividendField"), Kind::decimal, 0);
     finishLayout();
 }
 

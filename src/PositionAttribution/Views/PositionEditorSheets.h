@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/LocaleNumberEntry.h"
 #include "PositionAttribution/PositionSheetInput.h"
 
 #include <QDialog>
@@ -10,11 +11,12 @@ class QLineEdit;
 class QVBoxLayout;
 
 // The three small sheets of the position laboratory. Each reads its fields when confirmed (a
-// number in the user's locale, as in every field of the console), an empty number field as its
-// fixed fallback, calls its callback once and closes; a number field
+// number in the user's locale, as in every field of the console), an empty (or all blank)
+// number field as its fixed fallback, calls its callback once and closes; a number field
 // holding text that is no number keeps the sheet open and says why beneath the field (a typo in
-// a spot must not become the fallback spot). "Cancel" only closes. Every presentation starts
-// from the initial values.
+// a spot must not become the fallback spot) until the user edits it. Each number field keeps
+// the room for its reason from the start, so a refusal moves no field under the pointer.
+// "Cancel" only closes. Every presentation starts from the initial values.
 class PositionSheet : public QDialog
 {
     Q_OBJECT
@@ -24,6 +26,9 @@ protected:
                   const QString& confirmName, QWidget* parent);
 
     QLineEdit* addField(const QString& placeholder, const QString& initial, const QString& name);
+    // A field that holds a number of `kind`, read as `fallback` when empty.
+    QLineEdit* addNumberField(const QString& placeholder, const QString& initial,
+                              const QString& name, LocaleNumberEntry::Kind kind, double fallback);
     ConsoleSegmentedTabStrip* addPicker(const QString& name, const QString& accessibleName,
                                         const QList<std::pair<QString, QString>>& options,
                                         const QString& selection);
@@ -39,6 +44,8 @@ protected:
     QVBoxLayout* m_column;
 
 private:
+    QLineEdit* addField(const QString& placeholder, const QString& initial, const QString& name,
+                        const QString& refusal);
     void showMessage(QLineEdit* field, const QString& message);
 
     int m_contentWidth;

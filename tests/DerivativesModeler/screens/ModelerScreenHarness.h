@@ -3,10 +3,15 @@
 #include "DerivativesModeler/LiveNativeModelerClient.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "DerivativesModeler/Views/DerivativesModelerWorkspaceView.h"
+#include "DerivativesModeler/Views/ModelerParameterField.h"
+#include "Design/ConsoleTextLabel.h"
 #include "Platform/HttpTransport.h"
+#include "Platform/LocaleNumberEntry.h"
 #include "support/FakeResearchService.h"
+#include "support/LocaleEntryRows.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -97,6 +102,37 @@ inline void type(QLineEdit& field, const QString& text)
     QTest::keyClick(&field, Qt::Key_Backspace);
     QTest::keyClicks(&field, text);
     QTest::keyClick(&field, Qt::Key_Return);
+}
+
+// Types the current row of the shared locale table into the number field `name` (of a screen
+// the harness shows) and ends the entry as the row says, a click landing on the field
+// `elsewhere`; then checks the number `stored` reads, the text shown and the refusal, said in
+// full beneath the field.
+inline void typeLocaleRow(ModelerScreenHarness& harness, LocaleEntryRows::Kind kind,
+                          const QString& name, const QString& elsewhere,
+                          const std::function<double()>& stored)
+{
+    const auto [locale, typed, read, shown, example, ending] = LocaleEntryRows::currentRow();
+    const LocaleEntryRows::DefaultLocale userLocale(locale);
+    harness.rebuildScreen(); // its fields show their values in the row's locale
+    const double opening = stored();
+    auto* input = harness.find<QLineEdit>(name);
+    QVERIFY2(input, qPrintable(name));
+    QVERIFY(QTest::qWaitForWindowExposed(&harness.screen()));
+    QApplication::setActiveWindow(&harness.screen());
+    // The value opens in the locale's notation too.
+    QCOMPARE(input->text(), LocaleNumberEntry::text(opening, 3));
+
+    LocaleEntryRows::enterKeys(input, typed, ending, harness.find<QLineEdit>(elsewhere));
+
+    auto* field = qobject_cast<ModelerParameterField*>(input->parentWidget());
+    QCOMPARE(stored(), read.value_or(opening));
+    QCOMPARE(input->text(), read ? shown : LocaleNumberEntry::text(opening, 3));
+    QCOMPARE(field->refusal(), read ? QString() : LocaleEntryRows::keptValueRefusal(kind, example));
+    auto* reason = harness.find<ConsoleTextLabel>(name + QStringLiteral("Message"));
+    QVERIFY(reason);
+    QCOMPARE(reason->isVisible() ? reason->text() : QString(), field->refusal());
+    QVERIFY(!reason->isTruncated());
 }
 
 inline void click(QAbstractButton& button)

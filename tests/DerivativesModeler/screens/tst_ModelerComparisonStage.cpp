@@ -1,10 +1,15 @@
 #include "DerivativesModeler/ModelerComparisonReport.h"
+#include "DerivativesModeler/Views/ModelerParameterField.h"
 #include "Design/ConsoleMetricTile.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "ModelerScreenHarness.h"
+#include "Platform/LocaleNumberEntry.h"
+#include "support/LocaleEntryRows.h"
+
+#include <QApplication>
 
 using namespace std::chrono_literals;
 using Reply = FakeResearchService::Reply;
@@ -50,7 +55,35 @@ private:
         QVERIFY(harness.find(QStringLiteral("comparisonStage")));
     }
 
+    // Scenario B's rate (a decimal) and days (a whole number) under the console's one rule for
+    // typed numbers: the refusal stays after Return however the field is left.
+    void typeUnderTheLocale(LocaleEntryRows::Kind kind)
+    {
+        ModelerScreenHarness harness(m_service);
+        harness.viewModel.setSelectedTab(ModelerWorkspaceTab::compare);
+        const bool whole = kind == LocaleEntryRows::Kind::whole;
+        ModelerScreenInput::typeLocaleRow(
+            harness, kind,
+            whole ? QStringLiteral("scenarioBDaysField") : QStringLiteral("scenarioBRateField"),
+            whole ? QStringLiteral("scenarioBRateField") : QStringLiteral("scenarioBDaysField"),
+            [&harness, whole] {
+                const ModelerInputs& b = harness.viewModel.comparisonInputs();
+                return whole ? double(b.dteDays) : b.ratePct;
+            });
+    }
+
 private slots:
+    void decimalFieldReadsTheLocale_data()
+    {
+        LocaleEntryRows::addColumns(), LocaleEntryRows::addRows(LocaleEntryRows::Kind::decimal);
+    }
+    void decimalFieldReadsTheLocale() { typeUnderTheLocale(LocaleEntryRows::Kind::decimal); }
+    void wholeNumberFieldReadsTheLocale_data()
+    {
+        LocaleEntryRows::addColumns(), LocaleEntryRows::addRows(LocaleEntryRows::Kind::whole);
+    }
+    void wholeNumberFieldReadsTheLocale() { typeUnderTheLocale(LocaleEntryRows::Kind::whole); }
+
     // The six attribution tiles fill whole rows at every width of the window: "Rho + Residual"
     // never stands alone on a row.
     void attributionTilesFillWholeRows_data()

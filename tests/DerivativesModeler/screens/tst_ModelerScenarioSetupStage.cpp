@@ -49,35 +49,15 @@ class tst_ModelerScenarioSetupStage : public ModelerScreenTestCase
 
     void typeUnderTheLocale(LocaleEntryRows::Kind kind)
     {
-        const auto [locale, typed, read, shown, example, leavesTheField] =
-            LocaleEntryRows::currentRow();
-        const LocaleEntryRows::DefaultLocale userLocale(locale);
-
         ModelerScreenHarness harness(m_service);
         const bool whole = kind == LocaleEntryRows::Kind::whole;
-        const QString name =
-            whole ? QStringLiteral("daysToExpirationField") : QStringLiteral("riskFreeRateField");
-        const auto stored = [&harness, whole] {
-            return whole ? double(harness.viewModel.inputs().dteDays)
-                         : harness.viewModel.inputs().ratePct;
-        };
-        const double opening = stored();
-        auto* input = harness.find<QLineEdit>(name);
-        QVERIFY(input);
-        QVERIFY(QTest::qWaitForWindowExposed(&harness.screen()));
-        QApplication::setActiveWindow(&harness.screen());
-        // The value opens in the locale's notation too.
-        QCOMPARE(input->text(), LocaleNumberEntry::text(opening, 3));
-
-        LocaleEntryRows::enterKeys(input, typed,
-                                   leavesTheField ? LocaleEntryRows::Ending::tab
-                                                  : LocaleEntryRows::Ending::returnKey);
-
-        auto* field = qobject_cast<ModelerParameterField*>(input->parentWidget());
-        QCOMPARE(stored(), read.value_or(opening));
-        QCOMPARE(input->text(), read ? shown : LocaleNumberEntry::text(opening, 3));
-        QCOMPARE(field->refusal(),
-                 read ? QString() : LocaleEntryRows::keptValueRefusal(kind, example));
+        ModelerScreenInput::typeLocaleRow(
+            harness, kind,
+            whole ? QStringLiteral("daysToExpirationField") : QStringLiteral("riskFreeRateField"),
+            QStringLiteral("impliedVolatilityField"), [&harness, whole] {
+                return whole ? double(harness.viewModel.inputs().dteDays)
+                             : harness.viewModel.inputs().ratePct;
+            });
     }
 
 private slots:
@@ -109,8 +89,10 @@ private slots:
         QTest::newRow("2000 days store 1095") << "daysToExpirationField"
                                               << "2000" << days << 1095.0 << "1095";
         QTest::newRow("days beyond the integer range store 1095")
-            << "daysToExpirationField"
-            << "1e30" << days << 1095.0 << "1095";
+            << "daysToExpirationField" << QStringLiteral("1") + QString(30, u'0') << days << 1095.0
+            << "1095";
+        QTest::newRow("an exponent is refused") << "daysToExpirationField"
+                                                << "1e3" << days << 45.0 << "45";
         QTest::newRow("a fraction of a day is refused") << "daysToExpirationField"
                                                         << "30.6" << days << 45.0 << "45";
         QTest::newRow("volatility 0.4 stores 1") << "impliedVolatilityField"
@@ -195,10 +177,10 @@ private slots:
             << "daysToExpirationField"
             << "30,6" << 45.0 << "45"
             << "Not a whole number (write it as 30). The value stays.";
-        QTest::newRow("spot of 1e300 is refused")
+        QTest::newRow("a spot of sixteen digits is refused")
             << "en_US"
             << "underlyingSpotField"
-            << "1e300" << 142.0 << "142"
+            << "1000000000000000" << 142.0 << "142"
             << "Too large: the modeler takes prices up to $1000000000. The value stays.";
         QTest::newRow("strike past the largest price is refused")
             << "de_DE"
@@ -246,7 +228,7 @@ private slots:
     }
 
     // The console's one rule for typed numbers, through the rate (a decimal) and the days (a
-    // whole number), typed key by key and ended with Return or by leaving the field.
+    // whole number), typed key by key and ended with Return, by leaving the field, or both.
     void decimalFieldReadsTheLocale_data()
     {
         LocaleEntryRows::addColumns(), LocaleEntryRows::addRows(LocaleEntryRows::Kind::decimal);

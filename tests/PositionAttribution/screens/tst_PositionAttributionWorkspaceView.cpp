@@ -185,8 +185,7 @@ class tst_PositionAttributionWorkspaceView : public QObject
     // laboratory received, or the refusal beneath the field with the sheet still open.
     void typeIntoASheet(LocaleEntryRows::Kind kind)
     {
-        const auto [locale, typed, read, shown, example, leavesTheField] =
-            LocaleEntryRows::currentRow();
+        const auto [locale, typed, read, shown, example, ending] = LocaleEntryRows::currentRow();
         const LocaleEntryRows::DefaultLocale userLocale(locale);
         const bool whole = kind == LocaleEntryRows::Kind::whole;
         const QString field =
@@ -208,9 +207,11 @@ class tst_PositionAttributionWorkspaceView : public QObject
         if (!whole) // it opens on the last checkpoint in the locale's notation, and reads it back
             QCOMPARE(sheet->findChild<QLineEdit*>(QStringLiteral("checkpointSpotField"))->text(),
                      locale == u"en_US" ? QStringLiteral("193.10") : QStringLiteral("193,10"));
+        // Return would confirm the sheet: an entry ends by leaving the field, or not at all.
+        using E = LocaleEntryRows::Ending;
         LocaleEntryRows::enterKeys(sheet->findChild<QLineEdit*>(field), typed,
-                                   leavesTheField ? LocaleEntryRows::Ending::tab
-                                                  : LocaleEntryRows::Ending::none);
+                                   ending == E::tab || ending == E::returnThenTab ? E::tab
+                                                                                  : E::none);
         const PositionEvolutionRequest& request = harness->viewModel->request();
         const qsizetype items = whole ? request.position.legs.size() : request.checkpoints.size();
         click(sheet->findChild<QWidget*>(whole ? QStringLiteral("confirmAddLegButton")
@@ -561,6 +562,101 @@ private slots:
         QVERIFY2(wrapped > 0, "the reasons wrap at the sheet's width");
     }
 
+    void aSheetKeepsItsRoomForRefusals_data()
+    {
+        QTest::addColumn<bool>("checkpoint");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("aimedAt");
+        QTest::newRow("leg days, then a click on the contracts")
+            << false << QStringLiteral("legExpirationField") << QStringLiteral("legQuantityField");
+        QTest::newRow("leg strike, then a click on the days")
+            << false << QStringLiteral("legStrikeField") << QStringLiteral("legExpirationField");
+        QTest::newRow("checkpoint days, then a click on the spot")
+            << true << QStringLiteral("checkpointDaysField")
+            << QStringLiteral("checkpointSpotField");
+        QTest::newRow("checkpoint spot, then a click on the rate")
+            << true << QStringLiteral("checkpointSpotField")
+            << QStringLiteral("checkpointRateField");
+    }
+
+    // A refusal moves nothing: the sheet keeps its height and every field its place, so the
+    // next click aimed at a field lands in it.
+    void aSheetKeepsItsRoomForRefusals()
+    {
+        QFETCH(bool, checkpoint);
+        QFETCH(QString, refused);
+        QFETCH(QString, aimedAt);
+        auto harness = offline();
+        harness->show();
+        harness->selectTab(LabTab::records);
+        click(harness->find(checkpoint ? QStringLiteral("addCheckpointButton")
+                                       : QStringLiteral("addLegButton")));
+        QDialog* sheet = checkpoint ? static_cast<QDialog*>(harness->sheet<AddCheckpointSheet>())
+                                    : static_cast<QDialog*>(harness->sheet<AddLegSheet>());
+        QVERIFY(sheet);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        settle();
+        const auto places = [sheet] {
+            QList<QRect> boxes;
+            for (QLineEdit* field : sheet->findChildren<QLineEdit*>())
+                boxes.append(QRect(field->mapTo(sheet, QPoint()), field->size()));
+            return boxes;
+        };
+        const int height = sheet->height();
+        const QList<QRect> before = places();
+        auto* target = sheet->findChild<QLineEdit*>(aimedAt);
+        const QPoint aim = target->mapTo(sheet, target->rect().center());
+
+        type(sheet->findChild<QLineEdit*>(refused), QStringLiteral("1o0"));
+        click(sheet->findChild<QWidget*>(checkpoint ? QStringLiteral("confirmAddCheckpointButton")
+                                                    : QStringLiteral("confirmAddLegButton")));
+        settle();
+        auto* message = sheet->findChild<ConsoleTextLabel*>(refused + QStringLiteral("Message"));
+        QVERIFY(message && message->isVisible());
+        QVERIFY(!message->isTruncated());
+        QCOMPARE(sheet->height(), height);
+        QCOMPARE(places(), before);
+        QCOMPARE(sheet->childAt(aim), target);
+        // The refusal stays while the user goes to another field, and goes with the next edit.
+        click(target);
+        QVERIFY(message->isVisible());
+        type(sheet->findChild<QLineEdit*>(refused), QStringLiteral("2"));
+        QVERIFY(!message->isVisible());
+        QCOMPARE(sheet->height(), height);
+    }
+
+    // Days of nothing but blanks look empty and read as empty: the fallback, never a refusal.
+    void blankDaysReadAsEmpty()
+    {
+        auto harness = offline();
+        harness->show();
+        harness->selectTab(LabTab::records);
+        const qsizetype checkpoints = harness->viewModel->request().checkpoints.size();
+        const QDateTime last = harness->viewModel->request().checkpoints.last().timestamp;
+        click(harness->find(QStringLiteral("addCheckpointButton")));
+        auto* checkpointSheet = harness->sheet<AddCheckpointSheet>();
+        type(checkpointSheet->findChild<QLineEdit*>(QStringLiteral("checkpointDaysField")),
+             QStringLiteral("  "));
+        click(checkpointSheet->findChild<QWidget*>(QStringLiteral("confirmAddCheckpointButton")));
+        QTRY_VERIFY(harness->sheet<AddCheckpointSheet>() == nullptr);
+        QTRY_COMPARE(harness->viewModel->request().checkpoints.size(), checkpoints + 1);
+        QCOMPARE(last.daysTo(harness->viewModel->request().checkpoints.last().timestamp),
+                 qint64(1));
+
+        click(harness->find(QStringLiteral("addLegButton")));
+        auto* legSheet = harness->sheet<AddLegSheet>();
+        type(legSheet->findChild<QLineEdit*>(QStringLiteral("legExpirationField")),
+             QStringLiteral("  "));
+        click(legSheet->findChild<QWidget*>(QStringLiteral("confirmAddLegButton")));
+        QTRY_VERIFY(harness->sheet<AddLegSheet>() == nullptr);
+        const OptionPositionLeg* option =
+            harness->viewModel->request().position.legs.last().option();
+        QVERIFY(option);
+        QCOMPARE(harness->viewModel->request().checkpoints.last().timestamp.daysTo(
+                     option->expirationTimestamp),
+                 qint64(30));
+    }
+
     void addingACheckpointThroughTheSheet()
     {
         auto harness = offline();
@@ -611,7 +707,12 @@ private slots:
         LocaleEntryRows::addColumns();
         LocaleEntryRows::addRows(LocaleEntryRows::Kind::decimal);
         QTest::newRow("de_DE empty takes the fallback")
-            << "de_DE" << QString() << std::optional(4.0) << QString() << "142,5" << false;
+            << "de_DE" << QString() << std::optional(4.0) << QString() << "142,5"
+            << LocaleEntryRows::Ending::none;
+        // A field that looks empty is empty.
+        QTest::newRow("en_US spaces take the fallback")
+            << "en_US" << QStringLiteral("  ") << std::optional(4.0) << QString() << "142.5"
+            << LocaleEntryRows::Ending::tab;
     }
 
     void sheetDecimalFieldReadsTheLocale() { typeIntoASheet(LocaleEntryRows::Kind::decimal); }
@@ -621,7 +722,14 @@ private slots:
         LocaleEntryRows::addColumns();
         LocaleEntryRows::addRows(LocaleEntryRows::Kind::whole);
         QTest::newRow("fr_FR empty takes the fallback")
-            << "fr_FR" << QString() << std::optional(1.0) << QString() << "30" << true;
+            << "fr_FR" << QString() << std::optional(1.0) << QString() << "30"
+            << LocaleEntryRows::Ending::tab;
+        QTest::newRow("de_DE two spaces take the fallback")
+            << "de_DE" << QStringLiteral("  ") << std::optional(1.0) << QString() << "30"
+            << LocaleEntryRows::Ending::none;
+        QTest::newRow("fr_FR a no-break space takes the fallback")
+            << "fr_FR" << QStringLiteral("\u00a0") << std::optional(1.0) << QString() << "30"
+            << LocaleEntryRows::Ending::none;
     }
 
     void sheetWholeNumberFieldReadsTheLocale() { typeIntoASheet(LocaleEntryRows::Kind::whole); }

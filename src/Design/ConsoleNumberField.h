@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Platform/LocaleNumberEntry.h"
+
+#include <QLineEdit>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class ConsoleFieldMessage;
+
+// A field where the user types a number: it shows its value in the user's locale (a decimal
+// with up to a given number of fraction digits, or a whole number) and enters what the user
+// typed when the entry ends (Return, Tab, a click elsewhere, the screen going away). Text that
+// is no number of its kind in the locale (LocaleNumberEntry), or an entry the owner refuses,
+// keeps the value, and the field's message line says why. The refusal stays however the entry
+// ended, until the user edits the field again or a new value arrives: leaving the field after
+// Return enters nothing new.
+class ConsoleNumberField : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    using Kind = LocaleNumberEntry::Kind;
+    // Applies an entry (a whole number for the whole kind) and tells why it was refused, or
+    // nothing when it was taken. The owner then hands back the value it kept through setValue().
+    using Commit = std::function<std::optional<QString>(double entry)>;
+
+    ConsoleNumberField(Kind kind, int maximumFractionDigits, QWidget* parent = nullptr);
+
+    void setCommit(Commit commit);
+    // The line that says why an entry was refused; the owner places it in its layout. It keeps
+    // the room this field's refusal needs.
+    void setMessage(ConsoleFieldMessage* message);
+    // An owner's refusal the message line must have room for, besides the field's own.
+    void keepRoomFor(const QString& refusal);
+
+    double value() const { return m_value; }
+    // Shows the value, except while the user has typed into the focused field and not yet
+    // entered it. A new value ends a refusal on show.
+    void setValue(double value);
+
+    // Enters text typed but not yet entered, as Return would; nothing when there is none.
+    void enterTypedText();
+
+    // Why the last entry was refused; empty while none is on show.
+    QString refusal() const;
+
+private:
+    void onEditingFinished();
+    void onTextEdited();
+    void showValue();
+    void showRefusal(const std::optional<QString>& reason);
+
+    Kind m_kind;
+    int m_fractionDigits;
+    double m_value = 0;
+    Commit m_commit;
+    QPointer<ConsoleFieldMessage> m_message;
+    QString m_refusal;
+};
