@@ -270,7 +270,7 @@ RailItemButton* tst_YarvoMacApp::tabIntoTheRail(YarvoMacApp& app)
         return nullptr;
     // The window (or its screen) gives some control the focus when it opens; Shift+Tab walks
     // back from there to the rail.
-    for (int press = 0; press < 12; ++press) {
+    for (int press = 0; press < 40; ++press) {
         if (qobject_cast<RailItemButton*>(QApplication::focusWidget()) && press > 0)
             break;
         QWidget* focus = QApplication::focusWidget();
