@@ -84,7 +84,8 @@ SavedResearchStore::Library SavedResearchStore::readLibrary(const QString& path)
     try {
         if (!file.open(QIODevice::ReadOnly))
             throw Json::DecodeError(file.errorString());
-        library.artifacts = Json::decode<QList<ResearchArtifactEnvelope>>(file.readAll());
+        library.artifacts = Json::decode<QList<ResearchArtifactEnvelope>>(
+            Json::Reader::parse(file.readAll(), Json::Reader::Source::ownFile));
     } catch (const ConsoleError&) {
         library.artifacts.clear();
         library.unreadableFileOnDisk = true;
