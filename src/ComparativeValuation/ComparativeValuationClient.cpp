@@ -3,6 +3,7 @@
 #include "Architecture/ServiceEndpoints.h"
 #include "ComparativeValuation/ComparativeJSONCodec.h"
 #include "ComparativeValuation/ComparativeValuationAPIError.h"
+#include "Platform/OffThread.h"
 
 #include <QStringDecoder>
 
@@ -104,7 +105,7 @@ QCoro::Task<CapabilitiesResponseDTO> URLSessionComparativeValuationClient::fetch
 {
     const QByteArray body = co_await perform(QByteArrayLiteral("GET"), capabilitiesPath,
                                              std::nullopt, m_timeouts.capabilities);
-    co_return decodeReply<CapabilitiesResponseDTO>(body);
+    co_return co_await OffThread::awaited(&decodeReply<CapabilitiesResponseDTO>, body);
 }
 
 QCoro::Task<ComparativeValuationResponseDTO>
@@ -114,7 +115,7 @@ URLSessionComparativeValuationClient::evaluate(ComparativeValuationHttpRequestPa
     QByteArray requestBody = ComparativeJSONCodec::encode(payload);
     const QByteArray body = co_await perform(QByteArrayLiteral("POST"), valuationPath,
                                              std::move(requestBody), m_timeouts.valuation);
-    co_return decodeReply<ComparativeValuationResponseDTO>(body);
+    co_return co_await OffThread::awaited(&decodeReply<ComparativeValuationResponseDTO>, body);
 }
 
 QCoro::Task<ComparativeReplayResponseDTO>
@@ -124,5 +125,5 @@ URLSessionComparativeValuationClient::replay(ComparativeValuationArtifactDTO art
         ComparativeJSONCodec::encode(ComparativeReplayRequestBody{std::move(artifact)});
     const QByteArray body = co_await perform(QByteArrayLiteral("POST"), replayPath,
                                              std::move(requestBody), m_timeouts.replay);
-    co_return decodeReply<ComparativeReplayResponseDTO>(body);
+    co_return co_await OffThread::awaited(&decodeReply<ComparativeReplayResponseDTO>, body);
 }
