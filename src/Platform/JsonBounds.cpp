@@ -204,6 +204,8 @@ private:
     {
         const Container& list = m_open.back(); // or an object
         --m_skippingLists;
+        if (list.items <= list.limit->most)
+            return; // a comma with no item after it: nothing to cut, and not JSON anyway
         m_spans.append({list.cutFrom, closingBracket});
         // The rows of a grid are cut alike: the first one speaks for them all.
         if (m_open.size() > 1 && list.index >= 0) {

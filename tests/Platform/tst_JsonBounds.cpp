@@ -54,6 +54,7 @@ private slots:
     void refusesAListOverItsLimit();
     void cutsListsToTheirLimits();
     void cutTextStillParsesWithWhatWasKept();
+    void aTrailingCommaAtTheLimitIsNoCut();
     void readsTheConsolesOwnFileWhole();
     void lenientReadingOfAnOverfullDocumentIsEmpty();
 };
@@ -162,6 +163,18 @@ void tst_JsonBounds::cutTextStillParsesWithWhatWasKept()
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(rows.size(), 200);
     QCOMPARE(rows.last().toArray().size(), 200);
+}
+
+// A comma after the last item allowed, with no item after it, is broken JSON, not a long list:
+// nothing is cut or said, and the parser refuses it as it stands.
+void tst_JsonBounds::aTrailingCommaAtTheLimitIsNoCut()
+{
+    QByteArray document = "{\"suggested_followups\": " + texts(100);
+    document.insert(document.size() - 1, ", ");
+    document += '}';
+    const Json::Bounds::Trimmed trimmed = Json::Bounds::trimmed(document);
+    QVERIFY(trimmed.cuts.isEmpty());
+    QCOMPARE(trimmed.document, document);
 }
 
 void tst_JsonBounds::readsTheConsolesOwnFileWhole()
