@@ -4,6 +4,7 @@
 #include "ComparativeValuation/ComparativeJSONCodec.h"
 #include "ComparativeValuation/ComparativeValuationAPIError.h"
 #include "Platform/HttpReasonPhrase.h"
+#include "Platform/OffThread.h"
 
 #include <QStringDecoder>
 
@@ -110,7 +111,7 @@ QCoro::Task<CapabilitiesResponseDTO> URLSessionComparativeValuationClient::fetch
 {
     const QByteArray body = co_await perform(QByteArrayLiteral("GET"), capabilitiesPath,
                                              std::nullopt, m_timeouts.capabilities);
-    co_return decodeReply<CapabilitiesResponseDTO>(body);
+    co_return co_await OffThread::awaited(&decodeReply<CapabilitiesResponseDTO>, body);
 }
 
 QCoro::Task<ComparativeValuationResponseDTO>
@@ -120,7 +121,7 @@ URLSessionComparativeValuationClient::evaluate(ComparativeValuationHttpRequestPa
     QByteArray requestBody = ComparativeJSONCodec::encode(payload);
     const QByteArray body = co_await perform(QByteArrayLiteral("POST"), valuationPath,
                                              std::move(requestBody), m_timeouts.valuation);
-    co_return decodeReply<ComparativeValuationResponseDTO>(body);
+    co_return co_await OffThread::awaited(&decodeReply<ComparativeValuationResponseDTO>, body);
 }
 
 QCoro::Task<ComparativeReplayResponseDTO>
@@ -130,5 +131,5 @@ URLSessionComparativeValuationClient::replay(ComparativeValuationArtifactDTO art
         ComparativeJSONCodec::encode(ComparativeReplayRequestBody{std::move(artifact)});
     const QByteArray body = co_await perform(QByteArrayLiteral("POST"), replayPath,
                                              std::move(requestBody), m_timeouts.replay);
-    co_return decodeReply<ComparativeReplayResponseDTO>(body);
+    co_return co_await OffThread::awaited(&decodeReply<ComparativeReplayResponseDTO>, body);
 }

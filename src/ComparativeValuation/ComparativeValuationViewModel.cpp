@@ -1013,7 +1013,7 @@ void ComparativeValuationViewModel::loadSavedArtifacts()
 
     std::optional<Json::Reader> document;
     try {
-        document = Json::Reader::parse(bytes);
+        document = Json::Reader::parse(bytes, Json::Reader::Source::ownFile);
     } catch (const Json::DecodeError&) {
     }
     // Entry by entry: an entry that no longer reads costs only itself.

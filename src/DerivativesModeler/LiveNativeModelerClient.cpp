@@ -4,6 +4,7 @@
 #include "DerivativesModeler/NativeModelerClientError.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/JsonCodec.h"
+#include "Platform/OffThread.h"
 
 #include <QUuid>
 #include <cmath>
@@ -16,9 +17,9 @@ LiveNativeModelerClient::LiveNativeModelerClient(HttpTransport& transport,
 {
 }
 
-QCoro::Task<QJsonObject> LiveNativeModelerClient::postJSON(QString path, QJsonObject body,
-                                                           AuthHeaders headers,
-                                                           std::chrono::milliseconds timeout)
+QCoro::Task<QByteArray> LiveNativeModelerClient::postJSON(QString path, QJsonObject body,
+                                                          AuthHeaders headers,
+                                                          std::chrono::milliseconds timeout)
 {
     ServiceRequest request;
     request.method = QByteArrayLiteral("POST");
@@ -41,7 +42,18 @@ QCoro::Task<QJsonObject> LiveNativeModelerClient::postJSON(QString path, QJsonOb
             reply.statusCode,
             reply.errorMessage().value_or(
                 QStringLiteral("Modeler request failed (HTTP %1).").arg(reply.statusCode)));
-    co_return Json::Lenient::documentObject(reply.body);
+    co_return reply.body;
+}
+
+QJsonObject LiveNativeModelerClient::replyObject(const QByteArray& body)
+{
+    try {
+        return Json::Reader::parse(body).toObject();
+    } catch (const Json::DecodeError& error) {
+        throw NativeModelerClientError::decodingError(
+            QStringLiteral("The modeler service's reply could not be read: ") +
+            error.description());
+    }
 }
 
 QCoro::Task<ModelerScenarioInterpretation>
@@ -53,9 +65,14 @@ LiveNativeModelerClient::interpretScenario(QString prompt, ModelerPerspective pe
     if (observedSpot && std::isfinite(*observedSpot) && *observedSpot > 0)
         body.insert(QStringLiteral("parameters"),
                     QJsonObject{{QStringLiteral("underlying_price"), *observedSpot}});
-    const QJsonObject reply = co_await postJSON(QStringLiteral("/api/modeler/scenario"), body,
-                                                std::move(headers), m_timeouts.scenario);
-    co_return NativeModelerReplyReaders::readInterpretation(reply, perspective);
+    const QByteArray reply = co_await postJSON(QStringLiteral("/api/modeler/scenario"), body,
+                                               std::move(headers), m_timeouts.scenario);
+    // The future is made before the co_await: GCC 12 frees a temporary with a destructor inside
+    // an awaited expression too early.
+    const QFuture<ModelerScenarioInterpretation> reading = OffThread::run([reply, perspective] {
+        return NativeModelerReplyReaders::readInterpretation(replyObject(reply), perspective);
+    });
+    co_return co_await reading;
 }
 
 QString LiveNativeModelerClient::surfacePrompt(const QString& prompt, ModelerStrategy strategy)
@@ -79,10 +96,14 @@ LiveNativeModelerClient::generateSurface(QString prompt, ModelerPerspective pers
          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
         {QStringLiteral("parameters"), NativeModelerReplyReaders::parametersDict(inputs)},
     };
-    const QJsonObject reply = co_await postJSON(QStringLiteral("/api/modeler/generate"), body,
-                                                std::move(headers), m_timeouts.generate);
-    co_return NativeModelerReplyReaders::parseVisualizationResult(
-        reply, inputs, ModelerPerspectives::resolvedForDisplay(perspective));
+    const QByteArray reply = co_await postJSON(QStringLiteral("/api/modeler/generate"), body,
+                                               std::move(headers), m_timeouts.generate);
+    const ModelerPerspective fallback = ModelerPerspectives::resolvedForDisplay(perspective);
+    const QFuture<ModelerAuthoritativeOutput> reading = OffThread::run([reply, inputs, fallback] {
+        return NativeModelerReplyReaders::parseVisualizationResult(replyObject(reply), inputs,
+                                                                   fallback);
+    });
+    co_return co_await reading;
 }
 
 QCoro::Task<ModelerComparisonReport>
@@ -94,7 +115,10 @@ LiveNativeModelerClient::compareScenarios(ModelerInputs scenarioA, ModelerInputs
         {QStringLiteral("scenario_b"), NativeModelerReplyReaders::parametersDict(scenarioB)},
         {QStringLiteral("unit_scale"), QStringLiteral("per_share")},
     };
-    const QJsonObject reply = co_await postJSON(QStringLiteral("/api/modeler/compare"), body,
-                                                std::move(headers), m_timeouts.compare);
-    co_return NativeModelerReplyReaders::readComparison(reply, scenarioA, scenarioB);
+    const QByteArray reply = co_await postJSON(QStringLiteral("/api/modeler/compare"), body,
+                                               std::move(headers), m_timeouts.compare);
+    const QFuture<ModelerComparisonReport> reading = OffThread::run([reply, scenarioA, scenarioB] {
+        return NativeModelerReplyReaders::readComparison(replyObject(reply), scenarioA, scenarioB);
+    });
+    co_return co_await reading;
 }

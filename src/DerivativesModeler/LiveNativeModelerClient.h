@@ -73,11 +73,17 @@ public:
     // straddle." from the strategy's title.
     static QString surfacePrompt(const QString& prompt, ModelerStrategy strategy);
 
+    // The body of a successful reply as the object it must be. A body that is not one JSON
+    // object, or that holds more than the console reads, is no answer of the service: it fails
+    // with a decodingError that says what was wrong, so nothing of it is ever shown as the
+    // service's verified result. Pure: the operations read their replies off the window's thread.
+    static QJsonObject replyObject(const QByteArray& body);
+
 private:
-    // The reply as an object (an empty one when it is not an object); throws on a refused
-    // endpoint, a transport failure or a status outside 200 to 299.
-    QCoro::Task<QJsonObject> postJSON(QString path, QJsonObject body, AuthHeaders headers,
-                                      std::chrono::milliseconds timeout);
+    // The reply's body; throws on a refused endpoint, a transport failure or a status outside
+    // 200 to 299.
+    QCoro::Task<QByteArray> postJSON(QString path, QJsonObject body, AuthHeaders headers,
+                                     std::chrono::milliseconds timeout);
 
     ConsoleServiceClient m_service;
     Timeouts m_timeouts;

@@ -6,6 +6,7 @@
 #include "Identity/PendingBrowserSignIn.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/JsonCodec.h"
+#include "Platform/OffThread.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -162,7 +163,7 @@ ConsoleIdentityStore::performSessionRequest(QString path, QByteArray method,
 {
     const QByteArray reply =
         co_await sendRequest(std::move(path), std::move(method), std::move(body));
-    co_return decodeAccountReply<ConsoleIdentitySnapshot>(reply);
+    co_return co_await OffThread::awaited(&decodeAccountReply<ConsoleIdentitySnapshot>, reply);
 }
 
 QCoro::Task<> ConsoleIdentityStore::fetchSession()

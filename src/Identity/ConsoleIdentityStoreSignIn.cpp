@@ -9,6 +9,7 @@
 #include "Identity/PendingBrowserSignIn.h"
 #include "Platform/BrowserLauncher.h"
 #include "Platform/ConsoleError.h"
+#include "Platform/OffThread.h"
 
 #include <QCoroSignal>
 #include <QTimer>
@@ -100,7 +101,7 @@ QCoro::Task<StartResp> ConsoleIdentityStore::requestAuthorizationPage(QString pr
                            {QStringLiteral("platform"), QStringLiteral("macos")}};
     const QByteArray reply =
         co_await sendRequest(QStringLiteral("/api/auth/mobile/start"), "POST", body);
-    co_return decodeAccountReply<StartResp>(reply);
+    co_return co_await OffThread::awaited(&decodeAccountReply<StartResp>, reply);
 }
 
 bool ConsoleIdentityStore::checkAuthorizationPage(const QString& authorizeURL, QUrl& page)

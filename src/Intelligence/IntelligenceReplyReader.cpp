@@ -4,7 +4,7 @@
 #include "DerivativesModeler/ModelerStrategy.h"
 #include "DerivativesModeler/ModelerValueRanges.h"
 #include "DerivativesModeler/NativeModelerReplyReaders.h"
-#include "Platform/JsonCodec.h"
+#include "Platform/JsonBounds.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -393,11 +393,21 @@ IntelligenceResponse parseResponse(const QJsonObject& reply)
 
 IntelligenceResponse readReplyBody(const QByteArray& body)
 {
+    // A list longer than any answer holds is cut before the reply is parsed, and the answer
+    // says so; the rest of the reply is kept.
+    Json::Bounds::Trimmed trimmed;
+    try {
+        trimmed = Json::Bounds::trimmed(body);
+    } catch (const Json::TooManyItems& refusal) {
+        IntelligenceResponse response;
+        response.unreadableParts.append(refusal.description());
+        return response;
+    }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(trimmed.document, &error);
     if (error.error != QJsonParseError::NoError) {
         IntelligenceResponse response;
-        response.unreadableParts.append(unreadableBody(body, error));
+        response.unreadableParts.append(unreadableBody(trimmed.document, error));
         return response;
     }
     if (!document.isObject()) {
@@ -407,7 +417,10 @@ IntelligenceResponse readReplyBody(const QByteArray& body)
                 .arg(document.isArray() ? QStringLiteral("a list") : QStringLiteral("null")));
         return response;
     }
-    return parseResponse(document.object());
+    IntelligenceResponse response = parseResponse(document.object());
+    for (const Json::Bounds::Cut& cut : trimmed.cuts)
+        response.unreadableParts.append(cut.sentence());
+    return response;
 }
 
 } // namespace IntelligenceReplyReader

@@ -5,6 +5,7 @@
 #include "Platform/HttpReasonPhrase.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/JsonCodec.h"
+#include "Platform/OffThread.h"
 
 namespace {
 
@@ -53,6 +54,16 @@ NimboLabAnalysisResponse decodeAnalysis(const QByteArray& body)
 {
     try {
         return NimboLabAnalysis::decode(body);
+    } catch (const Json::DecodeError& error) {
+        throw Json::DecodeError(QStringLiteral("Could not decode server response: ") +
+                                error.description());
+    }
+}
+
+NimboLabCatalogResponse decodeCatalog(const QByteArray& body)
+{
+    try {
+        return Json::decode<NimboLabCatalogResponse>(body);
     } catch (const Json::DecodeError& error) {
         throw Json::DecodeError(QStringLiteral("Could not decode server response: ") +
                                 error.description());
@@ -226,12 +237,7 @@ QCoro::Task<NimboLabCatalogResponse> NimboLabHTTPClient::fetchCatalog()
     request.path = catalogPath;
     request.timeout = m_timeouts.catalog;
     const QByteArray body = co_await sendChecked(std::move(request));
-    try {
-        co_return Json::decode<NimboLabCatalogResponse>(body);
-    } catch (const Json::DecodeError& error) {
-        throw Json::DecodeError(QStringLiteral("Could not decode server response: ") +
-                                error.description());
-    }
+    co_return co_await OffThread::awaited(&decodeCatalog, body);
 }
 
 QCoro::Task<NimboLabAnalysisResult> NimboLabHTTPClient::analyze(NimboLabAnalyzeRequest request)
@@ -247,7 +253,8 @@ QCoro::Task<NimboLabAnalysisResult> NimboLabHTTPClient::analyze(NimboLabAnalyzeR
     QString failure;
     try {
         const QByteArray body = co_await sendChecked(std::move(call));
-        co_return NimboLabAnalysisResult{decodeAnalysis(body), std::nullopt};
+        NimboLabAnalysisResponse analysis = co_await OffThread::awaited(&decodeAnalysis, body);
+        co_return NimboLabAnalysisResult{std::move(analysis), std::nullopt};
     } catch (const NimboLabClientError& error) {
         if (!fallbackAllowed || !fallsBackToFixture(error))
             throw;

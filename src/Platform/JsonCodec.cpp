@@ -1,7 +1,10 @@
 #include "Platform/JsonCodec.h"
 
+#include "Platform/JsonBounds.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <algorithm>
 #include <cmath>
 
 namespace Json {
@@ -63,14 +66,16 @@ Reader::Reader(QJsonValue value, QString path) : m_value(std::move(value)), m_pa
 {
 }
 
-Reader Reader::parse(const QByteArray& bytes)
+Reader Reader::parse(const QByteArray& bytes, Source source)
 {
+    if (source == Source::outside)
+        Bounds::require(bytes);
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
         throw DecodeError(QStringLiteral("The data is not valid JSON (%1 at offset %2).")
                               .arg(error.errorString())
-                              .arg(error.offset));
+                              .arg(std::min<qsizetype>(error.offset, bytes.size())));
     if (document.isObject())
         return Reader(document.object(), QString());
     return Reader(document.array(), QString());
@@ -325,6 +330,11 @@ std::optional<QStringList> texts(const QJsonValue& value)
 
 QJsonObject documentObject(const QByteArray& document)
 {
+    try {
+        Bounds::require(document);
+    } catch (const TooManyItems&) {
+        return QJsonObject();
+    }
     const QJsonDocument parsed = QJsonDocument::fromJson(document);
     return parsed.isObject() ? parsed.object() : QJsonObject();
 }

@@ -38,8 +38,19 @@ public:
     Reader() = default;
     Reader(QJsonValue value, QString path);
 
-    // Parses a whole document (object or array at the top).
-    static Reader parse(const QByteArray& bytes);
+    // Whose document it is. A service's reply or a file from elsewhere is read only when it
+    // holds no more items than JsonBounds allows; a file the console wrote for itself (the
+    // research library, which may grow without end) is read whole.
+    enum class Source
+    {
+        outside,
+        ownFile,
+    };
+
+    // Parses a whole document (object or array at the top). Throws DecodeError for text that is
+    // not JSON, and TooManyItems for a document from outside that holds more than the console
+    // reads.
+    static Reader parse(const QByteArray& bytes, Source source = Source::outside);
 
     const QJsonValue& value() const { return m_value; }
     QString path() const { return m_path.isEmpty() ? QStringLiteral("the top level") : m_path; }
@@ -148,7 +159,8 @@ std::optional<double> finiteNumber(const QJsonObject& parent, const QString& key
 std::optional<QList<double>> finiteNumbers(const QJsonValue& value);
 // An array whose every element is text.
 std::optional<QStringList> texts(const QJsonValue& value);
-// The document's top-level object; empty for anything else (an array, null, not JSON).
+// The document's top-level object; empty for anything else (an array, null, not JSON, a
+// document that holds more than JsonBounds allows).
 QJsonObject documentObject(const QByteArray& document);
 
 } // namespace Lenient

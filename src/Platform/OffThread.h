@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroFuture>
+#include <QCoroTask>
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
@@ -31,6 +32,18 @@ template <typename Work> QFuture<std::invoke_result_t<Work>> run(Work work)
         promise->finish();
     });
     return future;
+}
+
+// `work` of one argument (a reply's body, say) done off the window's thread, for a coroutine
+// to await: `co_return co_await OffThread::awaited(&decodeReply<Report>, body);`. A plain
+// function, so it can touch nothing of the caller; the argument is copied to the worker.
+template <typename Result, typename Argument>
+QCoro::Task<Result> awaited(Result (*work)(const Argument&), Argument argument)
+{
+    // Made before the co_await: GCC 12 frees a temporary with a destructor inside an awaited
+    // expression too early.
+    const QFuture<Result> future = run([work, argument] { return work(argument); });
+    co_return co_await future;
 }
 
 } // namespace OffThread

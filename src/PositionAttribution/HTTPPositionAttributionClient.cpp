@@ -3,6 +3,7 @@
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "Architecture/ServiceEndpoints.h"
 #include "Platform/HttpReasonPhrase.h"
+#include "Platform/OffThread.h"
 #include "PositionAttribution/PositionAttributionClientError.h"
 
 namespace {
@@ -85,6 +86,14 @@ PositionAttributionClientError serverFailure(const ServiceReply& reply)
     if (HttpReasonPhrase::readsAsSentence(*text))
         return PositionAttributionClientError::serverError(status, *text);
     return PositionAttributionClientError::serverError(status, statusPhrase(status), *text);
+}
+
+// The payload must be a JSON object or array; it travels as parsed, unchanged.
+QByteArray hydrateBody(const QString& kind, const QByteArray& payloadJSON)
+{
+    const Json::Reader payload = Json::Reader::parse(payloadJSON);
+    return Json::writeCompact(
+        QJsonObject{{QStringLiteral("kind"), kind}, {QStringLiteral("payload"), payload.value()}});
 }
 
 } // namespace
@@ -189,7 +198,7 @@ HTTPPositionAttributionClient::attributePosition(PositionEvolutionRequest reques
     QByteArray body = AttributionDateCodec::encodeCompact(request);
     const QByteArray reply =
         co_await perform(QByteArrayLiteral("POST"), QStringLiteral("attribute"), std::move(body));
-    co_return decodeReply<PositionEvolutionReport>(reply);
+    co_return co_await OffThread::awaited(&decodeReply<PositionEvolutionReport>, reply);
 }
 
 QCoro::Task<ScenarioAnalysisReport>
@@ -198,19 +207,19 @@ HTTPPositionAttributionClient::analyzeScenarios(ScenarioAnalysisRequest request)
     QByteArray body = AttributionDateCodec::encodeCompact(request);
     const QByteArray reply =
         co_await perform(QByteArrayLiteral("POST"), QStringLiteral("scenarios"), std::move(body));
-    co_return decodeReply<ScenarioAnalysisReport>(reply);
+    co_return co_await OffThread::awaited(&decodeReply<ScenarioAnalysisReport>, reply);
 }
 
 QCoro::Task<HydrateResponse>
 HTTPPositionAttributionClient::hydrateAuthorized(QString kind, QByteArray payloadJSON)
 {
-    // The payload must be a JSON object or array; it travels as parsed, unchanged.
-    const Json::Reader payload = Json::Reader::parse(payloadJSON);
-    const QJsonObject body{{QStringLiteral("kind"), kind},
-                           {QStringLiteral("payload"), payload.value()}};
-    const QByteArray reply = co_await perform(QByteArrayLiteral("POST"), QStringLiteral("hydrate"),
-                                              Json::writeCompact(body));
-    co_return decodeReply<HydrateResponse>(reply);
+    // An imported file may be large: it is parsed and written again off the window's thread.
+    const QFuture<QByteArray> building =
+        OffThread::run([kind, payloadJSON] { return hydrateBody(kind, payloadJSON); });
+    QByteArray body = co_await building;
+    const QByteArray reply =
+        co_await perform(QByteArrayLiteral("POST"), QStringLiteral("hydrate"), std::move(body));
+    co_return co_await OffThread::awaited(&decodeReply<HydrateResponse>, reply);
 }
 
 QCoro::Task<QByteArray>
@@ -232,12 +241,14 @@ HTTPPositionAttributionClient::replayRecord(QByteArray recordJSON)
 {
     const QByteArray reply =
         co_await perform(QByteArrayLiteral("POST"), QStringLiteral("replay"), recordJSON);
-    co_return decodeReply<ReplayVerificationResponse>(reply);
+    co_return co_await OffThread::awaited(&decodeReply<ReplayVerificationResponse>, reply);
 }
 
 QCoro::Task<QList<PresetExhibit>> HTTPPositionAttributionClient::fetchPresets()
 {
     const QByteArray reply =
         co_await perform(QByteArrayLiteral("GET"), QStringLiteral("presets"), std::nullopt);
-    co_return decodeReply<PositionPresetsBundle>(reply).presets;
+    const PositionPresetsBundle bundle =
+        co_await OffThread::awaited(&decodeReply<PositionPresetsBundle>, reply);
+    co_return bundle.presets;
 }

@@ -3,6 +3,8 @@
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 
 #include "Platform/ConsoleFormatters.h"
+#include "Platform/CsvDocument.h"
+#include "Platform/JsonBounds.h"
 #include "Platform/OffThread.h"
 #include "PositionAttribution/PositionAttributionClientError.h"
 #include "PositionAttribution/PositionAttributionServing.h"
@@ -12,6 +14,7 @@
 #include "SavedResearch/SavedResearchStore.h"
 
 #include <QPointer>
+#include <QStringDecoder>
 
 namespace {
 
@@ -29,18 +32,26 @@ template <typename T> std::optional<T> decodedOrNone(const QByteArray& bytes)
 }
 
 // What an imported file holds, in the order the laboratory recognises its kinds. A payload the
-// service hydrates is named by its kind; nothing set: the format is not recognised.
+// service hydrates is named by its kind; a file that holds more than the console reads is
+// refused; nothing set: the format is not recognised.
 struct ImportReading
 {
     std::optional<PositionResearchRecordExport> record;
     std::optional<PositionEvolutionRequest> request;
     std::optional<QString> hydrationKind;
+    std::optional<QString> refusal;
 };
 
 // Pure: it runs on a worker thread.
 ImportReading readImport(const QByteArray& bytes)
 {
     ImportReading reading;
+    try {
+        Json::Bounds::require(bytes);
+    } catch (const Json::TooManyItems& error) {
+        reading.refusal = error.description();
+        return reading;
+    }
     if ((reading.record = decodedOrNone<PositionResearchRecordExport>(bytes)))
         return reading;
     if ((reading.request = decodedOrNone<PositionEvolutionRequest>(bytes)))
@@ -54,6 +65,23 @@ ImportReading readImport(const QByteArray& bytes)
     return reading;
 }
 
+// "\"positions.json\": Unrecognized JSON format. ..."
+QString namingTheFile(const QString& fileName, const QString& error)
+{
+    return fileName.isEmpty() ? error : QStringLiteral("\"%1\": %2").arg(fileName, error);
+}
+
+// The service's CSV, read and written again through the console's CSV guard: a spreadsheet
+// opens its cells as the texts they are, never as formulas, whoever wrote them.
+QByteArray formulaSafeCSV(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    if (utf8.hasError())
+        throw PositionAttributionClientError::invalidResponse();
+    return CsvDocument::guarded(text).toUtf8();
+}
+
 QString signedMoney(std::optional<double> value)
 {
     return ConsoleFormatters::currency(value, 2, true);
@@ -61,7 +89,7 @@ QString signedMoney(std::optional<double> value)
 
 } // namespace
 
-QCoro::Task<> PositionWorkspaceViewModel::importJSONData(QByteArray bytes)
+QCoro::Task<> PositionWorkspaceViewModel::importJSONData(QByteArray bytes, QString fileName)
 {
     QPointer<PositionWorkspaceViewModel> self(this);
     // A large file is decoded off the window's thread. The future is made before the co_await:
@@ -70,8 +98,12 @@ QCoro::Task<> PositionWorkspaceViewModel::importJSONData(QByteArray bytes)
     const ImportReading reading = co_await decoding;
     if (!self)
         co_return;
+    if (reading.refusal) {
+        setErrorMessage(namingTheFile(fileName, *reading.refusal));
+        co_return;
+    }
     if (reading.record) {
-        co_await importRecord(bytes, *reading.record);
+        co_await importRecord(bytes, *reading.record, fileName);
         co_return;
     }
     if (const auto& request = reading.request) {
@@ -85,14 +117,15 @@ QCoro::Task<> PositionWorkspaceViewModel::importJSONData(QByteArray bytes)
         co_return;
     }
     if (m_liveClient && reading.hydrationKind) {
-        co_await hydrate(bytes, *reading.hydrationKind);
+        co_await hydrate(bytes, *reading.hydrationKind, fileName);
         co_return;
     }
-    setErrorMessage(unrecognisedFormat);
+    setErrorMessage(namingTheFile(fileName, unrecognisedFormat));
 }
 
 QCoro::Task<> PositionWorkspaceViewModel::importRecord(QByteArray bytes,
-                                                       PositionResearchRecordExport record)
+                                                       PositionResearchRecordExport record,
+                                                       QString fileName)
 {
     QPointer<PositionWorkspaceViewModel> self(this);
     const QString digest = PositionRecordRendering::digestPrefix(record.recordSha256);
@@ -113,17 +146,18 @@ QCoro::Task<> PositionWorkspaceViewModel::importRecord(QByteArray bytes,
     if (!self || !replay)
         co_return;
     if (!replay->value) {
-        showFailure(*replay);
+        setError(namingTheFile(fileName, replay->failure), replay->failureDetails);
         co_return;
     }
     // Only a record the service verified and reproduced exactly is shown as verified.
     if (!replay->value->verified || !replay->value->exactMatch) {
-        setErrorMessage(QStringLiteral("Replay verification failed for research record (") +
-                        digest + QStringLiteral("): ") +
-                        (replay->value->verified
-                             ? QStringLiteral("the replay did not reproduce it exactly.")
-                             : QStringLiteral("the service did not verify it.")) +
-                        QStringLiteral(" Nothing was loaded."));
+        setErrorMessage(namingTheFile(
+            fileName, QStringLiteral("Replay verification failed for research record (") + digest +
+                          QStringLiteral("): ") +
+                          (replay->value->verified
+                               ? QStringLiteral("the replay did not reproduce it exactly.")
+                               : QStringLiteral("the service did not verify it.")) +
+                          QStringLiteral(" Nothing was loaded.")));
         co_return;
     }
     // An evaluation of the previous position must not land on this one.
@@ -140,7 +174,7 @@ QCoro::Task<> PositionWorkspaceViewModel::importRecord(QByteArray bytes,
     emit displayReplaced();
 }
 
-QCoro::Task<> PositionWorkspaceViewModel::hydrate(QByteArray bytes, QString kind)
+QCoro::Task<> PositionWorkspaceViewModel::hydrate(QByteArray bytes, QString kind, QString fileName)
 {
     QPointer<PositionWorkspaceViewModel> self(this);
     const std::shared_ptr<PositionAttributionServing> client = m_liveClient;
@@ -149,7 +183,7 @@ QCoro::Task<> PositionWorkspaceViewModel::hydrate(QByteArray bytes, QString kind
     if (!self || !hydrated)
         co_return;
     if (!hydrated->value) {
-        showFailure(*hydrated);
+        setError(namingTheFile(fileName, hydrated->failure), hydrated->failureDetails);
         co_return;
     }
     m_replies.supersede(Request::evaluation);
@@ -173,13 +207,13 @@ QCoro::Task<QByteArray> PositionWorkspaceViewModel::exportPayload(QString format
         const PositionEvolutionRequest request = m_state->request;
         const std::optional<ScenarioAnalysisRequest> scenario = scenarioRequest();
         beginRequest();
+        QByteArray bytes;
         try {
-            QByteArray bytes = co_await client->exportRecord(request, scenario, format);
+            bytes = co_await client->exportRecord(request, scenario, format);
             if (self) {
                 endRequest();
                 setServiceFailure(std::nullopt);
             }
-            co_return bytes;
         } catch (const std::exception& error) {
             if (self) {
                 endRequest();
@@ -187,6 +221,7 @@ QCoro::Task<QByteArray> PositionWorkspaceViewModel::exportPayload(QString format
             }
             throw;
         }
+        co_return format == QLatin1String("csv") ? formulaSafeCSV(bytes) : bytes;
     }
     const PresetExhibit* exhibit = exhibitMatchingRequest();
     if (!exhibit)

@@ -150,9 +150,11 @@ public:
     QCoro::Task<> supplyHypotheticalAnchorFromTerminal();
 
     // --- Research record interchange -----------------------------------------------------------
-    QCoro::Task<> importJSONData(QByteArray bytes);
-    // The bytes of a JSON record, Markdown summary or CSV history: the service's when live,
-    // otherwise rendered from the record of the exhibit on screen. Throws ConsoleError.
+    // The file's name, when given, leads every error of the import.
+    QCoro::Task<> importJSONData(QByteArray bytes, QString fileName = QString());
+    // The bytes of a JSON record, Markdown summary or CSV history: the service's when live (its
+    // CSV written again through the CSV guard), otherwise rendered from the record of the
+    // exhibit on screen. Throws ConsoleError.
     QCoro::Task<QByteArray> exportPayload(QString format);
     QCoro::Task<> saveCurrentRecordToShelf();
     // A vault snapshot of the shown report and the request it was computed from; the notice is
@@ -239,8 +241,9 @@ private:
     QString unusedCheckpointId(qint64 number) const;
     // Clears the preset selection, then re-evaluates.
     QCoro::Task<> afterEdit();
-    QCoro::Task<> importRecord(QByteArray bytes, PositionResearchRecordExport record);
-    QCoro::Task<> hydrate(QByteArray bytes, QString kind);
+    QCoro::Task<> importRecord(QByteArray bytes, PositionResearchRecordExport record,
+                               QString fileName);
+    QCoro::Task<> hydrate(QByteArray bytes, QString kind, QString fileName);
     void beginRequest();
     void endRequest();
 

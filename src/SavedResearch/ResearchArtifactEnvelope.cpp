@@ -7,6 +7,35 @@
 
 namespace {
 
+// The most characters each text field may hold, and the most summary metrics.
+struct TextLimit
+{
+    const char* key;
+    QString ResearchArtifactEnvelope::*field;
+    qsizetype most;
+};
+
+constexpr TextLimit textLimits[] = {
+    {"schema_version", &ResearchArtifactEnvelope::schemaVersion, 64},
+    {"laboratory_id", &ResearchArtifactEnvelope::laboratoryId, 256},
+    {"title", &ResearchArtifactEnvelope::title, 2'000},
+    {"subtitle", &ResearchArtifactEnvelope::subtitle, 2'000},
+    {"notes", &ResearchArtifactEnvelope::notes, 100'000},
+    {"parameters_json", &ResearchArtifactEnvelope::parametersJSON, 16'000'000},
+    {"response_json", &ResearchArtifactEnvelope::responseJSON, 64'000'000},
+};
+constexpr qsizetype mostSummaryMetrics = 64;
+constexpr qsizetype mostMetricCharacters = 2'000;
+
+// "\"notes\" holds 120000000 characters, more than the 100000 a snapshot may hold."
+QString tooLong(const QString& subject, qsizetype length, qsizetype most)
+{
+    return QStringLiteral("%1 holds %2 characters, more than the %3 a snapshot may hold.")
+        .arg(subject)
+        .arg(length)
+        .arg(most);
+}
+
 bool isCanonicalUuidText(const QString& text)
 {
     static const QRegularExpression pattern(QStringLiteral(
@@ -46,6 +75,26 @@ ResearchArtifactEnvelope ResearchArtifactEnvelope::make(
 bool ResearchArtifactEnvelope::digestMatches() const
 {
     return computeDigest(laboratoryId, parametersJSON, responseJSON) == contentSHA256;
+}
+
+std::optional<QString> ResearchArtifactEnvelope::oversizedField() const
+{
+    for (const TextLimit& limit : textLimits) {
+        const qsizetype length = (this->*limit.field).size();
+        if (length > limit.most)
+            return tooLong(u'"' + QString::fromLatin1(limit.key) + u'"', length, limit.most);
+    }
+    if (summaryMetrics.size() > mostSummaryMetrics)
+        return QStringLiteral("\"summary_metrics\" holds %1 metrics, more than the %2 a snapshot "
+                              "may hold.")
+            .arg(summaryMetrics.size())
+            .arg(mostSummaryMetrics);
+    for (auto it = summaryMetrics.begin(); it != summaryMetrics.end(); ++it)
+        for (const QString& text : {it.key(), it.value()})
+            if (text.size() > mostMetricCharacters)
+                return tooLong(QStringLiteral("A summary metric"), text.size(),
+                               mostMetricCharacters);
+    return std::nullopt;
 }
 
 QUuid ResearchArtifactEnvelope::IdText::read(const Json::Reader& reader)

@@ -40,6 +40,12 @@ struct ResearchArtifactEnvelope
 
     bool digestMatches() const;
 
+    // What an envelope from outside may hold, far above anything a laboratory saves: the texts
+    // outside the digest are shown in the drawer or kept in the library as they stand, and the
+    // JSON texts hold at most a service's reply. A refusal names the first field over its limit;
+    // none when every field is within bounds.
+    std::optional<QString> oversizedField() const;
+
     friend bool operator==(const ResearchArtifactEnvelope&,
                            const ResearchArtifactEnvelope&) = default;
 

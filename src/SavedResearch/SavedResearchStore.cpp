@@ -5,6 +5,7 @@
 #include "Platform/ExportFileName.h"
 #include "Platform/FileExport.h"
 #include "Platform/FileImport.h"
+#include "Platform/OffThread.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -84,7 +85,8 @@ SavedResearchStore::Library SavedResearchStore::readLibrary(const QString& path)
     try {
         if (!file.open(QIODevice::ReadOnly))
             throw Json::DecodeError(file.errorString());
-        library.artifacts = Json::decode<QList<ResearchArtifactEnvelope>>(file.readAll());
+        library.artifacts = Json::decode<QList<ResearchArtifactEnvelope>>(
+            Json::Reader::parse(file.readAll(), Json::Reader::Source::ownFile));
     } catch (const ConsoleError&) {
         library.artifacts.clear();
         library.unreadableFileOnDisk = true;
@@ -161,6 +163,44 @@ bool SavedResearchStore::setUnreadableFileAside()
 
 bool SavedResearchStore::commit(QList<ResearchArtifactEnvelope> next)
 {
+    QByteArray bytes;
+    try {
+        bytes = Json::encodePretty(next);
+    } catch (const ConsoleError& error) {
+        setLastError(QStringLiteral("Could not save research library: ") + error.description());
+        return false;
+    }
+    return writeAndShow(std::move(next), bytes);
+}
+
+QCoro::Task<bool> SavedResearchStore::commitEncodingOffThread(ResearchArtifactEnvelope envelope)
+{
+    const QPointer<SavedResearchStore> self(this);
+    for (;;) {
+        // A save may change the list while the library is encoded: then it is encoded again.
+        const quint64 generation = m_generation;
+        QList<ResearchArtifactEnvelope> next = withoutId(m_library->artifacts, envelope.id);
+        next.prepend(envelope);
+        QByteArray bytes;
+        try {
+            const QFuture<QByteArray> encoding =
+                OffThread::run([next] { return Json::encodePretty(next); });
+            bytes = co_await encoding;
+        } catch (const ConsoleError& error) {
+            if (self)
+                setLastError(QStringLiteral("Could not save research library: ") +
+                             error.description());
+            co_return false;
+        }
+        if (!self)
+            co_return false;
+        if (generation == m_generation)
+            co_return writeAndShow(std::move(next), bytes);
+    }
+}
+
+bool SavedResearchStore::writeAndShow(QList<ResearchArtifactEnvelope> next, const QByteArray& bytes)
+{
     const QFileInfo target(m_storagePath);
     if (!makePrivateFolder(target.absolutePath())) {
         setLastError(QStringLiteral(
@@ -171,13 +211,6 @@ bool SavedResearchStore::commit(QList<ResearchArtifactEnvelope> next)
     narrowLibraryFolders();
     if (!setUnreadableFileAside())
         return false;
-    QByteArray bytes;
-    try {
-        bytes = Json::encodePretty(next);
-    } catch (const ConsoleError& error) {
-        setLastError(QStringLiteral("Could not save research library: ") + error.description());
-        return false;
-    }
     if (const auto failure =
             AtomicFileWrite::write(m_storagePath, bytes, AtomicFileWrite::Privacy::OwnerOnly)) {
         setLastError(QStringLiteral("Could not save research library: ") + *failure);
@@ -185,6 +218,7 @@ bool SavedResearchStore::commit(QList<ResearchArtifactEnvelope> next)
     }
     const bool changed = next != m_library->artifacts;
     m_library->artifacts = std::move(next);
+    ++m_generation;
     if (changed)
         emit artifactsChanged();
     return true;
@@ -225,6 +259,9 @@ ResearchArtifactEnvelope SavedResearchStore::decodeVerifiedEnvelope(const QByteA
     if (!document.isObject()) // a library file, for one
         document.fail(QStringLiteral("Expected one research snapshot object"));
     ResearchArtifactEnvelope envelope = Json::decode<ResearchArtifactEnvelope>(document);
+    // Checked before the digest: a field outside it could otherwise fill the library.
+    if (const std::optional<QString> refusal = envelope.oversizedField())
+        throw ConsoleError(*refusal);
     // The digest is taken over UTF-8, where every unpaired surrogate becomes the same
     // replacement character: texts that differ only there would share a digest.
     for (const QString* text :
@@ -292,33 +329,45 @@ QCoro::Task<std::optional<ResearchArtifactEnvelope>> SavedResearchStore::importW
         co_await FileImport::readWithOpenPanel(m_filePanels, jsonFilter);
     if (!self || !file)
         co_return std::nullopt;
-    co_return storeImportedFile(*file);
+    co_return co_await importFile(*file);
 }
 
-std::optional<ResearchArtifactEnvelope>
-SavedResearchStore::storeImportedFile(const FileImport::Result& file)
+ResearchArtifactEnvelope SavedResearchStore::decodeImportedFile(const FileImport::Result& file)
 {
+    if (file.failure)
+        throw ConsoleError(*file.failure);
     try {
-        if (file.failure)
-            throw ConsoleError(*file.failure);
-        ResearchArtifactEnvelope envelope;
-        try {
-            envelope = decodeVerifiedEnvelope(file.bytes);
-        } catch (const ConsoleQuantError& error) {
-            // The fault is in the file, not in any server's reply.
-            throw ConsoleError(QStringLiteral("\"%1\": %2").arg(file.fileName, error.message()));
-        } catch (const ConsoleError& error) {
-            throw ConsoleError(
-                QStringLiteral("\"%1\": %2").arg(file.fileName, error.description()));
-        }
-        QList<ResearchArtifactEnvelope> next = withoutId(m_library->artifacts, envelope.id);
-        next.prepend(envelope);
-        if (!commit(std::move(next)))
-            throw ConsoleError(m_library->lastError.value_or(QString()));
-        setLastError(std::nullopt);
-        return envelope;
+        return decodeVerifiedEnvelope(file.bytes);
+    } catch (const ConsoleQuantError& error) {
+        // The fault is in the file, not in any server's reply.
+        throw ConsoleError(QStringLiteral("\"%1\": %2").arg(file.fileName, error.message()));
     } catch (const ConsoleError& error) {
-        setLastError(QStringLiteral("Import failed: ") + error.description());
-        return std::nullopt;
+        throw ConsoleError(QStringLiteral("\"%1\": %2").arg(file.fileName, error.description()));
     }
+}
+
+QCoro::Task<std::optional<ResearchArtifactEnvelope>>
+SavedResearchStore::importFile(FileImport::Result file)
+{
+    const QPointer<SavedResearchStore> self(this);
+    ResearchArtifactEnvelope envelope;
+    try {
+        const QFuture<ResearchArtifactEnvelope> checking =
+            OffThread::run([file] { return decodeImportedFile(file); });
+        envelope = co_await checking;
+    } catch (const std::exception& error) {
+        if (self)
+            setLastError(QStringLiteral("Import failed: ") + ConsoleError::describe(error));
+        co_return std::nullopt;
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (!co_await commitEncodingOffThread(envelope)) {
+        if (self)
+            setLastError(QStringLiteral("Import failed: ") +
+                         m_library->lastError.value_or(QString()));
+        co_return std::nullopt;
+    }
+    setLastError(std::nullopt);
+    co_return envelope;
 }

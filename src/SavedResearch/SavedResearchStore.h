@@ -58,8 +58,11 @@ public:
 
     void exportWithSavePanel(const ResearchArtifactEnvelope& envelope);
     // The imported snapshot, or nothing when the user cancelled or the import failed (then
-    // lastError says why). The file is read off the window's thread.
+    // lastError says why, naming the file). The file is read off the window's thread.
     QCoro::Task<std::optional<ResearchArtifactEnvelope>> importWithOpenPanel();
+    // The import of a file that was read: decoded, bounded, its digest checked and the library
+    // encoded off the window's thread; nothing is written when any of it fails.
+    QCoro::Task<std::optional<ResearchArtifactEnvelope>> importFile(FileImport::Result file);
 
     // "yarvo-derivatives-modeler-3fa9c2d1.json"
     static QString suggestedExportFileName(const ResearchArtifactEnvelope& envelope);
@@ -83,10 +86,15 @@ private:
     void startReadingLibrary();
     void announceLibrary();
     static ResearchArtifactEnvelope decodeVerifiedEnvelope(const QByteArray& bytes);
-    std::optional<ResearchArtifactEnvelope> storeImportedFile(const FileImport::Result& file);
+    // The file's envelope, or a ConsoleError naming the file; touches nothing shared.
+    static ResearchArtifactEnvelope decodeImportedFile(const FileImport::Result& file);
     // Writes the library as `next` and shows it; false, with the list unchanged and the failure
     // in lastError, when the file could not be written.
     bool commit(QList<ResearchArtifactEnvelope> next);
+    // The same with the envelope at the front in place of any of its id, the library encoded
+    // off the window's thread.
+    QCoro::Task<bool> commitEncodingOffThread(ResearchArtifactEnvelope envelope);
+    bool writeAndShow(QList<ResearchArtifactEnvelope> next, const QByteArray& bytes);
     static QList<ResearchArtifactEnvelope> withoutId(QList<ResearchArtifactEnvelope> artifacts,
                                                      const QUuid& id);
     void setLastError(const std::optional<QString>& error);
@@ -96,6 +104,8 @@ private:
     void narrowLibraryFolders() const;
 
     DeferredValue<Library> m_library;
+    // Counts the writes that changed the list, so work that began before one can tell.
+    quint64 m_generation = 0;
     std::shared_future<Library> m_reading;
     QString m_storagePath;
     bool m_defaultLocation = false;

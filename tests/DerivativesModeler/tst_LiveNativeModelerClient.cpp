@@ -194,19 +194,63 @@ private slots:
         QCOMPARE(body.value(QStringLiteral("unit_scale")).toString(), QStringLiteral("per_share"));
     }
 
-    void compareReplyThatIsNoObjectFallsBackToLocalValues()
+    // A successful status with a body that is no readable object is no answer of the service:
+    // every endpoint fails and says what was wrong, so no local stand-in passes for a result the
+    // service verified.
+    void unreadableRepliesFailOnEveryEndpoint_data()
     {
-        m_service.route("POST", QStringLiteral("/api/modeler/compare"),
-                        Reply::text(200, "[1, 2, 3]", "application/json"));
-        ModelerInputs b = bullCallSpread;
-        b.underlying = 146;
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("description");
+
+        // Exactly the 100 bytes the reply announces, cut inside a list.
+        const QByteArray cutShort =
+            QByteArray(
+                "{\"didactic\": {\"strategy_title\": \"Iron Condor\"}, \"interactive_plot\": "
+                "{\"data\": [{\"type\": \"surface\", \"x\": [1, 2, 3, 4, 5, 6, 7, 8")
+                .left(100);
+        QByteArray tooManyRows =
+            "{\"interactive_plot\": {\"data\": [{\"type\": \"surface\", \"z\": [[1]";
+        for (int row = 0; row < 1'000'000; ++row)
+            tooManyRows += ",[1]";
+        tooManyRows += "]}]}}";
+        const QString unreadable =
+            QStringLiteral("The modeler service's reply could not be read: ");
+        for (const char* path :
+             {"/api/modeler/generate", "/api/modeler/compare", "/api/modeler/scenario"}) {
+            const QString endpoint = QString::fromLatin1(path);
+            QTest::addRow("%s, cut short", path)
+                << endpoint << cutShort
+                << unreadable + QStringLiteral("The data is not valid JSON (unterminated string "
+                                               "at offset 100).");
+            QTest::addRow("%s, a list", path)
+                << endpoint << QByteArray("[1, 2, 3]")
+                << unreadable +
+                       QStringLiteral("Expected an object but found an array (at the top level).");
+            QTest::addRow("%s, a million surface rows", path)
+                << endpoint << tooManyRows
+                << unreadable + QStringLiteral("More than 200 surface points, the most the console "
+                                               "reads (at interactive_plot.data[0].z).");
+        }
+    }
+
+    void unreadableRepliesFailOnEveryEndpoint()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, description);
+        m_service.route("POST", path, Reply::text(200, body, "application/json"));
         LiveNativeModelerClient modeler = client();
-        const ModelerComparisonReport report =
-            await(modeler.compareScenarios(bullCallSpread, b, {}));
-        const double a = NativeModelerMath::entryCostPerShare(bullCallSpread);
-        QCOMPARE(report.scenarioAValue, a);
-        QCOMPARE(report.totalChange, NativeModelerMath::entryCostPerShare(b) - a);
-        QCOMPARE(report.higherOrderResidual, report.totalChange);
+        QString failure;
+        if (path.endsWith(u"generate"))
+            failure = failureOf(modeler.generateSurface(
+                QStringLiteral("x"), ModelerPerspective::time, longStraddle, {}));
+        else if (path.endsWith(u"compare"))
+            failure = failureOf(modeler.compareScenarios(bullCallSpread, bullCallSpread, {}));
+        else
+            failure = failureOf(modeler.interpretScenario(
+                QStringLiteral("x"), ModelerPerspective::time, std::nullopt, {}));
+        QCOMPARE(failure, description);
     }
 
     void failures_data()
@@ -223,9 +267,6 @@ private slots:
         QTest::newRow("error that is not text")
             << Reply::json(422, QJsonObject{{QStringLiteral("error"), 42}})
             << "Modeler request failed (HTTP 422).";
-        QTest::newRow("success that is no JSON object")
-            << Reply::text(200, "[]", "application/json")
-            << "Could not parse scenario parameters from response.";
         QTest::newRow("success without a strategy")
             << Reply::json(QJsonObject{
                    {QStringLiteral("scenario"),

@@ -467,6 +467,39 @@ private slots:
         QCOMPARE(log.changed(), QStringLiteral("isLoading x2, errorBanner"));
     }
 
+    // An unreadable success (the announced 100 bytes, no JSON in them) is a failure that says
+    // what failed: never "Server-Verified", never an authoritative surface.
+    void unreadableRepliesAreNeverShownAsVerified()
+    {
+        const QByteArray cutShort =
+            QByteArray("{\"didactic\": {\"strategy_title\": \"Server call\"}, \"scenario\": "
+                       "{\"parameters\": {\"strategy\": \"long_call\", \"underlying_price\": 250, "
+                       "\"dte_days\"")
+                .left(100);
+        QCOMPARE(cutShort.size(), 100);
+        m_service.route("POST", QStringLiteral("/api/modeler/generate"),
+                        Reply::text(200, cutShort, "application/json"));
+        m_service.route("POST", QStringLiteral("/api/modeler/compare"),
+                        Reply::text(200, cutShort, "application/json"));
+        const auto viewModel = makeViewModel();
+        viewModel->setStatusBanner(QStringLiteral("earlier status"));
+
+        await(viewModel->renderAuthoritativeSurface());
+        QVERIFY(!viewModel->authoritativeOutput());
+        QCOMPARE(viewModel->statusBanner(), QStringLiteral("earlier status"));
+        QVERIFY2(viewModel->errorBanner()->startsWith(
+                     QStringLiteral("The modeler service's reply could not be read: The data is "
+                                    "not valid JSON (")),
+                 qPrintable(viewModel->errorBanner().value_or(QString())));
+
+        await(viewModel->compareWithServer());
+        QVERIFY(!viewModel->comparisonReport()->isServerVerified);
+        QVERIFY2(viewModel->errorBanner()->endsWith(QStringLiteral(" Showing local BSM "
+                                                                   "attribution.")),
+                 qPrintable(viewModel->errorBanner().value_or(QString())));
+        QCOMPARE(viewModel->statusBanner(), QStringLiteral("earlier status"));
+    }
+
     void interpretPrompt()
     {
         m_service.route(

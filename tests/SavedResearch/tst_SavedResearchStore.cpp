@@ -2,6 +2,7 @@
 #include "Platform/FilePanelStartFolder.h"
 #include "Platform/JsonRecord.h"
 #include "SavedResearch/SavedResearchStore.h"
+#include "support/EventLoopTurns.h"
 #include "support/HostileFiles.h"
 #include "support/ScriptedFilePanelPresenter.h"
 #include "support/TestCoroutines.h"
@@ -16,6 +17,8 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -66,6 +69,8 @@ QStringList filesIn(const QString& folder)
 
 } // namespace
 
+Q_DECLARE_METATYPE(ResearchArtifactEnvelope)
+
 class tst_SavedResearchStore : public QObject
 {
     Q_OBJECT
@@ -92,6 +97,9 @@ private slots:
     void importRefusesWhatIsNotOneEnvelope();
     void importReplacesTheSameIdAndMovesItToTheFront();
     void importThatCannotBeSavedSaysSo();
+    void importRefusesAnOversizedField_data();
+    void importRefusesAnOversizedField();
+    void largeImportLeavesTheWindowsLoopTurning();
     void cancelledPanelsChangeNothing();
 
     void exportWritesIndentedSortedJson();
@@ -453,6 +461,105 @@ void tst_SavedResearchStore::importThatCannotBeSavedSaysSo()
     QVERIFY2(store.lastError() && store.lastError()->startsWith(QStringLiteral(
                                       "Import failed: Could not save research library: ")),
              "an import that was not written to the library file must not look saved");
+}
+
+void tst_SavedResearchStore::importRefusesAnOversizedField_data()
+{
+    QTest::addColumn<ResearchArtifactEnvelope>("envelope");
+    QTest::addColumn<QString>("refusal");
+
+    const auto with = [](auto change) {
+        ResearchArtifactEnvelope envelope = snapshot(QStringLiteral("imported"));
+        change(envelope);
+        return envelope;
+    };
+    // Notes lie outside the digest: without a bound a file could fill the library with them.
+    QTest::newRow("notes of 20 million characters")
+        << with([](auto& e) { e.notes = QString(20'000'000, u'n'); })
+        << u"\"notes\" holds 20000000 characters, more than the 100000 a snapshot may hold."_s;
+    QTest::newRow("notes one character over")
+        << with([](auto& e) { e.notes = QString(100'001, u'n'); })
+        << u"\"notes\" holds 100001 characters, more than the 100000 a snapshot may hold."_s;
+    QTest::newRow("title") << with([](auto& e) {
+        e.title = QString(2'001, u't');
+    }) << u"\"title\" holds 2001 characters, more than the 2000 a snapshot may hold."_s;
+    QTest::newRow("subtitle") << with([](auto& e) {
+        e.subtitle = QString(50'000, u's');
+    }) << u"\"subtitle\" holds 50000 characters, more than the 2000 a snapshot may hold."_s;
+    QTest::newRow("laboratory id, inside the digest") << with([](auto& e) {
+        e.laboratoryId = QString(300, u'l');
+        e.contentSHA256 = ResearchArtifactEnvelope::computeDigest(e.laboratoryId, e.parametersJSON,
+                                                                  e.responseJSON);
+    }) << u"\"laboratory_id\" holds 300 characters, more than the 256 a snapshot may hold."_s;
+    QTest::newRow("summary metrics") << with([](auto& e) {
+        for (int i = 0; e.summaryMetrics.size() < 65; ++i)
+            e.summaryMetrics.insert(QString::number(i), QStringLiteral("1"));
+    }) << u"\"summary_metrics\" holds 65 metrics, more than the 64 a snapshot may hold."_s;
+    QTest::newRow("a summary metric's text")
+        << with([](auto& e) { e.summaryMetrics.insert(u"Delta"_s, QString(2'001, u'9')); })
+        << u"A summary metric holds 2001 characters, more than the 2000 a snapshot may hold."_s;
+}
+
+// Every field is bounded before anything is written, the refusal names the file and the field,
+// and the library and its file stay as they were.
+void tst_SavedResearchStore::importRefusesAnOversizedField()
+{
+    QFETCH(ResearchArtifactEnvelope, envelope);
+    QFETCH(QString, refusal);
+    SavedResearchStore store(folder());
+    QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("kept"))));
+    const QByteArray libraryBefore = readAll(libraryPath());
+    const QString file = m_dir->filePath(QStringLiteral("oversized.json"));
+    QVERIFY(writeFile(file, SavedResearchStore::encodeEnvelope(envelope)));
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+    panels->openAnswer = file;
+    store.setFilePanelPresenter(panels);
+
+    QCOMPARE(await(store.importWithOpenPanel()), std::optional<ResearchArtifactEnvelope>());
+    QCOMPARE(store.lastError().value_or(QString()),
+             u"Import failed: \"oversized.json\": "_s + refusal);
+    QCOMPARE(titles(store), QStringList{QStringLiteral("kept")});
+    QCOMPARE(readAll(libraryPath()), libraryBefore);
+}
+
+// A large snapshot is decoded, checked, digested and the library encoded while the window's
+// loop runs on: the import hands the thread back at once, and the loop turns until it is done.
+void tst_SavedResearchStore::largeImportLeavesTheWindowsLoopTurning()
+{
+    SavedResearchStore store(folder());
+    QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("kept"))));
+    const QString padding = QString(40'000'000, u'7');
+    const ResearchArtifactEnvelope large = ResearchArtifactEnvelope::make(
+        QStringLiteral("nimbo_forecast"), ConsoleDestination::nimboForecast, u"large"_s,
+        u"subtitle"_s, u"{}"_s, u"{\"padding\": \""_s + padding + u"\"}"_s, {});
+    const FileImport::Result file{u"large.json"_s, SavedResearchStore::encodeEnvelope(large), {}};
+
+    std::optional<ResearchArtifactEnvelope> imported;
+    {
+        const EventLoopTurns loop;
+        QCoro::Task<std::optional<ResearchArtifactEnvelope>> import = store.importFile(file);
+        QVERIFY2(!import.isReady(), "the import must not hold the window's thread while it reads");
+        imported = await(std::move(import));
+        QVERIFY2(loop.turns() > 1, qPrintable(u"the loop turned %1 times"_s.arg(loop.turns())));
+    }
+    QCOMPARE(imported, std::optional<ResearchArtifactEnvelope>(large));
+    QCOMPARE(store.lastError(), std::optional<QString>());
+    QCOMPARE(titles(store), (QStringList{u"large"_s, u"kept"_s}));
+    QCOMPARE(readAll(libraryPath()), libraryText(store.artifacts()));
+
+    // The same file altered: refused off the window's thread as well, and nothing is written.
+    ResearchArtifactEnvelope altered = large;
+    altered.id = QUuid::createUuid();
+    altered.responseJSON.replace(u'7', u'8');
+    const QByteArray libraryBefore = readAll(libraryPath());
+    QCoro::Task<std::optional<ResearchArtifactEnvelope>> refused =
+        store.importFile({u"altered.json"_s, SavedResearchStore::encodeEnvelope(altered), {}});
+    QVERIFY(!refused.isReady());
+    QCOMPARE(await(std::move(refused)), std::optional<ResearchArtifactEnvelope>());
+    QCOMPARE(store.lastError(),
+             std::optional<QString>(u"Import failed: \"altered.json\": Artifact SHA-256 digest "
+                                    "mismatch; file may have been altered."_s));
+    QCOMPARE(readAll(libraryPath()), libraryBefore);
 }
 
 void tst_SavedResearchStore::cancelledPanelsChangeNothing()

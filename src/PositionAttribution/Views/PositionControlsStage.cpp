@@ -63,7 +63,7 @@ QCoro::Task<> importChosenFile(QPointer<PositionWorkspaceViewModel> viewModel,
                                    *file->failure);
         co_return;
     }
-    co_await viewModel->importJSONData(file->bytes);
+    co_await viewModel->importJSONData(file->bytes, file->fileName);
 }
 
 } // namespace

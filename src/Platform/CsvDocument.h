@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// A CSV file that someone else wrote (a service's export), read as RFC 4180 and written again
+// field by field through CsvField, so none of its cells runs as a formula in a spreadsheet,
+// whoever wrote them.
+namespace CsvDocument {
+
+// The records of the text. A quoted field may hold commas, line breaks and doubled quotes.
+// Read as spreadsheets read it: a quote inside an unquoted field is text, and so is text after
+// a closing quote. A final line break ends the last record; it does not start another.
+QList<QStringList> records(QStringView text);
+
+// The text written again through CsvField, its lines ended as the text ended them ("\r\n" or
+// "\n"), with a final line break when the text had one. Which columns hold numbers is not
+// known here, so a cell that is a plain number ("-12.5", "+1.5e-3") stays the number it is.
+QString guarded(QStringView text);
+
+} // namespace CsvDocument
