@@ -458,6 +458,7 @@ void tst_SavedResearchDrawerView::restoreAndExport()
     click(cards().first(), QStringLiteral("exportArtifactButton"));
     QCOMPARE(m_panels->suggestedNames, QStringList{QStringLiteral("yarvo-derivatives-modeler-") +
                                                    envelope.contentSHA256.left(8) + ".json"});
+    QTRY_VERIFY(QFile::exists(exportPath)); // written off the window's thread
     QFile exported(exportPath);
     QVERIFY(exported.open(QIODevice::ReadOnly));
     QCOMPARE(exported.readAll(), SavedResearchStore::encodeEnvelope(envelope));
@@ -472,14 +473,14 @@ void tst_SavedResearchDrawerView::exportFailureShowsUntilASuccess()
     makeView();
 
     click(cards().first(), QStringLiteral("exportArtifactButton"));
-    QVERIFY(errorBannerShown());
+    QTRY_VERIFY(errorBannerShown());
     const QString shownError =
         m_view->findChild<ConsoleBannerBar*>(QStringLiteral("savedResearchErrorBanner"))->text();
     QVERIFY2(shownError.startsWith(QStringLiteral("Export failed: ")), qPrintable(shownError));
 
     m_panels->saveAnswer = QDir(m_folder.path()).filePath(QStringLiteral("exported.json"));
     click(cards().first(), QStringLiteral("exportArtifactButton"));
-    QVERIFY(!errorBannerShown());
+    QTRY_VERIFY(!errorBannerShown());
 }
 
 QTEST_MAIN(tst_SavedResearchDrawerView)
