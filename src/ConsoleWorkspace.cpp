@@ -27,7 +27,7 @@ ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
     Q_ASSERT(m_transport);
     if (!m_identityStore)
         m_identityStore = std::make_unique<ConsoleIdentityStore>(
-            ServiceEndpoints::resolve(ConsoleDestination::account).toString(),
+            ServiceEndpoints::resolve(ServiceEndpoints::accountRule).toString(),
             std::make_shared<KeychainConsoleSecretStorage>(QStringLiteral(YARVO_KEYCHAIN_SERVICE)),
             *m_transport);
     if (m_browser)
@@ -75,12 +75,12 @@ void ConsoleWorkspace::registerLaboratories(const QList<LaboratoryRegistration>&
     for (const LaboratoryRegistration& registration : registrations) {
         // One laboratory per laboratory destination; any other registration would never be
         // reached, so it is not built.
-        const bool reachable = ConsoleDestinations::isLaboratory(registration.destination) &&
-                               !registered(registration.destination);
+        const bool reachable = ConsoleDestinations::isLaboratory(registration.destination()) &&
+                               !registered(registration.destination());
         Q_ASSERT_X(reachable, "ConsoleWorkspace", "a laboratory registered twice or elsewhere");
         if (!reachable)
             continue;
-        m_laboratories.push_back({registration.destination, registration.makeLaboratory(context),
+        m_laboratories.push_back({registration.presentation, registration.makeLaboratory(context),
                                   registration.makeScreen});
     }
 }
@@ -89,18 +89,33 @@ const ConsoleWorkspace::RegisteredLaboratory*
 ConsoleWorkspace::registered(ConsoleDestination destination) const
 {
     for (const RegisteredLaboratory& entry : m_laboratories)
-        if (entry.destination == destination)
+        if (entry.presentation.destination == destination)
             return &entry;
     return nullptr;
+}
+
+QList<DestinationPresentation> ConsoleWorkspace::places() const
+{
+    QList<DestinationPresentation> shown;
+    for (const RegisteredLaboratory& entry : m_laboratories)
+        shown.append(entry.presentation);
+    shown.append(ConsolePlaces::savedResearch);
+    shown.append(ConsolePlaces::account);
+    return shown;
 }
 
 QList<ConsoleDestination> ConsoleWorkspace::destinations() const
 {
     QList<ConsoleDestination> shown;
-    for (ConsoleDestination destination : ConsoleDestinations::allCases)
-        if (!ConsoleDestinations::isLaboratory(destination) || registered(destination))
-            shown.append(destination);
+    for (const DestinationPresentation& place : places())
+        shown.append(place.destination);
     return shown;
+}
+
+std::optional<DestinationPresentation>
+ConsoleWorkspace::presentation(ConsoleDestination destination) const
+{
+    return ConsolePlaces::find(places(), destination);
 }
 
 Laboratory* ConsoleWorkspace::laboratory(ConsoleDestination destination) const

@@ -64,9 +64,12 @@ public:
     SavedResearchStore& savedResearchStore() const { return *m_savedResearchStore; }
     const std::shared_ptr<BrowserLauncher>& browserLauncher() const { return m_browser; }
 
-    // What the rail and the Modules menu offer, in catalogue order: every registered
-    // laboratory's destination, the vault and the account.
+    // What the rail, the Modules menu and the drawer's module filter offer, in this order: every
+    // registered laboratory in the order it was registered, then the vault and the account.
+    QList<DestinationPresentation> places() const;
     QList<ConsoleDestination> destinations() const;
+    // How `destination` is shown; absent for a laboratory this console does not have.
+    std::optional<DestinationPresentation> presentation(ConsoleDestination destination) const;
     // The laboratory registered at `destination`; null for the vault, the account and a
     // destination no laboratory was registered at.
     Laboratory* laboratory(ConsoleDestination destination) const;
@@ -106,7 +109,7 @@ signals:
 private:
     struct RegisteredLaboratory
     {
-        ConsoleDestination destination;
+        DestinationPresentation presentation;
         std::unique_ptr<Laboratory> laboratory;
         LaboratoryScreenFactory makeScreen;
     };

@@ -80,7 +80,7 @@ QWidget* WorkspaceView::createScreen(ConsoleDestination destination)
     switch (destination) {
     case ConsoleDestination::savedResearch:
         return new SavedResearchDrawerView(
-            m_workspace.savedResearchStore(),
+            m_workspace.savedResearchStore(), m_workspace.places(),
             [this](const ResearchArtifactEnvelope& envelope) {
                 m_workspace.restoreArtifact(envelope);
             },
@@ -103,7 +103,11 @@ QWidget* WorkspaceView::createScreen(ConsoleDestination destination)
 void WorkspaceView::showActiveDestination()
 {
     const ConsoleDestination destination = m_workspace.activeDestination();
-    m_header->showDestination(destination, m_workspace.laboratory(destination) != nullptr);
+    const QList<DestinationPresentation> places = m_workspace.places();
+    const std::optional<DestinationPresentation> shown = ConsolePlaces::find(places, destination);
+    m_header->showDestination(ConsolePlaces::title(places, destination),
+                              shown ? shown->subtitle.toString() : QString(),
+                              m_workspace.laboratory(destination) != nullptr);
     if (m_screen) {
         m_stageLayout->removeWidget(m_screen);
         delete m_screen;

@@ -3,6 +3,7 @@
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "Architecture/ServiceEndpoints.h"
 #include "PositionAttribution/PositionAttributionClientError.h"
+#include "PositionAttribution/PositionAttributionLaboratory.h"
 
 namespace {
 
@@ -118,7 +119,8 @@ QString HTTPPositionAttributionClient::policyRefusalMessage()
 
 QUrl HTTPPositionAttributionClient::resolveBaseURL(const std::optional<QUrl>& baseURL)
 {
-    return baseURL ? *baseURL : ServiceEndpoints::resolve(ConsoleDestination::positionAttribution);
+    return baseURL ? *baseURL
+                   : ServiceEndpoints::resolve(PositionAttributionLaboratory::endpointRule);
 }
 
 QUrl HTTPPositionAttributionClient::validateEndpoint(const QUrl& url)
