@@ -21,6 +21,7 @@ const QString switchToLaboratoryNotice = QStringLiteral(
 
 ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
     : QObject(parent), m_transport(services.transport), m_browser(std::move(services.browser)),
+      m_clipboard(std::move(services.clipboard)),
       m_identityStore(std::move(services.identityStore)),
       m_savedResearchStore(std::move(services.savedResearchStore))
 {
@@ -52,7 +53,7 @@ ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
             },
         .notice = noticeCallback(),
         .filePanels = std::move(services.filePanels),
-        .clipboard = std::move(services.clipboard),
+        .clipboard = m_clipboard,
         .userDefaults = std::move(defaults),
     };
     registerLaboratories(services.laboratories.value_or(ConsoleLaboratories::registrations()),

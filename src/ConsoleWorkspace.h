@@ -12,6 +12,7 @@
 #include <vector>
 
 class BrowserLauncher;
+class Clipboard;
 class ConsoleIdentityStore;
 class FilePanelPresenter;
 class HttpTransport;
@@ -46,7 +47,7 @@ public:
         // The save and open panels of the vault's and the laboratories' imports and exports, and
         // the clipboard.
         std::shared_ptr<FilePanelPresenter> filePanels;
-        std::function<void(const QString&)> clipboard;
+        std::shared_ptr<Clipboard> clipboard;
         // The laboratories, in rail order; the console's own (without screens) when absent.
         std::optional<QList<LaboratoryRegistration>> laboratories;
     };
@@ -63,6 +64,9 @@ public:
     ConsoleIdentityStore& identityStore() const { return *m_identityStore; }
     SavedResearchStore& savedResearchStore() const { return *m_savedResearchStore; }
     const std::shared_ptr<BrowserLauncher>& browserLauncher() const { return m_browser; }
+    // Where the screens' copy commands put text, as the laboratories do; null: copying does
+    // nothing.
+    const std::shared_ptr<Clipboard>& clipboard() const { return m_clipboard; }
 
     // What the rail, the Modules menu and the drawer's module filter offer, in this order: every
     // registered laboratory in the order it was registered, then the vault and the account.
@@ -122,6 +126,7 @@ private:
     std::optional<QString> m_notice;
     HttpTransport* m_transport;
     std::shared_ptr<BrowserLauncher> m_browser;
+    std::shared_ptr<Clipboard> m_clipboard;
     std::unique_ptr<ConsoleIdentityStore> m_identityStore;
     std::unique_ptr<SavedResearchStore> m_savedResearchStore;
     std::vector<RegisteredLaboratory> m_laboratories;

@@ -3,6 +3,7 @@
 #include "ConsoleWorkspace.h"
 #include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleClipboard.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
@@ -27,6 +28,8 @@ WorkspaceView::WorkspaceView(ConsoleWorkspace& workspace, QWidget* parent)
       m_actions(new ConsoleActions(workspace, this))
 {
     setObjectName(QStringLiteral("workspaceView"));
+    // Every screen's copy commands go to the console's clipboard.
+    ConsoleClipboard::install(*this, m_workspace.clipboard());
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class Clipboard;
 class FilePanelPresenter;
 class HttpTransport;
 class QSettings;
@@ -31,7 +32,7 @@ struct LaboratoryContext
     // The save and open panels of imports and exports (none: a screen uses the desktop's
     // dialogs), and the clipboard (none: copying does nothing).
     std::shared_ptr<FilePanelPresenter> filePanels;
-    std::function<void(const QString&)> clipboard;
+    std::shared_ptr<Clipboard> clipboard;
     // The user settings (the comparative laboratory's saved artifacts).
     std::shared_ptr<QSettings> userDefaults;
 };

@@ -1,11 +1,10 @@
 #include "Intelligence/Views/IntelligenceMarkdownTable.h"
 
+#include "Design/ConsoleClipboard.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleTheme.h"
 
-#include <QClipboard>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -302,7 +301,7 @@ void IntelligenceMarkdownTable::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->matches(QKeySequence::Copy) && !selectedText().isEmpty()) {
-        QGuiApplication::clipboard()->setText(selectedText());
+        ConsoleClipboard::copy(this, selectedText());
         return;
     }
     QWidget::keyPressEvent(event);

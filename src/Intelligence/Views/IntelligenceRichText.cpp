@@ -1,12 +1,11 @@
 #include "Intelligence/Views/IntelligenceRichText.h"
 
+#include "Design/ConsoleClipboard.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleTheme.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QClipboard>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTextBlock>
@@ -340,8 +339,7 @@ void IntelligenceRichText::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy) && !selectedText().isEmpty()) {
         // QTextCursor marks paragraph ends with U+2029; the clipboard wants line feeds.
-        QGuiApplication::clipboard()->setText(
-            selectedText().replace(QChar::ParagraphSeparator, u'\n'));
+        ConsoleClipboard::copy(this, selectedText().replace(QChar::ParagraphSeparator, u'\n'));
         return;
     }
     if (event->matches(QKeySequence::SelectAll)) {
