@@ -19,6 +19,9 @@ endif()
 add_executable(yarvo-check-includes ${PROJECT_SOURCE_DIR}/tools/boundaries/CheckIncludes.cpp)
 set_target_properties(yarvo-check-includes PROPERTIES
     AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${YARVO_BOUNDARY_DIR})
+# A tool the build runs: never instrumented, whatever sanitizers the build's own code carries.
+target_compile_options(yarvo-check-includes PRIVATE -fno-sanitize=all)
+target_link_options(yarvo-check-includes PRIVATE -fno-sanitize=all)
 
 function(yarvo_check_includes library)
     set_property(GLOBAL APPEND PROPERTY YARVO_CHECKED_LIBRARIES ${library})
