@@ -22,13 +22,14 @@ const QString switchToLaboratoryNotice = QStringLiteral(
 
 ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
     : QObject(parent), m_transport(services.transport), m_browser(std::move(services.browser)),
+      m_clipboard(std::move(services.clipboard)),
       m_identityStore(std::move(services.identityStore)),
       m_savedResearchStore(std::move(services.savedResearchStore))
 {
     Q_ASSERT(m_transport);
     if (!m_identityStore)
         m_identityStore = std::make_unique<ConsoleIdentityStore>(
-            ServiceEndpoints::resolve(ConsoleDestination::account).toString(),
+            ServiceEndpoints::resolve(ServiceEndpoints::accountRule).toString(),
             std::make_shared<KeychainConsoleSecretStorage>(QStringLiteral(YARVO_KEYCHAIN_SERVICE)),
             *m_transport);
     if (m_browser)
@@ -53,7 +54,7 @@ ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
             },
         .notice = noticeCallback(),
         .filePanels = std::move(services.filePanels),
-        .clipboard = std::move(services.clipboard),
+        .clipboard = m_clipboard,
         .userDefaults = std::move(defaults),
     };
     registerLaboratories(services.laboratories.value_or(ConsoleLaboratories::registrations()),
@@ -81,14 +82,14 @@ void ConsoleWorkspace::registerLaboratories(const QList<LaboratoryRegistration>&
     for (const LaboratoryRegistration& registration : registrations) {
         // One laboratory per laboratory destination; any other registration would never be
         // reached, so it is not built.
-        const bool reachable = ConsoleDestinations::isLaboratory(registration.destination) &&
-                               !registered(registration.destination);
+        const bool reachable = ConsoleDestinations::isLaboratory(registration.destination()) &&
+                               !registered(registration.destination());
         Q_ASSERT_X(reachable, "ConsoleWorkspace", "a laboratory registered twice or elsewhere");
         if (!reachable)
             continue;
-        m_laboratories.push_back({registration.destination, registration.makeLaboratory(context),
+        m_laboratories.push_back({registration.presentation, registration.makeLaboratory(context),
                                   registration.makeScreen});
-        const ConsoleDestination destination = registration.destination;
+        const ConsoleDestination destination = registration.destination();
         m_laboratories.back().laboratory->setDisplayReplacedHandler(
             [this, destination] { onDisplayReplaced(destination); });
     }
@@ -98,18 +99,33 @@ const ConsoleWorkspace::RegisteredLaboratory*
 ConsoleWorkspace::registered(ConsoleDestination destination) const
 {
     for (const RegisteredLaboratory& entry : m_laboratories)
-        if (entry.destination == destination)
+        if (entry.presentation.destination == destination)
             return &entry;
     return nullptr;
+}
+
+QList<DestinationPresentation> ConsoleWorkspace::places() const
+{
+    QList<DestinationPresentation> shown;
+    for (const RegisteredLaboratory& entry : m_laboratories)
+        shown.append(entry.presentation);
+    shown.append(ConsolePlaces::savedResearch);
+    shown.append(ConsolePlaces::account);
+    return shown;
 }
 
 QList<ConsoleDestination> ConsoleWorkspace::destinations() const
 {
     QList<ConsoleDestination> shown;
-    for (ConsoleDestination destination : ConsoleDestinations::allCases)
-        if (!ConsoleDestinations::isLaboratory(destination) || registered(destination))
-            shown.append(destination);
+    for (const DestinationPresentation& place : places())
+        shown.append(place.destination);
     return shown;
+}
+
+std::optional<DestinationPresentation>
+ConsoleWorkspace::presentation(ConsoleDestination destination) const
+{
+    return ConsolePlaces::find(places(), destination);
 }
 
 Laboratory* ConsoleWorkspace::laboratory(ConsoleDestination destination) const

@@ -13,6 +13,7 @@
 #include <vector>
 
 class BrowserLauncher;
+class Clipboard;
 class ConsoleIdentityStore;
 class FilePanelPresenter;
 class HttpTransport;
@@ -47,7 +48,7 @@ public:
         // The save and open panels of the vault's and the laboratories' imports and exports, and
         // the clipboard.
         std::shared_ptr<FilePanelPresenter> filePanels;
-        std::function<void(const QString&)> clipboard;
+        std::shared_ptr<Clipboard> clipboard;
         // The laboratories, in rail order; the console's own (without screens) when absent.
         std::optional<QList<LaboratoryRegistration>> laboratories;
     };
@@ -65,10 +66,16 @@ public:
     ConsoleIdentityStore& identityStore() const { return *m_identityStore; }
     SavedResearchStore& savedResearchStore() const { return *m_savedResearchStore; }
     const std::shared_ptr<BrowserLauncher>& browserLauncher() const { return m_browser; }
+    // Where the screens' copy commands put text, as the laboratories do; null: copying does
+    // nothing.
+    const std::shared_ptr<Clipboard>& clipboard() const { return m_clipboard; }
 
-    // What the rail and the Modules menu offer, in catalogue order: every registered
-    // laboratory's destination, the vault and the account.
+    // What the rail, the Modules menu and the drawer's module filter offer, in this order: every
+    // registered laboratory in the order it was registered, then the vault and the account.
+    QList<DestinationPresentation> places() const;
     QList<ConsoleDestination> destinations() const;
+    // How `destination` is shown; absent for a laboratory this console does not have.
+    std::optional<DestinationPresentation> presentation(ConsoleDestination destination) const;
     // The laboratory registered at `destination`; null for the vault, the account and a
     // destination no laboratory was registered at.
     Laboratory* laboratory(ConsoleDestination destination) const;
@@ -115,7 +122,7 @@ signals:
 private:
     struct RegisteredLaboratory
     {
-        ConsoleDestination destination;
+        DestinationPresentation presentation;
         std::unique_ptr<Laboratory> laboratory;
         LaboratoryScreenFactory makeScreen;
     };
@@ -139,6 +146,7 @@ private:
     std::optional<QString> m_noticeOnceSpotGiven;
     HttpTransport* m_transport;
     std::shared_ptr<BrowserLauncher> m_browser;
+    std::shared_ptr<Clipboard> m_clipboard;
     std::unique_ptr<ConsoleIdentityStore> m_identityStore;
     std::unique_ptr<SavedResearchStore> m_savedResearchStore;
     std::vector<RegisteredLaboratory> m_laboratories;

@@ -3,6 +3,7 @@
 #include "ConsoleWorkspace.h"
 #include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleClipboard.h"
 #include "Design/ConsoleFocus.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleSymbol.h"
@@ -29,6 +30,8 @@ WorkspaceView::WorkspaceView(ConsoleWorkspace& workspace, QWidget* parent)
       m_actions(new ConsoleActions(workspace, this))
 {
     setObjectName(QStringLiteral("workspaceView"));
+    // Every screen's copy commands go to the console's clipboard.
+    ConsoleClipboard::install(*this, m_workspace.clipboard());
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -82,7 +85,7 @@ QWidget* WorkspaceView::createScreen(ConsoleDestination destination)
     switch (destination) {
     case ConsoleDestination::savedResearch:
         return new SavedResearchDrawerView(
-            m_workspace.savedResearchStore(),
+            m_workspace.savedResearchStore(), m_workspace.places(),
             [this](const ResearchArtifactEnvelope& envelope) {
                 m_workspace.restoreArtifact(envelope);
             },
@@ -105,7 +108,11 @@ QWidget* WorkspaceView::createScreen(ConsoleDestination destination)
 void WorkspaceView::showActiveDestination()
 {
     const ConsoleDestination destination = m_workspace.activeDestination();
-    m_header->showDestination(destination, m_workspace.laboratory(destination) != nullptr);
+    const QList<DestinationPresentation> places = m_workspace.places();
+    const std::optional<DestinationPresentation> shown = ConsolePlaces::find(places, destination);
+    m_header->showDestination(ConsolePlaces::title(places, destination),
+                              shown ? shown->subtitle.toString() : QString(),
+                              m_workspace.laboratory(destination) != nullptr);
     // The keyboard was on the screen that goes (or nowhere): it moves to the new screen, never
     // to no control at all.
     const bool keyboardOnTheScreen = keyboardIsOnTheScreen();

@@ -4,6 +4,7 @@
 #include "ConsoleWorkspace.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Platform/DesktopBrowserLauncher.h"
+#include "Platform/DesktopClipboard.h"
 #include "Platform/DialogFilePanelPresenter.h"
 #include "Platform/HttpTransport.h"
 #include "SavedResearch/SavedResearchStore.h"
@@ -11,8 +12,6 @@
 #include "WorkspaceView.h"
 
 #include <QAction>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -37,11 +36,7 @@ YarvoMacApp::YarvoMacApp(QList<LaboratoryRegistration> laboratories, QObject* pa
     services.transport = m_transport.get();
     services.browser = std::make_shared<DesktopBrowserLauncher>();
     services.filePanels = m_filePanels;
-    services.clipboard = [](const QString& text) {
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        clipboard->clear();
-        clipboard->setText(text);
-    };
+    services.clipboard = std::make_shared<DesktopClipboard>();
     services.laboratories = std::move(laboratories);
     m_workspace = std::make_unique<ConsoleWorkspace>(std::move(services));
     buildWindow();

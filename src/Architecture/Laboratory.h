@@ -2,6 +2,8 @@
 
 #include "Architecture/AuthHeaderProvider.h"
 #include "Architecture/ConsoleDestination.h"
+#include "Architecture/DestinationPresentation.h"
+#include "Architecture/ServiceEndpoints.h"
 
 #include <QList>
 #include <QObject>
@@ -9,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class Clipboard;
 class FilePanelPresenter;
 class HttpTransport;
 class QSettings;
@@ -30,7 +33,7 @@ struct LaboratoryContext
     // The save and open panels of imports and exports (none: a screen uses the desktop's
     // dialogs), and the clipboard (none: copying does nothing).
     std::shared_ptr<FilePanelPresenter> filePanels;
-    std::function<void(const QString&)> clipboard;
+    std::shared_ptr<Clipboard> clipboard;
     // The user settings (the comparative laboratory's saved artifacts).
     std::shared_ptr<QSettings> userDefaults;
 };
@@ -105,24 +108,37 @@ private:
 // Builds a laboratory's screen each time its destination is shown.
 using LaboratoryScreenFactory = std::function<QWidget*(Laboratory&)>;
 
-// One laboratory as the console registers it: where it is shown, how the root builds it, and
-// how the main window builds its screen. The screen factory is filled in by the views side; the
-// core never calls it, so the root links no widgets.
+// One laboratory as the console registers it: where it is shown and how (its destination, title,
+// symbol, subtitle and rail group), how its clients pick their base URL, how the root builds it,
+// and how the main window builds its screen. The rail, the Modules menu, the stage header and
+// the drawer's module filter show the registered laboratories in the order they were
+// registered. The screen factory is filled in by the views side; the core never calls it, so the
+// root links no widgets.
 struct LaboratoryRegistration
 {
-    ConsoleDestination destination;
+    DestinationPresentation presentation;
+    ServiceEndpointRule endpointRule;
     std::function<std::unique_ptr<Laboratory>(const LaboratoryContext&)> makeLaboratory;
     LaboratoryScreenFactory makeScreen;
+
+    ConsoleDestination destination() const { return presentation.destination; }
 };
 
 // The registration of a laboratory type. Each one declares
-//     static constexpr ConsoleDestination destination = ...;
+//     static constexpr DestinationPresentation presentation{...};
+//     static constexpr ServiceEndpointRule endpointRule{...};
 //     explicit SomeLaboratory(const LaboratoryContext& context);
 // and `QWidget* makeLaboratoryScreen(SomeLaboratory&)` beside it, which its views library
-// defines: the core declares the screen, it never calls or links it.
+// defines: the core declares the screen, it never calls or links it. A laboratory without one of
+// these, or with a text of its presentation left out, does not compile.
 template <class Lab> LaboratoryRegistration laboratoryRegistration()
 {
-    return {Lab::destination,
+    static_assert(Lab::presentation.isComplete(),
+                  "a laboratory's presentation names its title, symbol, subtitle and rail group");
+    static_assert(ConsoleDestinations::isLaboratory(Lab::presentation.destination),
+                  "the vault and the account are the console's own destinations");
+    return {Lab::presentation,
+            Lab::endpointRule,
             [](const LaboratoryContext& context) -> std::unique_ptr<Laboratory> {
                 return std::make_unique<Lab>(context);
             },

@@ -17,7 +17,9 @@ QString ComparativeArtifactExportDocument::nameFilter(ContentType contentType)
                                             : QStringLiteral("Markdown text (*.md *.txt)");
 }
 
-std::optional<QString> ComparativeArtifactExportDocument::write(const QString& path) const
+QCoro::Task<std::optional<QString>>
+ComparativeArtifactExportDocument::write(const QString& path) const
 {
+    // The export owns copies of the path and the text: the document may go before it is done.
     return FileExport::write(path, content.toUtf8());
 }

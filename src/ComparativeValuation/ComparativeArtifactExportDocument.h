@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 #include <optional>
 
@@ -24,8 +25,9 @@ struct ComparativeArtifactExportDocument
     // The save panel's filter for the type.
     static QString nameFilter(ContentType contentType);
 
-    // Writes the text to `path`; the failure in words, naming the file, or none.
-    std::optional<QString> write(const QString& path) const;
+    // Writes the text to `path` off the window's thread; the failure in words, naming the file,
+    // or none.
+    QCoro::Task<std::optional<QString>> write(const QString& path) const;
 
     friend bool operator==(const ComparativeArtifactExportDocument&,
                            const ComparativeArtifactExportDocument&) = default;

@@ -3,6 +3,7 @@
 #include "Architecture/ServiceEndpoints.h"
 #include "ComparativeValuation/ComparativeJSONCodec.h"
 #include "ComparativeValuation/ComparativeValuationAPIError.h"
+#include "ComparativeValuation/ComparativeValuationLaboratory.h"
 #include "Platform/HttpReasonPhrase.h"
 #include "Platform/OffThread.h"
 
@@ -61,7 +62,7 @@ URLSessionComparativeValuationClient::factory(HttpTransport& transport,
 
 QUrl URLSessionComparativeValuationClient::defaultBaseURL()
 {
-    return ServiceEndpoints::resolve(ConsoleDestination::comparativeValuation);
+    return ServiceEndpoints::resolve(ComparativeValuationLaboratory::endpointRule);
 }
 
 QCoro::Task<QByteArray>

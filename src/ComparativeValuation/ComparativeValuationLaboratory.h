@@ -13,7 +13,19 @@ class ComparativeValuationLaboratory final
     : public ViewModelLaboratory<ComparativeValuationViewModel>
 {
 public:
-    static constexpr ConsoleDestination destination = ConsoleDestination::comparativeValuation;
+    static constexpr DestinationPresentation presentation{
+        .destination = ConsoleDestination::comparativeValuation,
+        .title = u"Comparative Valuation",
+        .systemSymbol = u"scale.3d",
+        .subtitle = u"Multi-Engine Option Valuation",
+        .railGroup = u"Quantitative Labs",
+    };
+    // The starting target of the laboratory, trimmed; the URLs typed into it go to the client
+    // factory.
+    static constexpr ServiceEndpointRule endpointRule{
+        .variables = {ServiceEndpoints::consoleVariable},
+        .trimsValue = true,
+    };
 
     explicit ComparativeValuationLaboratory(const LaboratoryContext& context);
     ~ComparativeValuationLaboratory() override;

@@ -1,6 +1,7 @@
 #include "DerivativesModeler/LiveNativeModelerClient.h"
 
 #include "Architecture/ServiceEndpoints.h"
+#include "DerivativesModeler/ModelerLaboratory.h"
 #include "DerivativesModeler/NativeModelerClientError.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/JsonCodec.h"
@@ -12,7 +13,7 @@
 LiveNativeModelerClient::LiveNativeModelerClient(HttpTransport& transport,
                                                  const std::optional<QString>& baseUrlText,
                                                  Timeouts timeouts)
-    : m_service(transport, ServiceEndpoints::resolve(ConsoleDestination::modeler, baseUrlText)),
+    : m_service(transport, ServiceEndpoints::resolve(ModelerLaboratory::endpointRule, baseUrlText)),
       m_timeouts(timeouts)
 {
 }

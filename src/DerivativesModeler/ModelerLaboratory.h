@@ -15,7 +15,14 @@ class NativeModelerViewModel;
 class ModelerLaboratory final : public ViewModelLaboratory<NativeModelerViewModel>
 {
 public:
-    static constexpr ConsoleDestination destination = ConsoleDestination::modeler;
+    static constexpr DestinationPresentation presentation{
+        .destination = ConsoleDestination::modeler,
+        .title = u"Derivatives Modeler",
+        .systemSymbol = u"cube.transparent",
+        .subtitle = u"Standalone BSM Strategy, Surface & Greeks Workbench",
+        .railGroup = u"Workbenches",
+    };
+    static constexpr ServiceEndpointRule endpointRule = ServiceEndpoints::standardRule;
 
     explicit ModelerLaboratory(const LaboratoryContext& context);
     ~ModelerLaboratory() override;

@@ -13,7 +13,14 @@ class NativeIntelligenceViewModel;
 class IntelligenceLaboratory final : public ViewModelLaboratory<NativeIntelligenceViewModel>
 {
 public:
-    static constexpr ConsoleDestination destination = ConsoleDestination::intelligence;
+    static constexpr DestinationPresentation presentation{
+        .destination = ConsoleDestination::intelligence,
+        .title = u"Intelligence",
+        .systemSymbol = u"bubble.left.and.text.bubble.right",
+        .subtitle = u"Native Conversational Quantitative Research",
+        .railGroup = u"Workbenches",
+    };
+    static constexpr ServiceEndpointRule endpointRule = ServiceEndpoints::standardRule;
 
     // Every completed answer refreshes the account's session.
     explicit IntelligenceLaboratory(const LaboratoryContext& context);

@@ -1,6 +1,7 @@
 #include "Intelligence/LiveNativeIntelligenceClient.h"
 
 #include "Architecture/ServiceEndpoints.h"
+#include "Intelligence/IntelligenceLaboratory.h"
 #include "Intelligence/NativeIntelligenceClientError.h"
 #include "Platform/HttpReasonPhrase.h"
 #include "Platform/HttpTransport.h"
@@ -10,7 +11,8 @@
 LiveNativeIntelligenceClient::LiveNativeIntelligenceClient(
     HttpTransport& transport, const std::optional<QString>& baseUrlText,
     std::chrono::milliseconds timeout, ConsoleServiceClient::EndpointPolicy policy)
-    : m_service(transport, ServiceEndpoints::resolve(ConsoleDestination::intelligence, baseUrlText),
+    : m_service(transport,
+                ServiceEndpoints::resolve(IntelligenceLaboratory::endpointRule, baseUrlText),
                 std::move(policy)),
       m_timeout(timeout)
 {

@@ -2,6 +2,7 @@
 
 #include "NimboLaboratory/NimboLabClient.h"
 #include "NimboLaboratory/NimboLabViewModel.h"
+#include "Platform/Clipboard.h"
 
 NimboForecastLaboratory::NimboForecastLaboratory(const LaboratoryContext& context)
     : ViewModelLaboratory(std::make_unique<NimboLabViewModel>(std::make_shared<NimboLabHTTPClient>(
@@ -9,7 +10,9 @@ NimboForecastLaboratory::NimboForecastLaboratory(const LaboratoryContext& contex
           context.authHeaders)))
 {
     viewModel().setFilePanelPresenter(context.filePanels);
-    viewModel().setPasteboardWriter(context.clipboard);
+    if (context.clipboard)
+        viewModel().setPasteboardWriter(
+            [clipboard = context.clipboard](const QString& text) { clipboard->setText(text); });
 }
 
 NimboForecastLaboratory::~NimboForecastLaboratory() = default;

@@ -12,7 +12,18 @@ class NimboLabViewModel;
 class NimboForecastLaboratory final : public ViewModelLaboratory<NimboLabViewModel>
 {
 public:
-    static constexpr ConsoleDestination destination = ConsoleDestination::nimboForecast;
+    static constexpr DestinationPresentation presentation{
+        .destination = ConsoleDestination::nimboForecast,
+        .title = u"Nimbo Forecast Lab",
+        .systemSymbol = u"waveform.path.ecg.rectangle",
+        .subtitle = u"Physical Conditional Variance",
+        .railGroup = u"Quantitative Labs",
+    };
+    // A second variable for a console without the first.
+    static constexpr ServiceEndpointRule endpointRule{
+        .variables = {ServiceEndpoints::consoleVariable, "YARVO_API_BASE_URL"},
+        .trimsValue = true,
+    };
 
     explicit NimboForecastLaboratory(const LaboratoryContext& context);
     ~NimboForecastLaboratory() override;

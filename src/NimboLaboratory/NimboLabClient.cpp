@@ -2,6 +2,7 @@
 
 #include "Architecture/ServiceEndpoints.h"
 #include "NimboLaboratory/NimboExportFormatter.h"
+#include "NimboLaboratory/NimboForecastLaboratory.h"
 #include "Platform/HttpReasonPhrase.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/JsonCodec.h"
@@ -173,7 +174,8 @@ NimboLabHTTPClient::NimboLabHTTPClient(HttpTransport& transport,
                                        TokenProvider authTokenProvider,
                                        AuthHeaderProvider authHeaderProvider, Timeouts timeouts,
                                        NimboFixtureBundles fixtures)
-    : m_service(transport, ServiceEndpoints::resolve(ConsoleDestination::nimboForecast, baseURL)),
+    : m_service(transport,
+                ServiceEndpoints::resolve(NimboForecastLaboratory::endpointRule, baseURL)),
       m_allowEmbeddedFixtureFallback(allowEmbeddedFixtureFallback),
       m_authTokenProvider(std::move(authTokenProvider)),
       m_authHeaderProvider(std::move(authHeaderProvider)), m_timeouts(timeouts),

@@ -446,7 +446,7 @@ void NimboLabViewModel::setFilePanelPresenter(std::shared_ptr<FilePanelPresenter
     m_filePanels = std::move(presenter);
 }
 
-void NimboLabViewModel::presentSaveExportPanel(NimboExportFormat format)
+QCoro::Task<> NimboLabViewModel::presentSaveExportPanel(NimboExportFormat format)
 {
     QByteArray bytes;
     try {
@@ -454,15 +454,16 @@ void NimboLabViewModel::presentSaveExportPanel(NimboExportFormat format)
     } catch (const ConsoleError& error) {
         setErrorBanner(QStringLiteral("Could not export research artifact: ") +
                        error.description());
-        return;
+        co_return;
     }
-    const std::optional<FileExport::Saved> saved = FileExport::writeWithSavePanel(
-        m_filePanels.get(), exportFileName(format), nameFilter(format), bytes);
-    if (!saved)
-        return;
+    const QPointer<NimboLabViewModel> self(this);
+    const std::optional<FileExport::Saved> saved = co_await FileExport::writeWithSavePanel(
+        m_filePanels.get(), exportFileName(format), nameFilter(format), std::move(bytes));
+    if (!self || !saved)
+        co_return;
     if (saved->failure) {
         setErrorBanner(QStringLiteral("Could not export research artifact: ") + *saved->failure);
-        return;
+        co_return;
     }
     setStatusBanner(QStringLiteral("Saved reproducible ") +
                     NimboExportFormats::fileExtension(format).toUpper() +

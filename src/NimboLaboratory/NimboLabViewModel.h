@@ -114,7 +114,8 @@ public:
     // "nimbo-forecast-lab-spy-5d.md", from the analysis on display and exportHorizon().
     QString exportFileName(NimboExportFormat format) const;
     void setFilePanelPresenter(std::shared_ptr<FilePanelPresenter> presenter);
-    void presentSaveExportPanel(NimboExportFormat format);
+    // The file is written off the window's thread; the banner follows once it was written.
+    QCoro::Task<> presentSaveExportPanel(NimboExportFormat format);
     void setPasteboardWriter(PasteboardWriter writer);
     void copyDigestToPasteboard();
 

@@ -1,6 +1,7 @@
 #include "Platform/FileExport.h"
 
 #include "Platform/FilePanelPresenter.h"
+#include "Platform/OffThread.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,11 +53,8 @@ int writeDurably(int descriptor, const QByteArray& bytes)
     return ::fsync(descriptor) == 0 ? 0 : errno;
 }
 
-} // namespace
-
-namespace FileExport {
-
-std::optional<QString> write(const QString& path, const QByteArray& bytes)
+// Blocking; runs on a worker thread.
+std::optional<QString> writeNow(const QString& path, const QByteArray& bytes)
 {
     const QFileInfo chosen(path);
     const QString name = chosen.fileName();
@@ -83,16 +81,30 @@ std::optional<QString> write(const QString& path, const QByteArray& bytes)
     return std::nullopt;
 }
 
-std::optional<Saved> writeWithSavePanel(FilePanelPresenter* panels,
-                                        const QString& suggestedFileName, const QString& nameFilter,
-                                        const QByteArray& bytes)
+} // namespace
+
+namespace FileExport {
+
+QCoro::Task<std::optional<QString>> write(QString path, QByteArray bytes)
+{
+    // The work is made outside the co_await: GCC 12 destroys a lambda made inside a co_await
+    // expression twice.
+    const QFuture<std::optional<QString>> writing =
+        OffThread::run([path, bytes] { return writeNow(path, bytes); });
+    co_return co_await writing;
+}
+
+QCoro::Task<std::optional<Saved>> writeWithSavePanel(FilePanelPresenter* panels,
+                                                     QString suggestedFileName, QString nameFilter,
+                                                     QByteArray bytes)
 {
     if (panels == nullptr)
-        return std::nullopt;
+        co_return std::nullopt;
     const std::optional<QString> path = panels->chooseSaveLocation(suggestedFileName, nameFilter);
     if (!path || path->isEmpty())
-        return std::nullopt;
-    return Saved{QFileInfo(*path).fileName(), write(*path, bytes)};
+        co_return std::nullopt;
+    std::optional<QString> failure = co_await write(*path, std::move(bytes));
+    co_return Saved{QFileInfo(*path).fileName(), std::move(failure)};
 }
 
 } // namespace FileExport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 #include <optional>
 
@@ -12,11 +13,13 @@ class FilePanelPresenter;
 // chosen name is replaced itself, never written through: a symbolic link there is replaced by
 // the exported file, and the file it pointed to (perhaps in another folder) stays as it was. A
 // regular file that is replaced keeps its permissions. Suggested names take their outside text
-// through ExportFileName::safeStem; the panels remember the last folder for every laboratory.
+// through ExportFileName::safeStem; the panels remember the last folder for every laboratory. The
+// file is written and synced on a worker thread, so a slow disk or a network folder never holds
+// up the window.
 namespace FileExport {
 
 // The failure as a sentence naming the file, or nothing when the file was written.
-std::optional<QString> write(const QString& path, const QByteArray& bytes);
+QCoro::Task<std::optional<QString>> write(QString path, QByteArray bytes);
 
 struct Saved
 {
@@ -27,9 +30,9 @@ struct Saved
 };
 
 // Asks where to save with the save panel and writes the bytes there. Absent when the user
-// cancelled.
-std::optional<Saved> writeWithSavePanel(FilePanelPresenter* panels,
-                                        const QString& suggestedFileName, const QString& nameFilter,
-                                        const QByteArray& bytes);
+// cancelled. The panel is done with when this returns; only the write may still run.
+QCoro::Task<std::optional<Saved>> writeWithSavePanel(FilePanelPresenter* panels,
+                                                     QString suggestedFileName, QString nameFilter,
+                                                     QByteArray bytes);
 
 } // namespace FileExport

@@ -5,6 +5,7 @@
 #include "Platform/HttpReasonPhrase.h"
 #include "Platform/OffThread.h"
 #include "PositionAttribution/PositionAttributionClientError.h"
+#include "PositionAttribution/PositionAttributionLaboratory.h"
 
 namespace {
 
@@ -147,7 +148,8 @@ QString HTTPPositionAttributionClient::policyRefusalMessage()
 
 QUrl HTTPPositionAttributionClient::resolveBaseURL(const std::optional<QUrl>& baseURL)
 {
-    return baseURL ? *baseURL : ServiceEndpoints::resolve(ConsoleDestination::positionAttribution);
+    return baseURL ? *baseURL
+                   : ServiceEndpoints::resolve(PositionAttributionLaboratory::endpointRule);
 }
 
 QUrl HTTPPositionAttributionClient::validateEndpoint(const QUrl& url)

@@ -12,7 +12,19 @@ class PositionWorkspaceViewModel;
 class PositionAttributionLaboratory final : public ViewModelLaboratory<PositionWorkspaceViewModel>
 {
 public:
-    static constexpr ConsoleDestination destination = ConsoleDestination::positionAttribution;
+    static constexpr DestinationPresentation presentation{
+        .destination = ConsoleDestination::positionAttribution,
+        .title = u"Position Attribution",
+        .systemSymbol = u"chart.bar.doc.horizontal",
+        .subtitle = u"Greeks Decomposition & Evolution",
+        .railGroup = u"Quantitative Labs",
+    };
+    // Its own policy judges the choice: a refused endpoint leaves the laboratory offline.
+    static constexpr ServiceEndpointRule endpointRule{
+        .variables = {ServiceEndpoints::consoleVariable, "YARVO_ATTRIBUTION_API_BASE_URL"},
+        .trimsValue = true,
+        .judge = ServiceEndpointRule::Judge::laboratoryPolicy,
+    };
 
     explicit PositionAttributionLaboratory(const LaboratoryContext& context);
     ~PositionAttributionLaboratory() override;

@@ -5,6 +5,7 @@
 #include "PositionAttribution/BundledPresetAttributionClient.h"
 #include "PositionAttribution/HTTPPositionAttributionClient.h"
 #include "PositionAttribution/PositionAttributionClientError.h"
+#include "PositionAttribution/PositionAttributionLaboratory.h"
 #include "PositionAttribution/PositionReportViews.h"
 
 #include <QPointer>
@@ -56,7 +57,7 @@ PositionWorkspaceViewModel::PositionWorkspaceViewModel(
 
     // Shown exactly as found; the client trims and parses it itself.
     m_endpointURLString =
-        ServiceEndpoints::environmentValue(ConsoleDestination::positionAttribution)
+        ServiceEndpoints::environmentValue(PositionAttributionLaboratory::endpointRule)
             .value_or(LiveConsoleQuantTransport::productionOrigin().toString());
 
     if (liveClient) {

@@ -14,6 +14,15 @@ constexpr qsizetype digestExcerptLength = 20;
 
 namespace SavedResearchDrawerModel {
 
+QList<DestinationPresentation> filterEntries(const QList<DestinationPresentation>& places)
+{
+    QList<DestinationPresentation> entries;
+    for (const DestinationPresentation& place : places)
+        if (ConsoleDestinations::isLaboratory(place.destination))
+            entries.append(place);
+    return entries;
+}
+
 QList<ResearchArtifactEnvelope> filtered(const QList<ResearchArtifactEnvelope>& artifacts,
                                          std::optional<ConsoleDestination> filter)
 {

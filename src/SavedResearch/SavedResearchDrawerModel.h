@@ -1,11 +1,10 @@
 #pragma once
 
-#include "Architecture/ConsoleDestination.h"
+#include "Architecture/DestinationPresentation.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <array>
 #include <optional>
 #include <utility>
 
@@ -17,12 +16,9 @@ struct ResearchArtifactEnvelope;
 // module filter, and the drawer's texts.
 namespace SavedResearchDrawerModel {
 
-// The filter's entries after "All Modules", in destination order: the five laboratories.
-constexpr std::array<ConsoleDestination, 5> filterDestinations{
-    ConsoleDestination::intelligence,         ConsoleDestination::modeler,
-    ConsoleDestination::comparativeValuation, ConsoleDestination::nimboForecast,
-    ConsoleDestination::positionAttribution,
-};
+// The filter's entries after "All Modules": the console's laboratories among its places, in
+// their order (the order they were registered); the vault and the account are not offered.
+QList<DestinationPresentation> filterEntries(const QList<DestinationPresentation>& places);
 
 // The snapshots of one destination in the store's order; all of them when no filter is set.
 QList<ResearchArtifactEnvelope> filtered(const QList<ResearchArtifactEnvelope>& artifacts,

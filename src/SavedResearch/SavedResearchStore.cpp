@@ -301,21 +301,22 @@ QByteArray SavedResearchStore::encodeEnvelope(const ResearchArtifactEnvelope& en
     return Json::encodePretty(envelope);
 }
 
-void SavedResearchStore::exportWithSavePanel(const ResearchArtifactEnvelope& envelope)
+QCoro::Task<> SavedResearchStore::exportWithSavePanel(ResearchArtifactEnvelope envelope)
 {
     if (!m_filePanels)
-        return;
+        co_return;
     QByteArray bytes;
     try {
         bytes = encodeEnvelope(envelope);
     } catch (const ConsoleError& error) {
         setLastError(QStringLiteral("Export failed: ") + error.description());
-        return;
+        co_return;
     }
-    const std::optional<FileExport::Saved> saved = FileExport::writeWithSavePanel(
-        m_filePanels.get(), suggestedExportFileName(envelope), jsonFilter, bytes);
-    if (!saved)
-        return;
+    const QPointer<SavedResearchStore> self(this);
+    const std::optional<FileExport::Saved> saved = co_await FileExport::writeWithSavePanel(
+        m_filePanels.get(), suggestedExportFileName(envelope), jsonFilter, std::move(bytes));
+    if (!self || !saved)
+        co_return;
     if (saved->failure)
         setLastError(QStringLiteral("Export failed: ") + *saved->failure);
     else

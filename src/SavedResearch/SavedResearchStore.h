@@ -56,7 +56,9 @@ public:
     // or a library file that could not be written); changes nothing then.
     ResearchArtifactEnvelope importJSONData(const QByteArray& bytes);
 
-    void exportWithSavePanel(const ResearchArtifactEnvelope& envelope);
+    // The file is written off the window's thread; lastError follows once it was written or
+    // failed.
+    QCoro::Task<> exportWithSavePanel(ResearchArtifactEnvelope envelope);
     // The imported snapshot, or nothing when the user cancelled or the import failed (then
     // lastError says why, naming the file). The file is read off the window's thread.
     QCoro::Task<std::optional<ResearchArtifactEnvelope>> importWithOpenPanel();

@@ -63,9 +63,9 @@ ConsoleActions::ConsoleActions(ConsoleWorkspace& workspace, QObject* parent)
     m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_quit->setMenuRole(QAction::QuitRole);
 
-    for (ConsoleDestination destination : workspace.destinations()) {
-        auto* item = new QAction(
-            ConsoleActionText::literal(DestinationPresentation::title(destination)), this);
+    for (const DestinationPresentation& place : workspace.places()) {
+        const ConsoleDestination destination = place.destination;
+        auto* item = new QAction(ConsoleActionText::literal(place.title.toString()), this);
         item->setObjectName(ConsoleDestinations::rawValue(destination));
         item->setShortcut(QKeySequence(QStringLiteral("Ctrl+") +
                                        ConsoleDestinations::shortcutDigit(destination)));

@@ -1,6 +1,5 @@
 #include "Shell/InstrumentRail.h"
 
-#include "Architecture/DestinationPresentation.h"
 #include "ConsoleWorkspace.h"
 #include "Design/AramidWeaveBackdrop.h"
 #include "Design/ConsoleFocus.h"
@@ -17,6 +16,7 @@
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 InstrumentRail::InstrumentRail(ConsoleWorkspace& workspace, QWidget* parent)
     : SurfaceFill(ConsoleTheme::railBackground(), parent), m_workspace(workspace),
@@ -78,23 +78,25 @@ QWidget* InstrumentRail::buildSections()
     auto* stack = new QVBoxLayout(sections);
     stack->setContentsMargins(10, 14, 10, 14);
     stack->setSpacing(18);
-    // The destinations the console shows, grouped by their rail group in catalogue order; a
-    // group without any destination is left out.
-    QList<std::pair<QString, QList<ConsoleDestination>>> groups;
-    for (ConsoleDestination destination : m_workspace.destinations()) {
-        const QString group = DestinationPresentation::railGroup(destination);
-        if (groups.isEmpty() || groups.last().first != group)
-            groups.append({group, {}});
-        groups.last().second.append(destination);
+    // The places the console shows, in the order their laboratories were registered, gathered
+    // under their rail groups; the groups follow in the order of their first place.
+    QList<std::pair<QString, QList<DestinationPresentation>>> groups;
+    for (const DestinationPresentation& place : m_workspace.places()) {
+        const QString group = place.railGroup.toString();
+        auto found = std::find_if(groups.begin(), groups.end(),
+                                  [&group](const auto& entry) { return entry.first == group; });
+        if (found == groups.end())
+            found = groups.insert(groups.end(), {group, {}});
+        found->second.append(place);
     }
-    for (const auto& [caption, destinations] : groups)
-        stack->addWidget(buildSection(caption, destinations));
+    for (const auto& [caption, places] : groups)
+        stack->addWidget(buildSection(caption, places));
     stack->addStretch(1);
     return sections;
 }
 
 QWidget* InstrumentRail::buildSection(const QString& caption,
-                                      const QList<ConsoleDestination>& destinations)
+                                      const QList<DestinationPresentation>& places)
 {
     auto* section = new QWidget;
     auto* stack = new QVBoxLayout(section);
@@ -105,8 +107,9 @@ QWidget* InstrumentRail::buildSection(const QString& caption,
     captionRow->addWidget(new ConsoleTextLabel(caption, ConsoleFont::system(11, QFont::DemiBold),
                                                ConsoleTheme::tertiaryInk(), section));
     stack->addLayout(captionRow);
-    for (ConsoleDestination destination : destinations) {
-        auto* item = new RailItemButton(destination, section);
+    for (const DestinationPresentation& place : places) {
+        auto* item = new RailItemButton(place, section);
+        const ConsoleDestination destination = place.destination;
         connect(item, &QAbstractButton::clicked, this,
                 [this, destination] { m_workspace.setActiveDestination(destination); });
         item->installEventFilter(this);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Architecture/ConsoleDestination.h"
+#include "Architecture/DestinationPresentation.h"
 
 #include "Design/SurfaceFill.h"
 #include <QList>
@@ -35,7 +35,7 @@ protected:
 
 private:
     QWidget* buildSections();
-    QWidget* buildSection(const QString& caption, const QList<ConsoleDestination>& destinations);
+    QWidget* buildSection(const QString& caption, const QList<DestinationPresentation>& places);
     void showActiveDestination();
     void showLibraryCount();
     void showSession();

@@ -1,6 +1,5 @@
 #include "Shell/RailItemButton.h"
 
-#include "Architecture/DestinationPresentation.h"
 #include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleFont.h"
@@ -56,12 +55,13 @@ QFont fittedTitleFont(QFont font, const QString& title, qreal width)
 
 } // namespace
 
-RailItemButton::RailItemButton(ConsoleDestination destination, QWidget* parent)
-    : ConsolePlainButton(parent), m_destination(destination)
+RailItemButton::RailItemButton(const DestinationPresentation& presentation, QWidget* parent)
+    : ConsolePlainButton(parent), m_destination(presentation.destination),
+      m_title(presentation.title.toString()), m_systemSymbol(presentation.systemSymbol.toString())
 {
     ConsoleFocusRing::setControlRadius(*this, rowRadius);
-    setObjectName(DestinationPresentation::railAccessibilityIdentifier(destination));
-    setAccessibleName(DestinationPresentation::title(destination));
+    setObjectName(presentation.railAccessibilityIdentifier());
+    setAccessibleName(m_title);
     setCheckable(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
@@ -152,7 +152,7 @@ void RailItemButton::paintEvent(QPaintEvent*)
                          QRectF(symbolFrame.center().x() - symbol.width() / 2.0,
                                 symbolFrame.center().y() - symbol.height() / 2.0, symbol.width(),
                                 symbol.height()),
-                         DestinationPresentation::systemSymbol(m_destination), symbolTint);
+                         m_systemSymbol, symbolTint);
     x += symbolFrameWidth + spacing;
 
     // The trailing mark first, so the title knows how much room is left.
@@ -179,11 +179,10 @@ void RailItemButton::paintEvent(QPaintEvent*)
 
     const QRectF titleRect(x, content.top(), std::max(0.0, trailingLeft - minimumTrailingGap - x),
                            content.height());
-    const QString title = DestinationPresentation::title(m_destination);
-    const QFont font = fittedTitleFont(titleFont(m_selected), title, titleRect.width());
+    const QFont font = fittedTitleFont(titleFont(m_selected), m_title, titleRect.width());
     painter.setFont(font);
     painter.setPen(
         (m_selected ? ConsoleTheme::primaryInk() : ConsoleTheme::secondaryInk()).resolved());
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(font).elidedText(title, Qt::ElideRight, titleRect.width()));
+                     QFontMetricsF(font).elidedText(m_title, Qt::ElideRight, titleRect.width()));
 }

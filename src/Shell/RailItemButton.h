@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Architecture/ConsoleDestination.h"
+#include "Architecture/DestinationPresentation.h"
 #include "Design/ConsolePlainButton.h"
 
 // One selectable row of the instrument rail: selection bar, symbol, title and, at the trailing
@@ -11,7 +11,7 @@ class RailItemButton : public ConsolePlainButton
     Q_OBJECT
 
 public:
-    explicit RailItemButton(ConsoleDestination destination, QWidget* parent = nullptr);
+    explicit RailItemButton(const DestinationPresentation& presentation, QWidget* parent = nullptr);
 
     ConsoleDestination destination() const { return m_destination; }
 
@@ -36,6 +36,8 @@ private:
     QRectF trailingBadgeRect(const QRectF& content) const;
 
     ConsoleDestination m_destination;
+    QString m_title;
+    QString m_systemSymbol;
     bool m_selected = false;
     int m_countBadge = 0;
 };

@@ -1,6 +1,5 @@
 #include "Shell/StageHeader.h"
 
-#include "Architecture/DestinationPresentation.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
@@ -54,9 +53,10 @@ StageHeader::StageHeader(QAction& saveSnapshot, QAction& refresh, QWidget* paren
     row->addWidget(m_refreshButton);
 }
 
-void StageHeader::showDestination(ConsoleDestination destination, bool savesSnapshots)
+void StageHeader::showDestination(const QString& title, const QString& subtitle,
+                                  bool savesSnapshots)
 {
-    m_title->setText(DestinationPresentation::title(destination));
-    m_subtitle->setText(DestinationPresentation::subtitle(destination));
+    m_title->setText(title);
+    m_subtitle->setText(subtitle);
     m_saveButton->setVisible(savesSnapshots);
 }

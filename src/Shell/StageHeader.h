@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Architecture/ConsoleDestination.h"
-
 #include "Design/SurfaceFill.h"
 
 class ConsoleTextLabel;
@@ -18,7 +16,7 @@ public:
     StageHeader(QAction& saveSnapshot, QAction& refresh, QWidget* parent = nullptr);
 
     // The save button only where a laboratory takes snapshots.
-    void showDestination(ConsoleDestination destination, bool savesSnapshots);
+    void showDestination(const QString& title, const QString& subtitle, bool savesSnapshots);
 
 private:
     ConsoleTextLabel* m_title;

@@ -1,6 +1,7 @@
 #include "ComparativeValuation/ComparativeValuationClient.h"
 #include "ComparativeValuation/ComparativeValuationLaboratory.h"
 #include "ComparativeValuation/ComparativeValuationViewModel.h"
+#include "ConsoleLaboratories.h"
 #include "ConsoleWorkspace.h"
 #include "DerivativesModeler/ModelerInputs.h"
 #include "DerivativesModeler/ModelerLaboratory.h"
@@ -158,6 +159,17 @@ void tst_ConsoleWorkspace::everyLaboratoryOfTheConsoleIsRegisteredAtItsPlace()
         QVERIFY2(bool(m_workspace->laboratory(destination)) ==
                      ConsoleDestinations::isLaboratory(destination),
                  qPrintable(ConsoleDestinations::rawValue(destination)));
+    // Each registered laboratory's snapshots can be read back: its destination is in the
+    // catalogue under its raw value.
+    for (const LaboratoryRegistration& registration : ConsoleLaboratories::registrations()) {
+        const ConsoleDestination destination = registration.destination();
+        QVERIFY2(
+            std::find(ConsoleDestinations::allCases.begin(), ConsoleDestinations::allCases.end(),
+                      destination) != ConsoleDestinations::allCases.end() &&
+                ConsoleDestinations::fromRawValue(ConsoleDestinations::rawValue(destination)) ==
+                    destination,
+            qPrintable(registration.presentation.title.toString()));
+    }
     // The core registers no screens: the window adds them.
     QVERIFY(!m_workspace->screenFactory(ConsoleDestination::modeler));
 }

@@ -1,6 +1,8 @@
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "Architecture/ServiceEndpoints.h"
+#include "ConsoleLaboratories.h"
 
+#include <QSet>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ConsoleDestination)
@@ -19,6 +21,16 @@ QString production()
     return LiveConsoleQuantTransport::productionOrigin().toString();
 }
 
+// The rule a client of `destination` follows, as its laboratory registered it; the account's is
+// the console's own.
+ServiceEndpointRule ruleOf(ConsoleDestination destination)
+{
+    for (const LaboratoryRegistration& registration : ConsoleLaboratories::registrations())
+        if (registration.destination() == destination)
+            return registration.endpointRule;
+    return ServiceEndpoints::accountRule;
+}
+
 void setVariable(const char* name, const Text& value)
 {
     if (value)
@@ -29,8 +41,9 @@ void setVariable(const char* name, const Text& value)
 
 } // namespace
 
-// The base URL every client of the research service starts from, laboratory by laboratory: one
-// table of the rules in which they differ.
+// The base URL every client of the research service starts from, laboratory by laboratory, by
+// the rule each laboratory registered: one table of the rules in which they differ, with rows for
+// every registered laboratory.
 class tst_ServiceEndpoints : public QObject
 {
     Q_OBJECT
@@ -77,7 +90,10 @@ void tst_ServiceEndpoints::baseURL_data()
     const QString other = QStringLiteral("http://localhost:9000");
     const QString foreign = QStringLiteral("https://example.org");
     const Text padded = QStringLiteral("  ") + local + QStringLiteral("\n");
-    const auto row = [](const QByteArray& name, ConsoleDestination destination) -> QTestData& {
+    QSet<ConsoleDestination> covered;
+    const auto row = [&covered](const QByteArray& name,
+                                ConsoleDestination destination) -> QTestData& {
+        covered.insert(destination);
         return QTest::newRow(name.constData()) << destination;
     };
     using D = ConsoleDestination;
@@ -153,6 +169,12 @@ void tst_ServiceEndpoints::baseURL_data()
     // The account always talks to the production origin.
     row("account: no variable is read", D::account)
         << none << Text(local) << Text(local) << Text(local) << production();
+
+    // A laboratory registered without rows here has a rule nobody has looked at.
+    for (const LaboratoryRegistration& registration : ConsoleLaboratories::registrations())
+        QVERIFY2(covered.contains(registration.destination()),
+                 qPrintable(QStringLiteral("no rows for the registered laboratory ") +
+                            registration.presentation.title.toString()));
 }
 
 void tst_ServiceEndpoints::baseURL()
@@ -167,20 +189,20 @@ void tst_ServiceEndpoints::baseURL()
     setVariable(forecastVariable, forecast);
     setVariable(attributionVariable, attribution);
 
-    QCOMPARE(ServiceEndpoints::resolve(destination, given), QUrl(expected));
+    QCOMPARE(ServiceEndpoints::resolve(ruleOf(destination), given), QUrl(expected));
 }
 
 void tst_ServiceEndpoints::positionShowsTheVariableAsFound()
 {
-    QCOMPARE(ServiceEndpoints::environmentValue(ConsoleDestination::positionAttribution), Text());
+    const ServiceEndpointRule position = PositionAttributionLaboratory::endpointRule;
+    QCOMPARE(ServiceEndpoints::environmentValue(position), Text());
     qputenv(attributionVariable, "http://localhost:9000");
-    QCOMPARE(ServiceEndpoints::environmentValue(ConsoleDestination::positionAttribution),
+    QCOMPARE(ServiceEndpoints::environmentValue(position),
              Text(QStringLiteral("http://localhost:9000")));
     // Presence decides, and the text is not trimmed: the endpoint field shows it as found.
     qputenv(consoleVariable, " nonsense\n");
-    QCOMPARE(ServiceEndpoints::environmentValue(ConsoleDestination::positionAttribution),
-             Text(QStringLiteral(" nonsense\n")));
-    QCOMPARE(ServiceEndpoints::environmentValue(ConsoleDestination::account), Text());
+    QCOMPARE(ServiceEndpoints::environmentValue(position), Text(QStringLiteral(" nonsense\n")));
+    QCOMPARE(ServiceEndpoints::environmentValue(ServiceEndpoints::accountRule), Text());
 }
 
 QTEST_GUILESS_MAIN(tst_ServiceEndpoints)

@@ -1,5 +1,6 @@
 #include "ComparativeValuation/ComparativeArtifactExportDocument.h"
 #include "ComparativeValuation/ComparativeScreenTexts.h"
+#include "support/TestCoroutines.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -164,7 +165,7 @@ private slots:
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("a.json"));
         const Document first{QStringLiteral("{\"\u00e9\": 1}"), Document::ContentType::json};
-        QCOMPARE(first.write(path), std::nullopt);
+        QCOMPARE(await(first.write(path)), std::nullopt);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QStringLiteral("{\"\u00e9\": 1}").toUtf8());
@@ -172,7 +173,7 @@ private slots:
 
         // A write that cannot happen says so and leaves nothing behind.
         const std::optional<QString> failure =
-            first.write(folder.filePath(QStringLiteral("no/such/dir/b.json")));
+            await(first.write(folder.filePath(QStringLiteral("no/such/dir/b.json"))));
         QVERIFY(failure &&
                 failure->startsWith(QStringLiteral("\"b.json\" could not be written: ")));
         QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("no/such/dir/b.json"))));

@@ -997,6 +997,7 @@ private slots:
         click(QStringLiteral("comparativeExportJSONButton"));
         QCOMPARE(m_panels->suggestedNames.last(),
                  QStringLiteral("spy\u00e9x-comparative-valuation.json"));
+        QTRY_VERIFY(QFile::exists(*m_panels->saveAnswer)); // written off the window's thread
         QFile written(*m_panels->saveAnswer);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(written.readAll()), *model().exportJSONString());
@@ -1007,6 +1008,7 @@ private slots:
         click(QStringLiteral("comparativeExportMarkdownButton"));
         QCOMPARE(m_panels->suggestedNames.last(),
                  QStringLiteral("spy\u00e9x-comparative-valuation.md"));
+        QTRY_VERIFY(QFile::exists(*m_panels->saveAnswer));
         QFile report(*m_panels->saveAnswer);
         QVERIFY(report.open(QIODevice::ReadOnly));
         QVERIFY(report.readAll().startsWith("# Yarvo Comparative Valuation Report"));
@@ -1017,6 +1019,7 @@ private slots:
         QVERIFY(bannerText(QStringLiteral("comparativeErrorBanner")).isEmpty());
         m_panels->saveAnswer = m_folder->filePath(QStringLiteral("missing/folder/artifact.json"));
         click(QStringLiteral("comparativeExportJSONButton"));
+        QTRY_VERIFY(!bannerText(QStringLiteral("comparativeErrorBanner")).isEmpty());
         QVERIFY2(bannerText(QStringLiteral("comparativeErrorBanner"))
                      .startsWith(QStringLiteral("\"artifact.json\" could not be written: ")),
                  qPrintable(bannerText(QStringLiteral("comparativeErrorBanner"))));
@@ -1043,9 +1046,9 @@ private slots:
         m_panels->saveAnswer = planted.linkPath;
 
         click(button);
+        QTRY_COMPARE(HostileFiles::regularFileBytes(planted.linkPath),
+                     screen().exportDocument()->content.toUtf8());
         QVERIFY2(planted.targetDamage().isEmpty(), qPrintable(planted.targetDamage()));
-        QCOMPARE(HostileFiles::regularFileBytes(planted.linkPath),
-                 screen().exportDocument()->content.toUtf8());
         QVERIFY(bannerText(QStringLiteral("comparativeErrorBanner")).isEmpty());
     }
 

@@ -1,6 +1,7 @@
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleBorderlessButton.h"
+#include "Design/ConsoleClipboard.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Identity/ConsoleIdentityStore.h"
@@ -11,14 +12,12 @@
 #include "support/IdentityReplies.h"
 #include "support/InMemorySecretStorage.h"
 #include "support/RecordingBrowserLauncher.h"
+#include "support/RecordingClipboard.h"
 #include "support/TestCoroutines.h"
 
 #include <QAbstractButton>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -93,6 +92,7 @@ private:
     std::shared_ptr<InMemorySecretStorage> m_secrets;
     std::shared_ptr<RecordingBrowserLauncher> m_browser;
     std::unique_ptr<ConsoleIdentityStore> m_store;
+    std::shared_ptr<RecordingClipboard> m_clipboard;
     std::unique_ptr<AccountSheetView> m_view;
 };
 
@@ -124,6 +124,9 @@ void tst_AccountSheetView::makeView(ConsoleSecretStorage::Availability secrets)
         m_store->setBrowserLauncher(m_browser);
     }
     m_view = std::make_unique<AccountSheetView>(*m_store);
+    // The window installs the console's clipboard over its screens.
+    m_clipboard = std::make_shared<RecordingClipboard>();
+    ConsoleClipboard::install(*m_view, m_clipboard);
     m_view->resize(1000, 760);
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -288,14 +291,12 @@ void tst_AccountSheetView::copyPutsTheWholeKeyOnTheClipboard()
     IdentityReplies::Session session = signedIn();
     session.passKey = QStringLiteral("yrv_pass_SECRET42");
     publish(session);
-    QGuiApplication::clipboard()->setText(QStringLiteral("earlier"));
 
     click(QStringLiteral("copyRecoveryKeyButton"));
 
-    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("yrv_pass_SECRET42"));
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    QVERIFY(data);
-    QCOMPARE(data->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
+    // As a secret, through the console's clipboard: never the desktop's directly.
+    QCOMPARE(m_clipboard->secrets, QStringList{QStringLiteral("yrv_pass_SECRET42")});
+    QCOMPARE(m_clipboard->texts, QStringList());
     QCOMPARE(text(QStringLiteral("recoveryKeyValue")), QStringLiteral("yrv_pass_") + bullets16);
     QVERIFY(shown(QStringLiteral("accountStatusBanner")));
     QCOMPARE(find<ConsoleBannerBar>(QStringLiteral("accountStatusBanner"))->text(),

@@ -429,7 +429,7 @@ void tst_NimboLabViewModel::fixtureFallbackIsAWarningUntilTheServiceAnswers()
     auto panels = std::make_shared<ScriptedFilePanelPresenter>();
     panels->saveAnswer = folder.filePath(u"trace.csv"_s);
     model->setFilePanelPresenter(panels);
-    model->presentSaveExportPanel(NimboExportFormat::csv);
+    await(model->presentSaveExportPanel(NimboExportFormat::csv));
     QCOMPARE(model->statusBanner(),
              std::optional<QString>(u"Saved reproducible CSV artifact to trace.csv."_s));
     QCOMPARE(model->analysisNotice(), notice);
@@ -727,7 +727,7 @@ void tst_NimboLabViewModel::exportsThroughTheFilePanel()
     model->setSelectedHorizon(5); // the brief follows the horizon on screen
 
     panels->saveAnswer = folder.filePath(u"brief.md"_s);
-    model->presentSaveExportPanel(NimboExportFormat::markdown);
+    await(model->presentSaveExportPanel(NimboExportFormat::markdown));
     QCOMPARE(panels->suggestedNames.last(), u"nimbo-forecast-lab-spy-5d.md"_s);
     QFile brief(*panels->saveAnswer);
     QVERIFY(brief.open(QIODevice::ReadOnly));
@@ -744,7 +744,7 @@ void tst_NimboLabViewModel::exportsThroughTheFilePanel()
 
     // The JSON is the analysis as computed, and is named for its own horizon.
     panels->saveAnswer = folder.filePath(u"analysis.json"_s);
-    model->presentSaveExportPanel(NimboExportFormat::json);
+    await(model->presentSaveExportPanel(NimboExportFormat::json));
     QCOMPARE(panels->suggestedNames.last(), u"nimbo-forecast-lab-spy-21d.json"_s);
     QFile json(*panels->saveAnswer);
     QVERIFY(json.open(QIODevice::ReadOnly));
@@ -753,13 +753,13 @@ void tst_NimboLabViewModel::exportsThroughTheFilePanel()
     // Cancelled: nothing written, no banner touched.
     model->setStatusBanner(std::nullopt);
     panels->saveAnswer.reset();
-    model->presentSaveExportPanel(NimboExportFormat::csv);
+    await(model->presentSaveExportPanel(NimboExportFormat::csv));
     QCOMPARE(panels->suggestedNames.last(), u"nimbo-forecast-lab-spy-21d.csv"_s);
     QVERIFY(!model->statusBanner() && !model->errorBanner());
 
     // A folder that does not exist: the failure is told.
     panels->saveAnswer = folder.filePath(u"missing/trace.csv"_s);
-    model->presentSaveExportPanel(NimboExportFormat::csv);
+    await(model->presentSaveExportPanel(NimboExportFormat::csv));
     QVERIFY(model->errorBanner()->startsWith(u"Could not export research artifact: "_s));
     QVERIFY(!QFile::exists(*panels->saveAnswer));
 
@@ -769,7 +769,7 @@ void tst_NimboLabViewModel::exportsThroughTheFilePanel()
     auto named = makeViewModel(hostile);
     named->setFilePanelPresenter(panels);
     panels->saveAnswer.reset();
-    named->presentSaveExportPanel(NimboExportFormat::json);
+    await(named->presentSaveExportPanel(NimboExportFormat::json));
     QCOMPARE(panels->suggestedNames.last(), u"nimbo-forecast-lab-spyx-21d.json"_s);
 }
 
@@ -854,7 +854,7 @@ void tst_NimboLabViewModel::exportsReplaceALinkNotItsTarget()
     auto model = makeViewModel(NimboTestAnalyses::smallAnalysis());
     model->setFilePanelPresenter(panels);
 
-    model->presentSaveExportPanel(NimboExportFormat(format));
+    await(model->presentSaveExportPanel(NimboExportFormat(format)));
     QCOMPARE(model->errorBanner(), std::optional<QString>());
     QVERIFY2(planted.targetDamage().isEmpty(), qPrintable(planted.targetDamage()));
     QCOMPARE(HostileFiles::regularFileBytes(planted.linkPath),

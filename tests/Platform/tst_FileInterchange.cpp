@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -52,6 +55,7 @@ private slots:
     void exportFailuresNameTheFile_data();
     void exportFailuresNameTheFile();
     void exportThroughTheSavePanel();
+    void exportLeavesTheWindowsLoopRunning();
 
 private:
     QStringList entries(const QString& folder) const
@@ -183,7 +187,7 @@ void tst_FileInterchange::exportReplacesWhatStandsAtTheName()
         QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("elsewhere")), path));
     }
 
-    QCOMPARE(FileExport::write(path, bytes), std::optional<QString>());
+    QCOMPARE(await(FileExport::write(path, bytes)), std::optional<QString>());
     QCOMPARE(HostileFiles::regularFileBytes(path), bytes);
     if (!planted.targetPath.isEmpty())
         QVERIFY2(planted.targetDamage().isEmpty(), qPrintable(planted.targetDamage()));
@@ -206,13 +210,13 @@ void tst_FileInterchange::exportPermissions()
     const mode_t mask = ::umask(022);
     const auto restoreMask = qScopeGuard([mask] { ::umask(mask); });
     const QString fresh = m_dir->filePath(QStringLiteral("fresh.csv"));
-    QCOMPARE(FileExport::write(fresh, "a,b\n"), std::optional<QString>());
+    QCOMPARE(await(FileExport::write(fresh, "a,b\n")), std::optional<QString>());
     QCOMPARE(modeOf(fresh), 0644);
 
     const QString kept = m_dir->filePath(QStringLiteral("kept.csv"));
     QVERIFY(writeFile(kept, "old"));
     QVERIFY(::chmod(QFile::encodeName(kept).constData(), 0640) == 0);
-    QCOMPARE(FileExport::write(kept, "a,b\n"), std::optional<QString>());
+    QCOMPARE(await(FileExport::write(kept, "a,b\n")), std::optional<QString>());
     QCOMPARE(modeOf(kept), 0640);
 }
 
@@ -235,7 +239,7 @@ void tst_FileInterchange::exportFailuresNameTheFile()
     QFETCH(QString, relativePath);
     QFETCH(QString, failure);
     QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("taken.json"))));
-    QCOMPARE(FileExport::write(m_dir->filePath(relativePath), "{}"),
+    QCOMPARE(await(FileExport::write(m_dir->filePath(relativePath), "{}")),
              std::optional<QString>(failure));
     QCOMPARE(entries(m_dir->path()), QStringList{QStringLiteral("taken.json")});
     QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("taken.json"))).isDir());
@@ -245,19 +249,47 @@ void tst_FileInterchange::exportFailuresNameTheFile()
 void tst_FileInterchange::exportThroughTheSavePanel()
 {
     ScriptedFilePanelPresenter panels;
-    QCOMPARE(FileExport::writeWithSavePanel(&panels, QStringLiteral("spy-21d.csv"),
-                                            QStringLiteral("CSV (*.csv)"), "a\n"),
+    QCOMPARE(await(FileExport::writeWithSavePanel(&panels, QStringLiteral("spy-21d.csv"),
+                                                  QStringLiteral("CSV (*.csv)"), "a\n")),
              std::optional<FileExport::Saved>());
     QCOMPARE(panels.suggestedNames, QStringList{QStringLiteral("spy-21d.csv")});
     QCOMPARE(entries(m_dir->path()), QStringList());
 
     panels.saveAnswer = m_dir->filePath(QStringLiteral("chosen.csv"));
-    const std::optional<FileExport::Saved> saved = FileExport::writeWithSavePanel(
-        &panels, QStringLiteral("spy-21d.csv"), QStringLiteral("CSV (*.csv)"), "a\n");
+    const std::optional<FileExport::Saved> saved = await(FileExport::writeWithSavePanel(
+        &panels, QStringLiteral("spy-21d.csv"), QStringLiteral("CSV (*.csv)"), "a\n"));
     QVERIFY(saved);
     QCOMPARE(saved->fileName, QStringLiteral("chosen.csv"));
     QCOMPARE(saved->failure, std::optional<QString>());
     QCOMPARE(HostileFiles::regularFileBytes(*panels.saveAnswer), QByteArray("a\n"));
+}
+
+// The write waits for a worker thread while every worker is held: the export has returned to
+// the window's loop, which keeps turning, and the file follows once a worker is free.
+void tst_FileInterchange::exportLeavesTheWindowsLoopRunning()
+{
+    QThreadPool* workers = QThreadPool::globalInstance();
+    const int held = workers->maxThreadCount();
+    QSemaphore release;
+    for (int i = 0; i < held; ++i)
+        workers->start([&release] { release.acquire(); });
+    const auto releaseWorkers = qScopeGuard([&] {
+        release.release(held);
+        workers->waitForDone();
+    });
+    QTRY_COMPARE(workers->activeThreadCount(), held);
+
+    const QString path = m_dir->filePath(QStringLiteral("held.json"));
+    QCoro::Task<std::optional<QString>> writing = FileExport::write(path, "{}\n");
+    bool turned = false;
+    QTimer::singleShot(0, this, [&turned] { turned = true; });
+    QTRY_VERIFY(turned);
+    QVERIFY(!writing.isReady());
+    QVERIFY(!QFile::exists(path));
+
+    release.release(held);
+    QCOMPARE(await(std::move(writing)), std::optional<QString>());
+    QCOMPARE(HostileFiles::regularFileBytes(path), QByteArray("{}\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_FileInterchange)

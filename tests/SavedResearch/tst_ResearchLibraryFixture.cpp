@@ -12,13 +12,20 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// A library file written by an earlier console (fixtures/README.md says how) must read and be
-// written back byte for byte, with the digests it was saved with: the reader and the writer of
-// the file, and of the modeler's snapshot texts inside it, cannot drift apart unnoticed.
+// Library files written by the console (fixtures/README.md says which and how) must read and be
+// written back byte for byte, with the digests they were saved with: the reader and the writer of
+// the file, and of the modeler's snapshot texts inside it, cannot drift apart unnoticed. One
+// fixture was written before the records were declared in field tables and is never written
+// again; the other is the generator's current output.
 
 namespace {
 
-const QString fixturePath = QStringLiteral(SAVED_RESEARCH_FIXTURES "/library.json");
+// The fixtures by the row names of every test.
+const QList<std::pair<const char*, QString>> fixtures{
+    {"written before the field tables",
+     QStringLiteral(SAVED_RESEARCH_FIXTURES "/library-before-field-tables.json")},
+    {"written by the current generator", QStringLiteral(SAVED_RESEARCH_FIXTURES "/library.json")},
+};
 
 QByteArray readAll(const QString& path)
 {
@@ -28,15 +35,17 @@ QByteArray readAll(const QString& path)
     return file.readAll();
 }
 
-QByteArray fixtureBytes()
+// The fixture's envelopes as plain JSON, read without the console's own reader.
+QJsonArray elementsOf(const QString& fixture)
 {
-    return readAll(fixturePath);
+    return QJsonDocument::fromJson(readAll(fixture)).array();
 }
 
-// The fixture's envelopes as plain JSON, read without the console's own reader.
-QJsonArray fixtureElements()
+void addFixtureRows()
 {
-    return QJsonDocument::fromJson(fixtureBytes()).array();
+    QTest::addColumn<QString>("fixture");
+    for (const auto& [name, path] : fixtures)
+        QTest::newRow(name) << path;
 }
 
 QString text(const QJsonObject& envelope, const char* key)
@@ -53,29 +62,42 @@ class tst_ResearchLibraryFixture : public QObject
 private slots:
     void init();
 
+    void fixtureHoldsEveryLaboratory_data() { addFixtureRows(); }
     void fixtureHoldsEveryLaboratory();
+    void libraryIsWrittenBackByteForByte_data() { addFixtureRows(); }
     void libraryIsWrittenBackByteForByte();
+    void digestsAreTheOnesItWasSavedWith_data() { addFixtureRows(); }
     void digestsAreTheOnesItWasSavedWith();
+    void eachEnvelopeExportsAndImportsUnchanged_data() { addFixtureRows(); }
     void eachEnvelopeExportsAndImportsUnchanged();
     void modelerSnapshotTextsReadAndWriteBack_data();
     void modelerSnapshotTextsReadAndWriteBack();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder;
+    // Copies `fixture` as the library of the test's fresh folder.
+    bool copyToLibrary(const QString& fixture) const;
     QString libraryPath() const { return m_folder->filePath(QStringLiteral("library.json")); }
+
+    std::unique_ptr<QTemporaryDir> m_folder;
 };
 
 void tst_ResearchLibraryFixture::init()
 {
     m_folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(QFile::copy(fixturePath, libraryPath()));
-    QVERIFY(QFile::setPermissions(libraryPath(), QFile::ReadOwner | QFile::WriteOwner));
+}
+
+bool tst_ResearchLibraryFixture::copyToLibrary(const QString& fixture) const
+{
+    return QFile::copy(fixture, libraryPath()) &&
+           QFile::setPermissions(libraryPath(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void tst_ResearchLibraryFixture::fixtureHoldsEveryLaboratory()
 {
+    QFETCH(QString, fixture);
+    QVERIFY(copyToLibrary(fixture));
     QSet<QString> laboratories;
-    for (const QJsonValue& element : fixtureElements())
+    for (const QJsonValue& element : elementsOf(fixture))
         laboratories.insert(text(element.toObject(), "laboratory_id"));
     QCOMPARE(laboratories, (QSet<QString>{QStringLiteral("intelligence_research"),
                                           QStringLiteral("derivatives_modeler"),
@@ -86,22 +108,25 @@ void tst_ResearchLibraryFixture::fixtureHoldsEveryLaboratory()
 
 void tst_ResearchLibraryFixture::libraryIsWrittenBackByteForByte()
 {
+    QFETCH(QString, fixture);
+    QVERIFY(copyToLibrary(fixture));
+    const QByteArray fixtureBytes = readAll(fixture);
     SavedResearchStore store(m_folder->path());
     QVERIFY2(!store.lastError(), qPrintable(store.lastError().value_or(QString())));
-    QCOMPARE(store.artifacts().size(), fixtureElements().size());
+    QCOMPARE(store.artifacts().size(), elementsOf(fixture).size());
 
     // Removing an envelope that is not there rewrites the file from the list as read.
     QVERIFY(store.remove(ResearchArtifactEnvelope{}));
-    QCOMPARE(readAll(libraryPath()), fixtureBytes());
+    QCOMPARE(readAll(libraryPath()), fixtureBytes);
 
     // A save and the removal of what it added leave the file as it was.
     const ResearchArtifactEnvelope added = ResearchArtifactEnvelope::make(
         QStringLiteral("derivatives_modeler"), ConsoleDestination::modeler, QStringLiteral("Added"),
         QString(), QStringLiteral("{}"), QStringLiteral("{}"), {});
     QVERIFY(store.saveNewArtifact(added));
-    QVERIFY(readAll(libraryPath()) != fixtureBytes());
+    QVERIFY(readAll(libraryPath()) != fixtureBytes);
     QVERIFY(store.remove(added));
-    QCOMPARE(readAll(libraryPath()), fixtureBytes());
+    QCOMPARE(readAll(libraryPath()), fixtureBytes);
 
     SavedResearchStore reopened(m_folder->path());
     QCOMPARE(reopened.artifacts(), store.artifacts());
@@ -109,8 +134,10 @@ void tst_ResearchLibraryFixture::libraryIsWrittenBackByteForByte()
 
 void tst_ResearchLibraryFixture::digestsAreTheOnesItWasSavedWith()
 {
+    QFETCH(QString, fixture);
+    QVERIFY(copyToLibrary(fixture));
     const SavedResearchStore store(m_folder->path());
-    const QJsonArray elements = fixtureElements();
+    const QJsonArray elements = elementsOf(fixture);
     QCOMPARE(store.artifacts().size(), elements.size());
     for (qsizetype i = 0; i < elements.size(); ++i) {
         const QJsonObject stored = elements.at(i).toObject();
@@ -131,8 +158,10 @@ void tst_ResearchLibraryFixture::digestsAreTheOnesItWasSavedWith()
 
 void tst_ResearchLibraryFixture::eachEnvelopeExportsAndImportsUnchanged()
 {
+    QFETCH(QString, fixture);
+    QVERIFY(copyToLibrary(fixture));
     const SavedResearchStore store(m_folder->path());
-    const QJsonArray elements = fixtureElements();
+    const QJsonArray elements = elementsOf(fixture);
     QTemporaryDir otherMachine;
     SavedResearchStore importer(otherMachine.path());
     for (qsizetype i = 0; i < elements.size(); ++i) {
@@ -149,18 +178,20 @@ void tst_ResearchLibraryFixture::modelerSnapshotTextsReadAndWriteBack_data()
     QTest::addColumn<QString>("parameters");
     QTest::addColumn<QString>("response");
 
-    int withoutMaximumProfit = 0;
-    for (const QJsonValue& element : fixtureElements()) {
-        const QJsonObject envelope = element.toObject();
-        if (text(envelope, "laboratory_id") != QLatin1String("derivatives_modeler"))
-            continue;
-        const QString response = text(envelope, "response_json");
-        if (!response.contains(QLatin1String("maxProfitPerShare")))
-            ++withoutMaximumProfit;
-        QTest::newRow(qPrintable(text(envelope, "title")))
-            << text(envelope, "parameters_json") << response;
+    for (const auto& [name, path] : fixtures) {
+        int withoutMaximumProfit = 0;
+        for (const QJsonValue& element : elementsOf(path)) {
+            const QJsonObject envelope = element.toObject();
+            if (text(envelope, "laboratory_id") != QLatin1String("derivatives_modeler"))
+                continue;
+            const QString response = text(envelope, "response_json");
+            if (!response.contains(QLatin1String("maxProfitPerShare")))
+                ++withoutMaximumProfit;
+            QTest::addRow("%s: %s", name, qPrintable(text(envelope, "title")))
+                << text(envelope, "parameters_json") << response;
+        }
+        QVERIFY2(withoutMaximumProfit > 0, name);
     }
-    QVERIFY2(withoutMaximumProfit > 0, "the fixture keeps a strategy without a maximum profit");
 }
 
 void tst_ResearchLibraryFixture::modelerSnapshotTextsReadAndWriteBack()

@@ -1,3 +1,4 @@
+#include "ConsoleLaboratories.h"
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleTextLabel.h"
@@ -33,6 +34,15 @@ QString textOf(const QWidget* parent, const QString& objectName)
     return label ? label->text() : QStringLiteral("<no %1>").arg(objectName);
 }
 
+// The console's places as the rail shows them: its registered laboratories, the vault, the account.
+QList<DestinationPresentation> consolePlaces()
+{
+    QList<DestinationPresentation> places;
+    for (const LaboratoryRegistration& registration : ConsoleLaboratories::registrations())
+        places.append(registration.presentation);
+    return places << ConsolePlaces::savedResearch << ConsolePlaces::account;
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -55,6 +65,7 @@ private slots:
     void emptyStore();
     void filterEntriesAndCounts_data();
     void filterEntriesAndCounts();
+    void filterOffersTheConsolesLaboratoriesInTheirOrder();
     void countFollowsTheStore();
     void cardShowsTheSnapshot();
     void digestAndMetricsEdgeCases();
@@ -67,7 +78,8 @@ private slots:
     void exportFailureShowsUntilASuccess();
 
 private:
-    void makeView();
+    void makeView(const QList<DestinationPresentation>& places = consolePlaces());
+    QStringList filterEntries() const;
     // The cards on show, once the replaced ones are gone.
     QList<SavedResearchArtifactCard*> cards();
     QStringList cardTitles();
@@ -106,14 +118,23 @@ void tst_SavedResearchDrawerView::cleanup()
         QFile::remove(QDir(m_folder.path()).filePath(name));
 }
 
-void tst_SavedResearchDrawerView::makeView()
+void tst_SavedResearchDrawerView::makeView(const QList<DestinationPresentation>& places)
 {
     m_view = std::make_unique<SavedResearchDrawerView>(
-        *m_store,
+        *m_store, places,
         [this](const ResearchArtifactEnvelope& envelope) { m_restored.append(envelope); });
     m_view->resize(1000, 800);
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+}
+
+QStringList tst_SavedResearchDrawerView::filterEntries() const
+{
+    auto* picker = m_view->findChild<QComboBox*>(QStringLiteral("savedResearchModuleFilter"));
+    QStringList entries;
+    for (int i = 0; i < picker->count(); ++i)
+        entries.append(picker->itemText(i));
+    return entries;
 }
 
 QList<SavedResearchArtifactCard*> tst_SavedResearchDrawerView::cards()
@@ -215,15 +236,12 @@ void tst_SavedResearchDrawerView::filterEntriesAndCounts()
     m_store->saveNewArtifact(snapshot(QStringLiteral("Account note"), ConsoleDestination::account));
     makeView();
 
-    auto* picker = m_view->findChild<QComboBox*>(QStringLiteral("savedResearchModuleFilter"));
-    QStringList entries;
-    for (int i = 0; i < picker->count(); ++i)
-        entries.append(picker->itemText(i));
-    QCOMPARE(entries,
+    QCOMPARE(filterEntries(),
              (QStringList{"All Modules (5)", "Intelligence", "Derivatives Modeler",
                           "Comparative Valuation", "Nimbo Forecast Lab", "Position Attribution"}));
 
     chooseFilterEntry(entry);
+    auto* picker = m_view->findChild<QComboBox*>(QStringLiteral("savedResearchModuleFilter"));
     QCOMPARE(textOf(m_view.get(), QStringLiteral("savedResearchArtifactCount")), count);
     QCOMPARE(cardTitles(), titles);
     QCOMPARE(picker->itemText(0), QStringLiteral("All Modules (5)"));
@@ -237,6 +255,35 @@ void tst_SavedResearchDrawerView::filterEntriesAndCounts()
                      ->text(),
                  QStringLiteral("Account"));
     }
+}
+
+// The filter offers the laboratories the console registered, in their order, under the titles
+// they registered; a snapshot of a laboratory the console lacks still lists under all modules,
+// named by its raw value.
+void tst_SavedResearchDrawerView::filterOffersTheConsolesLaboratoriesInTheirOrder()
+{
+    static constexpr DestinationPresentation positionFirst{
+        ConsoleDestination::positionAttribution, u"Attribution Bench", u"chart.bar.doc.horizontal",
+        u"Greeks", u"Benches"};
+    static constexpr DestinationPresentation modelerSecond{
+        ConsoleDestination::modeler, u"Strategy Bench", u"cube.transparent", u"BSM", u"Benches"};
+    m_store->saveNewArtifact(snapshot(QStringLiteral("Straddle"), ConsoleDestination::modeler));
+    m_store->saveNewArtifact(
+        snapshot(QStringLiteral("Forecast"), ConsoleDestination::nimboForecast));
+    makeView({positionFirst, modelerSecond, ConsolePlaces::savedResearch, ConsolePlaces::account});
+
+    QCOMPARE(filterEntries(),
+             (QStringList{"All Modules (2)", "Attribution Bench", "Strategy Bench"}));
+    QStringList badges;
+    for (const SavedResearchArtifactCard* card : cards())
+        badges.append(
+            card->findChild<ConsoleBadge*>(QStringLiteral("artifactDestinationBadge"))->text());
+    QCOMPARE(badges, (QStringList{"nimboForecast", "Strategy Bench"}));
+
+    chooseFilterEntry(2);
+    QCOMPARE(cardTitles(), QStringList{"Straddle"});
+    chooseFilterEntry(1);
+    QCOMPARE(cardTitles(), QStringList());
 }
 
 void tst_SavedResearchDrawerView::countFollowsTheStore()
@@ -304,7 +351,7 @@ void tst_SavedResearchDrawerView::positionMetricsKeepTheirLaboratorysOrder()
     m_store->saveNewArtifact(saved);
     m_store = std::make_unique<SavedResearchStore>(m_folder.path()); // read from the file
     m_view = std::make_unique<SavedResearchDrawerView>(
-        *m_store, [](const ResearchArtifactEnvelope&) {},
+        *m_store, consolePlaces(), [](const ResearchArtifactEnvelope&) {},
         [](ConsoleDestination destination) {
             return destination == ConsoleDestination::positionAttribution
                        ? QStringList{"Modeled P/L", "Delta", "Vega", "Theta"}
@@ -458,6 +505,7 @@ void tst_SavedResearchDrawerView::restoreAndExport()
     click(cards().first(), QStringLiteral("exportArtifactButton"));
     QCOMPARE(m_panels->suggestedNames, QStringList{QStringLiteral("yarvo-derivatives-modeler-") +
                                                    envelope.contentSHA256.left(8) + ".json"});
+    QTRY_VERIFY(QFile::exists(exportPath)); // written off the window's thread
     QFile exported(exportPath);
     QVERIFY(exported.open(QIODevice::ReadOnly));
     QCOMPARE(exported.readAll(), SavedResearchStore::encodeEnvelope(envelope));
@@ -472,14 +520,14 @@ void tst_SavedResearchDrawerView::exportFailureShowsUntilASuccess()
     makeView();
 
     click(cards().first(), QStringLiteral("exportArtifactButton"));
-    QVERIFY(errorBannerShown());
+    QTRY_VERIFY(errorBannerShown());
     const QString shownError =
         m_view->findChild<ConsoleBannerBar*>(QStringLiteral("savedResearchErrorBanner"))->text();
     QVERIFY2(shownError.startsWith(QStringLiteral("Export failed: ")), qPrintable(shownError));
 
     m_panels->saveAnswer = QDir(m_folder.path()).filePath(QStringLiteral("exported.json"));
     click(cards().first(), QStringLiteral("exportArtifactButton"));
-    QVERIFY(!errorBannerShown());
+    QTRY_VERIFY(!errorBannerShown());
 }
 
 QTEST_MAIN(tst_SavedResearchDrawerView)

@@ -341,7 +341,7 @@ void tst_SavedResearchStore::successfulSaveDoesNotClearTheErrorButExportDoes()
     QCOMPARE(store.lastError(), failure);
 
     panels->saveAnswer = m_dir->filePath(QStringLiteral("export.json"));
-    store.exportWithSavePanel(store.artifacts().first());
+    await(store.exportWithSavePanel(store.artifacts().first()));
     QCOMPARE(store.lastError(), std::optional<QString>());
 }
 
@@ -571,13 +571,13 @@ void tst_SavedResearchStore::cancelledPanelsChangeNothing()
     const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
     QVERIFY(writeFile(blocker, "x"));
     panels->saveAnswer = blocker + QStringLiteral("/out.json");
-    store.exportWithSavePanel(store.artifacts().first());
+    await(store.exportWithSavePanel(store.artifacts().first()));
     const auto failure = store.lastError();
     QVERIFY(failure);
 
     panels->saveAnswer.reset();
     panels->openAnswer.reset();
-    store.exportWithSavePanel(store.artifacts().first());
+    await(store.exportWithSavePanel(store.artifacts().first()));
     QCOMPARE(await(store.importWithOpenPanel()), std::optional<ResearchArtifactEnvelope>());
     QCOMPARE(panels->openRequests, 1);
     QCOMPARE(store.lastError(), failure);
@@ -595,7 +595,7 @@ void tst_SavedResearchStore::exportWritesIndentedSortedJson()
     const QString target = m_dir->filePath(QStringLiteral("chosen.json"));
     panels->saveAnswer = target;
 
-    store.exportWithSavePanel(envelope);
+    await(store.exportWithSavePanel(envelope));
     const QByteArray written = readAll(target);
     QCOMPARE(written, Json::encodePretty(envelope));
     QVERIFY2(written.startsWith("{\n    \"content_sha256\": "), written.left(60).constData());
@@ -649,7 +649,7 @@ void tst_SavedResearchStore::suggestedFileNames()
     SavedResearchStore store(folder());
     auto panels = std::make_shared<ScriptedFilePanelPresenter>();
     store.setFilePanelPresenter(panels);
-    store.exportWithSavePanel(envelope);
+    await(store.exportWithSavePanel(envelope));
     QCOMPARE(panels->suggestedNames, QStringList{expected});
 }
 
@@ -659,7 +659,7 @@ void tst_SavedResearchStore::exportFailureIsReported()
     auto panels = std::make_shared<ScriptedFilePanelPresenter>();
     store.setFilePanelPresenter(panels);
     panels->saveAnswer = m_dir->filePath(QStringLiteral("missing/folder/out.json"));
-    store.exportWithSavePanel(snapshot(QStringLiteral("lost")));
+    await(store.exportWithSavePanel(snapshot(QStringLiteral("lost"))));
     QVERIFY(store.lastError());
     QVERIFY2(store.lastError()->startsWith(QStringLiteral("Export failed: ")),
              qPrintable(*store.lastError()));
@@ -678,7 +678,7 @@ void tst_SavedResearchStore::exportReplacesALinkNotItsTarget()
         HostileFiles::plantLink(m_dir->path(), QStringLiteral("chosen.json"));
     panels->saveAnswer = planted.linkPath;
 
-    store.exportWithSavePanel(envelope);
+    await(store.exportWithSavePanel(envelope));
     QCOMPARE(store.lastError(), std::optional<QString>());
     QVERIFY2(planted.targetDamage().isEmpty(), qPrintable(planted.targetDamage()));
     QCOMPARE(HostileFiles::regularFileBytes(planted.linkPath),

@@ -1,8 +1,10 @@
 #include "ConsoleWorkspace.h"
+#include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleLook.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
+#include "Design/ConsoleTextLabel.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "Shell/RailItemButton.h"
 #include "WorkspaceView.h"
@@ -35,7 +37,7 @@ private slots:
     void quitClosesTheWindow();
     void keyboardAloneRunsTheComparativeValuation();
     void everyMenuItemShowsItsTextAsWritten();
-    void laboratoryRegisteredOnceIsOfferedEverywhere();
+    void laboratoriesRegisteredOnceAreOfferedEverywhereInTheirOrder();
     void railIsOneStopAndArrowsChooseTheDestination();
     void tabReachesTheScreenSoonAfterTheRail_data();
     void tabReachesTheScreenSoonAfterTheRail();
@@ -193,18 +195,28 @@ void tst_YarvoMacApp::everyMenuItemShowsItsTextAsWritten()
     QVERIFY(csvShownAsWritten);
 }
 
-// One laboratory registered in the console's place: the rail, the Modules menu, Ctrl+S, Ctrl+R
-// and the vault drawer's restore all reach it, and nothing of the laboratories left out remains.
-void tst_YarvoMacApp::laboratoryRegisteredOnceIsOfferedEverywhere()
+// Two laboratories registered in an order of their own, under titles of their own: the rail (its
+// items and its groups), the Modules menu, the stage header, the drawer's module filter and its
+// cards follow the registered list; Ctrl+S, Ctrl+R and the drawer's restore reach them, and
+// nothing of the laboratories left out remains.
+void tst_YarvoMacApp::laboratoriesRegisteredOnceAreOfferedEverywhereInTheirOrder()
 {
-    RecordingLaboratory* recording = nullptr;
-    YarvoMacApp app({RecordingLaboratory::registration(
-        ConsoleDestination::nimboForecast, &recording, [](Laboratory&) -> QWidget* {
-            auto* screen = new QLabel(QStringLiteral("Recording"));
-            screen->setObjectName(QStringLiteral("recordingLaboratoryScreen"));
-            return screen;
-        })});
-    QVERIFY(recording);
+    static constexpr DestinationPresentation attribution{
+        ConsoleDestination::positionAttribution, u"Attribution Recorder",
+        u"chart.bar.doc.horizontal", u"Records what is asked of attributions", u"Recorders"};
+    static constexpr DestinationPresentation forecast{
+        ConsoleDestination::nimboForecast, u"Forecast Recorder", u"waveform.path.ecg.rectangle",
+        u"Records what is asked of forecasts", u"Forecasting"};
+    RecordingLaboratory* recordingAttribution = nullptr;
+    RecordingLaboratory* recordingForecast = nullptr;
+    const auto screen = [](Laboratory&) -> QWidget* {
+        auto* shown = new QLabel(QStringLiteral("Recording"));
+        shown->setObjectName(QStringLiteral("recordingLaboratoryScreen"));
+        return shown;
+    };
+    YarvoMacApp app({RecordingLaboratory::registration(attribution, &recordingAttribution, screen),
+                     RecordingLaboratory::registration(forecast, &recordingForecast, screen)});
+    QVERIFY(recordingAttribution && recordingForecast);
     // The application's own library (in the test's private data folder) goes with the test.
     const QString library = app.workspace().savedResearchStore().storageURL();
     const auto removeLibrary = qScopeGuard([&library] { QFile::remove(library); });
@@ -212,48 +224,81 @@ void tst_YarvoMacApp::laboratoryRegisteredOnceIsOfferedEverywhere()
     app.show();
     QVERIFY(QTest::qWaitForWindowActive(&app.window()));
     ConsoleWorkspace& workspace = app.workspace();
-    QCOMPARE(workspace.activeDestination(), ConsoleDestination::nimboForecast);
+    QCOMPARE(workspace.activeDestination(), ConsoleDestination::positionAttribution);
     QVERIFY(app.window().findChild<QWidget*>(QStringLiteral("recordingLaboratoryScreen")));
+    const auto stageTitle = [&app] {
+        return app.window().findChild<ConsoleTextLabel*>(QStringLiteral("stageTitle"))->text();
+    };
+    QCOMPARE(stageTitle(), QStringLiteral("Attribution Recorder"));
 
-    // The rail: its item and the console's own two, nothing else.
+    // The rail: its items in the registered order, then the console's own two, each group
+    // captioned once in the order of its first item.
     QStringList railItems;
     for (RailItemButton* item : app.window().findChildren<RailItemButton*>())
-        railItems.append(item->objectName());
-    QCOMPARE(railItems, (QStringList{QStringLiteral("nimboForecastNavigation"),
-                                     QStringLiteral("savedResearchNavigation"),
-                                     QStringLiteral("accountNavigation")}));
+        railItems.append(item->objectName() + u'=' + item->accessibleName());
+    QCOMPARE(railItems, (QStringList{QStringLiteral("positionAttributionNavigation=Attribution "
+                                                    "Recorder"),
+                                     QStringLiteral("nimboForecastNavigation=Forecast Recorder"),
+                                     QStringLiteral("savedResearchNavigation=Saved Research"),
+                                     QStringLiteral("accountNavigation=Account")}));
+    QList<ConsoleTextLabel*> captions = app.window()
+                                            .findChild<QWidget*>(QStringLiteral("railSections"))
+                                            ->findChildren<ConsoleTextLabel*>();
+    std::sort(captions.begin(), captions.end(), [](QWidget* a, QWidget* b) {
+        return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y();
+    });
+    QStringList captionTexts;
+    for (const ConsoleTextLabel* caption : captions)
+        captionTexts.append(caption->text());
+    QCOMPARE(captionTexts, (QStringList{QStringLiteral("Recorders"), QStringLiteral("Forecasting"),
+                                        QStringLiteral("Vault & Identity")}));
 
-    // The Modules menu, each with the shortcut of its place in the catalogue.
+    // The Modules menu in the same order, each with the shortcut of its place in the catalogue.
     QMenu* modules = menu(app.window(), QStringLiteral("Modules"));
     QStringList items;
     for (QAction* action : modules->actions())
         items.append(action->text() + u' ' + action->shortcut().toString());
-    QCOMPARE(items, (QStringList{QStringLiteral("Nimbo Forecast Lab Ctrl+4"),
+    QCOMPARE(items, (QStringList{QStringLiteral("Attribution Recorder Ctrl+5"),
+                                 QStringLiteral("Forecast Recorder Ctrl+4"),
                                  QStringLiteral("Saved Research Ctrl+6"),
                                  QStringLiteral("Account Ctrl+7")}));
     QTest::keyClick(&app.window(), Qt::Key_7, Qt::ControlModifier);
     QCOMPARE(workspace.activeDestination(), ConsoleDestination::account);
     QTest::keyClick(&app.window(), Qt::Key_4, Qt::ControlModifier);
     QCOMPARE(workspace.activeDestination(), ConsoleDestination::nimboForecast);
+    QCOMPARE(stageTitle(), QStringLiteral("Forecast Recorder"));
 
-    // Ctrl+S saves its snapshot into the vault, Ctrl+R refreshes it.
+    // Ctrl+S saves the active laboratory's snapshot into the vault, Ctrl+R refreshes it.
     QTest::keyClick(&app.window(), Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(recording->saves, 1);
+    QCOMPARE(recordingForecast->saves, 1);
+    QCOMPARE(recordingAttribution->saves, 0);
     QCOMPARE(workspace.notice().value_or(QString()), QStringLiteral("Saved recording snapshot."));
     QCOMPARE(workspace.savedResearchStore().artifacts().size(), 1);
     QTest::keyClick(&app.window(), Qt::Key_R, Qt::ControlModifier);
-    QCOMPARE(recording->refreshes, 1);
+    QCOMPARE(recordingForecast->refreshes, 1);
 
-    // The drawer's restore brings it back to the front with its snapshot.
+    // The drawer offers the two laboratories in their order and names the snapshot's by its
+    // title; its restore brings that laboratory back to the front with its snapshot.
     QTest::keyClick(&app.window(), Qt::Key_6, Qt::ControlModifier);
     QCOMPARE(workspace.activeDestination(), ConsoleDestination::savedResearch);
+    auto* filter = app.window().findChild<QComboBox*>(QStringLiteral("savedResearchModuleFilter"));
+    QVERIFY(filter);
+    QStringList filterEntries;
+    for (int i = 0; i < filter->count(); ++i)
+        filterEntries.append(filter->itemText(i));
+    QCOMPARE(filterEntries,
+             (QStringList{QStringLiteral("All Modules (1)"), QStringLiteral("Attribution Recorder"),
+                          QStringLiteral("Forecast Recorder")}));
+    QCOMPARE(
+        app.window().findChild<ConsoleBadge*>(QStringLiteral("artifactDestinationBadge"))->text(),
+        QStringLiteral("Forecast Recorder"));
     auto* restore =
         app.window().findChild<QAbstractButton*>(QStringLiteral("restoreArtifactButton"));
     QVERIFY(restore);
     QTRY_VERIFY(restore->isVisible() && !restore->rect().isEmpty());
     QTest::mouseClick(restore, Qt::LeftButton, Qt::NoModifier, restore->rect().center());
     QCOMPARE(workspace.activeDestination(), ConsoleDestination::nimboForecast);
-    QCOMPARE(recording->restored, workspace.savedResearchStore().artifacts());
+    QCOMPARE(recordingForecast->restored, workspace.savedResearchStore().artifacts());
     QCOMPARE(workspace.notice().value_or(QString()),
              QStringLiteral("Restored snapshot: Recorded 1"));
 

@@ -16,18 +16,33 @@ public:
 
     explicit RecordingLaboratory(ConsoleDestination destination) : m_destination(destination) {}
 
-    // The registration at `destination`; `created` learns the laboratory the root builds.
-    static LaboratoryRegistration registration(ConsoleDestination destination,
+    // Shown as "Recording Laboratory" in a rail group of its own.
+    static constexpr DestinationPresentation presentationAt(ConsoleDestination destination)
+    {
+        return {destination, u"Recording Laboratory", u"record.circle",
+                u"Records what the console asks", u"Recordings"};
+    }
+
+    // The registration of `presentation` (its destination and how it is shown); `created` learns
+    // the laboratory the root builds.
+    static LaboratoryRegistration registration(const DestinationPresentation& presentation,
                                                RecordingLaboratory** created,
                                                LaboratoryScreenFactory makeScreen = {})
     {
-        return {destination,
+        const ConsoleDestination destination = presentation.destination;
+        return {presentation, ServiceEndpoints::standardRule,
                 [destination, created](const LaboratoryContext&) -> std::unique_ptr<Laboratory> {
                     auto laboratory = std::make_unique<RecordingLaboratory>(destination);
                     *created = laboratory.get();
                     return laboratory;
                 },
                 std::move(makeScreen)};
+    }
+    static LaboratoryRegistration registration(ConsoleDestination destination,
+                                               RecordingLaboratory** created,
+                                               LaboratoryScreenFactory makeScreen = {})
+    {
+        return registration(presentationAt(destination), created, std::move(makeScreen));
     }
 
     void saveSnapshot(SavedResearchStore& vault, const NoticeCallback& notice) override

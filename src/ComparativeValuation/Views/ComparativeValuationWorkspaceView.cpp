@@ -37,6 +37,16 @@ QList<ConsoleSegmentedTab> moduleTabs()
     return tabs;
 }
 
+// The export is written off the window's thread and may end after the screen is gone; only the
+// laboratory's view model, which outlives it, hears of a failure.
+QCoro::Task<> reportExport(QCoro::Task<std::optional<QString>> writing,
+                           QPointer<ComparativeValuationViewModel> viewModel)
+{
+    const std::optional<QString> failure = co_await std::move(writing);
+    if (failure && viewModel)
+        viewModel->setErrorMessage(failure);
+}
+
 } // namespace
 
 ComparativeValuationWorkspaceView::ComparativeValuationWorkspaceView(
@@ -261,8 +271,7 @@ void ComparativeValuationWorkspaceView::present(const ComparativeArtifactExportD
         ComparativeArtifactExportDocument::nameFilter(document.contentType));
     if (!path)
         return; // cancelled: nothing to report
-    if (const std::optional<QString> failure = document.write(*path))
-        m_viewModel.setErrorMessage(failure);
+    reportExport(document.write(*path), &m_viewModel);
 }
 
 QWidget* makeLaboratoryScreen(ComparativeValuationLaboratory& laboratory)

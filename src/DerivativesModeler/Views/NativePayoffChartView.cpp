@@ -1,10 +1,8 @@
 #include "DerivativesModeler/Views/NativePayoffChartView.h"
 
 #include "DerivativesModeler/Views/NativePayoffChart.h"
-#include "Design/ConsoleAppearance.h"
-#include "Design/charts/ChartView.h"
+#include "Design/charts/AdaptiveChartView.h"
 
-#include <QEvent>
 #include <QVBoxLayout>
 
 NativePayoffChartView::NativePayoffChartView(QWidget* parent)
@@ -16,7 +14,7 @@ NativePayoffChartView::NativePayoffChartView(const ModelerPayoffCurveSet& curves
                                              const QList<double>& breakevens, double unitMultiplier,
                                              QWidget* parent)
     : QWidget(parent), m_curves(curves), m_spot(spot), m_breakevens(breakevens),
-      m_unitMultiplier(unitMultiplier), m_chart(new ChartView(this))
+      m_unitMultiplier(unitMultiplier), m_chart(new AdaptiveChartView(this))
 {
     setObjectName(QStringLiteral("nativePayoffChartView"));
     m_chart->setObjectName(QStringLiteral("payoffChart"));
@@ -29,8 +27,14 @@ NativePayoffChartView::NativePayoffChartView(const ModelerPayoffCurveSet& curves
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addWidget(m_chart);
-    m_chart->installEventFilter(this);
-    rebuildChart();
+    m_chart->setChartBuilder([this] {
+        return NativePayoffChart::make(m_curves, m_spot, m_breakevens, m_unitMultiplier);
+    });
+}
+
+ChartView* NativePayoffChartView::chartView() const
+{
+    return m_chart;
 }
 
 void NativePayoffChartView::setCurves(const ModelerPayoffCurveSet& curves)
@@ -38,7 +42,7 @@ void NativePayoffChartView::setCurves(const ModelerPayoffCurveSet& curves)
     if (curves == m_curves)
         return;
     m_curves = curves;
-    rebuildChart();
+    m_chart->rebuild();
 }
 
 void NativePayoffChartView::setSpot(double spot)
@@ -46,7 +50,7 @@ void NativePayoffChartView::setSpot(double spot)
     if (spot == m_spot)
         return;
     m_spot = spot;
-    rebuildChart();
+    m_chart->rebuild();
 }
 
 void NativePayoffChartView::setBreakevens(const QList<double>& breakevens)
@@ -54,7 +58,7 @@ void NativePayoffChartView::setBreakevens(const QList<double>& breakevens)
     if (breakevens == m_breakevens)
         return;
     m_breakevens = breakevens;
-    rebuildChart();
+    m_chart->rebuild();
 }
 
 void NativePayoffChartView::setUnitMultiplier(double unitMultiplier)
@@ -62,20 +66,5 @@ void NativePayoffChartView::setUnitMultiplier(double unitMultiplier)
     if (unitMultiplier == m_unitMultiplier)
         return;
     m_unitMultiplier = unitMultiplier;
-    rebuildChart();
-}
-
-// Before the chart paints under another appearance, its marks are built again in its colours.
-bool NativePayoffChartView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_chart && event->type() == QEvent::Paint &&
-        currentConsoleAppearance() != m_builtFor)
-        rebuildChart();
-    return QWidget::eventFilter(watched, event);
-}
-
-void NativePayoffChartView::rebuildChart()
-{
-    m_builtFor = currentConsoleAppearance();
-    m_chart->setChart(NativePayoffChart::make(m_curves, m_spot, m_breakevens, m_unitMultiplier));
+    m_chart->rebuild();
 }

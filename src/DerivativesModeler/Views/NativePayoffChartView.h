@@ -2,11 +2,10 @@
 
 #include "DerivativesModeler/ModelerPayoffCurveSet.h"
 
-#include "Design/ConsoleAppearance.h"
 #include <QList>
-
 #include <QWidget>
 
+class AdaptiveChartView;
 class ChartView;
 
 // The modeler's two-dimensional payoff chart: P&L against the underlying at today's horizon,
@@ -37,19 +36,13 @@ public:
     void setBreakevens(const QList<double>& breakevens);
     void setUnitMultiplier(double unitMultiplier);
 
-    ChartView* chartView() const { return m_chart; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    ChartView* chartView() const;
 
 private:
-    void rebuildChart();
-
     ModelerPayoffCurveSet m_curves;
     double m_spot = 0;
     QList<double> m_breakevens;
     double m_unitMultiplier = 1;
-    ChartView* m_chart;
-    // The marks carry colours resolved for one appearance: the one they were built for.
-    ConsoleAppearance m_builtFor = ConsoleAppearance::light;
+    // Makes its marks again in the new palette's colours whenever the appearance changes.
+    AdaptiveChartView* m_chart;
 };

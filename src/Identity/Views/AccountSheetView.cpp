@@ -4,6 +4,7 @@
 #include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleBorderlessButton.h"
+#include "Design/ConsoleClipboard.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleModuleControlBar.h"
 #include "Design/ConsolePanelCard.h"
@@ -16,14 +17,12 @@
 #include "Identity/AccountPresentation.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Identity/RecoveryKeyFormat.h"
+#include "Platform/Clipboard.h"
 
-#include <QClipboard>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -498,13 +497,10 @@ void AccountSheetView::onCopyClicked()
     const std::optional<QString> key = m_store.currentPassKey();
     if (!key || !RecoveryKeyFormat::isRecognised(*key))
         return;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    auto* data = new QMimeData;
-    data->setText(*key);
-    // Asks clipboard managers that keep a history not to keep this entry.
-    data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
-    clipboard->setMimeData(data);
+    Clipboard* clipboard = ConsoleClipboard::of(this);
+    if (!clipboard)
+        return;
+    clipboard->setSecretText(*key);
     m_store.setStatusBanner(copiedNotice);
 }
 

@@ -1,12 +1,11 @@
 #include "Intelligence/Views/IntelligenceMarkdownTable.h"
 
+#include "Design/ConsoleClipboard.h"
 #include "Design/ConsoleTheme.h"
 #include "Intelligence/Views/IntelligenceMarkdownTableModel.h"
 #include "Intelligence/Views/IntelligenceTextLayout.h"
 
-#include <QClipboard>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -272,7 +271,7 @@ void IntelligenceMarkdownTable::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->matches(QKeySequence::Copy) && !selectedText().isEmpty()) {
-        QGuiApplication::clipboard()->setText(selectedText());
+        ConsoleClipboard::copy(this, selectedText());
         return;
     }
     QWidget::keyPressEvent(event);

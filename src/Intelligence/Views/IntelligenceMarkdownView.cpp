@@ -2,6 +2,7 @@
 
 #include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleCardPainter.h"
+#include "Design/ConsoleClipboard.h"
 #include "Design/ConsoleEyebrow.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleTextLabel.h"
@@ -12,11 +13,9 @@
 #include "Intelligence/Views/IntelligenceSidewaysScroller.h"
 #include "Intelligence/Views/IntelligenceTextLayout.h"
 
-#include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -530,7 +529,7 @@ void IntelligenceMarkdownView::mouseReleaseEvent(QMouseEvent* event)
 void IntelligenceMarkdownView::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy) && !selectedText().isEmpty()) {
-        QGuiApplication::clipboard()->setText(selectedText());
+        ConsoleClipboard::copy(this, selectedText());
         return;
     }
     if (event->matches(QKeySequence::SelectAll)) {

@@ -1,10 +1,9 @@
 #include "Intelligence/Views/IntelligenceRichText.h"
 
+#include "Design/ConsoleClipboard.h"
 #include "Design/ConsoleTheme.h"
 
-#include <QClipboard>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -147,7 +146,7 @@ void IntelligenceRichText::mouseMoveEvent(QMouseEvent* event)
 void IntelligenceRichText::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy) && !selectedText().isEmpty()) {
-        QGuiApplication::clipboard()->setText(selectedText());
+        ConsoleClipboard::copy(this, selectedText());
         return;
     }
     if (event->matches(QKeySequence::SelectAll)) {

@@ -56,8 +56,8 @@ QCoro::Task<> exportRecord(QPointer<PositionWorkspaceViewModel> viewModel,
         co_return;
     const QString suggested = PositionAttributionCharts::exportFileName(
         viewModel->request().position.positionId, extension);
-    const std::optional<FileExport::Saved> saved =
-        FileExport::writeWithSavePanel(filePanels.get(), suggested, QString(), bytes);
+    const std::optional<FileExport::Saved> saved = co_await FileExport::writeWithSavePanel(
+        filePanels.get(), suggested, QString(), std::move(bytes));
     if (!saved || !viewModel)
         co_return;
     if (saved->failure)

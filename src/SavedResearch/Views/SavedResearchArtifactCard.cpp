@@ -1,6 +1,5 @@
 #include "SavedResearch/Views/SavedResearchArtifactCard.h"
 
-#include "Architecture/DestinationPresentation.h"
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleProminentButton.h"
@@ -46,6 +45,7 @@ ConsoleTextLabel* oneLine(ConsoleTextLabel* label)
 } // namespace
 
 SavedResearchArtifactCard::SavedResearchArtifactCard(const ResearchArtifactEnvelope& envelope,
+                                                     const QString& destinationTitle,
                                                      const QStringList& metricOrder,
                                                      QWidget* parent)
     : ConsoleBorderedPlate(ConsoleTheme::surfacePrimary(), cornerRadius, parent)
@@ -55,17 +55,17 @@ SavedResearchArtifactCard::SavedResearchArtifactCard(const ResearchArtifactEnvel
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(inset, inset, inset, inset);
     layout->setSpacing(rowSpacing);
-    layout->addLayout(buildHeadingRow(envelope));
+    layout->addLayout(buildHeadingRow(envelope, destinationTitle));
     layout->addLayout(buildTitleBlock(envelope));
     if (!envelope.summaryMetrics.isEmpty())
         layout->addWidget(buildMetricsRow(envelope, metricOrder));
     layout->addLayout(buildActionRow(envelope));
 }
 
-QLayout* SavedResearchArtifactCard::buildHeadingRow(const ResearchArtifactEnvelope& envelope)
+QLayout* SavedResearchArtifactCard::buildHeadingRow(const ResearchArtifactEnvelope& envelope,
+                                                    const QString& destinationTitle)
 {
-    auto* badge = new ConsoleBadge(DestinationPresentation::title(envelope.destination),
-                                   ConsoleTheme::electricBlue(), this);
+    auto* badge = new ConsoleBadge(destinationTitle, ConsoleTheme::electricBlue(), this);
     badge->setObjectName(QStringLiteral("artifactDestinationBadge"));
 
     const QLocale locale;

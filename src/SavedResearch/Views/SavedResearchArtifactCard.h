@@ -11,9 +11,11 @@ class SavedResearchArtifactCard : public ConsoleBorderedPlate
     Q_OBJECT
 
 public:
-    // `metricOrder`: the order of its laboratory's summary metrics (empty: ascending).
+    // `destinationTitle`: its laboratory's title, as the console shows it; `metricOrder`: the
+    // order of its laboratory's summary metrics (empty: ascending).
     SavedResearchArtifactCard(const ResearchArtifactEnvelope& envelope,
-                              const QStringList& metricOrder, QWidget* parent = nullptr);
+                              const QString& destinationTitle, const QStringList& metricOrder,
+                              QWidget* parent = nullptr);
 
 signals:
     void restoreRequested();
@@ -21,7 +23,8 @@ signals:
     void deleteRequested();
 
 private:
-    QLayout* buildHeadingRow(const ResearchArtifactEnvelope& envelope);
+    QLayout* buildHeadingRow(const ResearchArtifactEnvelope& envelope,
+                             const QString& destinationTitle);
     QLayout* buildTitleBlock(const ResearchArtifactEnvelope& envelope);
     QWidget* buildMetricsRow(const ResearchArtifactEnvelope& envelope,
                              const QStringList& metricOrder);

@@ -1,6 +1,5 @@
 #include "SavedResearch/Views/SavedResearchDrawerView.h"
 
-#include "Architecture/DestinationPresentation.h"
 #include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleFont.h"
@@ -46,9 +45,12 @@ QString saveShortcutText()
 } // namespace
 
 SavedResearchDrawerView::SavedResearchDrawerView(
-    SavedResearchStore& store, std::function<void(const ResearchArtifactEnvelope&)> onRestore,
-    MetricOrder metricOrder, QWidget* parent)
+    SavedResearchStore& store, QList<DestinationPresentation> places,
+    std::function<void(const ResearchArtifactEnvelope&)> onRestore, MetricOrder metricOrder,
+    QWidget* parent)
     : SurfaceFill(ConsoleTheme::canvasBackground(), parent), m_store(store),
+      m_places(std::move(places)),
+      m_filterEntries(SavedResearchDrawerModel::filterEntries(m_places)),
       m_onRestore(std::move(onRestore)), m_metricOrder(std::move(metricOrder))
 {
     setObjectName(QStringLiteral("savedResearchWorkspace"));
@@ -95,8 +97,8 @@ QWidget* SavedResearchDrawerView::buildControlBar()
     m_filterPicker->setAccessibleName(QStringLiteral("Module Filter"));
     m_filterPicker->setFixedWidth(filterPickerWidth);
     m_filterPicker->addItem(SavedResearchDrawerModel::allModulesEntry(0));
-    for (ConsoleDestination destination : SavedResearchDrawerModel::filterDestinations)
-        m_filterPicker->addItem(DestinationPresentation::title(destination));
+    for (const DestinationPresentation& entry : m_filterEntries)
+        m_filterPicker->addItem(entry.title.toString());
     connect(m_filterPicker, &QComboBox::activated, this,
             &SavedResearchDrawerView::onFilterActivated);
     filterRow->addWidget(filterLabel, 0, Qt::AlignVCenter);
@@ -178,10 +180,10 @@ QWidget* SavedResearchDrawerView::buildCardList()
 
 void SavedResearchDrawerView::onFilterActivated(int index)
 {
-    if (index <= 0 || index > int(SavedResearchDrawerModel::filterDestinations.size()))
+    if (index <= 0 || index > m_filterEntries.size())
         m_filterDestination.reset();
     else
-        m_filterDestination = SavedResearchDrawerModel::filterDestinations[size_t(index - 1)];
+        m_filterDestination = m_filterEntries.at(index - 1).destination;
     showArtifacts();
 }
 
@@ -225,7 +227,8 @@ void SavedResearchDrawerView::showArtifacts()
     }
     for (const ResearchArtifactEnvelope& envelope : shown) {
         auto* card = new SavedResearchArtifactCard(
-            envelope, m_metricOrder ? m_metricOrder(envelope.destination) : QStringList(),
+            envelope, ConsolePlaces::title(m_places, envelope.destination),
+            m_metricOrder ? m_metricOrder(envelope.destination) : QStringList(),
             m_cards->parentWidget());
         connect(card, &SavedResearchArtifactCard::restoreRequested, this, [this, envelope] {
             if (m_onRestore)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Architecture/ConsoleDestination.h"
+#include "Architecture/DestinationPresentation.h"
 
 #include "Design/SurfaceFill.h"
 
@@ -29,7 +29,9 @@ public:
     // ascending).
     using MetricOrder = std::function<QStringList(ConsoleDestination)>;
 
-    SavedResearchDrawerView(SavedResearchStore& store,
+    // `places`: the console's places as the rail shows them (ConsoleWorkspace::places()); its
+    // laboratories are the filter's entries and give the cards their titles.
+    SavedResearchDrawerView(SavedResearchStore& store, QList<DestinationPresentation> places,
                             std::function<void(const ResearchArtifactEnvelope&)> onRestore,
                             MetricOrder metricOrder = {}, QWidget* parent = nullptr);
 
@@ -49,6 +51,8 @@ private:
     void showArtifacts();
 
     SavedResearchStore& m_store;
+    QList<DestinationPresentation> m_places;
+    QList<DestinationPresentation> m_filterEntries;
     std::function<void(const ResearchArtifactEnvelope&)> m_onRestore;
     MetricOrder m_metricOrder;
     std::optional<ConsoleDestination> m_filterDestination;

@@ -3,6 +3,7 @@
 #include "DerivativesModeler/Views/NativePayoffChartView.h"
 #include "DerivativesModeler/Views/NativeSurface3DCanvas.h"
 #include "DerivativesModeler/Views/NativeSurface3DView.h"
+#include "Design/ConsoleClipboard.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
@@ -11,6 +12,7 @@
 #include "Intelligence/Views/IntelligenceMarkdownTable.h"
 #include "Intelligence/Views/IntelligenceMarkdownView.h"
 #include "UrlRecorder.h"
+#include "support/RecordingClipboard.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,9 +32,12 @@ template <typename W> struct Shown
 {
     QWidget window;
     W* widget;
+    // The console's clipboard, as the window installs it over its screens.
+    std::shared_ptr<RecordingClipboard> clipboard = std::make_shared<RecordingClipboard>();
 
     explicit Shown(W* w) : widget(w)
     {
+        ConsoleClipboard::install(window, clipboard);
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(widget);
         layout->addStretch(1);
@@ -285,11 +290,12 @@ private slots:
         QTest::mousePress(table, Qt::LeftButton, Qt::NoModifier, table->rowRect(1).center());
         QTest::mouseRelease(table, Qt::LeftButton, Qt::NoModifier, table->rowRect(1).center());
         QTest::keySequence(table, QKeySequence::Copy);
-        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Note\tStrike\nshort\t150"));
+        QCOMPARE(shown.clipboard->texts.value(0), QStringLiteral("Note\tStrike\nshort\t150"));
         QTest::keySequence(table, QKeySequence::SelectAll);
         QTest::keySequence(table, QKeySequence::Copy);
-        QCOMPARE(QApplication::clipboard()->text(),
-                 QStringLiteral("Note\tStrike\nprimer\t140\nshort\t150"));
+        QCOMPARE(shown.clipboard->texts,
+                 (QStringList{QStringLiteral("Note\tStrike\nshort\t150"),
+                              QStringLiteral("Note\tStrike\nprimer\t140\nshort\t150")}));
     }
 
     // A click opens a web link and nothing else; the other links are plain text.
@@ -336,8 +342,11 @@ private slots:
         QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier,
                             QPoint(first.right() - 2, middle));
         QCOMPARE(view.selectedText(), QStringLiteral("Delta is positive."));
+        // Through the console's clipboard; the desktop's is never reached for directly.
+        QApplication::clipboard()->setText(QStringLiteral("earlier"));
         QTest::keySequence(&view, QKeySequence::Copy);
-        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Delta is positive."));
+        QCOMPARE(shown.clipboard->texts, QStringList{QStringLiteral("Delta is positive.")});
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("earlier"));
 
         const QRect second = view.textRect(1);
         QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, QPoint(first.left() + 1, middle));

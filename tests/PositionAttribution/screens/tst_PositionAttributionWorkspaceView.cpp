@@ -847,6 +847,7 @@ private slots:
         harness->find<QAction>(QStringLiteral("exportMarkdownAction"))->trigger();
         QTRY_COMPARE(harness->panels->suggestedNames,
                      QStringList{QStringLiteral("nvda-bull-call-spread-2026-11.md")});
+        QTRY_COMPARE(harness->banner()->text(), QStringLiteral("Exported summary.md"));
         QFile written(path);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(),
