@@ -243,6 +243,11 @@ void PositionWorkspaceViewModel::setErrorMessage(const std::optional<QString>& t
     setError(text, QString());
 }
 
+void PositionWorkspaceViewModel::showFailure(const std::exception& error)
+{
+    setError(failureText(error), ConsoleError::detailsOf(error));
+}
+
 void PositionWorkspaceViewModel::setError(const std::optional<QString>& text,
                                           const QString& details)
 {

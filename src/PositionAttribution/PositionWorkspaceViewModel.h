@@ -93,6 +93,9 @@ public:
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     // Sets the error without details.
     void setErrorMessage(const std::optional<QString>& text);
+    // The error banner for a failure: its sentence, with the body of a failed reply that could
+    // not stand in the sentence as its details.
+    void showFailure(const std::exception& error);
     // What lies behind the error, shown on request: the body of a failed reply that could not
     // stand in the sentence. Empty for most errors; changes with errorMessageChanged.
     const QString& errorDetails() const { return m_errorDetails; }

@@ -49,7 +49,7 @@ QCoro::Task<> exportRecord(QPointer<PositionWorkspaceViewModel> viewModel,
         bytes = co_await viewModel->exportPayload(format);
     } catch (const std::exception& error) {
         if (viewModel)
-            viewModel->setErrorMessage(PositionWorkspaceViewModel::failureText(error));
+            viewModel->showFailure(error);
         co_return;
     }
     if (!viewModel)

@@ -877,6 +877,30 @@ private slots:
         QCOMPARE(harness->panels->suggestedNames.size(), 3);
     }
 
+    // A live export the service refuses with a proxy's page: the banner says the status's phrase
+    // and keeps the page behind "Show Details", never markup in the sentence.
+    void aFailedLiveExportKeepsItsBodyAsDetails()
+    {
+        auto harness = live();
+        harness->show();
+        m_service.route("POST", root + QStringLiteral("attribute"),
+                        Reply::text(200, AttributionDateCodec::encodeCompact(exhibits()[1].report),
+                                    "application/json"));
+        routeScenarios();
+        harness->selectTab(LabTab::controls);
+        click(harness->find(QStringLiteral("recomputeButton")));
+        QTRY_VERIFY(!harness->viewModel->isLoading());
+        QVERIFY(harness->viewModel->connectionMode().isLive());
+
+        const QByteArray page = "<html><body><h1>502 Bad Gateway</h1></body></html>";
+        m_service.route("POST", root + QStringLiteral("export"), Reply::text(502, page, "text/html"));
+        harness->find<QAction>(QStringLiteral("exportJSONAction"))->trigger();
+        QTRY_VERIFY(harness->viewModel->errorMessage().has_value());
+        QCOMPARE(harness->banner()->text(), QStringLiteral("Server returned HTTP 502: bad gateway"));
+        QCOMPARE(harness->banner()->details(), QString::fromUtf8(page));
+        QVERIFY(harness->panels->suggestedNames.isEmpty()); // no panel for a failed export
+    }
+
     void theErrorBannerWinsOverTheStatus()
     {
         auto harness = offline();
