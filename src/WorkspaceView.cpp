@@ -121,10 +121,13 @@ void WorkspaceView::showActiveDestination()
         if (QWidget* focused = QApplication::focusWidget();
             focused && m_screen->isAncestorOf(focused))
             focused->clearFocus();
+        m_refusals.keepFrom(*m_screen, ConsoleDestinations::rawValue(m_screenDestination));
         m_stageLayout->removeWidget(m_screen);
         delete m_screen;
     }
     m_screen = createScreen(destination);
+    m_screenDestination = destination;
+    m_refusals.showIn(*m_screen, ConsoleDestinations::rawValue(destination));
     m_screen->setParent(m_header->parentWidget());
     m_stageLayout->insertWidget(2, m_screen, 1);
     addNoticeBanner();

@@ -46,6 +46,8 @@ public:
 
     // Why the last entry was refused; empty while none is on show.
     QString refusal() const;
+    // Shows a refusal this field's screen had on show before it was built anew.
+    void showRefusalAgain(const QString& refusal) { showRefusal(refusal); }
 
 private:
     void onEditingFinished();

@@ -961,23 +961,25 @@ void tst_WorkspaceView::anEntryEndsWithADestinationChange_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("returnFirst");
     QTest::addColumn<double>("spot");
-    QTest::addColumn<QString>("refusal"); // on show before the change
+    QTest::addColumn<QString>("refusal");         // on show before the change
+    QTest::addColumn<QString>("refusalOnReturn"); // on show when the modeler comes back
+    const QString refused = QStringLiteral("Not a number (write it as 142,5). The value stays.");
     // The modeler opens at a spot of 142.
     QTest::newRow("de_DE refused with Return, then away")
-        << "de_DE"
-        << "142.5" << true << 142.0 << "Not a number (write it as 142,5). The value stays.";
-    QTest::newRow("de_DE taken with Return, then away") << "de_DE"
-                                                        << "150,5" << true << 150.5 << QString();
-    // Going away ends the entry as leaving the field does: what the user typed is not lost.
-    QTest::newRow("en_US typed, then away") << "en_US"
-                                            << "151.25" << false << 151.25 << QString();
-    QTest::newRow("de_DE refused text typed, then away") << "de_DE"
-                                                         << "151.25" << false << 142.0 << QString();
+        << "de_DE" << "142.5" << true << 142.0 << refused << refused;
+    QTest::newRow("de_DE taken with Return, then away")
+        << "de_DE" << "150,5" << true << 150.5 << QString() << QString();
+    // Going away ends the entry as leaving the field does: what the user typed is not lost, and
+    // a refusal it earns waits beside the field for the user's return.
+    QTest::newRow("en_US typed, then away")
+        << "en_US" << "151.25" << false << 151.25 << QString() << QString();
+    QTest::newRow("de_DE refused text typed, then away")
+        << "de_DE" << "151.25" << false << 142.0 << QString() << refused;
 }
 
 // An entry ended by going to another destination: a number typed is entered as Tab would enter
-// it, a refusal stays on show until the screen goes, and the screen comes back fresh (the
-// value kept, no refusal left from before).
+// it, and the screen comes back with the value kept and the refusal of the entry, if any, still
+// beside its field.
 void tst_WorkspaceView::anEntryEndsWithADestinationChange()
 {
     QFETCH(QString, locale);
@@ -985,6 +987,7 @@ void tst_WorkspaceView::anEntryEndsWithADestinationChange()
     QFETCH(bool, returnFirst);
     QFETCH(double, spot);
     QFETCH(QString, refusal);
+    QFETCH(QString, refusalOnReturn);
     const LocaleEntryRows::DefaultLocale userLocale(locale);
     click(QStringLiteral("modelerNavigation"));
     QApplication::setActiveWindow(m_view.get());
@@ -1008,6 +1011,20 @@ void tst_WorkspaceView::anEntryEndsWithADestinationChange()
     m_workspace->setActiveDestination(ConsoleDestination::modeler);
     field = qobject_cast<QLineEdit*>(findByName(QStringLiteral("underlyingSpotField")));
     QCOMPARE(field->text(), LocaleNumberEntry::text(spot, 3));
+    message =
+        qobject_cast<ConsoleTextLabel*>(findByName(QStringLiteral("underlyingSpotFieldMessage")));
+    QCOMPARE(message->isVisible() ? message->text() : QString(), refusalOnReturn);
+
+    // Only until the value changes: a new spot arriving while away ends the refusal.
+    if (refusalOnReturn.isEmpty())
+        return;
+    m_workspace->setActiveDestination(ConsoleDestination::comparativeValuation);
+    NativeModelerViewModel& modelerToChange =
+        m_workspace->laboratory<ModelerLaboratory>()->viewModel();
+    ModelerInputs changed = modelerToChange.inputs();
+    changed.underlying = 150;
+    modelerToChange.setInputs(changed);
+    m_workspace->setActiveDestination(ConsoleDestination::modeler);
     message =
         qobject_cast<ConsoleTextLabel*>(findByName(QStringLiteral("underlyingSpotFieldMessage")));
     QVERIFY(!message->isVisible());
