@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -19,6 +22,27 @@ QStringList urlArguments(const QStringList& arguments)
     return urls;
 }
 
+// A launch that brought a sign-in callback and could not give it to the console says so, on
+// stderr and in a box, as nobody may be watching a terminal when the browser starts it.
+void reportUndeliveredCallbacks(const QString& problem)
+{
+    const QString text =
+        QStringLiteral("The link could not be handed to a running Yarvo Console, so a sign-in "
+                       "waiting for it does not complete: %1. Start the sign-in again once that "
+                       "is put right.")
+            .arg(problem);
+    std::fprintf(stderr, "yarvo-console: %s\n", text.toLocal8Bit().constData());
+    // Nobody could close a box on the offscreen platform.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Yarvo Console"),
+                    QStringLiteral("The link could not be handed to Yarvo Console"),
+                    QMessageBox::Ok);
+    box.setInformativeText(text);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -28,11 +52,16 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("yarvo-console"));
 
     const QStringList urls = urlArguments(QApplication::arguments());
-    const SingleInstanceChannel::Location location = SingleInstanceChannel::defaultLocation();
-    SingleInstanceChannel channel(location.socketPath);
-    if (channel.forwardToRunningInstance(urls))
+    SingleInstanceChannel channel(SingleInstanceChannel::defaultLocation());
+    switch (channel.handOffOrListen(urls)) {
+    case SingleInstanceChannel::Launch::handedOver:
         return 0;
-    const bool listening = channel.listen();
+    case SingleInstanceChannel::Launch::callbacksUndelivered:
+        reportUndeliveredCallbacks(channel.listenError());
+        return 1;
+    case SingleInstanceChannel::Launch::console:
+        break;
+    }
 
     ConsoleLook::install();
     YarvoMacApp console;
@@ -42,12 +71,11 @@ int main(int argc, char* argv[])
         console.window().raise();
         console.window().activateWindow();
     });
-    if (!listening)
+    if (!channel.isListening())
         console.workspace().setNotice(
             QStringLiteral("Browser sign-in callbacks and later launches cannot reach this "
                            "console: ") +
-            (location.problem.isEmpty() ? channel.listenError() : location.problem) +
-            QStringLiteral("."));
+            channel.listenError() + QStringLiteral("."));
     // The window opens in the appearance the desktop asks for, not light and then dark.
     ConsoleLook::whenDesktopAppearanceKnown(&console, [&console] { console.show(); });
     QTimer::singleShot(0, &console, [&console, urls] {

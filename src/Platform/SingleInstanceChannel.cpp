@@ -3,16 +3,20 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -24,17 +28,77 @@ const QByteArray endOfMessage = QByteArrayLiteral("\n\n");
 const QByteArray acknowledgement = QByteArrayLiteral("ok\n");
 const QString socketName = QStringLiteral("yarvo-console.socket");
 
+const QString channelFolderName = QStringLiteral("yarvo-console");
+// A socket address holds at most this many bytes of path (sun_path, less its closing zero).
+constexpr qsizetype longestSocketPath = sizeof(sockaddr_un::sun_path) - 1;
+
 bool lstatPath(const QString& path, struct stat& status)
 {
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
-// A real folder (not a link) of this user that nobody else may enter.
-bool isPrivateFolder(const QString& path, uid_t user)
+QString errorText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Why the folder with this status is not a real folder of this user's alone; empty when it is.
+QString privacyProblem(const QString& folder, const struct stat& status, uid_t user)
+{
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("the folder \"%1\" is a symbolic link").arg(folder);
+    if (!S_ISDIR(status.st_mode))
+        return QStringLiteral("\"%1\" is no folder").arg(folder);
+    if (status.st_uid != user)
+        return QStringLiteral("the folder \"%1\" belongs to another user").arg(folder);
+    if ((status.st_mode & 077) != 0)
+        return QStringLiteral("the folder \"%1\" is open to other users (mode %2, not 0700)")
+            .arg(folder)
+            .arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return {};
+}
+
+QString privacyProblem(const QString& folder, uid_t user)
 {
     struct stat status = {};
-    return lstatPath(path, status) && S_ISDIR(status.st_mode) && status.st_uid == user &&
-           (status.st_mode & 077) == 0;
+    if (!lstatPath(folder, status))
+        return QStringLiteral("the folder \"%1\" cannot be read: %2").arg(folder, errorText());
+    return privacyProblem(folder, status, user);
+}
+
+// The socket in a folder already found private. A path too long for a socket address names
+// the folder through a descriptor of this process instead, which also pins the folder that
+// was checked.
+SingleInstanceChannel::Location locationIn(const QString& folder, uid_t user)
+{
+    const QString path = QDir(folder).filePath(socketName);
+    if (QFile::encodeName(path).size() <= longestSocketPath)
+        return {path, {}, {}};
+    const int descriptor = ::open(QFile::encodeName(folder).constData(),
+                                  O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return {{},
+                QStringLiteral("the folder \"%1\" cannot be opened: %2").arg(folder, errorText()),
+                {}};
+    std::shared_ptr<const int> held(new int(descriptor), [](const int* open) {
+        ::close(*open);
+        delete open;
+    });
+    struct stat status = {};
+    if (::fstat(descriptor, &status) != 0)
+        return {{},
+                QStringLiteral("the folder \"%1\" cannot be read: %2").arg(folder, errorText()),
+                {}};
+    if (QString problem = privacyProblem(folder, status, user); !problem.isEmpty())
+        return {{}, problem, {}};
+    return {QStringLiteral("/proc/self/fd/%1/%2").arg(descriptor).arg(socketName), {}, held};
+}
+
+// Makes the folder for this user alone when it is missing; its parents as usual.
+bool makePrivateFolder(const QString& folder)
+{
+    QDir().mkpath(QFileInfo(folder).path());
+    return ::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) == 0 || errno == EEXIST;
 }
 
 // The uid of the process at the other end of a connected local socket.
@@ -51,41 +115,58 @@ std::optional<uid_t> peerUser(const QLocalSocket& socket)
 } // namespace
 
 SingleInstanceChannel::Location SingleInstanceChannel::locationFor(const QString& runtimeFolder,
-                                                                   const QString& temporaryFolder,
+                                                                   const QString& cacheFolder,
                                                                    uid_t user)
 {
     if (!runtimeFolder.isEmpty() && QDir::isAbsolutePath(runtimeFolder) &&
-        isPrivateFolder(runtimeFolder, user))
-        return {QDir(runtimeFolder).filePath(socketName), {}};
+        privacyProblem(runtimeFolder, user).isEmpty())
+        return locationIn(runtimeFolder, user);
 
-    const QString folder =
-        QDir(temporaryFolder).filePath(QStringLiteral("yarvo-console-%1").arg(user));
-    const QByteArray encoded = QFile::encodeName(folder);
-    if (::mkdir(encoded.constData(), S_IRWXU) != 0 && errno != EEXIST)
+    if (cacheFolder.isEmpty() || !QDir::isAbsolutePath(cacheFolder))
+        return {{}, QStringLiteral("there is no cache folder to hold it"), {}};
+    // The cache folder is the user's own, so nobody else can take the channel's name there
+    // first, as anyone can in the shared temporary folder.
+    makePrivateFolder(cacheFolder);
+    const QString folder = QDir(cacheFolder).filePath(channelFolderName);
+    if (!makePrivateFolder(folder))
         return {{},
-                QStringLiteral("the folder \"%1\" could not be made: %2")
-                    .arg(folder, QString::fromLocal8Bit(std::strerror(errno)))};
-    struct stat status = {};
-    if (!lstatPath(folder, status) || !S_ISDIR(status.st_mode) || status.st_uid != user)
-        return {{}, QStringLiteral("\"%1\" belongs to another user or is no folder").arg(folder)};
-    if ((status.st_mode & 077) != 0 && ::chmod(encoded.constData(), S_IRWXU) != 0)
-        return {{},
-                QStringLiteral("the folder \"%1\" could not be closed to other users: %2")
-                    .arg(folder, QString::fromLocal8Bit(std::strerror(errno)))};
-    return {QDir(folder).filePath(socketName), {}};
+                QStringLiteral("the folder \"%1\" could not be made: %2").arg(folder, errorText()),
+                {}};
+    if (QString problem = privacyProblem(folder, user); !problem.isEmpty())
+        return {{}, problem, {}};
+    return locationIn(folder, user);
 }
 
 SingleInstanceChannel::Location SingleInstanceChannel::defaultLocation()
 {
-    return locationFor(qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath(), ::getuid());
+    return locationFor(qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                       QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation),
+                       ::getuid());
 }
 
 SingleInstanceChannel::SingleInstanceChannel(QString socketPath, QObject* parent)
-    : QObject(parent), m_socketPath(std::move(socketPath))
+    : SingleInstanceChannel(Location{std::move(socketPath), {}, {}}, parent)
+{
+}
+
+SingleInstanceChannel::SingleInstanceChannel(Location location, QObject* parent)
+    : QObject(parent), m_socketPath(std::move(location.socketPath)),
+      m_locationProblem(std::move(location.problem)),
+      m_folderDescriptor(std::move(location.folderDescriptor))
 {
 }
 
 SingleInstanceChannel::~SingleInstanceChannel() = default;
+
+SingleInstanceChannel::Launch SingleInstanceChannel::handOffOrListen(const QStringList& urls,
+                                                                     int timeoutMilliseconds)
+{
+    if (forwardToRunningInstance(urls, timeoutMilliseconds))
+        return Launch::handedOver;
+    if (listen() || urls.isEmpty())
+        return Launch::console;
+    return Launch::callbacksUndelivered;
+}
 
 bool SingleInstanceChannel::forwardToRunningInstance(const QStringList& urls,
                                                      int timeoutMilliseconds)
@@ -143,7 +224,9 @@ bool SingleInstanceChannel::listen()
 {
     m_listenError.clear();
     if (m_socketPath.isEmpty()) {
-        m_listenError = QStringLiteral("no private folder for the socket");
+        m_listenError = m_locationProblem.isEmpty()
+                            ? QStringLiteral("there is no private folder for its socket")
+                            : m_locationProblem;
         return false;
     }
     struct stat status = {};

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <memory>
 #include <sys/types.h>
 
 class QLocalServer;
@@ -33,19 +34,37 @@ public:
     {
         QString socketPath;
         QString problem;
+        // A folder whose socket path would be too long for a socket address is reached through
+        // /proc/self/fd; this keeps that descriptor open for as long as the location is used.
+        std::shared_ptr<const int> folderDescriptor;
     };
 
     // "yarvo-console.socket" in the runtime folder when it is a real folder of this user's alone
-    // (0700); otherwise in the folder "yarvo-console-<uid>" of the temporary folder, made 0700
-    // for it (and narrowed to 0700 when this user made it before). A name there that belongs to
-    // someone else, or is no folder, leaves no location.
-    static Location locationFor(const QString& runtimeFolder, const QString& temporaryFolder,
+    // (0700); otherwise in the folder "yarvo-console" of the user's cache folder, made 0700 for
+    // it. Never in a shared folder, where another user could take the name first. A channel
+    // folder that is a link, no folder, another user's, or open to others is left as it is and
+    // leaves no location, with the reason.
+    static Location locationFor(const QString& runtimeFolder, const QString& cacheFolder,
                                 uid_t user);
-    // The location for this user and environment (XDG_RUNTIME_DIR, the temporary folder).
+    // The location for this user and environment (XDG_RUNTIME_DIR, the cache folder).
     static Location defaultLocation();
 
     explicit SingleInstanceChannel(QString socketPath, QObject* parent = nullptr);
+    explicit SingleInstanceChannel(Location location, QObject* parent = nullptr);
     ~SingleInstanceChannel() override;
+
+    enum class Launch
+    {
+        handedOver,          // a running console took the URLs: this launch ends
+        console,             // this launch is the console (listening when isListening())
+        callbacksUndelivered // it carries URLs that no running console could be given
+    };
+    // What a launch does about a console that may already run: hands over its URLs, or becomes
+    // the console itself. A launch with URLs (a sign-in callback) never becomes a second
+    // console when it can neither hand them over nor listen: its callback would be lost in a
+    // window that waits for no sign-in. listenError() then says why.
+    Launch handOffOrListen(const QStringList& urls,
+                           int timeoutMilliseconds = forwardTimeoutMilliseconds);
 
     // True when a running console of this user answered and took the URLs (an empty list only
     // asks it to come to the front). A socket or a listener of another user is never written to.
@@ -68,6 +87,8 @@ private:
     void finish(QLocalSocket* socket);
 
     QString m_socketPath;
+    QString m_locationProblem;
+    std::shared_ptr<const int> m_folderDescriptor;
     QString m_listenError;
     QLocalServer* m_server = nullptr;
     QSet<QLocalSocket*> m_connections;
