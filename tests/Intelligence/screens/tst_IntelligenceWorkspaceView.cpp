@@ -1172,6 +1172,10 @@ private slots:
         };
         QTRY_VERIFY(answer());
         QTRY_VERIFY_WITH_TIMEOUT(answer()->isComplete(), 20000);
+        // The last slice can bring the scroll bar in, which narrows and so lengthens the answer
+        // once more: its height is taken when the layout has settled.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
         const int height = answer()->height();
 
         QTest::keyClick(&console.window, Qt::Key_2, Qt::ControlModifier);
@@ -1181,6 +1185,7 @@ private slots:
         QVERIFY(answer());
         QVERIFY(answer()->isComplete());
         QCOMPARE(answer()->texts().size(), LargeIntelligenceReply::medium.paragraphs + 2);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
         QCOMPARE(answer()->height(), height);
 
