@@ -126,13 +126,13 @@ void BM_SurfaceCanvasSettledFrame(benchmark::State& state)
 }
 BENCHMARK(BM_SurfaceCanvasSettledFrame)->Arg(100)->Arg(220)->Unit(benchmark::kMillisecond);
 
-// The default surface at 220 percent with its settled mesh already kept, as after the frame
-// that ended the last move.
-void settleAtZoom220(NativeSurface3DCanvas& canvas)
+// The default surface at a zoom with its settled mesh already kept, as after the frame that
+// ended the last move.
+void settleAtZoom(NativeSurface3DCanvas& canvas, double zoom)
 {
     showDefaultSurface(canvas);
     NativeSurface3DGeometry::CameraPose pose;
-    pose.zoom = 2.2;
+    pose.zoom = zoom;
     canvas.setPose(pose);
     QImage settled = blankFrame(frameSize);
     QPainter painter(&settled);
@@ -145,7 +145,7 @@ void settleAtZoom220(NativeSurface3DCanvas& canvas)
 void BM_SurfaceCanvasInspectedCellFrame(benchmark::State& state)
 {
     NativeSurface3DCanvas canvas;
-    settleAtZoom220(canvas);
+    settleAtZoom(canvas, 2.2);
     PaintedFrames frames(frameSize, PaintedFrames::Expect::changed);
     int column = 0;
     for (auto _ : state) {
@@ -169,7 +169,7 @@ BENCHMARK(BM_SurfaceCanvasInspectedCellFrame)->Unit(benchmark::kMillisecond);
 void BM_SurfaceCanvasCachedFrame(benchmark::State& state)
 {
     NativeSurface3DCanvas canvas;
-    settleAtZoom220(canvas);
+    settleAtZoom(canvas, 1.0);
     PaintedFrames frames(frameSize, PaintedFrames::Expect::painted);
     for (auto _ : state) {
         QPainter painter(&frames.current());
