@@ -48,6 +48,16 @@ private:
     int m_count = 0;
 };
 
+// Shows the widget and lets it be polished and laid out as before its first frame; false when
+// that painted it already (exposing it would).
+inline bool showUnpainted(QWidget& widget)
+{
+    const PaintEventCount painted(widget);
+    widget.show();
+    QCoreApplication::sendPostedEvents();
+    return painted.count() == 0;
+}
+
 // The first paint of a widget made anew for every iteration by `make` (sized, then shown and laid
 // out outside the timed region, and never painted before the measured paint), so that no
 // iteration draws from what an earlier one kept: a plot layer, a picture, a stroked line.
@@ -59,11 +69,7 @@ template <typename Make> void paintFreshWidgetEveryIteration(benchmark::State& s
         state.PauseTiming();
         widget.reset(); // the last iteration's, outside the timed region
         widget = make();
-        const PaintEventCount painted(*widget);
-        widget->show();
-        // Polished and laid out as before its first frame; exposing it would paint it.
-        QCoreApplication::sendPostedEvents();
-        if (painted.count() > 0) {
+        if (!showUnpainted(*widget)) {
             state.SkipWithError("the widget was painted before the measured paint");
             break;
         }
