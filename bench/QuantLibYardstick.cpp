@@ -71,13 +71,14 @@ Book::Book() : m_options(std::make_unique<Options>())
 
 Book::~Book() = default;
 
-void Book::value(std::size_t index)
+double Book::value(std::size_t index)
 {
     ql::VanillaOption& option = *m_options->list[index & 63];
     option.recalculate();
     const double values[6] = {option.NPV(),   option.delta(), option.gamma(),
                               option.theta(), option.vega(),  option.rho()};
     benchmark::DoNotOptimize(values);
+    return values[0];
 }
 
 double secondsPerValuation()

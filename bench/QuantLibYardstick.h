@@ -26,8 +26,9 @@ public:
     Book();
     ~Book();
 
-    // Has the engine value contract `index` (modulo 64) afresh and reads its value and Greeks.
-    void value(std::size_t index);
+    // Has the engine value contract `index` (modulo 64) afresh and reads its value and Greeks;
+    // gives the value.
+    double value(std::size_t index);
 
 private:
     struct Options;

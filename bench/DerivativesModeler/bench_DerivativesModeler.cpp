@@ -40,7 +40,12 @@ void BM_ModelerValueAndGreeks(benchmark::State& state)
         const NativeModelerMath::LegValuation result = NativeModelerMath::legValuation(
             rightOf(c), c.spot, c.strike, c.days / 365.0, c.sigma, c.rate, c.yield);
         benchmark::DoNotOptimize(result);
+        if (!(result.value >= 0) || !std::isfinite(result.greeks.vegaPerVolPoint)) {
+            state.SkipWithError("the option was not valued");
+            break;
+        }
     }
+    state.SetLabel("one option: value and five Greeks");
 }
 BENCHMARK(BM_ModelerValueAndGreeks)->Unit(benchmark::kNanosecond);
 
@@ -69,7 +74,12 @@ void BM_PlainClosedFormCall(benchmark::State& state)
             c.strike * t * dr * nd2,
         };
         benchmark::DoNotOptimize(values);
+        if (!std::isfinite(values[0]) || !std::isfinite(values[5])) {
+            state.SkipWithError("the option was not valued");
+            break;
+        }
     }
+    state.SetLabel("one call: value and five Greeks");
 }
 BENCHMARK(BM_PlainClosedFormCall)->Unit(benchmark::kNanosecond);
 
@@ -79,18 +89,32 @@ void BM_QuantLibValueAndGreeks(benchmark::State& state)
 {
     QuantLibYardstick::Book book;
     size_t i = 0;
-    for (auto _ : state)
-        book.value(i++);
+    for (auto _ : state) {
+        if (!(book.value(i++) >= 0)) {
+            state.SkipWithError("the option was not valued");
+            break;
+        }
+    }
+    state.SetLabel("one option: value and five Greeks");
 }
 BENCHMARK(BM_QuantLibValueAndGreeks)->Unit(benchmark::kNanosecond);
 
+// The inputs are hidden from the optimiser every iteration, so the metrics are computed anew.
 void BM_ComputeMetricsIronCondor(benchmark::State& state)
 {
     ModelerInputs inputs = ironCondor();
     for (auto _ : state) {
         benchmark::DoNotOptimize(inputs);
-        benchmark::DoNotOptimize(NativeModelerMath::computeMetrics(inputs));
+        const ModelerMetrics metrics = NativeModelerMath::computeMetrics(inputs);
+        benchmark::DoNotOptimize(metrics);
+        // An iron condor is bounded both ways and breaks even twice.
+        if (metrics.breakevens.size() != 2 || !metrics.maxProfitPerShare ||
+            !metrics.maxLossPerShare) {
+            state.SkipWithError("the metrics were not computed");
+            break;
+        }
     }
+    state.counters["legs"] = double(inputs.legs().size());
 }
 BENCHMARK(BM_ComputeMetricsIronCondor)->Unit(benchmark::kMicrosecond);
 
@@ -100,8 +124,14 @@ void BM_LocalSurfaceGridIronCondor(benchmark::State& state)
     ModelerInputs inputs = ironCondor();
     for (auto _ : state) {
         benchmark::DoNotOptimize(inputs);
-        benchmark::DoNotOptimize(ModelerSurfaceGrid::preview(inputs, false, 28, 20));
+        const ModelerSurfaceGrid grid = ModelerSurfaceGrid::preview(inputs, false, 28, 20);
+        benchmark::DoNotOptimize(grid);
+        if (grid.z.size() != 20 || grid.z.last().size() != 28) {
+            state.SkipWithError("the grid was not computed whole");
+            break;
+        }
     }
+    state.counters["cells"] = 28 * 20;
 }
 BENCHMARK(BM_LocalSurfaceGridIronCondor)->Unit(benchmark::kMicrosecond);
 
@@ -111,8 +141,14 @@ void BM_PayoffCurvesIronCondor(benchmark::State& state)
     ModelerInputs inputs = ironCondor();
     for (auto _ : state) {
         benchmark::DoNotOptimize(inputs);
-        benchmark::DoNotOptimize(ModelerPayoffCurveSet::preview(inputs, 60));
+        const ModelerPayoffCurveSet curves = ModelerPayoffCurveSet::preview(inputs, 60);
+        benchmark::DoNotOptimize(curves);
+        if (curves.points.size() != 3 * 61) {
+            state.SkipWithError("the curves were not computed whole");
+            break;
+        }
     }
+    state.counters["points"] = 3 * 61;
 }
 BENCHMARK(BM_PayoffCurvesIronCondor)->Unit(benchmark::kMicrosecond);
 

@@ -55,6 +55,7 @@ Chart sampleChart(int count)
     return chart;
 }
 
+// The layout of the chart at the window's size: scales, ticks with their labels, titles.
 void BM_LayoutChart(benchmark::State& state)
 {
     const Chart chart = sampleChart(int(state.range(0)));
@@ -62,34 +63,47 @@ void BM_LayoutChart(benchmark::State& state)
     for (auto _ : state) {
         ChartGeometry geometry = ChartLayout::resolve(chart, QSizeF(1440, 920), style);
         benchmark::DoNotOptimize(geometry);
+        if (geometry.plot.isEmpty() || geometry.xTicks.isEmpty() || geometry.yTicks.isEmpty()) {
+            state.SkipWithError("the chart was not laid out");
+            break;
+        }
     }
+    state.counters["marks"] = double(chart.marks.size());
 }
 BENCHMARK(BM_LayoutChart)->Arg(300);
 
+// Layout and paint of the whole chart, marks and chrome, on a cleared frame every iteration.
 void BM_PaintChart1440x920(benchmark::State& state)
 {
     const Chart chart = sampleChart(int(state.range(0)));
     const ChartStyle style = ChartStyle::fromPalette(QApplication::palette(), QApplication::font());
-    QImage image(1440, 920, QImage::Format_ARGB32_Premultiplied);
+    PaintedFrames frames(QSize(1440, 920), PaintedFrames::Expect::painted);
     for (auto _ : state) {
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        const ChartGeometry geometry = ChartLayout::resolve(chart, QSizeF(image.size()), style);
+        QPainter painter(&frames.current());
+        const ChartGeometry geometry = ChartLayout::resolve(chart, QSizeF(1440, 920), style);
         ChartPainter::paint(painter, chart, geometry, style);
+        painter.end();
+        if (!frames.endIteration(state))
+            break;
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["marks"] = double(chart.marks.size());
 }
 BENCHMARK(BM_PaintChart1440x920)->Arg(300)->Unit(benchmark::kMillisecond);
 
 // A chart view under a moving pointer: each frame sets a new hover overlay and repaints the
-// whole 1440 × 920 view, as the hover read-outs of the laboratories do.
+// whole 1440 × 920 view, as the hover read-outs of the laboratories do. The view keeps its plot
+// layer (grid and marks) between paints, so a hover frame draws that image, the text and the
+// overlay; the layer is drawn once before the measured frames, as the first hover finds it.
 void BM_ChartViewHoverFrame(benchmark::State& state)
 {
     ChartView view;
     view.setChart(sampleChart(int(state.range(0))));
     view.resize(1440, 920);
     view.show();
-    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage first = blankFrame(view.size());
+    view.render(&first); // the plot layer, kept from here on
+    PaintedFrames frames(view.size(), PaintedFrames::Expect::changed);
     double x = 100;
     for (auto _ : state) {
         x = x < 179 ? x + 0.25 : 100;
@@ -98,9 +112,11 @@ void BM_ChartViewHoverFrame(benchmark::State& state)
         overlay.highlights.append({{x, 400 * std::tanh((x - 140) / 12)}, QColor(31, 169, 113)});
         overlay.lines = {QStringLiteral("Underlying $%1").arg(x), QStringLiteral("P&L")};
         view.setOverlay(overlay);
-        image.fill(Qt::white);
-        view.render(&image);
+        view.render(&frames.current());
+        if (!frames.endIteration(state))
+            break;
     }
+    state.SetLabel("kept plot layer, new overlay");
 }
 BENCHMARK(BM_ChartViewHoverFrame)->Arg(300)->Unit(benchmark::kMillisecond);
 
@@ -124,13 +140,21 @@ void BM_SurfaceProjectionAndDepthSort(benchmark::State& state)
     options.clampedColumn = 14;
     options.clampedRow = 10;
     double azimuth = -0.65;
+    QPointF lastCorner;
     for (auto _ : state) {
         azimuth += 0.008; // every frame of a drag turns the camera
         const NativeSurface3DGeometry::Scene scene = NativeSurface3DGeometry::buildScene(
             xs, ys, z, QSizeF(1100, 440), {azimuth, 0.44, 1.0}, options);
         benchmark::DoNotOptimize(scene.quads.data());
+        // Every cell, projected anew for the turned camera.
+        if (scene.quads.size() != 27 * 19 || scene.quads.front().corners[0] == lastCorner) {
+            state.SkipWithError("the cells were not all projected anew");
+            break;
+        }
+        lastCorner = scene.quads.front().corners[0];
     }
     state.SetItemsProcessed(state.iterations() * 27 * 19);
+    state.counters["cells"] = 27 * 19;
 }
 BENCHMARK(BM_SurfaceProjectionAndDepthSort);
 

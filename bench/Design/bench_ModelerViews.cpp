@@ -56,20 +56,48 @@ void startDrag(NativeSurface3DCanvas& canvas)
     QCoreApplication::sendEvent(&canvas, &move);
 }
 
-// Frames of a camera that turns a little every frame, at the zoom in percent of the argument,
-// painted on a 1440 × 920 canvas.
-void turnEveryFrame(benchmark::State& state, NativeSurface3DCanvas& canvas)
+constexpr int cellCount = 27 * 19;
+
+// Every cell of the canvas's scene projected anew since the last check: the camera turned.
+class MeshCheck
 {
-    QImage image = blankFrame(frameSize);
+public:
+    bool projectedAnew(NativeSurface3DCanvas& canvas)
+    {
+        const std::vector<NativeSurface3DGeometry::Quad>& quads = canvas.scene().quads;
+        if (quads.size() != cellCount || quads.front().corners[0] == m_lastCorner)
+            return false;
+        m_lastCorner = quads.front().corners[0];
+        return true;
+    }
+
+private:
+    QPointF m_lastCorner;
+};
+
+// Frames of a camera that turns a little every frame, at the zoom in percent of the argument,
+// painted on a 1440 × 920 canvas: every frame projects, sorts and paints the 513 cells again.
+void turnEveryFrame(benchmark::State& state, NativeSurface3DCanvas& canvas, bool dragging)
+{
+    PaintedFrames frames(frameSize, PaintedFrames::Expect::changed);
     NativeSurface3DGeometry::CameraPose pose;
     pose.zoom = double(state.range(0)) / 100;
+    MeshCheck mesh;
     for (auto _ : state) {
         pose.azimuth += 0.008;
         canvas.setPose(pose);
-        QPainter painter(&image);
+        QPainter painter(&frames.current());
         canvas.render(painter);
+        painter.end();
+        if (canvas.isCameraMoving() != dragging || !mesh.projectedAnew(canvas)) {
+            state.SkipWithError("the frame did not draw the turned mesh at its detail");
+            break;
+        }
+        if (!frames.endIteration(state))
+            break;
     }
-    state.SetItemsProcessed(state.iterations() * 27 * 19);
+    state.SetItemsProcessed(state.iterations() * cellCount);
+    state.counters["cells"] = cellCount;
 }
 
 // One frame of a drag: the camera turns, so the 513 cells are projected, sorted and painted
@@ -80,9 +108,11 @@ void BM_SurfaceCanvasDragFrame(benchmark::State& state)
     NativeSurface3DCanvas canvas;
     showDefaultSurface(canvas);
     startDrag(canvas);
-    if (!canvas.isCameraMoving())
+    if (!canvas.isCameraMoving()) {
         state.SkipWithError("the canvas did not take the presses for a drag");
-    turnEveryFrame(state, canvas);
+        return;
+    }
+    turnEveryFrame(state, canvas, true);
 }
 BENCHMARK(BM_SurfaceCanvasDragFrame)->Arg(100)->Arg(220)->Unit(benchmark::kMillisecond);
 
@@ -92,38 +122,63 @@ void BM_SurfaceCanvasSettledFrame(benchmark::State& state)
 {
     NativeSurface3DCanvas canvas;
     showDefaultSurface(canvas);
-    turnEveryFrame(state, canvas);
+    turnEveryFrame(state, canvas, false);
 }
 BENCHMARK(BM_SurfaceCanvasSettledFrame)->Arg(100)->Arg(220)->Unit(benchmark::kMillisecond);
 
-// A slider step of the read-out at 220 percent: the inspected cell moves, the settled mesh stays.
+// The default surface at a zoom with its settled mesh already kept, as after the frame that
+// ended the last move.
+void settleAtZoom(NativeSurface3DCanvas& canvas, double zoom)
+{
+    showDefaultSurface(canvas);
+    NativeSurface3DGeometry::CameraPose pose;
+    pose.zoom = zoom;
+    canvas.setPose(pose);
+    QImage settled = blankFrame(frameSize);
+    QPainter painter(&settled);
+    canvas.render(painter);
+}
+
+// A slider step of the read-out at 220 percent: the inspected cell moves, the settled mesh stays
+// (kept as an image), so the frame draws that image and the two cross-sections through the new
+// cell.
 void BM_SurfaceCanvasInspectedCellFrame(benchmark::State& state)
 {
     NativeSurface3DCanvas canvas;
-    showDefaultSurface(canvas);
-    NativeSurface3DGeometry::CameraPose pose;
-    pose.zoom = 2.2;
-    canvas.setPose(pose);
-    QImage image = blankFrame(frameSize);
+    settleAtZoom(canvas, 2.2);
+    PaintedFrames frames(frameSize, PaintedFrames::Expect::changed);
     int column = 0;
     for (auto _ : state) {
         canvas.setInspectedCell(column++ % 28, 10);
-        QPainter painter(&image);
+        QPainter painter(&frames.current());
         canvas.render(painter);
+        painter.end();
+        if (canvas.scene().columnLine.isEmpty()) {
+            state.SkipWithError("the cross-sections were not drawn");
+            break;
+        }
+        if (!frames.endIteration(state))
+            break;
     }
+    state.SetLabel("kept mesh, new cross-sections");
 }
 BENCHMARK(BM_SurfaceCanvasInspectedCellFrame)->Unit(benchmark::kMillisecond);
 
-// A repaint with nothing changed (an expose, a palette change): the cached scene is painted.
+// A repaint with nothing changed (an expose, a palette change): the kept mesh image and the
+// cross-sections are painted.
 void BM_SurfaceCanvasCachedFrame(benchmark::State& state)
 {
     NativeSurface3DCanvas canvas;
-    showDefaultSurface(canvas);
-    QImage image = blankFrame(frameSize);
+    settleAtZoom(canvas, 1.0);
+    PaintedFrames frames(frameSize, PaintedFrames::Expect::painted);
     for (auto _ : state) {
-        QPainter painter(&image);
+        QPainter painter(&frames.current());
         canvas.render(painter);
+        painter.end();
+        if (!frames.endIteration(state))
+            break;
     }
+    state.SetLabel("kept mesh");
 }
 BENCHMARK(BM_SurfaceCanvasCachedFrame)->Unit(benchmark::kMillisecond);
 
@@ -139,13 +194,21 @@ void BM_SurfaceViewFullPaint(benchmark::State& state)
     view.resize(frameSize);
     view.show();
     startDrag(*view.canvas());
-    QImage image = blankFrame(frameSize);
+    PaintedFrames frames(frameSize, PaintedFrames::Expect::changed);
     NativeSurface3DGeometry::CameraPose pose;
+    MeshCheck mesh;
     for (auto _ : state) {
         pose.azimuth += 0.008;
         view.canvas()->setPose(pose);
-        view.render(&image);
+        view.render(&frames.current());
+        if (!view.canvas()->isCameraMoving() || !mesh.projectedAnew(*view.canvas())) {
+            state.SkipWithError("the view did not draw the turned mesh of a drag");
+            break;
+        }
+        if (!frames.endIteration(state))
+            break;
     }
+    state.counters["cells"] = cellCount;
 }
 BENCHMARK(BM_SurfaceViewFullPaint)->Unit(benchmark::kMillisecond);
 
@@ -156,28 +219,36 @@ void BM_PayoffChartBuildAndPaint(benchmark::State& state)
     const ModelerPayoffCurveSet curves = ModelerPayoffCurveSet::preview(openingInputs(), 60);
     const QList<double> breakevens = NativeModelerMath::computeMetrics(openingInputs()).breakevens;
     const ChartStyle style = ChartStyle::fromPalette(QApplication::palette(), QApplication::font());
-    QImage image = blankFrame(frameSize);
+    PaintedFrames frames(frameSize, PaintedFrames::Expect::painted);
+    qsizetype marks = 0;
     for (auto _ : state) {
         const Chart chart =
             NativePayoffChart::make(curves, openingInputs().underlying, breakevens, 100);
-        QPainter painter(&image);
+        QPainter painter(&frames.current());
         ChartPainter::paint(painter, chart, ChartLayout::resolve(chart, QSizeF(frameSize), style),
                             style);
+        painter.end();
+        marks = chart.marks.size();
+        if (!frames.endIteration(state))
+            break;
     }
+    state.counters["marks"] = double(marks);
 }
 BENCHMARK(BM_PayoffChartBuildAndPaint)->Unit(benchmark::kMillisecond);
 
-// The payoff chart view as a screen repaints it, 1440 wide at its 380-point maximum.
+// The first paint of the payoff chart view, 1440 wide at its 380-point maximum, as a screen
+// paints it after new curves: the chart laid out, its plot layer and lines drawn, the chrome.
 void BM_PayoffChartViewPaint(benchmark::State& state)
 {
-    NativePayoffChartView view(ModelerPayoffCurveSet::preview(openingInputs(), 60),
-                               openingInputs().underlying,
-                               NativeModelerMath::computeMetrics(openingInputs()).breakevens, 1);
-    view.resize(frameSize.width(), NativePayoffChartView::maximumChartHeight);
-    view.show();
-    QImage image = blankFrame(view.size());
-    for (auto _ : state)
-        view.render(&image);
+    const ModelerPayoffCurveSet curves = ModelerPayoffCurveSet::preview(openingInputs(), 60);
+    const QList<double> breakevens = NativeModelerMath::computeMetrics(openingInputs()).breakevens;
+    paintFreshWidgetEveryIteration(state, [&] {
+        auto view = std::make_unique<NativePayoffChartView>(curves, openingInputs().underlying,
+                                                            breakevens, 1);
+        view->resize(frameSize.width(), NativePayoffChartView::maximumChartHeight);
+        return view;
+    });
+    state.counters["points"] = double(curves.points.size());
 }
 BENCHMARK(BM_PayoffChartViewPaint)->Unit(benchmark::kMillisecond);
 

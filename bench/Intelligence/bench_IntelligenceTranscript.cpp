@@ -62,11 +62,14 @@ void BM_ReadLargeReply(benchmark::State& state)
     for (auto _ : state) {
         IntelligenceResponse response =
             IntelligenceReplyReader::parseResponse(Json::Lenient::documentObject(body));
-        if (response.citations.size() != LargeIntelligenceReply::citationCount)
-            state.SkipWithError("the reply was not read whole");
         benchmark::DoNotOptimize(response);
+        if (response.citations.size() != LargeIntelligenceReply::citationCount) {
+            state.SkipWithError("the reply was not read whole");
+            break;
+        }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * body.size());
+    state.counters["citations"] = LargeIntelligenceReply::citationCount;
 }
 BENCHMARK(BM_ReadLargeReply)->Apply(nameShape)->Unit(benchmark::kMillisecond);
 
@@ -75,12 +78,18 @@ void BM_ReadLargeMarkdown(benchmark::State& state)
 {
     ValuationBudget::setBudget(state, std::nullopt);
     const QString narrative = LargeIntelligenceReply::narrative(shapeOf(state));
+    qsizetype blocks = 0;
     for (auto _ : state) {
         IntelligenceMarkdownReading reading = IntelligenceMarkdown::read(narrative);
-        if (reading.blocks.size() < shapeOf(state).paragraphs)
-            state.SkipWithError("the Markdown was not read whole");
         benchmark::DoNotOptimize(reading);
+        blocks = reading.blocks.size();
+        if (blocks < shapeOf(state).paragraphs) {
+            state.SkipWithError("the Markdown was not read whole");
+            break;
+        }
     }
+    state.SetBytesProcessed(int64_t(state.iterations()) * narrative.size() * 2);
+    state.counters["blocks"] = double(blocks);
 }
 BENCHMARK(BM_ReadLargeMarkdown)->Apply(nameShape)->Unit(benchmark::kMillisecond);
 
@@ -133,9 +142,12 @@ public:
         QCoreApplication::processEvents();
     }
 
+    // The answer on screen; none while the screen shows no answer or more than one (a view of
+    // an earlier conversation left behind).
     IntelligenceMarkdownView* answer() const
     {
-        return m_screen->findChild<IntelligenceMarkdownView*>();
+        const auto answers = m_screen->findChildren<IntelligenceMarkdownView*>();
+        return answers.size() == 1 ? answers.first() : nullptr;
     }
 
     // Turns the window's loop until the answer is laid out whole; gives the longest turn, in
@@ -169,6 +181,13 @@ public:
     // The answer measured again at a new width, in slices; gives the longest slice.
     qint64 settle() { return waitUntilComplete(); }
 
+    // The work of one answer: its paragraphs and table rows.
+    void reportShape(benchmark::State& state) const
+    {
+        state.counters["paragraphs"] = m_shape.paragraphs;
+        state.counters["rows"] = m_shape.tableRows;
+    }
+
     void resize(QSize size)
     {
         m_screen->resize(size);
@@ -195,22 +214,32 @@ void reportLongestTurn(benchmark::State& state, qint64 milliseconds)
 }
 
 // From the parsed answer to the first painted frame of the assistant screen: the turn card is
-// built with the answer's first screens, the transcript laid out and scrolled to it, the frame
-// drawn.
+// built and the answer's reading started on a worker, the transcript laid out and scrolled to
+// it, the frame drawn. "answer blocks in first frame" counts what of the answer that frame could
+// already show: none, unless the worker was done before it.
 void BM_AnswerToFirstFrame(benchmark::State& state)
 {
     ValuationBudget::setBudget(state, ValuationBudget::largeAnswer);
     AnsweringScreen screen(shapeOf(state));
+    double blocksInFirstFrame = 0;
     for (auto _ : state) {
         screen.clear(state);
         screen.ask();
         screen.paint();
         state.PauseTiming();
+        const IntelligenceMarkdownView* shown = screen.answer();
+        blocksInFirstFrame += shown ? double(shown->blocks().size()) : 0;
         screen.waitUntilComplete();
-        if (!screen.showsTheWholeAnswer())
-            state.SkipWithError("the answer was not shown whole");
+        if (!shown || !screen.showsTheWholeAnswer()) {
+            state.SkipWithError("the first frame did not show the new answer's turn, or the "
+                                "answer was not shown whole after it");
+            break;
+        }
         state.ResumeTiming();
     }
+    state.counters["answer blocks in first frame"] =
+        benchmark::Counter(blocksInFirstFrame, benchmark::Counter::kAvgIterations);
+    screen.reportShape(state);
 }
 BENCHMARK(BM_AnswerToFirstFrame)->Apply(nameShape)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -226,9 +255,12 @@ void BM_AnswerToCompleteTranscript(benchmark::State& state)
         screen.ask();
         reportLongestTurn(state, screen.waitUntilComplete());
         screen.paint();
-        if (!screen.showsTheWholeAnswer())
+        if (!screen.showsTheWholeAnswer()) {
             state.SkipWithError("the answer was not shown whole");
+            break;
+        }
     }
+    screen.reportShape(state);
 }
 BENCHMARK(BM_AnswerToCompleteTranscript)
     ->Apply(nameShape)
@@ -236,8 +268,9 @@ BENCHMARK(BM_AnswerToCompleteTranscript)
     ->Iterations(3);
 
 // Leaving the assistant and coming back: the window builds the screen again, with the answer
-// already laid out, and paints its first frame (a long row of follow-ups finishes at the next
-// turn, outside the measured time).
+// already laid out (the view model's transcript memory keeps it), and paints its first frame
+// (a long row of follow-ups finishes at the next turn, outside the measured time). Every
+// iteration builds the whole screen from the same kept answer.
 void BM_ComingBack(benchmark::State& state)
 {
     AnsweringScreen screen(shapeOf(state));
@@ -250,17 +283,22 @@ void BM_ComingBack(benchmark::State& state)
         screen.build();
         screen.paint();
         state.PauseTiming();
+        const IntelligenceMarkdownView* shown = screen.answer();
+        const bool completeInFirstFrame = shown && shown->isComplete();
         screen.settleEvents();
-        if (!screen.showsTheWholeAnswer())
-            state.SkipWithError("the answer was not shown whole");
+        if (!completeInFirstFrame || !screen.showsTheWholeAnswer()) {
+            state.SkipWithError("the screen built again did not show the whole answer");
+            break;
+        }
         state.ResumeTiming();
     }
+    screen.reportShape(state);
 }
 BENCHMARK(BM_ComingBack)->Apply(nameShape)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // One step of a resize of the finished transcript, 20 points at a time: laid out and painted.
 // The answer is then measured again at the new width in slices; "longest turn ms" is the
-// longest of them.
+// longest of them. Every iteration starts from the whole answer measured at the other width.
 void BM_ResizeStep(benchmark::State& state)
 {
     AnsweringScreen screen(shapeOf(state));
@@ -268,15 +306,20 @@ void BM_ResizeStep(benchmark::State& state)
     screen.waitUntilComplete();
     bool narrower = true;
     for (auto _ : state) {
+        const int widthBefore = screen.answer() ? screen.answer()->width() : 0;
         screen.resize(windowFrame - QSize(narrower ? 20 : 0, 0));
         screen.paint();
         narrower = !narrower;
         state.PauseTiming();
+        const bool resized = screen.answer() && screen.answer()->width() != widthBefore;
         reportLongestTurn(state, screen.settle());
-        if (!screen.showsTheWholeAnswer())
-            state.SkipWithError("the answer was not shown whole");
+        if (!resized || !screen.showsTheWholeAnswer()) {
+            state.SkipWithError("the answer was not laid out at the new width whole");
+            break;
+        }
         state.ResumeTiming();
     }
+    screen.reportShape(state);
 }
 BENCHMARK(BM_ResizeStep)->Apply(nameShape)->Unit(benchmark::kMillisecond)->Iterations(10);
 

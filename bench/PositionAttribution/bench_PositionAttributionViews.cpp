@@ -1,3 +1,4 @@
+#include "Design/charts/AdaptiveChartView.h"
 #include "PositionAttribution/BundledPresetAttributionClient.h"
 #include "PositionAttribution/Views/AttributionWaterfallChartView.h"
 #include "PositionAttribution/Views/ScenarioMatrixGrid.h"
@@ -22,40 +23,60 @@ const PresetExhibit& spread()
     return preset;
 }
 
-void BM_WaterfallViewPaint(benchmark::State& state)
+// The waterfall's first paint, on a view made anew every iteration: the view keeps its plot
+// layer between paints, so a later expose would draw only the header and the axes' text.
+std::unique_ptr<AttributionWaterfallChartView> spreadWaterfall()
 {
     const PositionEvolutionReport& report = spread().report;
-    AttributionWaterfallChartView view;
-    view.setInputs(*report.cumulativeWaterfall, report.cumulativeBreakdown->totalModeledPnlDollars,
-                   report.observedPerformance->observedMidpointPnlNetDollars);
-    view.resize(stageWidth, AttributionWaterfallChartView::chartHeight + 48);
-    view.show();
-    QImage image = blankFrame(view.size());
-    for (auto _ : state)
-        view.render(&image);
+    auto view = std::make_unique<AttributionWaterfallChartView>();
+    view->setInputs(*report.cumulativeWaterfall, report.cumulativeBreakdown->totalModeledPnlDollars,
+                    report.observedPerformance->observedMidpointPnlNetDollars);
+    view->resize(stageWidth, AttributionWaterfallChartView::chartHeight + 48);
+    return view;
+}
+
+void BM_WaterfallViewPaint(benchmark::State& state)
+{
+    paintFreshWidgetEveryIteration(state, spreadWaterfall);
+    state.counters["marks"] = double(spreadWaterfall()->chartView()->chart().marks.size());
 }
 BENCHMARK(BM_WaterfallViewPaint)->Unit(benchmark::kMillisecond);
 
+// The matrix keeps nothing between paints: every paint measures and draws every cell.
 void BM_ScenarioMatrixPaint(benchmark::State& state)
 {
     ScenarioMatrixGrid grid;
     grid.setReport(*spread().scenarioReport);
     grid.resize(stageWidth, grid.heightForWidth(stageWidth));
     grid.show();
-    QImage image = blankFrame(grid.size());
-    for (auto _ : state)
-        grid.render(&image);
+    PaintedFrames frames(grid.size(), PaintedFrames::Expect::painted);
+    for (auto _ : state) {
+        grid.render(&frames.current());
+        if (!frames.endIteration(state))
+            break;
+    }
+    const ScenarioAnalysisReport& report = *spread().scenarioReport;
+    state.counters["cells"] = double(report.spotGridPrices.size() * report.volShiftGridPts.size());
 }
 BENCHMARK(BM_ScenarioMatrixPaint)->Unit(benchmark::kMillisecond);
 
 // The preset resource as the laboratory reads it when it is first opened, on the main thread:
-// part of that first arrival, no frame, so it has no frame budget.
+// part of that first arrival, no frame, so it has no frame budget. The file is read and decoded
+// anew on every call.
 void BM_LoadBundledPresets(benchmark::State& state)
 {
     ValuationBudget::setBudget(state, std::nullopt);
     const BundledPresetAttributionClient bundled;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(bundled.loadPresets());
+    const qsizetype expected = bundled.loadPresets().size();
+    for (auto _ : state) {
+        const QList<PresetExhibit> presets = bundled.loadPresets();
+        benchmark::DoNotOptimize(presets);
+        if (presets.isEmpty() || presets.size() != expected) {
+            state.SkipWithError("the presets were not read whole");
+            break;
+        }
+    }
+    state.counters["presets"] = double(expected);
 }
 BENCHMARK(BM_LoadBundledPresets)->Unit(benchmark::kMillisecond);
 

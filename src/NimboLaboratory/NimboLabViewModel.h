@@ -61,6 +61,8 @@ public:
     std::optional<qint64> hoveredSession() const { return m_hoveredSession; }
     void setHoveredSession(std::optional<qint64> session);
     const NimboLabAnalysisResponse& analysis() const { return *m_analysis; }
+    // Whether the analysis is in memory yet: the opening fixture is read when first wanted.
+    bool isAnalysisLoaded() const { return m_analysis.isLoaded(); }
     // True while any refresh runs.
     bool isLoading() const { return m_runningRefreshes > 0; }
     const std::optional<QString>& errorBanner() const { return m_errorBanner; }

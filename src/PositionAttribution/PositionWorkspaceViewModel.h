@@ -61,6 +61,9 @@ public:
     // "Manual Call Position (NVDA)": the strategy label and the underlying symbol.
     static QString positionTitle(const PositionEvolutionRequest& request);
 
+    // Whether the opening state is in memory yet: the bundled presets are read when it is first
+    // wanted.
+    bool isOpeningStateLoaded() const { return m_state.isLoaded(); }
     const QList<PresetExhibit>& presets() const { return m_state->presets; }
     void setPresets(const QList<PresetExhibit>& presets);
     const std::optional<QString>& selectedPresetId() const { return m_state->selectedPresetId; }
