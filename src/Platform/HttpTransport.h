@@ -7,16 +7,13 @@
 #include <QUrl>
 #include <chrono>
 #include <optional>
-#include <utility>
 
 #include <QCoroTask>
 
 #include "Platform/ConsoleError.h"
+#include "Platform/HttpHeaderList.h"
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
-using HttpHeaderList = QList<std::pair<QByteArray, QByteArray>>;
+class HttpExchange;
 
 struct HttpRequest
 {
@@ -26,6 +23,12 @@ struct HttpRequest
     std::optional<QByteArray> body;
     // The whole request, answer included, ends by then: also a reply that keeps streaming.
     std::chrono::milliseconds timeout{std::chrono::seconds(30)};
+    // Once the reply's first byte has come, its head (status line and header fields) must be
+    // complete within this time; where the timeout above ends sooner, it ends the request. A server
+    // that has begun its answer sends its head at once: the head's 64 KiB, its most, pass even a
+    // poor 64 kbit/s link in about 8 s. A head that drips line by line ends here long before the
+    // deadline of a request that may wait minutes for a service that thinks first.
+    std::chrono::milliseconds headTimeout{std::chrono::seconds(15)};
     // A reply body larger than this ends the request as a failure the moment it passes the cap,
     // whatever its framing (announced length, chunked, until the connection closes).
     qint64 maximumBodyBytes = 32LL * 1024 * 1024;
@@ -53,12 +56,14 @@ public:
     using ConsoleError::ConsoleError;
 };
 
-// Every HTTP call of the console goes through this one class and its one network access
-// manager: never answered from a cache, redirects followed only within the same origin (so
-// identity headers never reach a host the allow-check refused), a per-request time-out and body
-// cap, and failures returned as values rather than thrown. Replies come uncompressed and over
-// HTTP/1.1, so the bytes counted against the cap are the bytes the console keeps. Requests still
-// waiting when the transport goes away end with a failure.
+// Every HTTP call of the console goes through this one class: HTTP/1.1 over a connection of its
+// own per request (TLS with the system's certificate verification for https), never answered
+// from a cache, redirects followed only within the same origin (so identity headers never reach
+// a host the allow-check refused), a per-request deadline that closes the connection, a reply
+// head bounded in size and in time, a body cap, and failures returned as values rather than
+// thrown. A stalled server holds back only its own request. Replies come uncompressed, so the
+// bytes counted against the cap are the bytes the console keeps. Requests still waiting when the
+// transport goes away end with a failure.
 class HttpTransport
 {
 public:
@@ -73,7 +78,6 @@ public:
         QStringLiteral("The request was stopped because the console closed its connections.");
 
 private:
-    QNetworkAccessManager* m_manager;
-    QList<QPointer<QNetworkReply>> m_waiting;
+    QList<QPointer<HttpExchange>> m_waiting;
     bool m_closing = false;
 };

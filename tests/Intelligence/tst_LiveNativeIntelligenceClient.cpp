@@ -251,6 +251,14 @@ private slots:
         QCOMPARE(failureOf(impatient.chat(QStringLiteral("q"), std::nullopt, {})),
                  QStringLiteral("The request timed out."));
         QCOMPARE(LiveNativeIntelligenceClient(m_transport).timeout(), 75s);
+
+        // A head far past what any server sends ends the chat at once, not at its deadline.
+        Reply hugeHead = Reply::json(answerReply);
+        hugeHead.headers.append({QByteArrayLiteral("X-Padding"), QByteArray(256 * 1024, 'p')});
+        m_service.route("POST", chatPath, hugeHead);
+        QCOMPARE(failureOf(chat.chat(QStringLiteral("q"), std::nullopt, {})),
+                 QStringLiteral("The server's reply headers are larger than the console accepts; "
+                                "the request was stopped."));
     }
 
     // A host the endpoint policy refuses gets nothing, not even the question.

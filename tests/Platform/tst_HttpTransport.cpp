@@ -1,5 +1,6 @@
 #include "Platform/HttpTransport.h"
 #include "support/EndlessReplyServer.h"
+#include "support/EventLoopTurns.h"
 #include "support/FakeResearchService.h"
 #include "support/ProcessMemory.h"
 #include "support/TestCoroutines.h"
@@ -35,6 +36,54 @@ const QString compressedText = QStringLiteral(
     "The server sent its reply compressed, which the console does not accept; the request was "
     "stopped.");
 constexpr qint64 defaultCap = 32LL * 1024 * 1024;
+const QString timedOutText = QStringLiteral("The request timed out.");
+const QString headTooLargeText = QStringLiteral(
+    "The server's reply headers are larger than the console accepts; the request was stopped.");
+const QString headTooSlowText =
+    QStringLiteral("The server did not finish its reply headers in time; the request was stopped.");
+const QString notHttpText =
+    QStringLiteral("The server's reply is not valid HTTP; the request was stopped.");
+const QString connectionLostText = QStringLiteral("The network connection was lost.");
+
+// A raw server on the test's thread that answers every request with the bytes it was given, as
+// they stand, and then closes the connection or keeps it open without a byte more.
+class RawReplyServer
+{
+public:
+    RawReplyServer(QByteArray reply, bool closeAfterReply)
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server,
+                         [this, reply, closeAfterReply] {
+                             while (QTcpSocket* socket = m_server.nextPendingConnection())
+                                 answerOnce(socket, reply, closeAfterReply);
+                         });
+    }
+
+    bool start() { return m_server.listen(QHostAddress::LocalHost, 0); }
+    QString url(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()) + path;
+    }
+
+private:
+    static void answerOnce(QTcpSocket* socket, const QByteArray& reply, bool closeAfterReply)
+    {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, reply, closeAfterReply] {
+            const QByteArray received =
+                socket->property("received").toByteArray() + socket->readAll();
+            socket->setProperty("received", received);
+            if (socket->property("answered").toBool() || !received.contains("\r\n\r\n"))
+                return;
+            socket->setProperty("answered", true);
+            socket->write(reply);
+            if (closeAfterReply)
+                socket->disconnectFromHost();
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+    QTcpServer m_server;
+};
 
 // The window's thread is busy now and then (painting a surface, laying out a table) while a reply
 // streams in: it sleeps for most of every 25 ms, as long as it lives.
@@ -79,6 +128,19 @@ private slots:
     void endlessRepliesAreRefusedInBoundedMemory_data();
     void endlessRepliesAreRefusedInBoundedMemory();
     void waitingRequestsEndWhenTheTransportGoesAway();
+    void wholeRepliesInEveryFraming_data();
+    void wholeRepliesInEveryFraming();
+    void brokenRepliesAreFailures_data();
+    void brokenRepliesAreFailures();
+    void boundedHeads_data();
+    void boundedHeads();
+    void stalledHeadHoldsBackNoOtherRequest_data();
+    void stalledHeadHoldsBackNoOtherRequest();
+    void deadlineClosesTheConnection_data();
+    void deadlineClosesTheConnection();
+    void windowKeepsTurningWhileAReplyStreams_data();
+    void windowKeepsTurningWhileAReplyStreams();
+    void untrustedCertificateIsRefused();
 
 private:
     std::unique_ptr<FakeResearchService> m_service;
@@ -451,6 +513,271 @@ void tst_HttpTransport::waitingRequestsEndWhenTheTransportGoesAway()
     QVERIFY2(waiting.isReady(), "the request still waits on a transport that is gone");
     const HttpResponse response = await(std::move(waiting));
     QCOMPARE(response.transportError, std::optional<QString>(HttpTransport::closedFailure));
+}
+
+// Replies as servers really frame them, read by their framing and not by the connection's end:
+// every row but the ones that end by closing keeps its connection open after the reply.
+void tst_HttpTransport::wholeRepliesInEveryFraming_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("closeAfterReply");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("announced length")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello") << false << 200
+        << QByteArray("hello");
+    QTest::newRow("chunked, several chunks")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                      "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n")
+        << false << 200 << QByteArray("hello world");
+    QTest::newRow("chunked with extensions, upper-case sizes and trailer fields")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n"
+                      "4;name=value\r\nwiki\r\nA\r\npedia, the\r\n0\r\nX-Trailer: yes\r\n\r\n")
+        << false << 200 << QByteArray("wikipedia, the");
+    QTest::newRow("body until the connection closes")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nto the end") << true
+        << 200 << QByteArray("to the end");
+    QTest::newRow("HTTP/1.0, body until the connection closes")
+        << QByteArray("HTTP/1.0 200 OK\r\n\r\nold") << true << 200 << QByteArray("old");
+    QTest::newRow("bare line feeds") << QByteArray("HTTP/1.1 200 OK\nContent-Length: 2\n\nok")
+                                     << false << 200 << QByteArray("ok");
+    QTest::newRow("interim 100 Continue before the answer")
+        << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\n"
+                      "Content-Length: 2\r\n\r\nok")
+        << false << 201 << QByteArray("ok");
+    QTest::newRow("no content") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << false << 204
+                                << QByteArray();
+    QTest::newRow("an error status keeps its body")
+        << QByteArray("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 4\r\n\r\ndown") << false << 502
+        << QByteArray("down");
+}
+
+void tst_HttpTransport::wholeRepliesInEveryFraming()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, closeAfterReply);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+
+    RawReplyServer server(reply, closeAfterReply);
+    QVERIFY(server.start());
+    const HttpResponse response = await(m_http->send(get(server.url(QStringLiteral("/api/x")))));
+    QVERIFY2(response.hasHttpStatus(), qPrintable(response.transportError.value_or(QString())));
+    QCOMPARE(response.statusCode, status);
+    QCOMPARE(response.body, body);
+}
+
+void tst_HttpTransport::brokenRepliesAreFailures_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("closeAfterReply");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("not HTTP at all")
+        << QByteArray("SSH-2.0-OpenSSH_9.2\r\n\r\n") << false << notHttpText;
+    QTest::newRow("status line without a code")
+        << QByteArray("HTTP/1.1 OK\r\nContent-Length: 2\r\n\r\nok") << false << notHttpText;
+    QTest::newRow("header line without a colon")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length 2\r\n\r\nok") << false << notHttpText;
+    QTest::newRow("chunk size that is no number")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nok\r\n") << false
+        << notHttpText;
+    QTest::newRow("two lengths that disagree")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nok!")
+        << false << notHttpText;
+    QTest::newRow("chunked body cut short by a close")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nhalf") << true
+        << connectionLostText;
+    QTest::newRow("head cut short by a close")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Ty") << true << connectionLostText;
+    QTest::newRow("compressed by its transfer coding")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n") << false
+        << compressedText;
+}
+
+void tst_HttpTransport::brokenRepliesAreFailures()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, closeAfterReply);
+    QFETCH(QString, expected);
+
+    RawReplyServer server(reply, closeAfterReply);
+    QVERIFY(server.start());
+    const HttpResponse response = await(m_http->send(get(server.url(QStringLiteral("/api/x")))));
+    QVERIFY2(!response.hasHttpStatus(),
+             qPrintable(QStringLiteral("read as HTTP %1 with body \"%2\"")
+                            .arg(response.statusCode)
+                            .arg(QString::fromUtf8(response.body))));
+    QCOMPARE(response.transportError, std::optional<QString>(expected));
+}
+
+// The head of a reply is bounded in bytes and in fields, whoever sends it, and a large head
+// within both bounds is read whole.
+void tst_HttpTransport::boundedHeads_data()
+{
+    QTest::addColumn<FakeResearchService::Reply>("reply");
+    QTest::addColumn<QString>("expected"); // empty: read whole
+
+    FakeResearchService::Reply oneLargeField = FakeResearchService::Reply::text(200, "{}");
+    oneLargeField.headers.append({QByteArrayLiteral("X-Padding"), QByteArray(70 * 1024, 'p')});
+    QTest::newRow("one field larger than the head may be") << oneLargeField << headTooLargeText;
+
+    FakeResearchService::Reply manyFields = FakeResearchService::Reply::text(200, "{}");
+    for (int i = 0; i < 200; ++i)
+        manyFields.headers.append({"X-Field-" + QByteArray::number(i), QByteArrayLiteral("v")});
+    QTest::newRow("more fields than the console reads") << manyFields << headTooLargeText;
+
+    FakeResearchService::Reply largeButWithin = FakeResearchService::Reply::text(200, "{}");
+    largeButWithin.headers.append(
+        {QByteArrayLiteral("Content-Security-Policy"), QByteArray(40 * 1024, 'c')});
+    for (int i = 0; i < 80; ++i)
+        largeButWithin.headers.append(
+            {"X-Field-" + QByteArray::number(i), QByteArrayLiteral("value")});
+    QTest::newRow("a large head within both bounds") << largeButWithin << QString();
+}
+
+void tst_HttpTransport::boundedHeads()
+{
+    QFETCH(FakeResearchService::Reply, reply);
+    QFETCH(QString, expected);
+
+    m_service->route("GET", QStringLiteral("/api/head"), reply);
+    const HttpResponse response =
+        await(m_http->send(get(m_service->baseUrl() + QStringLiteral("/api/head"))));
+    if (!expected.isEmpty()) {
+        QVERIFY2(!response.hasHttpStatus(), "an unbounded head must not pass for an answer");
+        QCOMPARE(response.transportError, std::optional<QString>(expected));
+        return;
+    }
+    QVERIFY2(response.isSuccess(), qPrintable(response.transportError.value_or(QString())));
+    QCOMPARE(response.body, QByteArray("{}"));
+    for (const auto& [name, value] : reply.headers)
+        QCOMPARE(response.header(name), value);
+}
+
+// A server that starts its answer and never ends its head, flooding it or dripping it line by
+// line: its request ends on the head's bounds with its connection closed, and meanwhile a second
+// request, to the same server or to another, is answered as if nothing stalled.
+void tst_HttpTransport::stalledHeadHoldsBackNoOtherRequest_data()
+{
+    QTest::addColumn<EndlessReplyServer::Framing>("framing");
+    QTest::addColumn<bool>("toAnotherOrigin");
+    QTest::addColumn<QString>("expected");
+
+    using Framing = EndlessReplyServer::Framing;
+    QTest::newRow("endless head, second request to the same origin")
+        << Framing::endlessHead << false << headTooLargeText;
+    QTest::newRow("endless head, second request to another origin")
+        << Framing::endlessHead << true << headTooLargeText;
+    QTest::newRow("trickling head, second request to the same origin")
+        << Framing::tricklingHead << false << headTooSlowText;
+    QTest::newRow("trickling head, second request to another origin")
+        << Framing::tricklingHead << true << headTooSlowText;
+}
+
+void tst_HttpTransport::stalledHeadHoldsBackNoOtherRequest()
+{
+    QFETCH(EndlessReplyServer::Framing, framing);
+    QFETCH(bool, toAnotherOrigin);
+    QFETCH(QString, expected);
+
+    EndlessReplyServer hostile(framing);
+    QVERIFY(hostile.start());
+    HttpRequest stalling = get(hostile.baseUrl() + QStringLiteral("/api/assistant/chat"));
+    stalling.timeout = std::chrono::seconds(30); // only the head's bounds may end it
+    stalling.headTimeout = std::chrono::seconds(3);
+    QCoro::Task<HttpResponse> stalled = m_http->send(stalling);
+    QTRY_VERIFY2(hostile.bytesSent() > 0, "the stalling reply has not begun");
+
+    m_service->route("GET", QStringLiteral("/api/other"),
+                     FakeResearchService::Reply::text(200, "answered"));
+    HttpRequest second = toAnotherOrigin
+                             ? get(m_service->baseUrl() + QStringLiteral("/api/other"))
+                             : get(hostile.baseUrl() + EndlessReplyServer::wholeReplyPath);
+    second.timeout = std::chrono::seconds(5);
+    const HttpResponse answered = await(m_http->send(second));
+    QVERIFY2(answered.isSuccess(), qPrintable(answered.transportError.value_or(QString())));
+    QCOMPARE(answered.body,
+             toAnotherOrigin ? QByteArray("answered") : EndlessReplyServer::wholeReplyBody);
+    if (framing == EndlessReplyServer::Framing::tricklingHead)
+        QVERIFY2(!stalled.isReady(), "the second request was answered only after the stall ended");
+
+    const HttpResponse response = await(std::move(stalled));
+    QVERIFY(!response.hasHttpStatus());
+    QCOMPARE(response.transportError, std::optional<QString>(expected));
+    QTRY_COMPARE(hostile.endlessRepliesOpen(), 0);
+}
+
+// A request that reaches its deadline ends, and the server sees its connection closed.
+void tst_HttpTransport::deadlineClosesTheConnection_data()
+{
+    QTest::addColumn<EndlessReplyServer::Framing>("framing");
+
+    QTest::newRow("server never answers") << EndlessReplyServer::Framing::silent;
+    QTest::newRow("head trickles past the deadline") << EndlessReplyServer::Framing::tricklingHead;
+}
+
+void tst_HttpTransport::deadlineClosesTheConnection()
+{
+    QFETCH(EndlessReplyServer::Framing, framing);
+
+    EndlessReplyServer server(framing);
+    QVERIFY(server.start());
+    HttpRequest request = get(server.baseUrl() + QStringLiteral("/api/modeler/generate"));
+    request.timeout = std::chrono::milliseconds(500);
+    const HttpResponse response = await(m_http->send(request));
+    QCOMPARE(response.transportError, std::optional<QString>(timedOutText));
+    QTRY_COMPARE(server.endlessRepliesOpen(), 0);
+}
+
+// The console reads replies on the window's thread: a reply that streams as fast as loopback
+// carries it, or drips for seconds, still leaves the window's loop turning.
+void tst_HttpTransport::windowKeepsTurningWhileAReplyStreams_data()
+{
+    QTest::addColumn<EndlessReplyServer::Framing>("framing");
+    QTest::addColumn<QString>("expected");
+
+    using Framing = EndlessReplyServer::Framing;
+    QTest::newRow("endless head") << Framing::endlessHead << headTooLargeText;
+    QTest::newRow("trickling head") << Framing::tricklingHead << headTooSlowText;
+    QTest::newRow("endless chunked body") << Framing::chunked << tooLargeText;
+}
+
+void tst_HttpTransport::windowKeepsTurningWhileAReplyStreams()
+{
+    QFETCH(EndlessReplyServer::Framing, framing);
+    QFETCH(QString, expected);
+
+    EndlessReplyServer server(framing);
+    QVERIFY(server.start());
+    HttpRequest request = get(server.baseUrl() + QStringLiteral("/api/assistant/chat"));
+    request.timeout = std::chrono::minutes(1);
+    request.headTimeout = std::chrono::seconds(1);
+    HttpResponse response;
+    {
+        const EventLoopTurns loop;
+        response = await(m_http->send(request));
+        QVERIFY2(loop.turns() > 0, "the window's loop stood still while the reply came");
+    }
+    QCOMPARE(response.transportError, std::optional<QString>(expected));
+}
+
+void tst_HttpTransport::untrustedCertificateIsRefused()
+{
+    FakeResearchService impostor;
+    QVERIFY(impostor.startUntrustedTls());
+    impostor.route("GET", QStringLiteral("/api/auth/session"),
+                   FakeResearchService::Reply::json({}));
+
+    HttpRequest request = get(impostor.baseUrl() + QStringLiteral("/api/auth/session"));
+    request.headers = {
+        {QByteArrayLiteral("X-Yarvo-Auth-Session"), QByteArrayLiteral("token-secret")}};
+    const HttpResponse response = await(m_http->send(request));
+    QCOMPARE(response.transportError,
+             std::optional<QString>(QStringLiteral("An SSL error has occurred and a secure "
+                                                   "connection to the server cannot be made.")));
+    QVERIFY2(impostor.requests().isEmpty(), "the request reached a server no one trusts");
 }
 
 QTEST_GUILESS_MAIN(tst_HttpTransport)

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -79,8 +80,9 @@ private:
 class EndlessReplyWorker : public QObject
 {
 public:
-    EndlessReplyWorker(Framing framing, std::shared_ptr<std::atomic<qint64>> sent)
-        : m_sent(std::move(sent))
+    EndlessReplyWorker(Framing framing, std::shared_ptr<std::atomic<qint64>> sent,
+                       std::shared_ptr<std::atomic<int>> open)
+        : m_sent(std::move(sent)), m_open(std::move(open))
     {
         const QByteArray json = QByteArrayLiteral("[0,0,0,0,0,0,0,0]").repeated(16 * 1024);
         switch (framing) {
@@ -120,6 +122,17 @@ public:
             m_piece = chunk(gzip.everyMegabyte.repeated(64));
             break;
         }
+        case Framing::silent:
+            break;
+        case Framing::endlessHead:
+            m_head = "HTTP/1.1 200 OK\r\n";
+            m_piece = QByteArrayLiteral("X-Padding: ") + QByteArray(1000, 'p') + "\r\n";
+            m_piece = m_piece.repeated(16);
+            break;
+        case Framing::tricklingHead:
+            m_head = "HTTP/1.1 200 OK\r\n";
+            m_trickle = "X-Still-Thinking: yes\r\n";
+            break;
         }
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection())
@@ -141,11 +154,30 @@ private:
         if (socket->property("answering").toBool() || !received.contains("\r\n\r\n"))
             return;
         socket->setProperty("answering", true);
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        if (received.startsWith("GET " + EndlessReplyServer::wholeReplyPath.toLatin1() + ' ')) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                          QByteArray::number(EndlessReplyServer::wholeReplyBody.size()) +
+                          "\r\nConnection: close\r\n\r\n" + EndlessReplyServer::wholeReplyBody);
+            socket->disconnectFromHost();
+            return;
+        }
+        m_open->fetch_add(1);
+        connect(socket, &QTcpSocket::disconnected, socket, [open = m_open] { open->fetch_sub(1); });
+        if (m_head.isEmpty())
+            return;
         socket->write(m_head + m_prelude);
         m_sent->fetch_add(m_prelude.size());
         connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { feed(socket); });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         feed(socket);
+        if (!m_trickle.isEmpty()) {
+            auto* trickle = new QTimer(socket);
+            connect(trickle, &QTimer::timeout, socket, [this, socket] {
+                socket->write(m_trickle);
+                m_sent->fetch_add(m_trickle.size());
+            });
+            trickle->start(EndlessReplyServer::trickleInterval);
+        }
     }
 
     void feed(QTcpSocket* socket)
@@ -161,9 +193,12 @@ private:
 
     QTcpServer m_server{this};
     std::shared_ptr<std::atomic<qint64>> m_sent;
+    std::shared_ptr<std::atomic<int>> m_open;
     QByteArray m_head;
     QByteArray m_prelude;
     QByteArray m_piece;
+    // Written once every trickle interval, when not empty.
+    QByteArray m_trickle;
 };
 
 EndlessReplyServer::EndlessReplyServer(Framing framing) : m_framing(framing) {}
@@ -180,7 +215,7 @@ EndlessReplyServer::~EndlessReplyServer()
 bool EndlessReplyServer::start()
 {
     m_thread.start();
-    m_worker = new EndlessReplyWorker(m_framing, m_sent);
+    m_worker = new EndlessReplyWorker(m_framing, m_sent, m_open);
     m_worker->moveToThread(&m_thread);
     QMetaObject::invokeMethod(
         m_worker, [this] { m_port = m_worker->listen(); }, Qt::BlockingQueuedConnection);

@@ -107,9 +107,20 @@ bool FakeResearchService::start()
 
 bool FakeResearchService::startTls()
 {
+    return listenTls(QStringLiteral("loopback"), true);
+}
+
+bool FakeResearchService::startUntrustedTls()
+{
+    return listenTls(QStringLiteral("untrusted"), false);
+}
+
+bool FakeResearchService::listenTls(const QString& name, bool trusted)
+{
     // Made by the build for 127.0.0.1 and localhost (tests/CMakeLists.txt).
-    QFile certificateFile(QStringLiteral(YARVO_TEST_TLS_DIR "/loopback.crt"));
-    QFile keyFile(QStringLiteral(YARVO_TEST_TLS_DIR "/loopback.key"));
+    const QString folder = QStringLiteral(YARVO_TEST_TLS_DIR "/");
+    QFile certificateFile(folder + name + QStringLiteral(".crt"));
+    QFile keyFile(folder + name + QStringLiteral(".key"));
     if (!certificateFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
         return false;
     const QSslCertificate certificate(&certificateFile, QSsl::Pem);
@@ -117,9 +128,11 @@ bool FakeResearchService::startTls()
     if (certificate.isNull() || key.isNull())
         return false;
 
-    QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
-    trusting.addCaCertificate(certificate);
-    QSslConfiguration::setDefaultConfiguration(trusting);
+    if (trusted) {
+        QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+        trusting.addCaCertificate(certificate);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
 
     QSslConfiguration serving = QSslConfiguration::defaultConfiguration();
     serving.setLocalCertificate(certificate);

@@ -71,6 +71,9 @@ public:
     // then on, as a machine would that installed it. The server offers HTTP/2 before HTTP/1.1, as
     // production servers do, and still speaks only HTTP/1.1.
     bool startTls();
+    // Over TLS under a certificate for the same names that no one trusts, as a server that
+    // stands in for the service without its certificate would.
+    bool startUntrustedTls();
     quint16 port() const;
     // "http://127.0.0.1:<port>", or "https://..." once started with TLS.
     QString baseUrl() const;
@@ -97,6 +100,7 @@ private:
     void answer(QTcpSocket* socket, const Request& request);
     static void writeReply(QTcpSocket* socket, const Reply& reply);
     bool listen(QTcpServer* server);
+    bool listenTls(const QString& name, bool trusted);
 
     QTcpServer* m_server = nullptr;
     QHash<QString, QList<Handler>> m_routes;

@@ -1,0 +1,279 @@
+#include "Platform/HttpExchange.h"
+
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// How much of a reply the socket holds unread, and the most taken at one turn of the event loop:
+// a server that sends faster than the window's thread reads waits in the kernel's buffers, not
+// in the console's memory, and the window's loop turns between pieces.
+constexpr qint64 readPieceBytes = 64 * 1024;
+
+bool sameName(QByteArrayView a, QByteArrayView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool hasHeader(const HttpHeaderList& headers, QByteArrayView name)
+{
+    return std::any_of(headers.begin(), headers.end(),
+                       [name](const auto& header) { return sameName(header.first, name); });
+}
+
+// Fields that frame the request or its connection: the exchange writes them itself.
+bool isFramingHeader(QByteArrayView name)
+{
+    for (QByteArrayView framing : {"Host", "Connection", "Content-Length", "Transfer-Encoding",
+                                   "Accept-Encoding", "Upgrade"})
+        if (sameName(name, framing))
+            return true;
+    return false;
+}
+
+QByteArray requestBytes(const HttpExchange::Request& request)
+{
+    QByteArray target =
+        request.url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (!target.startsWith('/'))
+        target.prepend('/');
+    QByteArray bytes =
+        request.method + ' ' + target + " HTTP/1.1\r\nHost: " +
+        request.url.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toLatin1() +
+        "\r\n";
+    for (const auto& [name, value] : request.headers)
+        if (!isFramingHeader(name))
+            bytes += name + ": " + value + "\r\n";
+    // Some front ends turn away a request without one; this is the generic token HTTP stacks
+    // send.
+    if (!hasHeader(request.headers, "User-Agent"))
+        bytes += "User-Agent: Mozilla/5.0\r\n";
+    // The reply as it stands: a compressed body could hide any size.
+    bytes += "Accept-Encoding: identity\r\nConnection: close\r\n";
+    const bool sendsBody = request.body || request.method == "POST" || request.method == "PUT" ||
+                           request.method == "PATCH";
+    if (sendsBody)
+        bytes += "Content-Length: " + QByteArray::number(request.body ? request.body->size() : 0) +
+                 "\r\n";
+    bytes += "\r\n";
+    if (request.body)
+        bytes += *request.body;
+    return bytes;
+}
+
+} // namespace
+
+HttpExchange::HttpExchange(Request request, Limits limits)
+    : m_request(std::move(request)), m_limits(limits)
+{
+    m_deadlineTimer.setSingleShot(true);
+    m_headTimer.setSingleShot(true);
+    connect(&m_deadlineTimer, &QTimer::timeout, this, [this] { finish(Failure::timedOut); });
+    connect(&m_headTimer, &QTimer::timeout, this, [this] { finish(Failure::headTooSlow); });
+}
+
+HttpExchange::~HttpExchange() = default;
+
+bool HttpExchange::isRedirect(int status, const HttpHeaderList& headers)
+{
+    const bool redirecting =
+        status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    return redirecting && hasHeader(headers, "Location");
+}
+
+void HttpExchange::start()
+{
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    m_deadlineTimer.start(std::max(
+        milliseconds(0), duration_cast<milliseconds>(m_limits.deadline.remainingTimeAsDuration())));
+
+    const bool tls = m_request.url.scheme() == QLatin1String("https");
+    const auto port = quint16(m_request.url.port(tls ? 443 : 80));
+    QSslSocket* secure = nullptr;
+    if (tls) {
+        secure = new QSslSocket(this);
+        // The system's trust store with peer verification, as for any client; HTTP/1.1 only, so a
+        // server that prefers HTTP/2 answers in the protocol read here.
+        QSslConfiguration configuration = secure->sslConfiguration();
+        configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        configuration.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
+        secure->setSslConfiguration(configuration);
+        connect(secure, &QSslSocket::encrypted, this, &HttpExchange::sendRequest);
+        m_socket = secure;
+    } else {
+        m_socket = new QTcpSocket(this);
+        connect(m_socket, &QAbstractSocket::connected, this, &HttpExchange::sendRequest);
+    }
+    // A proxy set for the application reaches these sockets as it reaches any (by CONNECT).
+    m_socket->setReadBufferSize(readPieceBytes);
+    connect(m_socket, &QIODevice::readyRead, this, &HttpExchange::readAvailable);
+    connect(m_socket, &QAbstractSocket::errorOccurred, this, &HttpExchange::onSocketError);
+    connect(m_socket, &QAbstractSocket::disconnected, this, &HttpExchange::onDisconnected);
+    if (secure)
+        secure->connectToHostEncrypted(m_request.url.host(), port);
+    else
+        m_socket->connectToHost(m_request.url.host(), port);
+}
+
+void HttpExchange::close()
+{
+    finish(Failure::closed);
+}
+
+void HttpExchange::abandon()
+{
+    m_waiter = {};
+    finish(Failure::closed);
+}
+
+void HttpExchange::sendRequest()
+{
+    m_socket->write(requestBytes(m_request));
+    m_request.body.reset();
+}
+
+void HttpExchange::readAvailable()
+{
+    // Only what the socket holds now: more comes through the event loop, so a server that never
+    // stops sending cannot keep the window's thread here.
+    qint64 available = m_socket->bytesAvailable();
+    while (!m_finished && available > 0) {
+        const QByteArray piece = m_socket->read(std::min(available, readPieceBytes));
+        if (piece.isEmpty())
+            return;
+        available -= piece.size();
+        take(piece);
+    }
+}
+
+void HttpExchange::take(QByteArrayView bytes)
+{
+    if (!m_body) {
+        takeHead(bytes);
+        if (m_finished || !m_body)
+            return;
+    }
+    m_body->take(bytes);
+    checkBody();
+}
+
+void HttpExchange::takeHead(QByteArrayView& bytes)
+{
+    // The head's clock starts with the reply's first byte, not with the request: a service may
+    // think long before it answers, which only the request's deadline bounds, but once it has
+    // begun its answer its head comes at once. Where the deadline comes first, it alone ends the
+    // request.
+    if (!m_head.started() && !bytes.isEmpty() &&
+        m_limits.headTimeout < m_limits.deadline.remainingTimeAsDuration())
+        m_headTimer.start(m_limits.headTimeout);
+    bytes = bytes.sliced(m_head.take(bytes));
+    switch (m_head.state()) {
+    case HttpHeadReader::State::reading:
+        return;
+    case HttpHeadReader::State::tooLarge:
+        finish(Failure::headTooLarge);
+        return;
+    case HttpHeadReader::State::malformed:
+        finish(Failure::notHttp);
+        return;
+    case HttpHeadReader::State::complete:
+        m_headTimer.stop();
+        startBody();
+        return;
+    }
+}
+
+void HttpExchange::startBody()
+{
+    if (isRedirect(m_head.statusCode(), m_head.headers())) {
+        m_redirected = true;
+        finish(Failure::none);
+        return;
+    }
+    const HttpBodyFraming framing =
+        HttpBodyFraming::of(m_request.method, m_head.statusCode(), m_head.headers());
+    switch (framing.refusal) {
+    case HttpBodyFraming::Refusal::compressed:
+        finish(Failure::compressed);
+        return;
+    case HttpBodyFraming::Refusal::malformed:
+        finish(Failure::notHttp);
+        return;
+    case HttpBodyFraming::Refusal::none:
+        break;
+    }
+    m_body.emplace(framing, m_limits.maximumBodyBytes);
+    checkBody();
+}
+
+void HttpExchange::checkBody()
+{
+    switch (m_body->state()) {
+    case HttpBodyReader::State::reading:
+        return;
+    case HttpBodyReader::State::complete:
+        finish(Failure::none);
+        return;
+    case HttpBodyReader::State::tooLarge:
+        finish(Failure::bodyTooLarge);
+        return;
+    case HttpBodyReader::State::malformed:
+        finish(Failure::notHttp);
+        return;
+    case HttpBodyReader::State::cutShort:
+        finish(Failure::cutShort);
+        return;
+    }
+}
+
+void HttpExchange::onSocketError(QAbstractSocket::SocketError error)
+{
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        onDisconnected();
+        return;
+    }
+    m_socketError = error;
+    m_socketErrorText = m_socket->errorString();
+    finish(Failure::connection);
+}
+
+void HttpExchange::onDisconnected()
+{
+    // What the socket still holds arrived before the end.
+    readAvailable();
+    if (m_finished)
+        return;
+    if (!m_body) {
+        finish(Failure::cutShort);
+        return;
+    }
+    m_body->connectionClosed();
+    checkBody();
+}
+
+void HttpExchange::finish(Failure failure)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_failure = failure;
+    m_deadlineTimer.stop();
+    m_headTimer.stop();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+    // Last: the awaiting coroutine may go on to anything, this exchange's end included.
+    if (const std::coroutine_handle<> waiter = std::exchange(m_waiter, {}))
+        waiter.resume();
+}
+
+void HttpExchangeDeleter::operator()(HttpExchange* exchange) const
+{
+    exchange->abandon();
+    exchange->deleteLater();
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
+#include <coroutine>
+#include <memory>
+#include <optional>
+
+#include "Platform/HttpBodyReader.h"
+#include "Platform/HttpHeadReader.h"
+#include "Platform/HttpHeaderList.h"
+
+// One request and its reply over a connection of its own, read on the thread that made it.
+//
+// Qt's network access manager reads every connection of a manager on one thread of its own, and
+// reads a reply's head byte by byte until the socket runs dry: a server that sends header lines
+// faster than that never lets the thread return to its event loop, so every other request of the
+// manager, to any origin, waits, and the abort of a request that reached its deadline never
+// reaches its socket. Here each request has its own socket, read in bounded pieces from the
+// event loop, so a stalled or flooding server holds back nothing but its own request, and ending
+// a request closes its connection at once.
+//
+// The connection is not kept for a later request ("Connection: close"): the console sends a
+// request now and then, not a stream of them, and a connection that serves one request can
+// never carry a late reply into the next.
+class HttpExchange : public QObject
+{
+public:
+    struct Request
+    {
+        QByteArray method;
+        QUrl url;
+        HttpHeaderList headers;
+        std::optional<QByteArray> body;
+    };
+
+    struct Limits
+    {
+        QDeadlineTimer deadline;
+        // From the reply's first byte to the end of its head.
+        std::chrono::milliseconds headTimeout;
+        qint64 maximumBodyBytes;
+    };
+
+    enum class Failure
+    {
+        none,
+        connection, // see socketError()
+        timedOut,
+        headTooLarge,
+        headTooSlow,
+        notHttp,
+        bodyTooLarge,
+        compressed,
+        cutShort,
+        closed,
+    };
+
+    HttpExchange(Request request, Limits limits);
+    ~HttpExchange() override;
+
+    void start();
+    // Ends the exchange as `closed` at once: the transport is going away.
+    void close();
+
+    // co_await exchange.finished(): resumes once the exchange has ended, its connection closed.
+    auto finished()
+    {
+        struct Awaiter
+        {
+            HttpExchange& exchange;
+            bool await_ready() const noexcept { return exchange.m_finished; }
+            void await_suspend(std::coroutine_handle<> waiter) noexcept
+            {
+                exchange.m_waiter = waiter;
+            }
+            void await_resume() const noexcept {}
+        };
+        return Awaiter{*this};
+    }
+
+    Failure failure() const { return m_failure; }
+    QAbstractSocket::SocketError socketError() const { return m_socketError; }
+    QString socketErrorText() const { return m_socketErrorText; }
+    // A redirect ends the exchange at its head: its body is of no use.
+    bool redirected() const { return m_redirected; }
+    int statusCode() const { return m_head.statusCode(); }
+    const HttpHeaderList& headers() const { return m_head.headers(); }
+    QByteArray takeBody() { return m_body ? m_body->takeBody() : QByteArray(); }
+
+    // Whether a reply with this status and headers sends the request elsewhere.
+    static bool isRedirect(int status, const HttpHeaderList& headers);
+
+private:
+    friend struct HttpExchangeDeleter;
+
+    // Ends the exchange without resuming anyone: its owner is done with it.
+    void abandon();
+    void sendRequest();
+    void readAvailable();
+    void take(QByteArrayView bytes);
+    void takeHead(QByteArrayView& bytes);
+    void startBody();
+    void checkBody();
+    void onSocketError(QAbstractSocket::SocketError error);
+    void onDisconnected();
+    void finish(Failure failure);
+
+    Request m_request;
+    Limits m_limits;
+    QAbstractSocket* m_socket = nullptr;
+    QTimer m_deadlineTimer;
+    QTimer m_headTimer;
+    HttpHeadReader m_head;
+    std::optional<HttpBodyReader> m_body;
+    Failure m_failure = Failure::none;
+    QAbstractSocket::SocketError m_socketError = QAbstractSocket::UnknownSocketError;
+    QString m_socketErrorText;
+    bool m_redirected = false;
+    bool m_finished = false;
+    std::coroutine_handle<> m_waiter;
+};
+
+// Owns an exchange for the coroutine that awaits it. The exchange may end inside one of its own
+// socket's signals, so it is deleted from the event loop, never in the middle of one.
+struct HttpExchangeDeleter
+{
+    void operator()(HttpExchange* exchange) const;
+};
+using HttpExchangePtr = std::unique_ptr<HttpExchange, HttpExchangeDeleter>;
