@@ -237,7 +237,8 @@ void tst_NimboFixtureFits::convergedFitsAreTheLikelihoodsMaximum()
     QFETCH(QString, method);
     const std::vector<double> returns = fitWindow(resource);
     QCOMPARE(returns.size(), std::size_t(252));
-    const EstimatorLabCard& card = *cardOf(fixture(resource), method);
+    const NimboLabAnalysisResponse analysis = fixture(resource);
+    const EstimatorLabCard& card = *cardOf(analysis, method);
     QVERIFY(card.alpha && card.beta && card.longRunVolPct && card.spotDailyVolPct);
     const Garch model(returns, method == u"garch_t8");
 
