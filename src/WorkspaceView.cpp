@@ -4,6 +4,7 @@
 #include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleClipboard.h"
+#include "Design/ConsoleFieldRefusals.h"
 #include "Design/ConsoleFocus.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleSymbol.h"
@@ -32,6 +33,8 @@ WorkspaceView::WorkspaceView(ConsoleWorkspace& workspace, QWidget* parent)
     setObjectName(QStringLiteral("workspaceView"));
     // Every screen's copy commands go to the console's clipboard.
     ConsoleClipboard::install(*this, m_workspace.clipboard());
+    // A refusal beside a number field outlasts its screen and comes back with it.
+    ConsoleFieldRefusals::install(*this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -121,13 +124,10 @@ void WorkspaceView::showActiveDestination()
         if (QWidget* focused = QApplication::focusWidget();
             focused && m_screen->isAncestorOf(focused))
             focused->clearFocus();
-        m_refusals.keepFrom(*m_screen, ConsoleDestinations::rawValue(m_screenDestination));
         m_stageLayout->removeWidget(m_screen);
         delete m_screen;
     }
     m_screen = createScreen(destination);
-    m_screenDestination = destination;
-    m_refusals.showIn(*m_screen, ConsoleDestinations::rawValue(destination));
     m_screen->setParent(m_header->parentWidget());
     m_stageLayout->insertWidget(2, m_screen, 1);
     addNoticeBanner();

@@ -2,7 +2,6 @@
 
 #include "Architecture/ConsoleDestination.h"
 
-#include "Design/ConsoleFieldRefusals.h"
 #include "Design/SurfaceFill.h"
 #include <QPointer>
 
@@ -20,7 +19,8 @@ class SurfaceFill;
 // and the active destination's screen, which shows the notice banner among its own banners. The
 // screen is rebuilt on every change of destination, so its own view state starts fresh, while what
 // must survive lives in the composition root; only the refusals on show in its number fields
-// are kept here, so that a user who left before reading one finds it on coming back.
+// are remembered here (ConsoleFieldRefusals), so that a user who left before reading one finds it
+// on coming back.
 class WorkspaceView : public SurfaceFill
 {
     Q_OBJECT
@@ -57,8 +57,6 @@ private:
     StageHeader* m_header = nullptr;
     QVBoxLayout* m_stageLayout = nullptr;
     QWidget* m_screen = nullptr;
-    ConsoleDestination m_screenDestination{};
-    ConsoleFieldRefusals m_refusals;
     // Made anew in each screen's banner area; it goes with the screen.
     QPointer<ConsoleBannerBar> m_notice;
     // The toolbar's places of the New Session and Save Snapshot buttons, shown only where the

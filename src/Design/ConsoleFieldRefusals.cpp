@@ -2,28 +2,76 @@
 
 #include "Design/ConsoleNumberField.h"
 
-void ConsoleFieldRefusals::keepFrom(const QWidget& screen, const QString& screenName)
+#include <QHash>
+
+namespace {
+
+struct Refusal
 {
-    QHash<QString, Refusal> kept;
-    for (const ConsoleNumberField* field : screen.findChildren<ConsoleNumberField*>()) {
-        const QString refusal = field->refusal();
-        if (!refusal.isEmpty() && !field->objectName().isEmpty())
-            kept.insert(field->objectName(), {field->value(), refusal});
-    }
-    if (kept.isEmpty())
-        m_byScreen.remove(screenName);
-    else
-        m_byScreen.insert(screenName, kept);
+    double value;
+    QString text;
+};
+
+// Carries the remembered refusals as a child of their scope, so they go with it.
+class InstalledRefusals : public QObject
+{
+public:
+    explicit InstalledRefusals(QObject* scope) : QObject(scope) {}
+
+    QHash<QString, Refusal> byFieldName;
+};
+
+InstalledRefusals* installedOn(const QObject& scope)
+{
+    for (QObject* child : scope.children())
+        if (auto* installed = dynamic_cast<InstalledRefusals*>(child))
+            return installed;
+    return nullptr;
 }
 
-void ConsoleFieldRefusals::showIn(QWidget& screen, const QString& screenName) const
+InstalledRefusals* around(const QWidget& field)
 {
-    const auto kept = m_byScreen.constFind(screenName);
-    if (kept == m_byScreen.cend())
-        return;
-    for (ConsoleNumberField* field : screen.findChildren<ConsoleNumberField*>()) {
-        const auto refusal = kept->constFind(field->objectName());
-        if (refusal != kept->cend() && refusal->value == field->value())
-            field->showRefusalAgain(refusal->text);
-    }
+    for (const QWidget* scope = &field; scope; scope = scope->parentWidget())
+        if (InstalledRefusals* installed = installedOn(*scope))
+            return installed;
+    return nullptr;
 }
+
+} // namespace
+
+namespace ConsoleFieldRefusals {
+
+void install(QWidget& scope)
+{
+    if (!installedOn(scope))
+        new InstalledRefusals(&scope);
+}
+
+void remember(const ConsoleNumberField& field)
+{
+    InstalledRefusals* installed = around(field);
+    if (!installed || field.objectName().isEmpty())
+        return;
+    const QString refusal = field.refusal();
+    if (refusal.isEmpty())
+        installed->byFieldName.remove(field.objectName());
+    else
+        installed->byFieldName.insert(field.objectName(), {field.value(), refusal});
+}
+
+std::optional<QString> recall(const ConsoleNumberField& field)
+{
+    InstalledRefusals* installed = around(field);
+    if (!installed)
+        return std::nullopt;
+    const auto kept = installed->byFieldName.constFind(field.objectName());
+    if (kept == installed->byFieldName.cend())
+        return std::nullopt;
+    if (kept->value != field.value()) {
+        installed->byFieldName.erase(kept);
+        return std::nullopt;
+    }
+    return kept->text;
+}
+
+} // namespace ConsoleFieldRefusals

@@ -1,29 +1,26 @@
 #pragma once
 
-#include <QHash>
-#include <QString>
+#include <optional>
 
+class ConsoleNumberField;
+class QString;
 class QWidget;
 
-// The refusals on show in a screen's number fields, kept while the screen is away. A screen is
-// built anew on every visit, and a user who typed a number that was refused, and went elsewhere
-// before reading why, must still find the reason beside the field on coming back. A refusal comes
-// back only while its field still holds the value it was refused against: a value that changed
-// meanwhile (a restore, a hand-off) ends it, as it does on a screen that stayed.
-class ConsoleFieldRefusals
-{
-public:
-    // Takes the refusals on show in the screen's named number fields, in place of those kept
-    // for the same screen before.
-    void keepFrom(const QWidget& screen, const QString& screenName);
-    // Shows the kept refusals again in the screen's fields of the same names.
-    void showIn(QWidget& screen, const QString& screenName) const;
+// The refusals on show in a window's number fields, remembered by the field's name. Screens and
+// the tabs inside them are built anew whenever they are shown, and a user who typed a number that
+// was refused, and went elsewhere before reading why, must still find the reason beside the field
+// when it is shown again. A refusal comes back only while its field still holds the value it was
+// refused against: a value that changed meanwhile (a restore, a hand-off) ends it, as it does on
+// a field that stayed.
+namespace ConsoleFieldRefusals {
 
-private:
-    struct Refusal
-    {
-        double value;
-        QString text;
-    };
-    QHash<QString, QHash<QString, Refusal>> m_byScreen;
-};
+// Makes `scope` remember the refusals of the number fields inside it, however deep they sit.
+void install(QWidget& scope);
+// Remembers the refusal the field has on show, or forgets its name's when it has none. Nothing
+// when no scope around the field remembers.
+void remember(const ConsoleNumberField& field);
+// The refusal remembered for a field of this name, while the field holds the value it was
+// refused against; a remembered refusal of another value is forgotten.
+std::optional<QString> recall(const ConsoleNumberField& field);
+
+} // namespace ConsoleFieldRefusals

@@ -1,6 +1,7 @@
 #include "Design/ConsoleNumberField.h"
 
 #include "Design/ConsoleFieldMessage.h"
+#include "Design/ConsoleFieldRefusals.h"
 #include "Design/ConsoleFont.h"
 
 #include <cmath>
@@ -41,8 +42,14 @@ QString ConsoleNumberField::refusal() const
 
 void ConsoleNumberField::setValue(double value)
 {
-    if (value != m_value)
-        showRefusal(std::nullopt);
+    if (value != m_value) {
+        // A field being built takes its first value before it is shown; only a value that
+        // replaces one on show ends the refusal remembered for it.
+        if (isVisible())
+            showAndRememberRefusal(std::nullopt);
+        else
+            showRefusal(std::nullopt);
+    }
     m_value = value;
     if (hasFocus() && isModified())
         return; // the user's typing is not overwritten before it is entered
@@ -73,13 +80,22 @@ void ConsoleNumberField::onEditingFinished()
     // after a refusal, which a glance could take for the typed text) and why it was refused.
     if (!self)
         return;
-    showRefusal(refusal);
+    showAndRememberRefusal(refusal);
     showValue();
 }
 
 void ConsoleNumberField::onTextEdited()
 {
-    showRefusal(std::nullopt);
+    showAndRememberRefusal(std::nullopt);
+}
+
+void ConsoleNumberField::showEvent(QShowEvent* event)
+{
+    QLineEdit::showEvent(event);
+    if (!m_refusal.isEmpty())
+        return;
+    if (const std::optional<QString> refusal = ConsoleFieldRefusals::recall(*this))
+        showRefusal(refusal);
 }
 
 void ConsoleNumberField::showValue()
@@ -90,6 +106,12 @@ void ConsoleNumberField::showValue()
         const QSignalBlocker blocker(this);
         setText(text);
     }
+}
+
+void ConsoleNumberField::showAndRememberRefusal(const std::optional<QString>& reason)
+{
+    showRefusal(reason);
+    ConsoleFieldRefusals::remember(*this);
 }
 
 void ConsoleNumberField::showRefusal(const std::optional<QString>& reason)

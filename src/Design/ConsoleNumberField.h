@@ -16,7 +16,8 @@ class ConsoleFieldMessage;
 // is no number of its kind in the locale (LocaleNumberEntry), or an entry the owner refuses,
 // keeps the value, and the field's message line says why. The refusal stays however the entry
 // ended, until the user edits the field again or a new value arrives: leaving the field after
-// Return enters nothing new.
+// Return enters nothing new. A field built anew with the same name and value (its screen or tab
+// shown again) shows the refusal again (ConsoleFieldRefusals).
 class ConsoleNumberField : public QLineEdit
 {
     Q_OBJECT
@@ -46,14 +47,18 @@ public:
 
     // Why the last entry was refused; empty while none is on show.
     QString refusal() const;
-    // Shows a refusal this field's screen had on show before it was built anew.
-    void showRefusalAgain(const QString& refusal) { showRefusal(refusal); }
+
+protected:
+    // A field built anew in place of one that had a refusal on show shows it again.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void onEditingFinished();
     void onTextEdited();
     void showValue();
     void showRefusal(const std::optional<QString>& reason);
+    // Shows the refusal and has the window remember it for a field built anew in this one's place.
+    void showAndRememberRefusal(const std::optional<QString>& reason);
 
     Kind m_kind;
     int m_fractionDigits;

@@ -114,6 +114,8 @@ private slots:
     void toolbarsHoldStillWhileARequestRuns();
     void anEntryEndsWithADestinationChange_data();
     void anEntryEndsWithADestinationChange();
+    void aRefusalComesBackWithItsRebuiltField_data();
+    void aRefusalComesBackWithItsRebuiltField();
 
 private:
     QWidget* findByName(const QString& name) const;
@@ -1028,6 +1030,108 @@ void tst_WorkspaceView::anEntryEndsWithADestinationChange()
     message =
         qobject_cast<ConsoleTextLabel*>(findByName(QStringLiteral("underlyingSpotFieldMessage")));
     QVERIFY(!message->isVisible());
+}
+
+// How a refused field goes away and is built anew: its screen's tab strip shows another tab and
+// then its own, or the user goes to another destination and back to the field's tab.
+enum class FieldRebuild
+{
+    otherTab,
+    otherDestination
+};
+
+void tst_WorkspaceView::aRefusalComesBackWithItsRebuiltField_data()
+{
+    QTest::addColumn<QString>("navigation");
+    QTest::addColumn<QString>("tabStrip");
+    QTest::addColumn<QString>("fieldTab");
+    QTest::addColumn<QString>("otherTab");
+    QTest::addColumn<QString>("fieldName");
+    QTest::addColumn<QString>("elsewhereName"); // what a click after Return lands on
+    QTest::addColumn<LocaleEntryRows::Ending>("ending");
+    QTest::addColumn<FieldRebuild>("rebuild");
+    using Ending = LocaleEntryRows::Ending;
+    const auto comparative = [](const char* name, Ending ending, FieldRebuild rebuild) {
+        QTest::newRow(name) << "comparativeValuationNavigation" << "comparativeSubTabPicker"
+                            << "Parameters & Presets" << "Valuation & Charts"
+                            << "comparativeStrikeField" << "comparativeHorizonField" << ending
+                            << rebuild;
+    };
+    comparative("comparative strike, Return then a click, another tab", Ending::returnThenClick,
+                FieldRebuild::otherTab);
+    comparative("comparative strike, Return then Tab, another destination",
+                Ending::returnThenTab, FieldRebuild::otherDestination);
+    const auto modeler = [](const char* name, const char* tab, const char* other,
+                            const char* field, Ending ending, FieldRebuild rebuild) {
+        QTest::newRow(name) << "modelerNavigation" << "modelerSubTabPicker" << tab << other
+                            << field << QString() << ending << rebuild;
+    };
+    modeler("modeler spot, Return, another tab", "Scenario & Inputs", "3D Surface & Payoff",
+            "underlyingSpotField", Ending::returnKey, FieldRebuild::otherTab);
+    modeler("modeler Scenario B spot, Return then Tab, another tab", "Compare & Greeks",
+            "Scenario & Inputs", "scenarioBSpotField", Ending::returnThenTab,
+            FieldRebuild::otherTab);
+    modeler("modeler Scenario B spot, Return, another destination", "Compare & Greeks",
+            "Scenario & Inputs", "scenarioBSpotField", Ending::returnKey,
+            FieldRebuild::otherDestination);
+}
+
+// A screen builds its tabs anew each time they are shown, and the screen itself on every visit:
+// a refusal the user did not read before moving on is still beside its field when the field is
+// shown again, and only the user's next edit ends it.
+void tst_WorkspaceView::aRefusalComesBackWithItsRebuiltField()
+{
+    QFETCH(QString, navigation);
+    QFETCH(QString, tabStrip);
+    QFETCH(QString, fieldTab);
+    QFETCH(QString, otherTab);
+    QFETCH(QString, fieldName);
+    QFETCH(QString, elsewhereName);
+    QFETCH(LocaleEntryRows::Ending, ending);
+    QFETCH(FieldRebuild, rebuild);
+    const LocaleEntryRows::DefaultLocale userLocale(QStringLiteral("de_DE"));
+    click(navigation);
+    QApplication::setActiveWindow(m_view.get());
+    clickTab(tabStrip, fieldTab);
+    const auto field = [&] { return qobject_cast<QLineEdit*>(findByName(fieldName)); };
+    const auto shownRefusal = [&] {
+        const auto* message = qobject_cast<ConsoleTextLabel*>(
+            findByName(fieldName + QStringLiteral("Message")));
+        return message && message->isVisible() ? message->text() : QString();
+    };
+    scrollTo(fieldName);
+    const QString keptText = field()->text();
+    LocaleEntryRows::enterKeys(field(), QStringLiteral("142.5"), ending,
+                               elsewhereName.isEmpty() ? nullptr : findByName(elsewhereName));
+    const QString refusal = shownRefusal();
+    QVERIFY(refusal.startsWith(QStringLiteral("Not a number (write it as 142,5)")));
+
+    const auto rebuildTheField = [&] {
+        const QPointer<QLineEdit> before = field();
+        if (rebuild == FieldRebuild::otherTab) {
+            clickTab(tabStrip, otherTab);
+        } else {
+            click(QStringLiteral("intelligenceNavigation"));
+            click(navigation);
+        }
+        // A screen retires its old tab content once the event loop turns.
+        QTRY_VERIFY2(!before, "the field is built anew");
+        clickTab(tabStrip, fieldTab);
+        QVERIFY(field());
+        // A layout shows the widgets added to it at the next turn of the event loop.
+        QTRY_VERIFY(field()->isVisible());
+    };
+    rebuildTheField();
+    QCOMPARE(field()->text(), keptText);
+    QCOMPARE(shownRefusal(), refusal);
+
+    // The user's edit ends it, for good.
+    scrollTo(fieldName);
+    QTest::keyClick(field(), Qt::Key_Backspace);
+    QCOMPARE(shownRefusal(), QString());
+    field()->setText(keptText);
+    rebuildTheField();
+    QCOMPARE(shownRefusal(), QString());
 }
 
 QTEST_MAIN(tst_WorkspaceView)
