@@ -20,6 +20,7 @@
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
 #include "support/LoopbackWorkspaceServices.h"
+#include "support/RenderedLongCall.h"
 #include "support/TestCoroutines.h"
 
 #include <QJsonArray>
@@ -151,26 +152,10 @@ QString positionShown(ConsoleWorkspace& workspace)
 const QString renderPath = QStringLiteral("/api/modeler/generate");
 const QString comparePath = QStringLiteral("/api/modeler/compare");
 
-// A long call at 250 rendered by the service: other than every preset of the modeler.
+// A surface the service renders late: other than every preset of the modeler.
 Reply lateSurface()
 {
-    const QJsonObject parameters{{QStringLiteral("strategy"), QStringLiteral("long_call")},
-                                 {QStringLiteral("underlying_price"), 250},
-                                 {QStringLiteral("dte_days"), 45},
-                                 {QStringLiteral("implied_volatility_pct"), 34},
-                                 {QStringLiteral("strike_k1"), 260}};
-    const QJsonObject trace{{QStringLiteral("type"), QStringLiteral("surface")},
-                            {QStringLiteral("x"), QJsonArray{240, 260}},
-                            {QStringLiteral("y"), QJsonArray{0, 45}},
-                            {QStringLiteral("z"), QJsonArray{QJsonArray{1, 2}, QJsonArray{3, 4}}}};
-    return Reply::json(
-        {{QStringLiteral("scenario"),
-          QJsonObject{{QStringLiteral("parameters"), parameters},
-                      {QStringLiteral("perspective"), QStringLiteral("time_surface_3d")}}},
-         {QStringLiteral("didactic"),
-          QJsonObject{{QStringLiteral("strategy_title"), QStringLiteral("Late")}}},
-         {QStringLiteral("interactive_plot"),
-          QJsonObject{{QStringLiteral("data"), QJsonArray{trace}}}}});
+    return Reply::json(renderedLongCall(QStringLiteral("Late")));
 }
 
 Reply lateComparison()

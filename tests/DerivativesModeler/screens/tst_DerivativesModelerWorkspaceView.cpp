@@ -7,8 +7,8 @@
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "ModelerScreenHarness.h"
+#include "support/RenderedLongCall.h"
 
-#include <QJsonArray>
 #include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,27 +23,6 @@ using ModelerScreenInput::click;
 namespace {
 
 using OptionalText = std::optional<QString>;
-
-// A rendered long call surface on a days axis, as the research service answers it.
-QJsonObject renderedLongCall()
-{
-    const QJsonObject parameters{{QStringLiteral("strategy"), QStringLiteral("long_call")},
-                                 {QStringLiteral("underlying_price"), 250},
-                                 {QStringLiteral("dte_days"), 45},
-                                 {QStringLiteral("implied_volatility_pct"), 34},
-                                 {QStringLiteral("strike_k1"), 260}};
-    const QJsonObject trace{{QStringLiteral("type"), QStringLiteral("surface")},
-                            {QStringLiteral("x"), QJsonArray{240, 260}},
-                            {QStringLiteral("y"), QJsonArray{0, 45}},
-                            {QStringLiteral("z"), QJsonArray{QJsonArray{1, 2}, QJsonArray{3, 4}}}};
-    return {{QStringLiteral("scenario"),
-             QJsonObject{{QStringLiteral("parameters"), parameters},
-                         {QStringLiteral("perspective"), QStringLiteral("time_surface_3d")}}},
-            {QStringLiteral("didactic"),
-             QJsonObject{{QStringLiteral("strategy_title"), QStringLiteral("Long Call Study")}}},
-            {QStringLiteral("interactive_plot"),
-             QJsonObject{{QStringLiteral("data"), QJsonArray{trace}}}}};
-}
 
 } // namespace
 
@@ -450,7 +429,7 @@ private slots:
     void renderButtonWaitsForTheServiceSurface()
     {
         m_service.route("POST", QStringLiteral("/api/modeler/generate"), [] {
-            Reply reply = Reply::json(renderedLongCall());
+            Reply reply = Reply::json(renderedLongCall(QStringLiteral("Long Call Study")));
             reply.delay = 300ms;
             return reply;
         }());
