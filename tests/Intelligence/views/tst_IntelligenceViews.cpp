@@ -245,7 +245,8 @@ private slots:
                                 .arg(grid.top())
                                 .arg(grid.bottom())
                                 .arg(done.top())));
-        QVERIFY(done.bottom() < view.height());
+        // The window's layout gives the view the height of its new content at its next turn.
+        QTRY_VERIFY(view.textRect(2).bottom() < view.height());
     }
 
     // Code shows as written, line by line in the monospaced font; the fence's language word is
