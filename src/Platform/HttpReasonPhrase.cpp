@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace HttpReasonPhrase {
 
 QString forStatus(int statusCode)
@@ -78,6 +80,12 @@ bool readsAsSentence(const QString& text)
     if (trimmed.size() > longestSentence || trimmed.contains(u'\n') || trimmed.contains(u'\r'))
         return false;
     return !trimmed.startsWith(u'<') && !trimmed.startsWith(u'{') && !trimmed.startsWith(u'[');
+}
+
+bool hasWords(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar character) { return character.isLetterOrNumber(); });
 }
 
 } // namespace HttpReasonPhrase

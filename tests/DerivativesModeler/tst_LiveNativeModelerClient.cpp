@@ -267,6 +267,16 @@ private slots:
         QTest::newRow("error that is not text")
             << Reply::json(422, QJsonObject{{QStringLiteral("error"), 42}})
             << "Modeler request failed (HTTP 422).";
+        // An error text with no words would leave the banner empty.
+        QTest::newRow("empty error text")
+            << Reply::json(503, QJsonObject{{QStringLiteral("error"), QString()}})
+            << "Modeler request failed: Service Unavailable (HTTP 503).";
+        QTest::newRow("blank error text")
+            << Reply::json(400, QJsonObject{{QStringLiteral("error"), QStringLiteral(" \n\t ")}})
+            << "Modeler request failed: Bad Request (HTTP 400).";
+        QTest::newRow("punctuation only")
+            << Reply::json(500, QJsonObject{{QStringLiteral("error"), QStringLiteral("...")}})
+            << "Modeler request failed: Internal Server Error (HTTP 500).";
         QTest::newRow("success without a strategy")
             << Reply::json(QJsonObject{
                    {QStringLiteral("scenario"),
