@@ -84,8 +84,10 @@ bool readsAsSentence(const QString& text)
 
 bool hasWords(const QString& text)
 {
-    return std::any_of(text.begin(), text.end(),
-                       [](QChar character) { return character.isLetterOrNumber(); });
+    // By code point: a letter beyond the first plane is two UTF-16 units, neither a letter.
+    const QList<uint> codePoints = text.toUcs4();
+    return std::any_of(codePoints.begin(), codePoints.end(),
+                       [](uint codePoint) { return QChar::isLetterOrNumber(char32_t(codePoint)); });
 }
 
 } // namespace HttpReasonPhrase

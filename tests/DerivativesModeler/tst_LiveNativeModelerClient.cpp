@@ -274,6 +274,10 @@ private slots:
         QTest::newRow("blank error text")
             << Reply::json(400, QJsonObject{{QStringLiteral("error"), QStringLiteral(" \n\t ")}})
             << "Modeler request failed: Bad Request (HTTP 400).";
+        QTest::newRow("letters beyond the first plane are words")
+            << Reply::json(500, QJsonObject{{QStringLiteral("error"),
+                                             QStringLiteral(u"\U0001D400\U0001D401")}})
+            << QStringLiteral(u"\U0001D400\U0001D401");
         QTest::newRow("punctuation only")
             << Reply::json(500, QJsonObject{{QStringLiteral("error"), QStringLiteral("...")}})
             << "Modeler request failed: Internal Server Error (HTTP 500).";
