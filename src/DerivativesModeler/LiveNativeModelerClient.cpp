@@ -3,12 +3,31 @@
 #include "Architecture/ServiceEndpoints.h"
 #include "DerivativesModeler/ModelerLaboratory.h"
 #include "DerivativesModeler/NativeModelerClientError.h"
+#include "Platform/HttpReasonPhrase.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/JsonCodec.h"
 #include "Platform/OffThread.h"
 
 #include <QUuid>
 #include <cmath>
+
+namespace {
+
+// The banner's sentence for a failed reply: the service's own error text when it says something,
+// the status's reason phrase when its text is blank, and the bare status when it sent none.
+QString failureText(const ServiceReply& reply)
+{
+    const std::optional<QString> message = reply.errorMessage();
+    if (!message)
+        return QStringLiteral("Modeler request failed (HTTP %1).").arg(reply.statusCode);
+    if (!HttpReasonPhrase::hasWords(*message))
+        return QStringLiteral("Modeler request failed: %1 (HTTP %2).")
+            .arg(HttpReasonPhrase::forStatus(reply.statusCode))
+            .arg(reply.statusCode);
+    return *message;
+}
+
+} // namespace
 
 LiveNativeModelerClient::LiveNativeModelerClient(HttpTransport& transport,
                                                  const std::optional<QString>& baseUrlText,
@@ -39,10 +58,7 @@ QCoro::Task<QByteArray> LiveNativeModelerClient::postJSON(QString path, QJsonObj
         throw TransportError(failure.description());
     }
     if (!reply.isSuccess())
-        throw NativeModelerClientError::serverError(
-            reply.statusCode,
-            reply.errorMessage().value_or(
-                QStringLiteral("Modeler request failed (HTTP %1).").arg(reply.statusCode)));
+        throw NativeModelerClientError::serverError(reply.statusCode, failureText(reply));
     co_return reply.body;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace HttpReasonPhrase {
 
 QString forStatus(int statusCode)
@@ -78,6 +80,14 @@ bool readsAsSentence(const QString& text)
     if (trimmed.size() > longestSentence || trimmed.contains(u'\n') || trimmed.contains(u'\r'))
         return false;
     return !trimmed.startsWith(u'<') && !trimmed.startsWith(u'{') && !trimmed.startsWith(u'[');
+}
+
+bool hasWords(const QString& text)
+{
+    // By code point: a letter beyond the first plane is two UTF-16 units, neither a letter.
+    const QList<uint> codePoints = text.toUcs4();
+    return std::any_of(codePoints.begin(), codePoints.end(),
+                       [](uint codePoint) { return QChar::isLetterOrNumber(char32_t(codePoint)); });
 }
 
 } // namespace HttpReasonPhrase

@@ -14,4 +14,8 @@ QString forStatus(int statusCode);
 // instead and keeps the text behind "Show Details".
 bool readsAsSentence(const QString& text);
 
+// Whether the text says anything: it holds at least one letter or digit. An error text of only
+// blanks or punctuation would leave a banner empty; the reason phrase stands in for it.
+bool hasWords(const QString& text);
+
 } // namespace HttpReasonPhrase

@@ -32,21 +32,39 @@ const char* typeName(const QJsonValue& value)
     return "nothing";
 }
 
-void requireFinite(const QJsonValue& value, const QString& path)
+// Where the first number that is not finite sits below this value, written from it
+// (".legs[2].strike"); absent when every number is finite. The walk covers every value written,
+// so the path is put together only for the number that fails, on the way back up.
+std::optional<QString> nonFiniteNumberPath(const QJsonValue& value)
 {
-    if (value.isDouble() && !std::isfinite(value.toDouble()))
-        throw EncodeError(
-            QStringLiteral("The number at %1 is not finite and cannot be written as JSON.")
-                .arg(path.isEmpty() ? QStringLiteral("the top level") : path));
+    if (value.isDouble())
+        return std::isfinite(value.toDouble()) ? std::nullopt : std::optional(QString());
     if (value.isArray()) {
         const QJsonArray array = value.toArray();
         for (qsizetype i = 0; i < array.size(); ++i)
-            requireFinite(array.at(i), QStringLiteral("%1[%2]").arg(path, QString::number(i)));
+            if (const auto below = nonFiniteNumberPath(array.at(i)))
+                return u'[' + QString::number(i) + u']' + *below;
     } else if (value.isObject()) {
         const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            requireFinite(it.value(), path.isEmpty() ? it.key() : path + u'.' + it.key());
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            if (const auto below = nonFiniteNumberPath(it.value()))
+                return u'.' + it.key() + *below;
     }
+    return std::nullopt;
+}
+
+// `path` names the value in messages ("legs[2]"); empty for a whole document.
+void requireFinite(const QJsonValue& value, const QString& path)
+{
+    const std::optional<QString> below = nonFiniteNumberPath(value);
+    if (!below)
+        return;
+    QString where = path + *below;
+    if (path.isEmpty() && where.startsWith(u'.'))
+        where.remove(0, 1); // a member of the top level is named by its key alone
+    throw EncodeError(
+        QStringLiteral("The number at %1 is not finite and cannot be written as JSON.")
+            .arg(where.isEmpty() ? QStringLiteral("the top level") : where));
 }
 
 QByteArray write(const QJsonValue& document, QJsonDocument::JsonFormat format)

@@ -22,10 +22,14 @@ const QString unrecognisedFormat = QStringLiteral(
     "Unrecognized JSON format. Expected a PositionResearchRecordExport, PositionEvolutionRequest, "
     "StrategyAnalysis, or OptionModelRequest.");
 
-template <typename T> std::optional<T> decodedOrNone(const QByteArray& bytes)
+// No record or request comes near this: the service's export, the largest file the laboratory
+// writes, is a reply of the transport's cap at most. A larger file is refused before it is parsed.
+constexpr qsizetype largestImportBytes = 32LL * 1024 * 1024;
+
+template <typename T> std::optional<T> decodedOrNone(const Json::Reader& document)
 {
     try {
-        return AttributionDateCodec::decode<T>(bytes);
+        return AttributionDateCodec::decode<T>(document);
     } catch (const ConsoleError&) {
         return std::nullopt;
     }
@@ -42,21 +46,30 @@ struct ImportReading
     std::optional<QString> refusal;
 };
 
-// Pure: it runs on a worker thread.
+// Pure: it runs on a worker thread. The file is scanned and parsed once; each kind is then tried
+// on the one parsed document.
 ImportReading readImport(const QByteArray& bytes)
 {
     ImportReading reading;
+    if (bytes.size() > largestImportBytes) {
+        reading.refusal = QStringLiteral("The file is larger than %1 MB, too large to import.")
+                              .arg(largestImportBytes / (1024 * 1024));
+        return reading;
+    }
+    Json::Reader document;
     try {
-        Json::Bounds::require(bytes);
+        document = Json::Reader::parse(bytes);
     } catch (const Json::TooManyItems& error) {
         reading.refusal = error.description();
         return reading;
+    } catch (const Json::DecodeError&) {
+        return reading; // not JSON: no kind the laboratory recognises
     }
-    if ((reading.record = decodedOrNone<PositionResearchRecordExport>(bytes)))
+    if ((reading.record = decodedOrNone<PositionResearchRecordExport>(document)))
         return reading;
-    if ((reading.request = decodedOrNone<PositionEvolutionRequest>(bytes)))
+    if ((reading.request = decodedOrNone<PositionEvolutionRequest>(document)))
         return reading;
-    const QJsonObject payload = Json::Lenient::documentObject(bytes);
+    const QJsonObject payload = document.value().toObject();
     if (payload.contains(QStringLiteral("natural_bid")) && payload.contains(QStringLiteral("legs")))
         reading.hydrationKind = QStringLiteral("strategy_analysis");
     else if (payload.contains(QStringLiteral("underlying_symbol")) &&

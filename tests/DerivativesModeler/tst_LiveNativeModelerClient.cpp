@@ -267,6 +267,20 @@ private slots:
         QTest::newRow("error that is not text")
             << Reply::json(422, QJsonObject{{QStringLiteral("error"), 42}})
             << "Modeler request failed (HTTP 422).";
+        // An error text with no words would leave the banner empty.
+        QTest::newRow("empty error text")
+            << Reply::json(503, QJsonObject{{QStringLiteral("error"), QString()}})
+            << "Modeler request failed: Service Unavailable (HTTP 503).";
+        QTest::newRow("blank error text")
+            << Reply::json(400, QJsonObject{{QStringLiteral("error"), QStringLiteral(" \n\t ")}})
+            << "Modeler request failed: Bad Request (HTTP 400).";
+        QTest::newRow("letters beyond the first plane are words")
+            << Reply::json(500, QJsonObject{{QStringLiteral("error"),
+                                             QStringLiteral(u"\U0001D400\U0001D401")}})
+            << QStringLiteral(u"\U0001D400\U0001D401");
+        QTest::newRow("punctuation only")
+            << Reply::json(500, QJsonObject{{QStringLiteral("error"), QStringLiteral("...")}})
+            << "Modeler request failed: Internal Server Error (HTTP 500).";
         QTest::newRow("success without a strategy")
             << Reply::json(QJsonObject{
                    {QStringLiteral("scenario"),

@@ -19,6 +19,8 @@ private slots:
     void documentsThatAreNotJson();
     void writingRefusesNonFiniteNumbers_data();
     void writingRefusesNonFiniteNumbers();
+    void nonFiniteNumbersAreNamedByTheirPath_data();
+    void nonFiniteNumbersAreNamedByTheirPath();
     void prettyTextIsIndentedWithSortedKeys();
     void dateReader_data();
     void dateReader();
@@ -121,6 +123,48 @@ void tst_JsonCodec::writingRefusesNonFiniteNumbers()
                  qPrintable(error.description()));
     }
     QVERIFY_THROWS_EXCEPTION(Json::EncodeError, Json::writeCompact(QJsonArray{number}));
+}
+
+void tst_JsonCodec::nonFiniteNumbersAreNamedByTheirPath_data()
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    QTest::addColumn<QJsonValue>("document");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("a member of the top level")
+        << QJsonValue(QJsonObject{{u"spot"_s, infinity}}) << u"spot"_s;
+    QTest::newRow("an item of the top level") << QJsonValue(QJsonArray{1, infinity}) << u"[1]"_s;
+    QTest::newRow("deep in lists and objects")
+        << QJsonValue(QJsonObject{
+               {u"a"_s, 1},
+               {u"legs"_s,
+                QJsonArray{QJsonObject{{u"strike"_s, 1}},
+                           QJsonObject{{u"grid"_s, QJsonArray{QJsonArray{0, infinity}}}}}}})
+        << u"legs[1].grid[0][1]"_s;
+    QTest::newRow("the first of several, in key order")
+        << QJsonValue(QJsonObject{{u"b"_s, infinity}, {u"a"_s, QJsonArray{infinity}}}) << u"a[0]"_s;
+}
+
+void tst_JsonCodec::nonFiniteNumbersAreNamedByTheirPath()
+{
+    QFETCH(QJsonValue, document);
+    QFETCH(QString, path);
+    const QString expected =
+        u"The number at "_s + path + u" is not finite and cannot be written as JSON."_s;
+    try {
+        Json::writeCompact(document);
+        QFAIL("a non-finite number must not be written");
+    } catch (const Json::EncodeError& error) {
+        QCOMPARE(error.description(), expected);
+    }
+    // A value set into an object is named from the key it is set under.
+    try {
+        Json::ObjectBuilder().set(u"quote"_s, document);
+        QFAIL("a non-finite number must not be set");
+    } catch (const Json::EncodeError& error) {
+        const QString under = path.startsWith(u'[') ? u"quote"_s + path : u"quote."_s + path;
+        QCOMPARE(error.description(),
+                 u"The number at "_s + under + u" is not finite and cannot be written as JSON."_s);
+    }
 }
 
 void tst_JsonCodec::prettyTextIsIndentedWithSortedKeys()

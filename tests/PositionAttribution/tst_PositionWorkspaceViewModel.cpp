@@ -1038,6 +1038,12 @@ private slots:
             << false << legs + "]}}"
             << QStringLiteral("\"book.json\": More than 200 legs, the most the console reads (at "
                               "position.legs).");
+        // A file no export comes near is refused before it is parsed, even when it would read.
+        QTest::newRow("a request padded past the largest file")
+            << false
+            << AttributionDateCodec::encodePretty(straddleWithLegVolatilities().request) +
+                   QByteArray(32 * 1024 * 1024, ' ')
+            << QStringLiteral("\"book.json\": The file is larger than 32 MB, too large to import.");
         QTest::newRow("a record the service cannot replay")
             << true
             << AttributionDateCodec::encodePretty(straddleWithLegVolatilities().exportRecord)

@@ -8,11 +8,15 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 // What every fuzz target shares: the input as Qt bytes or text, one QCoreApplication for the
 // readers that need one, and a check that stops the run (and keeps the input) when a property
@@ -38,10 +42,13 @@ inline void ensureApplication()
         new QCoreApplication(argc, argv);
 }
 
-inline void require(bool holds)
+// The default arguments name the caller's line, so a finding says which property broke.
+inline void require(bool holds, const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
-    if (!holds)
-        std::abort();
+    if (holds)
+        return;
+    std::fprintf(stderr, "FuzzSupport::require failed at %s:%d\n", file, line);
+    std::abort();
 }
 
 // A bundled resource read whole as JSON (null when it is missing).
@@ -81,19 +88,9 @@ inline QJsonValue shrunk(const QJsonValue& value, qsizetype keep)
 // (in a depth-first walk).
 namespace JsonEdits {
 
-inline qsizetype nodeCount(const QJsonValue& value)
-{
-    qsizetype count = 1;
-    if (value.isArray())
-        for (const QJsonValue& item : value.toArray())
-            count += nodeCount(item);
-    else if (value.isObject())
-        for (const QJsonValue& item : value.toObject())
-            count += nodeCount(item);
-    return count;
-}
-
-inline QJsonValue replaced(const QJsonValue& value, uint8_t what)
+// The value that replaces a node; absent when the edit leaves the node as it is (a change of a
+// number, on a node that holds none).
+inline std::optional<QJsonValue> replacement(const QJsonValue& value, uint8_t what)
 {
     switch (what % 20) {
     case 0:
@@ -125,55 +122,127 @@ inline QJsonValue replaced(const QJsonValue& value, uint8_t what)
     case 13:
         return QStringLiteral("../") + QChar(0) + QStringLiteral("\n=HYPERLINK(x)");
     case 14:
-        return value.isDouble() ? QJsonValue(-value.toDouble()) : value;
+        return value.isDouble() ? std::optional(QJsonValue(-value.toDouble())) : std::nullopt;
     case 15:
-        return value.isDouble() ? QJsonValue(value.toDouble() + 1) : value;
+        return value.isDouble() ? std::optional(QJsonValue(value.toDouble() + 1)) : std::nullopt;
     case 16:
-        return value.isDouble() ? QJsonValue(value.toDouble() * 1e6) : value;
+        return value.isDouble() ? std::optional(QJsonValue(value.toDouble() * 1e6)) : std::nullopt;
     case 17:
         return -9.2e18;
     case 18:
         return 0.5;
     default:
         // A long text, but never one that grows without bound over repeated edits.
-        return value.toString().size() < 256 ? QJsonValue(value.toString().repeated(64)) : value;
+        if (value.toString().size() >= 256)
+            return std::nullopt;
+        return QJsonValue(value.toString().repeated(64));
     }
 }
 
-// Applies one edit to the node numbered `target` (counted down through the walk).
-inline QJsonValue edited(const QJsonValue& value, qsizetype& target, uint8_t what)
+// The document as the edits see it, made once for each base document: every node knows how
+// many nodes it holds, so an edit finds its target without walking the nodes before it. Lists
+// are shared until an edit changes them, and a part no edit touched is written back as the
+// value it was, so an edit costs only the nodes on the way to it.
+struct Node
 {
-    if (target-- == 0) {
-        // Items and keys are dropped or repeated by the node that holds them.
-        if (value.isArray() && !value.toArray().isEmpty() && what % 3 == 0) {
-            QJsonArray items = value.toArray();
-            const qsizetype index = qsizetype(what / 3) % items.size();
-            if (what % 2 == 0)
-                items.removeAt(index);
-            else
-                items.append(items[index]);
+    QJsonValue value;     // the node as it was read; a leaf's value
+    QStringList keys;     // an object's keys in its order, one for each child
+    QList<Node> children; // a list's items or an object's values
+    qsizetype count = 1;  // this node and every node below it
+    bool edited = false;  // whether an edit reached this node or below it
+
+    static Node of(const QJsonValue& value)
+    {
+        Node node;
+        node.value = value;
+        if (value.isArray()) {
+            const QJsonArray items = value.toArray(); // const: a loop over a copy would copy it
+            for (const QJsonValue& item : items)
+                node.append(of(item));
+        } else if (value.isObject()) {
+            const QJsonObject members = value.toObject();
+            for (auto it = members.constBegin(); it != members.constEnd(); ++it) {
+                node.keys.append(it.key());
+                node.append(of(it.value()));
+            }
+        }
+        node.edited = false;
+        return node;
+    }
+
+    QJsonValue json() const
+    {
+        if (!edited)
+            return value;
+        if (value.isArray()) {
+            QJsonArray items;
+            for (const Node& child : children)
+                items.append(child.json());
             return items;
         }
-        if (value.isObject() && !value.toObject().isEmpty() && what % 3 == 0) {
-            QJsonObject members = value.toObject();
-            members.remove(members.keys().at(qsizetype(what / 3) % members.size()));
+        if (value.isObject()) {
+            QJsonObject members;
+            for (qsizetype i = 0; i < children.size(); ++i)
+                members.insert(keys.at(i), children.at(i).json());
             return members;
         }
-        return replaced(value, what);
+        return value;
     }
-    if (value.isArray()) {
-        QJsonArray items = value.toArray();
-        for (qsizetype i = 0; i < items.size() && target >= 0; ++i)
-            items[i] = edited(items[i], target, what);
-        return items;
+
+    // By value: the child may be one of this node's own, which the append can move.
+    void append(Node child)
+    {
+        count += child.count;
+        children.append(std::move(child));
+        edited = true;
     }
-    if (value.isObject()) {
-        QJsonObject members = value.toObject();
-        for (auto it = members.begin(); it != members.end() && target >= 0; ++it)
-            it.value() = edited(it.value(), target, what);
-        return members;
+
+    void removeAt(qsizetype index)
+    {
+        count -= children.at(index).count;
+        children.removeAt(index);
+        if (value.isObject())
+            keys.removeAt(index);
+        edited = true;
     }
-    return value;
+};
+
+// The edit of the node itself: items and keys are dropped or repeated by the node that holds
+// them; any other node becomes an edge value.
+inline void editInPlace(Node& node, uint8_t what)
+{
+    if (!node.children.isEmpty() && what % 3 == 0) {
+        const qsizetype index = qsizetype(what / 3) % node.children.size();
+        if (node.value.isArray() && what % 2 == 1)
+            node.append(node.children.at(index));
+        else
+            node.removeAt(index);
+        return;
+    }
+    if (const std::optional<QJsonValue> value = replacement(node.value, what))
+        node = Node::of(*value);
+}
+
+// Applies one edit to the node numbered `target` in a depth-first walk.
+inline void edit(Node& node, qsizetype target, uint8_t what)
+{
+    if (target == 0) {
+        editInPlace(node, what);
+        return;
+    }
+    --target; // past this node, into its children
+    for (qsizetype i = 0; i < node.children.size(); ++i) {
+        const qsizetype count = node.children.at(i).count;
+        if (target < count) {
+            Node& child = node.children[i];
+            node.count -= child.count;
+            edit(child, target, what);
+            node.count += child.count;
+            node.edited = true;
+            return;
+        }
+        target -= count;
+    }
 }
 
 // Inputs that start with a byte below 8 (which no JSON text does) are edits of one of the
@@ -184,16 +253,17 @@ inline bool isEdit(const uint8_t* data, size_t size)
 }
 
 // The document after the edits the bytes spell, as compact JSON text.
-inline QByteArray apply(QJsonValue document, const uint8_t* data, size_t size)
+inline QByteArray apply(const Node& document, const uint8_t* data, size_t size)
 {
+    Node tree = document;
     // At most 64 edits: a run stays quick however long the input grows.
     for (size_t i = 0; i + 3 <= std::min<size_t>(size, 3 * 64); i += 3) {
-        const qsizetype count = nodeCount(document);
-        qsizetype target = qsizetype((data[i + 1] << 8) | data[i + 2]) % count;
-        document = edited(document, target, data[i]);
+        const qsizetype target = qsizetype((data[i + 1] << 8) | data[i + 2]) % tree.count;
+        edit(tree, target, data[i]);
     }
-    return document.isArray() ? QJsonDocument(document.toArray()).toJson(QJsonDocument::Compact)
-                              : QJsonDocument(document.toObject()).toJson(QJsonDocument::Compact);
+    const QJsonValue edited = tree.json();
+    return edited.isArray() ? QJsonDocument(edited.toArray()).toJson(QJsonDocument::Compact)
+                            : QJsonDocument(edited.toObject()).toJson(QJsonDocument::Compact);
 }
 
 } // namespace JsonEdits

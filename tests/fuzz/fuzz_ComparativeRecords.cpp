@@ -24,12 +24,15 @@
 
 namespace {
 
-// What reads must encode, and its encoding must read back to the same text.
-template <typename T> std::optional<T> readAndRoundTrip(const QByteArray& bytes)
+// What reads must encode, and its encoding must read back to the same text. Every reader starts
+// by parsing the text, so it is parsed once and each reads the one document.
+template <typename T> std::optional<T> readAndRoundTrip(const std::optional<Json::Reader>& document)
 {
+    if (!document)
+        return std::nullopt;
     T value;
     try {
-        value = ComparativeJSONCodec::decode<T>(bytes);
+        value = ComparativeJSONCodec::decode<T>(*document);
     } catch (const ConsoleError&) {
         return std::nullopt;
     }
@@ -97,6 +100,17 @@ std::shared_ptr<ComparativeValuationServing> noClient(const QUrl&)
     return nullptr;
 }
 
+// Settings whose file holds nothing: what the laboratory stores stays in the QSettings object,
+// where the checks read it back. Writing each input out as an INI file, and waiting for the
+// disk on every sync, would check nothing more.
+QSettings::Format inMemoryOnly()
+{
+    static const QSettings::Format format = QSettings::registerFormat(
+        QStringLiteral("fuzz"), [](QIODevice&, QSettings::SettingsMap&) { return true; },
+        [](QIODevice&, const QSettings::SettingsMap&) { return true; });
+    return format;
+}
+
 // The bytes as the stored saved list: whatever does not read is set aside, and what stays
 // under the list's key reads as a list afterwards.
 void loadSavedList(const QByteArray& bytes)
@@ -104,9 +118,10 @@ void loadSavedList(const QByteArray& bytes)
     // A new file each time: the settings cache a file they have read.
     static QTemporaryDir folder;
     static int runs = 0;
-    const QString path = folder.filePath(QStringLiteral("defaults%1.ini").arg(++runs));
+    const QString path = folder.filePath(QStringLiteral("defaults%1.fuzz").arg(++runs));
     const auto removeAfterwards = qScopeGuard([&path] { QFile::remove(path); });
-    auto defaults = std::make_shared<QSettings>(path, QSettings::IniFormat);
+    auto defaults = std::make_shared<QSettings>(path, inMemoryOnly());
+    defaults->setAtomicSyncRequired(false);
     defaults->setValue(ComparativeValuationViewModel::savedArtifactsKey, bytes);
     const ComparativeValuationViewModel viewModel(&noClient, defaults);
     if (!viewModel.savedArtifactsError())
@@ -115,7 +130,10 @@ void loadSavedList(const QByteArray& bytes)
         defaults->value(ComparativeValuationViewModel::savedArtifactsKey).toByteArray();
     const QList<SavedComparativeArtifactEntry> entries =
         ComparativeJSONCodec::decode<QList<SavedComparativeArtifactEntry>>(kept);
-    FuzzSupport::require(entries == viewModel.savedArtifacts());
+    // Saved copies keep no fraction of a second, so the list shown and the list stored are
+    // compared as the codec writes them.
+    FuzzSupport::require(ComparativeJSONCodec::encode(entries) ==
+                         ComparativeJSONCodec::encode(viewModel.savedArtifacts()));
     FuzzSupport::require(
         !defaults->value(ComparativeValuationViewModel::unreadableSavedArtifactsKey)
              .toList()
@@ -123,7 +141,7 @@ void loadSavedList(const QByteArray& bytes)
 }
 
 // The bases of edits: the bundled reference valuation, and a saved list holding it.
-QJsonValue base(uint8_t which)
+const FuzzSupport::JsonEdits::Node& base(uint8_t which)
 {
     static const QJsonValue exhibit =
         FuzzSupport::shrunk(FuzzSupport::resourceDocument(
@@ -134,7 +152,9 @@ QJsonValue base(uint8_t which)
                                {QStringLiteral("title"), QStringLiteral("SYNTH 100 PUT")},
                                {QStringLiteral("savedAt"), QStringLiteral("2026-11-16T21:00:00Z")},
                                {QStringLiteral("response"), FuzzSupport::shrunk(exhibit, 2)}}};
-    return which % 2 == 0 ? exhibit : savedList;
+    static const FuzzSupport::JsonEdits::Node bases[] = {
+        FuzzSupport::JsonEdits::Node::of(exhibit), FuzzSupport::JsonEdits::Node::of(savedList)};
+    return bases[which % 2];
 }
 
 } // namespace
@@ -145,11 +165,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes = FuzzSupport::JsonEdits::isEdit(data, size)
                                  ? FuzzSupport::JsonEdits::apply(base(data[0]), data + 1, size - 1)
                                  : FuzzSupport::bytes(data, size);
-    if (const auto response = readAndRoundTrip<ComparativeValuationResponseDTO>(bytes))
+    std::optional<Json::Reader> document;
+    try {
+        document = Json::Reader::parse(bytes);
+    } catch (const ConsoleError&) {
+    }
+    if (const auto response = readAndRoundTrip<ComparativeValuationResponseDTO>(document))
         drawCharts(response->artifact.result);
-    (void)readAndRoundTrip<CapabilitiesResponseDTO>(bytes);
-    (void)readAndRoundTrip<ComparativeReplayResponseDTO>(bytes);
-    (void)readAndRoundTrip<APIErrorEnvelopeDTO>(bytes);
+    (void)readAndRoundTrip<CapabilitiesResponseDTO>(document);
+    (void)readAndRoundTrip<ComparativeReplayResponseDTO>(document);
+    (void)readAndRoundTrip<APIErrorEnvelopeDTO>(document);
     loadSavedList(bytes);
     return 0;
 }

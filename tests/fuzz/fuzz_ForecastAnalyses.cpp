@@ -103,8 +103,9 @@ template <typename T> bool encodesAndReadsBack(const T& value)
     return Json::encodePretty(Json::decode<T>(written)) == written;
 }
 
-// The bytes as the panel fixture in a bundle folder of its own.
-void readAsFixture(const QByteArray& bytes)
+// The bytes as the panel fixture in a bundle folder of its own: the laboratory opens on the
+// analysis they hold, read as a reply reads, or on the placeholder when they hold none.
+void readAsFixture(const QByteArray& bytes, const std::optional<NimboLabAnalysisResponse>& analysis)
 {
     static QTemporaryDir folder;
     QFile file(folder.filePath(NimboLabFixtures::panel242Resource + QStringLiteral(".json")));
@@ -112,26 +113,23 @@ void readAsFixture(const QByteArray& bytes)
                          file.write(bytes) == bytes.size());
     file.close();
     const NimboFixtureBundles bundles{{folder.path()}};
-    try {
-        (void)NimboLabFixtures::benchmark242(bundles);
-    } catch (const ConsoleError&) {
-    }
-    (void)NimboLabFixtures::openingAnalysis(bundles);
+    const NimboLabAnalysisResponse opening = NimboLabFixtures::openingAnalysis(bundles);
+    FuzzSupport::require(opening == analysis.value_or(NimboLabFixtures::fallbackEmpty()));
 }
 
 // The bases of edits: the bundled fixtures, their lists cut to three items.
-QJsonValue base(uint8_t which)
+const FuzzSupport::JsonEdits::Node& base(uint8_t which)
 {
-    static const QList<QJsonValue> fixtures = [] {
-        QList<QJsonValue> documents;
+    static const QList<FuzzSupport::JsonEdits::Node> fixtures = [] {
+        QList<FuzzSupport::JsonEdits::Node> documents;
         for (const QString& name :
              {NimboLabFixtures::catalogResource, NimboLabFixtures::panel242Resource,
               NimboLabFixtures::goog148Resource, NimboLabFixtures::spy94Resource,
               NimboLabFixtures::syntheticRegimeResource})
-            documents.append(
+            documents.append(FuzzSupport::JsonEdits::Node::of(
                 FuzzSupport::shrunk(FuzzSupport::resourceDocument(QStringLiteral(":/nimbo/") +
                                                                   name + QStringLiteral(".json")),
-                                    3));
+                                    3)));
         return documents;
     }();
     return fixtures[which % fixtures.size()];
@@ -145,18 +143,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes = FuzzSupport::JsonEdits::isEdit(data, size)
                                  ? FuzzSupport::JsonEdits::apply(base(data[0]), data + 1, size - 1)
                                  : FuzzSupport::bytes(data, size);
+    // Both readers start by parsing the text; it is parsed once, and each reads the document.
+    std::optional<Json::Reader> document;
     try {
-        const NimboLabAnalysisResponse analysis = NimboLabAnalysis::decode(bytes);
-        const QByteArray written = NimboLabAnalysis::encodePretty(analysis);
+        document = Json::Reader::parse(bytes);
+    } catch (const ConsoleError&) {
+    }
+    std::optional<NimboLabAnalysisResponse> analysis;
+    if (document) {
+        try {
+            analysis = Json::decode<NimboLabAnalysisResponse>(*document);
+        } catch (const ConsoleError&) {
+        }
+    }
+    if (analysis) {
+        const QByteArray written = NimboLabAnalysis::encodePretty(*analysis);
         FuzzSupport::require(NimboLabAnalysis::encodePretty(NimboLabAnalysis::decode(written)) ==
                              written);
-        openAnalysis(analysis, bytes);
-    } catch (const ConsoleError&) {
+        openAnalysis(*analysis, bytes);
     }
-    try {
-        FuzzSupport::require(encodesAndReadsBack(Json::decode<NimboLabCatalogResponse>(bytes)));
-    } catch (const ConsoleError&) {
+    if (document) {
+        try {
+            FuzzSupport::require(
+                encodesAndReadsBack(Json::decode<NimboLabCatalogResponse>(*document)));
+        } catch (const ConsoleError&) {
+        }
     }
-    readAsFixture(bytes);
+    readAsFixture(bytes, analysis);
     return 0;
 }

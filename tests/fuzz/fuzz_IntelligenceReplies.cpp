@@ -41,9 +41,10 @@ void readMarkdown(const QString& source)
 }
 
 // The base of edits: a reply with every part the reader knows.
-const QJsonValue& fullReply()
+const FuzzSupport::JsonEdits::Node& fullReply()
 {
-    static const QJsonValue reply = QJsonDocument::fromJson(R"({
+    static const FuzzSupport::JsonEdits::Node reply =
+        FuzzSupport::JsonEdits::Node::of(QJsonDocument::fromJson(R"({
         "answer": "SPY skew is steep.",
         "narrative": "## Skew\n\nPut wing **rich**; see [CBOE](https://www.cboe.com/x).\n\n- one\n- `two`\n\n| A | B |\n|---|---|\n| 1 | 2 |\n\n---\n1. first",
         "symbol": "SPY", "session": "s-1", "classification": "research",
@@ -71,7 +72,7 @@ const QJsonValue& fullReply()
                                              "y": [0, 45], "z": [[1, 2], [3, 4]]}]},
                           "didactic": {"one": "two"}}
     })")
-                                        .object();
+                                             .object());
     return reply;
 }
 

@@ -1,10 +1,10 @@
 // The position laboratory's readers: the records it exchanges (research record, request, report,
 // scenario report), the import that decides which of them a file holds, and the bundled preset
 // file. Each reads or is refused with the codec's error; what reads encodes again to a text that
-// reads back the same. An import either shows what it read or says why not, and the laboratory
-// still draws its charts afterwards. A preset file that does not read never stops it opening.
-// Inputs may also be edits of a bundled, valid record (FuzzSupport::JsonEdits), which reach
-// the code behind the strict readers with edge values.
+// reads back the same. An import, awaited on the window's loop, shows what it read, or says why
+// not and keeps the position it had; the laboratory still draws its charts afterwards. A preset
+// file that does not read never stops it opening. Inputs may also be edits of a bundled, valid
+// record (FuzzSupport::JsonEdits), which reach the code behind the strict readers with edge values.
 #include "FuzzSupport.h"
 #include "Platform/ConsoleError.h"
 #include "Platform/HttpTransport.h"
@@ -16,16 +16,21 @@
 #include "PositionAttribution/PositionResearchRecord.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
-template <typename T> std::optional<T> readAndRoundTrip(const QByteArray& bytes)
+// Every reader starts by parsing the text, so it is parsed once and each reads the one document.
+template <typename T> std::optional<T> readAndRoundTrip(const std::optional<Json::Reader>& document)
 {
+    if (!document)
+        return std::nullopt;
     T value;
     try {
-        value = AttributionDateCodec::decode<T>(bytes);
+        value = AttributionDateCodec::decode<T>(*document);
     } catch (const ConsoleError&) {
         return std::nullopt;
     }
@@ -100,15 +105,58 @@ PositionWorkspaceViewModel& laboratory()
     return viewModel;
 }
 
-void import(const QByteArray& bytes)
+// Awaits the import for the loop below; an import turns every failure into a message, so one
+// that throws is a finding.
+QCoro::Task<> awaitImport(QCoro::Task<> import, bool& answered, QEventLoop& loop)
+{
+    try {
+        co_await std::move(import);
+    } catch (...) {
+        FuzzSupport::require(false);
+    }
+    answered = true;
+    loop.quit();
+}
+
+// The import reads the file off the window's thread and answers on it, so the window's loop
+// runs until it has answered; an import that has not answered within a few seconds would leave
+// the window waiting as well, and is a finding.
+void runToItsAnswer(QCoro::Task<> import)
+{
+    QEventLoop loop;
+    bool answered = false;
+    const QCoro::Task<> awaiting = awaitImport(std::move(import), answered, loop);
+    if (!answered) {
+        QTimer::singleShot(std::chrono::seconds(5), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    FuzzSupport::require(answered);
+}
+
+// An import shows what it read, or says why not and keeps the position it had.
+void import(const QByteArray& bytes, const std::optional<PositionResearchRecordExport>& record,
+            const std::optional<PositionEvolutionRequest>& request)
 {
     PositionWorkspaceViewModel& viewModel = laboratory();
     viewModel.setErrorMessage(std::nullopt);
     viewModel.setStatusBanner(std::nullopt);
-    (void)viewModel.importJSONData(bytes);
+    const PositionEvolutionRequest before = viewModel.request();
+    runToItsAnswer(viewModel.importJSONData(bytes));
     FuzzSupport::require(!viewModel.isLoading());
-    FuzzSupport::require(viewModel.errorMessage().has_value() ||
-                         viewModel.statusBanner().has_value());
+    if (record) {
+        FuzzSupport::require(viewModel.statusBanner() ==
+                             QStringLiteral("Imported saved research record offline."));
+        FuzzSupport::require(!viewModel.errorMessage());
+        FuzzSupport::require(viewModel.request() == record->request);
+    } else if (request) {
+        FuzzSupport::require(viewModel.statusBanner() ==
+                             QStringLiteral("Imported PositionEvolutionRequest."));
+        FuzzSupport::require(viewModel.request() == *request);
+    } else {
+        FuzzSupport::require(!viewModel.errorMessage().value_or(QString()).isEmpty());
+        FuzzSupport::require(!viewModel.statusBanner());
+        FuzzSupport::require(viewModel.request() == before);
+    }
     (void)viewModel.activeWaterfall();
     (void)viewModel.activeBreakdown();
     (void)viewModel.activeApproximations();
@@ -131,19 +179,20 @@ void readAsPresets(const QByteArray& bytes)
 
 // The bases of edits: the bundled preset file with one exhibit, and that exhibit's record,
 // request, report and scenario report, their lists cut to two items.
-QJsonValue base(uint8_t which)
+const FuzzSupport::JsonEdits::Node& base(uint8_t which)
 {
-    static const QList<QJsonValue> documents = [] {
+    static const QList<FuzzSupport::JsonEdits::Node> documents = [] {
         QJsonObject presets =
             FuzzSupport::resourceDocument(QStringLiteral(":/PositionAttributionPresets.json"))
                 .toObject();
         const QJsonObject first =
             presets.value(QStringLiteral("presets")).toArray().at(0).toObject();
         presets.insert(QStringLiteral("presets"), QJsonArray{first});
-        QList<QJsonValue> list{FuzzSupport::shrunk(presets, 2)};
+        QList<FuzzSupport::JsonEdits::Node> list{
+            FuzzSupport::JsonEdits::Node::of(FuzzSupport::shrunk(presets, 2))};
         for (const QString& key : {QStringLiteral("export_record"), QStringLiteral("request"),
                                    QStringLiteral("report"), QStringLiteral("scenario_report")})
-            list.append(FuzzSupport::shrunk(first.value(key), 2));
+            list.append(FuzzSupport::JsonEdits::Node::of(FuzzSupport::shrunk(first.value(key), 2)));
         return list;
     }();
     return documents[which % documents.size()];
@@ -158,20 +207,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes = FuzzSupport::JsonEdits::isEdit(data, size)
                                  ? FuzzSupport::JsonEdits::apply(base(data[0]), data + 1, size - 1)
                                  : FuzzSupport::bytes(data, size);
-    if (const auto record = readAndRoundTrip<PositionResearchRecordExport>(bytes)) {
+    std::optional<Json::Reader> document;
+    try {
+        document = Json::Reader::parse(bytes);
+    } catch (const ConsoleError&) {
+    }
+    const auto record = readAndRoundTrip<PositionResearchRecordExport>(document);
+    if (record) {
         (void)PositionRecordRendering::offlineMarkdown(*record);
         (void)PositionRecordRendering::offlineCSV(*record);
         drawReport(record->report, record->request.position.legs);
         if (record->scenarioReport)
             drawScenarios(*record->scenarioReport);
     }
-    if (const auto request = readAndRoundTrip<PositionEvolutionRequest>(bytes))
+    const auto request = readAndRoundTrip<PositionEvolutionRequest>(document);
+    if (request)
         (void)PositionReportViews::anchorCheckpoint(*request);
-    if (const auto report = readAndRoundTrip<PositionEvolutionReport>(bytes))
+    if (const auto report = readAndRoundTrip<PositionEvolutionReport>(document))
         drawReport(*report, {});
-    if (const auto scenarios = readAndRoundTrip<ScenarioAnalysisReport>(bytes))
+    if (const auto scenarios = readAndRoundTrip<ScenarioAnalysisReport>(document))
         drawScenarios(*scenarios);
-    import(bytes);
+    import(bytes, record, request);
     readAsPresets(bytes);
     return 0;
 }

@@ -91,6 +91,19 @@ write("ModelerReplies", "render", json.dumps({
     "plot": {"data": [{"type": "surface", "name": "A", "x": [240, 260], "y": [0, 45],
                        "z": [[1, 2], [3, 4]]}]},
     "title": "Vol surface", "subtitle": "seed", "didactic": {"one": "two"}}))
+write("ModelerReplies", "surface", json.dumps({
+    "scenario": {"perspective": "time", "title": "Straddle over time",
+                 "parameters": {"strategy": "long_straddle", "underlying_price": 245,
+                                "strike_k1": 245, "dte_days": 30, "implied_volatility_pct": 36,
+                                "risk_free_rate_pct": 4.5, "dividend_yield_pct": 0}},
+    "preferred_view": "3d",
+    "interactive_plot": {"disclosure": "Theoretical.", "data": [
+        {"type": "surface", "name": "Combined Strategy", "x": [200, 245, 290], "y": [0, 15, 30],
+         "z": [[40, 5, 40], [42, 9, 42], [45, 14, 45]]},
+        {"type": "surface", "name": "Call leg", "x": [200, 290], "y": [0, 30],
+         "z": [[0, 45], [2, 47]]}]},
+    "didactic": {"strategy_title": "Long straddle", "narrative": "Time decay.",
+                 "perspective_name": "Time"}}))
 write("ModelerReplies", "comparison", json.dumps({
     "scenario_a_value": 5.25, "scenario_b_value": 6.5, "total_change": 1.25,
     "attribution": {"delta_pnl": 0.8, "gamma_pnl": 0.1, "vega_pnl": 0.3, "theta_pnl": -0.05}}))
@@ -102,6 +115,23 @@ write("AccountReplies", "session", json.dumps({
     "session_token": "tok", "recovery_pass_key": "yrv_pass_abc"}))
 write("AccountReplies", "start", json.dumps({"authorize_url": "https://accounts.example/a?x=1"}))
 write("AccountReplies", "callback", "yarvo-mac://auth?state=s1&ticket=a%2Bb%20c")
+
+# Replies as the head and body readers take them: the first byte picks the size of the pieces
+# the rest arrives in (1 + byte % 16).
+write("HttpReply", "chunked", b"\x07HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+      b"4;x=y\r\nwiki\r\n5\r\npedia\r\n0\r\nX-Trailer: 1\r\n\r\n")
+write("HttpReply", "interim", b"\x01HTTP/1.1 100 Continue\r\n\r\n"
+      b"HTTP/1.0 200 OK\nX-Folded: a\n b\n\nuntil close")
+write("HttpReply", "length", b"\x03HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello")
+write("HttpReply", "nocontent", b"\x05HTTP/1.1 204 No Content\r\nContent-Length: 9\r\n\r\n")
+
+# Documents one item past a list's limit, for the scan that bounds them: the follow-ups (100),
+# a grid's rows (200 points each, a row shares its list's limit) and a position's legs (200).
+write("JsonBounds", "followups.json", json.dumps({
+    "answer": "ok", "suggested_followups": ["Why?"] * 101, "citations": [{"title": "S"}] * 3}))
+write("JsonBounds", "grid.json", json.dumps({"z": [[1] * 201] * 3, "x": [0, 1, 2, 3, 4]}))
+write("JsonBounds", "legs.json", json.dumps({
+    "request": {"position": {"legs": [{"id": "a"}] * 201}, "checkpoints": []}}))
 
 
 # The laboratories' readers. Seeds come from the committed resources, shrunk to a few entries
@@ -160,9 +190,26 @@ write("ComparativeRecords", "saved_list", json.dumps([{
     "savedAt": "2026-11-16T21:00:00Z", "response": shrink(exhibit, 2)}]))
 write("ComparativeRecords", "error", json.dumps({"error": "strike must be positive",
                                                  "error_code": "invalid_request"}))
+with open(os.path.join(ROOT, "tests", "ComparativeValuation", "fixtures",
+                       "ComparativeCapabilities.json"), encoding="utf-8") as source:
+    write("ComparativeRecords", "capabilities", compact(json.load(source)))
+write("ComparativeRecords", "replay", compact({
+    "replay": {"reproduced": True, "input_sha256_match": True, "output_sha256_match": True,
+               "original_output_sha256": exhibit["artifact"]["output_sha256"],
+               "replayed_output_sha256": exhibit["artifact"]["output_sha256"],
+               "max_abs_price_diff": 0.0, "max_abs_greek_diff": 1e-12,
+               "replayed_artifact": shrink(exhibit["artifact"], 2)},
+    "markdown_report": "# Replay"}))
+# A saved list whose second entry no longer reads (an engine id that is a number): the first
+# stays, stored again without the fraction of a second of its "generated_at".
+readable = {"id": "a-1", "title": "SYNTH 100 PUT", "savedAt": "2026-11-16T21:00:00Z",
+            "response": shrink(exhibit, 2)}
+unreadable = json.loads(json.dumps(readable))
+unreadable["response"]["artifact"]["result"]["engines"][0]["engine_id"] = 1e18
+write("ComparativeRecords", "saved_list_set_aside", json.dumps([readable, unreadable]))
 
 write("ForecastAnalyses", "catalog", pretty(resource("nimbo", "nimbo_catalog.json")))
-for name in ["nimbo_spy_94", "nimbo_synthetic_regime"]:
+for name in ["nimbo_panel_242", "nimbo_goog_148", "nimbo_spy_94", "nimbo_synthetic_regime"]:
     write("ForecastAnalyses", name, compact(shrink(resource("nimbo", name + ".json"))))
 
 presets = resource("PositionAttributionPresets.json")
@@ -170,6 +217,10 @@ first = presets["presets"][0]
 write("PositionRecords", "presets", compact(shrink(dict(presets, presets=[first]), 2)))
 for key in ["export_record", "request", "report", "scenario_report"]:
     write("PositionRecords", key, compact(shrink(first[key])))
+# Payloads that only a live service hydrates; offline the import refuses them.
+write("PositionRecords", "strategy_analysis", json.dumps({"natural_bid": 1.25, "legs": []}))
+write("PositionRecords", "option_model_request", json.dumps({
+    "underlying_symbol": "NVDA", "expiration_resolution": "monthly"}))
 
 # Edits of each target's bundled base documents (a first byte below 8 picks the base; then three
 # bytes an edit: what, and which node). A few per base, from a fixed digest so the corpus stays
