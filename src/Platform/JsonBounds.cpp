@@ -1,5 +1,6 @@
 #include "Platform/JsonBounds.h"
 
+#include <cstring>
 #include <vector>
 
 namespace Json::Bounds {
@@ -119,9 +120,7 @@ private:
     qsizetype string(qsizetype at)
     {
         const qsizetype begin = at + 1;
-        qsizetype end = begin;
-        while (end < m_text.size() && m_text[end] != '"')
-            end += m_text[end] == '\\' ? 2 : 1;
+        const qsizetype end = closingQuote(begin);
         if (!m_open.empty() && !m_open.back().isList && m_open.back().expectsKey) {
             const qsizetype length = std::min(end, m_text.size()) - begin;
             m_open.back().lastKey = QByteArrayView(m_text).sliced(begin, length);
@@ -129,6 +128,29 @@ private:
         }
         value();
         return end;
+    }
+
+    // The quote that ends a string starting at `begin` (the text's size when none does): the
+    // next quote after an even run of backslashes. Found by memchr, not byte by byte: most of a
+    // document's text is its strings.
+    qsizetype closingQuote(qsizetype begin) const
+    {
+        const char* const text = m_text.constData();
+        const qsizetype size = m_text.size();
+        for (qsizetype from = begin; from < size;) {
+            const auto* quote =
+                static_cast<const char*>(std::memchr(text + from, '"', size - from));
+            if (!quote)
+                break;
+            const qsizetype found = quote - text;
+            qsizetype backslashes = 0;
+            while (found - backslashes - 1 >= begin && text[found - backslashes - 1] == '\\')
+                ++backslashes;
+            if (backslashes % 2 == 0)
+                return found;
+            from = found + 1;
+        }
+        return size;
     }
 
     void comma(qsizetype at)

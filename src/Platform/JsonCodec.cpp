@@ -5,7 +5,9 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <iterator>
 
 namespace Json {
 
@@ -78,6 +80,18 @@ QByteArray write(const QJsonValue& document, QJsonDocument::JsonFormat format)
         QStringLiteral("Only an object or an array can be written as a JSON document."));
 }
 
+// "legs[2]": the path of an item, in one allocation.
+QString itemPath(const QString& listPath, qsizetype index)
+{
+    char digits[24];
+    const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), index);
+    Q_UNUSED(error); // the buffer holds any qsizetype
+    QString path;
+    path.reserve(listPath.size() + 2 + (end - digits));
+    path.append(listPath).append(u'[').append(QLatin1StringView(digits, end)).append(u']');
+    return path;
+}
+
 } // namespace
 
 Reader::Reader(QJsonValue value, QString path) : m_value(std::move(value)), m_path(std::move(path))
@@ -117,9 +131,16 @@ void Reader::typeMismatch(const char* expected) const
              .arg(QLatin1String(expected), QLatin1String(typeName(m_value))));
 }
 
+// Every value read gets its path, though only a failure shows it: each is put together in one
+// allocation.
 QString Reader::childPath(const QString& key) const
 {
-    return m_path.isEmpty() ? key : m_path + u'.' + key;
+    if (m_path.isEmpty())
+        return key;
+    QString path;
+    path.reserve(m_path.size() + 1 + key.size());
+    path.append(m_path).append(u'.').append(key);
+    return path;
 }
 
 QString Reader::toString() const
@@ -158,8 +179,7 @@ QList<Reader> Reader::toArray() const
     QList<Reader> elements;
     elements.reserve(array.size());
     for (qsizetype i = 0; i < array.size(); ++i)
-        elements.append(
-            Reader(array.at(i), QStringLiteral("%1[%2]").arg(m_path, QString::number(i))));
+        elements.append(Reader(array.at(i), itemPath(m_path, i)));
     return elements;
 }
 

@@ -100,6 +100,11 @@ void tst_JsonBounds::refusesAListOverItsLimit_data()
     QTest::newRow("brackets and commas inside texts are text")
         << "{\"suggested_followups\": " + texts(100, "\"[a, b], {c: \\\"d,\\\" }\"") + '}'
         << QString();
+    // An escaped backslash ends a text; an escaped quote does not.
+    QTest::newRow("commas inside texts that end in a backslash")
+        << "{\"suggested_followups\": " + texts(100, "\"x, y, z\\\\\"") + '}' << QString();
+    QTest::newRow("a quote escaped after an escaped backslash is text")
+        << "{\"suggested_followups\": " + texts(100, "\"a\\\\\\\", \\\"b\"") + '}' << QString();
     QTest::newRow("a key named like a list inside a text")
         << "{\"answer\": \"\\\"suggested_followups\\\": [1,2]\", \"notes\": " + texts(500) + '}'
         << QString();
