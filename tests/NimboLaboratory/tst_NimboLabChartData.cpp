@@ -199,7 +199,7 @@ void tst_NimboLabChartData::whiskersOfEligibleCardsAtTheHorizon()
     const auto whiskers = estimatorWhiskers(analysis, 21, true, u"nimbo_production"_s);
     QCOMPARE(whiskers.size(), 1);
     QCOMPARE(whiskers[0],
-             (EstimatorWhisker{u"nimbo_production"_s, u"Nimbo Production Specification"_s, 10.0,
+             (EstimatorWhisker{u"nimbo_production"_s, u"Nimbo Production Forecast"_s, 10.0,
                                29.95, 18.456, true, u"18.46%"_s}));
     QCOMPARE(estimatorWhiskers(analysis, 21, false, std::nullopt)[0].low, 12.125);
     QVERIFY(!estimatorWhiskers(analysis, 21, false, std::nullopt)[0].active);

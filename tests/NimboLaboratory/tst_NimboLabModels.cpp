@@ -647,7 +647,7 @@ void tst_NimboLabModels::briefLines_data()
         << true;
     QTest::newRow("unknown active estimator describes the first card")
         << AnalysisEdit([](auto& a) { a.activeEstimator = u"nobody"_s; })
-        << u"- **Primary Estimator**: Nimbo Production Specification (`nimbo_production` \u2192 "
+        << u"- **Primary Estimator**: Nimbo Production Forecast (`nimbo_production` \u2192 "
            u"resolved `garch_t8`)"_s
         << true;
     QTest::newRow("card without the horizon writes no forecast lines")

@@ -49,7 +49,7 @@ OUT = os.path.join(ROOT, "resources", "nimbo")
 FIT_WINDOWS = os.path.join(ROOT, "tests", "NimboLaboratory", "data", "nimbo_fit_windows.json")
 
 ESTIMATORS = {
-    "nimbo_production": dict(display="Nimbo Production Specification", family="production_spec",
+    "nimbo_production": dict(display="Nimbo Production Forecast", family="production",
                              min_bars=253, mean_reverting=True, range=False, gaps=False,
                              summary="Student-t GARCH(1,1) when its fit converges inside the "
                                      "parameter bounds, else Gaussian GARCH(1,1), else EWMA."),
