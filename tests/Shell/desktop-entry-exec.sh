@@ -46,7 +46,7 @@ check_path 'quote"dollar$backtick`backslash\'
 check_path "ampersand&pipe|semicolon;apostrophe'hash#star*question?"
 check_path $'tab\tin the name'
 
-# A literal percent sign is written "%%", as the Desktop Entry Specification says. GLib
+# A literal percent sign is written "%%", as freedesktop.org's desktop entry format says. GLib
 # refuses to load any entry whose program path holds one (it looks for the program before it
 # expands "%%"), so this case is checked on the written line.
 exec_line=$("$generator" "$template" '/opt/100% yarvo/yarvo-console' | grep '^Exec=')
