@@ -9,6 +9,7 @@ namespace {
 struct Refusal
 {
     double value;
+    quint64 scenario;
     QString text;
 };
 
@@ -56,7 +57,7 @@ void remember(const ConsoleNumberField& field)
     if (refusal.isEmpty())
         installed->byFieldName.remove(field.objectName());
     else
-        installed->byFieldName.insert(field.objectName(), {field.value(), refusal});
+        installed->byFieldName.insert(field.objectName(), {field.value(), field.scenario(), refusal});
 }
 
 std::optional<QString> recall(const ConsoleNumberField& field)
@@ -67,7 +68,7 @@ std::optional<QString> recall(const ConsoleNumberField& field)
     const auto kept = installed->byFieldName.constFind(field.objectName());
     if (kept == installed->byFieldName.cend())
         return std::nullopt;
-    if (kept->value != field.value()) {
+    if (kept->value != field.value() || kept->scenario != field.scenario()) {
         installed->byFieldName.erase(kept);
         return std::nullopt;
     }

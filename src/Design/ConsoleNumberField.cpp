@@ -56,6 +56,17 @@ void ConsoleNumberField::setValue(double value)
     showValue();
 }
 
+void ConsoleNumberField::setScenario(quint64 scenario)
+{
+    if (scenario == m_scenario)
+        return;
+    m_scenario = scenario;
+    if (isVisible())
+        showAndRememberRefusal(std::nullopt);
+    else
+        showRefusal(std::nullopt);
+}
+
 void ConsoleNumberField::enterTypedText()
 {
     if (isModified())

@@ -45,6 +45,12 @@ public:
     // Enters text typed but not yet entered, as Return would; nothing when there is none.
     void enterTypedText();
 
+    // Which scenario the value belongs to, as its owner counts them (a restore, a preset or a
+    // hand-off starts a new one). A refusal was about the scenario it was typed against: a new
+    // scenario ends it even when the field's value happens to be the same.
+    void setScenario(quint64 scenario);
+    quint64 scenario() const { return m_scenario; }
+
     // Why the last entry was refused; empty while none is on show.
     QString refusal() const;
 
@@ -66,4 +72,5 @@ private:
     Commit m_commit;
     QPointer<ConsoleFieldMessage> m_message;
     QString m_refusal;
+    quint64 m_scenario = 0;
 };
