@@ -6,6 +6,7 @@
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleNumberField.h"
 #include "Intelligence/IntelligenceLaboratory.h"
+#include "ModelerScreenHarness.h"
 #include "Platform/HttpTransport.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "Shell/ConsoleActions.h"
@@ -29,6 +30,8 @@
 // the root. Keys are pressed on the window as a user presses them.
 using namespace std::chrono_literals;
 using Reply = FakeResearchService::Reply;
+using ModelerScreenInput::click;
+using ModelerScreenInput::type;
 
 namespace {
 
@@ -99,20 +102,6 @@ private:
         return services;
     }
 };
-
-void type(QLineEdit& field, const QString& text)
-{
-    field.setFocus();
-    field.selectAll();
-    QTest::keyClick(&field, Qt::Key_Backspace);
-    QTest::keyClicks(&field, text);
-    QTest::keyClick(&field, Qt::Key_Return);
-}
-
-void click(QAbstractButton& button)
-{
-    QTest::mouseClick(&button, Qt::LeftButton, Qt::NoModifier, button.rect().center());
-}
 
 } // namespace
 
