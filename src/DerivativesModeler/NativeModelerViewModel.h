@@ -216,7 +216,8 @@ private:
     void supersedeAll();
     // Runs the request that `start` begins with the busy flag raised and the error banner
     // cleared. Absent when the view model is gone or the reply is no longer wanted (a newer
-    // request of its kind, a restore or a preset came since): then nobody applies it.
+    // request of its kind, or a change of the scenario it was asked about, came since): then
+    // nobody applies it.
     template <typename T, typename Start>
     QCoro::Task<std::optional<ServiceReply<T>>> runRequest(Request kind, Start start);
     // Scenario A is about to be replaced whole: what was asked, said or refused about the old
