@@ -66,7 +66,7 @@ ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
         assistant->setModelerHandoff([this](const auto& inputs, const auto& perspective,
                                             const auto& prompt,
                                             const IntelligenceHandoffNotice& notice) {
-            openModeler(inputs, perspective, prompt, notice.spotRequest.has_value());
+            openModeler(inputs, perspective, prompt, notice.spotRequest);
             tellHandoff(notice.notes, notice.spotRequest);
         });
     if (auto* modeler = laboratory<ModelerLaboratory>())
@@ -153,6 +153,8 @@ void ConsoleWorkspace::setActiveDestination(ConsoleDestination destination)
     // What was said of the destination left would show over one it does not describe.
     if (m_noticeDestination && *m_noticeDestination != destination)
         setNotice(std::nullopt);
+    if (destination == ConsoleDestination::modeler)
+        retellModelerStandInSpot();
     emit activeDestinationChanged();
 }
 
@@ -237,7 +239,8 @@ void ConsoleWorkspace::refreshActiveModule()
 
 void ConsoleWorkspace::openModeler(const std::optional<ModelerInputs>& inputs,
                                    const std::optional<ModelerPerspective>& perspective,
-                                   const std::optional<QString>& prompt, bool spotAwaitsEntry)
+                                   const std::optional<QString>& prompt,
+                                   const std::optional<QString>& spotRequest)
 {
     auto* modeler = laboratory<ModelerLaboratory>();
     if (!modeler)
@@ -247,7 +250,7 @@ void ConsoleWorkspace::openModeler(const std::optional<ModelerInputs>& inputs,
     // hand-off needs said once it has arrived.
     if (inputs)
         setNotice(std::nullopt);
-    modeler->takeHandoff(inputs, perspective, prompt, spotAwaitsEntry);
+    modeler->takeHandoff(inputs, perspective, prompt, spotRequest);
     setActiveDestination(ConsoleDestination::modeler);
 }
 
@@ -279,6 +282,19 @@ void ConsoleWorkspace::onModelerSpotGiven()
             setNotice(std::nullopt);
     }
     m_spotRequestNotice.reset();
+}
+
+void ConsoleWorkspace::retellModelerStandInSpot()
+{
+    auto* modeler = laboratory<ModelerLaboratory>();
+    const std::optional<QString> standIn =
+        modeler ? modeler->viewModel().standInSpotNotice() : std::nullopt;
+    if (!standIn)
+        return;
+    // Its figures would otherwise pass for real ones. Once the spot is given the request goes.
+    m_spotRequestNotice = standIn;
+    m_noticeOnceSpotGiven.reset();
+    setNoticeAboutActive(*standIn);
 }
 
 void ConsoleWorkspace::restoreArtifact(const ResearchArtifactEnvelope& envelope)

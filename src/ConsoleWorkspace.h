@@ -105,11 +105,13 @@ public:
     // session starts there or another destination is shown.
     void restoreArtifact(const ResearchArtifactEnvelope& envelope);
     // The assistant's hand-off: the modeler takes what is given and comes to the front. Inputs
-    // whose underlying stands in for a spot the answer did not give open the scenario stage with
-    // the spot field waiting for the price.
+    // whose underlying stands in for a spot the answer did not give come with the request for
+    // it: they open the scenario stage with the spot field waiting for the price, and the
+    // modeler keeps the request, said again whenever it is shown, until a spot is given.
     void openModeler(const std::optional<ModelerInputs>& inputs,
                      const std::optional<ModelerPerspective>& perspective,
-                     const std::optional<QString>& prompt, bool spotAwaitsEntry = false);
+                     const std::optional<QString>& prompt,
+                     const std::optional<QString>& spotRequest = std::nullopt);
     // What the window says of the structure just handed to the modeler: the notes and the
     // request for a spot in one notice. The request leaves the notice once the modeler has a
     // spot the user gave (typed, or a scenario of its own chosen).
@@ -141,6 +143,8 @@ private:
     std::optional<ConsoleDestination> m_noticeDestination;
     bool m_noticeAnnouncesRestore = false;
     void onModelerSpotGiven();
+    // Says again, on the modeler's return, that its spot stands in for one nobody gave.
+    void retellModelerStandInSpot();
     // The notice that asks for a handed structure's spot, and what stays of it once given.
     std::optional<QString> m_spotRequestNotice;
     std::optional<QString> m_noticeOnceSpotGiven;

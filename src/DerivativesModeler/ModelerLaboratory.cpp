@@ -14,16 +14,16 @@ ModelerLaboratory::~ModelerLaboratory() = default;
 
 void ModelerLaboratory::takeHandoff(const std::optional<ModelerInputs>& inputs,
                                     const std::optional<ModelerPerspective>& perspective,
-                                    const std::optional<QString>& prompt, bool spotAwaitsEntry)
+                                    const std::optional<QString>& prompt,
+                                    const std::optional<QString>& standInSpotNotice)
 {
     NativeModelerViewModel& modeler = viewModel();
     if (inputs) {
-        modeler.adoptHandedStructure(*inputs);
+        modeler.adoptHandedStructure(*inputs, standInSpotNotice);
         // Figures over a spot nobody gave mean little: the stage with the spot field comes
         // first.
-        modeler.setSpotAwaitsEntry(spotAwaitsEntry);
-        modeler.setSelectedTab(spotAwaitsEntry ? ModelerWorkspaceTab::scenario
-                                               : ModelerWorkspaceTab::surface);
+        modeler.setSelectedTab(standInSpotNotice ? ModelerWorkspaceTab::scenario
+                                                 : ModelerWorkspaceTab::surface);
     }
     if (perspective)
         modeler.setPerspective(*perspective == ModelerPerspective::automatic

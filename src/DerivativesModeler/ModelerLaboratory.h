@@ -30,10 +30,12 @@ public:
     // What the assistant hands over: given inputs become scenario A (B derived again, the slice
     // at the spot, the surface tab shown); a given perspective is taken, the automatic one as
     // the time view; a non-empty prompt replaces the prompt. Inputs whose underlying stands in
-    // for a spot nobody gave open the scenario tab instead, the spot awaiting the user's entry.
+    // for a spot nobody gave come with the notice that says so: they open the scenario tab
+    // instead, the spot awaiting the user's entry.
     void takeHandoff(const std::optional<ModelerInputs>& inputs,
                      const std::optional<ModelerPerspective>& perspective,
-                     const std::optional<QString>& prompt, bool spotAwaitsEntry = false);
+                     const std::optional<QString>& prompt,
+                     const std::optional<QString>& standInSpotNotice = std::nullopt);
 
     // Asks the service for the authoritative surface of scenario A.
     void refresh() override;

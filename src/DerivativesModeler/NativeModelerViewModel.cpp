@@ -128,22 +128,28 @@ void NativeModelerViewModel::setInputs(const ModelerInputs& inputs)
     const bool newSpot = inputs.underlying != m_inputs.underlying;
     if (!assignIfChanged(m_inputs, inputs))
         return;
+    // Every reply on its way was asked about the scenario A that was shown: applied now, it
+    // would replace this one.
+    supersede({Request::render, Request::interpret, Request::compare});
     computeScenarioFigures();
     emit inputsChanged();
     if (newSpot)
-        setSpotAwaitsEntry(false);
+        setStandInSpotNotice(std::nullopt);
 }
 
-void NativeModelerViewModel::setSpotAwaitsEntry(bool awaits)
+void NativeModelerViewModel::setStandInSpotNotice(const std::optional<QString>& notice)
 {
-    if (assignIfChanged(m_spotAwaitsEntry, awaits))
+    if (assignIfChanged(m_standInSpotNotice, notice))
         emit spotAwaitsEntryChanged();
 }
 
 void NativeModelerViewModel::setComparisonInputs(const ModelerInputs& inputs)
 {
-    if (assignIfChanged(m_comparisonInputs, inputs))
-        emit comparisonInputsChanged();
+    if (!assignIfChanged(m_comparisonInputs, inputs))
+        return;
+    // A comparison on its way measures the scenario B that was shown.
+    supersede({Request::compare});
+    emit comparisonInputsChanged();
 }
 
 void NativeModelerViewModel::setPerspective(ModelerPerspective perspective)
@@ -206,16 +212,23 @@ void NativeModelerViewModel::setErrorBanner(const std::optional<QString>& text)
         emit errorBannerChanged();
 }
 
-void NativeModelerViewModel::beginRequest()
+void NativeModelerViewModel::showWhetherAwaited()
 {
-    if (m_runningRequests++ == 0)
+    if (assignIfChanged(m_isLoading, m_replies.anyAwaited()))
         emit isLoadingChanged();
 }
 
-void NativeModelerViewModel::endRequest()
+void NativeModelerViewModel::supersede(std::initializer_list<Request> kinds)
 {
-    if (--m_runningRequests == 0)
-        emit isLoadingChanged();
+    for (const Request kind : kinds)
+        m_replies.supersede(kind);
+    showWhetherAwaited();
+}
+
+void NativeModelerViewModel::supersedeAll()
+{
+    m_replies.supersedeAll();
+    showWhetherAwaited();
 }
 
 AuthHeaders NativeModelerViewModel::currentAuthHeaders() const
@@ -265,6 +278,15 @@ void NativeModelerViewModel::resetSliceToSpot()
     setInspectRow(0);
 }
 
+void NativeModelerViewModel::beginNewScenario()
+{
+    supersedeAll();
+    setErrorBanner(std::nullopt);
+    setStandInSpotNotice(std::nullopt);
+    ++m_scenarioNumber;
+    emit scenarioNumberChanged();
+}
+
 void NativeModelerViewModel::adoptNewScenarioA()
 {
     setAuthoritativeOutput(std::nullopt);
@@ -279,33 +301,44 @@ void NativeModelerViewModel::recomputeLocalComparison()
 
 void NativeModelerViewModel::applyPreset(const ModelerPreset& preset)
 {
-    m_replies.supersedeAll();
+    beginNewScenario();
     setSelectedPresetTitle(preset.title);
     setPromptInput(preset.question);
     setInputs(preset.inputs);
     setPerspective(preset.perspective);
     adoptNewScenarioA();
     setStatusBanner(QStringLiteral("Loaded preset: %1 (local BSM active).").arg(preset.title));
-    setErrorBanner(std::nullopt);
     emit displayReplaced();
 }
 
 void NativeModelerViewModel::setStrategyKind(ModelerStrategy kind)
 {
+    const ModelerInputs before = m_inputs;
     setSelectedPresetTitle(std::nullopt);
     ModelerInputs switched = m_inputs;
     switched.kind = kind;
     switched.strikes = ModelerStrategies::defaultStrikes(kind, m_inputs.underlying);
     setInputs(switched);
     adoptNewScenarioA();
+    if (differs(before, m_inputs))
+        emit displayReplaced(); // the user's own scenario now, whatever a restore brought
 }
 
 void NativeModelerViewModel::editScenarioA(const std::function<void(ModelerInputs&)>& change)
+{
+    const ModelerInputs before = m_inputs;
+    editScenarioA(before, change);
+}
+
+void NativeModelerViewModel::editScenarioA(const ModelerInputs& before,
+                                           const std::function<void(ModelerInputs&)>& change)
 {
     ModelerInputs edited = m_inputs;
     change(edited);
     setInputs(edited);
     recomputeLocalComparison();
+    if (differs(before, m_inputs))
+        emit displayReplaced(); // the user's own scenario now, whatever a restore brought
 }
 
 void NativeModelerViewModel::editScenarioB(const std::function<void(ModelerInputs&)>& change)
@@ -323,7 +356,7 @@ NativeModelerViewModel::Refusal NativeModelerViewModel::editUnderlying(double en
         return refusal;
     editScenarioA([&](ModelerInputs& a) { a.underlying = spot; });
     // Typing the price that stood in for it also gives the spot.
-    setSpotAwaitsEntry(false);
+    setStandInSpotNotice(std::nullopt);
     return std::nullopt;
 }
 
@@ -334,13 +367,14 @@ NativeModelerViewModel::Refusal NativeModelerViewModel::editStrike(int index, do
     const double strike = std::fmax(entry, minimumPriceEntry);
     if (auto refusal = priceRefusal(strike))
         return refusal;
+    const ModelerInputs before = m_inputs;
     // Each appended spot is its own change of scenario A, as the field shows it.
     while (m_inputs.strikes.size() <= index) {
         ModelerInputs filled = m_inputs;
         filled.strikes.append(m_inputs.underlying);
         setInputs(filled);
     }
-    editScenarioA([&](ModelerInputs& a) { a.strikes[index] = strike; });
+    editScenarioA(before, [&](ModelerInputs& a) { a.strikes[index] = strike; });
     return std::nullopt;
 }
 
@@ -401,7 +435,7 @@ NativeModelerViewModel::runRequest(Request kind, Start start)
 {
     QPointer<NativeModelerViewModel> self(this);
     const auto ticket = m_replies.send(kind);
-    beginRequest();
+    showWhetherAwaited();
     setErrorBanner(std::nullopt);
     ServiceReply<T> reply;
     try {
@@ -411,9 +445,10 @@ NativeModelerViewModel::runRequest(Request kind, Start start)
     }
     if (!self)
         co_return std::nullopt;
-    endRequest();
-    if (!m_replies.isCurrent(ticket))
-        co_return std::nullopt; // a newer request, a restore or a preset owns the outcome
+    const bool wanted = m_replies.settle(ticket);
+    showWhetherAwaited();
+    if (!wanted)
+        co_return std::nullopt; // a newer request or a change since owns what is shown
     co_return reply;
 }
 
@@ -456,6 +491,7 @@ QCoro::Task<> NativeModelerViewModel::interpretPromptWithServer()
         co_return;
     }
     const ModelerScenarioInterpretation& interpretation = *reply->value;
+    beginNewScenario();
     setInputs(interpretation.inputs);
     setPerspective(ModelerPerspectives::resolvedForDisplay(interpretation.perspective));
     setSelectedPresetTitle(std::nullopt);
@@ -490,9 +526,11 @@ void NativeModelerViewModel::saveToConsoleLibrary(SavedResearchStore& store,
     const ModelerMetrics& metrics = m_metrics;
     const QString strategyTitle = ModelerStrategies::title(a.kind);
     const QString spot = ConsoleFormatters::currency(a.underlying, 2, false);
+    // A spot nobody gave must not pass for a quote in the vault either.
+    const QString spotSummary = m_standInSpotNotice ? spot + QStringLiteral(" (stand-in)") : spot;
     const QMap<QString, QString> summary{
         {QStringLiteral("Strategy"), strategyTitle},
-        {QStringLiteral("Spot"), spot},
+        {QStringLiteral("Spot"), spotSummary},
         {QStringLiteral("Entry"), ConsoleFormatters::currency(metrics.entryCostPerShare, 2, false)},
         {QStringLiteral("Delta"), ConsoleFormatters::signedNumber(metrics.greeks.delta, 3)},
         {QStringLiteral("DTE"), QString::number(a.dteDays) + u'd'},
@@ -523,13 +561,17 @@ void NativeModelerViewModel::saveToConsoleLibrary(SavedResearchStore& store,
                    .arg(outcome.saved->contentSHA256.left(12)));
 }
 
-void NativeModelerViewModel::adoptHandedStructure(const ModelerInputs& inputs)
+void NativeModelerViewModel::adoptHandedStructure(const ModelerInputs& inputs,
+                                                  const std::optional<QString>& standInSpotNotice)
 {
-    m_replies.supersedeAll();
+    beginNewScenario();
     setInputs(inputs);
-    // The handed structure is no preset: a highlighted row would claim it is.
+    // The handed structure is no preset: a highlighted row would claim it is; and what was said
+    // of the scenario it replaced would mislabel it.
     setSelectedPresetTitle(std::nullopt);
+    setStatusBanner(std::nullopt);
     adoptNewScenarioA();
+    setStandInSpotNotice(standInSpotNotice);
 }
 
 bool NativeModelerViewModel::restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope)
@@ -540,8 +582,7 @@ bool NativeModelerViewModel::restoreFromConsoleArtifact(const ResearchArtifactEn
     } catch (const ConsoleError&) {
         return false;
     }
-    // What was asked for before the restore must not replace it when it answers.
-    m_replies.supersedeAll();
+    beginNewScenario();
     setInputs(restored);
     adoptNewScenarioA();
     setSelectedTab(ModelerWorkspaceTab::surface);

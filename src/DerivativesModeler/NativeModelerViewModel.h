@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -73,17 +74,27 @@ public:
         return m_comparisonReport;
     }
     void setComparisonReport(const std::optional<ModelerComparisonReport>& report);
-    // Set while any service request runs (derived from the running requests, so not settable).
-    bool isLoading() const { return m_runningRequests > 0; }
+    // Set while a request whose reply is still wanted is on its way (derived, so not settable).
+    // A request superseded by a newer one of its kind, by a change of the scenario it was asked
+    // about or by a new scenario holds nothing busy, even while the service still works on it.
+    bool isLoading() const { return m_isLoading; }
     const std::optional<QString>& statusBanner() const { return m_statusBanner; }
     void setStatusBanner(const std::optional<QString>& text);
     const std::optional<QString>& errorBanner() const { return m_errorBanner; }
     void setErrorBanner(const std::optional<QString>& text);
-    // Set when scenario A came with an underlying that stands in for a spot nobody gave (the
-    // assistant's hand-off of a structure without a price): the scenario stage asks for it by
-    // putting the keyboard in the spot field. Any new spot ends it.
-    bool spotAwaitsEntry() const { return m_spotAwaitsEntry; }
-    void setSpotAwaitsEntry(bool awaits);
+    // What the console says while scenario A's underlying stands in for a spot nobody gave (the
+    // assistant's hand-off of a structure without a price); none once a spot was given. It lives
+    // here, not in a screen, so it is said again whenever the modeler is shown and a snapshot
+    // marks the spot. While it is set the scenario stage asks for the spot by putting the
+    // keyboard in the spot field. A typed spot (even the same price), any other underlying and a
+    // new scenario end it.
+    const std::optional<QString>& standInSpotNotice() const { return m_standInSpotNotice; }
+    void setStandInSpotNotice(const std::optional<QString>& notice);
+    bool spotAwaitsEntry() const { return m_standInSpotNotice.has_value(); }
+
+    // Counts the scenarios the modeler was given whole (a preset, a restore, a hand-off, an
+    // interpreted prompt), as the number fields tell a refusal typed against an earlier one.
+    quint64 scenarioNumber() const { return m_scenarioNumber; }
 
     // What the screens show of scenario A, computed once for every change of what it depends on
     // (the views only read them): the metrics with the net Greeks, the payoff curves at three
@@ -107,12 +118,15 @@ public:
     // The inspected cell goes to the column nearest A's spot, first row.
     void resetSliceToSpot();
     void recomputeLocalComparison();
-    // A service reply still on its way no longer replaces the preset's scenario.
+    // The preset's scenario, as a new one (see scenarioNumber): service replies still on their
+    // way, refusals and the error banner were about the scenario it replaced.
     void applyPreset(const ModelerPreset& preset);
-    // A structure handed over by the assistant becomes scenario A; as with a preset, replies
-    // still on their way describe the scenario it replaced and are dropped.
-    void adoptHandedStructure(const ModelerInputs& inputs);
-    // Another strategy with its default strikes at A's spot; the other fields stay.
+    // A structure handed over by the assistant becomes scenario A, as a new scenario the way a
+    // preset is; `standInSpotNotice` says that its underlying stands in for a spot nobody gave.
+    void adoptHandedStructure(const ModelerInputs& inputs,
+                              const std::optional<QString>& standInSpotNotice = std::nullopt);
+    // The user's choice of another strategy, with its default strikes at A's spot; the other
+    // fields stay.
     void setStrategyKind(ModelerStrategy kind);
 
     // Typed entries of the scenario stage, clamped (spot and strikes at least 0.5, the rest to
@@ -135,8 +149,10 @@ public:
     Refusal editComparisonIvPct(double entry);
     Refusal editComparisonRatePct(double entry);
 
-    // The three service actions. A reply (or failure) that arrives after a newer request of the
-    // same kind was started, or after a restore or preset replaced scenario A, is dropped.
+    // The three service actions. A reply (or failure) is dropped when it arrives after a newer
+    // request of its kind was started, or after the scenario it was asked about changed since:
+    // scenario A for a render or an interpretation, A or B for a comparison (an edit, a preset,
+    // a restore, a hand-off or another reply). What the user did meanwhile stays on screen.
     QCoro::Task<> renderAuthoritativeSurface();
     QCoro::Task<> interpretPromptWithServer();
     QCoro::Task<> compareWithServer();
@@ -164,13 +180,15 @@ signals:
     void isLoadingChanged();
     void statusBannerChanged();
     void errorBannerChanged();
+    // The stand-in spot notice changed (and with it, perhaps, whether a spot is awaited).
     void spotAwaitsEntryChanged();
+    void scenarioNumberChanged();
     void metricsChanged();
     void legTilesChanged();
     void payoffCurvesChanged();
     void surfaceGridChanged();
-    // A service answer or a preset replaced scenario A or its surface (a restore does not emit
-    // it).
+    // What a restore brought is no longer what is shown: a service answer or a preset replaced
+    // scenario A or its surface, or the user changed scenario A (a restore does not emit it).
     void displayReplaced();
 
 private:
@@ -185,24 +203,35 @@ private:
     // Scenario A's metrics and payoff curves again, then its surface.
     void computeScenarioFigures();
     void computeSurfaceGrid();
-    void beginRequest();
-    void endRequest();
     enum class Request
     {
         render,
         interpret,
         compare
     };
+    // The busy flag follows whether a wanted reply is still on its way.
+    void showWhetherAwaited();
+    // The replies on their way that no longer describe what is shown.
+    void supersede(std::initializer_list<Request> kinds);
+    void supersedeAll();
     // Runs the request that `start` begins with the busy flag raised and the error banner
     // cleared. Absent when the view model is gone or the reply is no longer wanted (a newer
-    // request of its kind, a restore or a preset came since): then nobody applies it.
+    // request of its kind, or a change of the scenario it was asked about, came since): then
+    // nobody applies it.
     template <typename T, typename Start>
     QCoro::Task<std::optional<ServiceReply<T>>> runRequest(Request kind, Start start);
+    // Scenario A is about to be replaced whole: what was asked, said or refused about the old
+    // one ends with it (replies on their way, the error banner, a stand-in spot), and the
+    // scenario number moves on.
+    void beginNewScenario();
     // After a new scenario A: the service's surface no longer applies, scenario B is derived
     // again and the inspected slice goes back to the spot.
     void adoptNewScenarioA();
-    // A typed edit: the one changed scenario, then the attribution of B against A.
+    // A typed edit: the one changed scenario, then the attribution of B against A. For scenario
+    // A, `before` is A as the user found it (a strike field may have filled the list first).
     void editScenarioA(const std::function<void(ModelerInputs&)>& change);
+    void editScenarioA(const ModelerInputs& before,
+                       const std::function<void(ModelerInputs&)>& change);
     void editScenarioB(const std::function<void(ModelerInputs&)>& change);
 
     std::shared_ptr<NativeModelerServicing> m_client;
@@ -221,12 +250,13 @@ private:
     std::optional<ModelerComparisonReport> m_comparisonReport;
     std::optional<QString> m_statusBanner;
     std::optional<QString> m_errorBanner;
-    bool m_spotAwaitsEntry = false;
+    std::optional<QString> m_standInSpotNotice;
+    quint64 m_scenarioNumber = 0;
     ModelerMetrics m_metrics;
     QList<LegTile> m_legTiles;
     ModelerPayoffCurveSet m_payoffCurves;
     ModelerSurfaceGrid m_surfaceGrid;
 
-    int m_runningRequests = 0;
+    bool m_isLoading = false;
     LatestReplies<Request> m_replies;
 };

@@ -90,6 +90,7 @@ private slots:
     void comparativeCommandsReachTheLaboratory();
     void openModelerHandsOverWhatIsGiven_data();
     void openModelerHandsOverWhatIsGiven();
+    void standInSpotIsSaidWheneverTheModelerIsShown();
     void headerProviderIsEmptyOnceTheIdentityStoreIsGone();
     void noticeCallbackOutlivesTheRootSafely();
     void incomingURLsDuringASignIn_data();
@@ -609,6 +610,56 @@ void tst_ConsoleWorkspace::openModelerHandsOverWhatIsGiven()
         QCOMPARE(modeler.comparisonInputs().kind,
                  handedOver.kind); // scenario B derived again from A
     }
+}
+
+// A hand-off whose answer gave no spot places the underlying between the strikes. The modeler's
+// figures over that price look real, so the request for the price is said each time the modeler
+// is shown again and marks the spot of a snapshot, until the user gives a price or another
+// scenario replaces the structure.
+void tst_ConsoleWorkspace::standInSpotIsSaidWheneverTheModelerIsShown()
+{
+    NativeModelerViewModel& modeler = viewModelOf<ModelerLaboratory>();
+    const QString spotRequest = QStringLiteral(
+        "The answer gave no spot price for QQQ: the modeler placed the underlying at $505.00, the "
+        "middle of the strikes. Type the current price in Underlying Spot.");
+    const QString note = QStringLiteral("The modeler priced it as a bull call spread.");
+    const ModelerInputs qqq{ModelerStrategy::bullCallSpread, 505, {500, 510}, 30, 22, 4.5, 0};
+    const auto handOver = [&] {
+        m_workspace->setActiveDestination(ConsoleDestination::intelligence);
+        m_workspace->laboratory<IntelligenceLaboratory>()->openInModeler(
+            qqq, ModelerPerspective::time, std::nullopt, {{note}, spotRequest});
+    };
+    const auto roundTrip = [this] {
+        m_workspace->setActiveDestination(ConsoleDestination::comparativeValuation);
+        QVERIFY(!m_workspace->notice());
+        m_workspace->setActiveDestination(ConsoleDestination::modeler);
+    };
+
+    handOver();
+    QCOMPARE(m_workspace->notice().value_or(QString()), note + u' ' + spotRequest);
+    roundTrip();
+    QCOMPARE(m_workspace->notice().value_or(QString()), spotRequest);
+    m_workspace->saveActiveLaboratorySnapshot();
+    const ResearchArtifactEnvelope saved = m_workspace->savedResearchStore().artifacts().first();
+    QCOMPARE(saved.summaryMetrics.value(QStringLiteral("Spot")),
+             QStringLiteral("$505.00 (stand-in)"));
+    roundTrip(); // the save's notice replaced it there
+    QCOMPARE(m_workspace->notice().value_or(QString()), spotRequest);
+
+    // The user gives the price: the request goes and does not come back.
+    QVERIFY(!modeler.editUnderlying(497.5));
+    QVERIFY(!m_workspace->notice());
+    roundTrip();
+    QVERIFY(!m_workspace->notice());
+
+    // A restore replaces the structure, spot and all, even at the stand-in's price.
+    handOver();
+    m_workspace->restoreArtifact(saved);
+    QCOMPARE(m_workspace->notice().value_or(QString()),
+             QStringLiteral("Restored snapshot: Bull Call Spread @ $505.00"));
+    QVERIFY(!modeler.spotAwaitsEntry());
+    roundTrip();
+    QVERIFY(!m_workspace->notice());
 }
 
 void tst_ConsoleWorkspace::headerProviderIsEmptyOnceTheIdentityStoreIsGone()

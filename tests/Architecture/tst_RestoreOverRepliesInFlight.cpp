@@ -23,6 +23,7 @@
 #include "support/RenderedLongCall.h"
 #include "support/TestCoroutines.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -192,6 +193,9 @@ struct InFlightCase
     // The error the laboratory's screen would show.
     std::function<std::optional<QString>(ConsoleWorkspace&)> error;
     std::function<bool(ConsoleWorkspace&)> busy;
+    // Nobody waits for a superseded request: the laboratory is idle as soon as the winner
+    // replaced what it was about, while the service still holds the request.
+    bool idleOnceSuperseded = false;
 };
 
 InFlightCase forecastCase(bool fails)
@@ -312,6 +316,7 @@ InFlightCase modelerCase(const QString& kind, bool fails)
     c.busy = [](ConsoleWorkspace& workspace) {
         return viewModelOf<ModelerLaboratory>(workspace).isLoading();
     };
+    c.idleOnceSuperseded = true;
     if (kind == QLatin1String("render")) {
         c.path = renderPath;
         c.lateReply = fails ? serviceDown() : lateSurface();
@@ -486,18 +491,24 @@ void tst_RestoreOverRepliesInFlight::lateRepliesNeverReplaceARestoreOrTheExhibit
     m_service->route(lab.method, lab.path, delayed(lab.lateReply));
     lab.start(*m_workspace);
     QTRY_COMPARE(m_service->requestCount(lab.path), 1); // on its way
+    QElapsedTimer sinceReceived;
+    sinceReceived.start();
 
     if (winner == QLatin1String("restore"))
         restore(saved);
     else if (winner == QLatin1String("hand-off"))
-        m_workspace->openModeler(ModelerPresets::all().at(2).inputs, std::nullopt, std::nullopt,
-                                 false);
+        m_workspace->openModeler(ModelerPresets::all().at(2).inputs, std::nullopt, std::nullopt);
     else
         viewModelOf<ComparativeValuationLaboratory>(*m_workspace).loadOfflineReferenceExhibit();
     const QString shownAfterTheWinner = lab.shown(*m_workspace);
     QVERIFY(!lab.error(*m_workspace));
+    if (lab.idleOnceSuperseded)
+        QVERIFY2(!lab.busy(*m_workspace), "a superseded request holds the laboratory busy");
 
-    QTRY_VERIFY_WITH_TIMEOUT(!lab.busy(*m_workspace), 5000); // the late outcome has arrived
+    // The late outcome has arrived: the service answers after its delay, counted from before
+    // the request was seen there, whether or not the laboratory still waits for it.
+    QTRY_VERIFY_WITH_TIMEOUT(!lab.busy(*m_workspace), 5000);
+    QTest::qWait(int(std::max<qint64>(0, (late + 100ms).count() - sinceReceived.elapsed())));
     QTest::qWait(50);
     QCOMPARE(lab.shown(*m_workspace), shownAfterTheWinner);
     QCOMPARE(lab.error(*m_workspace), std::nullopt);
@@ -590,6 +601,37 @@ void tst_RestoreOverRepliesInFlight::restoreNoticeLastsUntilTheLaboratoryMovesOn
                viewModelOf<ModelerLaboratory>(workspace).applyPreset(ModelerPresets::all().at(2));
            })
         << true;
+    const auto modelerStep = [](std::function<void(NativeModelerViewModel&)> action) {
+        return Step([action](ConsoleWorkspace& workspace, FakeResearchService&) {
+            action(viewModelOf<ModelerLaboratory>(workspace));
+        });
+    };
+    QTest::newRow("modeler: another strategy picked")
+        << ConsoleDestination::modeler << modelerStep([](NativeModelerViewModel& modeler) {
+               modeler.setStrategyKind(ModelerStrategy::longStraddle);
+           })
+        << true;
+    QTest::newRow("modeler: a field edited")
+        << ConsoleDestination::modeler
+        << modelerStep([](NativeModelerViewModel& modeler) { modeler.editIvPct(41); }) << true;
+    QTest::newRow("modeler: a strike edited")
+        << ConsoleDestination::modeler
+        << modelerStep([](NativeModelerViewModel& modeler) { modeler.editStrike(0, 190); }) << true;
+    QTest::newRow("modeler: an assistant hand-off")
+        << ConsoleDestination::modeler
+        << Step([](ConsoleWorkspace& workspace, FakeResearchService&) {
+               workspace.openModeler(ModelerPresets::all().at(2).inputs, std::nullopt,
+                                     std::nullopt);
+           })
+        << true;
+    QTest::newRow("modeler: scenario B edited")
+        << ConsoleDestination::modeler
+        << modelerStep([](NativeModelerViewModel& modeler) { modeler.editComparisonIvPct(20); })
+        << false;
+    QTest::newRow("modeler: a refused spot")
+        << ConsoleDestination::modeler
+        << modelerStep([](NativeModelerViewModel& modeler) { modeler.editUnderlying(2e12); })
+        << false;
     QTest::newRow("modeler: a rendered surface")
         << ConsoleDestination::modeler
         << Step([](ConsoleWorkspace& workspace, FakeResearchService& service) {

@@ -5,6 +5,7 @@
 #include "DerivativesModeler/NativeModelerReplyReaders.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Platform/HttpTransport.h"
+#include "Platform/JsonCodec.h"
 #include "Platform/JsonRecord.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
@@ -104,6 +105,53 @@ Reply delayed(Reply reply, std::chrono::milliseconds delay)
 {
     reply.delay = delay;
     return reply;
+}
+
+// Everything a reply could replace on screen, in one text that a comparison shows whole.
+QString shownBy(const NativeModelerViewModel& vm)
+{
+    const auto& output = vm.authoritativeOutput();
+    const auto& report = vm.comparisonReport();
+    return QString::fromUtf8(Json::encodePretty(vm.inputs()) +
+                             Json::encodePretty(vm.comparisonInputs())) +
+           QStringLiteral("surface: %1\nreport: %2 %3\nstatus: %4\nerror: %5\ntab: %6\n")
+               .arg(output ? output->title : QStringLiteral("local"),
+                    report && report->isServerVerified ? QStringLiteral("server")
+                                                       : QStringLiteral("local"),
+                    QString::number(report ? report->totalChange : 0),
+                    vm.statusBanner().value_or(QStringLiteral("none")),
+                    vm.errorBanner().value_or(QStringLiteral("none")),
+                    ModelerWorkspaceTabs::rawValue(vm.selectedTab())) +
+           ModelerPerspectives::rawValue(vm.perspective());
+}
+
+// The modeler's three requests, each with the late reply the service gives it.
+struct LateRequest
+{
+    QString path;
+    Reply reply;
+    std::function<QCoro::Task<>(NativeModelerViewModel&)> start;
+};
+
+LateRequest lateRequest(const QString& kind, bool fails)
+{
+    const Reply failure =
+        Reply::json(503, QJsonObject{{QStringLiteral("error"), QStringLiteral("late failure")}});
+    if (kind == u"render")
+        return {QStringLiteral("/api/modeler/generate"),
+                fails ? failure : Reply::json(renderedSurface(QStringLiteral("Late"))),
+                [](NativeModelerViewModel& vm) { return vm.renderAuthoritativeSurface(); }};
+    if (kind == u"interpretation")
+        return {QStringLiteral("/api/modeler/scenario"),
+                fails
+                    ? failure
+                    : Reply::json(QJsonObject{
+                          {QStringLiteral("parameters"), longCallParameters()},
+                          {QStringLiteral("explanation"), QStringLiteral("Late interpretation.")}}),
+                [](NativeModelerViewModel& vm) { return vm.interpretPromptWithServer(); }};
+    return {QStringLiteral("/api/modeler/compare"),
+            fails ? failure : Reply::json(QJsonObject{{QStringLiteral("total_change"), 9.25}}),
+            [](NativeModelerViewModel& vm) { return vm.compareWithServer(); }};
 }
 
 } // namespace
@@ -403,21 +451,67 @@ private slots:
     // same price) or another scenario brings its own; other edits leave it awaited.
     void spotAwaitsEntryUntilASpotIsGiven()
     {
+        const QString notice = QStringLiteral("No spot was given: type the price.");
         const auto viewModel = makeViewModel();
         QSignalSpy changes(viewModel.get(), &NativeModelerViewModel::spotAwaitsEntryChanged);
-        viewModel->setSpotAwaitsEntry(true);
+        viewModel->setStandInSpotNotice(notice);
         QVERIFY(!viewModel->editStrike(0, 139));
         QVERIFY(!viewModel->editIvPct(40));
-        QVERIFY(viewModel->spotAwaitsEntry());
+        viewModel->setStrategyKind(ModelerStrategy::longStraddle);
+        QCOMPARE(viewModel->standInSpotNotice(), notice);
         QVERIFY(viewModel->editUnderlying(2e12).has_value()); // refused: still awaited
         QVERIFY(viewModel->spotAwaitsEntry());
         QVERIFY(!viewModel->editUnderlying(viewModel->inputs().underlying));
         QVERIFY(!viewModel->spotAwaitsEntry());
+        QCOMPARE(viewModel->standInSpotNotice(), std::nullopt);
         QCOMPARE(changes.size(), 2);
 
-        viewModel->setSpotAwaitsEntry(true);
+        viewModel->setStandInSpotNotice(notice);
         viewModel->applyPreset(ModelerPresets::all().at(1));
         QVERIFY(!viewModel->spotAwaitsEntry());
+    }
+
+    // A new scenario brings its own spot even when the price is the same: a restore of a
+    // snapshot at the stand-in's price, and a hand-off without a stand-in, end the notice.
+    void aNewScenarioAtTheSamePriceEndsTheStandIn()
+    {
+        QTemporaryDir folder;
+        SavedResearchStore vault(folder.path());
+        const auto saving = makeViewModel();
+        saving->saveToConsoleLibrary(vault, {});
+
+        const auto viewModel = makeViewModel();
+        viewModel->adoptHandedStructure(firstPreset().inputs, QStringLiteral("stands in"));
+        QVERIFY(viewModel->spotAwaitsEntry());
+        QVERIFY(viewModel->restoreFromConsoleArtifact(vault.artifacts().first()));
+        QCOMPARE(viewModel->standInSpotNotice(), std::nullopt);
+
+        viewModel->adoptHandedStructure(firstPreset().inputs, QStringLiteral("stands in"));
+        viewModel->adoptHandedStructure(firstPreset().inputs);
+        QCOMPARE(viewModel->standInSpotNotice(), std::nullopt);
+    }
+
+    // A snapshot saved while the spot stands in says so where the vault shows the spot; once
+    // the user gives the price it is a spot like any other.
+    void snapshotMarksAStandInSpot()
+    {
+        QTemporaryDir folder;
+        SavedResearchStore vault(folder.path());
+        const auto viewModel = makeViewModel();
+        ModelerInputs handed{ModelerStrategy::bullCallSpread, 505, {500, 510}, 30, 22, 4.5, 0};
+        viewModel->adoptHandedStructure(handed, QStringLiteral("The answer gave no spot."));
+        viewModel->saveToConsoleLibrary(vault, {});
+        const ResearchArtifactEnvelope standIn = vault.artifacts().first();
+        QCOMPARE(standIn.summaryMetrics.value(QStringLiteral("Spot")),
+                 QStringLiteral("$505.00 (stand-in)"));
+        QCOMPARE(standIn.title, QStringLiteral("Bull Call Spread @ $505.00"));
+        // The saved scenario is the scenario as it stands; the mark is for the eye only.
+        QCOMPARE(Json::decode<ModelerInputs>(standIn.parametersJSON.toUtf8()), handed);
+
+        QVERIFY(!viewModel->editUnderlying(505));
+        viewModel->saveToConsoleLibrary(vault, {});
+        QCOMPARE(vault.artifacts().first().summaryMetrics.value(QStringLiteral("Spot")),
+                 QStringLiteral("$505.00"));
     }
 
     void renderShowsTheServiceSurfaceWhileItDescribesScenarioA()
@@ -567,9 +661,10 @@ private slots:
         QCOMPARE(m_headerCalls, 2);
     }
 
-    // The older render answers last; its reply must not overwrite the newer one's, and the busy
-    // flag stays set until both have finished. Replies are chosen by the prompt each request
-    // carries, so the order in which the two requests reach the service does not matter.
+    // The older render answers last; its reply must not overwrite the newer one's. Nobody waits
+    // for the older one once the newer was asked for, so the newer reply ends the busy state.
+    // Replies are chosen by the prompt each request carries, so the order in which the two
+    // requests reach the service does not matter.
     void staleRenderReplyIsDropped()
     {
         m_service.routeHandler(
@@ -589,7 +684,7 @@ private slots:
         QVERIFY(viewModel->isLoading());
         await(std::move(newer));
         QCOMPARE(viewModel->authoritativeOutput()->title, QStringLiteral("Newer"));
-        QVERIFY2(viewModel->isLoading(), "the older request still runs");
+        QVERIFY2(!viewModel->isLoading(), "the older request still runs, but nobody waits for it");
         await(std::move(older));
         QCOMPARE(viewModel->authoritativeOutput()->title, QStringLiteral("Newer"));
         QCOMPARE(viewModel->statusBanner(),
@@ -859,7 +954,169 @@ private slots:
         QCOMPARE(restoring->selectedPresetTitle(), std::nullopt);
         QCOMPARE(restoring->promptInput(), QString());
         QCOMPARE(restoring->statusBanner(), std::nullopt);
-        QCOMPARE(restoring->errorBanner(), std::optional(QStringLiteral("An earlier failure.")));
+        QCOMPARE(restoring->errorBanner(), std::nullopt); // it was about the scenario replaced
+    }
+
+    // A reply asked about a scenario the user has changed since would put back what the user
+    // just replaced, or an error about a scenario no longer shown: it is dropped, and nobody
+    // waits for it, so the busy state ends with the change while the service still holds the
+    // request. Changes that leave the scenario as it was let the reply in.
+    void lateRepliesNeverReplaceWhatTheUserDidSince_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<Edit>("userAction");
+        QTest::addColumn<bool>("dropped");
+
+        const QList<std::tuple<const char*, QString, Edit, bool>> cases{
+            {"render, then a spot typed", QStringLiteral("render"),
+             [](auto& vm) { vm.editUnderlying(150); }, true},
+            {"render, then a strike typed", QStringLiteral("render"),
+             [](auto& vm) { vm.editStrike(1, 155); }, true},
+            {"render, then another strategy picked", QStringLiteral("render"),
+             [](auto& vm) { vm.setStrategyKind(ModelerStrategy::longStraddle); }, true},
+            {"interpretation, then the days typed", QStringLiteral("interpretation"),
+             [](auto& vm) { vm.editDteDays(20); }, true},
+            {"interpretation, then another strategy picked", QStringLiteral("interpretation"),
+             [](auto& vm) { vm.setStrategyKind(ModelerStrategy::ironCondor); }, true},
+            {"comparison, then scenario B's spot typed", QStringLiteral("comparison"),
+             [](auto& vm) { vm.editComparisonUnderlying(150); }, true},
+            {"comparison, then scenario A's volatility typed", QStringLiteral("comparison"),
+             [](auto& vm) { vm.editIvPct(41); }, true},
+            {"comparison, then Reset Scenario B", QStringLiteral("comparison"),
+             [](auto& vm) { vm.syncComparisonDefaultFromA(); }, true},
+            {"render, then another tab shown", QStringLiteral("render"),
+             [](auto& vm) { vm.setSelectedTab(ModelerWorkspaceTab::compare); }, false},
+            {"render, then a spot refused", QStringLiteral("render"),
+             [](auto& vm) { vm.editUnderlying(2e12); }, false},
+            {"interpretation, then the same days typed again", QStringLiteral("interpretation"),
+             [](auto& vm) { vm.editDteDays(45); }, false},
+            {"comparison, then another perspective", QStringLiteral("comparison"),
+             [](auto& vm) { vm.setPerspective(ModelerPerspective::volatility); }, false},
+        };
+        for (const auto& [name, request, action, dropped] : cases) {
+            QTest::addRow("%s, late reply", name) << request << false << action << dropped;
+            QTest::addRow("%s, late failure", name) << request << true << action << dropped;
+        }
+    }
+
+    void lateRepliesNeverReplaceWhatTheUserDidSince()
+    {
+        QFETCH(QString, request);
+        QFETCH(bool, fails);
+        QFETCH(Edit, userAction);
+        QFETCH(bool, dropped);
+        const LateRequest late = lateRequest(request, fails);
+        m_service.route("POST", late.path, delayed(late.reply, 300ms));
+        const auto viewModel = makeViewModel();
+        QCoro::Task<> onItsWay = late.start(*viewModel);
+        QTRY_COMPARE(m_service.requestCount(late.path), 1); // the service holds it
+        QVERIFY(viewModel->isLoading());
+
+        userAction(*viewModel);
+        const QString afterTheUser = shownBy(*viewModel);
+        QCOMPARE(viewModel->isLoading(), !dropped);
+        await(std::move(onItsWay)); // the late outcome has arrived
+        QVERIFY(!viewModel->isLoading());
+        if (dropped)
+            QCOMPARE(shownBy(*viewModel), afterTheUser);
+        else
+            QVERIFY2(shownBy(*viewModel) != afterTheUser, "the reply is still wanted");
+    }
+
+    // A scenario given whole (a preset, a restore, a hand-off, an interpreted prompt) is a new
+    // scenario: its number moves on, so refusals typed against the old one end even where the
+    // values are equal, and the error banner about the old one goes. Edits keep the scenario.
+    void aNewScenarioEndsWhatWasSaidOfTheOld_data()
+    {
+        QTest::addColumn<Edit>("action");
+        QTest::addColumn<bool>("newScenario");
+
+        QTest::newRow("a preset, the one already shown")
+            << Edit([](auto& vm) { vm.applyPreset(firstPreset()); }) << true;
+        QTest::newRow("a restore of the scenario already shown") << Edit([](auto& vm) {
+            vm.restoreFromConsoleArtifact(ResearchArtifactEnvelope::make(
+                QStringLiteral("derivatives_modeler"), ConsoleDestination::modeler,
+                QStringLiteral("t"), QStringLiteral("s"),
+                QString::fromUtf8(Json::encodePretty(firstPreset().inputs)), QStringLiteral("{}"),
+                {}));
+        }) << true;
+        QTest::newRow("a hand-off of equal values")
+            << Edit([](auto& vm) { vm.adoptHandedStructure(firstPreset().inputs); }) << true;
+        QTest::newRow("a field edit") << Edit([](auto& vm) { vm.editRatePct(5); }) << false;
+        QTest::newRow("another strategy picked")
+            << Edit([](auto& vm) { vm.setStrategyKind(ModelerStrategy::longCall); }) << false;
+        QTest::newRow("scenario B edited")
+            << Edit([](auto& vm) { vm.editComparisonRatePct(5); }) << false;
+    }
+
+    void aNewScenarioEndsWhatWasSaidOfTheOld()
+    {
+        QFETCH(Edit, action);
+        QFETCH(bool, newScenario);
+        const auto viewModel = makeViewModel();
+        viewModel->setErrorBanner(QStringLiteral("Service unavailable"));
+        QSignalSpy numbered(viewModel.get(), &NativeModelerViewModel::scenarioNumberChanged);
+        const quint64 before = viewModel->scenarioNumber();
+        action(*viewModel);
+        QCOMPARE(viewModel->scenarioNumber() != before, newScenario);
+        QCOMPARE(numbered.size(), newScenario ? 1 : 0);
+        QCOMPARE(viewModel->errorBanner().has_value(), !newScenario);
+    }
+
+    void anInterpretedPromptIsANewScenario()
+    {
+        m_service.route(
+            "POST", QStringLiteral("/api/modeler/scenario"),
+            Reply::json(QJsonObject{{QStringLiteral("parameters"), longCallParameters()}}));
+        const auto viewModel = makeViewModel();
+        const quint64 before = viewModel->scenarioNumber();
+        await(viewModel->interpretPromptWithServer());
+        QCOMPARE(viewModel->scenarioNumber(), before + 1);
+
+        m_service.route(
+            "POST", QStringLiteral("/api/modeler/scenario"),
+            Reply::json(503, QJsonObject{{QStringLiteral("error"), QStringLiteral("down")}}));
+        await(viewModel->interpretPromptWithServer());
+        QCOMPARE(viewModel->scenarioNumber(), before + 1); // a failure gives no scenario
+    }
+
+    // A restore's notice names the scenario restored; once the user changes that scenario the
+    // modeler says so (displayReplaced), and the notice goes. What leaves scenario A as it was
+    // says nothing.
+    void usersOwnChangeEndsWhatARestoreBrought_data()
+    {
+        QTest::addColumn<Edit>("action");
+        QTest::addColumn<bool>("told");
+
+        QTest::newRow("a field edit") << Edit([](auto& vm) { vm.editDividendPct(1); }) << true;
+        QTest::newRow("a strike edit") << Edit([](auto& vm) { vm.editStrike(0, 138); }) << true;
+        QTest::newRow("a strike the list did not hold, typed at the spot") << Edit([](auto& vm) {
+            ModelerInputs oneStrike = vm.inputs();
+            oneStrike.strikes = {140};
+            vm.setInputs(oneStrike);
+            vm.editStrike(1, oneStrike.underlying);
+        }) << true;
+        QTest::newRow("another strategy picked")
+            << Edit([](auto& vm) { vm.setStrategyKind(ModelerStrategy::longStraddle); }) << true;
+        QTest::newRow("the same value typed again")
+            << Edit([](auto& vm) { vm.editDteDays(45); }) << false;
+        QTest::newRow("a refused spot") << Edit([](auto& vm) { vm.editUnderlying(2e12); }) << false;
+        QTest::newRow("scenario B edited")
+            << Edit([](auto& vm) { vm.editComparisonIvPct(20); }) << false;
+        QTest::newRow("another perspective")
+            << Edit([](auto& vm) { vm.setPerspective(ModelerPerspective::payoff); }) << false;
+        QTest::newRow("per contract") << Edit([](auto& vm) { vm.setPerContract(true); }) << false;
+    }
+
+    void usersOwnChangeEndsWhatARestoreBrought()
+    {
+        QFETCH(Edit, action);
+        QFETCH(bool, told);
+        const auto viewModel = makeViewModel();
+        QSignalSpy replaced(viewModel.get(), &NativeModelerViewModel::displayReplaced);
+        action(*viewModel);
+        QCOMPARE(!replaced.isEmpty(), told);
     }
 
     void unreadableSnapshotChangesNothing_data()

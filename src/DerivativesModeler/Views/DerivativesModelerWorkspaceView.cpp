@@ -10,6 +10,7 @@
 #include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleLayouts.h"
+#include "Design/ConsoleNumberField.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleTheme.h"
 #include "Design/SurfaceFill.h"
@@ -66,6 +67,8 @@ DerivativesModelerWorkspaceView::DerivativesModelerWorkspaceView(NativeModelerVi
             &DerivativesModelerWorkspaceView::showBanner);
     connect(&m_viewModel, &NativeModelerViewModel::selectedTabChanged, this,
             &DerivativesModelerWorkspaceView::showSelectedStage);
+    connect(&m_viewModel, &NativeModelerViewModel::scenarioNumberChanged, this,
+            &DerivativesModelerWorkspaceView::showScenarioNumber);
     showBanner();
     showSelectedStage();
 }
@@ -99,8 +102,17 @@ void DerivativesModelerWorkspaceView::showSelectedStage()
     }
     m_stage = createStage();
     m_contentLayout->insertWidget(stageIndex, m_stage);
+    // Before the new fields are shown: one remembers a refusal only of the scenario it is in.
+    showScenarioNumber();
     // Another stage starts at the top, not where the previous one was scrolled to.
     m_scrollArea->verticalScrollBar()->setValue(0);
+}
+
+void DerivativesModelerWorkspaceView::showScenarioNumber()
+{
+    const quint64 scenario = m_viewModel.scenarioNumber();
+    for (ConsoleNumberField* field : findChildren<ConsoleNumberField*>())
+        field->setScenario(scenario);
 }
 
 QWidget* DerivativesModelerWorkspaceView::createStage()

@@ -25,6 +25,9 @@ public:
 private:
     void showBanner();
     void showSelectedStage();
+    // Tells every number field which scenario its value belongs to, so a refusal typed against
+    // a scenario since replaced ends even where the new value is the same.
+    void showScenarioNumber();
     QWidget* createStage();
 
     NativeModelerViewModel& m_viewModel;

@@ -1,0 +1,260 @@
+#include "ConsoleLaboratoryScreens.h"
+#include "ConsoleWorkspace.h"
+#include "DerivativesModeler/ModelerLaboratory.h"
+#include "DerivativesModeler/ModelerPresets.h"
+#include "DerivativesModeler/NativeModelerViewModel.h"
+#include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleNumberField.h"
+#include "Intelligence/IntelligenceLaboratory.h"
+#include "ModelerScreenHarness.h"
+#include "Platform/HttpTransport.h"
+#include "SavedResearch/SavedResearchStore.h"
+#include "Shell/ConsoleActions.h"
+#include "WorkspaceView.h"
+#include "support/FakeResearchService.h"
+#include "support/LoopbackWorkspaceServices.h"
+#include "support/RenderedLongCall.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QJsonArray>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+// The modeler as the user meets it in the console's window: its screen is built anew on every
+// arrival, so what must outlast a visit (the request for a spot nobody gave, the end of a
+// superseded request, refusals of a scenario since replaced) is read from the view model and
+// the root. Keys are pressed on the window as a user presses them.
+using namespace std::chrono_literals;
+using Reply = FakeResearchService::Reply;
+using ModelerScreenInput::click;
+using ModelerScreenInput::type;
+
+namespace {
+
+const QString spotRequest = QStringLiteral(
+    "The answer gave no spot price for QQQ: the modeler placed the underlying at $505.00, the "
+    "middle of the strikes. Type the current price in Underlying Spot.");
+const ModelerInputs qqqSpread{ModelerStrategy::bullCallSpread, 505, {500, 510}, 30, 22, 4.5, 0};
+
+struct ConsoleWindow
+{
+    explicit ConsoleWindow(FakeResearchService& service) : workspace(servicesOn(service))
+    {
+        view = new WorkspaceView(workspace, &window);
+        window.setCentralWidget(view);
+        const ConsoleActions& actions = view->consoleActions();
+        window.addActions(actions.modules());
+        window.addActions({actions.saveSnapshot(), actions.refresh()});
+        window.resize(1440, 920);
+        window.show();
+        if (!QTest::qWaitForWindowActive(&window))
+            qFatal("the console's window never became active");
+    }
+
+    NativeModelerViewModel& modeler()
+    {
+        return workspace.laboratory<ModelerLaboratory>()->viewModel();
+    }
+
+    // The assistant hands a structure to the modeler, as its "Open in Modeler" does.
+    void handOver(const ModelerInputs& inputs, const std::optional<QString>& standInSpot)
+    {
+        press(Qt::Key_1);
+        workspace.laboratory<IntelligenceLaboratory>()->openInModeler(
+            inputs, ModelerPerspective::time, std::nullopt, {{}, standInSpot});
+        QCoreApplication::processEvents();
+    }
+
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+    {
+        QTest::keyClick(&window, Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
+    }
+
+    template <typename T = QWidget> T* find(const QString& objectName)
+    {
+        return window.findChild<T*>(objectName);
+    }
+
+    // The window's notice as the user reads it; empty when no notice shows.
+    QString shownNotice()
+    {
+        auto* banner = find<ConsoleBannerBar>(QStringLiteral("workspaceNotice"));
+        return banner && banner->isVisible() ? banner->text() : QString();
+    }
+
+    QTemporaryDir library;
+    HttpTransport transport;
+    ConsoleWorkspace workspace;
+    QMainWindow window;
+    WorkspaceView* view = nullptr;
+
+private:
+    ConsoleWorkspace::Services servicesOn(FakeResearchService& service)
+    {
+        ConsoleWorkspace::Services services =
+            loopbackWorkspaceServices(service, transport, library.path());
+        services.laboratories = ConsoleLaboratoryScreens::registrations();
+        return services;
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::function<void(ConsoleWindow&)>)
+
+class tst_ModelerInTheWindow : public QObject
+{
+    Q_OBJECT
+
+    FakeResearchService m_service;
+    std::unique_ptr<ConsoleWindow> m_console;
+
+private slots:
+    void initTestCase() { QVERIFY(m_service.start()); }
+
+    void init()
+    {
+        m_service.clearRoutes();
+        m_service.clearRequests();
+        m_service.route("GET", QStringLiteral("/api/auth/session"),
+                        Reply::json(QJsonObject{{QStringLiteral("authenticated"), false},
+                                                {QStringLiteral("identities"), QJsonArray()}}));
+        m_console = std::make_unique<ConsoleWindow>(m_service);
+    }
+
+    void cleanup()
+    {
+        m_console.reset();
+        qunsetenv("YARVO_CONSOLE_API_BASE_URL");
+    }
+
+    // QQQ 500/510 arrives at $505.00, a price nobody gave. Leaving for another laboratory and
+    // coming back shows the request again (the figures would pass for real ones otherwise) and
+    // puts the keyboard back in the spot field; once the user types the price it is gone.
+    void standInSpotNoticeComesBackWithTheModeler()
+    {
+        ConsoleWindow& console = *m_console;
+        console.handOver(qqqSpread, spotRequest);
+        QCOMPARE(console.shownNotice(), spotRequest);
+
+        console.press(Qt::Key_3);
+        QCOMPARE(console.shownNotice(), QString());
+        console.press(Qt::Key_2);
+        QCOMPARE(console.shownNotice(), spotRequest);
+        auto* spot = console.find<QLineEdit>(QStringLiteral("underlyingSpotField"));
+        QVERIFY(spot);
+        QTRY_VERIFY(spot->hasFocus());
+
+        console.press(Qt::Key_S);
+        QCOMPARE(console.workspace.savedResearchStore().artifacts().first().summaryMetrics.value(
+                     QStringLiteral("Spot")),
+                 QStringLiteral("$505.00 (stand-in)"));
+
+        console.press(Qt::Key_3);
+        console.press(Qt::Key_2);
+        spot = console.find<QLineEdit>(QStringLiteral("underlyingSpotField"));
+        QTRY_VERIFY(spot->hasFocus());
+        QTest::keyClicks(spot, QStringLiteral("498.25"));
+        QTest::keyClick(spot, Qt::Key_Return);
+        QCOMPARE(console.modeler().inputs().underlying, 498.25);
+        QCOMPARE(console.shownNotice(), QString());
+        console.press(Qt::Key_3);
+        console.press(Qt::Key_2);
+        QCOMPARE(console.shownNotice(), QString());
+    }
+
+    // A refusal beside a number field was about the scenario it was typed against. A hand-off
+    // or a preset gives a new scenario: the refusal ends even where the new value equals the
+    // old, on the screen that stays and on one built anew. A mere visit keeps it.
+    void aNewScenarioEndsRefusalsOfTheOld_data()
+    {
+        QTest::addColumn<std::function<void(ConsoleWindow&)>>("then");
+        QTest::addColumn<bool>("refusalsEnd");
+
+        QTest::newRow("a hand-off with the same rate and dividend")
+            << std::function<void(ConsoleWindow&)>([](ConsoleWindow& console) {
+                   console.handOver(qqqSpread, std::nullopt);
+                   console.modeler().setSelectedTab(ModelerWorkspaceTab::scenario);
+               })
+            << true;
+        QTest::newRow("the preset on show chosen again")
+            << std::function<void(ConsoleWindow&)>([](ConsoleWindow& console) {
+                   auto* row = console.find<QAbstractButton>(ModelerPresets::all().first().title);
+                   QVERIFY(row);
+                   click(*row);
+               })
+            << true;
+        QTest::newRow("a visit elsewhere")
+            << std::function<void(ConsoleWindow&)>([](ConsoleWindow& console) {
+                   console.press(Qt::Key_3);
+                   console.press(Qt::Key_2);
+               })
+            << false;
+    }
+
+    void aNewScenarioEndsRefusalsOfTheOld()
+    {
+        QFETCH(std::function<void(ConsoleWindow&)>, then);
+        QFETCH(bool, refusalsEnd);
+        ConsoleWindow& console = *m_console;
+        console.press(Qt::Key_2);
+        const QStringList fields{QStringLiteral("riskFreeRateField"),
+                                 QStringLiteral("dividendYieldField")};
+        for (const QString& name : fields) {
+            auto* field = console.find<ConsoleNumberField>(name);
+            QVERIFY2(field, qPrintable(name));
+            type(*field, QStringLiteral("4.5.0"));
+            QVERIFY2(!field->refusal().isEmpty(), qPrintable(name));
+        }
+
+        then(console);
+        QCoreApplication::processEvents();
+        for (const QString& name : fields) {
+            auto* field = console.find<ConsoleNumberField>(name);
+            QVERIFY2(field && field->isVisible(), qPrintable(name));
+            QCOMPARE(field->refusal().isEmpty(), refusalsEnd);
+        }
+    }
+
+    // A render the service holds for long, then a restore: the restored scenario is what the
+    // user waits on now, so the busy bar stops and the buttons come back at once, and the
+    // next render can be asked for while the first is still on its way.
+    void aRestoreReleasesTheButtonsOfASupersededRender()
+    {
+        ConsoleWindow& console = *m_console;
+        console.press(Qt::Key_2);
+        console.press(Qt::Key_S);
+        const ResearchArtifactEnvelope saved =
+            console.workspace.savedResearchStore().artifacts().first();
+        const QString renderPath = QStringLiteral("/api/modeler/generate");
+        Reply held = Reply::json(renderedLongCall(QStringLiteral("Late")));
+        held.delay = 3s;
+        m_service.route("POST", renderPath, held);
+
+        console.press(Qt::Key_R);
+        QTRY_COMPARE(m_service.requestCount(renderPath), 1);
+        auto* render = console.find<QAbstractButton>(QStringLiteral("renderServerSurfaceButton"));
+        QVERIFY(render && !render->isEnabled());
+        QVERIFY(console.find<QWidget>(QStringLiteral("modelerBusyIndicator"))->isVisible());
+
+        console.workspace.restoreArtifact(saved);
+        QCoreApplication::processEvents();
+        render = console.find<QAbstractButton>(QStringLiteral("renderServerSurfaceButton"));
+        QVERIFY(render->isEnabled());
+        QVERIFY(!console.find<QWidget>(QStringLiteral("modelerBusyIndicator"))->isVisible());
+        console.modeler().setSelectedTab(ModelerWorkspaceTab::scenario);
+        QCoreApplication::processEvents();
+        QVERIFY(console.find<QAbstractButton>(QStringLiteral("parseScenarioButton"))->isEnabled());
+
+        console.press(Qt::Key_R);
+        QTRY_COMPARE(m_service.requestCount(renderPath), 2);
+    }
+};
+
+QTEST_MAIN(tst_ModelerInTheWindow)
+#include "tst_ModelerInTheWindow.moc"
