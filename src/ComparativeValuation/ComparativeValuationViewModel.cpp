@@ -203,21 +203,9 @@ ComparativeValuationViewModel::ComparativeValuationViewModel(
         m_customBaseURLString = base.toString();
     }
     loadSavedArtifacts();
-    for (const auto inputChanged : {&ComparativeValuationViewModel::inputModeChanged,
-                                    &ComparativeValuationViewModel::symbolChanged,
-                                    &ComparativeValuationViewModel::underlyingPriceChanged,
-                                    &ComparativeValuationViewModel::strikeChanged,
-                                    &ComparativeValuationViewModel::horizonDaysChanged,
-                                    &ComparativeValuationViewModel::volatilityPctChanged,
-                                    &ComparativeValuationViewModel::riskFreeRatePctChanged,
-                                    &ComparativeValuationViewModel::dividendTreatmentChanged,
-                                    &ComparativeValuationViewModel::continuousYieldPctChanged,
-                                    &ComparativeValuationViewModel::cashDividendsChanged})
-        connect(this, inputChanged, this,
-                &ComparativeValuationViewModel::dropRefusalTheFormNoLongerEarns);
-    // Every input of the contract and its study; the service target is where it is sent, not
+    // Every input of the contract and its studies; the service target is where it is sent, not
     // what is valued.
-    for (const auto scenarioChanged :
+    for (const auto inputChanged :
          {&ComparativeValuationViewModel::inputModeChanged,
           &ComparativeValuationViewModel::symbolChanged,
           &ComparativeValuationViewModel::optionTypeChanged,
@@ -236,8 +224,11 @@ ComparativeValuationViewModel::ComparativeValuationViewModel(
           &ComparativeValuationViewModel::includeConvergenceChanged,
           &ComparativeValuationViewModel::includeSensitivitiesChanged,
           &ComparativeValuationViewModel::includeSurfaceChanged,
-          &ComparativeValuationViewModel::includeHistoricalBsmV1Changed})
-        connect(this, scenarioChanged, this, &ComparativeValuationViewModel::onScenarioEdited);
+          &ComparativeValuationViewModel::includeHistoricalBsmV1Changed}) {
+        connect(this, inputChanged, this,
+                &ComparativeValuationViewModel::dropRefusalTheFormNoLongerEarns);
+        connect(this, inputChanged, this, &ComparativeValuationViewModel::onScenarioEdited);
+    }
 }
 
 ComparativeValuationViewModel::~ComparativeValuationViewModel() = default;
