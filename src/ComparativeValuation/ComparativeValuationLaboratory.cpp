@@ -9,6 +9,10 @@ ComparativeValuationLaboratory::ComparativeValuationLaboratory(const LaboratoryC
           context.userDefaults)),
       m_filePanels(context.filePanels)
 {
+    // The window's notice of a restore names what was restored; once the user changes its
+    // scenario, the notice would speak of a scenario no longer on screen.
+    QObject::connect(&viewModel(), &ComparativeValuationViewModel::restoredScenarioEdited,
+                     &viewModel(), [this] { tellDisplayReplaced(); });
 }
 
 ComparativeValuationLaboratory::~ComparativeValuationLaboratory() = default;

@@ -2,6 +2,7 @@
 
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "ComparativeValuation/ComparativeJSONCodec.h"
+#include "ComparativeValuation/ComparativeSnapshotResponse.h"
 #include "ComparativeValuation/ComparativeTexts.h"
 #include "Platform/ConsoleFormatters.h"
 #include "Platform/NumberFormat.h"
@@ -202,21 +203,55 @@ ComparativeValuationViewModel::ComparativeValuationViewModel(
         m_customBaseURLString = base.toString();
     }
     loadSavedArtifacts();
-    for (const auto inputChanged : {&ComparativeValuationViewModel::inputModeChanged,
-                                    &ComparativeValuationViewModel::symbolChanged,
-                                    &ComparativeValuationViewModel::underlyingPriceChanged,
-                                    &ComparativeValuationViewModel::strikeChanged,
-                                    &ComparativeValuationViewModel::horizonDaysChanged,
-                                    &ComparativeValuationViewModel::volatilityPctChanged,
-                                    &ComparativeValuationViewModel::riskFreeRatePctChanged,
-                                    &ComparativeValuationViewModel::dividendTreatmentChanged,
-                                    &ComparativeValuationViewModel::continuousYieldPctChanged,
-                                    &ComparativeValuationViewModel::cashDividendsChanged})
+    // Every input of the contract and its studies; the service target is where it is sent, not
+    // what is valued.
+    for (const auto inputChanged :
+         {&ComparativeValuationViewModel::inputModeChanged,
+          &ComparativeValuationViewModel::symbolChanged,
+          &ComparativeValuationViewModel::optionTypeChanged,
+          &ComparativeValuationViewModel::exerciseStyleChanged,
+          &ComparativeValuationViewModel::underlyingPriceChanged,
+          &ComparativeValuationViewModel::strikeChanged,
+          &ComparativeValuationViewModel::horizonDaysChanged,
+          &ComparativeValuationViewModel::volatilityPctChanged,
+          &ComparativeValuationViewModel::riskFreeRatePctChanged,
+          &ComparativeValuationViewModel::dividendTreatmentChanged,
+          &ComparativeValuationViewModel::continuousYieldPctChanged,
+          &ComparativeValuationViewModel::cashDividendsChanged,
+          &ComparativeValuationViewModel::crrStepsChanged,
+          &ComparativeValuationViewModel::fdStepsChanged,
+          &ComparativeValuationViewModel::includeCounterfactualExerciseChanged,
+          &ComparativeValuationViewModel::includeConvergenceChanged,
+          &ComparativeValuationViewModel::includeSensitivitiesChanged,
+          &ComparativeValuationViewModel::includeSurfaceChanged,
+          &ComparativeValuationViewModel::includeHistoricalBsmV1Changed}) {
         connect(this, inputChanged, this,
                 &ComparativeValuationViewModel::dropRefusalTheFormNoLongerEarns);
+        connect(this, inputChanged, this, &ComparativeValuationViewModel::onScenarioEdited);
+    }
 }
 
 ComparativeValuationViewModel::~ComparativeValuationViewModel() = default;
+
+void ComparativeValuationViewModel::onScenarioEdited()
+{
+    if (!m_restoredScenarioUntouched)
+        return;
+    m_restoredScenarioUntouched = false;
+    emit restoredScenarioEdited();
+}
+
+void ComparativeValuationViewModel::announceDisplayReplaced()
+{
+    m_restoredScenarioUntouched = false;
+    emit displayReplaced();
+}
+
+void ComparativeValuationViewModel::startNewScenario()
+{
+    ++m_scenario;
+    emit scenarioChanged();
+}
 
 // The form's own refusal stays only while the form still earns it: once an edit mends the
 // value (or another is now at fault), the banner would speak of a value no longer on screen.
@@ -492,6 +527,14 @@ bool ComparativeValuationViewModel::isReferenceExhibit(
     return holdSameValuation(response, *m_referenceExhibit);
 }
 
+bool ComparativeValuationViewModel::restoredAsOffline(
+    const ComparativeValuationResponseDTO& response, std::optional<bool> savedLabel)
+{
+    // The label may say that the exhibit's own valuation was a live reply (a service may answer
+    // with the same figures), never that other figures are the exhibit.
+    return savedLabel.value_or(true) && isReferenceExhibit(response);
+}
+
 QByteArray ComparativeValuationViewModel::compiledReferenceExhibit()
 {
     QFile file(QStringLiteral(":/comparative/ComparativeReferenceExhibit.json"));
@@ -626,15 +669,14 @@ void ComparativeValuationViewModel::removeCashDividendRow(const QUuid& id)
 
 // ---- Operations ---------------------------------------------------------------------------
 
-void ComparativeValuationViewModel::beginRequest()
+bool ComparativeValuationViewModel::isLoading() const
 {
-    if (m_runningRequests++ == 0)
-        emit isLoadingChanged();
+    return m_replies.isAwaited(Request::valuation) || m_replies.isAwaited(Request::replay);
 }
 
-void ComparativeValuationViewModel::endRequest()
+void ComparativeValuationViewModel::publishLoading()
 {
-    if (--m_runningRequests == 0)
+    if (assignIfChanged(m_toldLoading, isLoading()))
         emit isLoadingChanged();
 }
 
@@ -649,6 +691,7 @@ std::shared_ptr<ComparativeValuationServing> ComparativeValuationViewModel::make
 
 QCoro::Task<> ComparativeValuationViewModel::evaluate()
 {
+    ++m_userActions;
     setErrorMessage(std::nullopt);
     setLastReplay(std::nullopt);
     auto built = buildRequest(m_now());
@@ -662,7 +705,7 @@ QCoro::Task<> ComparativeValuationViewModel::evaluate()
 
     const QPointer<ComparativeValuationViewModel> self(this);
     const auto ticket = m_replies.send(Request::valuation);
-    beginRequest();
+    publishLoading();
     std::optional<ComparativeValuationResponseDTO> response;
     QString failure;
     QString failureDetails;
@@ -675,8 +718,9 @@ QCoro::Task<> ComparativeValuationViewModel::evaluate()
     }
     if (!self)
         co_return;
-    endRequest();
-    if (!m_replies.isCurrent(ticket))
+    const bool wanted = m_replies.settle(ticket);
+    publishLoading();
+    if (!wanted)
         co_return; // a newer valuation, a restore or the exhibit owns the screen
     if (!response) {
         setError(failure, failureDetails);
@@ -688,7 +732,7 @@ QCoro::Task<> ComparativeValuationViewModel::evaluate()
                      QStringLiteral(" in ") +
                      NumberFormat::printfFormat(u"%.1f", response->artifact.result.computeTimeMs) +
                      QStringLiteral(" ms"));
-    emit displayReplaced();
+    announceDisplayReplaced();
 }
 
 QCoro::Task<> ComparativeValuationViewModel::loadCapabilities()
@@ -701,6 +745,7 @@ QCoro::Task<> ComparativeValuationViewModel::fetchCapabilities(bool reportAsErro
     const QPointer<ComparativeValuationViewModel> self(this);
     // The catalogue only fills the presets: a restore or the exhibit does not supersede it.
     const auto ticket = m_replies.send(Request::capabilities);
+    const quint64 actionsBefore = m_userActions;
     std::optional<CapabilitiesResponseDTO> catalogue;
     QString failure;
     QString failureDetails;
@@ -716,28 +761,40 @@ QCoro::Task<> ComparativeValuationViewModel::fetchCapabilities(bool reportAsErro
     } catch (const std::exception& error) {
         failure = ConsoleError::describe(error);
     }
-    if (!self || !m_replies.isCurrent(ticket))
+    if (!self || !m_replies.settle(ticket))
         co_return;
+    // The banners then speak of what the user did since: the catalogue leaves them alone.
+    const bool userActedMeanwhile = m_userActions != actionsBefore;
     if (!catalogue) {
-        if (reportAsError)
+        if (reportAsError && !userActedMeanwhile)
             setError(failure, failureDetails);
         m_capabilitiesUnreachable = unreachable;
         setCapabilitiesError(failure, failureDetails);
+        // Told calmly beneath what the user now has on display, where the status line is free;
+        // else it waits in the error line, behind any error of the user's.
+        if (userActedMeanwhile && m_currentResponse && !m_statusMessage)
+            explainUnavailableService();
         co_return;
     }
     setCapabilities(catalogue);
-    setErrorMessage(std::nullopt);
+    if (!userActedMeanwhile)
+        setErrorMessage(std::nullopt);
     setCapabilitiesError(std::nullopt, QString());
 }
 
 QCoro::Task<> ComparativeValuationViewModel::fillOnArrival()
 {
     const QPointer<ComparativeValuationViewModel> self(this);
+    const quint64 actionsBefore = m_userActions;
     if (!m_capabilities) {
         co_await fetchCapabilities(false);
         if (!self)
             co_return;
     }
+    // The user took the screen while the catalogue was on its way: their valuation, its error or
+    // the restore they chose stays, and the catalogue has said what it had to.
+    if (m_userActions != actionsBefore)
+        co_return;
     if (!m_currentResponse) {
         // Not the user's exhibit load: a valuation the user started meanwhile still lands.
         if (showReferenceExhibit())
@@ -749,6 +806,8 @@ QCoro::Task<> ComparativeValuationViewModel::fillOnArrival()
 
 void ComparativeValuationViewModel::applyPreset(const ComparativePresetDTO& preset)
 {
+    ++m_userActions;
+    startNewScenario();
     setSelectedPresetId(preset.presetId);
     setInputMode(hypotheticalMode);
     setSymbol(preset.symbol);
@@ -775,10 +834,11 @@ QCoro::Task<> ComparativeValuationViewModel::replayCurrentArtifact()
 {
     if (!m_currentResponse)
         co_return;
+    ++m_userActions;
     const ComparativeValuationArtifactDTO artifact = m_currentResponse->artifact;
     const QPointer<ComparativeValuationViewModel> self(this);
     const auto ticket = m_replies.send(Request::replay);
-    beginRequest();
+    publishLoading();
     setErrorMessage(std::nullopt);
     std::optional<ComparativeReplayResponseDTO> reply;
     QString failure;
@@ -792,8 +852,9 @@ QCoro::Task<> ComparativeValuationViewModel::replayCurrentArtifact()
     }
     if (!self)
         co_return;
-    endRequest();
-    if (!m_replies.isCurrent(ticket))
+    const bool wanted = m_replies.settle(ticket);
+    publishLoading();
+    if (!wanted)
         co_return; // a newer replay, a restore or the exhibit owns the screen
     if (!reply) {
         setError(failure, failureDetails);
@@ -816,13 +877,15 @@ QCoro::Task<> ComparativeValuationViewModel::replayCurrentArtifact()
 
 void ComparativeValuationViewModel::loadOfflineReferenceExhibit()
 {
+    ++m_userActions;
     if (!showReferenceExhibit())
         return;
     supersedeDisplayRequests();
+    startNewScenario();
     setStatusMessage(
         QStringLiteral("Loaded offline Python reference exhibit (not a live server request)."));
     explainUnavailableService();
-    emit displayReplaced();
+    announceDisplayReplaced();
 }
 
 bool ComparativeValuationViewModel::showReferenceExhibit()
@@ -868,6 +931,8 @@ void ComparativeValuationViewModel::supersedeDisplayRequests()
 {
     m_replies.supersede(Request::valuation);
     m_replies.supersede(Request::replay);
+    // Nobody waits for them any more: the run buttons come back at once.
+    publishLoading();
 }
 
 void ComparativeValuationViewModel::saveCurrentArtifact()
@@ -878,7 +943,7 @@ void ComparativeValuationViewModel::saveCurrentArtifact()
     const QString title = localTitle(artifact);
     // Whole seconds, as the entry is stored.
     const SavedComparativeArtifactEntry entry{artifact.id(), title, wholeSecondFloor(m_now()),
-                                              *m_currentResponse};
+                                              *m_currentResponse, m_isOfflineReferenceExhibit};
     QList<SavedComparativeArtifactEntry> entries = m_savedArtifacts;
     entries.removeIf([&entry](const auto& saved) { return saved.id == entry.id; });
     entries.prepend(entry);
@@ -890,12 +955,17 @@ void ComparativeValuationViewModel::saveCurrentArtifact()
 
 void ComparativeValuationViewModel::restoreSavedArtifact(const SavedComparativeArtifactEntry& entry)
 {
+    ++m_userActions;
     supersedeDisplayRequests();
+    startNewScenario();
     setCurrentResponse(entry.response);
     setLastReplay(std::nullopt);
-    setIsOfflineReferenceExhibit(isReferenceExhibit(entry.response));
+    setIsOfflineReferenceExhibit(
+        restoredAsOffline(entry.response, entry.isOfflineReferenceExhibit));
+    // An error of a run or replay before no longer describes the screen.
+    setErrorMessage(std::nullopt);
     setStatusMessage(QStringLiteral("Restored saved artifact: ") + entry.title);
-    emit displayReplaced();
+    announceDisplayReplaced();
 }
 
 std::optional<QString> ComparativeValuationViewModel::exportJSONString() const
@@ -928,12 +998,13 @@ void ComparativeValuationViewModel::saveToConsoleLibrary(SavedResearchStore& sto
         {QStringLiteral("SHA-256"), artifact.outputSha256.left(10)},
     };
 
+    const bool offline = m_isOfflineReferenceExhibit;
     const ResearchSnapshotSave outcome = ResearchSnapshotSave::write(
         store,
         {laboratoryId, ConsoleDestination::comparativeValuation, libraryTitle(artifact),
          librarySubtitle(artifact), summary},
         [&artifact] { return ComparativeJSONCodec::encode(artifact.request); },
-        [&response] { return ComparativeJSONCodec::encode(response); });
+        [&response, offline] { return ComparativeSnapshotResponse::encode(response, offline); });
     if (!outcome.saved) {
         setErrorMessage(QStringLiteral("Could not save snapshot: ") + outcome.reason);
         return;
@@ -947,21 +1018,26 @@ bool ComparativeValuationViewModel::restoreFromConsoleArtifact(
 {
     if (envelope.destination != ConsoleDestination::comparativeValuation)
         return false;
+    const QByteArray responseText = envelope.responseJSON.toUtf8();
     ComparativeValuationResponseDTO response;
     try {
-        response = ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(
-            envelope.responseJSON.toUtf8());
+        response = ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(responseText);
     } catch (const ConsoleError&) {
         return false;
     }
+    ++m_userActions;
     supersedeDisplayRequests();
+    startNewScenario();
     setCurrentResponse(response);
     setLastReplay(std::nullopt);
-    setIsOfflineReferenceExhibit(isReferenceExhibit(response));
+    setIsOfflineReferenceExhibit(restoredAsOffline(
+        response, ComparativeSnapshotResponse::offlineReferenceExhibit(responseText)));
     // What was said of the valuation shown before no longer describes the screen; the window's
     // notice announces the restore, once.
     setStatusMessage(std::nullopt);
     setErrorMessage(std::nullopt);
+    // The window's notice of the restore stands until the user changes what was restored.
+    m_restoredScenarioUntouched = true;
     return true;
 }
 

@@ -59,6 +59,9 @@ struct SavedComparativeArtifactEntry
     QString title;
     QDateTime savedAt;
     ComparativeValuationResponseDTO response;
+    // Whether it was on screen as the offline exhibit when saved: a live reply may equal the
+    // exhibit to the byte. Entries saved before this was kept have none.
+    std::optional<bool> isOfflineReferenceExhibit;
 
     friend bool operator==(const SavedComparativeArtifactEntry&,
                            const SavedComparativeArtifactEntry&) = default;
@@ -67,7 +70,8 @@ struct SavedComparativeArtifactEntry
         using R = SavedComparativeArtifactEntry;
         return std::tuple{Json::field("id", &R::id), Json::field("title", &R::title),
                           Json::field("savedAt", &R::savedAt),
-                          Json::field("response", &R::response)};
+                          Json::field("response", &R::response),
+                          Json::field("isOfflineReferenceExhibit", &R::isOfflineReferenceExhibit)};
     }
 };
 
@@ -151,8 +155,9 @@ public:
     void setLastReplay(const std::optional<ComparativeReplayDTO>& replay);
     bool isOfflineReferenceExhibit() const { return m_isOfflineReferenceExhibit; }
     void setIsOfflineReferenceExhibit(bool offline);
-    // Set while any valuation or replay runs (counted, so not settable).
-    bool isLoading() const { return m_runningRequests > 0; }
+    // Set while a valuation or replay whose outcome is still wanted is on its way: one that a
+    // restore or the exhibit superseded holds nothing busy, however long it runs on.
+    bool isLoading() const;
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     void setErrorMessage(const std::optional<QString>& text);
     const std::optional<QString>& statusMessage() const { return m_statusMessage; }
@@ -162,6 +167,10 @@ public:
     // exhibit stands in for a service that failed. None for most status texts.
     const std::optional<QString>& statusDetail() const { return m_statusDetail; }
     const QList<SavedComparativeArtifactEntry>& savedArtifacts() const { return m_savedArtifacts; }
+    // Counts the scenarios the form was handed by the laboratory rather than typed: a preset,
+    // the exhibit the user loaded, a restored artifact or snapshot each start a new one. What was
+    // refused against the old one (a number field's refusal, an error) ends there.
+    quint64 scenario() const { return m_scenario; }
 
     // Errors of steps the user did not start, kept until dismissed or until the step succeeds,
     // so that a later operation clearing errorMessage does not hide them: the last failed
@@ -193,13 +202,17 @@ public:
     // A reply that arrives after a newer request of the same kind was started is dropped, and so
     // is a valuation or replay outcome (reply or failure) that arrives after a restore or an
     // exhibit load took the screen; a replay verdict is applied only while the artifact it
-    // replayed is still on display.
+    // replayed is still on display. The catalogue's reply never touches the error or the status
+    // once the user acted after it was asked for.
     QCoro::Task<> evaluate();
     QCoro::Task<> loadCapabilities();
     // What the screen asks each time it comes on screen: the catalogue when there is none, then
     // the offline exhibit when nothing is on display. The screen did not ask the user, so a
     // catalogue that fails is told calmly in the status (its failure behind the details), on
-    // every visit alike, and never as an error over what is on display.
+    // every visit alike, and never as an error over what is on display. A catalogue that
+    // answers after the user acted (ran a valuation, loaded the exhibit, restored) fills the
+    // presets and nothing else: no exhibit over the user's valuation or its error, and its
+    // failure is told only where the status line is free.
     QCoro::Task<> fillOnArrival();
     void applyPreset(const ComparativePresetDTO& preset);
     QCoro::Task<> replayCurrentArtifact();
@@ -210,7 +223,8 @@ public:
     // The save is announced only after the list was written.
     void saveCurrentArtifact();
     // A restored valuation is marked offline exactly when it holds the exhibit's valuation (its
-    // content, not an id or digest it claims); it wins over a valuation or replay on its way.
+    // content, not an id or digest it claims) and was not saved as a live reply that equalled the
+    // exhibit: it keeps the label it was saved with. It wins over a valuation or replay on its way.
     void restoreSavedArtifact(const SavedComparativeArtifactEntry& entry);
     // The artifact on display as indented, key-sorted JSON; none without one.
     std::optional<QString> exportJSONString() const;
@@ -218,7 +232,7 @@ public:
     // library file was written.
     void saveToConsoleLibrary(SavedResearchStore& store, const NoticeCallback& onNotice);
     // False, with nothing changed, for another laboratory's envelope or one whose response
-    // cannot be read.
+    // cannot be read. The label follows the snapshot as restoreSavedArtifact's does.
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
 
     // ---- Seams for tests
@@ -262,14 +276,22 @@ signals:
     void savedArtifactsChanged();
     void capabilitiesErrorChanged();
     void savedArtifactsErrorChanged();
+    void scenarioChanged();
     // A valuation, the exhibit or a saved artifact replaced what was on display at the user's
     // asking (a library restore does not emit it).
     void displayReplaced();
+    // The user changed the form (an entry, a row, a preset) after a library restore, once per
+    // restore: the restored snapshot no longer stands as it was restored.
+    void restoredScenarioEdited();
 
 private:
     void dropRefusalTheFormNoLongerEarns();
-    void beginRequest();
-    void endRequest();
+    void onScenarioEdited();
+    // The form holds a scenario the laboratory handed it (see scenario()).
+    void startNewScenario();
+    void announceDisplayReplaced();
+    // Emits isLoadingChanged when isLoading() is no longer what was last told.
+    void publishLoading();
     std::shared_ptr<ComparativeValuationServing> makeClient() const;
     void setSavedArtifacts(const QList<SavedComparativeArtifactEntry>& entries);
     void setError(const std::optional<QString>& text, const QString& details);
@@ -285,6 +307,10 @@ private:
     void supersedeDisplayRequests();
     // Whether a response holds the offline exhibit's valuation, by its content.
     bool isReferenceExhibit(const ComparativeValuationResponseDTO& response);
+    // The label a restored valuation takes: offline only for the exhibit's own valuation, and
+    // then live when it was saved as a live reply.
+    bool restoredAsOffline(const ComparativeValuationResponseDTO& response,
+                           std::optional<bool> savedLabel);
     void setSavedArtifactsError(const std::optional<QString>& text);
     void loadSavedArtifacts();
     // Writes the newest 20 entries; false (with errorMessage set) when they could not be
@@ -342,7 +368,13 @@ private:
     // Set when unreadable saved entries could not be kept elsewhere: the stored list is then
     // never written over.
     bool m_savedListProtected = false;
-    int m_runningRequests = 0;
+    bool m_toldLoading = false;
+    quint64 m_scenario = 0;
+    // Counts what the user did that takes the screen or its banners (a run, a replay, the
+    // exhibit, a restore, a preset): a catalogue asked for before the count moved on answers late.
+    quint64 m_userActions = 0;
+    // A library restore is on display and the user has not changed its scenario since.
+    bool m_restoredScenarioUntouched = false;
     enum class Request
     {
         valuation,

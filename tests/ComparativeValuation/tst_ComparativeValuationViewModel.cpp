@@ -1,12 +1,14 @@
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "ComparativeFixtures.h"
 #include "ComparativeValuation/ComparativeJSONCodec.h"
+#include "ComparativeValuation/ComparativeValuationLaboratory.h"
 #include "ComparativeValuation/ComparativeValuationViewModel.h"
 #include "Platform/HttpTransport.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
 #include "support/TestCoroutines.h"
 
+#include <QJsonDocument>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -59,6 +61,23 @@ Reply replayReply(bool reproduced, bool outputMatch, double priceDiff)
     reply.replay.replayedArtifact = exhibit().artifact;
     reply.markdownReport = QStringLiteral("# Replay");
     return Reply::text(200, ComparativeJSONCodec::encode(reply), "application/json");
+}
+
+Reply delayed(Reply reply, std::chrono::milliseconds delay)
+{
+    reply.delay = delay;
+    return reply;
+}
+
+Reply catalogueReply()
+{
+    return Reply::text(200, ComparativeFixtures::capabilitiesBytes(), "application/json");
+}
+
+// A failure of the service in its own words.
+Reply serviceFailure(int status, const QString& error)
+{
+    return Reply::json(status, QJsonObject{{QStringLiteral("error"), error}});
 }
 
 ComparativePresetDTO preset(const QString& id)
@@ -703,10 +722,173 @@ private slots:
         model->evaluate();
         QTRY_VERIFY(model->currentResponse());
         QCOMPARE(model->currentResponse()->artifact.request.symbol, QStringLiteral("FAST"));
-        QVERIFY(model->isLoading()); // the slow request still runs
-        QTRY_VERIFY(!model->isLoading());
-        QCOMPARE(model->currentResponse()->artifact.request.symbol, QStringLiteral("FAST"));
+        // The slow request runs on, but nobody waits for it any more: the laboratory is idle.
+        QVERIFY(!model->isLoading());
         QCOMPARE(loading.count(), 2);
+        QTest::qWait(700); // the slow reply has arrived meanwhile
+        QCOMPARE(model->currentResponse()->artifact.request.symbol, QStringLiteral("FAST"));
+        QVERIFY(!model->isLoading());
+        QCOMPARE(loading.count(), 2);
+    }
+
+    // What replaces the screen (a restore, a saved artifact, the exhibit) ends the wait for the
+    // valuation or replay it superseded at once: the run buttons come back while that request
+    // runs on, and its outcome, when it comes, changes nothing.
+    void aSupersededRequestHoldsNothingBusy_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("winner");
+        for (const char* request : {"valuation", "replay"})
+            for (const char* winner : {"library restore", "saved artifact", "exhibit"})
+                QTest::newRow(qPrintable(
+                    QStringLiteral("%1, %2").arg(QLatin1String(request), QLatin1String(winner))))
+                    << QString::fromLatin1(request) << QString::fromLatin1(winner);
+    }
+
+    void aSupersededRequestHoldsNothingBusy()
+    {
+        QFETCH(QString, request);
+        QFETCH(QString, winner);
+        SavedResearchStore vault(m_folder->filePath(QStringLiteral("vault")));
+        auto model = laboratory();
+        model->setCurrentResponse(variant(QStringLiteral("SAVED"), 4));
+        model->saveToConsoleLibrary(vault, {});
+        const bool valuation = request == QLatin1String("valuation");
+        const QString path = valuation ? Client::valuationPath : Client::replayPath;
+        m_service.route("POST", path,
+                        delayed(valuation ? responseReply(variant(QStringLiteral("LATE"), 5))
+                                          : replayReply(true, true, 0),
+                                600ms));
+        QSignalSpy loading(model.get(), &ViewModel::isLoadingChanged);
+        if (valuation)
+            model->evaluate();
+        else
+            model->replayCurrentArtifact();
+        QTRY_COMPARE(m_service.requestCount(path), 1);
+        QVERIFY(model->isLoading());
+        QCOMPARE(loading.count(), 1);
+
+        if (winner == QLatin1String("library restore"))
+            QVERIFY(model->restoreFromConsoleArtifact(vault.artifacts().first()));
+        else if (winner == QLatin1String("saved artifact"))
+            model->restoreSavedArtifact(model->savedArtifacts().first());
+        else
+            model->loadOfflineReferenceExhibit();
+        QVERIFY(!model->isLoading()); // at once, while the service still holds the request
+        QCOMPARE(loading.count(), 2);
+        const auto shown = model->currentResponse();
+
+        QTest::qWait(900); // the superseded outcome has arrived
+        QVERIFY(!model->isLoading());
+        QCOMPARE(loading.count(), 2);
+        QCOMPARE(model->currentResponse(), shown);
+        QVERIFY(!model->lastReplay());
+        QVERIFY(!model->displayedError());
+    }
+
+    // A run started after a restore is the user's wait again: the late outcome of the run the
+    // restore superseded does not end it.
+    void aRunAfterARestoreIsBusyUntilItsOwnReply()
+    {
+        SavedResearchStore vault(m_folder->filePath(QStringLiteral("vault")));
+        auto model = laboratory();
+        model->setCurrentResponse(variant(QStringLiteral("SAVED"), 4));
+        model->saveToConsoleLibrary(vault, {});
+        m_service.routeSequence(
+            "POST", Client::valuationPath,
+            {delayed(responseReply(variant(QStringLiteral("FIRST"), 5)), 400ms),
+             delayed(responseReply(variant(QStringLiteral("SECOND"), 6)), 1200ms)});
+        model->evaluate();
+        QTRY_COMPARE(m_service.requestCount(Client::valuationPath), 1);
+        QVERIFY(model->restoreFromConsoleArtifact(vault.artifacts().first()));
+        QVERIFY(!model->isLoading());
+        model->evaluate();
+        QTRY_COMPARE(m_service.requestCount(Client::valuationPath), 2);
+        QVERIFY(model->isLoading());
+        QTest::qWait(600); // the first, superseded run has answered
+        QVERIFY(model->isLoading());
+        QCOMPARE(model->currentResponse()->artifact.request.symbol, QStringLiteral("SAVED"));
+        QTRY_VERIFY_WITH_TIMEOUT(!model->isLoading(), 3000);
+        QCOMPARE(model->currentResponse()->artifact.request.symbol, QStringLiteral("SECOND"));
+    }
+
+    // The catalogue the screen asks for on arrival may answer after the user acted. It fills the
+    // presets, and leaves the user's screen alone: no exhibit over the valuation they ran or over
+    // its error, and no error of its own over theirs.
+    void aLateCatalogueLeavesWhatTheUserDid_data()
+    {
+        QTest::addColumn<bool>("catalogueFails");
+        QTest::addColumn<bool>("refusedRun");
+        QTest::addColumn<Reply>("valuation");
+        // Empty: the valuation lands and shows live.
+        QTest::addColumn<QString>("error");
+
+        const Reply failed = serviceFailure(502, QStringLiteral("upstream timed out"));
+        const QString failure = QStringLiteral("Server returned HTTP 502: upstream timed out");
+        QTest::newRow("failed valuation, then the catalogue")
+            << false << false << failed << failure;
+        QTest::newRow("failed valuation, then a failed catalogue")
+            << true << false << failed << failure;
+        QTest::newRow("refused run, then the catalogue")
+            << false << true << Reply()
+            << QStringLiteral("Server returned HTTP 400 (client_validation_error): Strike price "
+                              "must be greater than zero.");
+        QTest::newRow("valuation on its way, then the catalogue")
+            << false << false << delayed(responseReply(variant(QStringLiteral("MINE"), 8)), 900ms)
+            << QString();
+        QTest::newRow("valuation on its way, then a failed catalogue")
+            << true << false << delayed(responseReply(variant(QStringLiteral("MINE"), 8)), 900ms)
+            << QString();
+    }
+
+    void aLateCatalogueLeavesWhatTheUserDid()
+    {
+        QFETCH(bool, catalogueFails);
+        QFETCH(bool, refusedRun);
+        QFETCH(Reply, valuation);
+        QFETCH(QString, error);
+        m_service.route("GET", Client::capabilitiesPath,
+                        delayed(catalogueFails ? serviceFailure(503, QStringLiteral("maintenance"))
+                                               : catalogueReply(),
+                                400ms));
+        m_service.route("POST", Client::valuationPath, valuation);
+        auto model = laboratory();
+        model->fillOnArrival(); // the screen's first showing
+        QTRY_COMPARE(m_service.requestCount(Client::capabilitiesPath), 1);
+        if (refusedRun)
+            model->setStrike(0);
+        model->evaluate();
+
+        // The catalogue has answered.
+        if (catalogueFails)
+            QTRY_VERIFY(model->capabilitiesError() || model->statusDetail());
+        else
+            QTRY_VERIFY(model->capabilities());
+        QTest::qWait(50);
+        if (error.isEmpty()) {
+            QVERIFY(!model->currentResponse()); // no exhibit while the user's run is on its way
+            QTRY_VERIFY_WITH_TIMEOUT(model->currentResponse(), 3000);
+            QCOMPARE(model->currentResponse()->artifact.request.symbol, QStringLiteral("MINE"));
+            QVERIFY(!model->isOfflineReferenceExhibit());
+            QCOMPARE(model->statusMessage(),
+                     std::optional(QStringLiteral("Evaluated MINE in 1352.1 ms")));
+            if (catalogueFails) // told in the error line, which the run left free
+                QCOMPARE(model->displayedError(),
+                         std::optional(QStringLiteral("Server returned HTTP 503: maintenance")));
+            else
+                QVERIFY(!model->displayedError());
+            return;
+        }
+        QCOMPARE(model->displayedError(), std::optional(error));
+        QVERIFY(!model->currentResponse());
+        QVERIFY(!model->isOfflineReferenceExhibit());
+        QVERIFY(!model->statusMessage());
+        if (catalogueFails) {
+            // The catalogue's failure waits behind the user's error.
+            model->dismissDisplayedError();
+            QCOMPARE(model->displayedError(),
+                     std::optional(QStringLiteral("Server returned HTTP 503: maintenance")));
+        }
     }
 
     void aReplayVerdictStaysWithItsArtifact()
@@ -718,9 +900,9 @@ private slots:
         model->loadOfflineReferenceExhibit();
         model->replayCurrentArtifact();
         QTRY_COMPARE(m_service.requestCount(Client::replayPath), 1);
-        const SavedComparativeArtifactEntry other{QStringLiteral("x"), QStringLiteral("OTHER"),
-                                                  QDateTime::currentDateTimeUtc(),
-                                                  variant(QStringLiteral("OTHER"), 3)};
+        const SavedComparativeArtifactEntry other{
+            QStringLiteral("x"), QStringLiteral("OTHER"), QDateTime::currentDateTimeUtc(),
+            variant(QStringLiteral("OTHER"), 3), std::nullopt};
         model->restoreSavedArtifact(other);
         QTRY_VERIFY(!model->isLoading());
         QVERIFY(!model->lastReplay());
@@ -830,7 +1012,7 @@ private slots:
         QTest::addColumn<QString>("message");
         const QByteArray good = ComparativeJSONCodec::encode(QList<SavedComparativeArtifactEntry>{
             {QStringLiteral("a-b"), QStringLiteral("GOOD"),
-             QDateTime(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC), exhibit()}});
+             QDateTime(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC), exhibit(), std::nullopt}});
         QByteArray mixed = good;
         mixed.insert(mixed.indexOf('[') + 1, R"({"id": "old-format", "title": "OLD"},)");
         QTest::newRow("one entry of an older format")
@@ -922,7 +1104,10 @@ private slots:
         QVERIFY(envelope.digestMatches());
         QCOMPARE(envelope.parametersJSON.toUtf8(),
                  ComparativeJSONCodec::encode(shown.artifact.request));
-        QCOMPARE(envelope.responseJSON.toUtf8(), ComparativeJSONCodec::encode(shown));
+        // The response as the codec writes it, and the label it had on screen beside it.
+        QJsonObject response = QJsonDocument::fromJson(envelope.responseJSON.toUtf8()).object();
+        QCOMPARE(response.take(QStringLiteral("offline_reference_exhibit")), QJsonValue(true));
+        QCOMPARE(Json::writePretty(response), ComparativeJSONCodec::encode(shown));
         QCOMPARE(vault.lastError(), std::optional<QString>());
 
         // A snapshot read back restores the valuation. The error of a run refused before no
@@ -1028,6 +1213,212 @@ private slots:
         fromTheList.loadOfflineReferenceExhibit(); // the exhibit on display before
         fromTheList.restoreSavedArtifact(fromTheList.savedArtifacts().first());
         QCOMPARE(fromTheList.isOfflineReferenceExhibit(), offline);
+    }
+
+    // A live reply may hold the very figures of the bundled exhibit. It was shown as a live
+    // valuation, and it comes back from either store as one, not as the offline exhibit.
+    void aLiveReplyEqualToTheExhibitKeepsItsLabel_data()
+    {
+        QTest::addColumn<bool>("fromLibrary");
+        QTest::newRow("research library") << true;
+        QTest::newRow("saved list") << false;
+    }
+
+    void aLiveReplyEqualToTheExhibitKeepsItsLabel()
+    {
+        QFETCH(bool, fromLibrary);
+        m_service.route("POST", Client::valuationPath,
+                        Reply::text(200, ComparativeFixtures::exhibitBytes(), "application/json"));
+        SavedResearchStore vault(m_folder->filePath(QStringLiteral("vault")));
+        auto saver = laboratory();
+        await(saver->evaluate());
+        QCOMPARE(saver->currentResponse(), std::optional(exhibit()));
+        QVERIFY(!saver->isOfflineReferenceExhibit());
+        saver->saveToConsoleLibrary(vault, {});
+
+        // A later run, with the exhibit on screen first: a label that stuck would show.
+        auto model = laboratory();
+        model->loadOfflineReferenceExhibit();
+        if (fromLibrary)
+            QVERIFY(model->restoreFromConsoleArtifact(vault.artifacts().first()));
+        else
+            model->restoreSavedArtifact(model->savedArtifacts().first());
+        QCOMPARE(model->currentResponse()->artifact.id(), exhibit().artifact.id());
+        QVERIFY(!model->isOfflineReferenceExhibit());
+
+        // And the exhibit saved as the exhibit is the exhibit again.
+        saver->loadOfflineReferenceExhibit();
+        saver->saveToConsoleLibrary(vault, {});
+        if (fromLibrary)
+            QVERIFY(model->restoreFromConsoleArtifact(vault.artifacts().first()));
+        else
+            model->restoreSavedArtifact(ViewModel(factory(), settings()).savedArtifacts().first());
+        QVERIFY(model->isOfflineReferenceExhibit());
+    }
+
+    // Snapshots and saved entries written before the label was kept still restore, their label
+    // read from what they hold; so do those whose label is not a flag.
+    void snapshotsWithoutALabelAreReadByTheirContent_data()
+    {
+        QTest::addColumn<bool>("fromLibrary");
+        QTest::addColumn<bool>("theExhibit");
+        QTest::addColumn<QJsonValue>("label"); // undefined: no label at all
+        const QJsonValue none(QJsonValue::Undefined);
+        for (const bool fromLibrary : {true, false}) {
+            const QString store =
+                fromLibrary ? QStringLiteral("library") : QStringLiteral("saved list");
+            QTest::newRow(qPrintable(store + QStringLiteral(": the exhibit, no label")))
+                << fromLibrary << true << none;
+            QTest::newRow(qPrintable(store + QStringLiteral(": a live valuation, no label")))
+                << fromLibrary << false << none;
+        }
+        QTest::newRow("library: the exhibit, a label in words")
+            << true << true << QJsonValue(QStringLiteral("yes"));
+        QTest::newRow("library: a live valuation labelled offline")
+            << true << false << QJsonValue(true);
+    }
+
+    void snapshotsWithoutALabelAreReadByTheirContent()
+    {
+        QFETCH(bool, fromLibrary);
+        QFETCH(bool, theExhibit);
+        QFETCH(QJsonValue, label);
+        const ComparativeValuationResponseDTO response =
+            theExhibit ? exhibit() : variant(QStringLiteral("LIVE"), 9);
+        // Written as the console wrote them before: the response alone, or an entry of four keys.
+        QJsonObject responseText = ComparativeJSONCodec::encodeValue(response).toObject();
+        if (!label.isUndefined())
+            responseText.insert(QStringLiteral("offline_reference_exhibit"), label);
+        QJsonObject entry{{QStringLiteral("id"), response.artifact.id()},
+                          {QStringLiteral("title"), QStringLiteral("OLD")},
+                          {QStringLiteral("savedAt"), QStringLiteral("2026-01-02T03:04:05Z")},
+                          {QStringLiteral("response"), responseText}};
+        settings()->setValue(ViewModel::savedArtifactsKey, Json::writePretty(QJsonArray{entry}));
+        const ResearchArtifactEnvelope envelope = ResearchArtifactEnvelope::make(
+            ViewModel::laboratoryId, ConsoleDestination::comparativeValuation,
+            QStringLiteral("OLD"), QString(),
+            QString::fromUtf8(ComparativeJSONCodec::encode(response.artifact.request)),
+            QString::fromUtf8(Json::writePretty(responseText)), {});
+
+        ViewModel model(factory(), settings());
+        QVERIFY(!model.savedArtifactsError());
+        if (fromLibrary) {
+            QVERIFY(model.restoreFromConsoleArtifact(envelope));
+        } else {
+            QCOMPARE(model.savedArtifacts().size(), 1);
+            model.restoreSavedArtifact(model.savedArtifacts().first());
+        }
+        QCOMPARE(model.currentResponse()->artifact.id(), response.artifact.id());
+        QCOMPARE(model.isOfflineReferenceExhibit(), theExhibit);
+    }
+
+    // A scenario handed to the form (a preset, the exhibit the user loads, a restore) is a new
+    // one: what was refused against the old one ends there. What the user types or runs, and the
+    // exhibit shown on the screen's arrival, leave the scenario as it is.
+    void scenariosHandedToTheForm_data()
+    {
+        QTest::addColumn<Edit>("step");
+        QTest::addColumn<bool>("newScenario");
+        QTest::newRow("a preset") << Edit([](ViewModel& model) {
+            model.applyPreset(preset(QStringLiteral("hull_call_two_cash_dividends")));
+        }) << true;
+        QTest::newRow("the exhibit loaded")
+            << Edit([](ViewModel& model) { model.loadOfflineReferenceExhibit(); }) << true;
+        QTest::newRow("a saved artifact restored") << Edit([](ViewModel& model) {
+            model.restoreSavedArtifact(model.savedArtifacts().first());
+        }) << true;
+        QTest::newRow("a library snapshot restored") << Edit([this](ViewModel& model) {
+            SavedResearchStore vault(m_folder->filePath(QStringLiteral("vault")));
+            ViewModel saver(factory(), settings());
+            saver.setCurrentResponse(variant(QStringLiteral("LIB"), 3));
+            saver.saveToConsoleLibrary(vault, {});
+            QVERIFY(model.restoreFromConsoleArtifact(vault.artifacts().first()));
+        }) << true;
+        QTest::newRow("an entry typed")
+            << Edit([](ViewModel& model) { model.setStrike(105); }) << false;
+        QTest::newRow("a run") << Edit([](ViewModel& model) { await(model.evaluate()); }) << false;
+        QTest::newRow("the exhibit on arrival") << Edit([](ViewModel& model) {
+            model.setCapabilities(CapabilitiesResponseDTO{});
+            await(model.fillOnArrival());
+        }) << false;
+    }
+
+    void scenariosHandedToTheForm()
+    {
+        QFETCH(Edit, step);
+        QFETCH(bool, newScenario);
+        m_service.route("POST", Client::valuationPath,
+                        serviceFailure(503, QStringLiteral("maintenance")));
+        {
+            ViewModel saver(factory(), settings());
+            saver.setCurrentResponse(variant(QStringLiteral("SAVED"), 2));
+            saver.saveCurrentArtifact();
+        }
+        auto model = laboratory();
+        model->setErrorMessage(QStringLiteral("An error of the scenario before"));
+        const quint64 before = model->scenario();
+        QSignalSpy changed(model.get(), &ViewModel::scenarioChanged);
+        step(*model);
+        QCOMPARE(model->scenario() != before, newScenario);
+        QCOMPARE(changed.count(), newScenario ? 1 : 0);
+        if (newScenario)
+            QVERIFY(!model->errorMessage());
+    }
+
+    // The window's notice of a restore lasts until the user changes the restored scenario: the
+    // laboratory tells the window once, at the first change of the form after the restore.
+    void aChangeAfterARestoreEndsItsNotice_data()
+    {
+        QTest::addColumn<Edit>("change");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("an entry") << Edit([](ViewModel& model) { model.setStrike(105); }) << true;
+        QTest::newRow("an option")
+            << Edit([](ViewModel& model) { model.setOptionType(QStringLiteral("call")); }) << true;
+        QTest::newRow("a cash row added")
+            << Edit([](ViewModel& model) { model.addCashDividendRow(); }) << true;
+        QTest::newRow("a study switched off")
+            << Edit([](ViewModel& model) { model.setIncludeSurface(false); }) << true;
+        QTest::newRow("a preset") << Edit([](ViewModel& model) {
+            model.applyPreset(preset(QStringLiteral("european_index_put_with_yield")));
+        }) << true;
+        QTest::newRow("the same value again")
+            << Edit([](ViewModel& model) { model.setStrike(model.strike()); }) << false;
+        QTest::newRow("another service") << Edit([](ViewModel& model) {
+            model.setCustomBaseURLString(QStringLiteral("http://127.0.0.1:9"));
+        }) << false;
+    }
+
+    void aChangeAfterARestoreEndsItsNotice()
+    {
+        QFETCH(Edit, change);
+        QFETCH(bool, told);
+        SavedResearchStore vault(m_folder->filePath(QStringLiteral("vault")));
+        ComparativeValuationLaboratory laboratory(LaboratoryContext{
+            .transport = m_transport,
+            .authHeaders = {},
+            .refreshAccountSession = {},
+            .notice = {},
+            .filePanels = {},
+            .clipboard = {},
+            .userDefaults = settings(),
+        });
+        int tellings = 0;
+        laboratory.setDisplayReplacedHandler([&tellings] { ++tellings; });
+        ViewModel& model = laboratory.viewModel();
+
+        model.setStrike(90); // no restore yet: nothing to end
+        QCOMPARE(tellings, 0);
+        model.loadOfflineReferenceExhibit();
+        QCOMPARE(tellings, 1); // the exhibit replaced the display
+        laboratory.saveSnapshot(vault, {});
+        QVERIFY(laboratory.restoreSnapshot(vault.artifacts().first()));
+        QCOMPARE(tellings, 1);
+        change(model);
+        QCOMPARE(tellings, told ? 2 : 1);
+        // One telling per restore: after it, an edit says nothing more (and where the change
+        // above told nothing, this edit is the first).
+        model.setStrike(model.strike() + 1);
+        QCOMPARE(tellings, 2);
     }
 
     void snapshotWithoutTheLatticeEngine()

@@ -5,6 +5,7 @@
 #include "ComparativeValuation/Views/ComparativeValuationWorkspaceView.h"
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleFieldRefusals.h"
 #include "Design/ConsoleLook.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleSegmentedTabButton.h"
@@ -12,6 +13,7 @@
 #include "Design/ConsoleTextLabel.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/LocaleNumberEntry.h"
+#include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
 #include "support/HostileFiles.h"
 #include "support/LocaleEntryRows.h"
@@ -67,6 +69,35 @@ QByteArray proxyErrorPage()
         page += "<p>The upstream research service did not answer in time. Request id "
                 "4f1c9a2e-77d0-4c1b-9f3e-1d2b3c4d5e6f.</p>\n";
     return page + "</body>\n</html>\n";
+}
+
+Reply held(Reply reply, std::chrono::milliseconds delay)
+{
+    reply.delay = delay;
+    return reply;
+}
+
+const QString liveHeadline =
+    QStringLiteral("Theoretical Deterministic Valuation \u00b7 Not an Executable Market Price");
+const QString offlineHeadline =
+    QStringLiteral("Offline Python Reference Exhibit \u00b7 Theoretical Valuation Only");
+
+// Where a widget stands on the screen.
+QRect screenRect(const QWidget* widget)
+{
+    return QRect(widget->mapToGlobal(QPoint()), widget->size());
+}
+
+// Whether `next` comes after `previous` as a page is read: on a row further down, or further
+// right on the same row.
+bool followsInReadingOrder(const QWidget* previous, const QWidget* next)
+{
+    const QRect a = screenRect(previous);
+    const QRect b = screenRect(next);
+    if (b.top() > a.bottom())
+        return true;
+    const bool sameRow = b.top() <= a.bottom() && a.top() <= b.bottom();
+    return sameRow && b.left() > a.right();
 }
 
 QString labelText(QWidget* root, const QString& name)
@@ -181,6 +212,25 @@ private:
         field->selectAll();
         QTest::keyClicks(field, text);
         QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    QString headline()
+    {
+        return labelText(find(QStringLiteral("comparativeCenterCanvas")),
+                         QStringLiteral("comparativeProvenanceHeadline"));
+    }
+
+    // The refusal a field's message line shows; empty while none is on show.
+    QString shownRefusal(const QString& messageName)
+    {
+        auto* message = find<ConsoleTextLabel>(messageName);
+        return message && message->isVisible() ? message->text() : QString();
+    }
+
+    void makeActive()
+    {
+        screen().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen()));
     }
 
     QString bannerText(const QString& name)
@@ -620,6 +670,129 @@ private slots:
         QTRY_VERIFY(!find(QStringLiteral("comparativeCashRow_1")));
     }
 
+    // A refusal typed against one scenario ends when the laboratory hands the form another (a
+    // preset, the exhibit, a restore), even where the field's value stays the same, also for a
+    // field built anew when its tab comes back. A run, or a visit to another tab, keeps it.
+    void aNewScenarioEndsTheRefusalsOfTheOld_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("fromAnotherTab");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("Load Reference Exhibit") << "exhibit" << false << true;
+        QTest::newRow("a preset of the same strike") << "preset" << false << true;
+        QTest::newRow("a saved snapshot") << "saved snapshot" << false << true;
+        QTest::newRow("a library snapshot") << "library restore" << false << true;
+        QTest::newRow("a library snapshot, from another tab") << "library restore" << true << true;
+        QTest::newRow("a run") << "run" << false << false;
+        QTest::newRow("another tab and back") << "nothing" << true << false;
+    }
+
+    void aNewScenarioEndsTheRefusalsOfTheOld()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, fromAnotherTab);
+        QFETCH(bool, ends);
+        m_service.route("GET", Client::capabilitiesPath, capabilitiesReply());
+        m_service.route("POST", Client::valuationPath,
+                        Reply::text(200, ComparativeFixtures::exhibitBytes(), "application/json"));
+        SavedResearchStore vault(m_folder->filePath(QStringLiteral("vault")));
+        ConsoleFieldRefusals::install(screen()); // as the window does
+        QTRY_VERIFY(model().capabilities() && model().currentResponse());
+        model().saveToConsoleLibrary(vault, {});
+        chooseModule(ComparativeModuleTab::parameters);
+        type(QStringLiteral("comparativeStrikeField"), QStringLiteral("abc"));
+        const QString refusal = LocaleNumberEntry::refusal(LocaleNumberEntry::Kind::decimal);
+        QCOMPARE(shownRefusal(QStringLiteral("comparativeStrikeFieldMessage")), refusal);
+        QCOMPARE(model().strike(), 100.0);
+
+        if (fromAnotherTab)
+            chooseModule(ComparativeModuleTab::diagnostics);
+        if (step == QLatin1String("exhibit"))
+            click(QStringLiteral("loadReferenceExhibitButton"));
+        else if (step == QLatin1String("preset"))
+            click(QStringLiteral("comparativePreset_hull_deep_itm_put_positive_carry"));
+        else if (step == QLatin1String("saved snapshot"))
+            model().restoreSavedArtifact(model().savedArtifacts().first());
+        else if (step == QLatin1String("library restore"))
+            QVERIFY(model().restoreFromConsoleArtifact(vault.artifacts().first()));
+        else if (step == QLatin1String("run"))
+            click(QStringLiteral("runComparativeValuationButton"));
+        QTRY_VERIFY(!model().isLoading());
+        if (fromAnotherTab)
+            chooseModule(ComparativeModuleTab::parameters);
+        QCOMPARE(model().strike(), 100.0);
+        QCOMPARE(shownRefusal(QStringLiteral("comparativeStrikeFieldMessage")),
+                 ends ? QString() : refusal);
+    }
+
+    // The day and the amount of a cash dividend each keep their own refusal on a line of their
+    // own beneath the row: one never replaces or clears the other's, and rows added or removed
+    // leave the refusals of the others in place.
+    void eachCashDividendFieldKeepsItsOwnRefusal()
+    {
+        model().setCapabilities(CapabilitiesResponseDTO{});
+        screen();
+        chooseModule(ComparativeModuleTab::parameters);
+        chooseTab(QStringLiteral("comparativeTreatmentPicker"), QStringLiteral("cash_schedule"));
+        const QString notWhole = LocaleNumberEntry::refusal(LocaleNumberEntry::Kind::whole);
+        const QString notANumber = LocaleNumberEntry::refusal(LocaleNumberEntry::Kind::decimal);
+        const auto refusals = [this](int row) {
+            return QStringList{
+                shownRefusal(QStringLiteral("comparativeCashDayMessage_%1").arg(row)),
+                shownRefusal(QStringLiteral("comparativeCashAmountMessage_%1").arg(row))};
+        };
+
+        type(QStringLiteral("comparativeCashDay_0"), QStringLiteral("12x"));
+        QCOMPARE(refusals(0), (QStringList{notWhole, QString()}));
+        type(QStringLiteral("comparativeCashAmount_0"), QStringLiteral("abc"));
+        QCOMPARE(refusals(0), (QStringList{notWhole, notANumber}));
+        // Mending the amount ends its refusal only; the day still holds its kept value.
+        type(QStringLiteral("comparativeCashAmount_0"), QStringLiteral("2.5"));
+        QCOMPARE(refusals(0), (QStringList{notWhole, QString()}));
+        QCOMPARE(model().cashDividends().first().daysFromValuation, 90);
+        QCOMPARE(model().cashDividends().first().amount, 2.5);
+
+        click(QStringLiteral("comparativeAddCashDividendButton"));
+        QTRY_VERIFY(find(QStringLiteral("comparativeCashRow_1")));
+        QCOMPARE(refusals(0), (QStringList{notWhole, QString()}));
+        QCOMPARE(refusals(1), (QStringList{QString(), QString()}));
+        type(QStringLiteral("comparativeCashAmount_1"), QStringLiteral("x"));
+        click(QStringLiteral("comparativeAddCashDividendButton"));
+        QTRY_VERIFY(find(QStringLiteral("comparativeCashRow_2")));
+        QCOMPARE(refusals(0), (QStringList{notWhole, QString()}));
+        QCOMPARE(refusals(1), (QStringList{QString(), notANumber}));
+
+        // The first row goes: the others move up with their refusals.
+        click(QStringLiteral("comparativeCashRemove_0"));
+        QTRY_VERIFY(!find(QStringLiteral("comparativeCashRow_2")));
+        QCOMPARE(refusals(0), (QStringList{QString(), notANumber}));
+        QCOMPARE(refusals(1), (QStringList{QString(), QString()}));
+        QCOMPARE(find<QLineEdit>(QStringLiteral("comparativeCashDay_0"))->text(),
+                 QStringLiteral("120"));
+    }
+
+    // Tab walks the cash rows in the order they stand, then the add button, also for rows added
+    // after the form was built.
+    void tabWalksTheCashRowsInOrder()
+    {
+        model().setCapabilities(CapabilitiesResponseDTO{});
+        makeActive();
+        chooseModule(ComparativeModuleTab::parameters);
+        chooseTab(QStringLiteral("comparativeTreatmentPicker"), QStringLiteral("cash_schedule"));
+        click(QStringLiteral("comparativeAddCashDividendButton"));
+        QTRY_VERIFY(find(QStringLiteral("comparativeCashRow_1")));
+        find(QStringLiteral("comparativeCashDay_0"))->setFocus(Qt::TabFocusReason);
+        QStringList reached;
+        for (int press = 0; press < 6; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached.append(QApplication::focusWidget()->objectName());
+        }
+        QCOMPARE(reached,
+                 (QStringList{"comparativeCashAmount_0", "comparativeCashRemove_0",
+                              "comparativeCashDay_1", "comparativeCashAmount_1",
+                              "comparativeCashRemove_1", "comparativeAddCashDividendButton"}));
+    }
+
     void numberFieldsKeepTheOldValueOnBadText_data()
     {
         QTest::addColumn<QString>("field");
@@ -695,8 +868,8 @@ private slots:
                            QStringLiteral("comparativeHorizonFieldMessage"),
                            [this] { return double(model().horizonDays()); });
     }
-    // The cash schedule's day and amount take the same rule and say their refusal beneath
-    // their row.
+    // The cash schedule's day and amount take the same rule and each say their refusal beneath
+    // their row, on a line of their own.
     void cashDividendDayReadsTheLocale_data()
     {
         LocaleEntryRows::addColumns();
@@ -706,7 +879,7 @@ private slots:
     {
         typeUnderTheLocale(LocaleEntryRows::Kind::whole, QStringLiteral("comparativeCashDay_0"),
                            QStringLiteral("comparativeCashAmount_0"),
-                           QStringLiteral("comparativeCashRowMessage_0"), [this] {
+                           QStringLiteral("comparativeCashDayMessage_0"), [this] {
                                return double(model().cashDividends().first().daysFromValuation);
                            });
     }
@@ -717,10 +890,11 @@ private slots:
     }
     void cashDividendAmountReadsTheLocale()
     {
-        typeUnderTheLocale(
-            LocaleEntryRows::Kind::decimal, QStringLiteral("comparativeCashAmount_0"),
-            QStringLiteral("comparativeCashDay_0"), QStringLiteral("comparativeCashRowMessage_0"),
-            [this] { return model().cashDividends().first().amount; });
+        typeUnderTheLocale(LocaleEntryRows::Kind::decimal,
+                           QStringLiteral("comparativeCashAmount_0"),
+                           QStringLiteral("comparativeCashDay_0"),
+                           QStringLiteral("comparativeCashAmountMessage_0"),
+                           [this] { return model().cashDividends().first().amount; });
     }
 
     // A field's message has its room kept beneath the field: it comes and goes without moving
@@ -833,6 +1007,54 @@ private slots:
         QVERIFY(find(QStringLiteral("convergenceLadderChart")));
     }
 
+    // Tab walks the Valuation & Charts page as it is read: left to right along a row, then the
+    // rows below, on every chart tab, from the module tabs to the end of the page.
+    void tabFollowsReadingOrderOnTheValuationPage_data()
+    {
+        QTest::addColumn<QString>("chartTab");
+        for (const ComparativeChartTab tab : ComparativeChartTabs::all())
+            QTest::newRow(qPrintable(ComparativeChartTabs::rawValue(tab)))
+                << ComparativeChartTabs::rawValue(tab);
+    }
+
+    void tabFollowsReadingOrderOnTheValuationPage()
+    {
+        QFETCH(QString, chartTab);
+        model().setCapabilities(CapabilitiesResponseDTO{});
+        makeActive();
+        QTRY_VERIFY(model().currentResponse());
+        chooseTab(QStringLiteral("comparativeChartTabPicker"), chartTab);
+        settle();
+        QWidget* page = screen().activeColumn();
+        find<ConsoleSegmentedTabStrip>(QStringLiteral("comparativeChartTabPicker"))
+            ->buttonFor(chartTab)
+            ->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> reached{QApplication::focusWidget()};
+        for (int press = 0; press < 40; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            if (!focused || !page->isAncestorOf(focused) || reached.contains(focused))
+                break; // off the page
+            reached.append(focused);
+        }
+        // Every control of the page is reached, each once.
+        QSet<QWidget*> controls;
+        for (QWidget* widget : page->findChildren<QWidget*>())
+            if (widget->isVisible() && widget->isEnabled() &&
+                (widget->focusPolicy() & Qt::TabFocus))
+                controls.insert(widget);
+        QCOMPARE(QSet<QWidget*>(reached.cbegin(), reached.cend()), controls);
+        for (qsizetype i = 1; i < reached.size(); ++i)
+            QVERIFY2(followsInReadingOrder(reached[i - 1], reached[i]),
+                     qPrintable(QStringLiteral("Tab goes from %1 at %2,%3 to %4 at %5,%6")
+                                    .arg(reached[i - 1]->objectName())
+                                    .arg(screenRect(reached[i - 1]).x())
+                                    .arg(screenRect(reached[i - 1]).y())
+                                    .arg(reached[i]->objectName())
+                                    .arg(screenRect(reached[i]).x())
+                                    .arg(screenRect(reached[i]).y())));
+    }
+
     // Any number of engines and any id fit the canvas at the smallest window: the cards wrap
     // onto even rows, a long id ends in "…" with the whole id in its tool tip, and the page
     // never grows wider than the screen.
@@ -918,6 +1140,104 @@ private slots:
                            QStringLiteral("comparativeProvenanceHeadline")),
                  QStringLiteral("Offline Python Reference Exhibit \u00b7 Theoretical Valuation "
                                 "Only"));
+    }
+
+    // A restore, a saved snapshot or the exhibit that takes the screen from a run the service
+    // still holds gives the run buttons back at once; when the held run ends, it changes neither
+    // what is shown nor the tab the user is on.
+    void aRestoreGivesTheRunButtonsBackAtOnce_data()
+    {
+        QTest::addColumn<QString>("winner");
+        QTest::newRow("library restore") << "library restore";
+        QTest::newRow("saved snapshot") << "saved snapshot";
+        QTest::newRow("Load Reference Exhibit") << "exhibit";
+    }
+
+    void aRestoreGivesTheRunButtonsBackAtOnce()
+    {
+        QFETCH(QString, winner);
+        m_service.route("GET", Client::capabilitiesPath, capabilitiesReply());
+        ComparativeValuationResponseDTO late = exhibit();
+        late.artifact.request.symbol = QStringLiteral("LATE");
+        m_service.route(
+            "POST", Client::valuationPath,
+            held(Reply::text(200, ComparativeJSONCodec::encode(late), "application/json"), 1500ms));
+        SavedResearchStore vault(m_folder->filePath(QStringLiteral("vault")));
+        screen();
+        QTRY_VERIFY(model().currentResponse());
+        model().saveToConsoleLibrary(vault, {});
+
+        click(QStringLiteral("runValuationButton"));
+        QTRY_COMPARE(m_service.requestCount(Client::valuationPath), 1);
+        QVERIFY(!find<QAbstractButton>(QStringLiteral("runValuationButton"))->isEnabled());
+        ComparativeModuleTab tab = ComparativeModuleTab::valuation;
+        if (winner == QLatin1String("library restore")) {
+            QVERIFY(model().restoreFromConsoleArtifact(vault.artifacts().first()));
+        } else if (winner == QLatin1String("saved snapshot")) {
+            tab = ComparativeModuleTab::diagnostics;
+            chooseModule(tab);
+            click(QStringLiteral("comparativeSavedSnapshot_0"));
+        } else {
+            tab = ComparativeModuleTab::parameters;
+            chooseModule(tab);
+            click(QStringLiteral("loadReferenceExhibitButton"));
+        }
+        // At once, while the service still holds the run.
+        QVERIFY(find<QAbstractButton>(QStringLiteral("runValuationButton"))->isEnabled());
+        QVERIFY(screen().runAction()->isEnabled());
+        QVERIFY(!find(QStringLiteral("comparativeBusyIndicator"))->isVisible());
+        if (tab == ComparativeModuleTab::parameters)
+            QVERIFY(find<QAbstractButton>(QStringLiteral("runComparativeValuationButton"))
+                        ->isEnabled());
+        QCOMPARE(m_service.requestCount(Client::valuationPath), 1);
+
+        QTest::qWait(1800); // the held run has ended
+        QCOMPARE(screen().activeModuleTab(), tab);
+        QVERIFY(model().currentResponse()->artifact.request.symbol != QStringLiteral("LATE"));
+        QVERIFY(find<QAbstractButton>(QStringLiteral("runValuationButton"))->isEnabled());
+        QVERIFY(bannerText(QStringLiteral("comparativeErrorBanner")).isEmpty());
+    }
+
+    // A live reply holding the very figures of the bundled exhibit reads as a live valuation,
+    // and still does once saved and restored, from the saved list or the research library.
+    void aLiveValuationKeepsItsHeadlineThroughSaveAndRestore_data()
+    {
+        QTest::addColumn<bool>("fromLibrary");
+        QTest::newRow("saved snapshot") << false;
+        QTest::newRow("research library") << true;
+    }
+
+    void aLiveValuationKeepsItsHeadlineThroughSaveAndRestore()
+    {
+        QFETCH(bool, fromLibrary);
+        m_service.route("GET", Client::capabilitiesPath, capabilitiesReply());
+        m_service.route("POST", Client::valuationPath,
+                        Reply::text(200, ComparativeFixtures::exhibitBytes(), "application/json"));
+        SavedResearchStore vault(m_folder->filePath(QStringLiteral("vault")));
+        screen();
+        QTRY_COMPARE(headline(), offlineHeadline);
+        click(QStringLiteral("runValuationButton"));
+        QTRY_COMPARE(headline(), liveHeadline);
+        QCOMPARE(model().currentResponse(), std::optional(exhibit()));
+
+        chooseModule(ComparativeModuleTab::diagnostics);
+        if (fromLibrary)
+            model().saveToConsoleLibrary(vault, {}); // the window's Ctrl+S
+        else
+            click(QStringLiteral("comparativeSaveSnapshotButton"));
+        chooseModule(ComparativeModuleTab::parameters);
+        click(QStringLiteral("loadReferenceExhibitButton"));
+        chooseModule(ComparativeModuleTab::valuation);
+        QCOMPARE(headline(), offlineHeadline);
+
+        if (fromLibrary) {
+            QVERIFY(model().restoreFromConsoleArtifact(vault.artifacts().first()));
+        } else {
+            chooseModule(ComparativeModuleTab::diagnostics);
+            click(QStringLiteral("comparativeSavedSnapshot_0"));
+            chooseModule(ComparativeModuleTab::valuation);
+        }
+        QCOMPARE(headline(), liveHeadline);
     }
 
     // ---- The inspector

@@ -3,6 +3,7 @@
 #include "ComparativeValuation/ComparativeValuationViewModel.h"
 #include "ComparativeValuation/Views/ComparativeNumberField.h"
 #include "Design/ConsoleFieldMessage.h"
+#include "Design/ConsoleFieldRefusals.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
@@ -17,12 +18,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace {
 
@@ -189,6 +192,17 @@ private:
     int m_spacing;
 };
 
+// The window remembers a field's refusal by the field's name (for a column built anew): a row
+// that moved up keeps its refusal under its new name, and the name's old refusal, of a row that
+// went, is forgotten. A row new to the editor finds what the window remembers when first shown.
+void nameCashField(ComparativeNumberField& field, const QString& name)
+{
+    const QString previous = field.objectName();
+    field.setObjectName(name);
+    if (!previous.isEmpty() && previous != name)
+        ConsoleFieldRefusals::remember(field);
+}
+
 void showText(QLineEdit* field, const QString& text)
 {
     if (field->text() == text)
@@ -261,6 +275,7 @@ ComparativeControlsColumn::ComparativeControlsColumn(ComparativeValuationViewMod
           &VM::includeSurfaceChanged, &VM::includeHistoricalBsmV1Changed})
         connect(&m_viewModel, signal, this, &ComparativeControlsColumn::showToggles);
     connect(&m_viewModel, &VM::isLoadingChanged, this, &ComparativeControlsColumn::showLoading);
+    connect(&m_viewModel, &VM::scenarioChanged, this, &ComparativeControlsColumn::showScenario);
 
     rebuildPresets();
     showServerTarget();
@@ -274,6 +289,7 @@ ComparativeControlsColumn::ComparativeControlsColumn(ComparativeValuationViewMod
     showCashDividends();
     showToggles();
     showLoading();
+    showScenario();
 }
 
 QWidget* ComparativeControlsColumn::numberRow(const QString& label, ComparativeNumberField* field,
@@ -462,6 +478,7 @@ QWidget* ComparativeControlsColumn::buildDividendPanel(QWidget* parent)
     add->setFlat(true);
     add->setCursor(Qt::PointingHandCursor);
     editor->addWidget(add, 0, Qt::AlignLeft);
+    m_addCashRow = add;
     content->addWidget(m_cashEditor);
 
     content->addWidget(new ConsoleRule(area));
@@ -639,80 +656,114 @@ void ComparativeControlsColumn::showDividendTreatment()
 void ComparativeControlsColumn::showCashDividends()
 {
     const QList<CashDividendDraft>& rows = m_viewModel.cashDividends();
-    QList<QUuid> ids;
-    for (const CashDividendDraft& row : rows)
-        ids.append(row.id);
-    if (ids != m_cashRowIds) {
-        // Other rows: build the editor's rows again (a row's own edits only change its values).
-        ConsoleLayouts::retireAll(m_cashRows);
-        m_cashDays.clear();
-        m_cashAmounts.clear();
-        m_cashRowIds = ids;
-        for (int i = 0; i < rows.size(); ++i) {
-            const QUuid id = rows[i].id;
-            auto* line = new QWidget(m_cashEditor);
-            line->setObjectName(QStringLiteral("comparativeCashRow_%1").arg(i));
-            auto* lineColumn = new QVBoxLayout(line);
-            lineColumn->setContentsMargins(0, 0, 0, 0);
-            lineColumn->setSpacing(messageSpacing);
-            auto* layout = new QHBoxLayout;
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(8);
-            lineColumn->addLayout(layout);
-            layout->addWidget(caption(QStringLiteral("Day"), line));
-            auto* day = new ComparativeNumberField(ComparativeNumberField::Kind::integer,
-                                                   dayFieldWidth, line);
-            day->setObjectName(QStringLiteral("comparativeCashDay_%1").arg(i));
-            day->setAccessibleName(QStringLiteral("Ex-dividend day"));
-            day->setPlaceholderText(QStringLiteral("D"));
-            layout->addWidget(day);
-            layout->addWidget(caption(QStringLiteral("$"), line));
-            auto* amount = new ComparativeNumberField(ComparativeNumberField::Kind::decimal,
-                                                      amountFieldWidth, line);
-            amount->setObjectName(QStringLiteral("comparativeCashAmount_%1").arg(i));
-            amount->setAccessibleName(QStringLiteral("Dividend amount"));
-            amount->setPlaceholderText(QStringLiteral("Amt"));
-            layout->addWidget(amount);
-            auto* remove = new QPushButton(
-                ConsoleSymbol::tintedIcon(QStringLiteral("minus.circle"), ConsoleTheme::crimson()),
-                QString(), line);
-            remove->setObjectName(QStringLiteral("comparativeCashRemove_%1").arg(i));
-            remove->setAccessibleName(QStringLiteral("Remove dividend"));
-            remove->setFlat(true);
-            remove->setCursor(Qt::PointingHandCursor);
-            layout->addWidget(remove);
-            layout->addStretch(1);
-            // The row's day and amount say beneath it why typed text was dropped.
-            auto* message = new ConsoleFieldMessage(line);
-            message->setObjectName(QStringLiteral("comparativeCashRowMessage_%1").arg(i));
-            lineColumn->addWidget(message);
-            day->setMessage(message);
-            amount->setMessage(message);
-            m_cashRows->addWidget(line);
-            line->show();
-            m_cashDays.append(day);
-            m_cashAmounts.append(amount);
+    // The rows of dividends still listed stay as they are (with what their fields show); those
+    // of dividends gone are retired, and only new dividends get rows of their own.
+    QList<CashRow> shown;
+    for (const CashDividendDraft& row : rows) {
+        const auto built =
+            std::find_if(m_cashRowWidgets.cbegin(), m_cashRowWidgets.cend(),
+                         [&row](const CashRow& widgets) { return widgets.id == row.id; });
+        shown.append(built != m_cashRowWidgets.cend() ? *built : buildCashRow(row.id));
+        // Before a new row is first shown, so that it shows its value from the start.
+        shown.last().day->setValue(row.daysFromValuation);
+        shown.last().amount->setValue(row.amount);
+    }
+    const auto sameRows = [](const QList<CashRow>& one, const QList<CashRow>& other) {
+        return std::equal(one.cbegin(), one.cend(), other.cbegin(), other.cend(),
+                          [](const CashRow& a, const CashRow& b) { return a.line == b.line; });
+    };
+    if (sameRows(shown, m_cashRowWidgets))
+        return;
+    for (const CashRow& built : std::as_const(m_cashRowWidgets))
+        if (std::none_of(shown.cbegin(), shown.cend(),
+                         [&built](const CashRow& row) { return row.line == built.line; }))
+            ConsoleLayouts::retire(built.line);
+    m_cashRowWidgets = shown;
+    placeCashRows();
+}
 
-            ComparativeValuationViewModel* model = &m_viewModel;
-            const auto edit = [model, id](const std::function<void(CashDividendDraft&)>& change) {
-                QList<CashDividendDraft> drafts = model->cashDividends();
-                for (CashDividendDraft& draft : drafts)
-                    if (draft.id == id)
-                        change(draft);
-                model->setCashDividends(drafts);
-            };
-            connect(day, &ComparativeNumberField::integerEntered, this,
-                    [edit](int days) { edit([days](auto& d) { d.daysFromValuation = days; }); });
-            connect(amount, &ComparativeNumberField::decimalEntered, this,
-                    [edit](double value) { edit([value](auto& d) { d.amount = value; }); });
-            connect(remove, &QAbstractButton::clicked, model,
-                    [model, id] { model->removeCashDividendRow(id); });
+ComparativeControlsColumn::CashRow ComparativeControlsColumn::buildCashRow(const QUuid& id)
+{
+    CashRow row;
+    row.id = id;
+    row.line = new QWidget(m_cashEditor);
+    // Each field says beneath itself why typed text was dropped, on a line of its own: a
+    // refusal of the amount never hides one of the day, nor does mending one clear the other.
+    auto* grid = new QGridLayout(row.line);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(messageSpacing);
+    grid->addWidget(caption(QStringLiteral("Day"), row.line), 0, 0);
+    row.day =
+        new ComparativeNumberField(ComparativeNumberField::Kind::integer, dayFieldWidth, row.line);
+    row.day->setAccessibleName(QStringLiteral("Ex-dividend day"));
+    row.day->setPlaceholderText(QStringLiteral("D"));
+    grid->addWidget(row.day, 0, 1);
+    grid->addWidget(caption(QStringLiteral("$"), row.line), 0, 2);
+    row.amount = new ComparativeNumberField(ComparativeNumberField::Kind::decimal, amountFieldWidth,
+                                            row.line);
+    row.amount->setAccessibleName(QStringLiteral("Dividend amount"));
+    row.amount->setPlaceholderText(QStringLiteral("Amt"));
+    grid->addWidget(row.amount, 0, 3);
+    row.remove = new QPushButton(
+        ConsoleSymbol::tintedIcon(QStringLiteral("minus.circle"), ConsoleTheme::crimson()),
+        QString(), row.line);
+    row.remove->setAccessibleName(QStringLiteral("Remove dividend"));
+    row.remove->setFlat(true);
+    row.remove->setCursor(Qt::PointingHandCursor);
+    grid->addWidget(row.remove, 0, 4);
+    grid->setColumnStretch(5, 1);
+    // The day's line starts under the day field, the amount's under the amount field.
+    row.dayMessage = new ConsoleFieldMessage(row.line);
+    grid->addWidget(row.dayMessage, 1, 1, 1, 5);
+    row.amountMessage = new ConsoleFieldMessage(row.line);
+    grid->addWidget(row.amountMessage, 2, 3, 1, 3);
+    row.day->setMessage(row.dayMessage);
+    row.amount->setMessage(row.amountMessage);
+    // Set before the fields are first shown: a refusal remembered for a field of this place
+    // comes back only in the scenario it was typed against.
+    row.day->setScenario(m_viewModel.scenario());
+    row.amount->setScenario(m_viewModel.scenario());
+
+    ComparativeValuationViewModel* model = &m_viewModel;
+    const auto edit = [model, id](const std::function<void(CashDividendDraft&)>& change) {
+        QList<CashDividendDraft> drafts = model->cashDividends();
+        for (CashDividendDraft& draft : drafts)
+            if (draft.id == id)
+                change(draft);
+        model->setCashDividends(drafts);
+    };
+    connect(row.day, &ComparativeNumberField::integerEntered, this,
+            [edit](int days) { edit([days](auto& d) { d.daysFromValuation = days; }); });
+    connect(row.amount, &ComparativeNumberField::decimalEntered, this,
+            [edit](double value) { edit([value](auto& d) { d.amount = value; }); });
+    connect(row.remove, &QAbstractButton::clicked, model,
+            [model, id] { model->removeCashDividendRow(id); });
+    return row;
+}
+
+void ComparativeControlsColumn::placeCashRows()
+{
+    QWidget* before = m_yield; // the field the rows stand in for under a yield
+    for (int i = 0; i < m_cashRowWidgets.size(); ++i) {
+        const CashRow& row = m_cashRowWidgets[i];
+        row.line->setObjectName(QStringLiteral("comparativeCashRow_%1").arg(i));
+        nameCashField(*row.day, QStringLiteral("comparativeCashDay_%1").arg(i));
+        nameCashField(*row.amount, QStringLiteral("comparativeCashAmount_%1").arg(i));
+        row.remove->setObjectName(QStringLiteral("comparativeCashRemove_%1").arg(i));
+        row.dayMessage->setObjectName(QStringLiteral("comparativeCashDayMessage_%1").arg(i));
+        row.amountMessage->setObjectName(QStringLiteral("comparativeCashAmountMessage_%1").arg(i));
+        m_cashRows->removeWidget(row.line);
+        m_cashRows->insertWidget(i, row.line);
+        row.line->show();
+        // Rows made after the rest of the form would otherwise come last to Tab.
+        for (QWidget* next : {static_cast<QWidget*>(row.day), static_cast<QWidget*>(row.amount),
+                              static_cast<QWidget*>(row.remove)}) {
+            QWidget::setTabOrder(before, next);
+            before = next;
         }
     }
-    for (int i = 0; i < rows.size(); ++i) {
-        m_cashDays[i]->setValue(rows[i].daysFromValuation);
-        m_cashAmounts[i]->setValue(rows[i].amount);
-    }
+    QWidget::setTabOrder(before, m_addCashRow);
 }
 
 void ComparativeControlsColumn::showToggles()
@@ -721,6 +772,12 @@ void ComparativeControlsColumn::showToggles()
     m_convergenceSurface->setChecked(m_viewModel.includeConvergence() &&
                                      m_viewModel.includeSurface());
     m_legacyAudit->setChecked(m_viewModel.includeHistoricalBsmV1());
+}
+
+void ComparativeControlsColumn::showScenario()
+{
+    for (ComparativeNumberField* field : findChildren<ComparativeNumberField*>())
+        field->setScenario(m_viewModel.scenario());
 }
 
 void ComparativeControlsColumn::showLoading()

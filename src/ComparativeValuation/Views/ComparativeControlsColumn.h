@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class ComparativeNumberField;
+class ConsoleFieldMessage;
 class ConsolePresetRow;
 class ComparativeValuationViewModel;
 class ConsoleProminentButton;
@@ -14,6 +15,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QProgressBar;
+class QPushButton;
 class QVBoxLayout;
 
 // The "Parameters & Presets" column: the service target and custom base URL, the catalogue's
@@ -34,6 +36,19 @@ public:
     void run();
 
 private:
+    // One cash dividend row of the editor: it lives as long as its dividend does, so a refusal on
+    // show in one of its fields stays while other rows come and go.
+    struct CashRow
+    {
+        QUuid id;
+        QWidget* line = nullptr;
+        ComparativeNumberField* day = nullptr;
+        ComparativeNumberField* amount = nullptr;
+        ConsoleFieldMessage* dayMessage = nullptr;
+        ConsoleFieldMessage* amountMessage = nullptr;
+        QPushButton* remove = nullptr;
+    };
+
     QWidget* buildBackendPanel(QWidget* parent);
     QWidget* buildContractPanel(QWidget* parent);
     QWidget* buildDividendPanel(QWidget* parent);
@@ -50,8 +65,13 @@ private:
     void showNumbers();
     void showDividendTreatment();
     void showCashDividends();
+    CashRow buildCashRow(const QUuid& id);
+    // Names the row's widgets after its place in the list and puts it there, in the layout and
+    // in the order Tab follows.
+    void placeCashRows();
     void showToggles();
     void showLoading();
+    void showScenario();
 
     ComparativeValuationViewModel& m_viewModel;
     QWidget* m_presetsSlot = nullptr;
@@ -78,9 +98,8 @@ private:
     ComparativeNumberField* m_yield = nullptr;
     QWidget* m_cashEditor = nullptr;
     QVBoxLayout* m_cashRows = nullptr;
-    QList<QUuid> m_cashRowIds;
-    QList<ComparativeNumberField*> m_cashDays;
-    QList<ComparativeNumberField*> m_cashAmounts;
+    QList<CashRow> m_cashRowWidgets;
+    QPushButton* m_addCashRow = nullptr;
     ComparativeNumberField* m_crrSteps = nullptr;
     ComparativeNumberField* m_fdMesh = nullptr;
     QCheckBox* m_counterfactual = nullptr;

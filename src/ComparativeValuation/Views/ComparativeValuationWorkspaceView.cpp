@@ -166,8 +166,11 @@ void ComparativeValuationWorkspaceView::onRunShortcut()
 QCoro::Task<> ComparativeValuationWorkspaceView::runValuation()
 {
     const QPointer<ComparativeValuationWorkspaceView> self(this);
+    const quint64 scenario = m_viewModel.scenario();
     co_await m_viewModel.evaluate();
-    if (self)
+    // A restore, the exhibit or a preset since then superseded the run, and the user is where
+    // they went for it: its late end does not turn the screen.
+    if (self && self->m_viewModel.scenario() == scenario)
         self->setActiveModuleTab(ComparativeModuleTab::valuation);
 }
 

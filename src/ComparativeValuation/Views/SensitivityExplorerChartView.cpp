@@ -63,8 +63,7 @@ ChartLegendEntry legendLine(const QString& label, const ChartStroke& stroke)
 
 SensitivityExplorerChartView::SensitivityExplorerChartView(const SensitivitySweepsDTO& sweeps,
                                                            QWidget* parent)
-    : QWidget(parent), m_sweeps(sweeps), m_metricPicker(new MetricPicker(this)),
-      m_chart(new ComparativeChartCanvas(this)),
+    : QWidget(parent), m_sweeps(sweeps), m_chart(new ComparativeChartCanvas(this)),
       m_footnote(new ConsoleTextLabel(QString(), ConsoleFont::secondary(),
                                       ConsoleTheme::secondaryInk(), this))
 {
@@ -93,7 +92,8 @@ SensitivityExplorerChartView::SensitivityExplorerChartView(const SensitivitySwee
     metricLabel->setMaximumLineCount(1);
     metricLabel->setAllowsTruncation(false);
     metricRow->addWidget(metricLabel);
-    m_metricPicker->setParent(metric);
+    // Made after the axis strip at its left: Tab follows the order widgets were made in.
+    m_metricPicker = new MetricPicker(metric);
     m_metricPicker->setObjectName(QStringLiteral("sensitivityMetricPicker"));
     m_metricPicker->setAccessibleName(QStringLiteral("Metric"));
     m_metricPicker->setFont(ConsoleFont::control());

@@ -46,7 +46,7 @@ private:
     QString m_selectedAxisId = QStringLiteral("underlying_price");
     SensitivityMetricSelection m_selectedMetric = SensitivityMetricSelection::modelValue;
     ConsoleSegmentedTabStrip* m_axisStrip = nullptr;
-    QComboBox* m_metricPicker;
+    QComboBox* m_metricPicker = nullptr;
     ComparativeChartCanvas* m_chart;
     ConsoleTextLabel* m_footnote;
 };
