@@ -1,8 +1,10 @@
 // The editing operations of PositionWorkspaceViewModel: each changes the request in place,
-// drops the preset selection and re-evaluates. Typed values are clamped, never refused.
+// drops the preset selection and re-evaluates. Typed values are clamped, never refused (the
+// sheets refuse what a position cannot hold before it gets here).
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 
 #include "Platform/NumberFormat.h"
+#include "PositionAttribution/PositionSheetInput.h"
 
 #include <QPointer>
 #include <cmath>
@@ -10,8 +12,7 @@
 namespace {
 
 constexpr double secondsPerDay = 86400.0;
-// A century either way: further than any position reaches, and still a valid instant.
-constexpr double farthestDays = 36500.0;
+using PositionSheetInput::farthestDays;
 
 double clamped(double value, double lowest, double highest, double notANumber)
 {
