@@ -69,7 +69,7 @@ QCoro::Task<> PositionWorkspaceViewModel::setPricingEngine(AttributionPricingEng
 {
     PositionEvolutionRequest request = m_state->request;
     request.pricingEngine = engine;
-    setRequest(request);
+    editRequest(request);
     co_await afterEdit();
 }
 
@@ -82,7 +82,7 @@ QCoro::Task<> PositionWorkspaceViewModel::addEquityLeg(QString direction, double
     PositionEvolutionRequest request = m_state->request;
     request.position.origin = QStringLiteral("hypothetical_manual");
     request.position.legs.append(leg);
-    setRequest(request);
+    editRequest(request);
     co_await afterEdit();
 }
 
@@ -112,7 +112,7 @@ QCoro::Task<> PositionWorkspaceViewModel::addOptionLeg(QString optionType, QStri
     PositionEvolutionRequest request = m_state->request;
     request.position.origin = QStringLiteral("hypothetical_manual");
     request.position.legs.append(leg);
-    setRequest(request);
+    editRequest(request);
     co_await afterEdit();
 }
 
@@ -134,7 +134,7 @@ QCoro::Task<> PositionWorkspaceViewModel::removeLeg(QString legId)
             checkpoint.observedQuotes->removeIf(
                 [&](const LegMarketQuote& quote) { return quote.legId == legId; });
     }
-    setRequest(request);
+    editRequest(request);
     if (m_selectedLegId == legId)
         setSelectedLegId(std::nullopt);
     co_await afterEdit();
@@ -165,7 +165,7 @@ QCoro::Task<> PositionWorkspaceViewModel::addCheckpoint(QString label, double da
         userSupplied(clamped(dividendYieldPct / 100.0, 0, 0.3, 0), source, checkpoint.timestamp);
     PositionEvolutionRequest request = m_state->request;
     request.checkpoints.append(checkpoint);
-    setRequest(request);
+    editRequest(request);
     co_await afterEdit();
 }
 
@@ -210,7 +210,7 @@ QCoro::Task<> PositionWorkspaceViewModel::supplyHypotheticalAnchorFromTerminal()
         anchor.dividendYield =
             userSupplied(terminal.dividendYield ? terminal.dividendYield->value : 0.0,
                          QStringLiteral("User-supplied hypothetical dividend yield"), asOf);
-    setRequest(request);
+    editRequest(request);
     setSelectedPresetId(std::nullopt);
     setStatusBanner(QStringLiteral("Added explicit user-supplied hypothetical anchor assumptions "
                                    "(distinct from observed history)."));

@@ -358,13 +358,20 @@ private slots:
         QCOMPARE(rate->valueText(), QStringLiteral("+25 bps"));
         QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 2);
 
-        // Reset: every shock to 0, and a refresh even when nothing changed.
+        // Reset: every shock to 0 and one refresh; with every shock at rest already, the
+        // analysis on screen is the one it would ask for, and nothing is sent.
         click(harness->find(QStringLiteral("resetShocksButton")));
         QCOMPARE(harness->viewModel->spotShockPct(), 0.0);
         QCOMPARE(harness->viewModel->rateShiftBps(), 0.0);
         QCOMPARE(spot->valueText(), QStringLiteral("0.0%"));
         QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 3);
         click(harness->find(QStringLiteral("resetShocksButton")));
+        QTest::qWait(PositionWorkspaceViewModel::scenarioDebounceMilliseconds + 200);
+        QCOMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 3);
+        // One shock moved is enough for a refresh.
+        harness->viewModel->setElapsedDays(3);
+        click(harness->find(QStringLiteral("resetShocksButton")));
+        QCOMPARE(harness->viewModel->elapsedDays(), 0.0);
         QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 4);
     }
 
@@ -941,12 +948,14 @@ private slots:
         harness->viewModel->setRequest(PositionWorkspaceViewModel::builtInManualRequest());
         harness->find<QAction>(QStringLiteral("exportJSONAction"))->trigger();
         QTRY_VERIFY(harness->viewModel->errorMessage().has_value());
-        QVERIFY(harness->banner()->text().startsWith(QStringLiteral("Server returned HTTP 503: ")));
+        QVERIFY(harness->banner()->text().startsWith(
+            QStringLiteral("Could not export research record: Server returned HTTP 503: ")));
         QCOMPARE(harness->panels->suggestedNames.size(), 3);
     }
 
-    // A live export the service refuses with a proxy's page: the banner says the status's phrase
-    // and keeps the page behind "Show Details", never markup in the sentence.
+    // A live export the service refuses with a proxy's page: the banner says the export failed
+    // and the status's phrase, and keeps the page behind "Show Details", never markup in the
+    // sentence. The figures were not touched: their badge stays as it was.
     void aFailedLiveExportKeepsItsBodyAsDetails()
     {
         auto harness = live();
@@ -960,13 +969,22 @@ private slots:
         QTRY_VERIFY(!harness->viewModel->isLoading());
         QVERIFY(harness->viewModel->connectionMode().isLive());
 
-        const QByteArray page = "<html><body><h1>502 Bad Gateway</h1></body></html>";
-        m_service.route("POST", root + QStringLiteral("export"), Reply::text(502, page, "text/html"));
+        auto* source =
+            harness->find<PositionEndpointButton>(QStringLiteral("positionEndpointButton"));
+        QCOMPARE(source->label(), QStringLiteral("Live Service \u00b7 127.0.0.1"));
+
+        const QByteArray page = "<html><body><h1>500 Internal Server Error</h1></body></html>";
+        m_service.route("POST", root + QStringLiteral("export"),
+                        Reply::text(500, page, "text/html"));
         harness->find<QAction>(QStringLiteral("exportJSONAction"))->trigger();
         QTRY_VERIFY(harness->viewModel->errorMessage().has_value());
-        QCOMPARE(harness->banner()->text(), QStringLiteral("Server returned HTTP 502: bad gateway"));
+        QCOMPARE(harness->banner()->text(),
+                 QStringLiteral("Could not export research record: Server returned HTTP 500: "
+                                "Internal Server Error"));
         QCOMPARE(harness->banner()->details(), QString::fromUtf8(page));
         QVERIFY(harness->panels->suggestedNames.isEmpty()); // no panel for a failed export
+        QCOMPARE(source->label(), QStringLiteral("Live Service \u00b7 127.0.0.1"));
+        QCOMPARE(source->status().tone, PositionSourceStatus::Tone::live);
     }
 
     void theErrorBannerWinsOverTheStatus()
