@@ -119,68 +119,52 @@ QStringList refusalsOf(const NumberRule& rule, const QLocale& locale)
 
 NumberRule strikeRule()
 {
-    NumberRule rule;
-    rule.lowest = 0.5;
-    rule.wanted = QStringLiteral("the strike");
-    rule.limit = QStringLiteral("the lowest strike a leg takes");
-    return rule;
+    return {.lowest = 0.5,
+            .wanted = QStringLiteral("the strike"),
+            .limit = QStringLiteral("the lowest strike a leg takes")};
 }
 
 NumberRule contractsRule()
 {
-    NumberRule rule;
-    rule.kind = LocaleNumberEntry::Kind::whole;
-    rule.fallback = 1;
-    rule.lowest = 1;
-    rule.unit = QStringLiteral("contract");
-    return rule;
+    return {.kind = LocaleNumberEntry::Kind::whole,
+            .fallback = 1,
+            .lowest = 1,
+            .unit = QStringLiteral("contract")};
 }
 
 NumberRule expirationDaysRule()
 {
-    NumberRule rule;
-    rule.fallback = 30;
-    rule.lowest = 0;
-    rule.highest = farthestDays;
-    rule.unit = QStringLiteral("days");
-    rule.limit = QStringLiteral("an option cannot expire before the last checkpoint");
-    return rule;
+    return {.fallback = 30,
+            .lowest = 0,
+            .highest = farthestDays,
+            .limit = QStringLiteral("an option cannot expire before the last checkpoint"),
+            .unit = QStringLiteral("days")};
 }
 
 NumberRule sharesRule()
 {
-    NumberRule rule;
-    rule.fallback = 100;
-    rule.lowest = 1;
-    rule.unit = QStringLiteral("share");
-    return rule;
+    return {.fallback = 100, .lowest = 1, .unit = QStringLiteral("share")};
 }
 
 NumberRule checkpointDaysRule()
 {
-    NumberRule rule;
-    rule.fallback = 1;
-    rule.lowest = 0;
-    rule.highest = farthestDays;
-    rule.unit = QStringLiteral("days");
-    rule.limit = QStringLiteral("a checkpoint cannot come before the one it follows");
-    return rule;
+    return {.fallback = 1,
+            .lowest = 0,
+            .highest = farthestDays,
+            .limit = QStringLiteral("a checkpoint cannot come before the one it follows"),
+            .unit = QStringLiteral("days")};
 }
 
 NumberRule underlyingPriceRule()
 {
-    NumberRule rule;
-    rule.lowest = 0.01;
-    rule.wanted = QStringLiteral("the underlying price");
-    rule.limit = QStringLiteral("a price above zero");
-    return rule;
+    return {.lowest = 0.01,
+            .wanted = QStringLiteral("the underlying price"),
+            .limit = QStringLiteral("a price above zero")};
 }
 
 NumberRule percentRule(double fallback)
 {
-    NumberRule rule;
-    rule.fallback = fallback;
-    return rule;
+    return {.fallback = fallback};
 }
 
 CheckpointDefaults checkpointDefaults(const PositionEvolutionRequest& request,

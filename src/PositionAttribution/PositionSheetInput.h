@@ -37,15 +37,15 @@ std::optional<qint64> parseInteger(const QString& text, const QLocale& locale = 
 struct NumberRule
 {
     LocaleNumberEntry::Kind kind = LocaleNumberEntry::Kind::decimal;
-    std::optional<double> fallback;
-    std::optional<double> lowest;
-    std::optional<double> highest;
+    std::optional<double> fallback = std::nullopt;
+    std::optional<double> lowest = std::nullopt;
+    std::optional<double> highest = std::nullopt;
     // What an empty field without a fallback asks for: "the underlying price".
-    QString wanted;
+    QString wanted = {};
     // Why a number out of range cannot be: "an option cannot expire before the last checkpoint".
-    QString limit;
+    QString limit = {};
     // The unit of a count in the range sentence ("contract" gives "At least 1 contract").
-    QString unit;
+    QString unit = {};
 };
 
 // The number a field holds, or the sentence that refuses it (empty when it was taken).

@@ -87,6 +87,17 @@ QByteArray goldenFile(const QString& name)
     return file.readAll();
 }
 
+// A vault snapshot of this laboratory holding the pair.
+ResearchArtifactEnvelope snapshotOf(const PositionEvolutionRequest& request,
+                                    const PositionEvolutionReport& report)
+{
+    return ResearchArtifactEnvelope::make(
+        PositionWorkspaceViewModel::laboratoryId, ConsoleDestination::positionAttribution,
+        QStringLiteral("t"), QStringLiteral("s"),
+        QString::fromUtf8(AttributionDateCodec::encodePretty(request)),
+        QString::fromUtf8(AttributionDateCodec::encodePretty(report)), {});
+}
+
 QStringList legIds(const PositionEvolutionRequest& request)
 {
     QStringList ids;
@@ -385,11 +396,7 @@ private slots:
                             Reply::json(500, QJsonObject()));
             await(lab->setPricingEngine(AttributionPricingEngine::crrAmericanV1));
         } else if (before == QLatin1String("restored")) {
-            QVERIFY(lab->restoreFromConsoleArtifact(ResearchArtifactEnvelope::make(
-                PositionWorkspaceViewModel::laboratoryId, ConsoleDestination::positionAttribution,
-                QStringLiteral("t"), QStringLiteral("s"),
-                QString::fromUtf8(AttributionDateCodec::encodePretty(straddle.request)),
-                QString::fromUtf8(AttributionDateCodec::encodePretty(straddle.report)), {})));
+            QVERIFY(lab->restoreFromConsoleArtifact(snapshotOf(straddle.request, straddle.report)));
         } else if (before == QLatin1String("lacking")) {
             lab->selectPreset(coveredCallMissingHistory().presetId);
             served.removeAt(2);
@@ -512,11 +519,7 @@ private slots:
         if (then == QLatin1String("preset")) {
             lab->selectPreset(straddle.presetId);
         } else if (then == QLatin1String("restore")) {
-            QVERIFY(lab->restoreFromConsoleArtifact(ResearchArtifactEnvelope::make(
-                PositionWorkspaceViewModel::laboratoryId, ConsoleDestination::positionAttribution,
-                QStringLiteral("t"), QStringLiteral("s"),
-                QString::fromUtf8(AttributionDateCodec::encodePretty(straddle.request)),
-                QString::fromUtf8(AttributionDateCodec::encodePretty(straddle.report)), {})));
+            QVERIFY(lab->restoreFromConsoleArtifact(snapshotOf(straddle.request, straddle.report)));
         } else if (then == QLatin1String("evaluation")) {
             routeEvaluation(reportMarked(QStringLiteral("later")));
             await(lab->evaluatePosition());
@@ -1495,11 +1498,7 @@ private slots:
         if (position == QLatin1String("anchorless"))
             for (MarketObservationCheckpoint& checkpoint : request.checkpoints)
                 checkpoint.riskFreeRate.reset();
-        const auto envelope = ResearchArtifactEnvelope::make(
-            PositionWorkspaceViewModel::laboratoryId, ConsoleDestination::positionAttribution,
-            QStringLiteral("t"), QStringLiteral("s"),
-            QString::fromUtf8(AttributionDateCodec::encodePretty(request)),
-            QString::fromUtf8(AttributionDateCodec::encodePretty(saved.report)), {});
+        const auto envelope = snapshotOf(request, saved.report);
 
         const auto lab = live ? make() : makeOffline();
         lab->selectPreset(observedSpread().presetId); // another position's scenarios on screen
