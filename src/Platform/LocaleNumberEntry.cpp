@@ -46,11 +46,6 @@ QString fixedDigits(double value, int decimals)
     return QString::fromLatin1(buffer.data(), qsizetype(written.ptr - buffer.data()));
 }
 
-QString example(Kind kind, const QLocale& locale)
-{
-    return text(kind == Kind::whole ? wholeExample : decimalExample, exampleDecimals, locale);
-}
-
 // What a user types as a number: the locale's digits, its decimal separator and a leading sign.
 // The locale's reader also takes an exponent ("1e3" as 1000), which a field would then show
 // as a number the user never wrote.
@@ -109,6 +104,11 @@ QString fixedText(double value, int decimals, const QLocale& locale)
     if (!std::isfinite(value))
         return QString();
     return localized(fixedDigits(value, decimals), locale);
+}
+
+QString example(Kind kind, const QLocale& locale)
+{
+    return text(kind == Kind::whole ? wholeExample : decimalExample, exampleDecimals, locale);
 }
 
 std::optional<double> parse(const QString& text, const QLocale& locale)

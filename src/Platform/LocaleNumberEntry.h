@@ -32,6 +32,9 @@ std::optional<double> parse(const QString& text, const QLocale& locale = QLocale
 std::optional<double> parseWhole(const QString& text, const QLocale& locale = QLocale());
 std::optional<double> parse(Kind kind, const QString& text, const QLocale& locale = QLocale());
 
+// The example every refusal gives, in the locale's notation: "142,5" (decimal) or "30" (whole).
+QString example(Kind kind, const QLocale& locale = QLocale());
+
 // Why typed text was refused by a field that keeps its value: "Not a number (write it as
 // 142,5). The value stays." or "Not a whole number (write it as 30). The value stays."
 QString refusal(Kind kind, const QLocale& locale = QLocale());

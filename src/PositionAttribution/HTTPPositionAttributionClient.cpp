@@ -11,54 +11,6 @@ namespace {
 
 const QString endpointRoot = QStringLiteral("api/v1/research/positions/");
 
-// The phrase of an HTTP status, for a failure whose body cannot be read as text.
-QString statusPhrase(int statusCode)
-{
-    switch (statusCode) {
-    case 400:
-        return QStringLiteral("bad request");
-    case 401:
-        return QStringLiteral("unauthorized");
-    case 403:
-        return QStringLiteral("forbidden");
-    case 404:
-        return QStringLiteral("not found");
-    case 405:
-        return QStringLiteral("method not allowed");
-    case 408:
-        return QStringLiteral("request timed out");
-    case 409:
-        return QStringLiteral("conflict");
-    case 413:
-        return QStringLiteral("request too large");
-    case 415:
-        return QStringLiteral("unsupported media type");
-    case 422:
-        return QStringLiteral("unprocessable entity");
-    case 429:
-        return QStringLiteral("too many requests");
-    case 500:
-        return QStringLiteral("internal server error");
-    case 501:
-        return QStringLiteral("unimplemented");
-    case 502:
-        return QStringLiteral("bad gateway");
-    case 503:
-        return QStringLiteral("service unavailable");
-    case 504:
-        return QStringLiteral("gateway timed out");
-    default:
-        break;
-    }
-    if (statusCode >= 300 && statusCode < 400)
-        return QStringLiteral("redirected");
-    if (statusCode >= 400 && statusCode < 500)
-        return QStringLiteral("client error");
-    if (statusCode >= 500 && statusCode < 600)
-        return QStringLiteral("server error");
-    return QStringLiteral("unknown");
-}
-
 // A reply body that must read as the expected record.
 template <typename T> T decodeReply(const QByteArray& body)
 {
@@ -83,10 +35,12 @@ PositionAttributionClientError serverFailure(const ServiceReply& reply)
         return PositionAttributionClientError::serverError(status, QString());
     const std::optional<QString> text = reply.bodyText();
     if (!text)
-        return PositionAttributionClientError::serverError(status, statusPhrase(status));
+        return PositionAttributionClientError::serverError(status,
+                                                           HttpReasonPhrase::forStatus(status));
     if (HttpReasonPhrase::readsAsSentence(*text))
         return PositionAttributionClientError::serverError(status, *text);
-    return PositionAttributionClientError::serverError(status, statusPhrase(status), *text);
+    return PositionAttributionClientError::serverError(status, HttpReasonPhrase::forStatus(status),
+                                                       *text);
 }
 
 // The payload must be a JSON object or array; it travels as parsed, unchanged.

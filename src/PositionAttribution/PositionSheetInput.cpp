@@ -37,6 +37,136 @@ std::optional<qint64> parseInteger(const QString& text, const QLocale& locale)
     return count ? std::optional<qint64>(*count) : std::nullopt;
 }
 
+namespace {
+
+QString number(double value, const QLocale& locale)
+{
+    return LocaleNumberEntry::text(value, 3, locale);
+}
+
+// " (or leave it empty for 30)" after a sentence of a field that has a fallback.
+QString emptyHint(const NumberRule& rule, const QLocale& locale)
+{
+    return rule.fallback
+               ? QStringLiteral(" (or leave it empty for ") + number(*rule.fallback, locale) + u')'
+               : QString();
+}
+
+QString notANumber(const NumberRule& rule, const QLocale& locale)
+{
+    if (rule.fallback)
+        return LocaleNumberEntry::refusal(rule.kind, *rule.fallback, locale);
+    const QString what = rule.kind == LocaleNumberEntry::Kind::whole
+                             ? QStringLiteral("Not a whole number")
+                             : QStringLiteral("Not a number");
+    return what + QStringLiteral(" (write it as ") + LocaleNumberEntry::example(rule.kind, locale) +
+           QStringLiteral(").");
+}
+
+QString missing(const NumberRule& rule, const QLocale& locale)
+{
+    return QStringLiteral("Enter ") + rule.wanted + QStringLiteral(" (write it as ") +
+           LocaleNumberEntry::example(rule.kind, locale) + QStringLiteral(").");
+}
+
+// "At least 1 contract (or leave it empty for 1).", "At most 36500 days.": the bound the value
+// passed, with why a value below the lowest cannot be.
+QString outOfRange(const NumberRule& rule, bool belowLowest, const QLocale& locale)
+{
+    QString sentence = belowLowest ? QStringLiteral("At least ") + number(*rule.lowest, locale)
+                                   : QStringLiteral("At most ") + number(*rule.highest, locale);
+    if (!rule.unit.isEmpty())
+        sentence += u' ' + rule.unit;
+    if (belowLowest && !rule.limit.isEmpty())
+        sentence += QStringLiteral(": ") + rule.limit;
+    return sentence + emptyHint(rule, locale) + u'.';
+}
+
+} // namespace
+
+NumberReading readNumber(const NumberRule& rule, const QString& text, const QLocale& locale)
+{
+    if (isEmptyEntry(text)) {
+        if (rule.fallback)
+            return {rule.fallback, QString()};
+        return {std::nullopt, missing(rule, locale)};
+    }
+    std::optional<double> value;
+    if (rule.kind == LocaleNumberEntry::Kind::decimal)
+        value = parseReal(text, locale);
+    else if (const std::optional<qint64> count = parseInteger(text, locale))
+        value = double(*count); // exact: the count was read from this double
+    if (!value)
+        return {std::nullopt, notANumber(rule, locale)};
+    if (rule.lowest && *value < *rule.lowest)
+        return {std::nullopt, outOfRange(rule, true, locale)};
+    if (rule.highest && *value > *rule.highest)
+        return {std::nullopt, outOfRange(rule, false, locale)};
+    return {value, QString()};
+}
+
+QStringList refusalsOf(const NumberRule& rule, const QLocale& locale)
+{
+    QStringList refusals{notANumber(rule, locale)};
+    if (!rule.fallback)
+        refusals.append(missing(rule, locale));
+    if (rule.lowest)
+        refusals.append(outOfRange(rule, true, locale));
+    if (rule.highest)
+        refusals.append(outOfRange(rule, false, locale));
+    return refusals;
+}
+
+NumberRule strikeRule()
+{
+    return {.lowest = 0.5,
+            .wanted = QStringLiteral("the strike"),
+            .limit = QStringLiteral("the lowest strike a leg takes")};
+}
+
+NumberRule contractsRule()
+{
+    return {.kind = LocaleNumberEntry::Kind::whole,
+            .fallback = 1,
+            .lowest = 1,
+            .unit = QStringLiteral("contract")};
+}
+
+NumberRule expirationDaysRule()
+{
+    return {.fallback = 30,
+            .lowest = 0,
+            .highest = farthestDays,
+            .limit = QStringLiteral("an option cannot expire before the last checkpoint"),
+            .unit = QStringLiteral("days")};
+}
+
+NumberRule sharesRule()
+{
+    return {.fallback = 100, .lowest = 1, .unit = QStringLiteral("share")};
+}
+
+NumberRule checkpointDaysRule()
+{
+    return {.fallback = 1,
+            .lowest = 0,
+            .highest = farthestDays,
+            .limit = QStringLiteral("a checkpoint cannot come before the one it follows"),
+            .unit = QStringLiteral("days")};
+}
+
+NumberRule underlyingPriceRule()
+{
+    return {.lowest = 0.01,
+            .wanted = QStringLiteral("the underlying price"),
+            .limit = QStringLiteral("a price above zero")};
+}
+
+NumberRule percentRule(double fallback)
+{
+    return {.fallback = fallback};
+}
+
 CheckpointDefaults checkpointDefaults(const PositionEvolutionRequest& request,
                                       const QLocale& locale)
 {

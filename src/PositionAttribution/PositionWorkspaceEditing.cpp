@@ -1,8 +1,10 @@
 // The editing operations of PositionWorkspaceViewModel: each changes the request in place,
-// drops the preset selection and re-evaluates. Typed values are clamped, never refused.
+// drops the preset selection and re-evaluates. Typed values are clamped, never refused (the
+// sheets refuse what a position cannot hold before it gets here).
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 
 #include "Platform/NumberFormat.h"
+#include "PositionAttribution/PositionSheetInput.h"
 
 #include <QPointer>
 #include <cmath>
@@ -10,8 +12,7 @@
 namespace {
 
 constexpr double secondsPerDay = 86400.0;
-// A century either way: further than any position reaches, and still a valid instant.
-constexpr double farthestDays = 36500.0;
+using PositionSheetInput::farthestDays;
 
 double clamped(double value, double lowest, double highest, double notANumber)
 {
@@ -68,7 +69,7 @@ QCoro::Task<> PositionWorkspaceViewModel::setPricingEngine(AttributionPricingEng
 {
     PositionEvolutionRequest request = m_state->request;
     request.pricingEngine = engine;
-    setRequest(request);
+    editRequest(request);
     co_await afterEdit();
 }
 
@@ -81,7 +82,7 @@ QCoro::Task<> PositionWorkspaceViewModel::addEquityLeg(QString direction, double
     PositionEvolutionRequest request = m_state->request;
     request.position.origin = QStringLiteral("hypothetical_manual");
     request.position.legs.append(leg);
-    setRequest(request);
+    editRequest(request);
     co_await afterEdit();
 }
 
@@ -111,7 +112,7 @@ QCoro::Task<> PositionWorkspaceViewModel::addOptionLeg(QString optionType, QStri
     PositionEvolutionRequest request = m_state->request;
     request.position.origin = QStringLiteral("hypothetical_manual");
     request.position.legs.append(leg);
-    setRequest(request);
+    editRequest(request);
     co_await afterEdit();
 }
 
@@ -133,7 +134,7 @@ QCoro::Task<> PositionWorkspaceViewModel::removeLeg(QString legId)
             checkpoint.observedQuotes->removeIf(
                 [&](const LegMarketQuote& quote) { return quote.legId == legId; });
     }
-    setRequest(request);
+    editRequest(request);
     if (m_selectedLegId == legId)
         setSelectedLegId(std::nullopt);
     co_await afterEdit();
@@ -164,7 +165,7 @@ QCoro::Task<> PositionWorkspaceViewModel::addCheckpoint(QString label, double da
         userSupplied(clamped(dividendYieldPct / 100.0, 0, 0.3, 0), source, checkpoint.timestamp);
     PositionEvolutionRequest request = m_state->request;
     request.checkpoints.append(checkpoint);
-    setRequest(request);
+    editRequest(request);
     co_await afterEdit();
 }
 
@@ -209,7 +210,7 @@ QCoro::Task<> PositionWorkspaceViewModel::supplyHypotheticalAnchorFromTerminal()
         anchor.dividendYield =
             userSupplied(terminal.dividendYield ? terminal.dividendYield->value : 0.0,
                          QStringLiteral("User-supplied hypothetical dividend yield"), asOf);
-    setRequest(request);
+    editRequest(request);
     setSelectedPresetId(std::nullopt);
     setStatusBanner(QStringLiteral("Added explicit user-supplied hypothetical anchor assumptions "
                                    "(distinct from observed history)."));

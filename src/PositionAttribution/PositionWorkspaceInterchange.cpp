@@ -95,6 +95,9 @@ QByteArray formulaSafeCSV(const QByteArray& bytes)
     return CsvDocument::guarded(text).toUtf8();
 }
 
+// A shelf save exports the record first; its failure says what the user asked for.
+const QString shelfFailure = QStringLiteral("Could not save snapshot to session shelf: ");
+
 QString signedMoney(std::optional<double> value)
 {
     return ConsoleFormatters::currency(value, 2, true);
@@ -120,12 +123,13 @@ QCoro::Task<> PositionWorkspaceViewModel::importJSONData(QByteArray bytes, QStri
         co_return;
     }
     if (const auto& request = reading.request) {
-        m_replies.supersede(Request::importing);
+        replaceScenario();
         setRequest(*request);
         setSelectedPresetId(std::nullopt);
         setSelectedStepIndex(0);
         setSelectedLegId(std::nullopt);
         setStatusBanner(QStringLiteral("Imported PositionEvolutionRequest."));
+        emit displayReplaced();
         co_await evaluatePosition();
         co_return;
     }
@@ -143,7 +147,7 @@ QCoro::Task<> PositionWorkspaceViewModel::importRecord(QByteArray bytes,
     QPointer<PositionWorkspaceViewModel> self(this);
     const QString digest = PositionRecordRendering::digestPrefix(record.recordSha256);
     if (!m_liveClient) {
-        m_replies.supersede(Request::importing);
+        replaceScenario();
         setRequest(record.request);
         setReport(record.report, record.request, PositionFiguresSource::importedRecord);
         setScenarioReport(record.scenarioReport);
@@ -158,6 +162,9 @@ QCoro::Task<> PositionWorkspaceViewModel::importRecord(QByteArray bytes,
         Request::importing, [&] { return client->replayRecord(bytes); });
     if (!self || !replay)
         co_return;
+    if (errorRaisedSince(replay->errorsRaisedBefore) &&
+        (!replay->value || !replay->value->verified || !replay->value->exactMatch))
+        co_return; // a newer error stands; this one would cover it
     if (!replay->value) {
         setError(namingTheFile(fileName, replay->failure), replay->failureDetails);
         co_return;
@@ -173,8 +180,8 @@ QCoro::Task<> PositionWorkspaceViewModel::importRecord(QByteArray bytes,
                           QStringLiteral(" Nothing was loaded.")));
         co_return;
     }
-    // An evaluation of the previous position must not land on this one.
-    m_replies.supersede(Request::evaluation);
+    // What was asked about the previous position must not land on this one.
+    replaceScenario();
     setRequest(record.request);
     setReport(replay->value->report, record.request, PositionFiguresSource::serviceReplay);
     setScenarioReport(record.scenarioReport);
@@ -196,10 +203,11 @@ QCoro::Task<> PositionWorkspaceViewModel::hydrate(QByteArray bytes, QString kind
     if (!self || !hydrated)
         co_return;
     if (!hydrated->value) {
-        setError(namingTheFile(fileName, hydrated->failure), hydrated->failureDetails);
+        if (!errorRaisedSince(hydrated->errorsRaisedBefore))
+            setError(namingTheFile(fileName, hydrated->failure), hydrated->failureDetails);
         co_return;
     }
-    m_replies.supersede(Request::evaluation);
+    replaceScenario();
     setRequest(hydrated->value->request);
     setReport(hydrated->value->report, hydrated->value->request,
               PositionFiguresSource::liveService);
@@ -219,21 +227,24 @@ QCoro::Task<QByteArray> PositionWorkspaceViewModel::exportPayload(QString format
         const std::shared_ptr<PositionAttributionServing> client = m_liveClient;
         const PositionEvolutionRequest request = m_state->request;
         const std::optional<ScenarioAnalysisRequest> scenario = scenarioRequest();
-        beginRequest();
+        // The user waits for the file whatever replaces the scenario meanwhile. Its outcome says
+        // nothing of the figures on screen: their badge stays as it is.
+        ++m_runningExports;
+        updateLoading();
         QByteArray bytes;
         try {
             bytes = co_await client->exportRecord(request, scenario, format);
+        } catch (const std::exception&) {
             if (self) {
-                endRequest();
-                setServiceFailure(std::nullopt);
-            }
-        } catch (const std::exception& error) {
-            if (self) {
-                endRequest();
-                setServiceFailure(failureText(error));
+                --m_runningExports;
+                updateLoading();
             }
             throw;
         }
+        if (!self)
+            co_return bytes;
+        --m_runningExports;
+        updateLoading();
         co_return format == QLatin1String("csv") ? formulaSafeCSV(bytes) : bytes;
     }
     const PresetExhibit* exhibit = exhibitMatchingRequest();
@@ -259,7 +270,7 @@ QCoro::Task<> PositionWorkspaceViewModel::saveCurrentRecordToShelf()
         bytes = co_await exportPayload(QStringLiteral("json"));
     } catch (const std::exception& error) {
         if (self)
-            setErrorMessage(failureText(error));
+            setError(shelfFailure + failureText(error), ConsoleError::detailsOf(error));
         co_return;
     }
     if (!self)
@@ -268,7 +279,7 @@ QCoro::Task<> PositionWorkspaceViewModel::saveCurrentRecordToShelf()
     try {
         record = AttributionDateCodec::decode<PositionResearchRecordExport>(bytes);
     } catch (const ConsoleError& error) {
-        setErrorMessage(error.description());
+        setErrorMessage(shelfFailure + error.description());
         co_return;
     }
     m_savedRecords.prepend(record);
@@ -354,7 +365,7 @@ bool PositionWorkspaceViewModel::restoreFromConsoleArtifact(
         return false;
     }
     // What was asked for before the restore must not replace it when it answers.
-    m_replies.supersedeAll();
+    replaceScenario();
     setRequest(request);
     setReport(report, request, PositionFiguresSource::restoredSnapshot);
     // Snapshots keep no scenario analysis; the one shown belonged to the previous position.

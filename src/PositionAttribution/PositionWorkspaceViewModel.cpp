@@ -243,14 +243,17 @@ void PositionWorkspaceViewModel::setErrorMessage(const std::optional<QString>& t
     setError(text, QString());
 }
 
-void PositionWorkspaceViewModel::showFailure(const std::exception& error)
+void PositionWorkspaceViewModel::showExportFailure(const std::exception& error)
 {
-    setError(failureText(error), ConsoleError::detailsOf(error));
+    setError(QStringLiteral("Could not export research record: ") + failureText(error),
+             ConsoleError::detailsOf(error));
 }
 
 void PositionWorkspaceViewModel::setError(const std::optional<QString>& text,
                                           const QString& details)
 {
+    if (text)
+        ++m_errorsRaised; // raised again counts too: it is news after any reply on its way
     const bool detailsChanged = assignIfChanged(m_errorDetails, text ? details : QString());
     if (assignIfChanged(m_errorMessage, text) || detailsChanged)
         emit errorMessageChanged();
@@ -289,16 +292,47 @@ QList<ApproximationComparison> PositionWorkspaceViewModel::activeApproximations(
 
 // --- Requests ----------------------------------------------------------------------------------
 
-void PositionWorkspaceViewModel::beginRequest()
+void PositionWorkspaceViewModel::updateLoading()
 {
-    if (m_runningRequests++ == 0)
+    const bool loading = m_replies.anyAwaited() || m_runningExports > 0;
+    if (assignIfChanged(m_loading, loading))
         emit isLoadingChanged();
 }
 
-void PositionWorkspaceViewModel::endRequest()
+void PositionWorkspaceViewModel::replaceScenario()
 {
-    if (--m_runningRequests == 0)
-        emit isLoadingChanged();
+    m_replies.supersedeAll();
+    m_scenarioDebounce->stop();
+    setServiceFailure(std::nullopt);
+    ++m_scenario;
+    emit scenarioChanged();
+    updateLoading();
+}
+
+void PositionWorkspaceViewModel::editRequest(const PositionEvolutionRequest& request)
+{
+    if (request == m_state->request)
+        return;
+    // A reply about the previous position (an evaluation, a scenario analysis, an import) must
+    // not land on the edit; the edit's own evaluation asks again.
+    m_replies.supersede(Request::evaluation);
+    m_replies.supersede(Request::scenarios);
+    m_replies.supersede(Request::importing);
+    updateLoading();
+    setRequest(request);
+    emit displayReplaced();
+}
+
+bool PositionWorkspaceViewModel::shocksAtRest() const
+{
+    return m_spotShockPct == 0 && m_volShiftPts == 0 && m_elapsedDays == 0 && m_rateShiftBps == 0;
+}
+
+PositionWorkspaceViewModel::ScreenState PositionWorkspaceViewModel::screenState() const
+{
+    return {m_scenario,          m_screenRequestsSent,
+            m_state->request,    {m_spotShockPct, m_volShiftPts, m_elapsedDays, m_rateShiftBps},
+            m_selectedStepIndex, m_selectedLegId};
 }
 
 QString PositionWorkspaceViewModel::failureText(const std::exception& error)
@@ -354,6 +388,7 @@ PositionWorkspaceViewModel::readBundledPresets(std::optional<QString>& failure) 
 
 void PositionWorkspaceViewModel::applyPresetModel(const PresetExhibit& preset)
 {
+    replaceScenario();
     setSelectedPresetId(preset.presetId);
     setRequest(preset.request);
     setReport(preset.report, preset.request, m_presetsSource);
@@ -368,62 +403,76 @@ void PositionWorkspaceViewModel::applyPresetModel(const PresetExhibit& preset)
 
 void PositionWorkspaceViewModel::reapplyPreset(const QList<PresetExhibit>& previous)
 {
-    // The position on screen may be the user's work: it is replaced only while it is still an
-    // exhibit (or the untouched manual request).
-    bool unedited = m_state->request == builtInManualRequest();
-    for (const PresetExhibit& exhibit : previous)
-        unedited = unedited || exhibit.request == m_state->request;
-    if (!unedited)
-        return;
-    if (m_state->selectedPresetId)
+    // The position on screen may be the user's work, a snapshot or a record: only the exhibit
+    // the user chose, still as it came, is replaced, and by the same exhibit of the new list.
+    const PresetExhibit* shown = nullptr;
+    if (const std::optional<QString>& selected = m_state->selectedPresetId)
+        for (const PresetExhibit& exhibit : previous)
+            if (exhibit.presetId == *selected && exhibit.request == m_state->request)
+                shown = &exhibit;
+    const PresetExhibit* replacement = nullptr;
+    if (shown) {
         for (const PresetExhibit& preset : m_state->presets)
-            if (preset.presetId == *m_state->selectedPresetId) {
-                applyPresetModel(preset);
-                emit displayReplaced();
-                return;
-            }
-    if (!m_state->presets.isEmpty()) {
-        applyPresetModel(m_state->presets.first());
-        emit displayReplaced();
+            if (preset.presetId == shown->presetId && !replacement)
+                replacement = &preset;
+        // The same exhibit from the same source is already on screen: nothing to replace.
+        if (replacement && *replacement == *shown && m_state->figuresSource == m_presetsSource)
+            replacement = nullptr;
+    } else if (!m_state->report && m_state->request == builtInManualRequest() &&
+               !m_state->presets.isEmpty()) {
+        replacement = &m_state->presets.first(); // nothing computed is on screen yet
     }
+    if (!replacement)
+        return;
+    applyPresetModel(*replacement);
+    emit displayReplaced();
 }
 
 QCoro::Task<> PositionWorkspaceViewModel::loadPresets()
 {
     QPointer<PositionWorkspaceViewModel> self(this);
     const QList<PresetExhibit> previous = m_state->presets;
-    const auto loadBundled = [this, &previous] {
-        std::optional<QString> failure;
-        const QList<PresetExhibit> bundled = readBundledPresets(failure);
-        if (failure) {
-            setErrorMessage(failure);
-            return;
-        }
-        takePresets(bundled, PositionFiguresSource::bundledPreset);
-        reapplyPreset(previous);
-        setErrorMessage(std::nullopt);
-    };
-
+    std::optional<QString> bundledFailure;
     if (!m_liveClient) {
-        beginRequest();
-        loadBundled();
-        endRequest();
+        // Read at once: there is nothing to wait for.
+        const QList<PresetExhibit> bundled = readBundledPresets(bundledFailure);
+        if (!bundledFailure) {
+            takePresets(bundled, PositionFiguresSource::bundledPreset);
+            reapplyPreset(previous);
+        }
+        setErrorMessage(bundledFailure);
         co_return;
     }
     const std::shared_ptr<PositionAttributionServing> client = m_liveClient;
+    const ScreenState before = screenState();
     const auto outcome = co_await runRequest<QList<PresetExhibit>>(
         Request::presets, [&] { return client->fetchPresets(); });
     if (!self || !outcome)
         co_return;
+    // A list that arrives after the user acted (a shock, a step, an edit) is taken; what the user
+    // has on screen stays.
+    const bool userActed = !(screenState() == before);
     if (outcome->value) {
         takePresets(*outcome->value, PositionFiguresSource::servicePreset);
         setConnectionMode(AttributionConnectionMode::liveBackend(liveBaseURL()));
-        setErrorMessage(std::nullopt);
-        reapplyPreset(previous);
+        clearErrorFor(*outcome);
+        if (!userActed)
+            reapplyPreset(previous);
         co_return;
     }
     setConnectionMode(AttributionConnectionMode::offlineBundledReplay(outcome->failure));
-    loadBundled();
+    const QList<PresetExhibit> bundled = readBundledPresets(bundledFailure);
+    if (bundledFailure) {
+        if (!errorRaisedSince(outcome->errorsRaisedBefore))
+            setErrorMessage(bundledFailure);
+        co_return;
+    }
+    takePresets(bundled, PositionFiguresSource::bundledPreset);
+    if (!userActed)
+        reapplyPreset(previous);
+    clearErrorFor(*outcome);
+    // The failure stands though an exhibit re-applied meanwhile ended the previous figures' one.
+    setServiceFailure(outcome->failure);
 }
 
 void PositionWorkspaceViewModel::selectPreset(const QString& presetId)
@@ -457,6 +506,7 @@ QCoro::Task<> PositionWorkspaceViewModel::updateEndpoint(QString text)
         co_return;
     }
     m_replies.supersedeAll(); // replies from the previous endpoint are no longer wanted
+    updateLoading();
     m_liveClient = client;
     setEndpointURLString(client->baseURL().toString());
     setConnectionMode(AttributionConnectionMode::liveBackend(client->baseURL()));
@@ -475,10 +525,8 @@ const PresetExhibit* PositionWorkspaceViewModel::exhibitMatchingRequest() const
 
 std::optional<ScenarioAnalysisReport> PositionWorkspaceViewModel::exhibitScenarios() const
 {
-    const bool shocksAtRest =
-        m_spotShockPct == 0 && m_volShiftPts == 0 && m_elapsedDays == 0 && m_rateShiftBps == 0;
     const PresetExhibit* exhibit = exhibitMatchingRequest();
-    if (!shocksAtRest || !exhibit)
+    if (!shocksAtRest() || !exhibit)
         return std::nullopt;
     return exhibit->scenarioReport;
 }
@@ -530,9 +578,12 @@ QCoro::Task<> PositionWorkspaceViewModel::evaluatePosition()
     QPointer<PositionWorkspaceViewModel> self(this);
     if (!m_connectionMode.isLive()) {
         if (const PresetExhibit* preset = exhibitMatchingRequest()) {
-            // An attribution or scenario analysis still on its way is superseded.
+            // An attribution or scenario analysis still on its way is superseded, and a failure
+            // about the figures this replaces is history.
             m_replies.supersede(Request::evaluation);
             m_replies.supersede(Request::scenarios);
+            updateLoading();
+            setServiceFailure(std::nullopt);
             setReport(preset->report, preset->request, m_presetsSource);
             setScenarioReport(preset->scenarioReport);
             setErrorMessage(std::nullopt);
@@ -557,7 +608,7 @@ QCoro::Task<> PositionWorkspaceViewModel::evaluatePosition()
     }
     setReport(attribution->value, sent, PositionFiguresSource::liveService);
     setConnectionMode(AttributionConnectionMode::liveBackend(liveBaseURL()));
-    setErrorMessage(std::nullopt);
+    clearErrorFor(*attribution);
     emit displayReplaced();
 
     const std::optional<ScenarioAnalysisRequest> scenario = scenarioRequest();
@@ -581,6 +632,17 @@ void PositionWorkspaceViewModel::scheduleScenarioRefresh()
     m_scenarioDebounce->start(); // restarts a pending wait
 }
 
+void PositionWorkspaceViewModel::resetShocks()
+{
+    if (shocksAtRest())
+        return;
+    setSpotShockPct(0);
+    setVolShiftPts(0);
+    setElapsedDays(0);
+    setRateShiftBps(0);
+    scheduleScenarioRefresh();
+}
+
 QCoro::Task<> PositionWorkspaceViewModel::refreshScenariosOnly()
 {
     QPointer<PositionWorkspaceViewModel> self(this);
@@ -594,7 +656,7 @@ QCoro::Task<> PositionWorkspaceViewModel::refreshScenariosOnly()
         co_return;
     if (analysis->value) {
         setScenarioReport(analysis->value);
-        setErrorMessage(std::nullopt);
+        clearErrorFor(*analysis);
     } else {
         showFailure(*analysis);
     }

@@ -28,9 +28,11 @@ struct ResearchArtifactEnvelope;
 // asking the service anything; the resource is read when its state is first wanted. Evaluation
 // replays the exhibit whose request equals the one on screen when the service is not used, and
 // otherwise asks the service for the attribution and then the scenarios. A reply is applied only
-// while it is the newest of its kind, no snapshot was restored and no other endpoint chosen since
-// it was sent, and the request it answers is still the one on screen. `isLoading` is set while
-// any request runs.
+// while it is the newest of its kind, nothing replaced the scenario (a preset, a restore, an
+// import) and no other endpoint was chosen since it was sent, the user has not edited the
+// position since, and the request it answers is still the one on screen; it touches the error
+// banner only when no newer error was raised meanwhile. `isLoading` is set while a request whose
+// outcome is still wanted is on its way (or an export the user waits for).
 //
 // Every published property has a getter, a setter that emits `<name>Changed` only on a change,
 // and that signal. Main thread only; operations never fail to their callers (except
@@ -92,13 +94,14 @@ public:
     void setElapsedDays(double value);
     double rateShiftBps() const { return m_rateShiftBps; }
     void setRateShiftBps(double value);
-    bool isLoading() const { return m_runningRequests > 0; }
+    bool isLoading() const { return m_loading; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     // Sets the error without details.
     void setErrorMessage(const std::optional<QString>& text);
-    // The error banner for a failure: its sentence, with the body of a failed reply that could
-    // not stand in the sentence as its details.
-    void showFailure(const std::exception& error);
+    // The error banner for an export that failed: "Could not export research record: " and the
+    // failure's sentence, with the body of a failed reply that could not stand in the sentence as
+    // its details. The figures and their badge stay as they are: the export changed neither.
+    void showExportFailure(const std::exception& error);
     // What lies behind the error, shown on request: the body of a failed reply that could not
     // stand in the sentence. Empty for most errors; changes with errorMessageChanged.
     const QString& errorDetails() const { return m_errorDetails; }
@@ -107,6 +110,10 @@ public:
     const QList<PositionResearchRecordExport>& savedRecords() const { return m_savedRecords; }
 
     bool hasLiveClient() const { return static_cast<bool>(m_liveClient); }
+    // Which scenario is on screen, counted from 0: a preset, a restore, an imported record or
+    // position and a hydrated payload each start a new one (an edit of the position does not).
+    // What was asked or typed against an earlier scenario no longer applies to this one.
+    quint64 scenario() const { return m_scenario; }
     // The request the shown report was computed from (none without a report).
     const std::optional<PositionEvolutionRequest>& reportRequest() const
     {
@@ -114,8 +121,9 @@ public:
     }
     // Where the shown report came from; changes with the report (reportChanged).
     PositionFiguresSource figuresSource() const { return m_state->figuresSource; }
-    // Why the service's last request failed; none once it has answered again or the endpoint
-    // changed.
+    // Why the service's last request about the figures on screen failed; none once it has
+    // answered again, the endpoint changed or a preset, restore or other result replaced the
+    // figures. An export's failure is not the figures': it leaves this alone.
     const std::optional<QString>& serviceFailure() const { return m_serviceFailure; }
     // The header's badge: where the figures come from and how the service is doing.
     PositionSourceStatus sourceStatus() const;
@@ -139,6 +147,9 @@ public:
     QCoro::Task<> evaluatePosition();
     // Restarts the 180 ms wait after which the scenarios are refreshed once.
     void scheduleScenarioRefresh();
+    // Sets the four shocks to 0 and schedules a scenario refresh, only when a shock was moved:
+    // at rest already, the analysis on screen is the one a refresh would ask for.
+    void resetShocks();
     QCoro::Task<> refreshScenariosOnly();
 
     // --- Editing: each clears the preset selection and re-evaluates ---------------------------
@@ -194,8 +205,9 @@ signals:
     void statusBannerChanged();
     void savedRecordsChanged();
     void serviceFailureChanged();
-    // An evaluation, preset, import or hydration replaced the position or report on display (a
-    // restore does not emit it).
+    void scenarioChanged();
+    // An evaluation, preset, import, hydration or an edit of the position replaced the position
+    // or report on display (a restore does not emit it).
     void displayReplaced();
 
 private:
@@ -206,21 +218,36 @@ private:
         scenarios,
         importing
     };
-    // What a service request brought: its value, or why there is none.
+    // What a service request brought: its value, or why there is none, and how many errors had
+    // been raised when it was sent.
     template <typename T> struct Outcome
     {
         std::optional<T> value;
         QString failure;
         QString failureDetails;
+        quint64 errorsRaisedBefore = 0;
     };
-    // Runs one service request of `kind` with the busy flag raised. Absent when the view model is
-    // gone or the reply is no longer wanted: a newer request of its kind, another endpoint or a
-    // restore came since.
+    // Runs one service request of `kind`, busy while its outcome is wanted. Absent when the view
+    // model is gone or the reply is no longer wanted: a newer request of its kind, another
+    // endpoint, a new scenario or an edit came since.
     template <typename T, typename Start>
     QCoro::Task<std::optional<Outcome<T>>> runRequest(Request kind, Start start);
+    // A reply's word on the error banner: its failure, or clearing the banner after a success.
+    // An error raised after the request was sent (by the user or a newer reply) is about
+    // something newer and stays.
     template <typename T> void showFailure(const Outcome<T>& outcome)
     {
-        setError(outcome.failure, outcome.failureDetails);
+        if (!errorRaisedSince(outcome.errorsRaisedBefore))
+            setError(outcome.failure, outcome.failureDetails);
+    }
+    template <typename T> void clearErrorFor(const Outcome<T>& outcome)
+    {
+        if (!errorRaisedSince(outcome.errorsRaisedBefore))
+            setErrorMessage(std::nullopt);
+    }
+    bool errorRaisedSince(quint64 errorsRaised) const
+    {
+        return m_errorMessage && m_errorsRaised != errorsRaised;
     }
     void setError(const std::optional<QString>& text, const QString& details);
 
@@ -232,9 +259,32 @@ private:
     // The preset list with where its exhibits came from.
     void takePresets(const QList<PresetExhibit>& presets, PositionFiguresSource source);
     void applyPresetModel(const PresetExhibit& preset);
-    // Applies the selected exhibit of the new list, else its first, unless the user's edits of
-    // the position would be lost.
+    // After a new preset list came: the exhibit on screen, still unedited, gives way to the new
+    // list's exhibit of the same id; the untouched manual request without a report to the list's
+    // first. A restored, imported or edited position stays.
     void reapplyPreset(const QList<PresetExhibit>& previous);
+    // A new scenario is on screen: what was asked for the previous one is no longer wanted (its
+    // replies are dropped and hold nothing busy, a pending scenario refresh is not sent), and the
+    // service's failure about the previous figures is history.
+    void replaceScenario();
+    // The user's edit of the position: replies about the previous position are no longer wanted
+    // and the display counts as replaced. An edit that changes nothing does neither.
+    void editRequest(const PositionEvolutionRequest& request);
+    bool shocksAtRest() const;
+    // What the user has on screen and may change while a request is on its way, and the
+    // requests the user asked about it (a Recompute, a shock, an import).
+    struct ScreenState
+    {
+        quint64 scenario = 0;
+        quint64 requestsSent = 0;
+        PositionEvolutionRequest request;
+        double shocks[4] = {};
+        qint64 selectedStepIndex = 0;
+        std::optional<QString> selectedLegId;
+
+        bool operator==(const ScreenState&) const = default;
+    };
+    ScreenState screenState() const;
     QList<PresetExhibit> readBundledPresets(std::optional<QString>& failure) const;
     const PresetExhibit* exhibitMatchingRequest() const;
     // The scenario analysis of the exhibit whose position is on screen, while the shocks are its
@@ -250,8 +300,8 @@ private:
     QCoro::Task<> importRecord(QByteArray bytes, PositionResearchRecordExport record,
                                QString fileName);
     QCoro::Task<> hydrate(QByteArray bytes, QString kind, QString fileName);
-    void beginRequest();
-    void endRequest();
+    // Recomputes isLoading from the wanted requests and the running exports.
+    void updateLoading();
 
     PositionAttributionClientFactory m_liveClients;
     std::shared_ptr<PositionAttributionServing> m_liveClient;
@@ -290,7 +340,12 @@ private:
     std::optional<QString> m_statusBanner;
     QList<PositionResearchRecordExport> m_savedRecords;
 
-    int m_runningRequests = 0;
+    quint64 m_errorsRaised = 0;
+    quint64 m_scenario = 0;
+    // Evaluations, scenario analyses and imports sent: requests about what is on screen.
+    quint64 m_screenRequestsSent = 0;
+    bool m_loading = false;
+    int m_runningExports = 0;
     LatestReplies<Request> m_replies;
 };
 
@@ -300,8 +355,11 @@ PositionWorkspaceViewModel::runRequest(Request kind, Start start)
 {
     QPointer<PositionWorkspaceViewModel> self(this);
     const auto ticket = m_replies.send(kind);
-    beginRequest();
+    if (kind != Request::presets)
+        ++m_screenRequestsSent;
+    updateLoading();
     Outcome<T> outcome;
+    outcome.errorsRaisedBefore = m_errorsRaised;
     try {
         outcome.value = co_await start();
     } catch (const std::exception& error) {
@@ -310,9 +368,10 @@ PositionWorkspaceViewModel::runRequest(Request kind, Start start)
     }
     if (!self)
         co_return std::nullopt;
-    endRequest();
-    if (!m_replies.isCurrent(ticket))
-        co_return std::nullopt; // a newer request, another endpoint or a restore owns the screen
+    const bool wanted = m_replies.settle(ticket);
+    updateLoading();
+    if (!wanted)
+        co_return std::nullopt; // a newer request, another endpoint, scenario or edit owns it
     setServiceFailure(outcome.value ? std::nullopt : std::optional(outcome.failure));
     co_return outcome;
 }

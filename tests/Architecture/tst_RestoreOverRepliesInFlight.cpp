@@ -137,6 +137,7 @@ Reply lateScenarios()
     return jsonBody(AttributionDateCodec::encodeCompact(*positionExhibits().last().scenarioReport));
 }
 
+// The position, its figures with their source badge, its scenarios and its status banner.
 QString positionShown(ConsoleWorkspace& workspace)
 {
     const PositionWorkspaceViewModel& position =
@@ -144,8 +145,10 @@ QString positionShown(ConsoleWorkspace& workspace)
     const auto& scenarios = position.scenarioReport();
     return PositionWorkspaceViewModel::positionTitle(position.request()) + u'/' +
            (position.report() ? position.report()->kernelVersion : QStringLiteral("none")) + u'/' +
+           position.sourceStatus().label + u'/' +
            (scenarios ? QString::number(qHash(AttributionDateCodec::encodeCompact(*scenarios)))
-                      : QStringLiteral("no scenarios"));
+                      : QStringLiteral("no scenarios")) +
+           u'/' + position.statusBanner().value_or(QString());
 }
 
 // ---- Modeler
@@ -193,9 +196,10 @@ struct InFlightCase
     // The error the laboratory's screen would show.
     std::function<std::optional<QString>(ConsoleWorkspace&)> error;
     std::function<bool(ConsoleWorkspace&)> busy;
-    // Nobody waits for a superseded request: the laboratory is idle as soon as the winner
-    // replaced what it was about, while the service still holds the request.
+    // A laboratory that waits for no superseded request: busy ends the moment the winner comes,
+    // and `arrived` tells when the late outcome has come, since busy no longer does.
     bool idleOnceSuperseded = false;
+    std::function<bool(ConsoleWorkspace&)> arrived;
 };
 
 InFlightCase forecastCase(bool fails)
@@ -273,6 +277,10 @@ InFlightCase positionCase(const QString& kind, bool fails)
 {
     InFlightCase c;
     c.destination = ConsoleDestination::positionAttribution;
+    c.idleOnceSuperseded = true;
+    // The request's own task: it ends once the late outcome has come and was dropped.
+    auto request = std::make_shared<std::optional<QCoro::Task<>>>();
+    c.arrived = [request](ConsoleWorkspace&) { return *request && (*request)->isReady(); };
     c.prepare = [](ConsoleWorkspace& workspace) {
         viewModelOf<PositionAttributionLaboratory>(workspace).selectPreset(
             positionExhibits().first().presetId);
@@ -288,14 +296,14 @@ InFlightCase positionCase(const QString& kind, bool fails)
     if (kind == QLatin1String("attribution")) {
         c.path = attributePath;
         c.lateReply = fails ? serviceDown() : lateAttribution();
-        c.start = [](ConsoleWorkspace& workspace) {
-            viewModelOf<PositionAttributionLaboratory>(workspace).evaluatePosition();
+        c.start = [request](ConsoleWorkspace& workspace) {
+            *request = viewModelOf<PositionAttributionLaboratory>(workspace).evaluatePosition();
         };
     } else {
         c.path = scenariosPath;
         c.lateReply = fails ? serviceDown() : lateScenarios();
-        c.start = [](ConsoleWorkspace& workspace) {
-            viewModelOf<PositionAttributionLaboratory>(workspace).refreshScenariosOnly();
+        c.start = [request](ConsoleWorkspace& workspace) {
+            *request = viewModelOf<PositionAttributionLaboratory>(workspace).refreshScenariosOnly();
         };
     }
     return c;
@@ -445,7 +453,8 @@ void tst_RestoreOverRepliesInFlight::lateRepliesNeverReplaceARestoreOrTheExhibit
 {
     QTest::addColumn<InFlightCase>("lab");
     // "restore"; "exhibit": the comparative "Load Reference Exhibit"; "hand-off": the
-    // assistant's hand-off of a structure to the modeler.
+    // assistant's hand-off of a structure to the modeler; "preset": the position preset on
+    // screen chosen again from its list.
     QTest::addColumn<QString>("winner");
 
     const QString restore = QStringLiteral("restore");
@@ -467,6 +476,10 @@ void tst_RestoreOverRepliesInFlight::lateRepliesNeverReplaceARestoreOrTheExhibit
             << positionCase(QStringLiteral("attribution"), fails) << restore;
         QTest::newRow(qPrintable(u"position scenarios, restore"_s + outcome))
             << positionCase(QStringLiteral("scenarios"), fails) << restore;
+        QTest::newRow(qPrintable(u"position recompute, the same preset chosen"_s + outcome))
+            << positionCase(QStringLiteral("attribution"), fails) << QStringLiteral("preset");
+        QTest::newRow(qPrintable(u"position scenarios, the same preset chosen"_s + outcome))
+            << positionCase(QStringLiteral("scenarios"), fails) << QStringLiteral("preset");
         QTest::newRow(qPrintable(u"modeler render, restore"_s + outcome))
             << modelerCase(QStringLiteral("render"), fails) << restore;
         QTest::newRow(qPrintable(u"modeler comparison, restore"_s + outcome))
@@ -498,20 +511,30 @@ void tst_RestoreOverRepliesInFlight::lateRepliesNeverReplaceARestoreOrTheExhibit
         restore(saved);
     else if (winner == QLatin1String("hand-off"))
         m_workspace->openModeler(ModelerPresets::all().at(2).inputs, std::nullopt, std::nullopt);
+    else if (winner == QLatin1String("preset"))
+        viewModelOf<PositionAttributionLaboratory>(*m_workspace)
+            .selectPreset(positionExhibits().first().presetId);
     else
         viewModelOf<ComparativeValuationLaboratory>(*m_workspace).loadOfflineReferenceExhibit();
     const QString shownAfterTheWinner = lab.shown(*m_workspace);
     QVERIFY(!lab.error(*m_workspace));
     if (lab.idleOnceSuperseded)
         QVERIFY2(!lab.busy(*m_workspace), "a superseded request holds the laboratory busy");
+    const qsizetype sentBeforeTheLateOutcome = m_service->requests().size();
 
-    // The late outcome has arrived: the service answers after its delay, counted from before
-    // the request was seen there, whether or not the laboratory still waits for it.
+    // The late outcome has arrived: where the laboratory tells it, when it does; elsewhere after
+    // the service's delay, counted from before the request was seen there, whether or not the
+    // laboratory still waits for it.
+    if (lab.arrived)
+        QTRY_VERIFY_WITH_TIMEOUT(lab.arrived(*m_workspace), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!lab.busy(*m_workspace), 5000);
     QTest::qWait(int(std::max<qint64>(0, (late + 100ms).count() - sinceReceived.elapsed())));
     QTest::qWait(50);
     QCOMPARE(lab.shown(*m_workspace), shownAfterTheWinner);
     QCOMPARE(lab.error(*m_workspace), std::nullopt);
+    QVERIFY(!lab.busy(*m_workspace));
+    // A dropped reply asks nothing further (no scenario analysis after a dropped attribution).
+    QCOMPARE(m_service->requests().size(), sentBeforeTheLateOutcome);
     if (winner == QLatin1String("restore"))
         QCOMPARE(m_workspace->notice().value_or(QString()),
                  QStringLiteral("Restored snapshot: ") + saved.title);
@@ -587,6 +610,42 @@ void tst_RestoreOverRepliesInFlight::restoreNoticeLastsUntilTheLaboratoryMovesOn
                    positionExhibits().last().presetId);
            })
         << true;
+    QTest::newRow("position: an edit of the restored position, though its evaluation fails")
+        << ConsoleDestination::positionAttribution
+        << Step([](ConsoleWorkspace& workspace, FakeResearchService& service) {
+               service.route("POST", attributePath, serviceDown());
+               PositionWorkspaceViewModel& position =
+                   viewModelOf<PositionAttributionLaboratory>(workspace);
+               await(position.setPricingEngine(AttributionPricingEngine::crrAmericanV1));
+               QVERIFY(position.errorMessage());
+           })
+        << true;
+    QTest::newRow("position: the engine it already has chosen again")
+        << ConsoleDestination::positionAttribution
+        << Step([](ConsoleWorkspace& workspace, FakeResearchService& service) {
+               service.route("POST", attributePath, serviceDown());
+               PositionWorkspaceViewModel& position =
+                   viewModelOf<PositionAttributionLaboratory>(workspace);
+               await(position.setPricingEngine(position.request().pricingEngine));
+           })
+        << false;
+    // The restored position stays, with its figures: connecting re-applies only an exhibit the
+    // user chose and left as it came.
+    QTest::newRow("position: the endpoint connected")
+        << ConsoleDestination::positionAttribution
+        << Step([](ConsoleWorkspace& workspace, FakeResearchService& service) {
+               service.route("GET", QStringLiteral("/api/v1/research/positions/presets"),
+                             jsonBody(AttributionDateCodec::encodeCompact(PositionPresetsBundle{
+                                 QStringLiteral("1.0"), positionExhibits()})));
+               PositionWorkspaceViewModel& position =
+                   viewModelOf<PositionAttributionLaboratory>(workspace);
+               const QString shown = positionShown(workspace);
+               await(position.updateEndpoint(service.baseUrl()));
+               QCOMPARE(position.presets().size(), positionExhibits().size());
+               QCOMPARE(position.figuresSource(), PositionFiguresSource::restoredSnapshot);
+               QCOMPARE(positionShown(workspace), shown);
+           })
+        << false;
     QTest::newRow("position: a later evaluation")
         << ConsoleDestination::positionAttribution
         << Step([](ConsoleWorkspace& workspace, FakeResearchService& service) {

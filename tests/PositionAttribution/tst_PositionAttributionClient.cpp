@@ -259,14 +259,14 @@ private slots:
         // JSON or a page of markup is no sentence for a banner: the phrase, the body behind it.
         QTest::newRow("503 whose error is a number")
             << Reply::json(503, QJsonObject{{QStringLiteral("error"), 5}})
-            << "Server returned HTTP 503: service unavailable\n--- details ---\n{\"error\":5}";
+            << "Server returned HTTP 503: Service Unavailable\n--- details ---\n{\"error\":5}";
         QTest::newRow("502 HTML page of a proxy")
             << Reply::text(502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html")
-            << "Server returned HTTP 502: bad gateway\n--- details ---\n<html><body><h1>502 Bad "
+            << "Server returned HTTP 502: Bad Gateway\n--- details ---\n<html><body><h1>502 Bad "
                "Gateway</h1></body></html>";
         QTest::newRow("502 with a body that is not UTF-8")
             << Reply::text(502, QByteArray("\xff\xfe\xfd"))
-            << "Server returned HTTP 502: bad gateway";
+            << "Server returned HTTP 502: Bad Gateway";
         QTest::newRow("422 with plain text")
             << Reply::text(422, "checkpoint t1 precedes t0")
             << "Server returned HTTP 422: checkpoint t1 precedes t0";

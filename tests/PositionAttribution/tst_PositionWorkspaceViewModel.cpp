@@ -87,6 +87,17 @@ QByteArray goldenFile(const QString& name)
     return file.readAll();
 }
 
+// A vault snapshot of this laboratory holding the pair.
+ResearchArtifactEnvelope snapshotOf(const PositionEvolutionRequest& request,
+                                    const PositionEvolutionReport& report)
+{
+    return ResearchArtifactEnvelope::make(
+        PositionWorkspaceViewModel::laboratoryId, ConsoleDestination::positionAttribution,
+        QStringLiteral("t"), QStringLiteral("s"),
+        QString::fromUtf8(AttributionDateCodec::encodePretty(request)),
+        QString::fromUtf8(AttributionDateCodec::encodePretty(report)), {});
+}
+
 QStringList legIds(const PositionEvolutionRequest& request)
 {
     QStringList ids;
@@ -317,8 +328,8 @@ private slots:
         QVERIFY(lab->connectionMode().isLive());
         QVERIFY(!lab->errorMessage());
         QCOMPARE(lab->presets(), bundle.presets);
-        // The unedited exhibit on screen is replaced by the new list's first.
-        QCOMPARE(lab->request(), straddleWithLegVolatilities().request);
+        // The new list lacks the exhibit on screen: it stays, though the list is another.
+        QCOMPARE(lab->request(), observedSpread().request);
     }
 
     void reloadingPresetsKeepsAnEditedPosition()
@@ -332,6 +343,92 @@ private slots:
         await(lab->loadPresets());
         QCOMPARE(lab->request(), edited);
         QCOMPARE(lab->report()->kernelVersion, QStringLiteral("edited"));
+    }
+
+    // A new preset list (the endpoint connected, the screen's first load) replaces only the
+    // exhibit the user chose, still as it came, and by the list's exhibit of the same id; the
+    // untouched manual request without a report takes the list's first. An edited, restored or
+    // missing exhibit stays, and so does a screen the user changed while the list was on its way.
+    void aNewPresetListReplacesOnlyAnUneditedExhibit_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("meanwhile");  // what the user does while the list is asked for
+        QTest::addColumn<QString>("shownAfter"); // a preset id, or empty: the screen stays
+        QTest::addColumn<int>("source");
+        using S = PositionFiguresSource;
+        const QString straddle = straddleWithLegVolatilities().presetId;
+        QTest::newRow("the chosen exhibit, unedited") << "chosen"
+                                                      << "" << straddle << int(S::servicePreset);
+        QTest::newRow("the chosen exhibit, a shock moved meanwhile")
+            << "chosen"
+            << "shock" << QString() << int(S::bundledPreset);
+        QTest::newRow("the chosen exhibit, recomputed meanwhile")
+            << "chosen"
+            << "recompute" << QString() << int(S::bundledPreset);
+        QTest::newRow("an edited exhibit") << "edited"
+                                           << "" << QString() << int(S::bundledPreset);
+        QTest::newRow("a restored snapshot of an exhibit")
+            << "restored"
+            << "" << QString() << int(S::restoredSnapshot);
+        QTest::newRow("an exhibit the new list lacks") << "lacking"
+                                                       << "" << QString() << int(S::bundledPreset);
+        QTest::newRow("the manual request, nothing computed")
+            << "manual"
+            << "" << observedSpread().presetId << int(S::servicePreset);
+    }
+
+    void aNewPresetListReplacesOnlyAnUneditedExhibit()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, shownAfter);
+        QFETCH(int, source);
+        const auto lab =
+            before == QLatin1String("manual") ? make(QString(), m_emptyBundle.path()) : make();
+        QList<PresetExhibit> served = exhibits();
+        for (PresetExhibit& exhibit : served)
+            exhibit.report.kernelVersion = QStringLiteral("service");
+        const PresetExhibit& straddle = straddleWithLegVolatilities();
+        if (before == QLatin1String("chosen")) {
+            lab->selectPreset(straddle.presetId);
+        } else if (before == QLatin1String("edited")) {
+            m_service.route("POST", root + QStringLiteral("attribute"),
+                            Reply::json(500, QJsonObject()));
+            await(lab->setPricingEngine(AttributionPricingEngine::crrAmericanV1));
+        } else if (before == QLatin1String("restored")) {
+            QVERIFY(lab->restoreFromConsoleArtifact(snapshotOf(straddle.request, straddle.report)));
+        } else if (before == QLatin1String("lacking")) {
+            lab->selectPreset(coveredCallMissingHistory().presetId);
+            served.removeAt(2);
+        }
+        const PositionEvolutionRequest onScreen = lab->request();
+        const std::optional<PositionEvolutionReport> reportOnScreen = lab->report();
+        m_service.route("GET", root + QStringLiteral("presets"),
+                        recordReply(PositionPresetsBundle{QStringLiteral("1.0"), served},
+                                    meanwhile.isEmpty() ? 0ms : 200ms));
+        routeEvaluation(reportMarked(QStringLiteral("recomputed")), 400ms);
+        auto loading = lab->loadPresets();
+        std::optional<QCoro::Task<>> recomputing;
+        if (meanwhile == QLatin1String("shock"))
+            lab->setSpotShockPct(5);
+        else if (meanwhile == QLatin1String("recompute"))
+            recomputing = lab->evaluatePosition();
+        await(std::move(loading));
+
+        QCOMPARE(lab->presets(), served);
+        if (shownAfter.isEmpty()) {
+            QCOMPARE(lab->request(), onScreen);
+            QCOMPARE(lab->report(), reportOnScreen);
+        } else {
+            QCOMPARE(lab->selectedPresetId(), std::optional(shownAfter));
+            QCOMPARE(lab->report()->kernelVersion, QStringLiteral("service"));
+        }
+        QCOMPARE(int(lab->figuresSource()), source);
+        QCOMPARE(lab->spotShockPct(), meanwhile == QLatin1String("shock") ? 5.0 : 0.0);
+        if (recomputing) { // the recompute the user asked for lands
+            await(std::move(*recomputing));
+            QCOMPARE(lab->report()->kernelVersion, QStringLiteral("recomputed"));
+        }
     }
 
     // --- Where the figures come from ---------------------------------------------------------
@@ -383,6 +480,62 @@ private slots:
                         recordReply(PositionPresetsBundle{QStringLiteral("1.0"), exhibits()}));
         await(lab->updateEndpoint(m_service.baseUrl()));
         QVERIFY(!lab->serviceFailure());
+    }
+
+    // A "Service Error" badge is about the figures on screen: a preset, a restore or a later
+    // result that replaces them ends it. An export changes no figures, so neither its failure nor
+    // its success touches the badge.
+    void aServiceErrorEndsWithTheFiguresItWasAbout_data()
+    {
+        QTest::addColumn<bool>("failedFirst");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("a preset chosen ends it") << true << "preset"
+                                                 << "Bundled Preset \u00b7 127.0.0.1";
+        QTest::newRow("a snapshot restored ends it") << true << "restore"
+                                                     << "Restored Snapshot \u00b7 127.0.0.1";
+        QTest::newRow("a later result ends it") << true << "evaluation"
+                                                << "Live Service \u00b7 127.0.0.1";
+        QTest::newRow("an export that works leaves it") << true << "export"
+                                                        << "Bundled Preset \u00b7 Service Error";
+        QTest::newRow("an export that fails raises none") << false << "failed export"
+                                                          << "Bundled Preset \u00b7 127.0.0.1";
+    }
+
+    void aServiceErrorEndsWithTheFiguresItWasAbout()
+    {
+        QFETCH(bool, failedFirst);
+        QFETCH(QString, then);
+        QFETCH(QString, label);
+        const auto lab = make();
+        if (failedFirst) {
+            m_service.route("POST", root + QStringLiteral("attribute"),
+                            Reply::text(500, "internal server error"));
+            await(lab->evaluatePosition());
+            QCOMPARE(lab->sourceStatus().label,
+                     QStringLiteral("Bundled Preset \u00b7 Service Error"));
+        }
+        const PresetExhibit& straddle = straddleWithLegVolatilities();
+        if (then == QLatin1String("preset")) {
+            lab->selectPreset(straddle.presetId);
+        } else if (then == QLatin1String("restore")) {
+            QVERIFY(lab->restoreFromConsoleArtifact(snapshotOf(straddle.request, straddle.report)));
+        } else if (then == QLatin1String("evaluation")) {
+            routeEvaluation(reportMarked(QStringLiteral("later")));
+            await(lab->evaluatePosition());
+        } else {
+            const bool fails = then == QLatin1String("failed export");
+            m_service.route("POST", root + QStringLiteral("export"),
+                            fails ? Reply::text(500, "<html>oops</html>", "text/html")
+                                  : Reply::text(200, "# record\n", "text/markdown"));
+            try {
+                await(lab->exportPayload(QStringLiteral("markdown")));
+                QVERIFY(!fails);
+            } catch (const PositionAttributionClientError&) {
+                QVERIFY(fails);
+            }
+        }
+        QCOMPARE(lab->sourceStatus().label, label);
     }
 
     void theSourceOfEachKindOfFigures_data()
@@ -603,7 +756,8 @@ private slots:
         QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("attribute")), 1);
         await(lab->evaluatePosition());
         QCOMPARE(lab->report()->kernelVersion, QStringLiteral("second"));
-        QVERIFY(lab->isLoading()); // the first is still running
+        // The first runs on, but nobody waits for it any more: the laboratory is not busy.
+        QVERIFY(!lab->isLoading());
         await(std::move(first));
         QCOMPARE(lab->report()->kernelVersion, QStringLiteral("second"));
         QVERIFY(!lab->isLoading());
@@ -629,6 +783,64 @@ private slots:
                                   QString::number(m_service.port())));
         await(std::move(leaving));
         QVERIFY(lab->report()->kernelVersion != QStringLiteral("old endpoint"));
+    }
+
+    // A reply to a request sent before the user acted never covers what that action showed: an
+    // error the user caused meanwhile stays whatever the reply brings, and a scenario analysis
+    // asked before an edit does not land on the edited position nor clear the edit's error.
+    void aLateReplyLeavesWhatTheUserDidSince_data()
+    {
+        QTest::addColumn<QString>("asked"); // "evaluation" or "scenarios"
+        QTest::addColumn<bool>("lateFailure");
+        QTest::addColumn<QString>("action"); // "unreadable import" or "edit"
+        QTest::addColumn<QString>("error");  // how the error banner begins in the end
+        const QString unrecognised = QStringLiteral("Unrecognized JSON format.");
+        QTest::newRow("an evaluation answers after an unreadable import")
+            << "evaluation" << false << "unreadable import" << unrecognised;
+        QTest::newRow("an evaluation fails after an unreadable import")
+            << "evaluation" << true << "unreadable import" << unrecognised;
+        QTest::newRow("a scenario analysis answers after an edit that failed")
+            << "scenarios" << false << "edit" << QStringLiteral("Server returned HTTP 500: ");
+        QTest::newRow("a scenario analysis fails after an edit that failed")
+            << "scenarios" << true << "edit" << QStringLiteral("Server returned HTTP 500: ");
+    }
+
+    void aLateReplyLeavesWhatTheUserDidSince()
+    {
+        QFETCH(QString, asked);
+        QFETCH(bool, lateFailure);
+        QFETCH(QString, action);
+        QFETCH(QString, error);
+        const auto lab = make();
+        const bool evaluation = asked == QLatin1String("evaluation");
+        // Another exhibit's analysis: it must not land on the position on screen.
+        const Reply lateScenarios =
+            recordReply(*straddleWithLegVolatilities().scenarioReport, evaluation ? 0ms : 300ms);
+        Reply late = lateFailure  ? Reply::text(503, "maintenance")
+                     : evaluation ? recordReply(reportMarked(QStringLiteral("late")))
+                                  : lateScenarios;
+        late.delay = 300ms;
+        m_service.route("POST", root + QStringLiteral("attribute"),
+                        evaluation ? late : Reply::text(500, "internal server error"));
+        m_service.route("POST", root + QStringLiteral("scenarios"),
+                        evaluation ? lateScenarios : late);
+        lab->setSpotShockPct(5); // the scenarios asked for are this shock's
+        const std::optional<ScenarioAnalysisReport> scenariosBefore = lab->scenarioReport();
+        auto first = evaluation ? lab->evaluatePosition() : lab->refreshScenariosOnly();
+        QTRY_COMPARE(m_service.requests().size(), 1);
+
+        if (action == QLatin1String("edit"))
+            // A checkpoint after the last leaves the anchor and the legs, so the scenario request
+            // asked before is the one the edited position would ask.
+            await(lab->addCheckpoint(QStringLiteral("Later"), 5, 190, 40, 4, 0));
+        else
+            await(lab->importJSONData(QByteArray("not json"), QString()));
+        QVERIFY(lab->errorMessage().value_or(QString()).startsWith(error));
+        await(std::move(first));
+        const QString shown = lab->errorMessage().value_or(QStringLiteral("(no error)"));
+        QVERIFY2(shown.startsWith(error), qPrintable(shown));
+        if (!evaluation)
+            QCOMPARE(lab->scenarioReport(), scenariosBefore);
     }
 
     // --- Editing -----------------------------------------------------------------------------
@@ -1183,7 +1395,9 @@ private slots:
         await(lab->addEquityLeg(QStringLiteral("long"), 1));
         await(lab->saveCurrentRecordToShelf());
         QCOMPARE(lab->savedRecords().size(), 2);
-        QVERIFY(lab->errorMessage()->startsWith(QStringLiteral("Server returned HTTP 503")));
+        // The failure says what the user asked for, then why.
+        QVERIFY(lab->errorMessage()->startsWith(
+            QStringLiteral("Could not save snapshot to session shelf: Server returned HTTP 503")));
     }
 
     // --- Vault snapshots -------------------------------------------------------------------------
@@ -1284,11 +1498,7 @@ private slots:
         if (position == QLatin1String("anchorless"))
             for (MarketObservationCheckpoint& checkpoint : request.checkpoints)
                 checkpoint.riskFreeRate.reset();
-        const auto envelope = ResearchArtifactEnvelope::make(
-            PositionWorkspaceViewModel::laboratoryId, ConsoleDestination::positionAttribution,
-            QStringLiteral("t"), QStringLiteral("s"),
-            QString::fromUtf8(AttributionDateCodec::encodePretty(request)),
-            QString::fromUtf8(AttributionDateCodec::encodePretty(saved.report)), {});
+        const auto envelope = snapshotOf(request, saved.report);
 
         const auto lab = live ? make() : makeOffline();
         lab->selectPreset(observedSpread().presetId); // another position's scenarios on screen

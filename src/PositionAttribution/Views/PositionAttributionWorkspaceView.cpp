@@ -44,18 +44,19 @@ QCoro::Task<> exportRecord(QPointer<PositionWorkspaceViewModel> viewModel,
                            std::shared_ptr<FilePanelPresenter> filePanels, QString format,
                            QString extension)
 {
+    // Named after the position exported, though another may be on screen when the bytes arrive.
+    const QString suggested = PositionAttributionCharts::exportFileName(
+        viewModel->request().position.positionId, extension);
     QByteArray bytes;
     try {
         bytes = co_await viewModel->exportPayload(format);
     } catch (const std::exception& error) {
         if (viewModel)
-            viewModel->showFailure(error);
+            viewModel->showExportFailure(error);
         co_return;
     }
     if (!viewModel)
         co_return;
-    const QString suggested = PositionAttributionCharts::exportFileName(
-        viewModel->request().position.positionId, extension);
     const std::optional<FileExport::Saved> saved = co_await FileExport::writeWithSavePanel(
         filePanels.get(), suggested, QString(), std::move(bytes));
     if (!saved || !viewModel)

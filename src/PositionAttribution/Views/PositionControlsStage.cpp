@@ -150,7 +150,8 @@ QWidget* PositionControlsStage::buildShocksPanel()
     auto* reset = new ConsoleBorderlessButton(QStringLiteral("Reset Shocks"),
                                               ConsoleFont::control(), content);
     reset->setObjectName(QStringLiteral("resetShocksButton"));
-    connect(reset, &QAbstractButton::clicked, this, &PositionControlsStage::resetShocks);
+    connect(reset, &QAbstractButton::clicked, &m_viewModel,
+            &PositionWorkspaceViewModel::resetShocks);
     auto* resetRow = new QHBoxLayout;
     resetRow->addStretch(1);
     resetRow->addWidget(reset);
@@ -248,15 +249,6 @@ void PositionControlsStage::showShocks()
     m_volatility->setValue(m_viewModel.volShiftPts());
     m_elapsed->setValue(m_viewModel.elapsedDays());
     m_rate->setValue(m_viewModel.rateShiftBps());
-}
-
-void PositionControlsStage::resetShocks()
-{
-    m_viewModel.setSpotShockPct(0);
-    m_viewModel.setVolShiftPts(0);
-    m_viewModel.setElapsedDays(0);
-    m_viewModel.setRateShiftBps(0);
-    m_viewModel.scheduleScenarioRefresh();
 }
 
 void PositionControlsStage::importWithOpenPanel()

@@ -32,7 +32,6 @@ private:
     void showSelectedPreset();
     void showEngine();
     void showShocks();
-    void resetShocks();
     void importWithOpenPanel();
 
     PositionWorkspaceViewModel& m_viewModel;

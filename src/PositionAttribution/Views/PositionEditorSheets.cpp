@@ -7,7 +7,6 @@
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
-#include "Platform/LocaleNumberEntry.h"
 #include "PositionAttribution/Views/PositionViewParts.h"
 
 #include <QHBoxLayout>
@@ -42,18 +41,20 @@ PositionSheet::PositionSheet(const QString& title, int spacing, int width,
 QLineEdit* PositionSheet::addField(const QString& placeholder, const QString& initial,
                                    const QString& name)
 {
-    return addField(placeholder, initial, name, QString());
+    return addField(placeholder, initial, name, QStringList());
 }
 
 QLineEdit* PositionSheet::addNumberField(const QString& placeholder, const QString& initial,
-                                         const QString& name, LocaleNumberEntry::Kind kind,
-                                         double fallback)
+                                         const QString& name,
+                                         const PositionSheetInput::NumberRule& rule)
 {
-    return addField(placeholder, initial, name, LocaleNumberEntry::refusal(kind, fallback));
+    QLineEdit* field = addField(placeholder, initial, name, PositionSheetInput::refusalsOf(rule));
+    m_rules.insert(field, rule);
+    return field;
 }
 
 QLineEdit* PositionSheet::addField(const QString& placeholder, const QString& initial,
-                                   const QString& name, const QString& refusal)
+                                   const QString& name, const QStringList& refusals)
 {
     // The label is also shown above the field: once the field holds text its placeholder is gone.
     auto* group = new QWidget(this);
@@ -67,10 +68,11 @@ QLineEdit* PositionSheet::addField(const QString& placeholder, const QString& in
     field->setPlaceholderText(placeholder);
     field->setAccessibleName(placeholder);
     column->addWidget(field);
-    if (!refusal.isEmpty()) {
+    if (!refusals.isEmpty()) {
         auto* message = new ConsoleFieldMessage(group);
         message->setObjectName(name + QStringLiteral("Message"));
-        message->keepRoomFor(refusal);
+        for (const QString& refusal : refusals)
+            message->keepRoomFor(refusal);
         // The sheet sizes itself by its rows' size hints, which know nothing of wrapping: the
         // room for the reason at the sheet's width is claimed from the start.
         message->setMinimumHeight(message->heightForWidth(m_contentWidth));
@@ -82,24 +84,12 @@ QLineEdit* PositionSheet::addField(const QString& placeholder, const QString& in
     return field;
 }
 
-bool PositionSheet::acceptsReal(QLineEdit* field, double fallback)
+std::optional<double> PositionSheet::accepted(QLineEdit* field)
 {
-    const bool readable = PositionSheetInput::isEmptyEntry(field->text()) ||
-                          PositionSheetInput::parseReal(field->text()).has_value();
-    showMessage(field,
-                readable ? QString()
-                         : LocaleNumberEntry::refusal(LocaleNumberEntry::Kind::decimal, fallback));
-    return readable;
-}
-
-bool PositionSheet::acceptsInteger(QLineEdit* field, double fallback)
-{
-    const bool readable = PositionSheetInput::isEmptyEntry(field->text()) ||
-                          PositionSheetInput::parseInteger(field->text()).has_value();
-    showMessage(field, readable
-                           ? QString()
-                           : LocaleNumberEntry::refusal(LocaleNumberEntry::Kind::whole, fallback));
-    return readable;
+    const PositionSheetInput::NumberReading reading =
+        PositionSheetInput::readNumber(m_rules.value(field), field->text());
+    showMessage(field, reading.refusal);
+    return reading.value;
 }
 
 void PositionSheet::showMessage(QLineEdit* field, const QString& message)
@@ -178,15 +168,15 @@ AddLegSheet::AddLegSheet(OnAdd onAdd, QWidget* parent)
                          {QStringLiteral("put"), QStringLiteral("Put")}},
                         QStringLiteral("call"));
     // One text behind the strike and the shares field: switching keeps what was typed.
-    using Kind = LocaleNumberEntry::Kind;
+    using namespace PositionSheetInput;
     m_strike = addNumberField(QStringLiteral("Strike Price ($)"), QStringLiteral("100"),
-                              QStringLiteral("legStrikeField"), Kind::decimal, 100);
+                              QStringLiteral("legStrikeField"), strikeRule());
     m_quantity = addNumberField(QStringLiteral("Contracts"), QStringLiteral("1"),
-                                QStringLiteral("legQuantityField"), Kind::whole, 1);
+                                QStringLiteral("legQuantityField"), contractsRule());
     m_days = addNumberField(QStringLiteral("Days to Expiration"), QStringLiteral("30"),
-                            QStringLiteral("legExpirationField"), Kind::decimal, 30);
+                            QStringLiteral("legExpirationField"), expirationDaysRule());
     m_shares = addNumberField(QStringLiteral("Shares"), QStringLiteral("100"),
-                              QStringLiteral("legSharesField"), Kind::decimal, 100);
+                              QStringLiteral("legSharesField"), sharesRule());
     connect(m_strike, &QLineEdit::textEdited, m_shares, &QLineEdit::setText);
     connect(m_shares, &QLineEdit::textEdited, m_strike, &QLineEdit::setText);
     connect(m_instrument, &ConsoleSegmentedTabStrip::tabActivated, this,
@@ -209,18 +199,23 @@ void AddLegSheet::showInstrument()
 bool AddLegSheet::confirm()
 {
     using namespace PositionSheetInput;
-    // The strike and the shares field hold one text; only the shown fields are read.
-    bool readable = acceptsReal(m_strike, 100);
-    if (m_instrument->selection() == QLatin1String("option")) {
-        readable = acceptsInteger(m_quantity, 1) && readable;
-        readable = acceptsReal(m_days, 30) && readable;
+    // The strike and the shares field hold one text, each read by its own rule; only the fields
+    // on show are judged. Equity takes no contracts or days: their texts pass as they read.
+    if (m_instrument->selection() != QLatin1String("option")) {
+        const std::optional<double> shares = accepted(m_shares);
+        if (!shares)
+            return false;
+        m_onAdd(m_instrument->selection(), m_right->selection(), m_direction->selection(), *shares,
+                readInteger(m_quantity->text(), 1), readReal(m_days->text(), 30));
+        return true;
     }
-    acceptsReal(m_shares, 100);
-    if (!readable)
+    const std::optional<double> strike = accepted(m_strike);
+    const std::optional<double> quantity = accepted(m_quantity);
+    const std::optional<double> days = accepted(m_days);
+    if (!strike || !quantity || !days)
         return false;
-    m_onAdd(m_instrument->selection(), m_right->selection(), m_direction->selection(),
-            readReal(m_strike->text(), 100), readInteger(m_quantity->text(), 1),
-            readReal(m_days->text(), 30));
+    m_onAdd(m_instrument->selection(), m_right->selection(), m_direction->selection(), *strike,
+            qint64(*quantity), *days);
     return true;
 }
 
@@ -234,33 +229,31 @@ AddCheckpointSheet::AddCheckpointSheet(const PositionSheetInput::CheckpointDefau
     setObjectName(QStringLiteral("addCheckpointSheet"));
     m_label = addField(QStringLiteral("Checkpoint Label"), QStringLiteral("Scenario Checkpoint"),
                        QStringLiteral("checkpointLabelField"));
-    using Kind = LocaleNumberEntry::Kind;
+    using namespace PositionSheetInput;
     m_daysAfter = addNumberField(QStringLiteral("Days After Prior Checkpoint"), QStringLiteral("5"),
-                                 QStringLiteral("checkpointDaysField"), Kind::decimal, 1);
+                                 QStringLiteral("checkpointDaysField"), checkpointDaysRule());
     m_spot = addNumberField(QStringLiteral("Underlying Price ($)"), defaults.spot,
-                            QStringLiteral("checkpointSpotField"), Kind::decimal, 100);
+                            QStringLiteral("checkpointSpotField"), underlyingPriceRule());
     m_volatility = addNumberField(QStringLiteral("Implied Volatility (%)"), defaults.volatility,
-                                  QStringLiteral("checkpointVolatilityField"), Kind::decimal, 30);
+                                  QStringLiteral("checkpointVolatilityField"), percentRule(30));
     m_rate = addNumberField(QStringLiteral("Risk-Free Rate (%)"), defaults.rate,
-                            QStringLiteral("checkpointRateField"), Kind::decimal, 4);
+                            QStringLiteral("checkpointRateField"), percentRule(4));
     m_dividend = addNumberField(QStringLiteral("Dividend Yield (%)"), defaults.dividendYield,
-                                QStringLiteral("checkpointDividendField"), Kind::decimal, 0);
+                                QStringLiteral("checkpointDividendField"), percentRule(0));
     finishLayout();
 }
 
 bool AddCheckpointSheet::confirm()
 {
-    using namespace PositionSheetInput;
-    bool readable = acceptsReal(m_daysAfter, 1);
-    readable = acceptsReal(m_spot, 100) && readable;
-    readable = acceptsReal(m_volatility, 30) && readable;
-    readable = acceptsReal(m_rate, 4) && readable;
-    readable = acceptsReal(m_dividend, 0) && readable;
-    if (!readable)
+    // Every field is judged, so all the reasons show at once.
+    const std::optional<double> days = accepted(m_daysAfter);
+    const std::optional<double> spot = accepted(m_spot);
+    const std::optional<double> volatility = accepted(m_volatility);
+    const std::optional<double> rate = accepted(m_rate);
+    const std::optional<double> dividendYield = accepted(m_dividend);
+    if (!days || !spot || !volatility || !rate || !dividendYield)
         return false;
-    m_onAdd(m_label->text(), readReal(m_daysAfter->text(), 1), readReal(m_spot->text(), 100),
-            readReal(m_volatility->text(), 30), readReal(m_rate->text(), 4),
-            readReal(m_dividend->text(), 0));
+    m_onAdd(m_label->text(), *days, *spot, *volatility, *rate, *dividendYield);
     return true;
 }
 

@@ -1,21 +1,23 @@
 #pragma once
 
-#include "Platform/LocaleNumberEntry.h"
 #include "PositionAttribution/PositionSheetInput.h"
 
 #include <QDialog>
+#include <QHash>
 #include <functional>
+#include <optional>
 
 class ConsoleSegmentedTabStrip;
 class QLineEdit;
 class QVBoxLayout;
 
 // The three small sheets of the position laboratory. Each reads its fields when confirmed (a
-// number in the user's locale, as in every field of the console), an empty (or all blank)
-// number field as its fixed fallback, calls its callback once and closes; a number field
-// holding text that is no number keeps the sheet open and says why beneath the field (a typo in
-// a spot must not become the fallback spot) until the user edits it. Each number field keeps
-// the room for its reason from the start, so a refusal moves no field under the pointer.
+// number in the user's locale, as in every field of the console) by the field's rule
+// (PositionSheetInput::NumberRule), calls its callback once and closes. A number field the rule
+// refuses (text that is no number, a number the position cannot hold, or an empty field with
+// nothing to assume, such as a price) keeps the sheet open and says why beneath the field until
+// the user edits it: a typo in a spot must not become a fallback spot. Each number field keeps
+// the room for its reasons from the start, so a refusal moves no field under the pointer.
 // "Cancel" only closes. Every presentation starts from the initial values.
 class PositionSheet : public QDialog
 {
@@ -26,9 +28,8 @@ protected:
                   const QString& confirmName, QWidget* parent);
 
     QLineEdit* addField(const QString& placeholder, const QString& initial, const QString& name);
-    // A field that holds a number of `kind`, read as `fallback` when empty.
     QLineEdit* addNumberField(const QString& placeholder, const QString& initial,
-                              const QString& name, LocaleNumberEntry::Kind kind, double fallback);
+                              const QString& name, const PositionSheetInput::NumberRule& rule);
     ConsoleSegmentedTabStrip* addPicker(const QString& name, const QString& accessibleName,
                                         const QList<std::pair<QString, QString>>& options,
                                         const QString& selection);
@@ -36,18 +37,18 @@ protected:
     // False when a field was refused: the sheet stays open.
     virtual bool confirm() = 0;
 
-    // Whether the field holds a number of its kind or nothing (which reads as `fallback`);
-    // otherwise shows why beneath it. Shows nothing once the field is readable.
-    bool acceptsReal(QLineEdit* field, double fallback);
-    bool acceptsInteger(QLineEdit* field, double fallback);
+    // The number a field holds by its rule; none, with the reason shown beneath the field, when
+    // the rule refuses it.
+    std::optional<double> accepted(QLineEdit* field);
 
     QVBoxLayout* m_column;
 
 private:
     QLineEdit* addField(const QString& placeholder, const QString& initial, const QString& name,
-                        const QString& refusal);
+                        const QStringList& refusals);
     void showMessage(QLineEdit* field, const QString& message);
 
+    QHash<const QLineEdit*, PositionSheetInput::NumberRule> m_rules;
     int m_contentWidth;
     QString m_confirmTitle;
     QString m_confirmName;

@@ -358,13 +358,20 @@ private slots:
         QCOMPARE(rate->valueText(), QStringLiteral("+25 bps"));
         QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 2);
 
-        // Reset: every shock to 0, and a refresh even when nothing changed.
+        // Reset: every shock to 0 and one refresh; with every shock at rest already, the
+        // analysis on screen is the one it would ask for, and nothing is sent.
         click(harness->find(QStringLiteral("resetShocksButton")));
         QCOMPARE(harness->viewModel->spotShockPct(), 0.0);
         QCOMPARE(harness->viewModel->rateShiftBps(), 0.0);
         QCOMPARE(spot->valueText(), QStringLiteral("0.0%"));
         QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 3);
         click(harness->find(QStringLiteral("resetShocksButton")));
+        QTest::qWait(PositionWorkspaceViewModel::scenarioDebounceMilliseconds + 200);
+        QCOMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 3);
+        // One shock moved is enough for a refresh.
+        harness->viewModel->setElapsedDays(3);
+        click(harness->find(QStringLiteral("resetShocksButton")));
+        QCOMPARE(harness->viewModel->elapsedDays(), 0.0);
         QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("scenarios")), 4);
     }
 
@@ -490,7 +497,7 @@ private slots:
         type(sheet->findChild<QLineEdit*>(QStringLiteral("legQuantityField")),
              QStringLiteral("2.5"));
         type(sheet->findChild<QLineEdit*>(QStringLiteral("legExpirationField")),
-             QStringLiteral("-10"));
+             QStringLiteral("10"));
         // Text that is no count keeps the sheet open and says why; nothing is added.
         click(sheet->findChild<QWidget*>(QStringLiteral("confirmAddLegButton")));
         settle();
@@ -515,7 +522,7 @@ private slots:
         QCOMPARE(option->strike, 102.75);
         QCOMPARE(harness->viewModel->request().checkpoints.last().timestamp.daysTo(
                      option->expirationTimestamp),
-                 qint64(-10));
+                 qint64(10));
         QTRY_VERIFY(harness->find(QStringLiteral("legRow_leg_4_put_102")) != nullptr);
         auto* legs = harness->find<ConsolePanelCard>(QStringLiteral("positionLegsPanel"));
         QCOMPARE(legs->title(), QStringLiteral("Position Legs (4)"));
@@ -562,39 +569,104 @@ private slots:
         QVERIFY2(wrapped > 0, "the reasons wrap at the sheet's width");
     }
 
+    // Each refusal of the sheets: text that is no number, a count or a day that cannot be, and
+    // an empty price, which no number could stand in for (a spot of $100 on a $193 position).
     void aSheetKeepsItsRoomForRefusals_data()
     {
         QTest::addColumn<bool>("checkpoint");
         QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("aimedAt");
+        QTest::addColumn<QString>("reason");
+        const QString typo = QStringLiteral("1o0");
         QTest::newRow("leg days, then a click on the contracts")
-            << false << QStringLiteral("legExpirationField") << QStringLiteral("legQuantityField");
+            << false << QStringLiteral("legExpirationField") << typo
+            << QStringLiteral("legQuantityField")
+            << QStringLiteral("Not a number (write it as 142.5, or leave it empty for 30).");
         QTest::newRow("leg strike, then a click on the days")
-            << false << QStringLiteral("legStrikeField") << QStringLiteral("legExpirationField");
+            << false << QStringLiteral("legStrikeField") << typo
+            << QStringLiteral("legExpirationField")
+            << QStringLiteral("Not a number (write it as 142.5).");
+        QTest::newRow("leg strike left empty")
+            << false << QStringLiteral("legStrikeField") << QString()
+            << QStringLiteral("legQuantityField")
+            << QStringLiteral("Enter the strike (write it as 142.5).");
+        QTest::newRow("leg strike below the lowest")
+            << false << QStringLiteral("legStrikeField") << QStringLiteral("0.3")
+            << QStringLiteral("legQuantityField")
+            << QStringLiteral("At least 0.5: the lowest strike a leg takes.");
+        QTest::newRow("leg of 0 contracts")
+            << false << QStringLiteral("legQuantityField") << QStringLiteral("0")
+            << QStringLiteral("legExpirationField")
+            << QStringLiteral("At least 1 contract (or leave it empty for 1).");
+        QTest::newRow("leg of -3 contracts")
+            << false << QStringLiteral("legQuantityField") << QStringLiteral("-3")
+            << QStringLiteral("legStrikeField")
+            << QStringLiteral("At least 1 contract (or leave it empty for 1).");
+        QTest::newRow("leg expiring 5 days before the last checkpoint")
+            << false << QStringLiteral("legExpirationField") << QStringLiteral("-5")
+            << QStringLiteral("legQuantityField")
+            << QStringLiteral("At least 0 days: an option cannot expire before the last "
+                              "checkpoint (or leave it empty for 30).");
+        QTest::newRow("leg expiring beyond a century")
+            << false << QStringLiteral("legExpirationField") << QStringLiteral("40000")
+            << QStringLiteral("legQuantityField")
+            << QStringLiteral("At most 36500 days (or leave it empty for 30).");
+        QTest::newRow("equity of no shares")
+            << false << QStringLiteral("legSharesField") << QStringLiteral("0")
+            << QStringLiteral("legSharesField")
+            << QStringLiteral("At least 1 share (or leave it empty for 100).");
         QTest::newRow("checkpoint days, then a click on the spot")
-            << true << QStringLiteral("checkpointDaysField")
-            << QStringLiteral("checkpointSpotField");
+            << true << QStringLiteral("checkpointDaysField") << typo
+            << QStringLiteral("checkpointSpotField")
+            << QStringLiteral("Not a number (write it as 142.5, or leave it empty for 1).");
+        QTest::newRow("checkpoint 4 days before the prior one")
+            << true << QStringLiteral("checkpointDaysField") << QStringLiteral("-4")
+            << QStringLiteral("checkpointSpotField")
+            << QStringLiteral("At least 0 days: a checkpoint cannot come before the one it "
+                              "follows (or leave it empty for 1).");
         QTest::newRow("checkpoint spot, then a click on the rate")
-            << true << QStringLiteral("checkpointSpotField")
-            << QStringLiteral("checkpointRateField");
+            << true << QStringLiteral("checkpointSpotField") << typo
+            << QStringLiteral("checkpointRateField")
+            << QStringLiteral("Not a number (write it as 142.5).");
+        QTest::newRow("checkpoint spot left empty")
+            << true << QStringLiteral("checkpointSpotField") << QString()
+            << QStringLiteral("checkpointRateField")
+            << QStringLiteral("Enter the underlying price (write it as 142.5).");
+        QTest::newRow("checkpoint spot of blanks")
+            << true << QStringLiteral("checkpointSpotField") << QStringLiteral("   ")
+            << QStringLiteral("checkpointDaysField")
+            << QStringLiteral("Enter the underlying price (write it as 142.5).");
+        QTest::newRow("checkpoint spot of zero")
+            << true << QStringLiteral("checkpointSpotField") << QStringLiteral("0")
+            << QStringLiteral("checkpointRateField")
+            << QStringLiteral("At least 0.01: a price above zero.");
     }
 
-    // A refusal moves nothing: the sheet keeps its height and every field its place, so the
-    // next click aimed at a field lands in it.
+    // A refusal says why beside its field, adds nothing, and moves nothing: the sheet keeps its
+    // height and every field its place, so the next click aimed at a field lands in it.
     void aSheetKeepsItsRoomForRefusals()
     {
         QFETCH(bool, checkpoint);
         QFETCH(QString, refused);
+        QFETCH(QString, typed);
         QFETCH(QString, aimedAt);
+        QFETCH(QString, reason);
         auto harness = offline();
         harness->show();
         harness->selectTab(LabTab::records);
+        const PositionEvolutionRequest position = harness->viewModel->request();
         click(harness->find(checkpoint ? QStringLiteral("addCheckpointButton")
                                        : QStringLiteral("addLegButton")));
-        QDialog* sheet = checkpoint ? static_cast<QDialog*>(harness->sheet<AddCheckpointSheet>())
-                                    : static_cast<QDialog*>(harness->sheet<AddLegSheet>());
+        // A sheet that takes what was typed closes and deletes itself.
+        const QPointer<QDialog> sheet =
+            checkpoint ? static_cast<QDialog*>(harness->sheet<AddCheckpointSheet>())
+                       : static_cast<QDialog*>(harness->sheet<AddLegSheet>());
         QVERIFY(sheet);
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        if (refused == QLatin1String("legSharesField"))
+            click(sheet->findChild<ConsoleSegmentedTabStrip*>(QStringLiteral("legInstrumentPicker"))
+                      ->buttonFor(QStringLiteral("equity")));
         settle();
         const auto places = [sheet] {
             QList<QRect> boxes;
@@ -607,12 +679,15 @@ private slots:
         auto* target = sheet->findChild<QLineEdit*>(aimedAt);
         const QPoint aim = target->mapTo(sheet, target->rect().center());
 
-        type(sheet->findChild<QLineEdit*>(refused), QStringLiteral("1o0"));
+        type(sheet->findChild<QLineEdit*>(refused), typed);
         click(sheet->findChild<QWidget*>(checkpoint ? QStringLiteral("confirmAddCheckpointButton")
                                                     : QStringLiteral("confirmAddLegButton")));
         settle();
+        QVERIFY(sheet && sheet->isVisible());
+        QCOMPARE(harness->viewModel->request(), position);
         auto* message = sheet->findChild<ConsoleTextLabel*>(refused + QStringLiteral("Message"));
         QVERIFY(message && message->isVisible());
+        QCOMPARE(message->text(), reason);
         QVERIFY(!message->isTruncated());
         QCOMPARE(sheet->height(), height);
         QCOMPARE(places(), before);
@@ -685,7 +760,7 @@ private slots:
         QCOMPARE(harness->viewModel->request().checkpoints.size(), 3);
         QCOMPARE(sheet->findChild<ConsoleTextLabel*>(QStringLiteral("checkpointSpotFieldMessage"))
                      ->text(),
-                 QStringLiteral("Not a number (write it as 142.5, or leave it empty for 100)."));
+                 QStringLiteral("Not a number (write it as 142.5)."));
         type(spot, QStringLiteral("193.10"));
         click(sheet->findChild<QWidget*>(QStringLiteral("confirmAddCheckpointButton")));
         settle();
@@ -873,12 +948,14 @@ private slots:
         harness->viewModel->setRequest(PositionWorkspaceViewModel::builtInManualRequest());
         harness->find<QAction>(QStringLiteral("exportJSONAction"))->trigger();
         QTRY_VERIFY(harness->viewModel->errorMessage().has_value());
-        QVERIFY(harness->banner()->text().startsWith(QStringLiteral("Server returned HTTP 503: ")));
+        QVERIFY(harness->banner()->text().startsWith(
+            QStringLiteral("Could not export research record: Server returned HTTP 503: ")));
         QCOMPARE(harness->panels->suggestedNames.size(), 3);
     }
 
-    // A live export the service refuses with a proxy's page: the banner says the status's phrase
-    // and keeps the page behind "Show Details", never markup in the sentence.
+    // A live export the service refuses with a proxy's page: the banner says the export failed
+    // and the status's phrase, and keeps the page behind "Show Details", never markup in the
+    // sentence. The figures were not touched: their badge stays as it was.
     void aFailedLiveExportKeepsItsBodyAsDetails()
     {
         auto harness = live();
@@ -892,13 +969,22 @@ private slots:
         QTRY_VERIFY(!harness->viewModel->isLoading());
         QVERIFY(harness->viewModel->connectionMode().isLive());
 
-        const QByteArray page = "<html><body><h1>502 Bad Gateway</h1></body></html>";
-        m_service.route("POST", root + QStringLiteral("export"), Reply::text(502, page, "text/html"));
+        auto* source =
+            harness->find<PositionEndpointButton>(QStringLiteral("positionEndpointButton"));
+        QCOMPARE(source->label(), QStringLiteral("Live Service \u00b7 127.0.0.1"));
+
+        const QByteArray page = "<html><body><h1>500 Internal Server Error</h1></body></html>";
+        m_service.route("POST", root + QStringLiteral("export"),
+                        Reply::text(500, page, "text/html"));
         harness->find<QAction>(QStringLiteral("exportJSONAction"))->trigger();
         QTRY_VERIFY(harness->viewModel->errorMessage().has_value());
-        QCOMPARE(harness->banner()->text(), QStringLiteral("Server returned HTTP 502: bad gateway"));
+        QCOMPARE(harness->banner()->text(),
+                 QStringLiteral("Could not export research record: Server returned HTTP 500: "
+                                "Internal Server Error"));
         QCOMPARE(harness->banner()->details(), QString::fromUtf8(page));
         QVERIFY(harness->panels->suggestedNames.isEmpty()); // no panel for a failed export
+        QCOMPARE(source->label(), QStringLiteral("Live Service \u00b7 127.0.0.1"));
+        QCOMPARE(source->status().tone, PositionSourceStatus::Tone::live);
     }
 
     void theErrorBannerWinsOverTheStatus()
