@@ -12,6 +12,7 @@
 
 #include "Platform/ConsoleError.h"
 #include "Platform/HttpHeaderList.h"
+#include "Platform/HttpProxySettings.h"
 
 class HttpExchange;
 
@@ -63,11 +64,14 @@ public:
 // head bounded in size and in time, a body cap, and failures returned as values rather than
 // thrown. A stalled server holds back only its own request. Replies come uncompressed, so the
 // bytes counted against the cap are the bytes the console keeps. Requests still waiting when the
-// transport goes away end with a failure.
+// transport goes away end with a failure. Every request takes the route the proxy variables give
+// it (HttpProxySettings).
 class HttpTransport
 {
 public:
+    // With the proxy variables of the process's environment.
     HttpTransport();
+    explicit HttpTransport(HttpProxySettings proxies);
     ~HttpTransport();
     HttpTransport(const HttpTransport&) = delete;
     HttpTransport& operator=(const HttpTransport&) = delete;
@@ -78,6 +82,7 @@ public:
         QStringLiteral("The request was stopped because the console closed its connections.");
 
 private:
+    HttpProxySettings m_proxies;
     QList<QPointer<HttpExchange>> m_waiting;
     bool m_closing = false;
 };
