@@ -293,6 +293,11 @@ void HttpExchange::takeHead(QByteArrayView& bytes)
 
 void HttpExchange::startBody()
 {
+    // Only a proxy asks for its own credentials: the server never saw the request.
+    if (m_proxy && !m_tls && m_head.statusCode() == 407) {
+        finish(Failure::proxyRefused);
+        return;
+    }
     if (isRedirect(m_head.statusCode(), m_head.headers())) {
         m_redirected = true;
         finish(Failure::none);

@@ -101,8 +101,9 @@ public:
     // Whether the exchange ended before the proxy let it through to the server: while connecting
     // to the proxy or waiting for its answer to CONNECT.
     bool failedAtProxy() const { return m_proxy && !m_throughProxy; }
-    // The status of the proxy's answer when it would not open a tunnel.
-    int proxyStatus() const { return m_proxyHead.statusCode(); }
+    // The status of the proxy's answer when it refused the request: to CONNECT, or its 407 to a
+    // plain request it was to forward.
+    int proxyStatus() const { return m_tls ? m_proxyHead.statusCode() : m_head.statusCode(); }
     // What the server's certificate failed, as the TLS handshake found it.
     const QList<QSslError>& certificateErrors() const { return m_certificateErrors; }
     // A redirect ends the exchange at its head: its body is of no use.

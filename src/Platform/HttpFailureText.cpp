@@ -93,6 +93,10 @@ QString describeProxyFailure(const HttpExchange& exchange)
     const QString proxy = exchange.proxy()->displayName();
     switch (exchange.failure()) {
     case HttpExchange::Failure::proxyRefused:
+        if (exchange.proxyStatus() == 407 && !exchange.proxy()->credentials.isEmpty())
+            return QStringLiteral("The proxy %1 did not accept the user name and password in its "
+                                  "address (HTTP 407).")
+                .arg(proxy);
         if (exchange.proxyStatus() == 407)
             return QStringLiteral("The proxy %1 asks for a user name and password (HTTP 407); "
                                   "give them in its address, as http://user:password@host:port.")
@@ -120,8 +124,11 @@ QString describeProxyFailure(const HttpExchange& exchange)
 
 QString describeHttpFailure(const HttpExchange& exchange, qint64 maximumBodyBytes)
 {
-    if (exchange.failedAtProxy() && exchange.failure() != HttpExchange::Failure::timedOut &&
-        exchange.failure() != HttpExchange::Failure::closed)
+    const bool proxyFailed =
+        exchange.failure() == HttpExchange::Failure::proxyRefused ||
+        (exchange.failedAtProxy() && exchange.failure() != HttpExchange::Failure::timedOut &&
+         exchange.failure() != HttpExchange::Failure::closed);
+    if (proxyFailed)
         return describeProxyFailure(exchange);
     switch (exchange.failure()) {
     case HttpExchange::Failure::connection:

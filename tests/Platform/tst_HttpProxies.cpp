@@ -309,6 +309,13 @@ void tst_HttpProxies::proxyFailuresNameTheProxy_data()
         << u"https"_s << u"refuse 407"_s
         << u"The proxy %1 asks for a user name and password (HTTP 407); give them in its "
            "address, as http://user:password@host:port."_s;
+    QTest::newRow("refuses the credentials it was given")
+        << u"https"_s << u"refuse 407, given ops:wrong"_s
+        << u"The proxy %1 did not accept the user name and password in its address (HTTP 407)."_s;
+    QTest::newRow("asks for credentials to forward plain http")
+        << u"http"_s << u"refuse 407"_s
+        << u"The proxy %1 asks for a user name and password (HTTP 407); give them in its "
+           "address, as http://user:password@host:port."_s;
     QTest::newRow("not listening, for https")
         << u"https"_s << u"closed port"_s << u"Could not connect to the proxy %1."_s;
     QTest::newRow("not listening, for plain http")
@@ -336,13 +343,18 @@ void tst_HttpProxies::proxyFailuresNameTheProxy()
     LoopbackProxy proxy;
     QVERIFY(proxy.start());
     QString proxyName = proxy.displayName();
-    if (proxyBehaviour.startsWith(u"refuse "_s))
-        proxy.refuseWith(proxyBehaviour.mid(7).toInt());
-    else if (proxyBehaviour.startsWith(u"answer "_s))
+    QString credentials;
+    if (proxyBehaviour.startsWith(u"refuse "_s)) {
+        proxy.refuseWith(proxyBehaviour.mid(7, 3).toInt());
+        if (proxyBehaviour.contains(u", given "_s))
+            credentials = proxyBehaviour.section(u", given "_s, 1) + u'@';
+    } else if (proxyBehaviour.startsWith(u"answer "_s)) {
         proxy.answerWith(proxyBehaviour.mid(7).toLatin1());
-    else
+    } else {
         proxyName = u"127.0.0.1:%1"_s.arg(closedPort());
-    HttpTransport transport(proxyVariables({{scheme + u"_proxy"_s, u"http://"_s + proxyName}}));
+    }
+    HttpTransport transport(
+        proxyVariables({{scheme + u"_proxy"_s, u"http://"_s + credentials + proxyName}}));
 
     const HttpResponse response =
         await(transport.send(get(service.baseUrl() + u"/api/auth/session"_s)));
