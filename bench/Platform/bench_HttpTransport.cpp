@@ -75,15 +75,15 @@ public:
     }
 
 private:
+    // The console's request is a small GET that arrives whole.
     void answer(QTcpSocket* socket)
     {
-        const QByteArray received = socket->property("received").toByteArray() + socket->readAll();
-        socket->setProperty("received", received);
-        if (socket->property("answered").toBool() || !received.contains("\r\n\r\n"))
-            return;
-        socket->setProperty("answered", true);
-        socket->write(m_reply);
-        socket->disconnectFromHost();
+        socket->readAll();
+        if (!socket->property("answered").toBool()) {
+            socket->setProperty("answered", true);
+            socket->write(m_reply);
+            socket->disconnectFromHost();
+        }
     }
 
     QTcpServer m_server{this};

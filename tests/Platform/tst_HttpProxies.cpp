@@ -299,23 +299,21 @@ void tst_HttpProxies::proxyFailuresNameTheProxy_data()
     QTest::addColumn<QString>("proxyBehaviour");
     QTest::addColumn<QString>("expected"); // %1: the proxy, %2: the server
 
+    const QString asksForCredentials =
+        u"The proxy %1 asks for a user name and password (HTTP 407); give them in its address, "
+        "as http://user:password@host:port."_s;
     QTest::newRow("refuses CONNECT")
         << u"https"_s << u"refuse 403"_s
         << u"The proxy %1 refused to open a connection to %2 (HTTP 403)."_s;
     QTest::newRow("refuses CONNECT with a gateway error")
         << u"https"_s << u"refuse 502"_s
         << u"The proxy %1 refused to open a connection to %2 (HTTP 502)."_s;
-    QTest::newRow("asks for credentials")
-        << u"https"_s << u"refuse 407"_s
-        << u"The proxy %1 asks for a user name and password (HTTP 407); give them in its "
-           "address, as http://user:password@host:port."_s;
+    QTest::newRow("asks for credentials") << u"https"_s << u"refuse 407"_s << asksForCredentials;
     QTest::newRow("refuses the credentials it was given")
         << u"https"_s << u"refuse 407, given ops:wrong"_s
         << u"The proxy %1 did not accept the user name and password in its address (HTTP 407)."_s;
     QTest::newRow("asks for credentials to forward plain http")
-        << u"http"_s << u"refuse 407"_s
-        << u"The proxy %1 asks for a user name and password (HTTP 407); give them in its "
-           "address, as http://user:password@host:port."_s;
+        << u"http"_s << u"refuse 407"_s << asksForCredentials;
     QTest::newRow("not listening, for https")
         << u"https"_s << u"closed port"_s << u"Could not connect to the proxy %1."_s;
     QTest::newRow("not listening, for plain http")
