@@ -1,5 +1,6 @@
 #include "Platform/HttpExchange.h"
 
+#include <QNetworkProxy>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -157,6 +158,10 @@ void HttpExchange::start()
     } else {
         m_socket = new QTcpSocket(this);
     }
+    // The route is the transport's alone. Qt otherwise applies its own reading of the system's
+    // proxy settings underneath, with other rules (http_proxy for every scheme, loopback always
+    // exempt), and would send a connection to the proxy through a proxy again.
+    m_socket->setProxy(QNetworkProxy::NoProxy);
     m_socket->setReadBufferSize(readPieceBytes);
     connect(m_socket, &QAbstractSocket::connected, this, &HttpExchange::onConnected);
     connect(m_socket, &QIODevice::readyRead, this, &HttpExchange::readAvailable);

@@ -5,6 +5,7 @@
 #include "support/ProxyVariables.h"
 #include "support/TestCoroutines.h"
 
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -59,6 +60,7 @@ private slots:
     void httpsTunnelsThroughTheProxy();
     void tunnelChecksTheServersNameNotTheProxys();
     void plainHttpGoesToTheProxyAsAWholeUrl();
+    void qtsOwnProxySettingsPlayNoPart();
     void proxyFailuresNameTheProxy_data();
     void proxyFailuresNameTheProxy();
     void secretsNeverReachAProxy_data();
@@ -289,6 +291,25 @@ void tst_HttpProxies::plainHttpGoesToTheProxyAsAWholeUrl()
     QCOMPARE(service.requests().size(), 1);
     QCOMPARE(service.requests().first().query.queryItemValue(u"symbol"_s), u"SPY"_s);
     QCOMPARE(service.requests().first().body, QByteArray("{\"spot\":512.25}"));
+}
+
+// Qt reads the system's proxy settings itself and would apply them under the transport's own
+// route, with rules of its own (http_proxy for https too). The transport's route is the only
+// one: with no proxy for https, a server whose name only the proxy could resolve is not found.
+void tst_HttpProxies::qtsOwnProxySettingsPlayNoPart()
+{
+    LoopbackProxy proxy;
+    QVERIFY(proxy.start());
+    proxy.resolveToLoopback(u"research.invalid"_s);
+    qputenv("http_proxy", proxy.address().toLatin1());
+    const auto restore = qScopeGuard([] { qunsetenv("http_proxy"); });
+    HttpTransport transport(proxyVariables({{u"http_proxy"_s, proxy.address()}}));
+
+    const HttpResponse response =
+        await(transport.send(get(u"https://research.invalid:8443/api/auth/session"_s)));
+    QCOMPARE(response.transportError,
+             std::optional<QString>(u"A server with the specified hostname could not be found."_s));
+    QVERIFY2(proxy.requests().isEmpty(), "an https request went through http_proxy");
 }
 
 // A proxy that cannot be reached or will not let the request through: the sentence names the
