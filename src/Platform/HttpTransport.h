@@ -31,7 +31,9 @@ struct HttpRequest
     // deadline of a request that may wait minutes for a service that thinks first.
     std::chrono::milliseconds headTimeout{std::chrono::seconds(15)};
     // A reply body larger than this ends the request as a failure the moment it passes the cap,
-    // whatever its framing (announced length, chunked, until the connection closes).
+    // whatever its framing (announced length, chunked, until the connection closes). A body of
+    // unannounced length gets room for the whole cap before its first byte (address space, until
+    // bytes fill it), so the cap stays a size a process can reserve.
     qint64 maximumBodyBytes = 32LL * 1024 * 1024;
 };
 
