@@ -93,6 +93,8 @@ HttpBodyReader::HttpBodyReader(const HttpBodyFraming& framing, qint64 cap)
             fail(State::tooLarge);
         else if (m_remaining == 0)
             m_state = State::complete;
+        else
+            m_body.reserve(qsizetype(m_remaining));
     }
 }
 
@@ -123,14 +125,21 @@ void HttpBodyReader::take(QByteArrayView bytes)
     }
 }
 
-void HttpBodyReader::connectionClosed()
+void HttpBodyReader::connectionClosed(ConnectionEnd end)
 {
     if (m_state != State::reading)
         return;
-    if (m_kind == HttpBodyFraming::Kind::untilClose)
+    if (m_kind == HttpBodyFraming::Kind::untilClose && end == ConnectionEnd::orderly)
         m_state = State::complete;
     else
         fail(State::cutShort);
+}
+
+QByteArray HttpBodyReader::takeBody()
+{
+    // The room the cap reserved goes back; the bytes stay where they are.
+    m_body.squeeze();
+    return std::exchange(m_body, {});
 }
 
 void HttpBodyReader::keep(QByteArrayView bytes)
@@ -139,6 +148,11 @@ void HttpBodyReader::keep(QByteArrayView bytes)
         fail(State::tooLarge);
         return;
     }
+    // Growing by steps would copy everything before at each step, a pause of the window's
+    // thread that grows with the body. Room for the whole cap costs address space alone until
+    // the bytes arrive, so the body never moves while it is read.
+    if (m_body.capacity() - m_body.size() < bytes.size())
+        m_body.reserve(qsizetype(m_cap));
     m_counted += bytes.size();
     m_body += bytes;
 }
@@ -172,10 +186,12 @@ qsizetype HttpBodyReader::takeLine(QByteArrayView bytes, bool& lineEnded)
     const qsizetype taken = lineEnded ? lineFeed + 1 : bytes.size();
     // Room for the rest of the line (with its CR LF), and, in the trailer, under the cap. The
     // limit that the bytes pass first is the one that ends the body, however they were split.
+    // The CR LF that ends the trailer frames the body rather than adding to it: a body exactly
+    // at the cap still ends.
     const bool trailer = m_chunkPart == ChunkPart::trailer;
     const qint64 lineRoom =
         (trailer ? maximumTrailerLineBytes : maximumChunkLineBytes) + 2 - m_line.size();
-    const qint64 capRoom = trailer ? m_cap - m_counted : std::numeric_limits<qint64>::max();
+    const qint64 capRoom = trailer ? m_cap - m_counted + 2 : std::numeric_limits<qint64>::max();
     if (taken > std::min(lineRoom, capRoom)) {
         fail(capRoom <= lineRoom ? State::tooLarge : State::malformed);
         return taken;

@@ -35,7 +35,9 @@ struct HttpBodyFraming
 };
 
 // Reads the body of a reply in its framing as the bytes arrive, keeping at most `cap` bytes: one
-// byte more ends it as too large, whatever the framing.
+// byte more ends it as too large, whatever the framing. The body grows in place, never copied
+// as it grows: a body of announced length gets its whole room at once, any other the cap's
+// (address space only, until bytes fill it), given back once the body is taken.
 class HttpBodyReader
 {
 public:
@@ -48,15 +50,24 @@ public:
         cutShort,
     };
 
+    // How the connection ended: in order (a TCP close, or over TLS the peer's close_notify) or
+    // broken (a reset, or a TLS connection that ended without close_notify, as a truncating
+    // attacker or a crashed server ends it). Only an orderly end completes a body that runs
+    // until the connection's end.
+    enum class ConnectionEnd
+    {
+        orderly,
+        broken,
+    };
+
     HttpBodyReader(const HttpBodyFraming& framing, qint64 cap);
 
     // Bytes after the body's end are left unread: the connection closes with the reply.
     void take(QByteArrayView bytes);
-    // The server closed the connection.
-    void connectionClosed();
+    void connectionClosed(ConnectionEnd end);
 
     State state() const { return m_state; }
-    QByteArray takeBody() { return std::exchange(m_body, {}); }
+    QByteArray takeBody();
 
 private:
     enum class ChunkPart

@@ -1,5 +1,6 @@
 #include "Platform/HttpExchange.h"
 
+#include <QNetworkProxy>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -24,22 +25,52 @@ bool hasHeader(const HttpHeaderList& headers, QByteArrayView name)
                        [name](const auto& header) { return sameName(header.first, name); });
 }
 
-// Fields that frame the request or its connection: the exchange writes them itself.
+// Fields that frame the request or its connection: the exchange writes them itself. The proxy's
+// credentials among them: they go to the proxy alone, never into a tunnel to the server.
 bool isFramingHeader(QByteArrayView name)
 {
     for (QByteArrayView framing : {"Host", "Connection", "Content-Length", "Transfer-Encoding",
-                                   "Accept-Encoding", "Upgrade"})
+                                   "Accept-Encoding", "Upgrade", "Proxy-Authorization"})
         if (sameName(name, framing))
             return true;
     return false;
 }
 
-QByteArray requestBytes(const HttpExchange::Request& request)
+// Some front ends turn away a request without one; this is the generic token HTTP stacks send.
+const QByteArray genericUserAgent = QByteArrayLiteral("Mozilla/5.0");
+
+QByteArray proxyAuthorization(const std::optional<HttpProxy>& proxy)
 {
-    QByteArray target =
-        request.url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-    if (!target.startsWith('/'))
-        target.prepend('/');
+    if (!proxy || proxy->credentials.isEmpty())
+        return {};
+    return "Proxy-Authorization: Basic " + proxy->credentials.toBase64() + "\r\n";
+}
+
+// The tunnel's request: the server's host and port, nothing of what will pass through it.
+QByteArray connectBytes(const QUrl& target, const std::optional<HttpProxy>& proxy)
+{
+    const QByteArray hostAndPort = HttpExchange::serverAuthority(target).toLatin1();
+    return "CONNECT " + hostAndPort + " HTTP/1.1\r\nHost: " + hostAndPort +
+           "\r\nUser-Agent: " + genericUserAgent + "\r\n" + proxyAuthorization(proxy) + "\r\n";
+}
+
+// `forwardProxy`: the request goes to a proxy as it stands, so its line names the whole URL and
+// it carries the proxy's credentials.
+QByteArray requestBytes(const HttpExchange::Request& request,
+                        const std::optional<HttpProxy>& forwardProxy)
+{
+    QByteArray target;
+    if (forwardProxy) {
+        QUrl whole = request.url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+        if (whole.path().isEmpty())
+            whole.setPath(QStringLiteral("/"));
+        target = whole.toEncoded();
+    } else {
+        target = request.url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority |
+                                       QUrl::RemoveFragment);
+        if (!target.startsWith('/'))
+            target.prepend('/');
+    }
     QByteArray bytes =
         request.method + ' ' + target + " HTTP/1.1\r\nHost: " +
         request.url.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toLatin1() +
@@ -47,10 +78,9 @@ QByteArray requestBytes(const HttpExchange::Request& request)
     for (const auto& [name, value] : request.headers)
         if (!isFramingHeader(name))
             bytes += name + ": " + value + "\r\n";
-    // Some front ends turn away a request without one; this is the generic token HTTP stacks
-    // send.
     if (!hasHeader(request.headers, "User-Agent"))
-        bytes += "User-Agent: Mozilla/5.0\r\n";
+        bytes += "User-Agent: " + genericUserAgent + "\r\n";
+    bytes += proxyAuthorization(forwardProxy);
     // The reply as it stands: a compressed body could hide any size.
     bytes += "Accept-Encoding: identity\r\nConnection: close\r\n";
     const bool sendsBody = request.body || request.method == "POST" || request.method == "PUT" ||
@@ -66,8 +96,9 @@ QByteArray requestBytes(const HttpExchange::Request& request)
 
 } // namespace
 
-HttpExchange::HttpExchange(Request request, Limits limits)
-    : m_request(std::move(request)), m_limits(limits)
+HttpExchange::HttpExchange(Request request, Limits limits, std::optional<HttpProxy> proxy)
+    : m_request(std::move(request)), m_limits(limits), m_proxy(std::move(proxy)),
+      m_tls(m_request.url.scheme() == QLatin1String("https"))
 {
     m_deadlineTimer.setSingleShot(true);
     m_headTimer.setSingleShot(true);
@@ -76,6 +107,19 @@ HttpExchange::HttpExchange(Request request, Limits limits)
 }
 
 HttpExchange::~HttpExchange() = default;
+
+quint16 HttpExchange::portOf(const QUrl& url)
+{
+    return quint16(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+}
+
+QString HttpExchange::serverAuthority(const QUrl& url)
+{
+    QUrl server;
+    server.setHost(url.host());
+    server.setPort(portOf(url));
+    return server.authority(QUrl::FullyEncoded);
+}
 
 bool HttpExchange::isRedirect(int status, const HttpHeaderList& headers)
 {
@@ -91,10 +135,8 @@ void HttpExchange::start()
     m_deadlineTimer.start(std::max(
         milliseconds(0), duration_cast<milliseconds>(m_limits.deadline.remainingTimeAsDuration())));
 
-    const bool tls = m_request.url.scheme() == QLatin1String("https");
-    const auto port = quint16(m_request.url.port(tls ? 443 : 80));
     QSslSocket* secure = nullptr;
-    if (tls) {
+    if (m_tls) {
         secure = new QSslSocket(this);
         // The system's trust store with peer verification, as for any client; HTTP/1.1 only, so a
         // server that prefers HTTP/2 answers in the protocol read here.
@@ -103,20 +145,34 @@ void HttpExchange::start()
         configuration.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
         secure->setSslConfiguration(configuration);
         connect(secure, &QSslSocket::encrypted, this, &HttpExchange::sendRequest);
+        connect(secure, &QSslSocket::sslErrors, this,
+                [this](const QList<QSslError>& errors) { m_certificateErrors = errors; });
+        // Only the server's close_notify tells the end of its reply from a connection cut short
+        // by anyone on the way, who can end the TCP connection but cannot forge the alert.
+        connect(secure, &QSslSocket::alertReceived, this,
+                [this](QSsl::AlertLevel, QSsl::AlertType type, const QString&) {
+                    if (type == QSsl::AlertType::CloseNotify)
+                        m_closeNotifyReceived = true;
+                });
         m_socket = secure;
     } else {
         m_socket = new QTcpSocket(this);
-        connect(m_socket, &QAbstractSocket::connected, this, &HttpExchange::sendRequest);
     }
-    // A proxy set for the application reaches these sockets as it reaches any (by CONNECT).
+    // The route is the transport's alone. Qt otherwise applies its own reading of the system's
+    // proxy settings underneath, with other rules (http_proxy for every scheme, loopback always
+    // exempt), and would send a connection to the proxy through a proxy again.
+    m_socket->setProxy(QNetworkProxy::NoProxy);
     m_socket->setReadBufferSize(readPieceBytes);
+    connect(m_socket, &QAbstractSocket::connected, this, &HttpExchange::onConnected);
     connect(m_socket, &QIODevice::readyRead, this, &HttpExchange::readAvailable);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &HttpExchange::onSocketError);
     connect(m_socket, &QAbstractSocket::disconnected, this, &HttpExchange::onDisconnected);
-    if (secure)
-        secure->connectToHostEncrypted(m_request.url.host(), port);
+    if (m_proxy)
+        m_socket->connectToHost(m_proxy->host, m_proxy->port);
+    else if (secure)
+        secure->connectToHostEncrypted(m_request.url.host(), portOf(m_request.url));
     else
-        m_socket->connectToHost(m_request.url.host(), port);
+        m_socket->connectToHost(m_request.url.host(), portOf(m_request.url));
 }
 
 void HttpExchange::close()
@@ -130,9 +186,21 @@ void HttpExchange::abandon()
     finish(Failure::closed);
 }
 
+void HttpExchange::onConnected()
+{
+    if (!m_tls) {
+        m_resetWitness.watch(m_socket->socketDescriptor());
+        m_throughProxy = true;
+        sendRequest();
+    } else if (m_proxy) {
+        m_socket->write(connectBytes(m_request.url, m_proxy));
+    }
+    // Direct TLS: the request goes once the handshake is done.
+}
+
 void HttpExchange::sendRequest()
 {
-    m_socket->write(requestBytes(m_request));
+    m_socket->write(requestBytes(m_request, m_tls ? std::nullopt : m_proxy));
     m_request.body.reset();
 }
 
@@ -152,6 +220,10 @@ void HttpExchange::readAvailable()
 
 void HttpExchange::take(QByteArrayView bytes)
 {
+    if (m_proxy && !m_throughProxy) {
+        takeProxyHead(bytes);
+        return;
+    }
     if (!m_body) {
         takeHead(bytes);
         if (m_finished || !m_body)
@@ -161,15 +233,52 @@ void HttpExchange::take(QByteArrayView bytes)
     checkBody();
 }
 
-void HttpExchange::takeHead(QByteArrayView& bytes)
+// The proxy's answer to CONNECT: a head alone, bounded as a reply's head is. Nothing may follow
+// it before the console's TLS handshake begins, since the server has nothing to say before that.
+void HttpExchange::takeProxyHead(QByteArrayView bytes)
 {
-    // The head's clock starts with the reply's first byte, not with the request: a service may
-    // think long before it answers, which only the request's deadline bounds, but once it has
-    // begun its answer its head comes at once. Where the deadline comes first, it alone ends the
-    // request.
-    if (!m_head.started() && !bytes.isEmpty() &&
+    startHeadClock(m_proxyHead, bytes);
+    const qsizetype taken = m_proxyHead.take(bytes);
+    switch (m_proxyHead.state()) {
+    case HttpHeadReader::State::reading:
+        return;
+    case HttpHeadReader::State::tooLarge:
+    case HttpHeadReader::State::malformed:
+        finish(Failure::notHttp);
+        return;
+    case HttpHeadReader::State::complete:
+        break;
+    }
+    m_headTimer.stop();
+    const int status = m_proxyHead.statusCode();
+    if (status < 200 || status > 299) {
+        finish(Failure::proxyRefused);
+        return;
+    }
+    if (taken != bytes.size() || m_socket->bytesAvailable() > 0) {
+        finish(Failure::notHttp);
+        return;
+    }
+    m_throughProxy = true;
+    auto* secure = static_cast<QSslSocket*>(m_socket);
+    // The certificate must name the server, not the proxy the socket is connected to.
+    secure->setPeerVerifyName(m_request.url.host());
+    secure->startClientEncryption();
+}
+
+// The head's clock starts with the reply's first byte, not with the request: a service may think
+// long before it answers, which only the request's deadline bounds, but once it has begun its
+// answer its head comes at once. Where the deadline comes first, it alone ends the request.
+void HttpExchange::startHeadClock(const HttpHeadReader& head, QByteArrayView bytes)
+{
+    if (!head.started() && !bytes.isEmpty() &&
         m_limits.headTimeout < m_limits.deadline.remainingTimeAsDuration())
         m_headTimer.start(m_limits.headTimeout);
+}
+
+void HttpExchange::takeHead(QByteArrayView& bytes)
+{
+    startHeadClock(m_head, bytes);
     bytes = bytes.sliced(m_head.take(bytes));
     switch (m_head.state()) {
     case HttpHeadReader::State::reading:
@@ -189,6 +298,11 @@ void HttpExchange::takeHead(QByteArrayView& bytes)
 
 void HttpExchange::startBody()
 {
+    // Only a proxy asks for its own credentials: the server never saw the request.
+    if (m_proxy && !m_tls && m_head.statusCode() == 407) {
+        finish(Failure::proxyRefused);
+        return;
+    }
     if (isRedirect(m_head.statusCode(), m_head.headers())) {
         m_redirected = true;
         finish(Failure::none);
@@ -251,8 +365,16 @@ void HttpExchange::onDisconnected()
         finish(Failure::cutShort);
         return;
     }
-    m_body->connectionClosed();
+    m_body->connectionClosed(connectionEnd());
     checkBody();
+}
+
+HttpBodyReader::ConnectionEnd HttpExchange::connectionEnd() const
+{
+    using End = HttpBodyReader::ConnectionEnd;
+    if (m_tls)
+        return m_closeNotifyReceived ? End::orderly : End::broken;
+    return m_resetWitness.peerReset() ? End::broken : End::orderly;
 }
 
 void HttpExchange::finish(Failure failure)
@@ -267,6 +389,7 @@ void HttpExchange::finish(Failure failure)
         m_socket->disconnect(this);
         m_socket->abort();
     }
+    m_resetWitness.release();
     // Last: the awaiting coroutine may go on to anything, this exchange's end included.
     if (const std::coroutine_handle<> waiter = std::exchange(m_waiter, {}))
         waiter.resume();

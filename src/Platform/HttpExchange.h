@@ -3,7 +3,9 @@
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QList>
 #include <QObject>
+#include <QSslError>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
@@ -14,6 +16,8 @@
 #include "Platform/HttpBodyReader.h"
 #include "Platform/HttpHeadReader.h"
 #include "Platform/HttpHeaderList.h"
+#include "Platform/HttpProxySettings.h"
+#include "Platform/TcpResetWitness.h"
 
 // One request and its reply over a connection of its own, read on the thread that made it.
 //
@@ -28,6 +32,10 @@
 // The connection is not kept for a later request ("Connection: close"): the console sends a
 // request now and then, not a stream of them, and a connection that serves one request can
 // never carry a late reply into the next.
+//
+// Through a proxy, https goes through a tunnel the proxy opens with CONNECT, and TLS runs end to
+// end inside it, verified against the server's own name: the proxy sees where the request goes,
+// never what it carries. Plain http goes to the proxy as a whole URL, as HTTP asks of proxies.
 class HttpExchange : public QObject
 {
 public:
@@ -59,9 +67,10 @@ public:
         compressed,
         cutShort,
         closed,
+        proxyRefused, // see proxyStatus()
     };
 
-    HttpExchange(Request request, Limits limits);
+    HttpExchange(Request request, Limits limits, std::optional<HttpProxy> proxy = std::nullopt);
     ~HttpExchange() override;
 
     void start();
@@ -84,15 +93,29 @@ public:
         return Awaiter{*this};
     }
 
+    const QUrl& url() const { return m_request.url; }
+    const std::optional<HttpProxy>& proxy() const { return m_proxy; }
     Failure failure() const { return m_failure; }
     QAbstractSocket::SocketError socketError() const { return m_socketError; }
     QString socketErrorText() const { return m_socketErrorText; }
+    // Whether the exchange ended before the proxy let it through to the server: while connecting
+    // to the proxy or waiting for its answer to CONNECT.
+    bool failedAtProxy() const { return m_proxy && !m_throughProxy; }
+    // The status of the proxy's answer when it refused the request: to CONNECT, or its 407 to a
+    // plain request it was to forward.
+    int proxyStatus() const { return m_tls ? m_proxyHead.statusCode() : m_head.statusCode(); }
+    // What the server's certificate failed, as the TLS handshake found it.
+    const QList<QSslError>& certificateErrors() const { return m_certificateErrors; }
     // A redirect ends the exchange at its head: its body is of no use.
     bool redirected() const { return m_redirected; }
     int statusCode() const { return m_head.statusCode(); }
     const HttpHeaderList& headers() const { return m_head.headers(); }
     QByteArray takeBody() { return m_body ? m_body->takeBody() : QByteArray(); }
 
+    // The URL's port, or its scheme's.
+    static quint16 portOf(const QUrl& url);
+    // "host:port" of the URL's server, its port always written ("[::1]:443").
+    static QString serverAuthority(const QUrl& url);
     // Whether a reply with this status and headers sends the request elsewhere.
     static bool isRedirect(int status, const HttpHeaderList& headers);
 
@@ -101,21 +124,34 @@ private:
 
     // Ends the exchange without resuming anyone: its owner is done with it.
     void abandon();
+    void onConnected();
     void sendRequest();
     void readAvailable();
     void take(QByteArrayView bytes);
+    void takeProxyHead(QByteArrayView bytes);
+    void startHeadClock(const HttpHeadReader& head, QByteArrayView bytes);
     void takeHead(QByteArrayView& bytes);
     void startBody();
     void checkBody();
     void onSocketError(QAbstractSocket::SocketError error);
     void onDisconnected();
+    HttpBodyReader::ConnectionEnd connectionEnd() const;
     void finish(Failure failure);
 
     Request m_request;
     Limits m_limits;
+    std::optional<HttpProxy> m_proxy;
+    bool m_tls = false;
     QAbstractSocket* m_socket = nullptr;
     QTimer m_deadlineTimer;
     QTimer m_headTimer;
+    // Set once the proxy has let the exchange through: the tunnel is open, or the plain request
+    // has been handed to it.
+    bool m_throughProxy = false;
+    HttpHeadReader m_proxyHead;
+    TcpResetWitness m_resetWitness;
+    bool m_closeNotifyReceived = false;
+    QList<QSslError> m_certificateErrors;
     HttpHeadReader m_head;
     std::optional<HttpBodyReader> m_body;
     Failure m_failure = Failure::none;

@@ -23,6 +23,13 @@ int statusOf(QByteArrayView line)
     return status >= 100 ? status : 0;
 }
 
+// A CR inside a value ends the line for some readers and not for others, and a NUL ends it for
+// C strings: such a value means one thing here and another to whatever reads it next.
+bool isSafeValue(QByteArrayView value)
+{
+    return !value.contains('\r') && !value.contains('\0');
+}
+
 } // namespace
 
 qsizetype HttpHeadReader::take(QByteArrayView bytes)
@@ -75,6 +82,10 @@ void HttpHeadReader::readStatusLine(QByteArrayView line)
 
 void HttpHeadReader::readFieldLine(QByteArrayView line)
 {
+    if (!isSafeValue(line)) {
+        m_state = State::malformed;
+        return;
+    }
     if (line.startsWith(' ') || line.startsWith('\t')) {
         // An obsolete folded line continues the value of the field before it.
         if (m_headers.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "Platform/HttpTransport.h"
 
 #include "Platform/HttpExchange.h"
+#include "Platform/HttpFailureText.h"
 
 #include <QDeadlineTimer>
 #include <algorithm>
@@ -11,77 +12,10 @@ namespace {
 // As many as Qt's network access manager followed before it called the chain a loop.
 constexpr int maximumRedirects = 50;
 
-const QString timedOut = QStringLiteral("The request timed out.");
-const QString connectionLost = QStringLiteral("The network connection was lost.");
-const QString encodedReply = QStringLiteral(
-    "The server sent its reply compressed, which the console does not accept; the request was "
-    "stopped.");
-const QString headTooLarge = QStringLiteral(
-    "The server's reply headers are larger than the console accepts; the request was stopped.");
-const QString headTooSlow =
-    QStringLiteral("The server did not finish its reply headers in time; the request was stopped.");
-const QString notHttp =
-    QStringLiteral("The server's reply is not valid HTTP; the request was stopped.");
 const QString crossOriginRedirect =
     QStringLiteral("The server redirected the request to another origin, which is not followed.");
 const QString redirectLoop = QStringLiteral(
     "The server redirected the request in a loop; it was stopped after too many redirects.");
-
-QString tooLarge(const HttpRequest& request)
-{
-    return QStringLiteral("The server's reply is larger than %1 MB, more than the console "
-                          "accepts; the request was stopped.")
-        .arg(request.maximumBodyBytes / (1024 * 1024));
-}
-
-// The sentences users know from other desktop programs, rather than Qt's technical texts.
-QString describeConnectionFailure(QAbstractSocket::SocketError error, const QString& detail)
-{
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return QStringLiteral("Could not connect to the server.");
-    case QAbstractSocket::HostNotFoundError:
-        return QStringLiteral("A server with the specified hostname could not be found.");
-    case QAbstractSocket::SocketTimeoutError:
-        return timedOut;
-    case QAbstractSocket::RemoteHostClosedError:
-        return connectionLost;
-    case QAbstractSocket::SslHandshakeFailedError:
-    case QAbstractSocket::SslInternalError:
-    case QAbstractSocket::SslInvalidUserDataError:
-        return QStringLiteral(
-            "An SSL error has occurred and a secure connection to the server cannot be made.");
-    default:
-        return detail;
-    }
-}
-
-QString describeFailure(const HttpExchange& exchange, const HttpRequest& request)
-{
-    switch (exchange.failure()) {
-    case HttpExchange::Failure::connection:
-        return describeConnectionFailure(exchange.socketError(), exchange.socketErrorText());
-    case HttpExchange::Failure::timedOut:
-        return timedOut;
-    case HttpExchange::Failure::headTooLarge:
-        return headTooLarge;
-    case HttpExchange::Failure::headTooSlow:
-        return headTooSlow;
-    case HttpExchange::Failure::notHttp:
-        return notHttp;
-    case HttpExchange::Failure::bodyTooLarge:
-        return tooLarge(request);
-    case HttpExchange::Failure::compressed:
-        return encodedReply;
-    case HttpExchange::Failure::cutShort:
-        return connectionLost;
-    case HttpExchange::Failure::closed:
-        return HttpTransport::closedFailure;
-    case HttpExchange::Failure::none:
-        break;
-    }
-    return {};
-}
 
 HttpResponse failed(const QString& text)
 {
@@ -118,14 +52,10 @@ std::optional<QString> refusalOf(const HttpRequest& request)
     return std::nullopt;
 }
 
-quint16 portOf(const QUrl& url)
-{
-    return quint16(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
-}
-
 bool sameOrigin(const QUrl& from, const QUrl& to)
 {
-    return from.scheme() == to.scheme() && from.host() == to.host() && portOf(from) == portOf(to);
+    return from.scheme() == to.scheme() && from.host() == to.host() &&
+           HttpExchange::portOf(from) == HttpExchange::portOf(to);
 }
 
 QByteArray locationOf(const HttpExchange& exchange)
@@ -163,7 +93,9 @@ QByteArray HttpResponse::header(QByteArrayView name) const
     return {};
 }
 
-HttpTransport::HttpTransport() = default;
+HttpTransport::HttpTransport() : HttpTransport(HttpProxySettings::fromProcessEnvironment()) {}
+
+HttpTransport::HttpTransport(HttpProxySettings proxies) : m_proxies(std::move(proxies)) {}
 
 HttpTransport::~HttpTransport()
 {
@@ -187,7 +119,10 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
                                       request.maximumBodyBytes};
     HttpExchange::Request current{request.method, request.url, request.headers, request.body};
     for (int redirects = 0;; ++redirects) {
-        const HttpExchangePtr exchange(new HttpExchange(current, limits));
+        const HttpProxyRoute route = m_proxies.routeFor(current.url);
+        if (route.refusal)
+            co_return failed(*route.refusal);
+        const HttpExchangePtr exchange(new HttpExchange(current, limits, route.proxy));
         HttpExchange* const running = exchange.get();
         m_waiting.append(running);
         running->start();
@@ -197,7 +132,7 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
             co_return failed(closedFailure); // the transport is gone: touch nothing of it
         m_waiting.removeAll(running);
         if (running->failure() != HttpExchange::Failure::none)
-            co_return failed(describeFailure(*running, request));
+            co_return failed(describeHttpFailure(*running, request.maximumBodyBytes));
         if (!running->redirected())
             co_return answerOf(*running);
         const QUrl target = current.url.resolved(QUrl::fromEncoded(locationOf(*running)));

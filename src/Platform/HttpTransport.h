@@ -12,6 +12,7 @@
 
 #include "Platform/ConsoleError.h"
 #include "Platform/HttpHeaderList.h"
+#include "Platform/HttpProxySettings.h"
 
 class HttpExchange;
 
@@ -30,7 +31,9 @@ struct HttpRequest
     // deadline of a request that may wait minutes for a service that thinks first.
     std::chrono::milliseconds headTimeout{std::chrono::seconds(15)};
     // A reply body larger than this ends the request as a failure the moment it passes the cap,
-    // whatever its framing (announced length, chunked, until the connection closes).
+    // whatever its framing (announced length, chunked, until the connection closes). A body of
+    // unannounced length gets room for the whole cap before its first byte (address space, until
+    // bytes fill it), so the cap stays a size a process can reserve.
     qint64 maximumBodyBytes = 32LL * 1024 * 1024;
 };
 
@@ -63,11 +66,14 @@ public:
 // head bounded in size and in time, a body cap, and failures returned as values rather than
 // thrown. A stalled server holds back only its own request. Replies come uncompressed, so the
 // bytes counted against the cap are the bytes the console keeps. Requests still waiting when the
-// transport goes away end with a failure.
+// transport goes away end with a failure. Every request takes the route the proxy variables give
+// it (HttpProxySettings).
 class HttpTransport
 {
 public:
+    // With the proxy variables of the process's environment.
     HttpTransport();
+    explicit HttpTransport(HttpProxySettings proxies);
     ~HttpTransport();
     HttpTransport(const HttpTransport&) = delete;
     HttpTransport& operator=(const HttpTransport&) = delete;
@@ -78,6 +84,7 @@ public:
         QStringLiteral("The request was stopped because the console closed its connections.");
 
 private:
+    HttpProxySettings m_proxies;
     QList<QPointer<HttpExchange>> m_waiting;
     bool m_closing = false;
 };

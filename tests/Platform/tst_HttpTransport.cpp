@@ -2,7 +2,10 @@
 #include "support/EndlessReplyServer.h"
 #include "support/EventLoopTurns.h"
 #include "support/FakeResearchService.h"
+#include "support/LoopbackProxy.h"
 #include "support/ProcessMemory.h"
+#include "support/ProxyVariables.h"
+#include "support/RawReplyServer.h"
 #include "support/TestCoroutines.h"
 
 #include <QTcpServer>
@@ -45,46 +48,6 @@ const QString notHttpText =
     QStringLiteral("The server's reply is not valid HTTP; the request was stopped.");
 const QString connectionLostText = QStringLiteral("The network connection was lost.");
 
-// A raw server on the test's thread that answers every request with the bytes it was given, as
-// they stand, and then closes the connection or keeps it open without a byte more.
-class RawReplyServer
-{
-public:
-    RawReplyServer(QByteArray reply, bool closeAfterReply)
-    {
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server,
-                         [this, reply, closeAfterReply] {
-                             while (QTcpSocket* socket = m_server.nextPendingConnection())
-                                 answerOnce(socket, reply, closeAfterReply);
-                         });
-    }
-
-    bool start() { return m_server.listen(QHostAddress::LocalHost, 0); }
-    QString url(const QString& path) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()) + path;
-    }
-
-private:
-    static void answerOnce(QTcpSocket* socket, const QByteArray& reply, bool closeAfterReply)
-    {
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, reply, closeAfterReply] {
-            const QByteArray received =
-                socket->property("received").toByteArray() + socket->readAll();
-            socket->setProperty("received", received);
-            if (socket->property("answered").toBool() || !received.contains("\r\n\r\n"))
-                return;
-            socket->setProperty("answered", true);
-            socket->write(reply);
-            if (closeAfterReply)
-                socket->disconnectFromHost();
-        });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    }
-
-    QTcpServer m_server;
-};
-
 // The window's thread is busy now and then (painting a surface, laying out a table) while a reply
 // streams in: it sleeps for most of every 25 ms, as long as it lives.
 class BusyWindowThread
@@ -103,6 +66,8 @@ private:
 } // namespace
 
 Q_DECLARE_METATYPE(EndlessReplyServer::Framing)
+Q_DECLARE_METATYPE(RawReplyServer::Delivery)
+Q_DECLARE_METATYPE(TestCertificates::Kind)
 
 class tst_HttpTransport : public QObject
 {
@@ -140,7 +105,8 @@ private slots:
     void deadlineClosesTheConnection();
     void windowKeepsTurningWhileAReplyStreams_data();
     void windowKeepsTurningWhileAReplyStreams();
-    void untrustedCertificateIsRefused();
+    void refusedCertificatesSayWhy_data();
+    void refusedCertificatesSayWhy();
 
 private:
     std::unique_ptr<FakeResearchService> m_service;
@@ -516,93 +482,148 @@ void tst_HttpTransport::waitingRequestsEndWhenTheTransportGoesAway()
 }
 
 // Replies as servers really frame them, read by their framing and not by the connection's end:
-// every row but the ones that end by closing keeps its connection open after the reply.
+// every row but the ones that end by closing keeps its connection open after the reply. A body
+// that runs until the connection's end is whole only when the connection ends in order.
 void tst_HttpTransport::wholeRepliesInEveryFraming_data()
 {
     QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<bool>("closeAfterReply");
+    QTest::addColumn<RawReplyServer::Delivery>("delivery");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
 
+    using Delivery = RawReplyServer::Delivery;
     QTest::newRow("announced length")
-        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello") << false << 200
-        << QByteArray("hello");
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello")
+        << Delivery::plainKeptOpen << 200 << QByteArray("hello");
     QTest::newRow("chunked, several chunks")
         << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                       "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n")
-        << false << 200 << QByteArray("hello world");
+        << Delivery::plainKeptOpen << 200 << QByteArray("hello world");
     QTest::newRow("chunked with extensions, upper-case sizes and trailer fields")
         << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n"
                       "4;name=value\r\nwiki\r\nA\r\npedia, the\r\n0\r\nX-Trailer: yes\r\n\r\n")
-        << false << 200 << QByteArray("wikipedia, the");
+        << Delivery::plainKeptOpen << 200 << QByteArray("wikipedia, the");
     QTest::newRow("body until the connection closes")
-        << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nto the end") << true
-        << 200 << QByteArray("to the end");
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nto the end")
+        << Delivery::plainClosed << 200 << QByteArray("to the end");
     QTest::newRow("HTTP/1.0, body until the connection closes")
-        << QByteArray("HTTP/1.0 200 OK\r\n\r\nold") << true << 200 << QByteArray("old");
+        << QByteArray("HTTP/1.0 200 OK\r\n\r\nold") << Delivery::plainClosed << 200
+        << QByteArray("old");
     QTest::newRow("bare line feeds") << QByteArray("HTTP/1.1 200 OK\nContent-Length: 2\n\nok")
-                                     << false << 200 << QByteArray("ok");
+                                     << Delivery::plainKeptOpen << 200 << QByteArray("ok");
     QTest::newRow("interim 100 Continue before the answer")
         << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\n"
                       "Content-Length: 2\r\n\r\nok")
-        << false << 201 << QByteArray("ok");
-    QTest::newRow("no content") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << false << 204
-                                << QByteArray();
+        << Delivery::plainKeptOpen << 201 << QByteArray("ok");
+    QTest::newRow("no content") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n")
+                                << Delivery::plainKeptOpen << 204 << QByteArray();
     QTest::newRow("an error status keeps its body")
-        << QByteArray("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 4\r\n\r\ndown") << false << 502
-        << QByteArray("down");
+        << QByteArray("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 4\r\n\r\ndown")
+        << Delivery::plainKeptOpen << 502 << QByteArray("down");
+    // The body was whole before the reset: how the connection ends after it plays no part.
+    QTest::newRow("announced length, then a reset")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello") << Delivery::plainReset
+        << 200 << QByteArray("hello");
+    QTest::newRow("over TLS, announced length")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello") << Delivery::tlsKeptOpen
+        << 200 << QByteArray("hello");
+    QTest::newRow("over TLS, body until close_notify")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/csv\r\n\r\nsymbol,pnl\nSPY,1.5\n")
+        << Delivery::tlsClosed << 200 << QByteArray("symbol,pnl\nSPY,1.5\n");
+    QTest::newRow("over TLS, announced length, then a close without close_notify")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello")
+        << Delivery::tlsClosedWithoutNotify << 200 << QByteArray("hello");
+    QByteArray atCap = QByteArray("x").repeated(defaultCap);
+    QByteArray chunks;
+    for (qsizetype at = 0; at < atCap.size(); at += 8000)
+        chunks += QByteArray::number(std::min<qsizetype>(8000, atCap.size() - at), 16) + "\r\n" +
+                  atCap.mid(at, 8000) + "\r\n";
+    QTest::newRow("chunked body of 32 MB, exactly at the cap")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks +
+                      "0\r\n\r\n")
+        << Delivery::plainKeptOpen << 200 << atCap;
 }
 
 void tst_HttpTransport::wholeRepliesInEveryFraming()
 {
     QFETCH(QByteArray, reply);
-    QFETCH(bool, closeAfterReply);
+    QFETCH(RawReplyServer::Delivery, delivery);
     QFETCH(int, status);
     QFETCH(QByteArray, body);
 
-    RawReplyServer server(reply, closeAfterReply);
+    RawReplyServer server(reply, delivery);
     QVERIFY(server.start());
-    const HttpResponse response = await(m_http->send(get(server.url(QStringLiteral("/api/x")))));
+    HttpRequest request = get(server.url(QStringLiteral("/api/x")));
+    request.timeout = std::chrono::seconds(60); // the 32 MB row on a busy machine
+    const HttpResponse response = await(m_http->send(request));
     QVERIFY2(response.hasHttpStatus(), qPrintable(response.transportError.value_or(QString())));
     QCOMPARE(response.statusCode, status);
-    QCOMPARE(response.body, body);
+    QCOMPARE(response.body.size(), body.size());
+    QVERIFY(response.body == body);
 }
 
 void tst_HttpTransport::brokenRepliesAreFailures_data()
 {
     QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<bool>("closeAfterReply");
+    QTest::addColumn<RawReplyServer::Delivery>("delivery");
     QTest::addColumn<QString>("expected");
 
+    using Delivery = RawReplyServer::Delivery;
     QTest::newRow("not HTTP at all")
-        << QByteArray("SSH-2.0-OpenSSH_9.2\r\n\r\n") << false << notHttpText;
+        << QByteArray("SSH-2.0-OpenSSH_9.2\r\n\r\n") << Delivery::plainKeptOpen << notHttpText;
     QTest::newRow("status line without a code")
-        << QByteArray("HTTP/1.1 OK\r\nContent-Length: 2\r\n\r\nok") << false << notHttpText;
-    QTest::newRow("header line without a colon")
-        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length 2\r\n\r\nok") << false << notHttpText;
-    QTest::newRow("chunk size that is no number")
-        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nok\r\n") << false
+        << QByteArray("HTTP/1.1 OK\r\nContent-Length: 2\r\n\r\nok") << Delivery::plainKeptOpen
         << notHttpText;
+    QTest::newRow("header line without a colon")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length 2\r\n\r\nok") << Delivery::plainKeptOpen
+        << notHttpText;
+    QTest::newRow("chunk size that is no number")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nok\r\n")
+        << Delivery::plainKeptOpen << notHttpText;
     QTest::newRow("two lengths that disagree")
         << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nok!")
-        << false << notHttpText;
+        << Delivery::plainKeptOpen << notHttpText;
     QTest::newRow("chunked body cut short by a close")
-        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nhalf") << true
-        << connectionLostText;
-    QTest::newRow("head cut short by a close")
-        << QByteArray("HTTP/1.1 200 OK\r\nContent-Ty") << true << connectionLostText;
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nhalf")
+        << Delivery::plainClosed << connectionLostText;
+    QTest::newRow("head cut short by a close") << QByteArray("HTTP/1.1 200 OK\r\nContent-Ty")
+                                               << Delivery::plainClosed << connectionLostText;
     QTest::newRow("compressed by its transfer coding")
-        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n") << false
-        << compressedText;
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n")
+        << Delivery::plainKeptOpen << compressedText;
+    // A bare CR ends a field for some readers and not for others; a NUL ends it for C strings.
+    QTest::newRow("bare CR inside a header value")
+        << QByteArray("HTTP/1.1 200 OK\r\nX-Run: a\rSet-Cookie: b\r\nContent-Length: 2\r\n\r\nok")
+        << Delivery::plainKeptOpen << notHttpText;
+    QTest::newRow("bare CR at the end of a header value")
+        << QByteArray("HTTP/1.1 200 OK\r\nX-Run: a\r\r\nContent-Length: 2\r\n\r\nok")
+        << Delivery::plainKeptOpen << notHttpText;
+    QTest::newRow("NUL inside a header value") << QByteArray("HTTP/1.1 200 OK\r\nX-Run: a") + '\0' +
+                                                      QByteArray("b\r\nContent-Length: 2\r\n\r\nok")
+                                               << Delivery::plainKeptOpen << notHttpText;
+    QTest::newRow("bare CR in a folded header line")
+        << QByteArray("HTTP/1.1 200 OK\r\nX-Run: a\r\n b\rc\r\nContent-Length: 2\r\n\r\nok")
+        << Delivery::plainKeptOpen << notHttpText;
+    // Without a length, only the connection's end ends the body: a reset cuts it anywhere.
+    QTest::newRow("body until the connection ends, cut by a reset")
+        << QByteArray("HTTP/1.1 200 OK\r\n\r\nhel") << Delivery::plainReset << connectionLostText;
+    QTest::newRow("announced length cut by a reset")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhel") << Delivery::plainReset
+        << connectionLostText;
+    // Anyone between the console and the server can close the TCP connection; only the server
+    // can send close_notify.
+    QTest::newRow("over TLS, body until the connection ends, closed without close_notify")
+        << QByteArray("HTTP/1.1 200 OK\r\n\r\nsymbol,pnl\nSP") << Delivery::tlsClosedWithoutNotify
+        << connectionLostText;
 }
 
 void tst_HttpTransport::brokenRepliesAreFailures()
 {
     QFETCH(QByteArray, reply);
-    QFETCH(bool, closeAfterReply);
+    QFETCH(RawReplyServer::Delivery, delivery);
     QFETCH(QString, expected);
 
-    RawReplyServer server(reply, closeAfterReply);
+    RawReplyServer server(reply, delivery);
     QVERIFY(server.start());
     const HttpResponse response = await(m_http->send(get(server.url(QStringLiteral("/api/x")))));
     QVERIFY2(!response.hasHttpStatus(),
@@ -763,21 +784,61 @@ void tst_HttpTransport::windowKeepsTurningWhileAReplyStreams()
     QCOMPARE(response.transportError, std::optional<QString>(expected));
 }
 
-void tst_HttpTransport::untrustedCertificateIsRefused()
+// A server whose certificate fails is refused before it hears a byte of the request, and the
+// sentence says what failed and names the server, so a user knows what to fix: the address, the
+// clock, or a certificate to install. Through a proxy the certificate is still the server's.
+void tst_HttpTransport::refusedCertificatesSayWhy_data()
 {
+    QTest::addColumn<TestCertificates::Kind>("certificate");
+    QTest::addColumn<bool>("throughProxy");
+    QTest::addColumn<QString>("expected");
+
+    using Kind = TestCertificates::Kind;
+    const QString selfSigned = QStringLiteral(
+        "The certificate of 127.0.0.1 is self-signed and not trusted on this computer; no secure "
+        "connection was made.");
+    const QString otherName = QStringLiteral("The certificate of 127.0.0.1 is issued for another "
+                                             "name; no secure connection was made.");
+    QTest::newRow("self-signed") << Kind::selfSigned << false << selfSigned;
+    QTest::newRow("for another name") << Kind::otherName << false << otherName;
+    QTest::newRow("expired") << Kind::expired << false
+                             << QStringLiteral(
+                                    "The certificate of 127.0.0.1 has expired or is not yet valid "
+                                    "(check this computer's date and time); no secure connection "
+                                    "was made.");
+    QTest::newRow("from an issuer no one trusts")
+        << Kind::unknownIssuer << false
+        << QStringLiteral("The certificate of 127.0.0.1 comes from an issuer this computer does "
+                          "not trust; no secure connection was made.");
+    QTest::newRow("self-signed, through a proxy") << Kind::selfSigned << true << selfSigned;
+    QTest::newRow("for another name, through a proxy") << Kind::otherName << true << otherName;
+}
+
+void tst_HttpTransport::refusedCertificatesSayWhy()
+{
+    QFETCH(TestCertificates::Kind, certificate);
+    QFETCH(bool, throughProxy);
+    QFETCH(QString, expected);
+
     FakeResearchService impostor;
-    QVERIFY(impostor.startUntrustedTls());
+    QVERIFY(impostor.startTls(certificate));
     impostor.route("GET", QStringLiteral("/api/auth/session"),
                    FakeResearchService::Reply::json({}));
+    LoopbackProxy proxy;
+    QVERIFY(proxy.start());
+    HttpTransport transport(throughProxy
+                                ? proxyVariables({{QStringLiteral("https_proxy"), proxy.address()}})
+                                : HttpProxySettings());
 
     HttpRequest request = get(impostor.baseUrl() + QStringLiteral("/api/auth/session"));
     request.headers = {
         {QByteArrayLiteral("X-Yarvo-Auth-Session"), QByteArrayLiteral("token-secret")}};
-    const HttpResponse response = await(m_http->send(request));
-    QCOMPARE(response.transportError,
-             std::optional<QString>(QStringLiteral("An SSL error has occurred and a secure "
-                                                   "connection to the server cannot be made.")));
+    const HttpResponse response = await(transport.send(request));
+    QCOMPARE(response.transportError, std::optional<QString>(expected));
     QVERIFY2(impostor.requests().isEmpty(), "the request reached a server no one trusts");
+    QCOMPARE(proxy.requests().size(), throughProxy ? 1 : 0);
+    QVERIFY2(!proxy.bytesFromClients().contains("token-secret"),
+             "the proxy saw what the request carried");
 }
 
 QTEST_GUILESS_MAIN(tst_HttpTransport)

@@ -48,7 +48,7 @@ Outcome read(const QByteArray& reply, qsizetype pieceSize)
             break;
     }
     if (body)
-        body->connectionClosed();
+        body->connectionClosed(HttpBodyReader::ConnectionEnd::orderly);
 
     Outcome outcome{head.state(), head.statusCode(), head.headers(), std::nullopt, {}};
     FuzzSupport::require(outcome.headers.size() <= HttpHeadReader::maximumFields);

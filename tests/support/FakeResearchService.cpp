@@ -1,10 +1,7 @@
 #include "FakeResearchService.h"
 
-#include <QFile>
 #include <QHostAddress>
 #include <QPointer>
-#include <QSslConfiguration>
-#include <QSslKey>
 #include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -107,41 +104,22 @@ bool FakeResearchService::start()
 
 bool FakeResearchService::startTls()
 {
-    return listenTls(QStringLiteral("loopback"), true);
+    return startTls(TestCertificates::Kind::trusted);
 }
 
 bool FakeResearchService::startUntrustedTls()
 {
-    return listenTls(QStringLiteral("untrusted"), false);
+    return startTls(TestCertificates::Kind::selfSigned);
 }
 
-bool FakeResearchService::listenTls(const QString& name, bool trusted)
+bool FakeResearchService::startTls(TestCertificates::Kind certificate)
 {
-    // Made by the build for 127.0.0.1 and localhost (tests/CMakeLists.txt).
-    const QString folder = QStringLiteral(YARVO_TEST_TLS_DIR "/");
-    QFile certificateFile(folder + name + QStringLiteral(".crt"));
-    QFile keyFile(folder + name + QStringLiteral(".key"));
-    if (!certificateFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
+    const std::optional<QSslConfiguration> serving =
+        TestCertificates::serverConfiguration(certificate);
+    if (!serving)
         return false;
-    const QSslCertificate certificate(&certificateFile, QSsl::Pem);
-    const QSslKey key(&keyFile, QSsl::Ec, QSsl::Pem);
-    if (certificate.isNull() || key.isNull())
-        return false;
-
-    if (trusted) {
-        QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
-        trusting.addCaCertificate(certificate);
-        QSslConfiguration::setDefaultConfiguration(trusting);
-    }
-
-    QSslConfiguration serving = QSslConfiguration::defaultConfiguration();
-    serving.setLocalCertificate(certificate);
-    serving.setPrivateKey(key);
-    serving.setPeerVerifyMode(QSslSocket::VerifyNone);
-    serving.setAllowedNextProtocols(
-        {QByteArray(QSslConfiguration::ALPNProtocolHTTP2), QByteArrayLiteral("http/1.1")});
     auto* server = new QSslServer(this);
-    server->setSslConfiguration(serving);
+    server->setSslConfiguration(*serving);
     return listen(server);
 }
 

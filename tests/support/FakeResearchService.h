@@ -13,6 +13,8 @@
 #include <functional>
 #include <utility>
 
+#include "TestCertificates.h"
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -74,6 +76,8 @@ public:
     // Over TLS under a certificate for the same names that no one trusts, as a server that
     // stands in for the service without its certificate would.
     bool startUntrustedTls();
+    // Over TLS under any of the test certificates.
+    bool startTls(TestCertificates::Kind certificate);
     quint16 port() const;
     // "http://127.0.0.1:<port>", or "https://..." once started with TLS.
     QString baseUrl() const;
@@ -100,7 +104,6 @@ private:
     void answer(QTcpSocket* socket, const Request& request);
     static void writeReply(QTcpSocket* socket, const Reply& reply);
     bool listen(QTcpServer* server);
-    bool listenTls(const QString& name, bool trusted);
 
     QTcpServer* m_server = nullptr;
     QHash<QString, QList<Handler>> m_routes;

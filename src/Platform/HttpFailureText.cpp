@@ -1,0 +1,157 @@
+#include "Platform/HttpFailureText.h"
+
+#include "Platform/HttpExchange.h"
+#include "Platform/HttpTransport.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString timedOut = QStringLiteral("The request timed out.");
+const QString connectionLost = QStringLiteral("The network connection was lost.");
+const QString encodedReply = QStringLiteral(
+    "The server sent its reply compressed, which the console does not accept; the request was "
+    "stopped.");
+const QString headTooLarge = QStringLiteral(
+    "The server's reply headers are larger than the console accepts; the request was stopped.");
+const QString headTooSlow =
+    QStringLiteral("The server did not finish its reply headers in time; the request was stopped.");
+const QString notHttp =
+    QStringLiteral("The server's reply is not valid HTTP; the request was stopped.");
+const QString secureConnectionFailed = QStringLiteral(
+    "An SSL error has occurred and a secure connection to the server cannot be made.");
+
+QString tooLarge(qint64 maximumBodyBytes)
+{
+    return QStringLiteral("The server's reply is larger than %1 MB, more than the console "
+                          "accepts; the request was stopped.")
+        .arg(maximumBodyBytes / (1024 * 1024));
+}
+
+// What a user can act on: a certificate for another name (a mistyped address or an impostor),
+// dates out of range (often this computer's clock), or a certificate no one here vouches for.
+// Where several apply, the certificate's trust comes first: a trusted certificate for another
+// name is a different fault from one nobody trusts at all.
+std::optional<QString> certificateProblem(const QList<QSslError>& errors, const QString& host)
+{
+    const auto any = [&errors](std::initializer_list<QSslError::SslError> kinds) {
+        return std::any_of(errors.begin(), errors.end(), [kinds](const QSslError& error) {
+            return std::find(kinds.begin(), kinds.end(), error.error()) != kinds.end();
+        });
+    };
+    if (any({QSslError::SelfSignedCertificate}))
+        return QStringLiteral("The certificate of %1 is self-signed and not trusted on this "
+                              "computer; no secure connection was made.")
+            .arg(host);
+    if (any({QSslError::SelfSignedCertificateInChain, QSslError::UnableToGetLocalIssuerCertificate,
+             QSslError::UnableToGetIssuerCertificate, QSslError::UnableToVerifyFirstCertificate,
+             QSslError::CertificateUntrusted}))
+        return QStringLiteral("The certificate of %1 comes from an issuer this computer does not "
+                              "trust; no secure connection was made.")
+            .arg(host);
+    if (any({QSslError::CertificateExpired, QSslError::CertificateNotYetValid}))
+        return QStringLiteral("The certificate of %1 has expired or is not yet valid (check this "
+                              "computer's date and time); no secure connection was made.")
+            .arg(host);
+    if (any({QSslError::HostNameMismatch}))
+        return QStringLiteral("The certificate of %1 is issued for another name; no secure "
+                              "connection was made.")
+            .arg(host);
+    return std::nullopt;
+}
+
+QString describeConnectionFailure(const HttpExchange& exchange)
+{
+    const bool atProxy = exchange.failedAtProxy();
+    const QString proxy = atProxy ? exchange.proxy()->displayName() : QString();
+    switch (exchange.socketError()) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return atProxy ? QStringLiteral("Could not connect to the proxy %1.").arg(proxy)
+                       : QStringLiteral("Could not connect to the server.");
+    case QAbstractSocket::HostNotFoundError:
+        return atProxy ? QStringLiteral("The proxy %1 could not be found.").arg(proxy)
+                       : QStringLiteral("A server with the specified hostname could not be found.");
+    case QAbstractSocket::SocketTimeoutError:
+        return timedOut;
+    case QAbstractSocket::RemoteHostClosedError:
+        return connectionLost;
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        return certificateProblem(exchange.certificateErrors(), exchange.url().host())
+            .value_or(secureConnectionFailed);
+    default:
+        return atProxy ? QStringLiteral("The proxy %1 could not be reached: %2")
+                             .arg(proxy, exchange.socketErrorText())
+                       : exchange.socketErrorText();
+    }
+}
+
+// The proxy failed before the request got through it.
+QString describeProxyFailure(const HttpExchange& exchange)
+{
+    const QString proxy = exchange.proxy()->displayName();
+    switch (exchange.failure()) {
+    case HttpExchange::Failure::proxyRefused:
+        if (exchange.proxyStatus() == 407 && !exchange.proxy()->credentials.isEmpty())
+            return QStringLiteral("The proxy %1 did not accept the user name and password in its "
+                                  "address (HTTP 407).")
+                .arg(proxy);
+        if (exchange.proxyStatus() == 407)
+            return QStringLiteral("The proxy %1 asks for a user name and password (HTTP 407); "
+                                  "give them in its address, as http://user:password@host:port.")
+                .arg(proxy);
+        return QStringLiteral("The proxy %1 refused to open a connection to %2 (HTTP %3).")
+            .arg(proxy, HttpExchange::serverAuthority(exchange.url()))
+            .arg(exchange.proxyStatus());
+    case HttpExchange::Failure::notHttp:
+    case HttpExchange::Failure::headTooLarge:
+        return QStringLiteral("The proxy %1 did not answer in valid HTTP; the request was "
+                              "stopped.")
+            .arg(proxy);
+    case HttpExchange::Failure::headTooSlow:
+        return QStringLiteral("The proxy %1 did not finish its answer in time; the request was "
+                              "stopped.")
+            .arg(proxy);
+    case HttpExchange::Failure::cutShort:
+        return QStringLiteral("The proxy %1 closed the connection before it answered.").arg(proxy);
+    default:
+        return describeConnectionFailure(exchange);
+    }
+}
+
+} // namespace
+
+QString describeHttpFailure(const HttpExchange& exchange, qint64 maximumBodyBytes)
+{
+    const bool proxyFailed =
+        exchange.failure() == HttpExchange::Failure::proxyRefused ||
+        (exchange.failedAtProxy() && exchange.failure() != HttpExchange::Failure::timedOut &&
+         exchange.failure() != HttpExchange::Failure::closed);
+    if (proxyFailed)
+        return describeProxyFailure(exchange);
+    switch (exchange.failure()) {
+    case HttpExchange::Failure::connection:
+        return describeConnectionFailure(exchange);
+    case HttpExchange::Failure::timedOut:
+        return timedOut;
+    case HttpExchange::Failure::headTooLarge:
+        return headTooLarge;
+    case HttpExchange::Failure::headTooSlow:
+        return headTooSlow;
+    case HttpExchange::Failure::notHttp:
+        return notHttp;
+    case HttpExchange::Failure::bodyTooLarge:
+        return tooLarge(maximumBodyBytes);
+    case HttpExchange::Failure::compressed:
+        return encodedReply;
+    case HttpExchange::Failure::cutShort:
+        return connectionLost;
+    case HttpExchange::Failure::closed:
+        return HttpTransport::closedFailure;
+    case HttpExchange::Failure::proxyRefused:
+    case HttpExchange::Failure::none:
+        break;
+    }
+    return {};
+}
