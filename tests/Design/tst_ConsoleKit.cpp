@@ -40,6 +40,19 @@
 
 namespace {
 
+// What "Show Details" shows of a text: the whole text up to the banner's limit, and beyond it the
+// start (never half a character) and how many bytes of UTF-8 were left out.
+QString excerpt(const QString& text)
+{
+    const qsizetype limit = ConsoleBannerBar::detailsCharacterLimit;
+    if (text.size() <= limit)
+        return text;
+    const qsizetype cut = text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit;
+    return text.left(cut) + QStringLiteral("\n\n\u2026 ") +
+           QString::number(text.mid(cut).toUtf8().size()) +
+           QStringLiteral(" more bytes not shown.");
+}
+
 QList<ConsoleSegmentedTab> modelerTabs()
 {
     return {{"scenario", "Scenario & Inputs", "slider.horizontal.3"},
@@ -145,6 +158,8 @@ private slots:
     void longBannerTextWrapsInsideTheBanner();
     void bannerOffersTheWholeTextWhenItIsCut_data();
     void bannerOffersTheWholeTextWhenItIsCut();
+    void bannerDetailsOfAnyBodyAreBounded_data();
+    void bannerDetailsOfAnyBodyAreBounded();
     void bannerDetailsOpenBeneathAShortText();
     void titlesBreakOnlyBetweenWords();
     void segmentSizes_data();
@@ -348,8 +363,8 @@ void tst_ConsoleKit::bannerOffersTheWholeTextWhenItIsCut_data()
     QTest::newRow("an 87 KB page on a narrow banner") << 360 << page << true;
 }
 
-// However long the text, the banner stays a few lines high; the whole text is one click away,
-// in a box of bounded height that scrolls.
+// However long the text, the banner stays a few lines high; the text is one click away, in a box
+// of bounded height that scrolls: whole up to the banner's limit, its start beyond it.
 void tst_ConsoleKit::bannerOffersTheWholeTextWhenItIsCut()
 {
     QFETCH(int, width);
@@ -374,7 +389,7 @@ void tst_ConsoleKit::bannerOffersTheWholeTextWhenItIsCut()
              qPrintable(QStringLiteral("the summary is %1 points high").arg(summary->height())));
     QVERIFY(banner->rect().contains(summary->geometry()));
     QCOMPARE(banner->text(), text);
-    QCOMPARE(summary->accessibleName(), text);
+    QCOMPARE(summary->accessibleName(), excerpt(text));
     auto* control = banner->findChild<QAbstractButton*>(QStringLiteral("bannerDetailsButton"));
     QCOMPARE(control->isVisible(), offered);
     if (!offered)
@@ -386,7 +401,7 @@ void tst_ConsoleKit::bannerOffersTheWholeTextWhenItIsCut()
     QVERIFY(banner->isExpanded());
     QVERIFY(details->isVisible());
     QVERIFY(details->isReadOnly());
-    QCOMPARE(details->toPlainText(), text);
+    QCOMPARE(details->toPlainText(), excerpt(text));
     QVERIFY2(details->height() <= 200, qPrintable(QString::number(details->height())));
     QCOMPARE(control->accessibleName(), QStringLiteral("Hide Details"));
     QTest::mouseClick(control, Qt::LeftButton);
@@ -396,6 +411,56 @@ void tst_ConsoleKit::bannerOffersTheWholeTextWhenItIsCut()
     banner->setExpanded(true);
     banner->setText(text + QStringLiteral(" again"));
     QVERIFY(!banner->isExpanded());
+}
+
+void tst_ConsoleKit::bannerDetailsOfAnyBodyAreBounded_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("details");
+    QString page = QStringLiteral("<!DOCTYPE html>\n<html><head><title>500 Internal Server Error"
+                                  "</title></head><body>");
+    while (page.size() < 8 * 1024 * 1024)
+        page += QStringLiteral("<div class=\"trace\">at research.valuation.engine.run "
+                               "(engine.py:142)</div>\n");
+    QString flat(32 * 1024 * 1024, u'x');
+    // A character beyond the first plane straddles the limit: it is left out whole.
+    QString straddling(ConsoleBannerBar::detailsCharacterLimit - 1, u'a');
+    straddling += QStringLiteral("\U0001F4C8") + QString(1000, u'\u00e9');
+    QTest::newRow("an 8 MB error page behind a sentence")
+        << QStringLiteral("Research service error (HTTP 500).") << page;
+    QTest::newRow("a 32 MB body as the message") << flat << QString();
+    QTest::newRow("a character beyond the first plane at the limit")
+        << QStringLiteral("Research service error (HTTP 502).") << straddling;
+}
+
+// "Show Details" of a failure whose body is megabytes long hands the box the start of the body
+// and how many bytes were left out, never the whole body: the box lays out all it holds on the
+// window's thread, and an 8 MB page stalled the window for seconds.
+void tst_ConsoleKit::bannerDetailsOfAnyBodyAreBounded()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, details);
+    ConsoleBannerBar banner(QStringLiteral("exclamationmark.triangle.fill"),
+                            ConsoleTheme::crimson(), text);
+    banner.setDetails(details);
+    banner.resize(900, 80);
+    banner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&banner));
+    auto* control = banner.findChild<QAbstractButton*>(QStringLiteral("bannerDetailsButton"));
+    QVERIFY(control->isVisible());
+    QTest::mouseClick(control, Qt::LeftButton);
+    auto* view = banner.findChild<QTextEdit*>(QStringLiteral("bannerDetails"));
+    QVERIFY(view->isVisible());
+    const QString shown = view->toPlainText();
+    // A sentence that the banner shows whole is not repeated above its details.
+    const QString expected = details.isEmpty() ? excerpt(text) : excerpt(details);
+    QCOMPARE(shown.size(), expected.size());
+    QVERIFY(shown == expected);
+    QVERIFY2(shown.size() <= 2 * (ConsoleBannerBar::detailsCharacterLimit + 64),
+             qPrintable(QString::number(shown.size())));
+    // The message and its details stay whole with the banner, for whoever copies them.
+    QCOMPARE(banner.text().size(), text.size());
+    QCOMPARE(banner.details().size(), details.size());
 }
 
 void tst_ConsoleKit::bannerDetailsOpenBeneathAShortText()
