@@ -177,6 +177,8 @@ private slots:
     void bannerTrayForgetsADeletedBanner();
     void bannerTrayLeavesTheEndOfAPageWithinReach_data();
     void bannerTrayLeavesTheEndOfAPageWithinReach();
+    void controlTakingTheKeyboardBeneathTheTrayRisesAboveIt_data();
+    void controlTakingTheKeyboardBeneathTheTrayRisesAboveIt();
 
     void panelCardShowsOnlyPresentHeaderParts_data();
     void panelCardShowsOnlyPresentHeaderParts();
@@ -623,6 +625,62 @@ void tst_ConsoleKit::bannerTrayLeavesTheEndOfAPageWithinReach()
     scroller->verticalScrollBar()->setValue(0);
     QTRY_COMPARE(page->sizeHint().height(), pageColumn->totalSizeHint().height());
     QCOMPARE(last->mapTo(&window, QPoint()), lastAtRest);
+}
+
+void tst_ConsoleKit::controlTakingTheKeyboardBeneathTheTrayRisesAboveIt_data()
+{
+    QTest::addColumn<int>("row"); // the row the keyboard goes to
+    QTest::addColumn<Qt::FocusReason>("reason");
+    // Shift+Tab from the banner's own button goes back to the page's last row, under the tray
+    // while the page is at its top.
+    QTest::newRow("Shift+Tab to the last row") << 39 << Qt::BacktabFocusReason;
+    QTest::newRow("Tab to a row just under the tray") << 9 << Qt::TabFocusReason;
+    QTest::newRow("a shortcut, to the last row") << 39 << Qt::ShortcutFocusReason;
+}
+
+// The keyboard never rests on a control the tray hides: its ring would read as a focus stop
+// with nothing in it, drawn on the banner. The page scrolls the control up above the tray.
+void tst_ConsoleKit::controlTakingTheKeyboardBeneathTheTrayRisesAboveIt()
+{
+    QFETCH(int, row);
+    QFETCH(Qt::FocusReason, reason);
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* scroller = new QScrollArea(&window);
+    scroller->setWidgetResizable(true);
+    auto* page = new QWidget;
+    auto* pageColumn = new QVBoxLayout(page);
+    QList<QPushButton*> rows;
+    for (int index = 0; index < 40; ++index)
+        pageColumn->addWidget(
+            rows.emplace_back(new QPushButton(QStringLiteral("Row %1").arg(index))));
+    scroller->setWidget(page);
+    column->addWidget(scroller);
+    auto* tray = new ConsoleBannerArea(&window);
+    auto* banner = new ConsoleBannerBar(QString(), ConsoleTheme::crimson(),
+                                        QStringLiteral("Research service unavailable (HTTP 503)."));
+    banner->setDismissAction([] {});
+    tray->addBanner(banner);
+    banner->show();
+    window.resize(480, 320);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(tray->isVisible() && tray->height() > 0);
+    banner->findChild<QWidget*>(QStringLiteral("bannerDismissButton"))
+        ->setFocus(Qt::TabFocusReason);
+
+    QPushButton* control = rows.at(row);
+    control->setFocus(reason);
+    const auto bottom = [&] { return control->mapTo(&window, QPoint(0, control->height())).y(); };
+    const auto top = [&] { return control->mapTo(&window, QPoint()).y(); };
+    QTRY_VERIFY2(bottom() < tray->y() && top() >= 0,
+                 qPrintable(QStringLiteral("row %1 from %2 to %3, the tray from %4")
+                                .arg(row)
+                                .arg(top())
+                                .arg(bottom())
+                                .arg(tray->y())));
+    QCOMPARE(window.childAt(control->mapTo(&window, control->rect().center())), control);
 }
 
 void tst_ConsoleKit::panelCardShowsOnlyPresentHeaderParts_data()
