@@ -149,7 +149,6 @@ bool ConsoleBannerArea::eventFilter(QObject* watched, QEvent* event)
 {
     const bool fromScreen = watched == parent();
     switch (event->type()) {
-
     case QEvent::ShowToParent:
     case QEvent::HideToParent:
         // A banner shown or hidden by its owner, or the ceiling or the floor.

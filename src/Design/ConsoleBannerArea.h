@@ -28,10 +28,6 @@ class ConsoleBannerArea : public SurfaceFill
     Q_OBJECT
 
 public:
-    // Scrolls the pages that hold `control` until it is in view, above the tray; nothing for a
-    // control elsewhere than under the tray's screen.
-    void keepInView(QWidget* control);
-
     // `ceiling`, when given, is a child of `screen` that the tray never covers, however tall
     // its banners grow: the control bar or the hairline under it.
     explicit ConsoleBannerArea(QWidget* screen, QWidget* ceiling = nullptr);
@@ -46,6 +42,10 @@ public:
 
     // The banner tray within `screen`, or null when it has none.
     static ConsoleBannerArea* of(const QWidget* screen);
+
+    // Scrolls the pages that hold `control` until it is in view, above the tray; nothing for a
+    // control elsewhere than on the tray's screen, or one without the keyboard.
+    void keepInView(QWidget* control);
 
 protected:
     bool event(QEvent* event) override;

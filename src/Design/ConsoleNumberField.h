@@ -13,13 +13,13 @@ class ConsoleFieldMessage;
 // A field where the user types a number: it shows its value in the user's locale (a decimal
 // with up to a given number of fraction digits, or a whole number) and enters what the user
 // typed when the entry ends (Return, Tab, a click elsewhere, the screen going away, a command
-// run meanwhile: ConsoleTypedEntry). Text that is no number of its kind in the locale
+// given meanwhile: ConsoleTypedEntry). Text that is no number of its kind in the locale
 // (LocaleNumberEntry), a number with more decimals than the field shows (it would hold what it
 // does not show), or an entry the owner refuses, keeps the value, and the field's message line
-// says why. The refusal stays however the entry
-// ended, until the user edits the field again or a new value arrives: leaving the field after
-// Return enters nothing new. A field built anew with the same name and value (its screen or tab
-// shown again) shows the refusal again (ConsoleFieldRefusals).
+// says why. The refusal stays however the entry ended, until the user edits the field again or
+// a new value arrives: leaving the field after Return enters nothing new. A field built anew with
+// the same name and value (its screen or tab shown again) shows the refusal again
+// (ConsoleFieldRefusals).
 class ConsoleNumberField : public QLineEdit
 {
     Q_OBJECT

@@ -184,9 +184,6 @@ private slots:
     void firstWindowFitsTheAvailableArea();
 
 private:
-    // Types a row of the shared locale table into `field` and ends it as the row says, then
-    // checks what Refresh sent and Save Snapshot kept: the number the field shows, or, for text
-    // the field refused, nothing until the command is given again on the value kept.
     // Why the rows of the table refuse their text: not a number of the field's kind, or more
     // decimals than the field shows.
     enum class Refused
@@ -194,6 +191,9 @@ private:
         notANumber,
         decimals
     };
+    // Types a row of the shared locale table into `field` and ends it as the row says, then
+    // checks what Refresh sent and Save Snapshot kept: the number the field shows, or, for text
+    // the field refused, nothing until the command is given again on the value kept.
     void commandTakesTheTypedNumber(const CommandedField& field, Refused refused);
     static QMenu* menu(QMainWindow& window, const QString& title);
     // Shows the window as the program does and puts the keyboard on the rail with Tab.
