@@ -136,7 +136,7 @@ void WorkspaceView::showActiveDestination()
     // A screen that put the keyboard somewhere of its own on arrival keeps it there.
     const QWidget* focused = QApplication::focusWidget();
     if (keyboardOnTheScreen && !(focused && m_screen->isAncestorOf(focused)))
-        if (QWidget* first = ConsoleFocus::firstControl(*m_screen))
+        if (QWidget* first = ConsoleFocus::arrivalControl(*m_screen))
             first->setFocus(Qt::OtherFocusReason);
 }
 

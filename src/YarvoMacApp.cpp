@@ -15,6 +15,12 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -55,12 +61,45 @@ void YarvoMacApp::buildWindow()
     m_window->setObjectName(QStringLiteral("console"));
     m_window->setUnifiedTitleAndToolBarOnMac(true);
     auto* content = new WorkspaceView(*m_workspace, m_window.get());
-    content->setMinimumSize(minimumContentSize);
     m_window->setCentralWidget(content);
     content->installToolbar(*m_window);
     buildMenus(*m_window->menuBar(), content->consoleActions());
-    m_window->resize(defaultWindowSize);
+    fitWindowToScreen();
     m_filePanels->setParentWindow(m_window.get());
+}
+
+void YarvoMacApp::fitWindowToScreen()
+{
+    // The window opens at its default size where the screen has room for it, and within the
+    // screen's available area where it has not (a small screen, or a large one at a scale of 2):
+    // a window taller than the screen cuts off its bottom rows, the composer's and the account
+    // plate's among them. Its minimum gives way too, on a screen smaller than the minimum.
+    m_window->winId(); // the frame's margins are known once the window has its native handle
+    const QScreen* screen = m_window->screen();
+    const QMargins frame = m_window->windowHandle()->frameMargins();
+    const QSize room = screen->availableGeometry().size().shrunkBy(frame);
+    int bars = m_window->menuBar()->sizeHint().height();
+    for (const QToolBar* toolbar : m_window->findChildren<QToolBar*>())
+        bars += toolbar->sizeHint().height();
+    m_window->centralWidget()->setMinimumSize(
+        minimumContentSize.boundedTo(room - QSize(0, bars)).expandedTo(QSize(0, 0)));
+    m_window->resize(defaultWindowSize.boundedTo(room));
+}
+
+void YarvoMacApp::keepWindowOnScreen()
+{
+    // A window manager may report the frame only once the window is shown, and place it where
+    // part of it lies beyond the screen's available area: the window is fitted again and moved in.
+    fitWindowToScreen();
+    const QRect available = m_window->screen()->availableGeometry();
+    const QRect frame = m_window->frameGeometry();
+    const QPoint topLeft(
+        std::clamp(frame.left(), available.left(),
+                   std::max(available.left(), available.right() + 1 - frame.width())),
+        std::clamp(frame.top(), available.top(),
+                   std::max(available.top(), available.bottom() + 1 - frame.height())));
+    if (topLeft != frame.topLeft())
+        m_window->move(topLeft);
 }
 
 void YarvoMacApp::buildMenus(QMenuBar& menuBar, const ConsoleActions& actions)
@@ -86,6 +125,7 @@ void YarvoMacApp::buildMenus(QMenuBar& menuBar, const ConsoleActions& actions)
 void YarvoMacApp::show()
 {
     m_window->show();
+    QTimer::singleShot(0, m_window.get(), [this] { keepWindowOnScreen(); });
 }
 
 void YarvoMacApp::openURL(const QString& urlText)

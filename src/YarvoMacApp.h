@@ -36,6 +36,8 @@ public:
 
 private:
     void buildWindow();
+    void fitWindowToScreen();
+    void keepWindowOnScreen();
     void buildMenus(QMenuBar& menuBar, const ConsoleActions& actions);
 
     std::unique_ptr<HttpTransport> m_transport;

@@ -5,8 +5,12 @@
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleTheme.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -15,6 +19,14 @@ namespace {
 
 // Kept on the page, apart from the margins it has of its own.
 const char* const scrollRoomProperty = "consoleBannerRoom";
+// Room kept beside a control scrolled into view: its focus ring stands out of it.
+constexpr int focusRingRoom = 6;
+
+bool isKeyboardMove(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason;
+}
 
 int contentHeight(const QWidget* page)
 {
@@ -22,6 +34,36 @@ int contentHeight(const QWidget* page)
         page->hasHeightForWidth() ? page->heightForWidth(page->width()) : page->sizeHint().height();
     return natural - page->property(scrollRoomProperty).toInt();
 }
+
+// Tells the tray of every control the keyboard moves to, anywhere in the application.
+class KeyboardMoves : public QObject
+{
+public:
+    explicit KeyboardMoves(ConsoleBannerArea* tray) : QObject(tray), m_tray(tray)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Only where the keyboard moved it: a click lands on a control in view, and the program
+        // moving the focus moves no page. A page scrolls its control into view itself when Tab
+        // moves within it, by its own margin; the tray's place is judged after that.
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType() &&
+            isKeyboardMove(static_cast<QFocusEvent*>(event)->reason()))
+            QMetaObject::invokeMethod(
+                m_tray,
+                [tray = m_tray, control = QPointer<QWidget>(static_cast<QWidget*>(watched))] {
+                    tray->keepInView(control);
+                },
+                Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    ConsoleBannerArea* m_tray;
+};
 
 } // namespace
 
@@ -39,6 +81,9 @@ ConsoleBannerArea::ConsoleBannerArea(QWidget* screen, QWidget* ceiling)
         screen->installEventFilter(this);
     if (ceiling)
         ceiling->installEventFilter(this);
+    // The keyboard may move to a control beneath the tray from anywhere in the window (Tab from
+    // a banner's button back into the page).
+    new KeyboardMoves(this);
 }
 
 ConsoleBannerArea::~ConsoleBannerArea()
@@ -185,4 +230,25 @@ void ConsoleBannerArea::setScrollRoom(QWidget* page, int room)
     margins.setBottom(margins.bottom() - previous + room);
     page->setContentsMargins(margins);
     page->setProperty(scrollRoomProperty, room);
+}
+
+void ConsoleBannerArea::keepInView(QWidget* control)
+{
+    QWidget* screen = parentWidget();
+    if (!control || !screen || !screen->isAncestorOf(control) || isAncestorOf(control) ||
+        !control->hasFocus())
+        return;
+    QScrollArea* page = nullptr; // the outermost, which the tray covers
+    for (QWidget* up = control->parentWidget(); up && up != screen; up = up->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(up->parentWidget());
+        if (!area || area->viewport() != up)
+            continue;
+        area->ensureWidgetVisible(control, focusRingRoom, focusRingRoom);
+        page = area;
+    }
+    if (!page || isHidden())
+        return;
+    const int bottom = control->mapTo(screen, QPoint(0, control->height())).y() + focusRingRoom;
+    if (bottom > y())
+        page->verticalScrollBar()->setValue(page->verticalScrollBar()->value() + bottom - y());
 }

@@ -18,6 +18,10 @@ class QVBoxLayout;
 // above (`ceiling`) nor a bar the screen stands on (`floor`, such as a composer). While no
 // banner is shown it is hidden and every click reaches the content.
 //
+// A control that takes the keyboard beneath the tray (Tab from a banner's button back into the
+// page, or to the end of a page scrolled to its top) is scrolled up above it: a ring around a
+// control the tray hides would read as a focus stop with nothing in it, on the banner.
+//
 // The owner of a banner keeps setting its text and showing and hiding it; the tray follows.
 class ConsoleBannerArea : public SurfaceFill
 {
@@ -38,6 +42,10 @@ public:
 
     // The banner tray within `screen`, or null when it has none.
     static ConsoleBannerArea* of(const QWidget* screen);
+
+    // Scrolls the pages that hold `control` until it is in view, above the tray; nothing for a
+    // control elsewhere than on the tray's screen, or one without the keyboard.
+    void keepInView(QWidget* control);
 
 protected:
     bool event(QEvent* event) override;

@@ -3,6 +3,7 @@
 #include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleBorderlessButton.h"
 #include "Design/ConsoleCardPainter.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleSymbolView.h"
 #include "Design/ConsoleTextLabel.h"
@@ -42,6 +43,44 @@ QString summaryOf(const QString& text)
     return text.left(summaryCharacterLimit * 2).simplified().left(summaryCharacterLimit);
 }
 
+// Whether the summary holds less than the text, judged without going through a text of any size.
+bool isShortened(const QString& summary, const QString& text)
+{
+    return text.size() > summaryCharacterLimit * 2 || summary.size() < text.simplified().size();
+}
+
+// How many bytes `text` takes in UTF-8, the encoding the service's replies arrive in.
+qsizetype utf8Size(QStringView text)
+{
+    qsizetype bytes = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t unit = text[at].unicode();
+        if (unit < 0x80)
+            bytes += 1;
+        else if (unit < 0x800)
+            bytes += 2;
+        else if (QChar::isHighSurrogate(unit) && at + 1 < text.size() &&
+                 QChar::isLowSurrogate(text[at + 1].unicode())) {
+            bytes += 4;
+            ++at;
+        } else
+            bytes += 3;
+    }
+    return bytes;
+}
+
+// The start of a long text, never cut inside a character, and how many bytes were left out.
+QString excerptOf(const QString& text)
+{
+    if (text.size() <= ConsoleBannerBar::detailsCharacterLimit)
+        return text;
+    qsizetype cut = ConsoleBannerBar::detailsCharacterLimit;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    const qsizetype leftOut = utf8Size(QStringView(text).sliced(cut));
+    return text.left(cut) + QStringLiteral("\n\n\u2026 %1 more bytes not shown.").arg(leftOut);
+}
+
 } // namespace
 
 ConsoleBannerBar::ConsoleBannerBar(const QString& symbolName, const ConsoleColor& tint,
@@ -56,6 +95,9 @@ ConsoleBannerBar::ConsoleBannerBar(const QString& symbolName, const ConsoleColor
                                                   ConsoleFont::secondary(), this)),
       m_detailsRow(new QWidget(this)), m_detailsView(new QTextEdit)
 {
+    // Arriving at a screen never puts the keyboard on a banner: the next Space would dismiss a
+    // message not yet read.
+    ConsoleFocus::setPassedOnArrival(*this);
     m_symbol->setObjectName(QStringLiteral("bannerSymbol"));
     m_text->setObjectName(QStringLiteral("bannerText"));
     m_text->setMaximumLineCount(summaryLineCount);
@@ -139,9 +181,9 @@ void ConsoleBannerBar::setText(const QString& text)
     m_fullText = text;
     const QString summary = summaryOf(text);
     m_text->setText(summary);
-    m_summaryShortened = summary.size() < text.simplified().size();
-    // The accessible name is the whole message, not its summary.
-    m_text->setAccessibleName(text);
+    m_summaryShortened = isShortened(summary, text);
+    // The accessible name is the message, not its summary, as far as the details show it.
+    m_text->setAccessibleName(excerptOf(text));
     m_expanded = false;
     showDetailsControl();
     showDetailsView();
@@ -243,10 +285,10 @@ void ConsoleBannerBar::fitDetailsHeight()
 QString ConsoleBannerBar::expandedText() const
 {
     if (m_details.isEmpty())
-        return m_fullText;
+        return excerptOf(m_fullText);
     if (!summaryIsCut())
-        return m_details;
-    return m_fullText + QStringLiteral("\n\n") + m_details;
+        return excerptOf(m_details);
+    return excerptOf(m_fullText) + QStringLiteral("\n\n") + excerptOf(m_details);
 }
 
 void ConsoleBannerBar::resizeEvent(QResizeEvent* event)

@@ -15,7 +15,9 @@ class QTextEdit;
 // "Dismiss" button at the trailing end when a dismiss action is given, on a wash of the tint.
 // The text shows on at most three lines, so a long one (a proxy's whole HTML page) never takes
 // over the window; when it is cut short, or when the banner carries details, "Show Details"
-// opens the whole text beneath it in a box of bounded height that scrolls and can be copied.
+// opens the text beneath it in a box of bounded height that scrolls and can be copied: a text
+// of any length up to detailsCharacterLimit whole, and of a longer one its start and how many
+// bytes were left out, so that opening it never stalls the window.
 // The banner never hides itself; its owner removes it, typically in the dismiss action.
 class ConsoleBannerBar : public QWidget
 {
@@ -41,6 +43,10 @@ public:
     void setTint(const ConsoleColor& tint);
 
     static constexpr int summaryLineCount = 3;
+    // How much of the text, and of the details, "Show Details" lays out: the box lays out every
+    // line it holds on the window's thread, as it opens and at every width, and a server's 8 MB
+    // error page took seconds.
+    static constexpr qsizetype detailsCharacterLimit = 16 * 1024;
 
     QString text() const { return m_fullText; }
     void setText(const QString& text);

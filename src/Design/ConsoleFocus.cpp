@@ -8,6 +8,7 @@ namespace {
 
 constexpr const char* parkedProperty = "consoleFocusParkedInWindow";
 constexpr const char* readOrderProperty = "consoleFocusReadingOrder";
+constexpr const char* passedOnArrivalProperty = "consoleFocusPassedOnArrival";
 constexpr int readFirst = 1;
 constexpr int readLast = 2;
 
@@ -85,6 +86,23 @@ void placeFirst(const QWidget& group, QWidget& window)
     chainAfter(previous, controls.group);
 }
 
+// The first control within `area` in the window's tab order that Tab stops at (shown, enabled,
+// taking focus by Tab) and that `wanted` accepts.
+template <typename Wanted> QWidget* firstControlWhere(const QWidget& area, Wanted wanted)
+{
+    // From the window round: a group placed first in reading order may stand before the area
+    // itself in the chain.
+    const QWidget* window = area.window();
+    for (QWidget* widget = window->nextInFocusChain(); widget && widget != window;
+         widget = widget->nextInFocusChain()) {
+        if (area.isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) &&
+            widget->isVisibleTo(area.window()) && widget->isEnabled() && !widget->focusProxy() &&
+            wanted(*widget))
+            return widget;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 namespace ConsoleFocus {
@@ -129,13 +147,25 @@ void settleTabOrder(QWidget& window)
 
 QWidget* firstControl(const QWidget& area)
 {
-    for (QWidget* widget = area.nextInFocusChain(); widget && widget != &area;
-         widget = widget->nextInFocusChain()) {
-        if (area.isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) &&
-            widget->isVisibleTo(area.window()) && widget->isEnabled() && !widget->focusProxy())
-            return widget;
-    }
-    return nullptr;
+    return firstControlWhere(area, [](const QWidget&) { return true; });
+}
+
+void setPassedOnArrival(QWidget& group)
+{
+    group.setProperty(passedOnArrivalProperty, true);
+}
+
+QWidget* arrivalControl(QWidget& screen)
+{
+    // The screen's groups take their places in reading order first: a banner made before the
+    // control bar would otherwise come first.
+    settleTabOrder(*screen.window());
+    return firstControlWhere(screen, [&screen](const QWidget& control) {
+        for (const QWidget* up = &control; up && up != &screen; up = up->parentWidget())
+            if (up->property(passedOnArrivalProperty).toBool())
+                return false;
+        return true;
+    });
 }
 
 std::optional<qsizetype> arrowTarget(const QKeyEvent& key, qsizetype from, qsizetype count,

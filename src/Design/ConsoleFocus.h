@@ -33,6 +33,13 @@ void settleTabOrder(QWidget& window);
 // the window's tab order; null when there is none.
 QWidget* firstControl(const QWidget& area);
 
+// A group the keyboard is never put on when its screen is shown, though Tab reaches it: a
+// banner, whose "Dismiss" would take the next Space and dismiss a message not yet read.
+void setPassedOnArrival(QWidget& group);
+// Where the keyboard goes when `screen` is shown: its first control in reading order outside the
+// groups passed on arrival; null when it has none.
+QWidget* arrivalControl(QWidget& screen);
+
 // Where an arrow key moves the choice in a group that is one Tab stop (a tab strip, the rail):
 // the previous or next of `count` items along the group's `orientation`, or with Home and End
 // the first or last; none for any other key, a key with modifiers, or a move past either end.

@@ -74,6 +74,11 @@ protected:
                 ConsoleFocus::settleTabOrder(*static_cast<QWidget*>(watched)->window());
             break;
         }
+        case QEvent::Shortcut:
+            // A shortcut that moves the keyboard (a destination's Ctrl+digit) moves it as Tab
+            // does, though the control it lands on is given the focus by the program.
+            m_keyboard = true;
+            break;
         case QEvent::MouseButtonPress:
             // A click ends keyboard navigation, also where it moves no focus (a plain button).
             m_keyboard = false;

@@ -3,6 +3,10 @@
 #include "Design/ConsoleFieldMessage.h"
 #include "Design/ConsoleFieldRefusals.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleTypedEntry.h"
+
+#include <QApplication>
+#include <QFocusEvent>
 
 #include <cmath>
 
@@ -11,6 +15,8 @@ ConsoleNumberField::ConsoleNumberField(Kind kind, int maximumFractionDigits, QWi
       m_fractionDigits(kind == Kind::whole ? 0 : maximumFractionDigits)
 {
     setFont(ConsoleFont::numericReadout());
+    // Commands enter what was typed here before they run (a shortcut, a menu, a toolbar button).
+    ConsoleTypedEntry::install();
     connect(this, &QLineEdit::editingFinished, this, &ConsoleNumberField::onEditingFinished);
     connect(this, &QLineEdit::textEdited, this, &ConsoleNumberField::onTextEdited);
     showValue();
@@ -24,8 +30,11 @@ void ConsoleNumberField::setCommit(Commit commit)
 void ConsoleNumberField::setMessage(ConsoleFieldMessage* message)
 {
     m_message = message;
-    if (message)
+    if (message) {
         message->keepRoomFor(LocaleNumberEntry::refusal(m_kind));
+        if (m_kind == Kind::decimal)
+            message->keepRoomFor(LocaleNumberEntry::decimalsRefusal(m_fractionDigits));
+    }
     showRefusal(std::nullopt);
 }
 
@@ -67,32 +76,53 @@ void ConsoleNumberField::setScenario(quint64 scenario)
         showRefusal(std::nullopt);
 }
 
-void ConsoleNumberField::enterTypedText()
-{
-    if (isModified())
-        onEditingFinished();
-}
-
-void ConsoleNumberField::onEditingFinished()
+bool ConsoleNumberField::enterTypedText()
 {
     // Leaving the field after Return, or Return again, enters nothing new: the refusal of the
     // entry stays, and the value shown is not entered as if the user had typed it.
     if (!isModified())
-        return;
+        return true;
     setModified(false);
-    const std::optional<double> entry = LocaleNumberEntry::parse(m_kind, text());
+    const QString typed = text();
+    const std::optional<double> entry = LocaleNumberEntry::parse(m_kind, typed);
     const QPointer<ConsoleNumberField> self(this);
     std::optional<QString> refusal;
     if (!entry)
         refusal = LocaleNumberEntry::refusal(m_kind);
+    else if (LocaleNumberEntry::hasMoreDecimalsThan(typed, m_fractionDigits))
+        refusal = LocaleNumberEntry::decimalsRefusal(m_fractionDigits);
     else if (m_commit)
         refusal = m_commit(*entry);
     // The owner has applied the entry by now: show the value it kept (clamped, or unchanged
     // after a refusal, which a glance could take for the typed text) and why it was refused.
-    if (!self)
+    if (self) {
+        showAndRememberRefusal(refusal);
+        showValue();
+    }
+    return !refusal.has_value();
+}
+
+void ConsoleNumberField::onEditingFinished()
+{
+    // A menu opening over the window takes the keyboard only while it is open: the text stays
+    // typed, and the menu's command enters it before it runs, or the keyboard comes back to it.
+    if (m_menuOpening)
         return;
-    showAndRememberRefusal(refusal);
-    showValue();
+    enterTypedText();
+}
+
+void ConsoleNumberField::focusOutEvent(QFocusEvent* event)
+{
+    const bool typed = isModified();
+    const QPointer<ConsoleNumberField> self(this);
+    m_menuOpening = event->reason() == Qt::PopupFocusReason;
+    QLineEdit::focusOutEvent(event); // ends the entry, unless a menu opens
+    if (self)
+        m_menuOpening = false;
+    // A click on a button took the keyboard from text the field refused: the button's command
+    // must not run as if the text had been taken.
+    if (self && typed && event->reason() == Qt::MouseFocusReason && !m_refusal.isEmpty())
+        ConsoleTypedEntry::refusedOnClick(*this, QApplication::focusWidget());
 }
 
 void ConsoleNumberField::onTextEdited()

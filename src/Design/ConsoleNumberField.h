@@ -12,12 +12,14 @@ class ConsoleFieldMessage;
 
 // A field where the user types a number: it shows its value in the user's locale (a decimal
 // with up to a given number of fraction digits, or a whole number) and enters what the user
-// typed when the entry ends (Return, Tab, a click elsewhere, the screen going away). Text that
-// is no number of its kind in the locale (LocaleNumberEntry), or an entry the owner refuses,
-// keeps the value, and the field's message line says why. The refusal stays however the entry
-// ended, until the user edits the field again or a new value arrives: leaving the field after
-// Return enters nothing new. A field built anew with the same name and value (its screen or tab
-// shown again) shows the refusal again (ConsoleFieldRefusals).
+// typed when the entry ends (Return, Tab, a click elsewhere, the screen going away, a command
+// given meanwhile: ConsoleTypedEntry). Text that is no number of its kind in the locale
+// (LocaleNumberEntry), a number with more decimals than the field shows (it would hold what it
+// does not show), or an entry the owner refuses, keeps the value, and the field's message line
+// says why. The refusal stays however the entry ended, until the user edits the field again or
+// a new value arrives: leaving the field after Return enters nothing new. A field built anew with
+// the same name and value (its screen or tab shown again) shows the refusal again
+// (ConsoleFieldRefusals).
 class ConsoleNumberField : public QLineEdit
 {
     Q_OBJECT
@@ -42,8 +44,9 @@ public:
     // entered it. A new value ends a refusal on show.
     void setValue(double value);
 
-    // Enters text typed but not yet entered, as Return would; nothing when there is none.
-    void enterTypedText();
+    // Enters text typed but not yet entered, as Return would; nothing when there is none. False
+    // when the text was refused (the field then shows the value it kept, and why).
+    bool enterTypedText();
 
     // Which scenario the value belongs to, as its owner counts them (a restore, a preset or a
     // hand-off starts a new one). A refusal was about the scenario it was typed against: a new
@@ -57,6 +60,7 @@ public:
 protected:
     // A field built anew in place of one that had a refusal on show shows it again.
     void showEvent(QShowEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void onEditingFinished();
@@ -73,4 +77,6 @@ private:
     QPointer<ConsoleFieldMessage> m_message;
     QString m_refusal;
     quint64 m_scenario = 0;
+    // The keyboard is leaving for a menu that opens over the window.
+    bool m_menuOpening = false;
 };

@@ -14,6 +14,8 @@ namespace {
 constexpr double decimalExample = 142.5;
 constexpr double wholeExample = 30;
 constexpr int exampleDecimals = 3;
+// The example of a refusal of too many decimals, cut to as many as the field takes.
+constexpr double decimalsExample = 142.125;
 
 // A C number text ("-142.50") in the locale's own symbols.
 QString localized(const QString& cText, const QLocale& locale)
@@ -138,6 +140,20 @@ std::optional<double> parse(Kind kind, const QString& text, const QLocale& local
     return kind == Kind::whole ? parseWhole(text, locale) : parse(text, locale);
 }
 
+bool hasMoreDecimalsThan(const QString& text, int maximumFractionDigits, const QLocale& locale)
+{
+    const QString typed = text.trimmed();
+    const QString separator = locale.decimalPoint();
+    const qsizetype at = separator.isEmpty() ? -1 : typed.indexOf(separator);
+    if (at < 0)
+        return false;
+    QStringView decimals = QStringView(typed).sliced(at + separator.size());
+    const QString zero = locale.zeroDigit();
+    while (!decimals.isEmpty() && decimals.endsWith(zero))
+        decimals.chop(zero.size());
+    return decimals.size() > maximumFractionDigits * zero.size();
+}
+
 QString refusal(Kind kind, const QLocale& locale)
 {
     return notA(kind) + QStringLiteral(" (write it as ") + example(kind, locale) +
@@ -149,6 +165,15 @@ QString refusal(Kind kind, double fallback, const QLocale& locale)
     return notA(kind) + QStringLiteral(" (write it as ") + example(kind, locale) +
            QStringLiteral(", or leave it empty for ") + text(fallback, exampleDecimals, locale) +
            QStringLiteral(").");
+}
+
+QString decimalsRefusal(int maximumFractionDigits, const QLocale& locale)
+{
+    const QString unit =
+        maximumFractionDigits == 1 ? QStringLiteral("decimal") : QStringLiteral("decimals");
+    return QStringLiteral("At most %1 %2 (write it as ").arg(maximumFractionDigits).arg(unit) +
+           text(decimalsExample, maximumFractionDigits, locale) +
+           QStringLiteral("). The value stays.");
 }
 
 } // namespace LocaleNumberEntry

@@ -35,11 +35,20 @@ std::optional<double> parse(Kind kind, const QString& text, const QLocale& local
 // The example every refusal gives, in the locale's notation: "142,5" (decimal) or "30" (whole).
 QString example(Kind kind, const QLocale& locale = QLocale());
 
+// Whether typed text that reads as a number carries more decimals than `maximumFractionDigits`,
+// trailing zeros aside ("142,5555" has four, "142,5000" one): a field that shows that many would
+// hold a number other than the one it shows.
+bool hasMoreDecimalsThan(const QString& text, int maximumFractionDigits,
+                         const QLocale& locale = QLocale());
+
 // Why typed text was refused by a field that keeps its value: "Not a number (write it as
 // 142,5). The value stays." or "Not a whole number (write it as 30). The value stays."
 QString refusal(Kind kind, const QLocale& locale = QLocale());
 // The same for a field that reads an empty text as `fallback`: "Not a number (write it as
 // 142,5, or leave it empty for 100)."
 QString refusal(Kind kind, double fallback, const QLocale& locale = QLocale());
+// Why typed text with more decimals than a field shows was refused: "At most 3 decimals (write it
+// as 142,125). The value stays."
+QString decimalsRefusal(int maximumFractionDigits, const QLocale& locale = QLocale());
 
 } // namespace LocaleNumberEntry

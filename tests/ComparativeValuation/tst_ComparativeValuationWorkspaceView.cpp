@@ -100,6 +100,17 @@ bool followsInReadingOrder(const QWidget* previous, const QWidget* next)
     return sameRow && b.left() > a.right();
 }
 
+// What "Show Details" shows of a text: the whole of a short one, the start of a long one and how
+// many bytes were left out.
+QString detailsShownOf(const QString& text)
+{
+    const qsizetype limit = ConsoleBannerBar::detailsCharacterLimit;
+    if (text.size() <= limit)
+        return text;
+    return text.left(limit) + QStringLiteral("\n\n\u2026 %1 more bytes not shown.")
+                                  .arg(text.mid(limit).toUtf8().size());
+}
+
 QString labelText(QWidget* root, const QString& name)
 {
     const auto* label = root ? root->findChild<ConsoleTextLabel*>(name) : nullptr;
@@ -371,8 +382,8 @@ private slots:
         QTest::newRow("502 page of a proxy")
             << Reply::text(502, proxyErrorPage(), "text/html") << false
             << offlineExhibitNotice("is not available")
-            << QStringLiteral("Server returned HTTP 502: Bad Gateway\n\n") +
-                   QString::fromUtf8(proxyErrorPage());
+            << detailsShownOf(QStringLiteral("Server returned HTTP 502: Bad Gateway\n\n") +
+                              QString::fromUtf8(proxyErrorPage()));
     }
 
     void everyVisitIsAsCalmAsTheFirst()
@@ -611,7 +622,7 @@ private slots:
         settle();
         auto* details = banner->findChild<QTextEdit*>(QStringLiteral("bannerDetails"));
         QVERIFY(details->isVisible());
-        QCOMPARE(details->toPlainText(), QString::fromUtf8(page));
+        QCOMPARE(details->toPlainText(), detailsShownOf(QString::fromUtf8(page)));
         QVERIFY2(details->height() <= 200, qPrintable(QString::number(details->height())));
         QVERIFY(details->verticalScrollBar()->maximum() > 0);
         QVERIFY2(uncovered() >= 150,

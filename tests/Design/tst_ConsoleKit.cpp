@@ -40,6 +40,19 @@
 
 namespace {
 
+// What "Show Details" shows of a text: the whole text up to the banner's limit, and beyond it the
+// start (never half a character) and how many bytes of UTF-8 were left out.
+QString excerpt(const QString& text)
+{
+    const qsizetype limit = ConsoleBannerBar::detailsCharacterLimit;
+    if (text.size() <= limit)
+        return text;
+    const qsizetype cut = text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit;
+    return text.left(cut) + QStringLiteral("\n\n\u2026 ") +
+           QString::number(text.mid(cut).toUtf8().size()) +
+           QStringLiteral(" more bytes not shown.");
+}
+
 QList<ConsoleSegmentedTab> modelerTabs()
 {
     return {{"scenario", "Scenario & Inputs", "slider.horizontal.3"},
@@ -145,6 +158,8 @@ private slots:
     void longBannerTextWrapsInsideTheBanner();
     void bannerOffersTheWholeTextWhenItIsCut_data();
     void bannerOffersTheWholeTextWhenItIsCut();
+    void bannerDetailsOfAnyBodyAreBounded_data();
+    void bannerDetailsOfAnyBodyAreBounded();
     void bannerDetailsOpenBeneathAShortText();
     void titlesBreakOnlyBetweenWords();
     void segmentSizes_data();
@@ -162,6 +177,8 @@ private slots:
     void bannerTrayForgetsADeletedBanner();
     void bannerTrayLeavesTheEndOfAPageWithinReach_data();
     void bannerTrayLeavesTheEndOfAPageWithinReach();
+    void controlTakingTheKeyboardBeneathTheTrayRisesAboveIt_data();
+    void controlTakingTheKeyboardBeneathTheTrayRisesAboveIt();
 
     void panelCardShowsOnlyPresentHeaderParts_data();
     void panelCardShowsOnlyPresentHeaderParts();
@@ -348,8 +365,8 @@ void tst_ConsoleKit::bannerOffersTheWholeTextWhenItIsCut_data()
     QTest::newRow("an 87 KB page on a narrow banner") << 360 << page << true;
 }
 
-// However long the text, the banner stays a few lines high; the whole text is one click away,
-// in a box of bounded height that scrolls.
+// However long the text, the banner stays a few lines high; the text is one click away, in a box
+// of bounded height that scrolls: whole up to the banner's limit, its start beyond it.
 void tst_ConsoleKit::bannerOffersTheWholeTextWhenItIsCut()
 {
     QFETCH(int, width);
@@ -374,7 +391,7 @@ void tst_ConsoleKit::bannerOffersTheWholeTextWhenItIsCut()
              qPrintable(QStringLiteral("the summary is %1 points high").arg(summary->height())));
     QVERIFY(banner->rect().contains(summary->geometry()));
     QCOMPARE(banner->text(), text);
-    QCOMPARE(summary->accessibleName(), text);
+    QCOMPARE(summary->accessibleName(), excerpt(text));
     auto* control = banner->findChild<QAbstractButton*>(QStringLiteral("bannerDetailsButton"));
     QCOMPARE(control->isVisible(), offered);
     if (!offered)
@@ -386,7 +403,7 @@ void tst_ConsoleKit::bannerOffersTheWholeTextWhenItIsCut()
     QVERIFY(banner->isExpanded());
     QVERIFY(details->isVisible());
     QVERIFY(details->isReadOnly());
-    QCOMPARE(details->toPlainText(), text);
+    QCOMPARE(details->toPlainText(), excerpt(text));
     QVERIFY2(details->height() <= 200, qPrintable(QString::number(details->height())));
     QCOMPARE(control->accessibleName(), QStringLiteral("Hide Details"));
     QTest::mouseClick(control, Qt::LeftButton);
@@ -396,6 +413,56 @@ void tst_ConsoleKit::bannerOffersTheWholeTextWhenItIsCut()
     banner->setExpanded(true);
     banner->setText(text + QStringLiteral(" again"));
     QVERIFY(!banner->isExpanded());
+}
+
+void tst_ConsoleKit::bannerDetailsOfAnyBodyAreBounded_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("details");
+    QString page = QStringLiteral("<!DOCTYPE html>\n<html><head><title>500 Internal Server Error"
+                                  "</title></head><body>");
+    while (page.size() < 8 * 1024 * 1024)
+        page += QStringLiteral("<div class=\"trace\">at research.valuation.engine.run "
+                               "(engine.py:142)</div>\n");
+    QString flat(32 * 1024 * 1024, u'x');
+    // A character beyond the first plane straddles the limit: it is left out whole.
+    QString straddling(ConsoleBannerBar::detailsCharacterLimit - 1, u'a');
+    straddling += QStringLiteral("\U0001F4C8") + QString(1000, u'\u00e9');
+    QTest::newRow("an 8 MB error page behind a sentence")
+        << QStringLiteral("Research service error (HTTP 500).") << page;
+    QTest::newRow("a 32 MB body as the message") << flat << QString();
+    QTest::newRow("a character beyond the first plane at the limit")
+        << QStringLiteral("Research service error (HTTP 502).") << straddling;
+}
+
+// "Show Details" of a failure whose body is megabytes long hands the box the start of the body
+// and how many bytes were left out, never the whole body: the box lays out all it holds on the
+// window's thread, and an 8 MB page stalled the window for seconds.
+void tst_ConsoleKit::bannerDetailsOfAnyBodyAreBounded()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, details);
+    ConsoleBannerBar banner(QStringLiteral("exclamationmark.triangle.fill"),
+                            ConsoleTheme::crimson(), text);
+    banner.setDetails(details);
+    banner.resize(900, 80);
+    banner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&banner));
+    auto* control = banner.findChild<QAbstractButton*>(QStringLiteral("bannerDetailsButton"));
+    QVERIFY(control->isVisible());
+    QTest::mouseClick(control, Qt::LeftButton);
+    auto* view = banner.findChild<QTextEdit*>(QStringLiteral("bannerDetails"));
+    QVERIFY(view->isVisible());
+    const QString shown = view->toPlainText();
+    // A sentence that the banner shows whole is not repeated above its details.
+    const QString expected = details.isEmpty() ? excerpt(text) : excerpt(details);
+    QCOMPARE(shown.size(), expected.size());
+    QVERIFY(shown == expected);
+    QVERIFY2(shown.size() <= 2 * (ConsoleBannerBar::detailsCharacterLimit + 64),
+             qPrintable(QString::number(shown.size())));
+    // The message and its details stay whole with the banner, for whoever copies them.
+    QCOMPARE(banner.text().size(), text.size());
+    QCOMPARE(banner.details().size(), details.size());
 }
 
 void tst_ConsoleKit::bannerDetailsOpenBeneathAShortText()
@@ -558,6 +625,62 @@ void tst_ConsoleKit::bannerTrayLeavesTheEndOfAPageWithinReach()
     scroller->verticalScrollBar()->setValue(0);
     QTRY_COMPARE(page->sizeHint().height(), pageColumn->totalSizeHint().height());
     QCOMPARE(last->mapTo(&window, QPoint()), lastAtRest);
+}
+
+void tst_ConsoleKit::controlTakingTheKeyboardBeneathTheTrayRisesAboveIt_data()
+{
+    QTest::addColumn<int>("row"); // the row the keyboard goes to
+    QTest::addColumn<Qt::FocusReason>("reason");
+    // Shift+Tab from the banner's own button goes back to the page's last row, under the tray
+    // while the page is at its top.
+    QTest::newRow("Shift+Tab to the last row") << 39 << Qt::BacktabFocusReason;
+    QTest::newRow("Tab to a row just under the tray") << 9 << Qt::TabFocusReason;
+    QTest::newRow("a shortcut, to the last row") << 39 << Qt::ShortcutFocusReason;
+}
+
+// The keyboard never rests on a control the tray hides: its ring would read as a focus stop
+// with nothing in it, drawn on the banner. The page scrolls the control up above the tray.
+void tst_ConsoleKit::controlTakingTheKeyboardBeneathTheTrayRisesAboveIt()
+{
+    QFETCH(int, row);
+    QFETCH(Qt::FocusReason, reason);
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* scroller = new QScrollArea(&window);
+    scroller->setWidgetResizable(true);
+    auto* page = new QWidget;
+    auto* pageColumn = new QVBoxLayout(page);
+    QList<QPushButton*> rows;
+    for (int index = 0; index < 40; ++index)
+        pageColumn->addWidget(
+            rows.emplace_back(new QPushButton(QStringLiteral("Row %1").arg(index))));
+    scroller->setWidget(page);
+    column->addWidget(scroller);
+    auto* tray = new ConsoleBannerArea(&window);
+    auto* banner = new ConsoleBannerBar(QString(), ConsoleTheme::crimson(),
+                                        QStringLiteral("Research service unavailable (HTTP 503)."));
+    banner->setDismissAction([] {});
+    tray->addBanner(banner);
+    banner->show();
+    window.resize(480, 320);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(tray->isVisible() && tray->height() > 0);
+    banner->findChild<QWidget*>(QStringLiteral("bannerDismissButton"))
+        ->setFocus(Qt::TabFocusReason);
+
+    QPushButton* control = rows.at(row);
+    control->setFocus(reason);
+    const auto bottom = [&] { return control->mapTo(&window, QPoint(0, control->height())).y(); };
+    const auto top = [&] { return control->mapTo(&window, QPoint()).y(); };
+    QTRY_VERIFY2(bottom() < tray->y() && top() >= 0,
+                 qPrintable(QStringLiteral("row %1 from %2 to %3, the tray from %4")
+                                .arg(row)
+                                .arg(top())
+                                .arg(bottom())
+                                .arg(tray->y())));
+    QCOMPARE(window.childAt(control->mapTo(&window, control->rect().center())), control);
 }
 
 void tst_ConsoleKit::panelCardShowsOnlyPresentHeaderParts_data()

@@ -59,6 +59,10 @@ private slots:
     void localeWholeNumberReading();
     void localeEntryRefusals_data();
     void localeEntryRefusals();
+    void localeEntryDecimalsBeyondTheShown_data();
+    void localeEntryDecimalsBeyondTheShown();
+    void localeEntryDecimalsRefusal_data();
+    void localeEntryDecimalsRefusal();
     void localeFixedText();
 };
 
@@ -465,6 +469,73 @@ void tst_NumberFormat::localeEntryRefusals()
     QCOMPARE(fallback ? LocaleNumberEntry::refusal(kind, *fallback, QLocale(locale))
                       : LocaleNumberEntry::refusal(kind, QLocale(locale)),
              message);
+}
+
+// A number typed with more decimals than its field shows would be held behind a rounded text:
+// the decimals are counted as typed, in the locale's own digits, zeros at the end aside.
+void tst_NumberFormat::localeEntryDecimalsBeyondTheShown_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<bool>("beyond");
+
+    QTest::newRow("de_DE as many as shown") << "de_DE"
+                                            << "142,555" << 3 << false;
+    QTest::newRow("de_DE one more") << "de_DE"
+                                    << "142,5555" << 3 << true;
+    QTest::newRow("en_US one more, negative") << "en_US"
+                                              << "-0.12345" << 4 << true;
+    QTest::newRow("fr_FR zeros at the end") << "fr_FR"
+                                            << "142,50000" << 3 << false;
+    QTest::newRow("en_US a last digit after zeros") << "en_US"
+                                                    << "142.0001" << 3 << true;
+    QTest::newRow("de_DE no separator") << "de_DE"
+                                        << "1425555" << 3 << false;
+    QTest::newRow("en_US a separator and nothing after") << "en_US"
+                                                         << "142." << 3 << false;
+    QTest::newRow("en_US white space around") << "en_US"
+                                              << "  4.123  " << 3 << false;
+    QTest::newRow("de_DE a whole field, a fraction of zeros") << "de_DE"
+                                                              << "45,00" << 0 << false;
+    // Arabic-Indic digits with the Arabic decimal separator: four decimals, the last a zero.
+    QTest::newRow("ar_EG digits of the locale")
+        << "ar_EG" << QStringLiteral("\u0661\u0664\u0662\u066b\u0665\u0665\u0665\u0660") << 3
+        << false;
+    QTest::newRow("ar_EG one more in digits of the locale")
+        << "ar_EG" << QStringLiteral("\u0661\u0664\u0662\u066b\u0665\u0665\u0665\u0665") << 3
+        << true;
+}
+
+void tst_NumberFormat::localeEntryDecimalsBeyondTheShown()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(int, shown);
+    QFETCH(bool, beyond);
+    QVERIFY2(LocaleNumberEntry::parse(typed, QLocale(locale)).has_value(), qPrintable(typed));
+    QCOMPARE(LocaleNumberEntry::hasMoreDecimalsThan(typed, shown, QLocale(locale)), beyond);
+}
+
+void tst_NumberFormat::localeEntryDecimalsRefusal_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("de_DE three, the modeler's")
+        << "de_DE" << 3 << "At most 3 decimals (write it as 142,125). The value stays.";
+    QTest::newRow("en_US four, the comparative form's")
+        << "en_US" << 4 << "At most 4 decimals (write it as 142.125). The value stays.";
+    QTest::newRow("fr_FR one") << "fr_FR" << 1
+                               << "At most 1 decimal (write it as 142,1). The value stays.";
+}
+
+void tst_NumberFormat::localeEntryDecimalsRefusal()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, shown);
+    QFETCH(QString, message);
+    QCOMPARE(LocaleNumberEntry::decimalsRefusal(shown, QLocale(locale)), message);
 }
 
 void tst_NumberFormat::localeFixedText()

@@ -1,26 +1,133 @@
+#include "ComparativeValuation/ComparativeValuationLaboratory.h"
+#include "ComparativeValuation/ComparativeValuationViewModel.h"
 #include "ConsoleWorkspace.h"
+#include "DerivativesModeler/ModelerLaboratory.h"
+#include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleLook.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
+#include "PositionAttribution/PositionAttributionLaboratory.h"
+#include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "Shell/RailItemButton.h"
 #include "WorkspaceView.h"
 #include "YarvoMacApp.h"
+#include "support/FakeResearchService.h"
+#include "support/LocaleEntryRows.h"
 #include "support/RecordingLaboratory.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QWindow>
 #include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// A number field of a laboratory that the keyboard types into, and where its number goes: the
+// request Refresh sends, the snapshot Save Snapshot keeps, the laboratory's own value.
+struct CommandedField
+{
+    ConsoleDestination destination;
+    QString tabStrip; // with `tab`, the tab that shows the field; empty when it shows at first
+    QString tab;
+    QString name;
+    int shownDecimals;
+    QString refreshPath;
+    std::function<double(const QJsonObject& body)> sent;
+    // The number the newest snapshot keeps; none when the snapshot keeps no form value.
+    std::function<std::optional<double>(const ResearchArtifactEnvelope& saved)> saved;
+    std::function<double(ConsoleWorkspace&)> held;
+    // Whether the laboratory has what a save needs; it may still be loading it when shown.
+    std::function<bool(ConsoleWorkspace&)> ready = [](ConsoleWorkspace&) { return true; };
+};
+
+double number(const QJsonObject& object, const QStringList& path)
+{
+    QJsonObject at = object;
+    for (qsizetype i = 0; i + 1 < path.size(); ++i)
+        at = at.value(path[i]).toObject();
+    return at.value(path.last()).toDouble(std::nan(""));
+}
+
+CommandedField modelerSpot()
+{
+    return {
+        ConsoleDestination::modeler,
+        QString(),
+        QString(),
+        QStringLiteral("underlyingSpotField"),
+        3,
+        QStringLiteral("/api/modeler/generate"),
+        [](const QJsonObject& body) {
+            return number(body, {QStringLiteral("parameters"), QStringLiteral("underlying_price")});
+        },
+        [](const ResearchArtifactEnvelope& saved) -> std::optional<double> {
+            return number(QJsonDocument::fromJson(saved.parametersJSON.toUtf8()).object(),
+                          {QStringLiteral("underlying")});
+        },
+        [](ConsoleWorkspace& workspace) {
+            return workspace.laboratory<ModelerLaboratory>()->viewModel().inputs().underlying;
+        }};
+}
+
+CommandedField modelerDays()
+{
+    CommandedField days = modelerSpot();
+    days.name = QStringLiteral("daysToExpirationField");
+    days.shownDecimals = 0;
+    days.sent = [](const QJsonObject& body) {
+        return number(body, {QStringLiteral("parameters"), QStringLiteral("dte_days")});
+    };
+    days.saved = [](const ResearchArtifactEnvelope& saved) -> std::optional<double> {
+        return number(QJsonDocument::fromJson(saved.parametersJSON.toUtf8()).object(),
+                      {QStringLiteral("dteDays")});
+    };
+    days.held = [](ConsoleWorkspace& workspace) -> double {
+        return workspace.laboratory<ModelerLaboratory>()->viewModel().inputs().dteDays;
+    };
+    return days;
+}
+
+CommandedField comparativeStrike()
+{
+    return {ConsoleDestination::comparativeValuation, QStringLiteral("comparativeSubTabPicker"),
+            QStringLiteral("Parameters & Presets"), QStringLiteral("comparativeStrikeField"), 4,
+            QStringLiteral("/api/research/v1/comparative-valuation"),
+            [](const QJsonObject& body) { return number(body, {QStringLiteral("strike")}); },
+            // A comparative snapshot keeps the artifact of the valuation shown, not the form.
+            [](const ResearchArtifactEnvelope&) -> std::optional<double> { return std::nullopt; },
+            [](ConsoleWorkspace& workspace) {
+                return workspace.laboratory<ComparativeValuationLaboratory>()->viewModel().strike();
+            },
+            // A comparative snapshot is of the valuation shown: the offline exhibit at first.
+            [](ConsoleWorkspace& workspace) {
+                return workspace.laboratory<ComparativeValuationLaboratory>()
+                    ->viewModel()
+                    .currentResponse()
+                    .has_value();
+            }};
+}
+
+} // namespace
+
+// Puts a banner on show in a laboratory's view model or the console's notice.
+using RaiseBanner = std::function<void(ConsoleWorkspace&)>;
+Q_DECLARE_METATYPE(RaiseBanner)
 
 // The window and its menu commands, as the application declares them.
 class tst_YarvoMacApp : public QObject
@@ -46,8 +153,48 @@ private slots:
     void keyboardMovesWithADestinationChange_data();
     void keyboardMovesWithADestinationChange();
     void railRingStaysOnTheSelectedItem();
+    void modelerSpotGoesWithTheCommandTyped_data();
+    void modelerSpotGoesWithTheCommandTyped()
+    {
+        commandTakesTheTypedNumber(modelerSpot(), Refused::notANumber);
+    }
+    void modelerSpotRefusesDecimalsItDoesNotShow_data();
+    void modelerSpotRefusesDecimalsItDoesNotShow()
+    {
+        commandTakesTheTypedNumber(modelerSpot(), Refused::decimals);
+    }
+    void modelerDaysGoWithTheCommandTyped_data();
+    void modelerDaysGoWithTheCommandTyped()
+    {
+        commandTakesTheTypedNumber(modelerDays(), Refused::notANumber);
+    }
+    void comparativeStrikeGoesWithTheCommandTyped_data();
+    void comparativeStrikeGoesWithTheCommandTyped()
+    {
+        commandTakesTheTypedNumber(comparativeStrike(), Refused::notANumber);
+    }
+    void comparativeStrikeRefusesDecimalsItDoesNotShow_data();
+    void comparativeStrikeRefusesDecimalsItDoesNotShow()
+    {
+        commandTakesTheTypedNumber(comparativeStrike(), Refused::decimals);
+    }
+    void arrivalPutsTheKeyboardOnTheFirstContentControl_data();
+    void arrivalPutsTheKeyboardOnTheFirstContentControl();
+    void aDestinationShortcutShowsTheRing();
+    void firstWindowFitsTheAvailableArea();
 
 private:
+    // Why the rows of the table refuse their text: not a number of the field's kind, or more
+    // decimals than the field shows.
+    enum class Refused
+    {
+        notANumber,
+        decimals
+    };
+    // Types a row of the shared locale table into `field` and ends it as the row says, then
+    // checks what Refresh sent and Save Snapshot kept: the number the field shows, or, for text
+    // the field refused, nothing until the command is given again on the value kept.
+    void commandTakesTheTypedNumber(const CommandedField& field, Refused refused);
     static QMenu* menu(QMainWindow& window, const QString& title);
     // Shows the window as the program does and puts the keyboard on the rail with Tab.
     static RailItemButton* tabIntoTheRail(YarvoMacApp& app);
@@ -594,6 +741,280 @@ void tst_YarvoMacApp::railRingStaysOnTheSelectedItem()
         QVERIFY(ring->isVisible());
         QCOMPARE(ring->target(), focus);
     }
+}
+
+void tst_YarvoMacApp::modelerSpotGoesWithTheCommandTyped_data()
+{
+    LocaleEntryRows::addColumns();
+    LocaleEntryRows::addShortcutRows(LocaleEntryRows::Kind::decimal);
+}
+
+void tst_YarvoMacApp::modelerSpotRefusesDecimalsItDoesNotShow_data()
+{
+    LocaleEntryRows::addColumns();
+    LocaleEntryRows::addDecimalsRows(3);
+}
+
+void tst_YarvoMacApp::modelerDaysGoWithTheCommandTyped_data()
+{
+    LocaleEntryRows::addColumns();
+    LocaleEntryRows::addShortcutRows(LocaleEntryRows::Kind::whole);
+}
+
+void tst_YarvoMacApp::comparativeStrikeGoesWithTheCommandTyped_data()
+{
+    LocaleEntryRows::addColumns();
+    LocaleEntryRows::addShortcutRows(LocaleEntryRows::Kind::decimal);
+}
+
+void tst_YarvoMacApp::comparativeStrikeRefusesDecimalsItDoesNotShow_data()
+{
+    LocaleEntryRows::addColumns();
+    LocaleEntryRows::addDecimalsRows(4);
+}
+
+void tst_YarvoMacApp::commandTakesTheTypedNumber(const CommandedField& commanded, Refused refused)
+{
+    const auto [locale, typed, read, shown, example, ending] = LocaleEntryRows::currentRow();
+    const LocaleEntryRows::DefaultLocale userLocale(locale);
+    FakeResearchService service;
+    QVERIFY(service.start());
+    service.route("POST", commanded.refreshPath, FakeResearchService::Reply::json(503, {}));
+    qputenv("YARVO_CONSOLE_API_BASE_URL", service.baseUrl().toUtf8());
+    const auto unsetBaseUrl = qScopeGuard([] { qunsetenv("YARVO_CONSOLE_API_BASE_URL"); });
+    YarvoMacApp app;
+    const QString library = app.workspace().savedResearchStore().storageURL();
+    const auto removeLibrary = qScopeGuard([&library] { QFile::remove(library); });
+    ConsoleWorkspace& workspace = app.workspace();
+    workspace.setActiveDestination(commanded.destination);
+    app.show();
+    QVERIFY(QTest::qWaitForWindowActive(&app.window()));
+    if (!commanded.tab.isEmpty())
+        app.window()
+            .findChild<ConsoleSegmentedTabStrip*>(commanded.tabStrip)
+            ->buttonFor(commanded.tab)
+            ->click();
+    QLineEdit* field = nullptr;
+    QTRY_VERIFY((field = app.window().findChild<QLineEdit*>(commanded.name)) && field->isVisible());
+    QTRY_VERIFY(commanded.ready(workspace));
+    const QString keptText = field->text();
+    const double kept = commanded.held(workspace);
+    const qsizetype savedBefore = workspace.savedResearchStore().artifacts().size();
+    const auto shownRefusal = [&app, &commanded] {
+        const auto* message =
+            app.window().findChild<ConsoleTextLabel*>(commanded.name + QStringLiteral("Message"));
+        return message && message->isVisible() ? message->text() : QString();
+    };
+    const auto refresh = [&] { QTest::keyClick(field, Qt::Key_R, Qt::ControlModifier); };
+    // What the newest request and snapshot carry once a command ran.
+    const auto sentValue = [&] {
+        QList<FakeResearchService::Request> sent;
+        [&] { QTRY_VERIFY(!(sent = service.requests(commanded.refreshPath)).isEmpty()); }();
+        return sent.isEmpty() ? std::nan("") : commanded.sent(sent.last().jsonBody());
+    };
+    const bool shortcut = ending == LocaleEntryRows::Ending::refreshShortcut ||
+                          ending == LocaleEntryRows::Ending::saveShortcut;
+    const bool save = ending == LocaleEntryRows::Ending::saveShortcut;
+
+    LocaleEntryRows::enterKeys(field, typed, ending);
+    if (!read) {
+        const QString refusal =
+            refused == Refused::decimals
+                ? LocaleEntryRows::decimalsRefusal(commanded.shownDecimals, example)
+                : LocaleEntryRows::keptValueRefusal(commanded.shownDecimals == 0
+                                                        ? LocaleEntryRows::Kind::whole
+                                                        : LocaleEntryRows::Kind::decimal,
+                                                    example);
+        QCOMPARE(shownRefusal(), refusal);
+        QCOMPARE(field->text(), keptText);
+        QCOMPARE(commanded.held(workspace), kept);
+        if (!shortcut)
+            return;
+        // The command did not run, and the keyboard is still in the field, beside the refusal.
+        QCOMPARE(service.requestCount(commanded.refreshPath), 0);
+        QCOMPARE(workspace.savedResearchStore().artifacts().size(), savedBefore);
+        QCOMPARE(QApplication::focusWidget(), field);
+        // Given again, it acts on the value the field kept and shows.
+        if (save) {
+            QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+            QCOMPARE(workspace.savedResearchStore().artifacts().size(), savedBefore + 1);
+        } else {
+            refresh();
+            QCOMPARE(sentValue(), kept);
+        }
+        return;
+    }
+    QCOMPARE(field->text(), shown);
+    QCOMPARE(shownRefusal(), QString());
+    QCOMPARE(commanded.held(workspace), *read);
+    if (save) {
+        QCOMPARE(workspace.savedResearchStore().artifacts().size(), savedBefore + 1);
+        const std::optional<double> saved =
+            commanded.saved(workspace.savedResearchStore().artifacts().first());
+        if (saved)
+            QCOMPARE(*saved, *read);
+        return;
+    }
+    if (!shortcut)
+        refresh();
+    QCOMPARE(sentValue(), *read);
+}
+
+void tst_YarvoMacApp::arrivalPutsTheKeyboardOnTheFirstContentControl_data()
+{
+    using Raise = RaiseBanner;
+    QTest::addColumn<ConsoleDestination>("destination");
+    QTest::addColumn<Raise>("raiseBanner");
+    QTest::addColumn<QString>("arrival"); // how the user arrives: "shortcut", "rail", "menu"
+    QTest::addColumn<QString>("firstControl");
+    const Raise notice = [](ConsoleWorkspace& workspace) {
+        workspace.setNotice(QStringLiteral("Saved Intelligence snapshot."));
+    };
+    const Raise modelerError = [](ConsoleWorkspace& workspace) {
+        workspace.laboratory<ModelerLaboratory>()->viewModel().setErrorBanner(
+            QStringLiteral("Research service unavailable (HTTP 503)."));
+    };
+    const Raise positionError = [](ConsoleWorkspace& workspace) {
+        workspace.laboratory<PositionAttributionLaboratory>()->viewModel().setErrorMessage(
+            QStringLiteral("Research service unavailable (HTTP 503)."));
+    };
+    const auto row = [](const char* name, ConsoleDestination destination, const Raise& raise,
+                        const char* arrival, const char* first) {
+        QTest::newRow(name) << destination << raise << QString::fromLatin1(arrival)
+                            << QString::fromUtf8(first);
+    };
+    row("modeler error, Ctrl+2", ConsoleDestination::modeler, modelerError, "shortcut",
+        "Scenario & Inputs");
+    row("modeler error, the rail", ConsoleDestination::modeler, modelerError, "rail",
+        "Scenario & Inputs");
+    row("modeler error, the menu", ConsoleDestination::modeler, modelerError, "menu",
+        "Scenario & Inputs");
+    row("modeler notice, Ctrl+2", ConsoleDestination::modeler, notice, "shortcut",
+        "Scenario & Inputs");
+    row("comparative notice, Ctrl+3", ConsoleDestination::comparativeValuation, notice, "shortcut",
+        "Valuation & Charts");
+    row("forecast notice, the rail", ConsoleDestination::nimboForecast, notice, "rail",
+        "Analysis & Charts");
+    row("position error, Ctrl+5", ConsoleDestination::positionAttribution, positionError,
+        "shortcut", "Evolution & Waterfall");
+    row("position error, the rail", ConsoleDestination::positionAttribution, positionError, "rail",
+        "Evolution & Waterfall");
+    row("position notice, the menu", ConsoleDestination::positionAttribution, notice, "menu",
+        "Evolution & Waterfall");
+    row("library notice, Ctrl+6", ConsoleDestination::savedResearch, notice, "shortcut",
+        "savedResearchModuleFilter");
+    row("account notice, Ctrl+7", ConsoleDestination::account, notice, "shortcut",
+        "refreshAccountButton");
+}
+
+// Arriving at a screen puts the keyboard on the screen's first control, never on a banner's
+// "Dismiss", where the next Space would dismiss a message the user has not read yet.
+void tst_YarvoMacApp::arrivalPutsTheKeyboardOnTheFirstContentControl()
+{
+    using Raise = RaiseBanner;
+    QFETCH(ConsoleDestination, destination);
+    QFETCH(Raise, raiseBanner);
+    QFETCH(QString, arrival);
+    QFETCH(QString, firstControl);
+    ConsoleLook::install();
+    YarvoMacApp app;
+    const QString library = app.workspace().savedResearchStore().storageURL();
+    const auto removeLibrary = qScopeGuard([&library] { QFile::remove(library); });
+    raiseBanner(app.workspace());
+    app.show();
+    QVERIFY(QTest::qWaitForWindowActive(&app.window()));
+    const QString digit = ConsoleDestinations::shortcutDigit(destination);
+    if (arrival == u"shortcut") {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keySequence(focus ? focus : &app.window(),
+                           QKeySequence(QStringLiteral("Ctrl+") + digit));
+    } else if (arrival == u"rail") {
+        auto* item = app.window().findChild<RailItemButton*>(
+            ConsoleDestinations::rawValue(destination) + QStringLiteral("Navigation"));
+        QVERIFY(item);
+        QTest::mouseClick(item, Qt::LeftButton);
+    } else {
+        QMenu* modules = menu(app.window(), QStringLiteral("Modules"));
+        modules->actions().at(digit.toInt() - 1)->trigger();
+    }
+    QCOMPARE(app.workspace().activeDestination(), destination);
+    auto* content = qobject_cast<WorkspaceView*>(app.window().centralWidget());
+    QVERIFY(!content->activeModuleScreen()->findChildren<ConsoleBannerBar*>().isEmpty());
+    bool bannerShown = false;
+    for (const ConsoleBannerBar* banner :
+         content->activeModuleScreen()->findChildren<ConsoleBannerBar*>())
+        bannerShown = bannerShown || banner->isVisible();
+    QVERIFY2(bannerShown, "a banner is on show");
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    for (QWidget* up = focus; up; up = up->parentWidget())
+        QVERIFY2(!qobject_cast<ConsoleBannerBar*>(up), qPrintable(focus->objectName()));
+    QCOMPARE(focus->objectName(), firstControl);
+    QVERIFY(content->activeModuleScreen()->isAncestorOf(focus));
+}
+
+// The keyboard moved by a destination's shortcut shows its ring, at the first start as after a
+// click, though the program gives the new screen's control the focus.
+void tst_YarvoMacApp::aDestinationShortcutShowsTheRing()
+{
+    ConsoleLook::install();
+    YarvoMacApp app;
+    const QString library = app.workspace().savedResearchStore().storageURL();
+    const auto removeLibrary = qScopeGuard([&library] { QFile::remove(library); });
+    app.show();
+    QVERIFY(QTest::qWaitForWindowActive(&app.window()));
+    const auto press = [&app](const char* keys) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keySequence(focus ? focus : &app.window(), QKeySequence(QString::fromLatin1(keys)));
+    };
+    const auto ringIsOnTheFocus = [&app] {
+        const ConsoleFocusRing* ring = ConsoleFocusRing::of(&app.window());
+        return ring && ring->isVisible() && QApplication::focusWidget() &&
+               ring->target() == QApplication::focusWidget();
+    };
+    press("Ctrl+2");
+    QCOMPARE(app.workspace().activeDestination(), ConsoleDestination::modeler);
+    QVERIFY(ringIsOnTheFocus());
+
+    // A click ends the keyboard's ring; the next shortcut brings it back.
+    auto* item =
+        app.window().findChild<RailItemButton*>(QStringLiteral("comparativeValuationNavigation"));
+    QTest::mouseClick(item, Qt::LeftButton);
+    QVERIFY(!ringIsOnTheFocus());
+    for (const char* keys : {"Ctrl+4", "Ctrl+5", "Ctrl+7"}) {
+        press(keys);
+        QVERIFY2(ringIsOnTheFocus(), keys);
+        QTest::mouseClick(item, Qt::LeftButton);
+    }
+}
+
+// The first window takes its default size where the screen has room for it and keeps within
+// the screen's available area where it has not, whatever the scale: its bottom rows (the
+// composer's count, the account plate) are never cut off. CTest runs this case again on a
+// large screen at a scale of 2 and on a small one.
+void tst_YarvoMacApp::firstWindowFitsTheAvailableArea()
+{
+    YarvoMacApp app;
+    app.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&app.window()));
+    QCoreApplication::processEvents();
+    const QRect available = app.window().screen()->availableGeometry();
+    const QMargins frame = app.window().windowHandle()->frameMargins();
+    const QString described = QStringLiteral("window %1x%2 at %3,%4 (frame %5x%6), available %7x%8")
+                                  .arg(app.window().width())
+                                  .arg(app.window().height())
+                                  .arg(app.window().frameGeometry().x())
+                                  .arg(app.window().frameGeometry().y())
+                                  .arg(app.window().frameGeometry().width())
+                                  .arg(app.window().frameGeometry().height())
+                                  .arg(available.width())
+                                  .arg(available.height());
+    QVERIFY2(available.contains(app.window().frameGeometry()), qPrintable(described));
+    const QSize room = available.size().shrunkBy(frame);
+    QCOMPARE(app.window().size(), QSize(1440, 920).boundedTo(room));
+    // Where the room allows, the content keeps its minimum of 1020 by 700.
+    if (room.width() >= 1440 && room.height() >= 920)
+        QCOMPARE(app.window().centralWidget()->minimumSize(), QSize(1020, 700));
 }
 
 QTEST_MAIN(tst_YarvoMacApp)

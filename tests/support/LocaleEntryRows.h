@@ -20,15 +20,18 @@ enum class Kind
 };
 
 // How typing into a field ends: Return; leaving it with Tab; Return and then leaving it by Tab
-// or by a click on another field (the refusal of the entry must stay); or not at all (a sheet's
-// field, where Return would confirm the sheet).
+// or by a click on another field (the refusal of the entry must stay); not at all (a sheet's
+// field, where Return would confirm the sheet); or by a command's shortcut pressed while the
+// keyboard is still in the field, Ctrl+R (Refresh) or Ctrl+S (Save Snapshot).
 enum class Ending
 {
     returnKey,
     tab,
     returnThenTab,
     returnThenClick,
-    none
+    none,
+    refreshShortcut,
+    saveShortcut
 };
 
 // The columns: the locale; the text typed; the number the field reads, or none when the text
@@ -115,6 +118,79 @@ inline void addRows(Kind kind)
     }
 }
 
+// Numbers typed and left in the field when a command's shortcut is pressed: the command sends and
+// saves what the field shows, or, for text the field refuses, does not run. A spot of 160.5, a
+// count of 45.
+inline void addShortcutRows(Kind kind)
+{
+    const std::optional<double> refused;
+    using E = Ending;
+    const auto row = [kind](const char* name, const char* locale, const QString& typed,
+                            std::optional<double> read, const char* shown, Ending ending) {
+        const bool point = QString::fromLatin1(locale) == u"en_US";
+        const QString example = kind == Kind::whole ? QStringLiteral("30")
+                                : point             ? QStringLiteral("142.5")
+                                                    : QStringLiteral("142,5");
+        QTest::newRow(name) << QString::fromLatin1(locale) << typed << read
+                            << QString::fromUtf8(shown) << example << ending;
+    };
+    if (kind == Kind::decimal) {
+        row("en_US typed, Ctrl+R", "en_US", QStringLiteral("160.5"), 160.5, "160.5",
+            E::refreshShortcut);
+        row("en_US typed, Ctrl+S", "en_US", QStringLiteral("160.5"), 160.5, "160.5",
+            E::saveShortcut);
+        row("de_DE typed, Ctrl+R", "de_DE", QStringLiteral("160,5"), 160.5, "160,5",
+            E::refreshShortcut);
+        row("de_DE typed, Ctrl+S", "de_DE", QStringLiteral("160,5"), 160.5, "160,5",
+            E::saveShortcut);
+        row("fr_FR typed, Ctrl+S", "fr_FR", QStringLiteral("170"), 170.0, "170", E::saveShortcut);
+        row("de_DE point is refused, Ctrl+R runs nothing", "de_DE", QStringLiteral("160.5"),
+            refused, "", E::refreshShortcut);
+        row("de_DE point is refused, Ctrl+S saves nothing", "de_DE", QStringLiteral("160.5"),
+            refused, "", E::saveShortcut);
+        row("en_US grouping is refused, Ctrl+R runs nothing", "en_US", QStringLiteral("1,160"),
+            refused, "", E::refreshShortcut);
+    } else {
+        row("en_US whole number, Ctrl+R", "en_US", QStringLiteral("45"), 45.0, "45",
+            E::refreshShortcut);
+        row("de_DE whole number, Ctrl+S", "de_DE", QStringLiteral("45"), 45.0, "45",
+            E::saveShortcut);
+        row("de_DE fraction is refused, Ctrl+R runs nothing", "de_DE", QStringLiteral("45,5"),
+            refused, "", E::refreshShortcut);
+    }
+}
+
+// Decimals beyond those a field shows (`shownDecimals`) are refused, so that the field never
+// holds a number other than the one it shows; zeros beyond them change nothing. The example is
+// the one the refusal gives, with as many decimals as the field shows.
+inline void addDecimalsRows(int shownDecimals)
+{
+    const std::optional<double> refused;
+    using E = Ending;
+    // "142.555" for three decimals, and the number it reads as.
+    const QString asMany = QStringLiteral("142.") + QStringLiteral("5").repeated(shownDecimals);
+    const QString oneMore = asMany + u'5';
+    const auto row = [](const char* name, const char* locale, const QString& cTyped,
+                        std::optional<double> read, const QString& cShown, Ending ending) {
+        const auto localized = [locale](QString text) {
+            return QString::fromLatin1(locale) == u"en_US" ? text : text.replace(u'.', u',');
+        };
+        QTest::newRow(name) << QString::fromLatin1(locale) << localized(cTyped) << read
+                            << localized(cShown) << localized(QStringLiteral("142.125")) << ending;
+    };
+    row("de_DE as many decimals as shown", "de_DE", asMany, asMany.toDouble(), asMany,
+        E::returnKey);
+    row("de_DE one decimal more is refused", "de_DE", oneMore, refused, QString(), E::returnKey);
+    row("en_US one decimal more is refused on leaving", "en_US", oneMore, refused, QString(),
+        E::tab);
+    row("fr_FR one decimal more is refused, Ctrl+R runs nothing", "fr_FR", oneMore, refused,
+        QString(), E::refreshShortcut);
+    row("de_DE one decimal more is refused, Ctrl+S saves nothing", "de_DE", oneMore, refused,
+        QString(), E::saveShortcut);
+    row("de_DE zeros beyond change nothing", "de_DE", QStringLiteral("142.5000000"), 142.5,
+        QStringLiteral("142.5"), E::returnKey);
+}
+
 // The current row of a table made by addColumns() and addRows().
 struct Row
 {
@@ -184,6 +260,10 @@ inline void enterKeys(QLineEdit* field, const QString& text, Ending ending,
         QTest::mouseClick(elsewhere, Qt::LeftButton);
         QTRY_VERIFY(!field->hasFocus());
     }
+    if (ending == Ending::refreshShortcut)
+        QTest::keyClick(field, Qt::Key_R, Qt::ControlModifier);
+    if (ending == Ending::saveShortcut)
+        QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
 }
 
 // What a field that keeps its value says beneath itself after refusing typed text.
@@ -192,6 +272,14 @@ inline QString keptValueRefusal(Kind kind, const QString& example)
     return (kind == Kind::whole ? QStringLiteral("Not a whole number")
                                 : QStringLiteral("Not a number")) +
            QStringLiteral(" (write it as ") + example + QStringLiteral("). The value stays.");
+}
+
+// What a field says beneath itself after refusing more decimals than the `shownDecimals` it shows.
+inline QString decimalsRefusal(int shownDecimals, const QString& example)
+{
+    return QStringLiteral("At most %1 decimals (write it as %2). The value stays.")
+        .arg(shownDecimals)
+        .arg(example);
 }
 
 // What a field that reads an empty text as `fallback` says after refusing typed text.

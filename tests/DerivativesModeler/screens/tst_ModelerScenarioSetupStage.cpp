@@ -107,8 +107,9 @@ private slots:
                                               << "-1" << dividend << 0.0 << "0";
         QTest::newRow("dividend 40 stores 25") << "dividendYieldField"
                                                << "40" << dividend << 25.0 << "25";
-        QTest::newRow("three decimals shown") << "riskFreeRateField"
-                                              << "4.12345" << rate << 4.12345 << "4.123";
+        QTest::newRow("more decimals than shown keep the rate")
+            << "riskFreeRateField"
+            << "4.12345" << rate << 4.5 << "4.5";
         QTest::newRow("not a number keeps the spot") << "underlyingSpotField"
                                                      << "abc" << spot << 142.0 << "142";
         QTest::newRow("nan keeps the volatility") << "impliedVolatilityField"

@@ -1,0 +1,185 @@
+#include "Design/ConsoleTypedEntry.h"
+
+#include "Design/ConsoleNumberField.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
+
+namespace {
+
+// The button a press on `widget` clicks: the widget itself or the button it is part of.
+QAbstractButton* buttonAt(QWidget* widget)
+{
+    for (QWidget* up = widget; up && !up->isWindow(); up = up->parentWidget())
+        if (auto* button = qobject_cast<QAbstractButton*>(up))
+            return button;
+    return nullptr;
+}
+
+bool isReturn(const QKeyEvent& key)
+{
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
+
+// Whether a release or a key in an open menu chooses an item that runs a command.
+bool choosesCommand(const QAction* action)
+{
+    return action && action->isEnabled() && !action->isSeparator() && !action->menu();
+}
+
+// The window an open menu belongs to, whose field its items act on: the window of the menu bar,
+// button or control the menu (or the menu it opened from) hangs from.
+QWidget* windowBehind(const QMenu& menu)
+{
+    const QWidget* from = &menu;
+    while (qobject_cast<const QMenu*>(from) && from->parentWidget())
+        from = from->parentWidget();
+    if (!qobject_cast<const QMenu*>(from))
+        return from->window();
+    QWidget* active = QApplication::activeWindow();
+    return active && !qobject_cast<QMenu*>(active) ? active : nullptr;
+}
+
+// Closes every open menu, as choosing an item would.
+void closeMenus()
+{
+    while (QWidget* popup = QApplication::activePopupWidget())
+        if (!popup->close())
+            break;
+}
+
+} // namespace
+
+// Runs the typed entry of the focused field before each command of the application.
+class ConsoleTypedEntryWatcher : public QObject
+{
+public:
+    explicit ConsoleTypedEntryWatcher(QObject* application) : QObject(application)
+    {
+        setObjectName(QStringLiteral("consoleTypedEntryWatcher"));
+        application->installEventFilter(this);
+    }
+
+    void refusedOnClick(ConsoleNumberField& field, QWidget* clicked)
+    {
+        m_refusedField = &field;
+        m_clickedAway = clicked;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Shortcut: {
+            const QWidget* window = QApplication::activeWindow();
+            return window && !ConsoleTypedEntry::enterFocusedField(*window);
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return watched->isWidgetType() && pressStopped(static_cast<QWidget*>(watched));
+        case QEvent::MouseButtonRelease:
+            forgetRefusedClick();
+            if (auto* menu = qobject_cast<QMenu*>(watched))
+                return menuChoiceStopped(
+                    *menu, menu->actionAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
+            break;
+        case QEvent::Wheel:
+            forgetRefusedClick(); // a wheel gives the focus too, and clicks nothing
+            break;
+        case QEvent::KeyPress:
+            return keyStopped(watched, *static_cast<QKeyEvent*>(event));
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // A press on a button runs its command on release: it must not when the focused field
+    // refuses what was typed, whether the press took the keyboard from the field (a push button)
+    // or left it there (a toolbar button, a tab, a preset row).
+    bool pressStopped(QWidget* pressed)
+    {
+        const QPointer<ConsoleNumberField> refused = m_refusedField;
+        const QPointer<QWidget> clickedAway = m_clickedAway;
+        forgetRefusedClick();
+        QAbstractButton* button = buttonAt(pressed);
+        if (!button || !button->isEnabled())
+            return false;
+        if (refused && clickedAway &&
+            (clickedAway == pressed || clickedAway->isAncestorOf(pressed))) {
+            refused->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        return !ConsoleTypedEntry::enterFocusedField(*pressed->window());
+    }
+
+    bool menuChoiceStopped(const QMenu& menu, const QAction* chosen)
+    {
+        const QWidget* window = windowBehind(menu);
+        if (!choosesCommand(chosen) || !window || ConsoleTypedEntry::enterFocusedField(*window))
+            return false;
+        closeMenus();
+        return true;
+    }
+
+    bool keyStopped(QObject* watched, const QKeyEvent& key)
+    {
+        // Return or Space on an item of an open menu chooses it.
+        if (auto* menu = qobject_cast<QMenu*>(watched)) {
+            if (isReturn(key) || key.key() == Qt::Key_Space)
+                return menuChoiceStopped(*menu, menu->activeAction());
+            return false;
+        }
+        // Return in a field of a sheet also presses the sheet's default button; the field's own
+        // entry must come first, and a refusal keeps the sheet open.
+        auto* field = qobject_cast<ConsoleNumberField*>(watched);
+        return field && isReturn(key) && !field->enterTypedText();
+    }
+
+    void forgetRefusedClick()
+    {
+        m_refusedField = nullptr;
+        m_clickedAway = nullptr;
+    }
+
+    QPointer<ConsoleNumberField> m_refusedField;
+    QPointer<QWidget> m_clickedAway;
+};
+
+namespace ConsoleTypedEntry {
+
+namespace {
+
+// The application's watcher; it goes with the application.
+QPointer<ConsoleTypedEntryWatcher>& watcher()
+{
+    static QPointer<ConsoleTypedEntryWatcher> installed;
+    return installed;
+}
+
+} // namespace
+
+void install()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application != nullptr && watcher() == nullptr)
+        watcher() = new ConsoleTypedEntryWatcher(application);
+}
+
+bool enterFocusedField(const QWidget& window)
+{
+    auto* field = qobject_cast<ConsoleNumberField*>(window.focusWidget());
+    return field == nullptr || field->enterTypedText();
+}
+
+void refusedOnClick(ConsoleNumberField& field, QWidget* clicked)
+{
+    if (watcher())
+        watcher()->refusedOnClick(field, clicked);
+}
+
+} // namespace ConsoleTypedEntry
