@@ -142,7 +142,9 @@ void ConsoleNumberField::showEvent(QShowEvent* event)
 void ConsoleNumberField::showValue()
 {
     const double shown = m_kind == Kind::whole ? std::round(m_value) : m_value;
-    const QString text = LocaleNumberEntry::text(shown, m_fractionDigits);
+    const QString text = m_kind == Kind::whole
+                             ? LocaleNumberEntry::text(shown, 0)
+                             : LocaleNumberEntry::textOfHeldValue(shown, m_fractionDigits);
     if (QLineEdit::text() != text) {
         const QSignalBlocker blocker(this);
         setText(text);

@@ -48,6 +48,16 @@ QString fixedDigits(double value, int decimals)
     return QString::fromLatin1(buffer.data(), qsizetype(written.ptr - buffer.data()));
 }
 
+// A C number text read back locale-free (the program runs under the user's C locale, whose
+// strtod may want a comma).
+double readBack(const QString& cText)
+{
+    const std::string digits = cText.toStdString();
+    double value = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return value;
+}
+
 // What a user types as a number: the locale's digits, its decimal separator and a leading sign.
 // The locale's reader also takes an exponent ("1e3" as 1000), which a field would then show
 // as a number the user never wrote.
@@ -99,6 +109,18 @@ QString text(double value, int maximumFractionDigits, const QLocale& locale)
             fixed.chop(1);
     }
     return localized(fixed, locale);
+}
+
+QString textOfHeldValue(double value, int usualFractionDigits, const QLocale& locale)
+{
+    // Beyond ten decimals a double's own binary noise (0.1 + 0.2) would show; no figure a user
+    // reads carries that many.
+    constexpr int mostDecimals = 10;
+    int decimals = usualFractionDigits;
+    while (decimals < mostDecimals && std::isfinite(value) &&
+           readBack(fixedDigits(value, decimals)) != value)
+        ++decimals;
+    return text(value, decimals, locale);
 }
 
 QString fixedText(double value, int decimals, const QLocale& locale)

@@ -21,6 +21,11 @@ enum class Kind
 // Fixed point with up to `maximumFractionDigits` decimals, trailing zeros dropped, rounded as C
 // printf rounds (142, 4.5, 147.68); empty for a value that is not finite.
 QString text(double value, int maximumFractionDigits, const QLocale& locale = QLocale());
+// As text(), with as many decimals beyond `usualFractionDigits` as the value needs to read back
+// as itself (up to ten): a value its owner set (a hand-off, a figure of the service) shows every
+// digit the field holds, not a rounded text that hides a difference.
+QString textOfHeldValue(double value, int usualFractionDigits,
+                        const QLocale& locale = QLocale());
 // Fixed point with exactly `decimals` decimals ("100,00" under de_DE); empty when not finite.
 QString fixedText(double value, int decimals, const QLocale& locale = QLocale());
 

@@ -118,6 +118,8 @@ private slots:
     void commandsFindWhatTheFieldShows();
     void aFieldHoldsNoDigitItDoesNotShow_data();
     void aFieldHoldsNoDigitItDoesNotShow();
+    void aValueItsOwnerSetShowsEveryDigit_data();
+    void aValueItsOwnerSetShowsEveryDigit();
     void enteringTellsWhetherTheTextWasTaken();
 };
 
@@ -287,6 +289,33 @@ void tst_ConsoleNumberField::aFieldHoldsNoDigitItDoesNotShow()
     QCOMPARE(field->text(), shown);
     QCOMPARE(field->value(), held.value_or(142.0));
     QCOMPARE(field->refusal(), refusal);
+}
+
+void tst_ConsoleNumberField::aValueItsOwnerSetShowsEveryDigit_data()
+{
+    QTest::addColumn<int>("usualDecimals");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("within the usual three") << 3 << 142.5 << "142,5";
+    QTest::newRow("a handed volatility of six decimals") << 3 << 23.456789 << "23,456789";
+    QTest::newRow("the comparative form's fifth decimal") << 4 << 100.12345 << "100,12345";
+    QTest::newRow("a product that is three decimals but for binary noise")
+        << 3 << 142.5 * 1.05 << "149,625";
+    QTest::newRow("binary noise beyond ten decimals") << 3 << 0.1 + 0.2 << "0,3";
+}
+
+// A hand-off or a service's figure can carry more decimals than a user may type: the field
+// shows them rather than holding a number its text does not say.
+void tst_ConsoleNumberField::aValueItsOwnerSetShowsEveryDigit()
+{
+    QFETCH(int, usualDecimals);
+    QFETCH(double, value);
+    QFETCH(QString, shown);
+    const LocaleEntryRows::DefaultLocale userLocale(QStringLiteral("de_DE"));
+    ConsoleNumberField field(ConsoleNumberField::Kind::decimal, usualDecimals);
+    field.setValue(value);
+    QCOMPARE(field.text(), shown);
+    QCOMPARE(field.value(), value);
 }
 
 // A command asks the field to enter what was typed and learns whether it was taken.
