@@ -1,5 +1,6 @@
 #include "NimboLaboratory/NimboExportFormatter.h"
 
+#include "NimboLaboratory/NimboBootstrapText.h"
 #include "NimboLaboratory/NimboLabAnalysisResponse.h"
 #include "NimboLaboratory/NimboPersistenceFigures.h"
 #include "Platform/CsvField.h"
@@ -41,22 +42,26 @@ const EstimatorLabCard* briefCard(const NimboLabAnalysisResponse& analysis)
 
 QString competingEstimatorRow(const EstimatorLabCard& card)
 {
+    // A fit that did not converge has no forecast and no half-life, whatever the card carries
+    // (its figures are where the optimiser stopped): each of those cells says why.
+    const auto fit = NimboPersistenceFigures::of(&card, std::nullopt);
+    const auto forecastCell = [&](const QString& key, const auto& text) {
+        const auto detail = card.horizons.constFind(key);
+        if (fit.withheldReason)
+            return fit.withheldText();
+        return detail == card.horizons.constEnd() ? emDash : text(*detail);
+    };
     QStringList cells{card.displayName,
                       card.eligible ? QStringLiteral("Yes") : QStringLiteral("No")};
-    for (const qint64 horizon : {1, 5, 21}) {
-        const auto detail = card.horizons.constFind(nimboHorizonKey(horizon));
-        cells.append(detail == card.horizons.constEnd() ? emDash
-                                                        : percent(detail->annualizedVolPct, 2));
-    }
-    const auto month = card.horizons.constFind(nimboHorizonKey(21));
-    cells.append(month == card.horizons.constEnd()
-                     ? emDash
-                     : u'[' + percent(month->calibratedVolPctQuantiles.p05, 1) +
-                           QStringLiteral(", ") + percent(month->calibratedVolPctQuantiles.p95, 1) +
-                           u']');
-    // A fit that did not converge has no half-life, whatever the card carries: its cell says why.
-    const auto persistence = NimboPersistenceFigures::of(&card, std::nullopt);
-    cells.append(persistence.withheldReason ? persistence.withheldText()
+    for (const qint64 horizon : {1, 5, 21})
+        cells.append(forecastCell(nimboHorizonKey(horizon), [](const HorizonForecastDetail& d) {
+            return percent(d.annualizedVolPct, 2);
+        }));
+    cells.append(forecastCell(nimboHorizonKey(21), [](const HorizonForecastDetail& d) {
+        return u'[' + percent(d.calibratedVolPctQuantiles.p05, 1) + QStringLiteral(", ") +
+               percent(d.calibratedVolPctQuantiles.p95, 1) + u']';
+    }));
+    cells.append(fit.withheldReason ? fit.withheldText()
                  : card.halfLifeSessions
                      ? NumberFormat::fixed(*card.halfLifeSessions, 1) + QStringLiteral(" sess")
                      : QStringLiteral("Flat"));
@@ -172,6 +177,12 @@ QString markdown(const NimboLabAnalysisResponse& analysis, qint64 horizon)
                      percent(spread->minVolPct, 2) + QStringLiteral(" .. max `") +
                      spread->maxMethod + QStringLiteral("` ") + percent(spread->maxVolPct, 2) +
                      u')';
+    const MeanReversionSummary& reversion = analysis.meanReversion;
+    if (reversion.parameterBootstrap90)
+        if (const auto intervals = NimboBootstrapText::intervals(
+                *reversion.parameterBootstrap90, reversion.persistence, reversion.alpha))
+            lines << QStringLiteral("- **Parameter Bootstrap 90%** (`") +
+                         reversion.referenceMethod + QStringLiteral("`): ") + *intervals;
     lines << QString() << QStringLiteral("## Competing Estimators") << QString();
     lines << QStringLiteral("| Estimator | Eligible | 1D Vol | 5D Vol | 21D Vol | Cal. 21D 90% "
                             "Range | Half-Life |")

@@ -14,7 +14,9 @@ namespace NimboExportFormatter {
 // the reproducible JSON export, or the empty text when the analysis cannot be written.
 QString canonicalDigestHex(const NimboLabAnalysisResponse& analysis);
 
-// The research brief at the analysis's own horizon; ends with exactly one line feed.
+// The research brief at the analysis's own horizon; ends with exactly one line feed. Its
+// estimator table shows no figure of a fit that did not converge, only why; the parameter
+// bootstrap's intervals follow the active forecast with the refits left out of them.
 QString markdown(const NimboLabAnalysisResponse& analysis);
 // The research brief at another horizon the analysis covers (the one on screen): the active
 // forecast, the disagreement and the walk-forward sections describe that horizon.

@@ -1,5 +1,6 @@
 #include "NimboLaboratory/NimboLabChartData.h"
 
+#include "NimboLaboratory/NimboBootstrapText.h"
 #include "NimboLaboratory/NimboPersistenceFigures.h"
 #include "Platform/NumberFormat.h"
 
@@ -89,7 +90,7 @@ QList<FanBandPoint> fanBands(const QList<TrajectoryStepPoint>& trajectory, bool 
 }
 
 std::optional<double> longRunAnchor(const EstimatorLabCard* card,
-                                   const QList<TrajectoryStepPoint>& trajectory)
+                                    const QList<TrajectoryStepPoint>& trajectory)
 {
     if (!NimboPersistenceFigures::of(card, std::nullopt).hasLongRunLevel)
         return std::nullopt;
@@ -192,7 +193,7 @@ QList<EstimatorWhisker> estimatorWhiskers(const NimboLabAnalysisResponse& analys
     QList<EstimatorWhisker> whiskers;
     const QString key = nimboHorizonKey(horizon);
     for (const EstimatorLabCard& card : analysis.estimators) {
-        if (!card.eligible)
+        if (!card.eligible || !card.converged)
             continue;
         const auto detail = card.horizons.constFind(key);
         if (detail == card.horizons.constEnd())
@@ -435,22 +436,6 @@ QList<ElevatedSpan> elevatedSpans(const QList<RegimeTimelinePoint>& timeline)
     return spans;
 }
 
-namespace {
-
-// "p ∈ [0.433, 0.994]", with "(excludes the estimate p = 0.9621)" when it does.
-QString bootstrapInterval(const QString& symbol, const QList<double>& bounds, double estimate,
-                          int estimateDecimals)
-{
-    QString text = symbol + QStringLiteral(" \u2208 [") + fixed(bounds[0], 3) +
-                   QStringLiteral(", ") + fixed(bounds[1], 3) + u']';
-    if (!(bounds[0] <= estimate && estimate <= bounds[1]))
-        text += QStringLiteral(" (excludes the estimate ") + symbol + QStringLiteral(" = ") +
-                fixed(estimate, estimateDecimals) + u')';
-    return text;
-}
-
-} // namespace
-
 QStringList meanReversionLines(const MeanReversionSummary& reversion,
                                const EstimatorLabCard* referenceCard)
 {
@@ -470,16 +455,10 @@ QStringList meanReversionLines(const MeanReversionSummary& reversion,
     if (figures.withheldReason)
         lines.append(*figures.withheldReason +
                      QStringLiteral(": no half-life, mean reversion or long-run level."));
-    const auto& bootstrap = reversion.parameterBootstrap90;
-    // An interval that leaves out its own estimate says so where it is shown: the bootstrap
-    // then describes a distribution the fit does not sit in.
-    if (bootstrap && bootstrap->persistence90.size() == 2 && bootstrap->alpha90.size() == 2)
-        lines.append(QStringLiteral("Bootstrap 90%: ") +
-                     bootstrapInterval(QStringLiteral("p"), bootstrap->persistence90,
-                                       reversion.persistence, 4) +
-                     QStringLiteral(", ") +
-                     bootstrapInterval(QStringLiteral("\u03b1"), bootstrap->alpha90,
-                                       reversion.alpha, 4));
+    if (reversion.parameterBootstrap90)
+        if (const auto intervals = NimboBootstrapText::intervals(
+                *reversion.parameterBootstrap90, reversion.persistence, reversion.alpha))
+            lines.append(QStringLiteral("Bootstrap 90%: ") + *intervals);
     return lines;
 }
 

@@ -102,7 +102,8 @@ struct EstimatorWhisker
 
 QString competingTitle(qint64 horizon);
 QString competingSubtitle();
-// Eligible cards with a forecast at the horizon, in the analysis's order.
+// Eligible cards with a forecast at the horizon, in the analysis's order; a fit that did not
+// converge is left out even when marked eligible: its figures are where the optimiser stopped.
 QList<EstimatorWhisker> estimatorWhiskers(const NimboLabAnalysisResponse& analysis, qint64 horizon,
                                           bool calibrated,
                                           const std::optional<QString>& activeMethod);
@@ -196,7 +197,8 @@ QList<NimboChip> regimeChips(const RegimeAnalysisSummary& regime,
 QList<ElevatedSpan> elevatedSpans(const QList<RegimeTimelinePoint>& timeline);
 // The mean-reversion panel's lines: heading, levels (no long-run level for a flat estimator or a
 // fit that did not converge), persistence, why a fit's figures are withheld, and the bootstrap
-// line when both intervals hold two values, each interval flagged where it excludes its estimate.
+// line when both intervals hold two values (each flagged where it excludes its estimate, with the
+// refits left out of them).
 QStringList meanReversionLines(const MeanReversionSummary& reversion,
                                const EstimatorLabCard* referenceCard);
 // The regime split's lines under its heading: none unless the elevated and ordinary regimes

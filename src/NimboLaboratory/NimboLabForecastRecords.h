@@ -150,13 +150,18 @@ struct TrajectoryStepPoint
     }
 };
 
-// Block-bootstrap 90 % intervals, lower bound first; lists of any length read.
+// Bootstrap 90 % intervals, lower bound first; lists of any length read. The refit counts are
+// absent in answers that do not state them (older fixtures and snapshots among them).
 struct ParameterBootstrapSummary
 {
     QList<double> longRunVolPct90;
     QList<double> persistence90;
     QList<double> alpha90;
     QString note;
+    // Refits drawn, and how many of them stopped at a parameter bound and were left out of the
+    // intervals.
+    std::optional<qint64> refits;
+    std::optional<qint64> refitsAtBound;
 
     friend bool operator==(const ParameterBootstrapSummary&,
                            const ParameterBootstrapSummary&) = default;
@@ -165,7 +170,10 @@ struct ParameterBootstrapSummary
         using R = ParameterBootstrapSummary;
         return std::tuple{Json::field("long_run_vol_pct_90", &R::longRunVolPct90),
                           Json::field("persistence_90", &R::persistence90),
-                          Json::field("alpha_90", &R::alpha90), Json::field("note", &R::note)};
+                          Json::field("alpha_90", &R::alpha90),
+                          Json::field("note", &R::note),
+                          Json::field("refits", &R::refits),
+                          Json::field("refits_at_bound", &R::refitsAtBound)};
     }
 };
 

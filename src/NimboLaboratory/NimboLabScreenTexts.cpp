@@ -1,5 +1,6 @@
 #include "NimboLaboratory/NimboLabScreenTexts.h"
 
+#include "NimboLaboratory/NimboPersistenceFigures.h"
 #include "Platform/NumberFormat.h"
 
 namespace NimboLabScreenTexts {
@@ -60,9 +61,13 @@ std::optional<EstimatorReadout> estimatorReadout(const EstimatorLabCard& card, q
     const auto detail = card.horizons.constFind(nimboHorizonKey(horizon));
     if (detail == card.horizons.constEnd())
         return std::nullopt;
-    return EstimatorReadout{QString::number(horizon) + QStringLiteral("d E[\u03c3]: ") +
-                                percent(detail->annualizedVolPct, 2),
-                            false};
+    // Marked eligible all the same, a fit that did not converge forecasts nothing: its figure is
+    // where the optimiser stopped.
+    const auto fit = NimboPersistenceFigures::of(&card, std::nullopt);
+    return EstimatorReadout{
+        QString::number(horizon) + QStringLiteral("d E[\u03c3]: ") +
+            (fit.withheldReason ? fit.withheldText() : percent(detail->annualizedVolPct, 2)),
+        false};
 }
 
 QList<Row> subjectRows(const LabSubjectProvenance& subject)

@@ -219,18 +219,12 @@ NimboLabAnalyzeRequest NimboLabViewModel::buildCurrentRequest() const
     return request;
 }
 
-void NimboLabViewModel::endRefresh()
-{
-    --m_runningRefreshes;
-    if (m_runningRefreshes == 0)
-        emit isLoadingChanged();
-}
-
 QCoro::Task<> NimboLabViewModel::refreshAnalysis()
 {
     QPointer<NimboLabViewModel> self(this);
+    const bool wasLoading = isLoading();
     const auto ticket = m_replies.send(Request::analysis);
-    if (m_runningRefreshes++ == 0)
+    if (!wasLoading)
         emit isLoadingChanged();
     setErrorBanner(std::nullopt);
     const NimboLabAnalyzeRequest request = buildCurrentRequest();
@@ -246,11 +240,11 @@ QCoro::Task<> NimboLabViewModel::refreshAnalysis()
     }
     if (!self)
         co_return;
-    endRefresh();
     // A newer refresh was started meanwhile (its answer is the one the screen waits for), or a
-    // restored snapshot took the screen.
-    if (!m_replies.isCurrent(ticket))
+    // restored snapshot took the screen: this outcome is nobody's, and nobody waited for it.
+    if (!m_replies.settle(ticket))
         co_return;
+    emit isLoadingChanged();
     if (!result) {
         setErrorBanner(failure);
         // The strip names what was asked for while the figures stay those of the older analysis,
@@ -384,7 +378,9 @@ bool NimboLabViewModel::restoreFromConsoleArtifact(const ResearchArtifactEnvelop
     }
     if (!requestRead)
         m_analysisRequest.datasetId = m_datasetId;
-    // What was asked for before the restore must not replace it when it answers.
+    // What was asked for before the restore must not replace it when it answers, and nobody
+    // waits for it any more: the busy state ends now, not when that request does.
+    const bool wasLoading = isLoading();
     m_replies.supersedeAll();
     setAnalysis(restored);
     setMode(restored.mode);
@@ -401,6 +397,8 @@ bool NimboLabViewModel::restoreFromConsoleArtifact(const ResearchArtifactEnvelop
     NimboLabScreenTexts::AnalysisOrigin origin;
     origin.restoredSnapshot = true;
     setAnalysisOrigin(origin);
+    if (wasLoading)
+        emit isLoadingChanged();
     return true;
 }
 

@@ -63,8 +63,9 @@ public:
     const NimboLabAnalysisResponse& analysis() const { return *m_analysis; }
     // Whether the analysis is in memory yet: the opening fixture is read when first wanted.
     bool isAnalysisLoaded() const { return m_analysis.isLoaded(); }
-    // True while any refresh runs.
-    bool isLoading() const { return m_runningRefreshes > 0; }
+    // True while a refresh whose answer is still wanted is on its way. One that a newer refresh
+    // or a restore superseded may run on until its deadline, but holds nothing busy.
+    bool isLoading() const { return m_replies.anyAwaited(); }
     const std::optional<QString>& errorBanner() const { return m_errorBanner; }
     void setErrorBanner(const std::optional<QString>& text);
     const std::optional<QString>& statusBanner() const { return m_statusBanner; }
@@ -89,9 +90,9 @@ public:
     NimboLabAnalyzeRequest buildCurrentRequest() const;
     // Fetches an analysis for the controls. Overlapping refreshes each send; only the newest
     // one's outcome is applied (none once a snapshot was restored meanwhile), and the busy flag
-    // stays set until every one has ended. A
-    // success clears the status banner; a failure keeps the analysis and says so in the
-    // analysis notice when the strip asked for another series.
+    // stays set until that one has answered. A success clears the status banner; a failure
+    // keeps the analysis and says so in the analysis notice when the strip asked for another
+    // series.
     QCoro::Task<> refreshAnalysis();
     // Sets the mode (and the dataset that goes with it) and queues a refresh.
     void selectMode(NimboLabMode mode);
@@ -103,8 +104,8 @@ public:
     void saveToConsoleLibrary(SavedResearchStore& store, const NoticeCallback& onNotice);
     // Shows a snapshot's analysis at the horizon and estimator it was saved at; false, with
     // nothing changed, for another laboratory's snapshot or one whose analysis does not read.
-    // A refresh still on its way is dropped: the restored analysis stays. The window announces
-    // the restore; the laboratory adds no banner of its own.
+    // A refresh still on its way is dropped (the restored analysis stays) and ends the busy
+    // state at once. The window announces the restore; the laboratory adds no banner of its own.
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
 
     // The export file's bytes; throws Json::EncodeError for an analysis that cannot be written.
@@ -144,7 +145,6 @@ private:
     void setAnalysis(const NimboLabAnalysisResponse& analysis);
     void setAnalysisOrigin(const NimboLabScreenTexts::AnalysisOrigin& origin);
     void queueRefresh();
-    void endRefresh();
 
     std::shared_ptr<NimboLabServicing> m_client;
     std::shared_ptr<FilePanelPresenter> m_filePanels;
@@ -170,7 +170,6 @@ private:
     NimboLabAnalyzeRequest m_analysisRequest;
     // Where the analysis on display came from; its notice is worded on demand.
     NimboLabScreenTexts::AnalysisOrigin m_analysisOrigin;
-    int m_runningRefreshes = 0;
     enum class Request
     {
         analysis

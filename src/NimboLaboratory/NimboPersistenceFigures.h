@@ -9,8 +9,8 @@
 // share of it still remaining, and the long-run level the forecast reverts to. A fit that did not
 // converge (one pinned at a parameter bound among them) lies where the likelihood is flat or would
 // rise past the bound, so its persistence is no estimate and none of these is shown, whatever the
-// analysis carries. An estimator that holds its level flat (EWMA: persistence 1) converged but has
-// no long-run level to revert to.
+// analysis carries; nor are its forecasts, which rest on the same parameters. An estimator that
+// holds its level flat (EWMA: persistence 1) converged but has no long-run level to revert to.
 struct NimboPersistenceFigures
 {
     // Why none of the figures is shown ("Fit pinned at a parameter bound"); none for a fit that

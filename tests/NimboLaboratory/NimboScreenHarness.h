@@ -42,16 +42,19 @@ struct NimboScreenHarness
         workspace.reset();
     }
 
-    void answerWithFixtures()
+    // Each answer after `delay`, so a test can act while the service holds a request.
+    void answerWithFixtures(std::chrono::milliseconds delay = std::chrono::milliseconds(0))
     {
         service.routeHandler(
             "POST", QStringLiteral("/api/nimbo/lab/analyze"),
-            [](const FakeResearchService::Request& request) {
+            [delay](const FakeResearchService::Request& request) {
                 const auto asked = Json::decode<NimboLabAnalyzeRequest>(request.body);
-                return FakeResearchService::Reply::text(
+                auto reply = FakeResearchService::Reply::text(
                     200,
                     NimboLabFixtures::loadResourceData(NimboLabFixtures::resourceNameFor(asked)),
                     "application/json");
+                reply.delay = delay;
+                return reply;
             });
     }
 

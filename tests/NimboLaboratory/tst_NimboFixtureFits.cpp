@@ -2,6 +2,7 @@
 #include "NimboLaboratory/NimboLabFixtures.h"
 #include "NimboLaboratory/NimboLabModels.h"
 #include "NimboLaboratory/NimboLabSelections.h"
+#include "Platform/NumberFormat.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -11,14 +12,17 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <tuple>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
 // The GARCH figures of the bundled forecast fixtures, fitted again here on the returns their final
 // fits were made on (tests/NimboLaboratory/data/nimbo_fit_windows.json, written by the
-// generator), with a likelihood, an optimiser and a bootstrap of this test's own: a fit that
-// converged is the likelihood's maximum, a fit that did not lies where persistence cannot be read,
-// and the published bootstrap interval of the persistence agrees with one drawn here.
+// generator), with a likelihood, an optimiser, a simulation and a bootstrap of this test's own: a
+// fit that converged is the likelihood's maximum, a fit that did not lies where persistence
+// cannot be read, the published fans agree with paths drawn here, and the published bootstrap
+// intervals agree with refits drawn here.
 
 namespace {
 
@@ -43,8 +47,8 @@ std::vector<double> fitWindow(const QString& resource)
 
 NimboLabAnalysisResponse fixture(const QString& resource)
 {
-    return NimboLabAnalysis::decode(NimboLabFixtures::loadResourceData(
-        resource, NimboFixtureBundles{{fixtureDirectory()}}));
+    return NimboLabAnalysis::decode(
+        NimboLabFixtures::loadResourceData(resource, NimboFixtureBundles{{fixtureDirectory()}}));
 }
 
 const EstimatorLabCard* cardOf(const NimboLabAnalysisResponse& analysis, const QString& method)
@@ -190,6 +194,86 @@ QString describe(const Parameters& p)
     return QStringLiteral("omega/v %1, alpha %2, beta %3").arg(p[0]).arg(p[1]).arg(p[2]);
 }
 
+// One innovation of unit variance: Student-t with 8 degrees of freedom, or Gaussian.
+class Innovations
+{
+public:
+    Innovations(bool studentT, std::uint64_t seed) : m_studentT(studentT), m_random(seed) {}
+    double operator()()
+    {
+        static const double tScale = std::sqrt((degreesOfFreedom - 2) / degreesOfFreedom);
+        return m_studentT ? m_student(m_random) * tScale : m_normal(m_random);
+    }
+
+private:
+    bool m_studentT;
+    std::mt19937_64 m_random;
+    std::student_t_distribution<double> m_student{degreesOfFreedom};
+    std::normal_distribution<double> m_normal;
+};
+
+// The q quantile of sorted samples, linear between order statistics, with a bound on its Monte
+// Carlo error: half the spread of the order statistics that hold a distribution-free 99.9 %
+// interval of the quantile (3.3 standard errors either side).
+struct Quantile
+{
+    double value = 0;
+    double error = 0;
+};
+
+Quantile quantileOf(const std::vector<double>& sorted, double q)
+{
+    const auto n = double(sorted.size());
+    const double position = q * (n - 1);
+    const auto below = std::size_t(position);
+    const auto above = std::min(below + 1, sorted.size() - 1);
+    const double weight = position - double(below);
+    const double spread = 3.29 * std::sqrt(n * q * (1 - q));
+    const auto low = std::size_t(std::max(0.0, std::floor(n * q - spread)));
+    const auto high = std::size_t(std::min(n - 1, std::ceil(n * q + spread)));
+    return {sorted[below] * (1 - weight) + sorted[above] * weight,
+            (sorted[high] - sorted[low]) / 2};
+}
+
+constexpr std::array<double, 7> fanLevels{0.05, 0.10, 0.25, 0.50, 0.75, 0.90, 0.95};
+
+// P(|z| <= x) for a unit-variance innovation. For 8 degrees of freedom the Student-t distribution
+// function has a closed form: with u = t / sqrt(8 + t^2),
+// P(|T| <= t) = u (1 + (1 - u^2)/2 + 3 (1 - u^2)^2 / 8 + 5 (1 - u^2)^3 / 16).
+double absoluteInnovationCdf(double x, bool studentT)
+{
+    if (!studentT)
+        return std::erf(x / std::sqrt(2.0));
+    const double t = x / std::sqrt((degreesOfFreedom - 2) / degreesOfFreedom);
+    const double u = t / std::sqrt(degreesOfFreedom + t * t);
+    const double v = 1 - u * u;
+    return u * (1 + v / 2 + 3 * v * v / 8 + 5 * v * v * v / 16);
+}
+
+// The q quantile of |z|, by bisection on the distribution function above.
+double absoluteInnovationQuantile(double q, bool studentT)
+{
+    double low = 0, high = 50;
+    for (int i = 0; i < 200; ++i) {
+        const double middle = (low + high) / 2;
+        (absoluteInnovationCdf(middle, studentT) < q ? low : high) = middle;
+    }
+    return (low + high) / 2;
+}
+
+// The published fan quantiles of a card: its horizons' and, when it draws one, its trajectory's,
+// by session.
+QMap<qint64, FanQuantiles> publishedFans(const NimboLabAnalysisResponse& analysis,
+                                         const EstimatorLabCard& card)
+{
+    QMap<qint64, FanQuantiles> fans;
+    for (const HorizonForecastDetail& detail : card.horizons)
+        fans.insert(detail.horizonSessions, detail.rawVolPctQuantiles);
+    for (const TrajectoryStepPoint& step : analysis.trajectories.value(card.method))
+        fans.insert(step.session, step.rawVolPct);
+    return fans;
+}
+
 } // namespace
 
 class tst_NimboFixtureFits : public QObject
@@ -201,8 +285,11 @@ private slots:
     void convergedFitsAreTheLikelihoodsMaximum();
     void fitsThatDidNotConvergeHaveNoPersistenceToRead_data();
     void fitsThatDidNotConvergeHaveNoPersistenceToRead();
-    void persistenceIntervalAgreesWithAnIndependentBootstrap_data();
-    void persistenceIntervalAgreesWithAnIndependentBootstrap();
+    void fansAgreeWithAnIndependentSimulation_data();
+    void fansAgreeWithAnIndependentSimulation();
+    void sameFitWindowSameFigures();
+    void intervalsAgreeWithAnIndependentBootstrap_data();
+    void intervalsAgreeWithAnIndependentBootstrap();
 };
 
 namespace {
@@ -283,7 +370,8 @@ void tst_NimboFixtureFits::fitsThatDidNotConvergeHaveNoPersistenceToRead()
         // Without a shock coefficient, every persistence explains the window as well.
         const double low = model.logLikelihood({0.9, 1e-6, 0.1});
         const double high = model.logLikelihood({0.005, 1e-6, 0.995});
-        QVERIFY2(std::fabs(low - high) < 0.05, qPrintable(QStringLiteral("%1 %2").arg(low).arg(high)));
+        QVERIFY2(std::fabs(low - high) < 0.05,
+                 qPrintable(QStringLiteral("%1 %2").arg(low).arg(high)));
     }
 
     QVERIFY(!card.eligible && !card.meanReverting);
@@ -291,33 +379,120 @@ void tst_NimboFixtureFits::fitsThatDidNotConvergeHaveNoPersistenceToRead()
     QVERIFY(!analysis.trajectories.contains(method));
 }
 
-void tst_NimboFixtureFits::persistenceIntervalAgreesWithAnIndependentBootstrap_data()
+void tst_NimboFixtureFits::fansAgreeWithAnIndependentSimulation_data()
+{
+    addFitRows(true);
+}
+
+// 200,000 paths of the published fit, drawn here with a generator of this test's own: every
+// published fan quantile, at every session a card or its trajectory shows, lies within 0.1 vol
+// point of this figure, give or take this figure's own Monte Carlo error. The first session has
+// no Monte Carlo error at all (its volatility is the spot level times |z|), so there the
+// published figures must be the exact quantiles.
+void tst_NimboFixtureFits::fansAgreeWithAnIndependentSimulation()
+{
+    QFETCH(QString, resource);
+    QFETCH(QString, method);
+    const NimboLabAnalysisResponse analysis = fixture(resource);
+    const EstimatorLabCard& card = *cardOf(analysis, method);
+    const bool studentT = method == u"garch_t8";
+    const Garch model(fitWindow(resource), studentT);
+    const Parameters p = parametersOf(card, model);
+    const double omega = p[0] * model.meanSquare;
+    const double firstVariance = std::pow(*card.spotDailyVolPct / 100, 2) / annual;
+    const QMap<qint64, FanQuantiles> published = publishedFans(analysis, card);
+    QVERIFY(published.contains(1) && published.contains(5) && published.contains(21));
+
+    const QList<double> firstSession = published.value(1).orderedValues();
+    for (std::size_t i = 0; i < fanLevels.size(); ++i) {
+        const double exact = std::sqrt(annual * firstVariance) * 100 *
+                             absoluteInnovationQuantile(fanLevels[i], studentT);
+        QVERIFY2(std::fabs(firstSession[qsizetype(i)] - exact) < 1e-3,
+                 qPrintable(QStringLiteral("session 1, level %1: published %2, exact %3")
+                                .arg(fanLevels[i])
+                                .arg(firstSession[qsizetype(i)])
+                                .arg(exact)));
+    }
+
+    constexpr std::size_t paths = 200000;
+    Innovations draw(studentT, 2039);
+    std::vector<double> variance(paths, firstVariance), sum(paths, 0), volatility(paths);
+    for (qint64 session = 1; session <= 21; ++session) {
+        for (std::size_t path = 0; path < paths; ++path) {
+            const double shock = variance[path] * std::pow(draw(), 2);
+            sum[path] += shock;
+            variance[path] = omega + p[1] * shock + p[2] * variance[path];
+            volatility[path] = std::sqrt(annual / double(session) * sum[path]) * 100;
+        }
+        if (session == 1 || !published.contains(session))
+            continue;
+        std::sort(volatility.begin(), volatility.end());
+        const QList<double> shown = published.value(session).orderedValues();
+        for (std::size_t i = 0; i < fanLevels.size(); ++i) {
+            const Quantile drawn = quantileOf(volatility, fanLevels[i]);
+            QVERIFY2(std::fabs(shown[qsizetype(i)] - drawn.value) <= 0.1 + drawn.error,
+                     qPrintable(QStringLiteral("session %1, level %2: published %3, drawn here "
+                                               "%4 \u00b1 %5")
+                                    .arg(session)
+                                    .arg(fanLevels[i])
+                                    .arg(shown[qsizetype(i)])
+                                    .arg(drawn.value)
+                                    .arg(drawn.error)));
+        }
+    }
+}
+
+// The panel's cards are fitted on SPY's window: the same fit shows the same fans and the same
+// bootstrap intervals in both analyses, not two draws of one figure.
+void tst_NimboFixtureFits::sameFitWindowSameFigures()
+{
+    QCOMPARE(fitWindow(NimboLabFixtures::panel242Resource),
+             fitWindow(NimboLabFixtures::spy94Resource));
+    const NimboLabAnalysisResponse spy = fixture(NimboLabFixtures::spy94Resource);
+    const NimboLabAnalysisResponse panel = fixture(NimboLabFixtures::panel242Resource);
+    QCOMPARE(panel.estimators.size(), spy.estimators.size());
+    for (qsizetype i = 0; i < spy.estimators.size(); ++i) {
+        QCOMPARE(panel.estimators[i].method, spy.estimators[i].method);
+        QCOMPARE(publishedFans(panel, panel.estimators[i]), publishedFans(spy, spy.estimators[i]));
+    }
+    QVERIFY(spy.meanReversion.parameterBootstrap90);
+    QCOMPARE(panel.meanReversion.parameterBootstrap90, spy.meanReversion.parameterBootstrap90);
+}
+
+void tst_NimboFixtureFits::intervalsAgreeWithAnIndependentBootstrap_data()
 {
     QTest::addColumn<QString>("resource");
-    for (const QString& resource : {NimboLabFixtures::goog148Resource,
-                                    NimboLabFixtures::spy94Resource,
-                                    NimboLabFixtures::panel242Resource})
+    // The panel's fit is SPY's (sameFitWindowSameFigures).
+    for (const QString& resource :
+         {NimboLabFixtures::goog148Resource, NimboLabFixtures::spy94Resource})
         QTest::newRow(qPrintable(resource)) << resource;
 }
 
-// Series simulated from the published fit and fitted again here: the 95 % quantile of their
-// persistence matches the published upper bound, the lower bounds agree as far as 120 draws
-// allow, and the published interval holds its own estimate (the screen flags one that does not).
-void tst_NimboFixtureFits::persistenceIntervalAgreesWithAnIndependentBootstrap()
+// Series simulated from the published fit and fitted again here; refits on a side of the search
+// box are left out and counted, as the published bootstrap says of its own. Each published
+// interval end lies within half a unit of its last decimal of the quantile drawn here, give or
+// take this draw's Monte Carlo error; the share left out agrees likewise; and each interval holds
+// its own estimate (the screen flags one that does not).
+void tst_NimboFixtureFits::intervalsAgreeWithAnIndependentBootstrap()
 {
     QFETCH(QString, resource);
     const NimboLabAnalysisResponse analysis = fixture(resource);
     const MeanReversionSummary& reversion = analysis.meanReversion;
     QVERIFY(reversion.parameterBootstrap90);
-    const QList<double>& interval = reversion.parameterBootstrap90->persistence90;
-    QCOMPARE(interval.size(), 2);
-    QVERIFY2(interval[0] <= reversion.persistence && reversion.persistence <= interval[1],
-             qPrintable(QStringLiteral("%1 outside [%2, %3]")
-                            .arg(reversion.persistence)
-                            .arg(interval[0])
-                            .arg(interval[1])));
-    const QStringList lines =
-        NimboLabChartData::meanReversionLines(reversion, NimboLabSelections::referenceCard(analysis));
+    const ParameterBootstrapSummary& published = *reversion.parameterBootstrap90;
+    QCOMPARE(published.persistence90.size(), 2);
+    QCOMPARE(published.alpha90.size(), 2);
+    QVERIFY(published.refits && published.refitsAtBound);
+    for (const auto& [interval, estimate] :
+         {std::pair{published.persistence90, reversion.persistence},
+          std::pair{published.alpha90, reversion.alpha}})
+        QVERIFY2(interval[0] <= estimate && estimate <= interval[1],
+                 qPrintable(QStringLiteral("%1 outside [%2, %3]")
+                                .arg(estimate)
+                                .arg(interval[0])
+                                .arg(interval[1])));
+    const QStringList lines = NimboLabChartData::meanReversionLines(
+        reversion, NimboLabSelections::referenceCard(analysis));
     QVERIFY(!lines.join(u'\n').contains(u"excludes"_s));
 
     const EstimatorLabCard& card = *cardOf(analysis, reversion.referenceMethod);
@@ -328,40 +503,57 @@ void tst_NimboFixtureFits::persistenceIntervalAgreesWithAnIndependentBootstrap()
     const double omega = truth[0] * fitted.meanSquare;
     const double persistence = truth[1] + truth[2];
 
-    std::mt19937_64 random(2039);
-    std::student_t_distribution<double> student(degreesOfFreedom);
-    std::normal_distribution<double> normal;
-    const double tScale = std::sqrt((degreesOfFreedom - 2) / degreesOfFreedom);
-    std::vector<double> persistences;
-    for (int draw = 0; draw < 120; ++draw) {
+    constexpr int draws = 240;
+    Innovations innovation(studentT, 2039);
+    std::vector<double> persistences, alphas;
+    for (int draw = 0; draw < draws; ++draw) {
         std::vector<double> series;
         double h = omega / (1 - persistence);
         for (int session = 0; session < 250 + int(window.size()); ++session) {
-            const double z = studentT ? student(random) * tScale : normal(random);
-            const double r = std::sqrt(h) * z;
+            const double r = std::sqrt(h) * innovation();
             if (session >= 250)
                 series.push_back(r);
             h = omega + truth[1] * r * r + truth[2] * h;
         }
         const Garch refit(series, studentT);
         const Parameters found = maximumLikelihood(refit);
+        // On a side of the box (the optimiser here stops short of it), or against the
+        // persistence cap: no estimate.
+        const bool onASide = found[0] < 2e-4 || found[0] > 1.999 || found[1] < 2e-5 ||
+                             found[1] > 0.4999 || found[2] < 2e-5 || found[2] > 0.9988 ||
+                             found[1] + found[2] > 0.998;
+        if (onASide)
+            continue;
         persistences.push_back(found[1] + found[2]);
+        alphas.push_back(found[1]);
     }
+    const double leftOut = 1 - double(persistences.size()) / draws;
+    const double publishedLeftOut = double(*published.refitsAtBound) / double(*published.refits);
+    QVERIFY2(
+        std::fabs(leftOut - publishedLeftOut) <=
+            3.29 * std::sqrt(publishedLeftOut * (1 - publishedLeftOut) / draws),
+        qPrintable(
+            QStringLiteral("left out here %1, published %2").arg(leftOut).arg(publishedLeftOut)));
+
     std::sort(persistences.begin(), persistences.end());
-    const auto quantile = [&](double q) {
-        const double position = q * double(persistences.size() - 1);
-        const auto below = std::size_t(position);
-        const double weight = position - double(below);
-        return persistences[below] * (1 - weight) +
-               persistences[std::min(below + 1, persistences.size() - 1)] * weight;
-    };
-    const double low = quantile(0.05), high = quantile(0.95);
-    QVERIFY2(std::fabs(high - interval[1]) < 0.01 && std::fabs(low - interval[0]) < 0.3,
-             qPrintable(QStringLiteral("independent [%1, %2], published [%3, %4]")
-                            .arg(low)
-                            .arg(high)
-                            .arg(interval[0])
-                            .arg(interval[1])));
+    std::sort(alphas.begin(), alphas.end());
+    for (const auto& [name, interval, drawn] :
+         {std::tuple{u"p"_s, published.persistence90, persistences},
+          std::tuple{u"alpha"_s, published.alpha90, alphas}}) {
+        for (int end = 0; end < 2; ++end) {
+            const Quantile here = quantileOf(drawn, end == 0 ? 0.05 : 0.95);
+            const QString shown = NumberFormat::shortest(interval[end]);
+            const qsizetype point = shown.indexOf(u'.');
+            const double halfUnit =
+                0.5 * std::pow(10.0, -(point < 0 ? 0 : double(shown.size() - point - 1)));
+            QVERIFY2(std::fabs(interval[end] - here.value) <= halfUnit + here.error,
+                     qPrintable(QStringLiteral("%1 %2: published %3, drawn here %4 \u00b1 %5")
+                                    .arg(name, end == 0 ? u"5%"_s : u"95%"_s)
+                                    .arg(interval[end])
+                                    .arg(here.value)
+                                    .arg(here.error)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_NimboFixtureFits)

@@ -149,6 +149,7 @@ private slots:
     void restoreAndAnalysisClearOlderBanners();
     void fixtureFallbackWarningOutlivesAnExport();
     void toolbarHoldsStillWhileLoading();
+    void restoreFreesTheToolbarFromAHeldRequest();
     void longEstimatorNamesElideWithATooltip();
     void activeEstimatorRowIsPlainToSee_data();
     void activeEstimatorRowIsPlainToSee();
@@ -723,15 +724,7 @@ void tst_NimboForecastLaboratoryView::fixtureFallbackWarningOutlivesAnExport()
 void tst_NimboForecastLaboratoryView::toolbarHoldsStillWhileLoading()
 {
     NimboScreenHarness harness;
-    harness.service.routeHandler(
-        "POST", analyzeRoute, [](const FakeResearchService::Request& request) {
-            const auto asked = Json::decode<NimboLabAnalyzeRequest>(request.body);
-            auto reply = FakeResearchService::Reply::text(
-                200, NimboLabFixtures::loadResourceData(NimboLabFixtures::resourceNameFor(asked)),
-                "application/json");
-            reply.delay = std::chrono::milliseconds(400);
-            return reply;
-        });
+    harness.answerWithFixtures(std::chrono::milliseconds(400));
     QWidget* window = harness.view.get();
     const QStringList controls{u"nimboModuleSectionPicker"_s, u"nimboHorizonPicker"_s,
                                u"nimboCalibrationToggle"_s, u"nimboExportMenu"_s};
@@ -752,6 +745,33 @@ void tst_NimboForecastLaboratoryView::toolbarHoldsStillWhileLoading()
     harness.settle();
     QTRY_VERIFY(!busy->isVisible());
     QCOMPARE(positions(), atRest);
+}
+
+// The service holds the request the mode strip sent; the user restores a snapshot from the
+// vault meanwhile. The busy indicator goes and Analyze comes back at once, and the held reply,
+// when it comes, leaves the restored analysis on the screen.
+void tst_NimboForecastLaboratoryView::restoreFreesTheToolbarFromAHeldRequest()
+{
+    NimboScreenHarness harness;
+    harness.workspace->saveActiveLaboratorySnapshot(); // the panel, as the lab opens on it
+    const ResearchArtifactEnvelope saved =
+        harness.workspace->savedResearchStore().artifacts().first();
+    harness.answerWithFixtures(std::chrono::milliseconds(700));
+    harness.click(tab(harness, u"nimboModePicker"_s, u"synthetic"_s));
+    auto* busy = harness.find(u"nimboBusyIndicator"_s);
+    auto* analyze = harness.find(u"nimboAnalyzeButton"_s);
+    QTRY_VERIFY(busy->isVisible());
+    QVERIFY(!analyze->isEnabled());
+    QTRY_COMPARE(harness.service.requestCount(analyzeRoute), 1);
+
+    harness.workspace->restoreArtifact(saved);
+    QCoreApplication::processEvents();
+    QVERIFY(!busy->isVisible());
+    QVERIFY(analyze->isEnabled());
+    QTest::qWait(900); // the held reply arrives meanwhile
+    QCOMPARE(harness.viewModel().analysis().subject.identifier, u"PANEL242"_s);
+    QCOMPARE(harness.viewModel().mode(), NimboLabMode::benchmark);
+    QVERIFY(!busy->isVisible());
 }
 
 void tst_NimboForecastLaboratoryView::exportThroughTheScriptedFilePanel()

@@ -4,9 +4,12 @@
 #include "NimboTestAnalyses.h"
 
 #include <QtTest>
+#include <functional>
 
 using namespace NimboLabChartData;
 using namespace Qt::Literals::StringLiterals;
+using BootstrapEdit = std::function<void(ParameterBootstrapSummary&)>;
+Q_DECLARE_METATYPE(BootstrapEdit)
 
 namespace {
 
@@ -84,6 +87,8 @@ private slots:
     void persistenceFiguresFollowTheFit_data();
     void persistenceFiguresFollowTheFit();
     void bootstrapIntervalThatExcludesItsEstimate();
+    void bootstrapLineStatesWhatIsKnown_data();
+    void bootstrapLineStatesWhatIsKnown();
     void elevatedSpans_data();
     void elevatedSpans();
     void ribbonTiles();
@@ -111,9 +116,8 @@ void tst_NimboLabChartData::longRunAnchor_data()
     QTest::addColumn<EstimatorLabCard>("card");
     QTest::addColumn<std::optional<double>>("anchor");
     const EstimatorLabCard reverting = garchCard(true, true, 0.96);
-    QTest::newRow("first step's level")
-        << QList<TrajectoryStepPoint>{step(1, 18.5), step(2, 30)} << reverting
-        << std::optional<double>(18.5);
+    QTest::newRow("first step's level") << QList<TrajectoryStepPoint>{step(1, 18.5), step(2, 30)}
+                                        << reverting << std::optional<double>(18.5);
     QTest::newRow("zero draws none")
         << QList<TrajectoryStepPoint>{step(1, 0)} << reverting << std::optional<double>();
     QTest::newRow("negative draws none")
@@ -198,12 +202,16 @@ void tst_NimboLabChartData::whiskersOfEligibleCardsAtTheHorizon()
     // The production card (eligible, "21") draws; EWMA (ineligible) never does.
     const auto whiskers = estimatorWhiskers(analysis, 21, true, u"nimbo_production"_s);
     QCOMPARE(whiskers.size(), 1);
-    QCOMPARE(whiskers[0],
-             (EstimatorWhisker{u"nimbo_production"_s, u"Nimbo Production Forecast"_s, 10.0,
-                               29.95, 18.456, true, u"18.46%"_s}));
+    QCOMPARE(whiskers[0], (EstimatorWhisker{u"nimbo_production"_s, u"Nimbo Production Forecast"_s,
+                                            10.0, 29.95, 18.456, true, u"18.46%"_s}));
     QCOMPARE(estimatorWhiskers(analysis, 21, false, std::nullopt)[0].low, 12.125);
     QVERIFY(!estimatorWhiskers(analysis, 21, false, std::nullopt)[0].active);
     QVERIFY(estimatorWhiskers(analysis, 5, true, std::nullopt).isEmpty());
+    // A fit that did not converge draws nothing, even marked eligible and active: its figures
+    // are where the optimiser stopped.
+    analysis.estimators[0].converged = false;
+    QVERIFY(estimatorWhiskers(analysis, 21, true, u"nimbo_production"_s).isEmpty());
+    analysis.estimators[0].converged = true;
     DisagreementHorizonSummary spread = analysis.disagreement[u"21"_s];
     QCOMPARE(disagreementChips(&spread).size(), 2);
     QCOMPARE(disagreementChips(&spread)[0].value, u"3.46 pts"_s);
@@ -390,11 +398,12 @@ void tst_NimboLabChartData::regimeTexts()
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines[2].endsWith(u"shock share = 12.5%)"_s));
     reversion.parameterBootstrap90 =
-        ParameterBootstrapSummary{{1, 2}, {0.9, 0.99}, {0.05, 0.1, 0.2}, u"n"_s};
+        ParameterBootstrapSummary{{1, 2}, {0.9, 0.99}, {0.05, 0.1, 0.2}, u"n"_s, {}, {}};
     QCOMPARE(meanReversionLines(reversion, nullptr).size(), 3); // three alpha bounds: no line
     reversion.parameterBootstrap90->alpha90 = {0.05, 0.1};
+    // Bounds read as precisely as they are stated.
     QCOMPARE(meanReversionLines(reversion, nullptr).last(),
-             u"Bootstrap 90%: p \u2208 [0.900, 0.990], \u03b1 \u2208 [0.050, 0.100]"_s);
+             u"Bootstrap 90%: p \u2208 [0.9, 0.99], \u03b1 \u2208 [0.05, 0.1]"_s);
 
     QVERIFY(regimeSplitLines(regime).isEmpty());
     regime.regimePerformance21[u"elevated"_s][u"garch_t8"_s] = stats(5, std::nullopt);
@@ -417,8 +426,7 @@ void tst_NimboLabChartData::persistenceFiguresFollowTheFit_data()
     QTest::addColumn<QString>("levels");
     QTest::addColumn<QString>("reason");
     QTest::newRow("converged and reverting")
-        << garchCard(true, true, 0.9621) << 0.9621 << std::optional<double>(17.94)
-        << u"17.9 sess"_s
+        << garchCard(true, true, 0.9621) << 0.9621 << std::optional<double>(17.94) << u"17.9 sess"_s
         << u"Spot \u221ah\u2081: 16.24% \u00b7 Long-Run \u221aL: 14.40% \u00b7 Shock h\u2081/L: 1.27x"_s
         << QString();
     QTest::newRow("EWMA holds its level")
@@ -426,8 +434,7 @@ void tst_NimboLabChartData::persistenceFiguresFollowTheFit_data()
         << u"Spot \u221ah\u2081: 16.24% \u00b7 Long-Run \u221aL: \u2014 \u00b7 Shock h\u2081/L: \u2014"_s
         << QString();
     QTest::newRow("pinned at a bound, half-life sent anyway")
-        << garchCard(false, true, 0.9887) << 0.9887 << std::optional<double>(60.7)
-        << u"\u2014"_s
+        << garchCard(false, true, 0.9887) << 0.9887 << std::optional<double>(60.7) << u"\u2014"_s
         << u"Spot \u221ah\u2081: 16.24% \u00b7 Long-Run \u221aL: \u2014 \u00b7 Shock h\u2081/L: \u2014"_s
         << u"Fit pinned at a parameter bound: no half-life, mean reversion or long-run level."_s;
 }
@@ -463,7 +470,7 @@ void tst_NimboLabChartData::bootstrapIntervalThatExcludesItsEstimate()
     reversion.persistence = 0.9621;
     reversion.alpha = 0.0596;
     reversion.parameterBootstrap90 =
-        ParameterBootstrapSummary{{29.4, 37.0}, {0.602, 0.949}, {0.039, 0.205}, u"n"_s};
+        ParameterBootstrapSummary{{29.4, 37.0}, {0.602, 0.949}, {0.039, 0.205}, u"n"_s, {}, {}};
     const EstimatorLabCard card = garchCard(true, true, 0.9621);
     QCOMPARE(meanReversionLines(reversion, &card).last(),
              u"Bootstrap 90%: p \u2208 [0.602, 0.949] (excludes the estimate p = 0.9621), "
@@ -473,6 +480,75 @@ void tst_NimboLabChartData::bootstrapIntervalThatExcludesItsEstimate()
     QCOMPARE(meanReversionLines(reversion, &card).last(),
              u"Bootstrap 90%: p \u2208 [0.433, 0.994], \u03b1 \u2208 [0.039, 0.205] (excludes the "
              u"estimate \u03b1 = 0.3000)"_s);
+}
+
+void tst_NimboLabChartData::bootstrapLineStatesWhatIsKnown_data()
+{
+    // The estimates are p = 0.9621 and α = 0.0596 throughout.
+    QTest::addColumn<BootstrapEdit>("edit");
+    QTest::addColumn<QString>("line");
+    const auto set = [](QList<double> persistence, QList<double> alpha) {
+        return BootstrapEdit([=](ParameterBootstrapSummary& bootstrap) {
+            bootstrap.persistence90 = persistence;
+            bootstrap.alpha90 = alpha;
+        });
+    };
+    QTest::newRow("ends rounded to what the refits know read as given")
+        << set({0.5, 0.99}, {0.02, 0.2})
+        << u"Bootstrap 90%: p \u2208 [0.5, 0.99], \u03b1 \u2208 [0.02, 0.2]"_s;
+    QTest::newRow("ends with more decimals read with three")
+        << set({0.433191, 0.994383}, {0.000001, 0.159582})
+        << u"Bootstrap 90%: p \u2208 [0.433, 0.994], \u03b1 \u2208 [0.000, 0.160]"_s;
+    QTest::newRow("a whole number keeps one decimal")
+        << set({0, 1}, {0.02, 0.2})
+        << u"Bootstrap 90%: p \u2208 [0.0, 1.0], \u03b1 \u2208 [0.02, 0.2]"_s;
+    QTest::newRow("an end that rounds onto the estimate shows the digits that part them")
+        << set({0.96238, 0.990}, {0.02, 0.2})
+        << u"Bootstrap 90%: p \u2208 [0.9624, 0.99] (excludes the estimate p = 0.9621), "_s
+           u"\u03b1 \u2208 [0.02, 0.2]"_s;
+    QTest::newRow("an upper end just below the estimate, parted at five decimals")
+        << set({0.5, 0.96209}, {0.02, 0.2})
+        << u"Bootstrap 90%: p \u2208 [0.5, 0.96209] (excludes the estimate p = 0.96210), "_s
+           u"\u03b1 \u2208 [0.02, 0.2]"_s;
+    QTest::newRow("an end already apart keeps its digits")
+        << set({0.97, 0.99}, {0.02, 0.2})
+        << u"Bootstrap 90%: p \u2208 [0.97, 0.99] (excludes the estimate p = 0.9621), "_s
+           u"\u03b1 \u2208 [0.02, 0.2]"_s;
+    const auto counted = [](std::optional<qint64> drawn, std::optional<qint64> atBound) {
+        return BootstrapEdit([=](ParameterBootstrapSummary& bootstrap) {
+            bootstrap.persistence90 = {0.5, 0.99};
+            bootstrap.alpha90 = {0.02, 0.2};
+            bootstrap.refits = drawn;
+            bootstrap.refitsAtBound = atBound;
+        });
+    };
+    const QString intervals = u"Bootstrap 90%: p \u2208 [0.5, 0.99], \u03b1 \u2208 [0.02, 0.2]"_s;
+    QTest::newRow("refits at a bound counted beside the intervals")
+        << counted(10000, 1421)
+        << intervals + u" \u00b7 1421 of 10000 refits at a bound, left out"_s;
+    QTest::newRow("none at a bound")
+        << counted(400, 0) << intervals + u" \u00b7 0 of 400 refits at a bound, left out"_s;
+    QTest::newRow("count without the refits drawn")
+        << counted(std::nullopt, 14) << intervals + u" \u00b7 14 refits at a bound, left out"_s;
+    QTest::newRow("no count stated (an older analysis)") << counted(400, std::nullopt) << intervals;
+    QTest::newRow("a count above the refits drawn is no count") << counted(10, 14) << intervals;
+    QTest::newRow("a negative count is no count") << counted(400, -1) << intervals;
+}
+
+// The line's ends say no more than is known, an end that leaves out its estimate says so in
+// digits that show it, and the refits left out are counted.
+void tst_NimboLabChartData::bootstrapLineStatesWhatIsKnown()
+{
+    QFETCH(BootstrapEdit, edit);
+    QFETCH(QString, line);
+    MeanReversionSummary reversion = NimboLabFixtures::fallbackEmpty().meanReversion;
+    reversion.persistence = 0.9621;
+    reversion.alpha = 0.0596;
+    ParameterBootstrapSummary bootstrap{{29.4, 37.0}, {}, {}, u"n"_s, {}, {}};
+    edit(bootstrap);
+    reversion.parameterBootstrap90 = bootstrap;
+    const EstimatorLabCard card = garchCard(true, true, 0.9621);
+    QCOMPARE(meanReversionLines(reversion, &card).last(), line);
 }
 
 void tst_NimboLabChartData::elevatedSpans_data()
@@ -544,6 +620,12 @@ void tst_NimboLabChartData::estimatorReadouts()
     unconverged.boundaryHit = true;
     QCOMPARE(NimboLabScreenTexts::estimatorReadout(unconverged, 1)->text,
              u"Ineligible (fit not converged)"_s);
+    // Marked eligible all the same, it shows no forecast: only why.
+    EstimatorLabCard eligibleUnconverged = analysis.estimators[0];
+    eligibleUnconverged.converged = false;
+    eligibleUnconverged.boundaryHit = true;
+    QCOMPARE(NimboLabScreenTexts::estimatorReadout(eligibleUnconverged, 21)->text,
+             u"21d E[\u03c3]: \u2014 (fit pinned at a parameter bound)"_s);
     QCOMPARE(NimboLabScreenTexts::activeEstimatorCaption(nullptr, u"garch_t8"_s),
              u"Active Estimator: garch_t8"_s);
 }

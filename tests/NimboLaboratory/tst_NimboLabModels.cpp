@@ -192,6 +192,16 @@ void tst_NimboLabModels::refusals_data()
                          {u"persistence_90"_s, QJsonArray{0.9, 0.99}},
                          {u"alpha_90"_s, QJsonArray{0.05, 0.1}}},
              QStringLiteral("Missing key \"note\" (at mean_reversion.parameter_bootstrap_90)."));
+    analysis("bootstrap refit count with a fraction",
+             QStringLiteral("mean_reversion.parameter_bootstrap_90"),
+             QJsonObject{{u"long_run_vol_pct_90"_s, QJsonArray{1, 2}},
+                         {u"persistence_90"_s, QJsonArray{0.9, 0.99}},
+                         {u"alpha_90"_s, QJsonArray{0.05, 0.1}},
+                         {u"note"_s, u"n"_s},
+                         {u"refits_at_bound"_s, 12.5}},
+             QStringLiteral("Expected an integer between -9223372036854775808 and "
+                            "9223372036854775807 but found 12.5 (at "
+                            "mean_reversion.parameter_bootstrap_90.refits_at_bound)."));
     analysis("method statistics without warm origins",
              QStringLiteral("walk_forward.metrics_by_horizon.21.ewma.calibrated_warm_origins"),
              std::nullopt,
@@ -260,6 +270,26 @@ void tst_NimboLabModels::optionalsAndUndeclaredKeys()
     const auto renamed = NimboLabAnalysis::decode(
         withMember(small, QStringLiteral("disagreement.21.horizon_sessions"), QJsonValue(5)));
     QCOMPARE(renamed.disagreement.value(u"21"_s).horizonSessions, 5);
+
+    // A bootstrap that states no refit counts (older fixtures and snapshots) reads with both
+    // absent and writes neither; one that does keeps them.
+    const QJsonObject olderBootstrap{{u"long_run_vol_pct_90"_s, QJsonArray{12, 18}},
+                                     {u"persistence_90"_s, QJsonArray{0.433191, 0.994383}},
+                                     {u"alpha_90"_s, QJsonArray{0.000001, 0.159582}},
+                                     {u"note"_s, u"n"_s}};
+    const auto older = NimboLabAnalysis::decode(
+        withMember(small, QStringLiteral("mean_reversion.parameter_bootstrap_90"), olderBootstrap));
+    const ParameterBootstrapSummary& uncounted = *older.meanReversion.parameterBootstrap90;
+    QVERIFY(!uncounted.refits && !uncounted.refitsAtBound);
+    QCOMPARE(Json::encode(uncounted).toObject(), olderBootstrap);
+    QJsonObject counted = olderBootstrap;
+    counted.insert(u"refits"_s, 10000);
+    counted.insert(u"refits_at_bound"_s, 1279);
+    const auto newer = NimboLabAnalysis::decode(
+        withMember(small, QStringLiteral("mean_reversion.parameter_bootstrap_90"), counted));
+    QCOMPARE(newer.meanReversion.parameterBootstrap90->refits, std::optional<qint64>(10000));
+    QCOMPARE(newer.meanReversion.parameterBootstrap90->refitsAtBound, std::optional<qint64>(1279));
+    QCOMPARE(Json::encode(*newer.meanReversion.parameterBootstrap90).toObject(), counted);
 
     // false and absent differ for the feed-delay flag.
     const auto delayedFalse = NimboLabAnalysis::decode(
@@ -670,6 +700,33 @@ void tst_NimboLabModels::briefLines_data()
     QTest::newRow("no fallback line without a reason")
         << AnalysisEdit([](auto& a) { a.fallbackReason.reset(); }) << u"- **Fallback Reason**"_s
         << false;
+
+    // The parameter bootstrap (p = 0.975, alpha = 0.075) closes the active forecast.
+    const auto bootstrap = [](QList<double> persistence, std::optional<qint64> atBound) {
+        return AnalysisEdit([=](NimboLabAnalysisResponse& a) {
+            a.meanReversion.parameterBootstrap90 = ParameterBootstrapSummary{
+                {12, 18}, persistence, {0.02, 0.2}, u"note"_s, 10000, atBound};
+        });
+    };
+    QTest::newRow("bootstrap intervals with the refits left out")
+        << bootstrap({0.5, 0.99}, 1279)
+        << u"- **Estimator Disagreement Spread**: 3.46 vol pts (min `nimbo_production` 18.46% .. "_s
+           u"max `ewma` 21.91%)\n- **Parameter Bootstrap 90%** (`garch_t8`): p \u2208 [0.5, "_s
+           u"0.99], \u03b1 \u2208 [0.02, 0.2] \u00b7 1279 of 10000 refits at a bound, left "_s
+           u"out\n\n## Competing Estimators"_s
+        << true;
+    QTest::newRow("bootstrap interval that excludes its estimate")
+        << bootstrap({0.97512, 0.99}, 0)
+        << u"p \u2208 [0.9751, 0.99] (excludes the estimate p = 0.9750), \u03b1 \u2208 [0.02, "_s
+           u"0.2] \u00b7 0 of 10000 refits at a bound, left out\n"_s
+        << true;
+    QTest::newRow("bootstrap without refit counts (an older analysis)")
+        << bootstrap({0.5, 0.99}, std::nullopt)
+        << u"p \u2208 [0.5, 0.99], \u03b1 \u2208 [0.02, 0.2]\n"_s << true;
+    QTest::newRow("no bootstrap line without a bootstrap")
+        << AnalysisEdit([](auto&) {}) << u"Parameter Bootstrap"_s << false;
+    QTest::newRow("no bootstrap line without two persistence bounds")
+        << bootstrap({0.5, 0.9, 0.99}, 3) << u"Parameter Bootstrap"_s << false;
 }
 
 void tst_NimboLabModels::briefLines()
@@ -709,12 +766,21 @@ void tst_NimboLabModels::fitThatDidNotConvergeHasNoHalfLife()
         if (card.method == u"garch_t8")
             card.halfLifeSessions = 60.734971; // as a service might send it
     const QString brief = NimboExportFormatter::markdown(analysis);
-    QVERIFY2(brief.contains(u"| Student-t GARCH | No | "_s) &&
-                 brief.contains(u" | \u2014 (fit pinned at a parameter bound) |\n| Gaussian GARCH"_s),
+    // Every forecast cell of such a row says why it is empty: its figures (the Gaussian fit's
+    // 21-day one is in effect its long-run level) are where the optimiser stopped.
+    const QString withheld = u" \u2014 (fit pinned at a parameter bound) |"_s;
+    QVERIFY2(brief.contains(u"| Student-t GARCH | No |"_s + withheld.repeated(5) +
+                            u"\n| Gaussian GARCH | No |"_s + withheld.repeated(5) + u'\n'),
              qPrintable(brief));
-    QVERIFY(brief.contains(u"| Gaussian GARCH | No | "_s));
-    QCOMPARE(brief.count(u"\u2014 (fit pinned at a parameter bound) |"_s), 2);
+    QCOMPARE(brief.count(withheld), 10);
     QVERIFY(!brief.contains(u"60.7 sess"_s));
+    // A fit marked eligible all the same shows no figure either.
+    NimboLabAnalysisResponse eligible = smallAnalysis();
+    eligible.estimators[0].converged = false;
+    QVERIFY2(NimboExportFormatter::markdown(eligible).contains(
+                 u"| Nimbo Production Forecast | Yes | \u2014 (fit did not converge) |"_s +
+                 u" \u2014 (fit did not converge) |"_s.repeated(4) + u'\n'),
+             qPrintable(NimboExportFormatter::markdown(eligible)));
     const QString csvHeader = NimboExportFormatter::walkForwardCSV(analysis).section(u'\n', 0, 0);
     QVERIFY(!csvHeader.contains(u"half"_s) && !csvHeader.contains(u"long_run"_s));
 }

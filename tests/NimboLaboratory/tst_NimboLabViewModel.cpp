@@ -81,6 +81,8 @@ private slots:
     void refreshKeepsOrReplacesThePrimaryEstimator_data();
     void refreshKeepsOrReplacesThePrimaryEstimator();
     void overlappingRefreshesAnsweredInReverseOrder();
+    void restoreEndsTheWaitForARefresh_data();
+    void restoreEndsTheWaitForARefresh();
     void failedRefreshKeepsTheAnalysis();
     void fixtureFallbackIsAWarningUntilTheServiceAnswers();
     void failedRefreshMarksThePreviousAnalysis_data();
@@ -385,10 +387,58 @@ void tst_NimboLabViewModel::overlappingRefreshesAnsweredInReverseOrder()
     model->refreshAnalysis();
     QVERIFY(model->isLoading());
     QTRY_COMPARE(model->analysis().subject.identifier, u"SPY"_s);
-    QVERIFY(model->isLoading()); // the older request still runs
-    QTRY_VERIFY_WITH_TIMEOUT(!model->isLoading(), 3000);
-    QCOMPARE(model->analysis(), spy); // the late older reply was dropped
+    // The older request still runs, but nobody waits for it: the laboratory is not busy.
+    QVERIFY(!model->isLoading());
+    // Its reply arrives meanwhile, and is dropped.
+    QTest::qWait(600);
+    QCOMPARE(model->analysis(), spy);
+    QVERIFY(!model->isLoading());
     QCOMPARE(m_service.requestCount(analyzeRoute), 2);
+}
+
+void tst_NimboLabViewModel::restoreEndsTheWaitForARefresh_data()
+{
+    QTest::addColumn<Reply>("lateReply");
+    QTest::newRow("a late analysis")
+        << analysisReply(fixture(NimboLabFixtures::goog148Resource), 500ms);
+    Reply refusal = Reply::json(401, {});
+    refusal.delay = 500ms;
+    QTest::newRow("a late refusal") << refusal;
+}
+
+// A snapshot is restored while the service holds a refresh: the laboratory is not busy from that
+// moment, and the reply, when it comes, changes nothing of what the user chose.
+void tst_NimboLabViewModel::restoreEndsTheWaitForARefresh()
+{
+    QFETCH(Reply, lateReply);
+    m_service.route("POST", analyzeRoute, lateReply);
+    auto model = makeViewModel();
+    QSignalSpy loading(model.get(), &NimboLabViewModel::isLoadingChanged);
+    model->refreshAnalysis();
+    QVERIFY(model->isLoading());
+    QTRY_COMPARE(m_service.requestCount(analyzeRoute), 1); // the service holds it
+
+    const auto spy = fixture(NimboLabFixtures::spy94Resource);
+    NimboLabAnalyzeRequest saved = model->buildCurrentRequest();
+    saved.datasetId = NimboDatasetID::spy20082018Benchmark;
+    saved.horizonSessions = 5;
+    saved.primaryEstimator = u"garch_normal"_s;
+    const auto envelope =
+        ResearchArtifactEnvelope::make(u"nimbo_forecast"_s, ConsoleDestination::nimboForecast,
+                                       u"t"_s, u"s"_s, QString::fromUtf8(Json::encodePretty(saved)),
+                                       QString::fromUtf8(NimboLabAnalysis::encodePretty(spy)), {});
+    QVERIFY(model->restoreFromConsoleArtifact(envelope));
+    QVERIFY(!model->isLoading());
+    QCOMPARE(loading.size(), 2);
+
+    QTest::qWait(800); // the held reply arrives meanwhile
+    QCOMPARE(model->analysis(), spy);
+    QCOMPARE(model->datasetId(), NimboDatasetID::spy20082018Benchmark);
+    QCOMPARE(model->selectedHorizon(), 5);
+    QCOMPARE(model->primaryEstimator(), u"garch_normal"_s);
+    QVERIFY(!model->errorBanner());
+    QVERIFY(!model->isLoading());
+    QCOMPARE(loading.size(), 2);
 }
 
 void tst_NimboLabViewModel::failedRefreshKeepsTheAnalysis()

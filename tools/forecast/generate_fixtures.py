@@ -15,8 +15,10 @@ import decimal
 import hashlib
 import json
 import math
+import multiprocessing
 import os
 import sys
+import time
 
 import numpy as np
 from scipy import optimize, signal, special, stats
@@ -28,13 +30,24 @@ HORIZONS = (1, 5, 21)
 LEVELS = (50, 80, 90)
 MIN_CAL = 10
 WALK_PATHS = 1024
-FINAL_PATHS = 2048
-FINAL_SEED = 249
+# The final analysis's GARCH fans: enough paths that no quantile carries a Monte Carlo standard
+# error above FAN_ERROR_LIMIT vol points, so each lies within 0.1 point of the exact figure (three
+# standard errors); the generator stops when one does not.
+FAN_PATHS = 6_000_000
+FAN_ERROR_LIMIT = 0.033
+# Every stream of the final analysis (fans, bootstrap) is seeded by its fit window and this salt;
+# tools/forecast/check_fixture_precision.py draws them again under another salt.
+SEED_SALT = 0
+STARTED = time.monotonic()
 RANGE_WINDOW = 63
 EWMA_LAMBDA = 0.94
 T_DOF = 8.0
 # L-BFGS-B box of the GARCH fit: omega as a multiple of the sample variance, alpha, beta
 GARCH_BOUNDS = ((1e-4, 2.0), (1e-6, 0.5), (1e-6, 0.9989))
+# Starts of the GARCH fit: persistent ones, one without persistence (the likelihood of a weak
+# signal has a second mode at beta near 0) and one hugging the persistence cap.
+GARCH_STARTS = ((0.05, 0.08, 0.90), (0.2, 0.05, 0.80), (0.02, 0.12, 0.86), (0.8, 0.1, 0.1),
+                (0.002, 0.001, 0.998))
 BOUND_TOL = 2e-5           # a parameter this close to its bound (times the box width) is pinned
 PERSISTENCE_CAP = 0.9995   # the likelihood refuses alpha + beta at or above this
 PERSISTENCE_EDGE = 0.998   # a fit above this leans on the cap: integrated, not mean-reverting
@@ -177,10 +190,17 @@ def fit_garch(returns, student_t):
         return -float(np.sum(ll))
 
     best = None
-    for start in ((0.05, 0.08, 0.90), (0.2, 0.05, 0.80), (0.02, 0.12, 0.86)):
+    for start in GARCH_STARTS:
         res = optimize.minimize(negloglik, np.array(start), method="L-BFGS-B", bounds=GARCH_BOUNDS)
         if best is None or res.fun < best.fun:
             best = res
+    # Gradient steps stop early on the likelihood's ridges (a small alpha leaves beta all but
+    # unidentified); a simplex from the best point walks on to the maximum, often on a side of the
+    # box, where the fit is then seen to be pinned.
+    polished = optimize.minimize(negloglik, best.x, method="Nelder-Mead", bounds=GARCH_BOUNDS,
+                                 options=dict(xatol=1e-7, fatol=1e-9, maxiter=2000))
+    if polished.fun < best.fun:
+        best = polished
     omega = var0 * best.x[0]
     alpha, beta = float(best.x[1]), float(best.x[2])
     x = np.concatenate([[var0], r2])
@@ -267,6 +287,84 @@ def fan_from_samples(samples):
     return [float(v) for v in np.quantile(samples, QS)]
 
 
+def sampled_fans(paths, rng):
+    """The walk-forward's fans at every origin: `paths` paths drawn from the security's one
+    stream, in the order the origins are forecast."""
+    def fans(fit, student_t, name, window):
+        sims = garch_fan(fit, student_t, 21, paths, rng)
+        return [fan_from_samples(sims[k]) for k in range(21)]
+    return fans
+
+
+def window_seed(window, purpose):
+    """A seed of the fit window's own for one purpose: the same returns draw the same stream (the
+    panel's cards are fitted on SPY's window, and so agree with SPY's figures), other windows and
+    other purposes independent ones. SEED_SALT draws every such stream afresh."""
+    data = np.ascontiguousarray(window, dtype="<f8").tobytes()
+    digest = hashlib.sha256(b"%d %s\n" % (SEED_SALT, purpose.encode()) + data).digest()
+    return int.from_bytes(digest[:8], "little")
+
+
+def quantiles_with_errors(samples, qs):
+    """Each q quantile of `samples` (linear between order statistics) with its Monte Carlo
+    standard error, read off the order statistics that bound a distribution-free 95 % interval of
+    the quantile: no assumption about the distribution's shape."""
+    n = len(samples)
+    spans = []
+    for q in qs:
+        half = 1.96 * math.sqrt(n * q * (1 - q))
+        spans.append((int(math.floor((n - 1) * q)), int(math.ceil((n - 1) * q)),
+                      max(0, int(math.floor(n * q - half))),
+                      min(n - 1, int(math.ceil(n * q + half)))))
+    ordered = np.partition(samples, sorted({k for span in spans for k in span}))
+    out = []
+    for q, (below, above, low, high) in zip(qs, spans):
+        weight = (n - 1) * q - below
+        value = float(ordered[below] * (1 - weight) + ordered[above] * weight)
+        out.append((value, float(ordered[high] - ordered[low]) / (2 * 1.96)))
+    return out
+
+
+def abs_quantile(q, student_t):
+    """The q quantile of |z| for a unit-variance innovation."""
+    if student_t:
+        return float(stats.t.ppf((1 + q) / 2, T_DOF)) * math.sqrt((T_DOF - 2) / T_DOF)
+    return float(stats.norm.ppf((1 + q) / 2))
+
+
+FAN_CACHE = {}
+
+
+def final_fans(fit, student_t, name, window):
+    """The final analysis's fans of a GARCH fit: seven quantiles of the realized annualized
+    volatility (percent) over sessions 1..s, for s = 1..21. Session 1 is exact (its volatility is
+    sqrt(252 h1) |z|); later sessions come from FAN_PATHS paths of a stream of this fit window's
+    own, and every quantile's Monte Carlo standard error must stay below FAN_ERROR_LIMIT."""
+    seed = window_seed(window, "fan " + name)
+    if seed in FAN_CACHE:
+        return FAN_CACHE[seed]
+    rng = np.random.default_rng(seed)
+    spot = math.sqrt(ANNUAL * fit["h1"]) * 100
+    fans = [[spot * abs_quantile(q, student_t) for q in QS]]
+    h = np.full(FAN_PATHS, fit["h1"])
+    cum = np.zeros(FAN_PATHS)
+    for k in range(21):
+        z = t_draws(rng, FAN_PATHS) if student_t else rng.standard_normal(FAN_PATHS)
+        shock = h * z * z
+        cum += shock
+        h = fit["omega"] + fit["alpha"] * shock + fit["beta"] * h
+        if k == 0:
+            continue
+        found = quantiles_with_errors(np.sqrt(ANNUAL / (k + 1) * cum) * 100, QS)
+        worst = max(error for _, error in found)
+        if worst > FAN_ERROR_LIMIT:
+            raise SystemExit("%s fan at session %d: a quantile's Monte Carlo error is %.3f vol "
+                             "pts; raise FAN_PATHS" % (name, k + 1, worst))
+        fans.append([value for value, _ in found])
+    FAN_CACHE[seed] = fans
+    return fans
+
+
 def flat_fan(var, horizon):
     """Constant variance, Gaussian returns: the realized variance is var * chi-square(h) / h."""
     return [math.sqrt(ANNUAL * var * stats.chi2.ppf(q, horizon) / horizon) * 100 for q in QS]
@@ -281,17 +379,19 @@ class Forecast:
         self.extra = extra or {}
 
 
-def forecast_at(bars, returns, t, paths, rng, want_paths=False):
-    """Every base estimator's forecast made at the close of bar t (index into bars)."""
+def forecast_at(bars, returns, t, garch_fans):
+    """Every base estimator's forecast made at the close of bar t (index into bars); the GARCH
+    fits' fans come from `garch_fans(fit, student_t, name, window)`, one list of seven quantiles
+    per session 1..21."""
     window = returns[t - TRAIN_BARS + 2:t + 1]  # the 252 returns ending at bar t
     out = {}
     for name, student in (("garch_t8", True), ("garch_normal", False)):
         fit = fit_garch(window, student)
         means = garch_path_means(fit, 21)
-        sims = garch_fan(fit, student, 21, paths, rng)
+        fans = garch_fans(fit, student, name, window)
         out[name] = Forecast({h: float(np.sum(means[:h])) for h in HORIZONS},
-                             {h: fan_from_samples(sims[h - 1]) for h in HORIZONS},
-                             dict(fit=fit, means=means, sims=sims if want_paths else None))
+                             {h: fans[h - 1] for h in HORIZONS},
+                             dict(fit=fit, means=means, fans=fans, window=window))
     ew = ewma_variance(window)
     rv = range_variances(bars, t)
     flats = dict(ewma=ew, **{k: rv[k] for k in ("yang_zhang", "close", "rogers_satchell",
@@ -362,7 +462,7 @@ def walk_forward(security, bars, n_origins, seed):
     scores = {m: {h: {l: [] for l in LEVELS} for h in HORIZONS} for m in ALL_METHODS}
     history = {m: {h: [] for h in HORIZONS} for m in BASE_METHODS}   # completed qlikes
     for t in origins:
-        fc, _ = forecast_at(bars, returns, t, WALK_PATHS, rng)
+        fc, _ = forecast_at(bars, returns, t, sampled_fans(WALK_PATHS, rng))
         regime, ratio, vol20, vol252 = regime_at(returns, t)
         # the lagged selector: lowest mean QLIKE over completed origins, garch_t8 until warm
         choice = {}
@@ -532,8 +632,7 @@ def fallback_reason(fc, resolved):
 
 def final_analysis(bars, returns, records, calibration_records):
     last = len(bars["close"]) - 1
-    rng = np.random.default_rng(FINAL_SEED)
-    fc, rv = forecast_at(bars, returns, last, FINAL_PATHS, rng, want_paths=True)
+    fc, rv = forecast_at(bars, returns, last, final_fans)
     resolved = fc["nimbo_production"].extra["resolved"]
     cards, trajectories, cal_by = [], {}, {}
     for m in CARD_METHODS:
@@ -578,11 +677,11 @@ def final_analysis(bars, returns, records, calibration_records):
                 card.update(long_run_vol_pct=r6(math.sqrt(ANNUAL * long_run) * 100),
                             half_life_sessions=r6(math.log(0.5) / math.log(p)))
             means = fc[source].extra["means"]
-            sims = fc[source].extra["sims"]
+            fans = fc[source].extra["fans"]
             # A fit pinned at a bound has a flat likelihood: its persistence, and with it the
             # path's reversion to a long-run level, is no estimate, so it draws no trajectory.
             for s in (range(1, 22) if fit["converged"] else ()):
-                raw = [r6(v) for v in fan_from_samples(sims[s - 1])]
+                raw = [r6(v) for v in fans[s - 1]]
                 steps.append(dict(session=s,
                                   expected_daily_vol_pct=r6(math.sqrt(ANNUAL * means[s - 1]) * 100),
                                   expected_cumulative_vol_pct=r6(
@@ -653,7 +752,7 @@ def final_analysis(bars, returns, records, calibration_records):
 QK = ("p05", "p10", "p25", "p50", "p75", "p90", "p95")
 
 
-def mean_reversion(fc, resolved, seed):
+def mean_reversion(fc, resolved):
     """The mean-reversion state of the estimator in use. A flat estimator (EWMA) has no
     half-life and no parameters to bootstrap: its forecast stays at the current level."""
     if resolved == "ewma":
@@ -674,13 +773,20 @@ def mean_reversion(fc, resolved, seed):
                    alpha=r6(fit["alpha"]), beta=r6(fit["beta"]), shock_share=r6(fit["alpha"] / p),
                    half_life_sessions=r6(math.log(0.5) / math.log(p)),
                    shock_remaining_by_horizon={str(h): r6(p ** (h - 1)) for h in HORIZONS})
-    summary["parameter_bootstrap_90"] = parametric_bootstrap(fit, student_t, TRAIN_BARS - 1,
-                                                             seed)
+    summary["parameter_bootstrap_90"] = parametric_bootstrap(fit, student_t,
+                                                             fc[resolved].extra["window"])
     return summary
 
 
-BOOTSTRAP_REFITS = 200
+# Refits behind the bootstrap intervals: enough that every end of the persistence and alpha
+# intervals is known to at least one decimal (the lower end of the persistence, whose tail is
+# thin, needs the most); the generator stops when one is not.
+BOOTSTRAP_REFITS = 16_000
 BOOTSTRAP_BURN_IN = 250
+# An interval end keeps a decimal only when its unit spans this many Monte Carlo standard errors:
+# then half a unit is three standard deviations of the difference between two independent
+# bootstraps, and a second one on other seeds lands within half a unit of it.
+DIGIT_UNIT_IN_ERRORS = 8.5
 
 
 def simulate_garch_returns(fit, student_t, sessions, series, rng):
@@ -699,29 +805,74 @@ def simulate_garch_returns(fit, student_t, sessions, series, rng):
     return out[:, BOOTSTRAP_BURN_IN:]
 
 
-def parametric_bootstrap(fit, student_t, sessions, seed):
+def known_decimals(error):
+    """The most decimals (three at most) whose last unit spans DIGIT_UNIT_IN_ERRORS standard
+    errors; fewer than none (tens) for a figure known that roughly."""
+    decimals = 3
+    while decimals > -2 and 10.0 ** -decimals < DIGIT_UNIT_IN_ERRORS * error:
+        decimals -= 1
+    return decimals
+
+
+def interval_as_known(samples, name, fewest_decimals=-2):
+    """The 5 % and 95 % quantiles of `samples`, each rounded to the decimals its Monte Carlo error
+    supports: as precise as it is known, and no more."""
+    ends = []
+    for value, error in quantiles_with_errors(np.asarray(samples), (0.05, 0.95)):
+        decimals = known_decimals(error)
+        if decimals < fewest_decimals:
+            raise SystemExit("%s interval end %.4f is known to %d decimals (Monte Carlo error "
+                             "%.4f); raise BOOTSTRAP_REFITS" % (name, value, decimals, error))
+        ends.append(round(value, decimals))
+    return ends
+
+
+BOOTSTRAP_CACHE = {}
+
+
+def bootstrap_refits(fit, student_t, window):
+    """The parametric bootstrap's refits: BOOTSTRAP_REFITS series simulated by the fit itself from
+    a stream of the fit window's own, each fitted again as the window was. Returns the long-run
+    volatility (percent), persistence and alpha of every refit not pinned at a parameter bound,
+    and the number drawn."""
+    name = "garch_t8" if student_t else "garch_normal"
+    rng = np.random.default_rng(window_seed(window, "bootstrap " + name))
+    samples = simulate_garch_returns(fit, student_t, len(window), BOOTSTRAP_REFITS, rng)
+    # The refits are independent and each is deterministic, so the pool changes nothing but time.
+    with multiprocessing.Pool(min(4, os.cpu_count() or 1)) as pool:
+        refits = pool.starmap(fit_garch, ((sample, student_t) for sample in samples), chunksize=64)
+    kept = [b for b in refits if not b["boundary"]]
+    return dict(
+        long_run_vol_pct=[math.sqrt(ANNUAL * b["omega"] / (1 - b["alpha"] - b["beta"])) * 100
+                          for b in kept],
+        persistence=[b["alpha"] + b["beta"] for b in kept],
+        alpha=[b["alpha"] for b in kept], drawn=len(refits))
+
+
+def parametric_bootstrap(fit, student_t, window):
     """90 % intervals of the fitted parameters from refits of series simulated by the fit
     itself. Resampling the window's returns in blocks would cut the volatility clusters that
-    the persistence measures; simulating the fitted model keeps them. Every refit counts, those
-    stopped at a parameter bound too: they are what the estimator gives on such a sample."""
-    rng = np.random.default_rng(seed)
-    lr, ps, al = [], [], []
-    pinned = 0
-    for sample in simulate_garch_returns(fit, student_t, sessions, BOOTSTRAP_REFITS, rng):
-        b = fit_garch(sample, student_t)
-        pinned += 0 if b["converged"] else 1
-        bp = b["alpha"] + b["beta"]
-        lr.append(math.sqrt(ANNUAL * b["omega"] / (1 - bp)) * 100)
-        ps.append(bp)
-        al.append(b["alpha"])
-    q = lambda xs: [r6(np.quantile(xs, 0.05)), r6(np.quantile(xs, 0.95))]
-    return dict(
-        long_run_vol_pct_90=q(lr), persistence_90=q(ps), alpha_90=q(al),
-        note="Parametric bootstrap: %d series of %d returns simulated from the fitted %s GARCH "
-             "(after a %d-session burn-in) and fitted again; %d of the refits stopped at a "
-             "parameter bound and count as the estimator's values." % (
-                 BOOTSTRAP_REFITS, sessions, "Student-t" if student_t else "Gaussian",
-                 BOOTSTRAP_BURN_IN, pinned))
+    the persistence measures; simulating the fitted model keeps them. A refit pinned at a
+    parameter bound is no estimate, as the fit itself would not be: it is left out of the
+    intervals and counted."""
+    # The panel's cards are fitted on SPY's window: one bootstrap serves both.
+    key = (SEED_SALT, np.asarray(window).tobytes(), student_t)
+    if key not in BOOTSTRAP_CACHE:
+        refits = bootstrap_refits(fit, student_t, window)
+        at_bound = refits["drawn"] - len(refits["persistence"])
+        BOOTSTRAP_CACHE[key] = dict(
+            long_run_vol_pct_90=interval_as_known(refits["long_run_vol_pct"],
+                                                  "long-run volatility"),
+            persistence_90=interval_as_known(refits["persistence"], "persistence", 1),
+            alpha_90=interval_as_known(refits["alpha"], "alpha", 1),
+            refits=refits["drawn"], refits_at_bound=at_bound,
+            note="Parametric bootstrap: %d series of %d returns simulated from the fitted %s "
+                 "GARCH (after a %d-session burn-in) and fitted again; the %d refits that stopped "
+                 "at a parameter bound are left out. Each interval end is rounded to the decimals "
+                 "its Monte Carlo error supports." % (
+                     refits["drawn"], len(window), "Student-t" if student_t else "Gaussian",
+                     BOOTSTRAP_BURN_IN, at_bound))
+    return BOOTSTRAP_CACHE[key]
 
 
 def methodology(provenance_line):
@@ -761,7 +912,7 @@ def analysis(mode, subj, bars, returns, records, calibration_records, timeline_r
                     subject=subj, selected_horizon_sessions=21, use_calibrated_intervals=True,
                     active_estimator="nimbo_production", resolved_method=resolved,
                     estimators=cards, trajectories=trajectories,
-                    mean_reversion=mean_reversion(fc, resolved, seed),
+                    mean_reversion=mean_reversion(fc, resolved),
                     regime=regime_section(calibration_records, timeline_records, returns,
                                           len(bars["close"]) - 1),
                     disagreement=disagreement,
@@ -772,6 +923,7 @@ def analysis(mode, subj, bars, returns, records, calibration_records, timeline_r
     if reason:
         document["fallback_reason"] = reason
     document["export_digest_sha256"] = analysis_digest(document)
+    print("analysed %s (%.0f s)" % (subj["identifier"], time.monotonic() - STARTED))
     return document
 
 
