@@ -7,6 +7,7 @@
 #include "Identity/ConsoleIdentityStore.h"
 #include "Intelligence/NativeIntelligenceViewModel.h"
 #include "Platform/KeychainConsoleSecretStorage.h"
+#include "Platform/OffThread.h"
 #include "SavedResearch/SavedResearchStore.h"
 
 #include <QPointer>
@@ -281,13 +282,22 @@ void ConsoleWorkspace::onModelerSpotGiven()
     m_spotRequestNotice.reset();
 }
 
-void ConsoleWorkspace::restoreArtifact(const ResearchArtifactEnvelope& envelope)
+QCoro::Task<> ConsoleWorkspace::restoreArtifact(ResearchArtifactEnvelope envelope)
 {
+    const QPointer<ConsoleWorkspace> self(this);
+    const quint64 restore = ++m_restores;
+    // The vault and the account restore nothing.
+    Laboratory::SnapshotShowing show;
+    if (const Laboratory* target = laboratory(envelope.destination)) {
+        const QFuture<Laboratory::SnapshotShowing> reading = OffThread::run(
+            [reader = target->snapshotReader(), envelope] { return reader(envelope); });
+        show = co_await reading;
+        if (!self || restore != m_restores)
+            co_return;
+    }
     setActiveDestination(envelope.destination);
-    // The notice promises a restore only when the laboratory could read the snapshot; the vault
-    // and the account restore nothing.
-    Laboratory* target = laboratory(envelope.destination);
-    if (target && target->restoreSnapshot(envelope))
+    // The notice promises a restore only when the laboratory could read the snapshot.
+    if (show && show())
         setNoticeAboutActive(QStringLiteral("Restored snapshot: ") + envelope.title, true);
     else
         setNoticeAboutActive(QStringLiteral("Could not restore snapshot: ") + envelope.title);

@@ -4,6 +4,7 @@
 #include "Architecture/ConsoleDestination.h"
 #include "Architecture/Laboratory.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -101,9 +102,11 @@ public:
     void newIntelligenceSession();
     void saveActiveLaboratorySnapshot();
     void refreshActiveModule();
-    // The notice of a restore lasts until the laboratory shows something else of its own, a new
-    // session starts there or another destination is shown.
-    void restoreArtifact(const ResearchArtifactEnvelope& envelope);
+    // The envelope is read on a worker thread; then the console shows its destination and the
+    // laboratory shows what it read. Only the latest restore asked for is shown. The notice of a
+    // restore lasts until the laboratory shows something else of its own, a new session starts
+    // there or another destination is shown.
+    QCoro::Task<> restoreArtifact(ResearchArtifactEnvelope envelope);
     // The assistant's hand-off: the modeler takes what is given and comes to the front. Inputs
     // whose underlying stands in for a spot the answer did not give open the scenario stage with
     // the spot field waiting for the price.
@@ -144,6 +147,8 @@ private:
     // The notice that asks for a handed structure's spot, and what stays of it once given.
     std::optional<QString> m_spotRequestNotice;
     std::optional<QString> m_noticeOnceSpotGiven;
+    // Counts the restores asked for, so a slower read of an earlier one is not shown over it.
+    quint64 m_restores = 0;
     HttpTransport* m_transport;
     std::shared_ptr<BrowserLauncher> m_browser;
     std::shared_ptr<Clipboard> m_clipboard;

@@ -928,36 +928,51 @@ void ComparativeValuationViewModel::saveToConsoleLibrary(SavedResearchStore& sto
         {QStringLiteral("SHA-256"), artifact.outputSha256.left(10)},
     };
 
-    const ResearchSnapshotSave outcome = ResearchSnapshotSave::write(
+    ResearchSnapshotSave::write(
         store,
         {laboratoryId, ConsoleDestination::comparativeValuation, libraryTitle(artifact),
          librarySubtitle(artifact), summary},
         [&artifact] { return ComparativeJSONCodec::encode(artifact.request); },
-        [&response] { return ComparativeJSONCodec::encode(response); });
-    if (!outcome.saved) {
-        setErrorMessage(QStringLiteral("Could not save snapshot: ") + outcome.reason);
-        return;
-    }
-    if (onNotice)
-        onNotice(QStringLiteral("Saved Comparative Valuation artifact to Research Library."));
+        [&response] { return ComparativeJSONCodec::encode(response); }, this,
+        [this, onNotice](const ResearchSnapshotSave& outcome) {
+            if (!outcome.saved) {
+                setErrorMessage(QStringLiteral("Could not save snapshot: ") + outcome.reason);
+                return;
+            }
+            if (onNotice)
+                onNotice(
+                    QStringLiteral("Saved Comparative Valuation artifact to Research Library."));
+        });
 }
 
 bool ComparativeValuationViewModel::restoreFromConsoleArtifact(
     const ResearchArtifactEnvelope& envelope)
 {
+    return showConsoleArtifact(readConsoleArtifact(envelope));
+}
+
+std::optional<ComparativeValuationResponseDTO>
+ComparativeValuationViewModel::readConsoleArtifact(const ResearchArtifactEnvelope& envelope)
+{
     if (envelope.destination != ConsoleDestination::comparativeValuation)
-        return false;
-    ComparativeValuationResponseDTO response;
+        return std::nullopt;
     try {
-        response = ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(
+        return ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(
             envelope.responseJSON.toUtf8());
     } catch (const ConsoleError&) {
-        return false;
+        return std::nullopt;
     }
+}
+
+bool ComparativeValuationViewModel::showConsoleArtifact(
+    std::optional<ComparativeValuationResponseDTO> response)
+{
+    if (!response)
+        return false;
     supersedeDisplayRequests();
-    setCurrentResponse(response);
+    setCurrentResponse(*response);
     setLastReplay(std::nullopt);
-    setIsOfflineReferenceExhibit(isReferenceExhibit(response));
+    setIsOfflineReferenceExhibit(isReferenceExhibit(*response));
     // What was said of the valuation shown before no longer describes the screen; the window's
     // notice announces the restore, once.
     setStatusMessage(std::nullopt);

@@ -220,6 +220,11 @@ public:
     // False, with nothing changed, for another laboratory's envelope or one whose response
     // cannot be read.
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
+    // The restore in two steps: the response read (touching nothing of the view model, so on a
+    // worker thread), then shown. None: not this laboratory's, or its response does not read.
+    static std::optional<ComparativeValuationResponseDTO>
+    readConsoleArtifact(const ResearchArtifactEnvelope& envelope);
+    bool showConsoleArtifact(std::optional<ComparativeValuationResponseDTO> response);
 
     // ---- Seams for tests
     // The clock of the valuation timestamp.
