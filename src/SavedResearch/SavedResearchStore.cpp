@@ -4,6 +4,7 @@
 #include "Platform/ExportFileName.h"
 #include "Platform/FileExport.h"
 #include "Platform/FileImport.h"
+#include "Platform/FilePanelPresenter.h"
 #include "Platform/OffThread.h"
 
 #include <QDir>
@@ -286,7 +287,10 @@ QCoro::Task<ResearchArtifactEnvelope> SavedResearchStore::importJSONData(QByteAr
     ResearchArtifactEnvelope envelope = co_await decoding;
     if (!self)
         throw ConsoleError(QStringLiteral("The research library was closed."));
-    const Written written = co_await commit(withFront(envelope));
+    // Tasks and futures are named before they are awaited: GCC 12 destroys a temporary with a
+    // destructor inside an awaited expression too early.
+    QCoro::Task<Written> writing = commit(withFront(envelope));
+    const Written written = co_await std::move(writing);
     if (!written)
         throw ConsoleError(*written.failure);
     co_return envelope;
@@ -312,26 +316,27 @@ QCoro::Task<> SavedResearchStore::exportWithSavePanel(ResearchArtifactEnvelope e
 {
     if (!m_filePanels)
         co_return;
+    const std::optional<QString> path =
+        m_filePanels->chooseSaveLocation(suggestedExportFileName(envelope), jsonFilter);
+    if (!path || path->isEmpty())
+        co_return;
     const QPointer<SavedResearchStore> self(this);
-    QByteArray bytes;
+    std::optional<QString> failure;
     try {
-        // A snapshot may hold a service's whole reply: it is encoded off the window's thread.
+        // A snapshot may hold a service's whole reply: it is encoded off the window's thread,
+        // and written there too.
         const QFuture<QByteArray> encoding =
             OffThread::run([envelope] { return encodeEnvelope(envelope); });
-        bytes = co_await encoding;
+        QByteArray bytes = co_await encoding;
+        QCoro::Task<std::optional<QString>> writing = FileExport::write(*path, std::move(bytes));
+        failure = co_await std::move(writing);
     } catch (const ConsoleError& error) {
-        if (self)
-            setLastError(QStringLiteral("Export failed: ") + error.description());
-        co_return;
+        failure = error.description();
     }
     if (!self)
         co_return;
-    const std::optional<FileExport::Saved> saved = co_await FileExport::writeWithSavePanel(
-        m_filePanels.get(), suggestedExportFileName(envelope), jsonFilter, std::move(bytes));
-    if (!self || !saved)
-        co_return;
-    if (saved->failure)
-        setLastError(QStringLiteral("Export failed: ") + *saved->failure);
+    if (failure)
+        setLastError(QStringLiteral("Export failed: ") + *failure);
     else
         setLastError(std::nullopt);
 }
@@ -377,7 +382,8 @@ SavedResearchStore::importFile(FileImport::Result file)
     }
     if (!self)
         co_return std::nullopt;
-    const Written written = co_await commit(withFront(envelope));
+    QCoro::Task<Written> writing = commit(withFront(envelope));
+    const Written written = co_await std::move(writing);
     if (!self)
         co_return std::nullopt;
     if (!written) {
