@@ -18,13 +18,16 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
+#include <QMultiHash>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -35,6 +38,9 @@ constexpr qreal emptyStateSymbolPoints = 34.0;
 constexpr int emptyStateHintWidth = 480;
 constexpr int listInset = 22;
 constexpr int cardSpacing = 14;
+// Cards are built this many at a time, until the list reaches a screen's height below the
+// visible part.
+constexpr qsizetype cardsPerBatch = 8;
 constexpr qreal importSymbolPoints = 13.0;
 
 QString saveShortcutText()
@@ -175,7 +181,18 @@ QWidget* SavedResearchDrawerView::buildCardList()
     m_cards->addStretch(1);
     scroller->setWidget(list);
     m_cardScroller = scroller;
+    // More cards as the user scrolls towards the end, or the view grows.
+    connect(scroller->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &SavedResearchDrawerView::buildCardsToFillView);
+    scroller->viewport()->installEventFilter(this);
     return scroller;
+}
+
+bool SavedResearchDrawerView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_cardScroller && watched == m_cardScroller->viewport() && event->type() == QEvent::Resize)
+        buildCardsToFillView();
+    return SurfaceFill::eventFilter(watched, event);
 }
 
 void SavedResearchDrawerView::onFilterActivated(int index)
@@ -214,36 +231,81 @@ void SavedResearchDrawerView::lastErrorChanged()
 
 void SavedResearchDrawerView::showArtifacts()
 {
-    const QList<ResearchArtifactEnvelope> shown =
-        SavedResearchDrawerModel::filtered(m_store.artifacts(), m_filterDestination);
-    m_countLabel->setText(SavedResearchDrawerModel::artifactCount(shown.size()));
-
-    // A card may be the sender of the click that changed the list, so the old cards are only
-    // taken out of view here and deleted once control is back in the event loop.
-    while (m_cards->count() > 1) {
-        QLayoutItem* item = m_cards->takeAt(0);
-        ConsoleLayouts::retire(item->widget());
-        delete item;
-    }
-    for (const ResearchArtifactEnvelope& envelope : shown) {
-        auto* card = new SavedResearchArtifactCard(
-            envelope, ConsolePlaces::title(m_places, envelope.destination),
-            m_metricOrder ? m_metricOrder(envelope.destination) : QStringList(),
-            m_cards->parentWidget());
-        connect(card, &SavedResearchArtifactCard::restoreRequested, this, [this, envelope] {
-            if (m_onRestore)
-                m_onRestore(envelope);
-        });
-        connect(card, &SavedResearchArtifactCard::exportRequested, this,
-                [this, envelope] { m_store.exportWithSavePanel(envelope); });
-        connect(card, &SavedResearchArtifactCard::deleteRequested, this,
-                [this, envelope] { m_store.remove(envelope); });
-        m_cards->insertWidget(m_cards->count() - 1, card);
-        // A layout shows a widget added to a visible parent only later; the list is complete now.
-        card->show();
-    }
+    m_shown = SavedResearchDrawerModel::filtered(m_store.artifacts(), m_filterDestination);
+    m_countLabel->setText(SavedResearchDrawerModel::artifactCount(m_shown.size()));
+    // As many cards as were on show, so the part of the list the user looked at stays built.
+    rebuildCards(std::min(m_shown.size(), std::max(cardsPerBatch, m_builtCards.size())));
+    buildCardsToFillView();
 
     m_emptyMessage->setText(
         SavedResearchDrawerModel::emptyStateMessage(m_store.artifacts().size()));
-    m_content->setCurrentWidget(shown.isEmpty() ? m_emptyState : m_cardScroller);
+    m_content->setCurrentWidget(m_shown.isEmpty() ? m_emptyState : m_cardScroller);
+}
+
+void SavedResearchDrawerView::rebuildCards(qsizetype count)
+{
+    // The cards of snapshots still shown move to their new places; the others go. A card may be
+    // the sender of the click that changed the list, so it is only taken out of view here and
+    // deleted once control is back in the event loop.
+    QMultiHash<QUuid, BuiltCard> spare;
+    for (const BuiltCard& built : std::as_const(m_builtCards))
+        spare.insert(built.envelope.id, built);
+    while (m_cards->count() > 1)
+        delete m_cards->takeAt(0);
+    QList<BuiltCard> next;
+    next.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const ResearchArtifactEnvelope& envelope = m_shown.at(i);
+        auto reused = spare.find(envelope.id);
+        while (reused != spare.end() && reused.key() == envelope.id &&
+               !(reused->envelope == envelope))
+            ++reused;
+        if (reused != spare.end() && reused.key() == envelope.id) {
+            next.append(*reused);
+            spare.erase(reused);
+        } else {
+            next.append({envelope, makeCard(envelope)});
+        }
+        m_cards->insertWidget(i, next.last().card);
+    }
+    for (const BuiltCard& gone : std::as_const(spare))
+        ConsoleLayouts::retire(gone.card);
+    m_builtCards = std::move(next);
+    // A layout shows a widget added to a visible parent only later; the list is complete now.
+    for (const BuiltCard& built : std::as_const(m_builtCards))
+        built.card->show();
+}
+
+void SavedResearchDrawerView::buildCardsToFillView()
+{
+    const QScrollBar* scroll = m_cardScroller->verticalScrollBar();
+    const int wanted = scroll->value() + 2 * m_cardScroller->viewport()->height();
+    while (m_builtCards.size() < m_shown.size() &&
+           m_cards->parentWidget()->sizeHint().height() < wanted) {
+        const qsizetype end = std::min(m_shown.size(), m_builtCards.size() + cardsPerBatch);
+        for (qsizetype i = m_builtCards.size(); i < end; ++i) {
+            SavedResearchArtifactCard* card = makeCard(m_shown.at(i));
+            m_builtCards.append({m_shown.at(i), card});
+            m_cards->insertWidget(m_cards->count() - 1, card);
+            card->show();
+        }
+    }
+}
+
+SavedResearchArtifactCard*
+SavedResearchDrawerView::makeCard(const ResearchArtifactEnvelope& envelope)
+{
+    auto* card = new SavedResearchArtifactCard(
+        envelope, ConsolePlaces::title(m_places, envelope.destination),
+        m_metricOrder ? m_metricOrder(envelope.destination) : QStringList(),
+        m_cards->parentWidget());
+    connect(card, &SavedResearchArtifactCard::restoreRequested, this, [this, envelope] {
+        if (m_onRestore)
+            m_onRestore(envelope);
+    });
+    connect(card, &SavedResearchArtifactCard::exportRequested, this,
+            [this, envelope] { m_store.exportWithSavePanel(envelope); });
+    connect(card, &SavedResearchArtifactCard::deleteRequested, this,
+            [this, envelope] { m_store.remove(envelope); });
+    return card;
 }
