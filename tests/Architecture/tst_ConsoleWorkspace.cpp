@@ -23,6 +23,7 @@
 #include "support/RecordingBrowserLauncher.h"
 #include "support/RecordingLaboratory.h"
 #include "support/TestCoroutines.h"
+#include "support/VaultWrites.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -193,6 +194,7 @@ void tst_ConsoleWorkspace::commandsReachOnlyTheRegisteredLaboratories()
 
     m_workspace->setActiveDestination(ConsoleDestination::comparativeValuation);
     m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     m_workspace->refreshActiveModule();
     QCOMPARE(recording->saves, 1);
     QCOMPARE(recording->refreshes, 1);
@@ -201,7 +203,7 @@ void tst_ConsoleWorkspace::commandsReachOnlyTheRegisteredLaboratories()
     const ResearchArtifactEnvelope saved = m_workspace->savedResearchStore().artifacts().first();
 
     m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
-    m_workspace->restoreArtifact(saved);
+    await(m_workspace->restoreArtifact(saved));
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::comparativeValuation);
     QCOMPARE(recording->restored, QList<ResearchArtifactEnvelope>{saved});
     QCOMPARE(m_workspace->notice().value_or(QString()),
@@ -210,10 +212,12 @@ void tst_ConsoleWorkspace::commandsReachOnlyTheRegisteredLaboratories()
     // The modeler and the assistant are not part of this console.
     m_workspace->setActiveDestination(ConsoleDestination::modeler);
     m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Switch to Intelligence, Modeler, or a Quantitative Laboratory to save "
                             "a research snapshot."));
-    m_workspace->restoreArtifact(envelopeFor(ConsoleDestination::modeler, QStringLiteral("M")));
+    await(m_workspace->restoreArtifact(
+        envelopeFor(ConsoleDestination::modeler, QStringLiteral("M"))));
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Could not restore snapshot: M"));
     m_workspace->setActiveDestination(ConsoleDestination::account);
@@ -236,6 +240,7 @@ void tst_ConsoleWorkspace::saveOnVaultOrAccountOnlyAsksToSwitch()
     QFETCH(ConsoleDestination, destination);
     m_workspace->setActiveDestination(destination);
     m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Switch to Intelligence, Modeler, or a Quantitative Laboratory to save "
                             "a research snapshot."));
@@ -273,8 +278,8 @@ void tst_ConsoleWorkspace::refreshDispatch()
     QFETCH(bool, accountShowsLoading);
 
     for (int i = 0; i < storedSnapshots; ++i)
-        m_workspace->savedResearchStore().saveNewArtifact(
-            envelopeFor(ConsoleDestination::modeler, QStringLiteral("s")));
+        QVERIFY(await(m_workspace->savedResearchStore().saveNewArtifact(
+            envelopeFor(ConsoleDestination::modeler, QStringLiteral("s")))));
     QSignalSpy loading(&m_workspace->identityStore(), &ConsoleIdentityStore::isLoadingChanged);
 
     m_workspace->setActiveDestination(destination);
@@ -303,7 +308,7 @@ void tst_ConsoleWorkspace::restoreSwitchesAndSaysWhatHappened()
 {
     QFETCH(ConsoleDestination, destination);
     QFETCH(QString, expectedNotice);
-    m_workspace->restoreArtifact(envelopeFor(destination, QStringLiteral("Kept note")));
+    await(m_workspace->restoreArtifact(envelopeFor(destination, QStringLiteral("Kept note"))));
     QCOMPARE(m_workspace->activeDestination(), destination);
     QCOMPARE(m_workspace->notice().value_or(QString()), expectedNotice);
 }
@@ -321,6 +326,7 @@ void tst_ConsoleWorkspace::saveOnTheModelerStoresAndAnnouncesIt()
 {
     m_workspace->setActiveDestination(ConsoleDestination::modeler);
     m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     const SavedResearchStore& vault = m_workspace->savedResearchStore();
     QCOMPARE(vault.artifacts().size(), 1);
     QCOMPARE(vault.artifacts().first().laboratoryId, QStringLiteral("derivatives_modeler"));
@@ -344,11 +350,12 @@ void tst_ConsoleWorkspace::restoredModelerSnapshotIsAnnounced()
     modeler.applyPreset(ModelerPresets::all().at(1));
     m_workspace->setActiveDestination(ConsoleDestination::modeler);
     m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     const ResearchArtifactEnvelope saved = m_workspace->savedResearchStore().artifacts().first();
     modeler.applyPreset(ModelerPresets::all().at(0));
 
     m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
-    m_workspace->restoreArtifact(saved);
+    await(m_workspace->restoreArtifact(saved));
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::modeler);
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Restored snapshot: ") + saved.title);
@@ -361,7 +368,7 @@ void tst_ConsoleWorkspace::unreadableModelerSnapshotIsNotClaimedRestored()
     ResearchArtifactEnvelope broken =
         envelopeFor(ConsoleDestination::modeler, QStringLiteral("Broken"));
     broken.responseJSON = QStringLiteral("{\"not\": \"a modeler snapshot\"}");
-    m_workspace->restoreArtifact(broken);
+    await(m_workspace->restoreArtifact(broken));
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::modeler);
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Could not restore snapshot: Broken"));
@@ -410,6 +417,7 @@ void tst_ConsoleWorkspace::saveAndRestoreOnTheAssistant()
 {
     NativeIntelligenceViewModel& assistant = viewModelOf<IntelligenceLaboratory>();
     m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Ask a research question in Intelligence before saving a snapshot."));
 
@@ -419,6 +427,7 @@ void tst_ConsoleWorkspace::saveAndRestoreOnTheAssistant()
     assistant.setDraft(QStringLiteral("What does a bull call spread cost?"));
     await(assistant.send());
     m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     const SavedResearchStore& vault = m_workspace->savedResearchStore();
     QCOMPARE(vault.artifacts().size(), 1);
     const ResearchArtifactEnvelope saved = vault.artifacts().first();
@@ -428,7 +437,7 @@ void tst_ConsoleWorkspace::saveAndRestoreOnTheAssistant()
                  .arg(saved.contentSHA256.left(12)));
 
     m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
-    m_workspace->restoreArtifact(saved);
+    await(m_workspace->restoreArtifact(saved));
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::intelligence);
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Restored snapshot: What does a bull call spread cost?"));
@@ -441,7 +450,7 @@ void tst_ConsoleWorkspace::unreadableAssistantSnapshotIsNotClaimedRestored()
 {
     ResearchArtifactEnvelope foreign =
         envelopeFor(ConsoleDestination::intelligence, QStringLiteral("Foreign"));
-    m_workspace->restoreArtifact(foreign);
+    await(m_workspace->restoreArtifact(foreign));
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::intelligence);
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Could not restore snapshot: Foreign"));
@@ -459,6 +468,7 @@ void tst_ConsoleWorkspace::forecastLaboratoryRefreshSaveAndRestore()
     QVERIFY(!m_workspace->notice()); // the laboratory reports in its own banners
 
     m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     const SavedResearchStore& vault = m_workspace->savedResearchStore();
     QCOMPARE(vault.artifacts().size(), 1);
     QCOMPARE(vault.artifacts().first().laboratoryId, QStringLiteral("nimbo_forecast"));
@@ -468,7 +478,7 @@ void tst_ConsoleWorkspace::forecastLaboratoryRefreshSaveAndRestore()
     const ResearchArtifactEnvelope saved = vault.artifacts().first();
     forecast.setSelectedHorizon(5);
     m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
-    m_workspace->restoreArtifact(saved);
+    await(m_workspace->restoreArtifact(saved));
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::nimboForecast);
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Restored snapshot: ") + saved.title);
@@ -477,7 +487,7 @@ void tst_ConsoleWorkspace::forecastLaboratoryRefreshSaveAndRestore()
     ResearchArtifactEnvelope broken = saved;
     broken.title = QStringLiteral("Broken");
     broken.responseJSON = QStringLiteral("{}");
-    m_workspace->restoreArtifact(broken);
+    await(m_workspace->restoreArtifact(broken));
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Could not restore snapshot: Broken"));
     QCOMPARE(m_service->requestCount(analyzePath), 1); // neither save nor restore fetches
@@ -498,6 +508,7 @@ void tst_ConsoleWorkspace::positionLaboratoryRefreshesSavesAndRestores()
     QCOMPARE(m_service->requestCount(attribute), 1);
 
     m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     const SavedResearchStore& vault = m_workspace->savedResearchStore();
     QCOMPARE(vault.artifacts().size(), 1);
     QCOMPARE(vault.artifacts().first().laboratoryId, QStringLiteral("position_attribution"));
@@ -508,7 +519,7 @@ void tst_ConsoleWorkspace::positionLaboratoryRefreshesSavesAndRestores()
     const PositionEvolutionRequest savedRequest = position.request();
     position.selectPreset(position.presets().last().presetId);
     m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
-    m_workspace->restoreArtifact(saved);
+    await(m_workspace->restoreArtifact(saved));
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::positionAttribution);
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Restored snapshot: ") + saved.title);
@@ -524,11 +535,13 @@ void tst_ConsoleWorkspace::comparativeCommandsReachTheLaboratory()
 
     // Nothing on display: nothing saved, nothing said.
     m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     QVERIFY(m_workspace->savedResearchStore().artifacts().isEmpty());
     QVERIFY(!m_workspace->notice());
 
     comparative.loadOfflineReferenceExhibit();
     m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Saved Comparative Valuation artifact to Research Library."));
     const ResearchArtifactEnvelope saved = m_workspace->savedResearchStore().artifacts().first();
@@ -540,7 +553,7 @@ void tst_ConsoleWorkspace::comparativeCommandsReachTheLaboratory()
 
     comparative.setCurrentResponse(std::nullopt);
     m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
-    m_workspace->restoreArtifact(saved);
+    await(m_workspace->restoreArtifact(saved));
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::comparativeValuation);
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Restored snapshot: SYNTH 100 PUT \u00b7 American"));
@@ -548,7 +561,7 @@ void tst_ConsoleWorkspace::comparativeCommandsReachTheLaboratory()
 
     ResearchArtifactEnvelope broken = saved;
     broken.responseJSON = QStringLiteral("{}");
-    m_workspace->restoreArtifact(broken);
+    await(m_workspace->restoreArtifact(broken));
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Could not restore snapshot: SYNTH 100 PUT \u00b7 American"));
 }

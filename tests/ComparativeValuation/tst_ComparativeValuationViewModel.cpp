@@ -6,6 +6,7 @@
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
 #include "support/TestCoroutines.h"
+#include "support/VaultWrites.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -897,12 +898,14 @@ private slots:
         ViewModel model(factory(), settings());
         QStringList notices;
         const NoticeCallback notice = [&notices](const QString& text) { notices.append(text); };
-        model.saveToConsoleLibrary(vault, notice); // nothing on display: nothing at all
+        model.saveToConsoleLibrary(vault, notice);
+        QVERIFY(VaultWrites::settle(vault)); // nothing on display: nothing at all
         QVERIFY(notices.isEmpty() && vault.artifacts().isEmpty() &&
                 model.savedArtifacts().isEmpty());
 
         model.loadOfflineReferenceExhibit();
         model.saveToConsoleLibrary(vault, notice);
+        QVERIFY(VaultWrites::settle(vault));
         QCOMPARE(notices, QStringList{QStringLiteral(
                               "Saved Comparative Valuation artifact to Research Library.")});
         QCOMPARE(model.savedArtifacts().first().title,
@@ -962,6 +965,7 @@ private slots:
         else
             saver.setCurrentResponse(variant(QStringLiteral("LIVE"), 7));
         saver.saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
         QCOMPARE(vault.artifacts().size(), 1);
 
         // A later run: the exhibit is known only by what was stored.
@@ -1017,6 +1021,7 @@ private slots:
             claimTheExhibit(saver);
         QCOMPARE(saver.currentResponse()->artifact.id(), exhibit().artifact.id());
         saver.saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
 
         ViewModel fromLibrary(factory(), settings());
         QVERIFY(fromLibrary.restoreFromConsoleArtifact(vault.artifacts().first()));
@@ -1039,6 +1044,7 @@ private slots:
         response.artifact.request.contractMetadata.exerciseStyle.value.reset();
         model.setCurrentResponse(response);
         model.saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
         QCOMPARE(vault.artifacts().first().summaryMetrics.value(QStringLiteral("Amer CRR")),
                  QStringLiteral("\u2014"));
         QCOMPARE(vault.artifacts().first().title, QStringLiteral("SYNTH 100 PUT \u00b7 Option"));
@@ -1066,6 +1072,7 @@ private slots:
         response.artifact.request.strike = strike;
         model.setCurrentResponse(response);
         model.saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
         QCOMPARE(vault.artifacts().first().title, heading + QStringLiteral(" \u00b7 American"));
         QCOMPARE(model.savedArtifacts().first().title,
                  heading + QStringLiteral(" \u00b7 american"));
@@ -1083,6 +1090,7 @@ private slots:
         QStringList notices;
         model.saveToConsoleLibrary(vault,
                                    [&notices](const QString& text) { notices.append(text); });
+        QVERIFY(VaultWrites::settle(vault));
         QVERIFY(notices.isEmpty());
         QVERIFY2(model.errorMessage().value_or(QString()).startsWith(
                      QStringLiteral("Could not save snapshot: ")),

@@ -9,6 +9,7 @@
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
 #include "support/TestCoroutines.h"
+#include "support/VaultWrites.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -643,6 +644,7 @@ private slots:
         const auto viewModel = makeViewModel();
         QStringList notices;
         viewModel->saveToConsoleLibrary(vault, [&](const QString& text) { notices.append(text); });
+        QVERIFY(VaultWrites::settle(vault));
 
         QCOMPARE(vault.artifacts().size(), 1);
         const ResearchArtifactEnvelope envelope = vault.artifacts().first();
@@ -687,6 +689,7 @@ private slots:
         const auto viewModel = makeViewModel();
         QStringList notices;
         viewModel->saveToConsoleLibrary(vault, [&](const QString& text) { notices.append(text); });
+        QVERIFY(VaultWrites::settle(vault));
         QVERIFY2(notices.isEmpty(), qPrintable(notices.join(u'|')));
         QVERIFY(viewModel->errorBanner().has_value());
         QVERIFY2(viewModel->errorBanner()->startsWith(QStringLiteral(
@@ -704,6 +707,7 @@ private slots:
         viewModel->setInputs(broken);
         QStringList notices;
         viewModel->saveToConsoleLibrary(vault, [&](const QString& text) { notices.append(text); });
+        QVERIFY(VaultWrites::settle(vault));
         QCOMPARE(vault.artifacts().size(), 0);
         QCOMPARE(notices.size(), 1);
         QVERIFY2(notices.first().startsWith(QStringLiteral("Failed to save Modeler snapshot: ")),
@@ -824,6 +828,7 @@ private slots:
         QCOMPARE(read(saving->inputs()), stored);
 
         saving->saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
         QCOMPARE(vault.artifacts().size(), 1);
         const auto restoring = makeViewModel();
         QVERIFY2(restoring->restoreFromConsoleArtifact(vault.artifacts().first()),
@@ -838,6 +843,7 @@ private slots:
         const auto saving = makeViewModel();
         saving->applyPreset(ModelerPresets::all()[6]); // cash-secured put, payoff perspective
         saving->saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
         const ResearchArtifactEnvelope envelope = vault.artifacts().first();
 
         // The restoring console shows another preset, with its question and its banner.

@@ -15,6 +15,8 @@
 #include "NimboScreenHarness.h"
 #include "support/ChartColours.h"
 #include "support/ScriptedFilePanelPresenter.h"
+#include "support/TestCoroutines.h"
+#include "support/VaultWrites.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -670,10 +672,11 @@ void tst_NimboForecastLaboratoryView::restoreAndAnalysisClearOlderBanners()
 {
     NimboScreenHarness harness;
     harness.workspace->saveActiveLaboratorySnapshot(); // the root's Ctrl+S
+    QVERIFY(VaultWrites::settle(harness.workspace->savedResearchStore()));
     QCOMPARE(harness.workspace->savedResearchStore().artifacts().size(), 1);
     const ResearchArtifactEnvelope saved =
         harness.workspace->savedResearchStore().artifacts().first();
-    harness.workspace->restoreArtifact(saved);
+    await(harness.workspace->restoreArtifact(saved));
     QCOMPARE(harness.workspace->notice(),
              std::optional<QString>(u"Restored snapshot: "_s + saved.title));
     auto* banner = harness.find<ConsoleBannerBar>(u"nimboBanner"_s);

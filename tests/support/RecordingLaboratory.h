@@ -77,7 +77,10 @@ private:
     static QCoro::Task<> saveAndTell(SavedResearchStore& vault, ResearchArtifactEnvelope envelope,
                                      NoticeCallback notice)
     {
-        if (co_await vault.saveNewArtifact(std::move(envelope)) && notice)
+        QCoro::Task<SavedResearchStore::Written> writing =
+            vault.saveNewArtifact(std::move(envelope));
+        const SavedResearchStore::Written written = co_await std::move(writing);
+        if (written && notice)
             notice(QStringLiteral("Saved recording snapshot."));
     }
 
