@@ -229,11 +229,26 @@ void ConsoleWorkspace::refreshActiveModule()
         return;
     }
     if (m_activeDestination == ConsoleDestination::savedResearch)
-        setNoticeAboutActive(
-            QStringLiteral("Saved Research Library verified (%1 SHA-256 artifacts).")
-                .arg(m_savedResearchStore->artifacts().size()));
+        tellLibraryCount();
     else if (m_activeDestination == ConsoleDestination::account)
         m_identityStore->refreshAll();
+}
+
+void ConsoleWorkspace::tellLibraryCount()
+{
+    // A library still being read is counted once read; the window never waits for it.
+    if (!m_savedResearchStore->isLoaded()) {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once =
+            connect(m_savedResearchStore.get(), &SavedResearchStore::loaded, this, [this, once] {
+                disconnect(*once);
+                if (m_activeDestination == ConsoleDestination::savedResearch)
+                    tellLibraryCount();
+            });
+        return;
+    }
+    setNoticeAboutActive(QStringLiteral("Saved Research Library verified (%1 SHA-256 artifacts).")
+                             .arg(m_savedResearchStore->artifacts().size()));
 }
 
 void ConsoleWorkspace::openModeler(const std::optional<ModelerInputs>& inputs,

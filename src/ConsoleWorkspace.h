@@ -136,6 +136,8 @@ private:
     // A notice about what the active destination shows.
     void setNoticeAboutActive(const QString& notice, bool announcesRestore = false);
     void onDisplayReplaced(ConsoleDestination destination);
+    // "Saved Research Library verified (n SHA-256 artifacts)." once the library has been read.
+    void tellLibraryCount();
 
     ConsoleDestination m_activeDestination = ConsoleDestination::intelligence;
     std::optional<QString> m_notice;

@@ -96,10 +96,22 @@ bool SavedResearchStore::isLoaded() const
 void SavedResearchStore::announceLibrary()
 {
     const Library& library = *m_library;
+    emit loaded();
     if (!library.artifacts.isEmpty())
         emit artifactsChanged();
     if (library.lastError)
         emit lastErrorChanged();
+}
+
+QCoro::Task<> SavedResearchStore::libraryRead() const
+{
+    if (isLoaded())
+        co_return;
+    const QFuture<bool> read = OffThread::run([reading = m_reading] {
+        reading.wait();
+        return true;
+    });
+    co_await read;
 }
 
 void SavedResearchStore::setLastError(const std::optional<QString>& error)
@@ -128,13 +140,9 @@ QCoro::Task<> SavedResearchStore::writeQueuedChanges()
     const QPointer<SavedResearchStore> self(this);
     m_writer.running = true;
     if (!isLoaded()) {
-        // The changes apply to the library as the file holds it: the read ends first, awaited
-        // on a worker so the window's thread never waits for it.
-        const QFuture<bool> read = OffThread::run([reading = m_reading] {
-            reading.wait();
-            return true;
-        });
-        co_await read;
+        // The changes apply to the library as the file holds it: the read ends first.
+        QCoro::Task<> reading = libraryRead();
+        co_await std::move(reading);
         if (!self)
             co_return; // the store wrote what was asked for as it went
     }
@@ -323,6 +331,9 @@ QCoro::Task<> SavedResearchStore::exportWithSavePanel(ResearchArtifactEnvelope e
     const QPointer<SavedResearchStore> self(this);
     std::optional<QString> failure;
     try {
+        // The outcome goes into lastError, which the library's read sets first.
+        QCoro::Task<> reading = libraryRead();
+        co_await std::move(reading);
         // A snapshot may hold a service's whole reply: it is encoded off the window's thread,
         // and written there too.
         const QFuture<QByteArray> encoding =
@@ -369,11 +380,14 @@ QCoro::Task<std::optional<ResearchArtifactEnvelope>>
 SavedResearchStore::importFile(FileImport::Result file)
 {
     const QPointer<SavedResearchStore> self(this);
+    const QFuture<ResearchArtifactEnvelope> checking =
+        OffThread::run([file] { return decodeImportedFile(file); });
+    file.bytes = {}; // the worker holds what it reads; the frame need not
+    // The outcome goes into lastError, which the library's read sets first.
+    QCoro::Task<> reading = libraryRead();
+    co_await std::move(reading);
     ResearchArtifactEnvelope envelope;
     try {
-        const QFuture<ResearchArtifactEnvelope> checking =
-            OffThread::run([file] { return decodeImportedFile(file); });
-        file.bytes = {}; // the worker holds what it reads; the frame need not
         envelope = co_await checking;
     } catch (const std::exception& error) {
         if (self)

@@ -49,11 +49,13 @@ public:
     // lost when the console closes.
     ~SavedResearchStore() override;
 
+    // Both wait for the library file's read when it has not ended: the window's screens ask
+    // isLoaded() first and follow `loaded`.
     const QList<ResearchArtifactEnvelope>& artifacts() const { return m_library->artifacts; }
     const std::optional<QString>& lastError() const { return m_library->lastError; }
-    // Whether the library file has been read: until then a screen that only shows a count can
-    // show none rather than wait. artifactsChanged (and lastErrorChanged for a file that could
-    // not be read) follow the read.
+    // Whether the library file has been read: until then a screen shows no list rather than
+    // wait. `loaded` follows the read, and artifactsChanged (and lastErrorChanged for a file that
+    // could not be read) with it.
     bool isLoaded() const;
     // Whether a change asked for has not been written yet.
     bool isWriting() const { return m_writer.running; }
@@ -92,6 +94,7 @@ public:
     static QByteArray encodeEnvelope(const ResearchArtifactEnvelope& envelope);
 
 signals:
+    void loaded();
     void artifactsChanged();
     void lastErrorChanged();
 
@@ -130,6 +133,8 @@ private:
     static Library readLibrary(const QString& path);
     void startReadingLibrary();
     void announceLibrary();
+    // Ends once the library file has been read, waiting for it on a worker thread.
+    QCoro::Task<> libraryRead() const;
     static ResearchArtifactEnvelope decodeVerifiedEnvelope(const QByteArray& bytes);
     // The file's envelope, or a ConsoleError naming the file; touches nothing shared.
     static ResearchArtifactEnvelope decodeImportedFile(const FileImport::Result& file);

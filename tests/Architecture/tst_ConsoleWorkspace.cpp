@@ -15,6 +15,7 @@
 #include "NimboLaboratory/NimboForecastLaboratory.h"
 #include "NimboLaboratory/NimboLabViewModel.h"
 #include "Platform/HttpTransport.h"
+#include "Platform/JsonRecord.h"
 #include "PositionAttribution/PositionAttributionLaboratory.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "SavedResearch/SavedResearchStore.h"
@@ -25,12 +26,16 @@
 #include "support/TestCoroutines.h"
 #include "support/VaultWrites.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
 
 Q_DECLARE_METATYPE(ConsoleDestination)
 Q_DECLARE_METATYPE(std::optional<ModelerPerspective>)
@@ -75,6 +80,7 @@ private slots:
     void saveOnVaultOrAccountOnlyAsksToSwitch();
     void refreshDispatch_data();
     void refreshDispatch();
+    void vaultCountFollowsTheLibrarysRead();
     void restoreSwitchesAndSaysWhatHappened_data();
     void restoreSwitchesAndSaysWhatHappened();
     void choosingTheSameDestinationChangesNothing();
@@ -291,6 +297,40 @@ void tst_ConsoleWorkspace::refreshDispatch()
         QTRY_VERIFY(m_workspace->identityStore().session().has_value());
     QCOMPARE(!loading.isEmpty(), accountShowsLoading);
     QVERIFY(!m_workspace->identityStore().isLoading());
+}
+
+// "Refresh" on the vault while its file is still being read (a pipe here, which gives the file
+// only when the test writes it) does not hold the window: the count is told once it is known.
+void tst_ConsoleWorkspace::vaultCountFollowsTheLibrarysRead()
+{
+    m_workspace.reset();
+    const QString library = QDir(m_libraryFolder.path()).filePath(QStringLiteral("library.json"));
+    QVERIFY(::mkfifo(QFile::encodeName(library).constData(), 0600) == 0);
+    m_workspace = std::make_unique<ConsoleWorkspace>(
+        loopbackWorkspaceServices(*m_service, *m_transport, m_libraryFolder.path()));
+    std::atomic<bool> refreshed = false;
+    // Should the refresh wait for the read after all, the file still comes and the check below
+    // fails instead of hanging.
+    std::thread writer([&] {
+        for (int waited = 0; !refreshed && waited < 100; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        QFile pipe(library);
+        if (pipe.open(QIODevice::WriteOnly))
+            pipe.write(Json::encodePretty(
+                QList{envelopeFor(ConsoleDestination::modeler, QStringLiteral("a")),
+                      envelopeFor(ConsoleDestination::modeler, QStringLiteral("b"))}));
+    });
+    m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
+    m_workspace->refreshActiveModule();
+    const std::optional<QString> noticeMeanwhile = m_workspace->notice();
+    refreshed = true;
+    writer.join();
+
+    QCOMPARE(noticeMeanwhile, std::optional<QString>());
+    QTRY_COMPARE(m_workspace->notice().value_or(QString()),
+                 QStringLiteral("Saved Research Library verified (2 SHA-256 artifacts)."));
+    m_workspace.reset();
+    QFile::remove(library);
 }
 
 void tst_ConsoleWorkspace::restoreSwitchesAndSaysWhatHappened_data()

@@ -17,6 +17,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -81,6 +84,7 @@ private slots:
     void restoreAndExport();
     void exportFailureShowsUntilASuccess();
     void largeLibraryCardsAreBuiltAsTheListIsScrolled();
+    void drawerDoesNotWaitForTheLibrarysRead();
 
 private:
     void makeView(const QList<DestinationPresentation>& places = consolePlaces());
@@ -369,6 +373,7 @@ void tst_SavedResearchDrawerView::positionMetricsKeepTheirLaboratorysOrder()
                        : QStringList();
         });
     m_view->show();
+    QTRY_COMPARE(cards().size(), 1); // the cards follow the library file's read
     QStringList keys;
     for (const QWidget* chip :
          cards().value(0)->findChildren<QWidget*>(QStringLiteral("artifactMetricChip")))
@@ -563,8 +568,8 @@ void tst_SavedResearchDrawerView::largeLibraryCardsAreBuiltAsTheListIsScrolled()
     m_store->setFilePanelPresenter(m_panels);
     makeView();
 
-    QCOMPARE(textOf(m_view.get(), QStringLiteral("savedResearchArtifactCount")),
-             QStringLiteral("120 artifacts"));
+    QTRY_COMPARE(textOf(m_view.get(), QStringLiteral("savedResearchArtifactCount")),
+                 QStringLiteral("120 artifacts"));
     const qsizetype firstBuilt = cards().size();
     QVERIFY2(firstBuilt > 2 && firstBuilt < total, qPrintable(QString::number(firstBuilt)));
     QCOMPARE(cardTitles().first(), QStringLiteral("Snapshot 120"));
@@ -592,6 +597,50 @@ void tst_SavedResearchDrawerView::largeLibraryCardsAreBuiltAsTheListIsScrolled()
     click(cards().last(), QStringLiteral("restoreArtifactButton"));
     QCOMPARE(m_restored.size(), 1);
     QCOMPARE(m_restored.first().title, QStringLiteral("Snapshot 1"));
+}
+
+// The drawer opened while the library file is still being read (here a pipe that gives the
+// file only when the test writes it) shows no count and no list rather than wait, and no
+// "empty library" either; the list follows the read.
+void tst_SavedResearchDrawerView::drawerDoesNotWaitForTheLibrarysRead()
+{
+    const QString path = QDir(m_folder.path()).filePath(QStringLiteral("library.json"));
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    const QByteArray library =
+        Json::encodePretty(QList{snapshot(QStringLiteral("Newer"), ConsoleDestination::modeler),
+                                 snapshot(QStringLiteral("Older"), ConsoleDestination::modeler)});
+    std::atomic<bool> viewBuilt = false;
+    // Should the drawer wait for the read after all, the file still comes, and the checks below
+    // fail instead of hanging.
+    std::thread writer([&] {
+        for (int waited = 0; !viewBuilt && waited < 100; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        QFile pipe(path);
+        if (pipe.open(QIODevice::WriteOnly))
+            pipe.write(library);
+    });
+    m_store = std::make_unique<SavedResearchStore>(m_folder.path());
+    m_store->setFilePanelPresenter(m_panels);
+    makeView();
+    const bool waitedForTheRead = m_store->isLoaded();
+    const QStringList entries = filterEntries();
+    const QString count = textOf(m_view.get(), QStringLiteral("savedResearchArtifactCount"));
+    const bool emptyStateShown =
+        m_view->findChild<QWidget*>(QStringLiteral("savedResearchEmptyState"))->isVisible();
+    viewBuilt = true;
+    writer.join();
+
+    QVERIFY2(!waitedForTheRead, "the drawer waited for the library's read");
+    QCOMPARE(entries.value(0), QStringLiteral("All Modules"));
+    QCOMPARE(count, QString());
+    QVERIFY(!emptyStateShown);
+    QTRY_COMPARE(cardTitles(), (QStringList{"Newer", "Older"}));
+    QCOMPARE(filterEntries().value(0), QStringLiteral("All Modules (2)"));
+    QCOMPARE(textOf(m_view.get(), QStringLiteral("savedResearchArtifactCount")),
+             QStringLiteral("2 artifacts"));
+    m_view.reset();
+    m_store.reset();
+    QFile::remove(path);
 }
 
 QTEST_MAIN(tst_SavedResearchDrawerView)

@@ -82,6 +82,17 @@ SavedResearchDrawerView::SavedResearchDrawerView(
             &SavedResearchDrawerView::artifactsChanged);
     connect(&m_store, &SavedResearchStore::lastErrorChanged, this,
             &SavedResearchDrawerView::lastErrorChanged);
+    // A library still being read is not waited for: the list shows once it has been read.
+    connect(&m_store, &SavedResearchStore::loaded, this, [this] {
+        artifactsChanged();
+        lastErrorChanged();
+    });
+    if (!m_store.isLoaded()) {
+        // Until the library is read the drawer shows no count and no list, rather than an
+        // empty library.
+        m_filterPicker->setItemText(0, QStringLiteral("All Modules"));
+        m_content->setCurrentWidget(m_cardScroller);
+    }
     artifactsChanged();
     lastErrorChanged();
 }
@@ -216,6 +227,8 @@ QCoro::Task<> SavedResearchDrawerView::onImportClicked()
 
 void SavedResearchDrawerView::artifactsChanged()
 {
+    if (!m_store.isLoaded())
+        return; // the picker, the count and the list follow the library's read
     const QSignalBlocker blocker(m_filterPicker);
     m_filterPicker->setItemText(
         0, SavedResearchDrawerModel::allModulesEntry(m_store.artifacts().size()));
@@ -224,13 +237,16 @@ void SavedResearchDrawerView::artifactsChanged()
 
 void SavedResearchDrawerView::lastErrorChanged()
 {
-    const std::optional<QString>& error = m_store.lastError();
+    const std::optional<QString> error =
+        m_store.isLoaded() ? m_store.lastError() : std::optional<QString>();
     m_errorBanner->setText(error.value_or(QString()));
     m_errorBanner->setVisible(error.has_value());
 }
 
 void SavedResearchDrawerView::showArtifacts()
 {
+    if (!m_store.isLoaded())
+        return;
     m_shown = SavedResearchDrawerModel::filtered(m_store.artifacts(), m_filterDestination);
     m_countLabel->setText(SavedResearchDrawerModel::artifactCount(m_shown.size()));
     // As many cards as were on show, so the part of the list the user looked at stays built.
