@@ -34,17 +34,17 @@ QList<ResearchArtifactEnvelope> fixtureLibrary()
                             Json::Reader::Source::ownFile));
 }
 
-// The fixture's snapshots again and again, each copy with an id of its own.
+// The fixture's snapshots again and again, each copy with an id of its own, until the library
+// file holds about 100 MB.
 const QList<ResearchArtifactEnvelope>& largeLibrary()
 {
     static const QList<ResearchArtifactEnvelope> library = [] {
         const QList<ResearchArtifactEnvelope> fixture = fixtureLibrary();
+        const qint64 fixtureBytes = Json::encodePretty(fixture).size();
         QList<ResearchArtifactEnvelope> copies;
-        qint64 bytes = 0;
-        while (bytes < libraryBytes)
+        for (qint64 copy = 0; copy * fixtureBytes < libraryBytes; ++copy)
             for (ResearchArtifactEnvelope envelope : fixture) {
                 envelope.id = QUuid::createUuid();
-                bytes += (envelope.parametersJSON.size() + envelope.responseJSON.size()) * 5 / 4;
                 copies.append(envelope);
             }
         return copies;
