@@ -74,18 +74,39 @@ bool setUnreadableFileAside(const Job& job, Outcome& outcome)
     return true;
 }
 
+// The library's JSON in pieces, one snapshot at a time. An indented array holds each element's
+// own indented text one level (four spaces) in; the texts hold no line breaks of their own (JSON
+// escapes them), so every line moves in.
+void encodeLibrary(const QList<ResearchArtifactEnvelope>& artifacts,
+                   const std::function<void(const QByteArray&)>& append)
+{
+    if (artifacts.isEmpty()) {
+        append(Json::encodePretty(artifacts));
+        return;
+    }
+    static const QByteArray indent(4, ' ');
+    append("[\n");
+    for (qsizetype i = 0; i < artifacts.size(); ++i) {
+        QByteArray element = Json::encodePretty(artifacts.at(i));
+        element.chop(1); // its final line break; the array writes its own separators
+        append(indent + element.replace('\n', "\n" + indent) +
+               (i + 1 < artifacts.size() ? ",\n" : "\n"));
+    }
+    append("]\n");
+}
+
 } // namespace
+
+QByteArray encodeLibrary(const QList<ResearchArtifactEnvelope>& artifacts)
+{
+    QByteArray library;
+    encodeLibrary(artifacts, [&library](const QByteArray& piece) { library += piece; });
+    return library;
+}
 
 Outcome write(const Job& job)
 {
     Outcome outcome;
-    QByteArray bytes;
-    try {
-        bytes = Json::encodePretty(job.artifacts);
-    } catch (const ConsoleError& error) {
-        outcome.failure = cannotSave + error.description();
-        return outcome;
-    }
     const QString folder = QFileInfo(job.path).absolutePath();
     if (!makePrivateFolder(folder)) {
         outcome.failure =
@@ -95,9 +116,15 @@ Outcome write(const Job& job)
     narrowLibraryFolders(job);
     if (job.setUnreadableFileAside && !setUnreadableFileAside(job, outcome))
         return outcome;
-    if (const auto failure =
-            AtomicFileWrite::write(job.path, bytes, AtomicFileWrite::Privacy::OwnerOnly))
-        outcome.failure = cannotSave + *failure;
+    try {
+        // Written as it is encoded: a library of hundreds of megabytes is never held whole.
+        if (const auto failure = AtomicFileWrite::write(
+                job.path, [&job](const auto& append) { encodeLibrary(job.artifacts, append); },
+                AtomicFileWrite::Privacy::OwnerOnly))
+            outcome.failure = cannotSave + *failure;
+    } catch (const ConsoleError& error) {
+        outcome.failure = cannotSave + error.description();
+    }
     return outcome;
 }
 

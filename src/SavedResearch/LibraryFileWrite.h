@@ -8,8 +8,9 @@
 
 // One write of the research library file, whole: its folders made (readable by their owner
 // alone), an unreadable file that start-up found there set aside rather than replaced, the list
-// encoded as indented, key-sorted JSON and written atomically. It touches nothing but the files
-// and what it was given, so it runs on a worker thread while the window goes on.
+// encoded as indented, key-sorted JSON and written atomically, one snapshot after the other. It
+// touches nothing but the files and what it was given, so it runs on a worker thread while the
+// window goes on.
 namespace LibraryFileWrite {
 
 struct Job
@@ -37,5 +38,10 @@ struct Outcome
 };
 
 Outcome write(const Job& job);
+
+// The library file's bytes, as the file is written: the whole list as indented, key-sorted JSON,
+// made one snapshot at a time so a library of hundreds of megabytes is never held a second time
+// as JSON values. Throws Json::EncodeError.
+QByteArray encodeLibrary(const QList<ResearchArtifactEnvelope>& artifacts);
 
 } // namespace LibraryFileWrite

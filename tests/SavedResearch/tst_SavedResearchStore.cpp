@@ -1,6 +1,7 @@
 #include "Architecture/ConsoleQuantError.h"
 #include "Platform/FilePanelStartFolder.h"
 #include "Platform/JsonRecord.h"
+#include "SavedResearch/LibraryFileWrite.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/EventLoopTurns.h"
 #include "support/HostileFiles.h"
@@ -84,6 +85,8 @@ private slots:
     void libraryReadMeanwhileIsAnnounced_data();
     void libraryReadMeanwhileIsAnnounced();
     void saveRightAfterStartKeepsTheLibrary();
+    void libraryTextIsTheWholeListWrittenAtOnce_data();
+    void libraryTextIsTheWholeListWrittenAtOnce();
     void changesAreWrittenInTheOrderAsked();
     void changesAskedForBeforeTheStoreGoesAreWritten();
     void largeLibraryWriteLeavesTheWindowsLoopTurning();
@@ -222,6 +225,31 @@ void tst_SavedResearchStore::saveRightAfterStartKeepsTheLibrary()
     QCOMPARE(readAll(libraryPath()), libraryText(QList{fresh} + kept));
 }
 
+void tst_SavedResearchStore::libraryTextIsTheWholeListWrittenAtOnce_data()
+{
+    QTest::addColumn<QList<ResearchArtifactEnvelope>>("artifacts");
+
+    ResearchArtifactEnvelope awkward = ResearchArtifactEnvelope::make(
+        u"intelligence_research"_s, ConsoleDestination::intelligence,
+        u"Line\nbreak, \"quotes\", back\\slash,\ttab"_s, u"\u00e9t\u00e9 \U0001F4C8 \u65e5\u672c"_s,
+        u"{\n    \"question\": \"a\\nb\"\n}\n"_s,
+        u"{\n    \"nested\": {\n        \"x\": [\n        ]\n    }\n}\n"_s, {});
+    awkward.notes = u"  leading spaces\n    and an indented line"_s;
+    QTest::newRow("no snapshot") << QList<ResearchArtifactEnvelope>();
+    QTest::newRow("one snapshot without metrics") << QList{awkward};
+    QTest::newRow("several, metrics and texts with line breaks")
+        << QList{snapshot(u"first"_s), awkward,
+                 snapshot(u"third"_s, u"nimbo_forecast"_s, ConsoleDestination::nimboForecast)};
+}
+
+// The library is encoded one snapshot at a time; the file must be what the JSON writer makes of
+// the whole list at once, byte for byte.
+void tst_SavedResearchStore::libraryTextIsTheWholeListWrittenAtOnce()
+{
+    QFETCH(QList<ResearchArtifactEnvelope>, artifacts);
+    QCOMPARE(LibraryFileWrite::encodeLibrary(artifacts), libraryText(artifacts));
+}
+
 // Saves, a removal and an import asked for while a write runs are written one after the other,
 // each over the list the changes before it left; each is told only once the file holds it, and
 // the list shows nothing the file does not hold.
@@ -293,22 +321,26 @@ void tst_SavedResearchStore::largeLibraryWriteLeavesTheWindowsLoopTurning()
     QList<ResearchArtifactEnvelope> large;
     const QString answer = u"{\n    \"padding\": \""_s + QString(400'000, u'\u00e9') + u"\"\n}\n"_s;
     for (int i = 0; i < 100; ++i)
-        large.append(ResearchArtifactEnvelope::make(u"nimbo_forecast"_s,
-                                                    ConsoleDestination::nimboForecast,
-                                                    u"large %1"_s.arg(i), QString(), u"{}"_s,
-                                                    answer, {}));
+        large.append(
+            ResearchArtifactEnvelope::make(u"nimbo_forecast"_s, ConsoleDestination::nimboForecast,
+                                           u"large %1"_s.arg(i), QString(), u"{}"_s, answer, {}));
     QVERIFY(QDir().mkpath(folder()));
     QVERIFY(writeFile(libraryPath(), libraryText(large)));
     SavedResearchStore store(folder());
     QTRY_VERIFY(store.isLoaded());
     QCOMPARE(store.artifacts().size(), 100);
-    const QByteArray before = readAll(libraryPath());
+    // The file as it stands, told by its inode: an atomic write replaces it with another.
+    const auto inodeOf = [](const QString& path) {
+        struct stat status = {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+    };
+    const auto before = inodeOf(libraryPath());
 
     const ResearchArtifactEnvelope fresh = snapshot(u"fresh"_s);
     const EventLoopTurns loop;
     QCoro::Task<SavedResearchStore::Written> saving = store.saveNewArtifact(fresh);
     QVERIFY2(!saving.isReady(), "the save must not hold the window's thread while it writes");
-    QCOMPARE(readAll(libraryPath()), before);
+    QCOMPARE(inodeOf(libraryPath()), before);
     QCOMPARE(store.artifacts().size(), 100);
     QVERIFY(await(std::move(saving)));
     QVERIFY2(loop.turns() > 10, qPrintable(u"the loop turned %1 times"_s.arg(loop.turns())));
