@@ -20,6 +20,7 @@
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
+#include "support/HeldLibraryFile.h"
 #include "support/LoopbackWorkspaceServices.h"
 #include "support/RecordingBrowserLauncher.h"
 #include "support/RecordingLaboratory.h"
@@ -33,9 +34,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <atomic>
-#include <sys/stat.h>
-#include <thread>
 
 Q_DECLARE_METATYPE(ConsoleDestination)
 Q_DECLARE_METATYPE(std::optional<ModelerPerspective>)
@@ -304,33 +302,22 @@ void tst_ConsoleWorkspace::refreshDispatch()
 void tst_ConsoleWorkspace::vaultCountFollowsTheLibrarysRead()
 {
     m_workspace.reset();
-    const QString library = QDir(m_libraryFolder.path()).filePath(QStringLiteral("library.json"));
-    QVERIFY(::mkfifo(QFile::encodeName(library).constData(), 0600) == 0);
+    HeldLibraryFile library(
+        QDir(m_libraryFolder.path()).filePath(QStringLiteral("library.json")),
+        Json::encodePretty(QList{envelopeFor(ConsoleDestination::modeler, QStringLiteral("a")),
+                                 envelopeFor(ConsoleDestination::modeler, QStringLiteral("b"))}));
+    QVERIFY(library.isHeld());
     m_workspace = std::make_unique<ConsoleWorkspace>(
         loopbackWorkspaceServices(*m_service, *m_transport, m_libraryFolder.path()));
-    std::atomic<bool> refreshed = false;
-    // Should the refresh wait for the read after all, the file still comes and the check below
-    // fails instead of hanging.
-    std::thread writer([&] {
-        for (int waited = 0; !refreshed && waited < 100; ++waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        QFile pipe(library);
-        if (pipe.open(QIODevice::WriteOnly))
-            pipe.write(Json::encodePretty(
-                QList{envelopeFor(ConsoleDestination::modeler, QStringLiteral("a")),
-                      envelopeFor(ConsoleDestination::modeler, QStringLiteral("b"))}));
-    });
     m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
     m_workspace->refreshActiveModule();
     const std::optional<QString> noticeMeanwhile = m_workspace->notice();
-    refreshed = true;
-    writer.join();
+    library.release();
 
     QCOMPARE(noticeMeanwhile, std::optional<QString>());
     QTRY_COMPARE(m_workspace->notice().value_or(QString()),
                  QStringLiteral("Saved Research Library verified (2 SHA-256 artifacts)."));
     m_workspace.reset();
-    QFile::remove(library);
 }
 
 void tst_ConsoleWorkspace::restoreSwitchesAndSaysWhatHappened_data()

@@ -6,6 +6,7 @@
 #include "SavedResearch/SavedResearchStore.h"
 #include "SavedResearch/Views/SavedResearchArtifactCard.h"
 #include "SavedResearch/Views/SavedResearchDrawerView.h"
+#include "support/HeldLibraryFile.h"
 #include "support/ScriptedFilePanelPresenter.h"
 #include "support/TestCoroutines.h"
 
@@ -17,9 +18,6 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <atomic>
-#include <sys/stat.h>
-#include <thread>
 
 namespace {
 
@@ -604,21 +602,11 @@ void tst_SavedResearchDrawerView::largeLibraryCardsAreBuiltAsTheListIsScrolled()
 // "empty library" either; the list follows the read.
 void tst_SavedResearchDrawerView::drawerDoesNotWaitForTheLibrarysRead()
 {
-    const QString path = QDir(m_folder.path()).filePath(QStringLiteral("library.json"));
-    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
-    const QByteArray library =
+    HeldLibraryFile library(
+        QDir(m_folder.path()).filePath(QStringLiteral("library.json")),
         Json::encodePretty(QList{snapshot(QStringLiteral("Newer"), ConsoleDestination::modeler),
-                                 snapshot(QStringLiteral("Older"), ConsoleDestination::modeler)});
-    std::atomic<bool> viewBuilt = false;
-    // Should the drawer wait for the read after all, the file still comes, and the checks below
-    // fail instead of hanging.
-    std::thread writer([&] {
-        for (int waited = 0; !viewBuilt && waited < 100; ++waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        QFile pipe(path);
-        if (pipe.open(QIODevice::WriteOnly))
-            pipe.write(library);
-    });
+                                 snapshot(QStringLiteral("Older"), ConsoleDestination::modeler)}));
+    QVERIFY(library.isHeld());
     m_store = std::make_unique<SavedResearchStore>(m_folder.path());
     m_store->setFilePanelPresenter(m_panels);
     makeView();
@@ -627,8 +615,7 @@ void tst_SavedResearchDrawerView::drawerDoesNotWaitForTheLibrarysRead()
     const QString count = textOf(m_view.get(), QStringLiteral("savedResearchArtifactCount"));
     const bool emptyStateShown =
         m_view->findChild<QWidget*>(QStringLiteral("savedResearchEmptyState"))->isVisible();
-    viewBuilt = true;
-    writer.join();
+    library.release();
 
     QVERIFY2(!waitedForTheRead, "the drawer waited for the library's read");
     QCOMPARE(entries.value(0), QStringLiteral("All Modules"));
@@ -640,7 +627,6 @@ void tst_SavedResearchDrawerView::drawerDoesNotWaitForTheLibrarysRead()
              QStringLiteral("2 artifacts"));
     m_view.reset();
     m_store.reset();
-    QFile::remove(path);
 }
 
 QTEST_MAIN(tst_SavedResearchDrawerView)
