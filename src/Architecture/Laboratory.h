@@ -59,11 +59,6 @@ public:
     // The drawer's restore, in two steps: the reader, and then on the window's thread what it
     // gave.
     virtual SnapshotReader snapshotReader() const = 0;
-    // Both steps at once, on the calling thread. False when the envelope could not be read.
-    bool restoreSnapshot(const ResearchArtifactEnvelope& envelope)
-    {
-        return snapshotReader()(envelope)();
-    }
     // "Refresh Active Module": starts the laboratory's refresh and returns at once.
     virtual void refresh() = 0;
     // The summary metrics of its snapshots in the order it gives them. The library keeps them as
