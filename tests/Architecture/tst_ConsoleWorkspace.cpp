@@ -19,6 +19,7 @@
 #include "PositionAttribution/PositionAttributionLaboratory.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "SavedResearch/SavedResearchStore.h"
+#include "support/EventLoopTurns.h"
 #include "support/FakeResearchService.h"
 #include "support/HeldLibraryFile.h"
 #include "support/LoopbackWorkspaceServices.h"
@@ -39,6 +40,8 @@ Q_DECLARE_METATYPE(ConsoleDestination)
 Q_DECLARE_METATYPE(std::optional<ModelerPerspective>)
 Q_DECLARE_METATYPE(ModelerPerspective)
 Q_DECLARE_METATYPE(ModelerWorkspaceTab)
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -91,6 +94,7 @@ private slots:
     void saveAndRestoreOnTheAssistant();
     void unreadableAssistantSnapshotIsNotClaimedRestored();
     void forecastLaboratoryRefreshSaveAndRestore();
+    void largeSnapshotIsReadOffTheWindowsThread();
     void positionLaboratoryRefreshesSavesAndRestores();
     void comparativeCommandsReachTheLaboratory();
     void openModelerHandsOverWhatIsGiven_data();
@@ -518,6 +522,47 @@ void tst_ConsoleWorkspace::forecastLaboratoryRefreshSaveAndRestore()
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Could not restore snapshot: Broken"));
     QCOMPARE(m_service->requestCount(analyzePath), 1); // neither save nor restore fetches
+}
+
+// A restore reads its snapshot on a worker thread: the window's loop turns meanwhile, the console
+// stays where it was until the laboratory can show what it read, and a restore asked for later
+// wins over a slower one asked for before it.
+void tst_ConsoleWorkspace::largeSnapshotIsReadOffTheWindowsThread()
+{
+    NimboLabViewModel& forecast = viewModelOf<NimboForecastLaboratory>();
+    m_workspace->setActiveDestination(ConsoleDestination::nimboForecast);
+    m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
+    const ResearchArtifactEnvelope saved = m_workspace->savedResearchStore().artifacts().value(0);
+    QCOMPARE(saved.laboratoryId, QStringLiteral("nimbo_forecast"));
+    // The saved analysis with a member of 20 million characters that the reader passes over.
+    ResearchArtifactEnvelope large = saved;
+    large.title = QStringLiteral("Large");
+    large.responseJSON.insert(large.responseJSON.indexOf(u'{') + 1,
+                              u"\n    \"padding\": \""_s + QString(20'000'000, u'x') + u"\","_s);
+    forecast.setSelectedHorizon(5);
+    m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
+
+    const EventLoopTurns loop;
+    QCoro::Task<> restoring = m_workspace->restoreArtifact(large);
+    QVERIFY2(!restoring.isReady(), "the restore must not read on the window's thread");
+    QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::savedResearch);
+    await(std::move(restoring));
+    QVERIFY2(loop.turns() > 10, qPrintable(u"the loop turned %1 times"_s.arg(loop.turns())));
+    QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::nimboForecast);
+    QCOMPARE(m_workspace->notice().value_or(QString()), QStringLiteral("Restored snapshot: Large"));
+    QCOMPARE(forecast.selectedHorizon(), 21);
+
+    // The large one asked for first, a small one after it: the later one is what shows.
+    forecast.setSelectedHorizon(5);
+    m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
+    ResearchArtifactEnvelope later = saved;
+    later.title = QStringLiteral("Later");
+    QCoro::Task<> first = m_workspace->restoreArtifact(large);
+    QCoro::Task<> second = m_workspace->restoreArtifact(later);
+    await(std::move(second));
+    await(std::move(first));
+    QCOMPARE(m_workspace->notice().value_or(QString()), QStringLiteral("Restored snapshot: Later"));
 }
 
 void tst_ConsoleWorkspace::positionLaboratoryRefreshesSavesAndRestores()
