@@ -7,6 +7,7 @@
 #include "Identity/ConsoleIdentityStore.h"
 #include "Intelligence/NativeIntelligenceViewModel.h"
 #include "Platform/KeychainConsoleSecretStorage.h"
+#include "Platform/OffThread.h"
 #include "SavedResearch/SavedResearchStore.h"
 
 #include <QPointer>
@@ -230,11 +231,26 @@ void ConsoleWorkspace::refreshActiveModule()
         return;
     }
     if (m_activeDestination == ConsoleDestination::savedResearch)
-        setNoticeAboutActive(
-            QStringLiteral("Saved Research Library verified (%1 SHA-256 artifacts).")
-                .arg(m_savedResearchStore->artifacts().size()));
+        tellLibraryCount();
     else if (m_activeDestination == ConsoleDestination::account)
         m_identityStore->refreshAll();
+}
+
+void ConsoleWorkspace::tellLibraryCount()
+{
+    // A library still being read is counted once read; the window never waits for it.
+    if (!m_savedResearchStore->isLoaded()) {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once =
+            connect(m_savedResearchStore.get(), &SavedResearchStore::loaded, this, [this, once] {
+                disconnect(*once);
+                if (m_activeDestination == ConsoleDestination::savedResearch)
+                    tellLibraryCount();
+            });
+        return;
+    }
+    setNoticeAboutActive(QStringLiteral("Saved Research Library verified (%1 SHA-256 artifacts).")
+                             .arg(m_savedResearchStore->artifacts().size()));
 }
 
 void ConsoleWorkspace::openModeler(const std::optional<ModelerInputs>& inputs,
@@ -297,13 +313,22 @@ void ConsoleWorkspace::retellModelerStandInSpot()
     setNoticeAboutActive(*standIn);
 }
 
-void ConsoleWorkspace::restoreArtifact(const ResearchArtifactEnvelope& envelope)
+QCoro::Task<> ConsoleWorkspace::restoreArtifact(ResearchArtifactEnvelope envelope)
 {
+    const QPointer<ConsoleWorkspace> self(this);
+    const quint64 restore = ++m_restores;
+    // The vault and the account restore nothing.
+    Laboratory::SnapshotShowing show;
+    if (const Laboratory* target = laboratory(envelope.destination)) {
+        const QFuture<Laboratory::SnapshotShowing> reading = OffThread::run(
+            [reader = target->snapshotReader(), envelope] { return reader(envelope); });
+        show = co_await reading;
+        if (!self || restore != m_restores)
+            co_return;
+    }
     setActiveDestination(envelope.destination);
-    // The notice promises a restore only when the laboratory could read the snapshot; the vault
-    // and the account restore nothing.
-    Laboratory* target = laboratory(envelope.destination);
-    if (target && target->restoreSnapshot(envelope))
+    // The notice promises a restore only when the laboratory could read the snapshot.
+    if (show && show())
         setNoticeAboutActive(QStringLiteral("Restored snapshot: ") + envelope.title, true);
     else
         setNoticeAboutActive(QStringLiteral("Could not restore snapshot: ") + envelope.title);

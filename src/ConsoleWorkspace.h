@@ -4,6 +4,7 @@
 #include "Architecture/ConsoleDestination.h"
 #include "Architecture/Laboratory.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -101,9 +102,11 @@ public:
     void newIntelligenceSession();
     void saveActiveLaboratorySnapshot();
     void refreshActiveModule();
-    // The notice of a restore lasts until the laboratory shows something else of its own, a new
-    // session starts there or another destination is shown.
-    void restoreArtifact(const ResearchArtifactEnvelope& envelope);
+    // The envelope is read on a worker thread; then the console shows its destination and the
+    // laboratory shows what it read. Only the latest restore asked for is shown. The notice of a
+    // restore lasts until the laboratory shows something else of its own, a new session starts
+    // there or another destination is shown.
+    QCoro::Task<> restoreArtifact(ResearchArtifactEnvelope envelope);
     // The assistant's hand-off: the modeler takes what is given and comes to the front. Inputs
     // whose underlying stands in for a spot the answer did not give come with the request for
     // it: they open the scenario stage with the spot field waiting for the price, and the
@@ -135,6 +138,8 @@ private:
     // A notice about what the active destination shows.
     void setNoticeAboutActive(const QString& notice, bool announcesRestore = false);
     void onDisplayReplaced(ConsoleDestination destination);
+    // "Saved Research Library verified (n SHA-256 artifacts)." once the library has been read.
+    void tellLibraryCount();
 
     ConsoleDestination m_activeDestination = ConsoleDestination::intelligence;
     std::optional<QString> m_notice;
@@ -148,6 +153,8 @@ private:
     // The notice that asks for a handed structure's spot, and what stays of it once given.
     std::optional<QString> m_spotRequestNotice;
     std::optional<QString> m_noticeOnceSpotGiven;
+    // Counts the restores asked for, so a slower read of an earlier one is not shown over it.
+    quint64 m_restores = 0;
     HttpTransport* m_transport;
     std::shared_ptr<BrowserLauncher> m_browser;
     std::shared_ptr<Clipboard> m_clipboard;

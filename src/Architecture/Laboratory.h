@@ -4,6 +4,7 @@
 #include "Architecture/ConsoleDestination.h"
 #include "Architecture/DestinationPresentation.h"
 #include "Architecture/ServiceEndpoints.h"
+#include "SavedResearch/ResearchArtifactEnvelope.h"
 
 #include <QList>
 #include <QObject>
@@ -17,7 +18,6 @@ class HttpTransport;
 class QSettings;
 class QWidget;
 class SavedResearchStore;
-struct ResearchArtifactEnvelope;
 
 // What the composition root hands every laboratory it builds.
 struct LaboratoryContext
@@ -48,8 +48,17 @@ public:
     // "Save Research Snapshot": an envelope of the laboratory's state at the front of the vault,
     // confirmed through `notice`. What it says when it has nothing to save is its own.
     virtual void saveSnapshot(SavedResearchStore& vault, const NoticeCallback& notice) = 0;
-    // The drawer's restore. False when the envelope could not be read; nothing changed then.
-    virtual bool restoreSnapshot(const ResearchArtifactEnvelope& envelope) = 0;
+    // What reading a snapshot gave, shown on the window's thread: true once the laboratory shows
+    // the snapshot, false when it could not read it (nothing changed then but what the
+    // laboratory says of the failure).
+    using SnapshotShowing = std::function<bool()>;
+    // Reads an envelope into what the laboratory will show. It touches nothing of the
+    // laboratory's state, so it runs on a worker thread and a snapshot of any size never holds
+    // up the window; the step it gives does the rest.
+    using SnapshotReader = std::function<SnapshotShowing(const ResearchArtifactEnvelope&)>;
+    // The drawer's restore, in two steps: the reader, and then on the window's thread what it
+    // gave.
+    virtual SnapshotReader snapshotReader() const = 0;
     // "Refresh Active Module": starts the laboratory's refresh and returns at once.
     virtual void refresh() = 0;
     // The summary metrics of its snapshots in the order it gives them. The library keeps them as
@@ -78,7 +87,10 @@ private:
 
 // A laboratory whose view model keeps its snapshots: the save and the restore are the view
 // model's saveToConsoleLibrary() and restoreFromConsoleArtifact(), and its displayReplaced()
-// signal says when what it shows was replaced.
+// signal says when what it shows was replaced. A view model whose snapshots are large reads them
+// in two steps, a static readConsoleArtifact(envelope) that touches nothing of it (run on a
+// worker thread) and showConsoleArtifact(reading) on the window's thread; another one restores
+// in one step on the window's thread.
 template <class ViewModel> class ViewModelLaboratory : public Laboratory
 {
 public:
@@ -88,9 +100,19 @@ public:
     {
         m_viewModel->saveToConsoleLibrary(vault, notice);
     }
-    bool restoreSnapshot(const ResearchArtifactEnvelope& envelope) override
+    SnapshotReader snapshotReader() const override
     {
-        return m_viewModel->restoreFromConsoleArtifact(envelope);
+        return [viewModel = m_viewModel.get()](
+                   const ResearchArtifactEnvelope& envelope) -> SnapshotShowing {
+            if constexpr (requires { ViewModel::readConsoleArtifact(envelope); })
+                return [viewModel, reading = ViewModel::readConsoleArtifact(envelope)]() mutable {
+                    return viewModel->showConsoleArtifact(std::move(reading));
+                };
+            else
+                return [viewModel, envelope] {
+                    return viewModel->restoreFromConsoleArtifact(envelope);
+                };
+        };
     }
 
 protected:

@@ -10,6 +10,14 @@
 // shown as the bundled offline exhibit). Its content alone cannot tell: a live reply may equal
 // the exhibit to the byte, and a later build may bundle another exhibit. The response's own
 // reader ignores the key, so the text still reads as the response it holds.
+// What a restore reads of a snapshot before it shows it: the valuation and the label it was
+// saved with (none for a snapshot saved before labels were kept).
+struct ComparativeSnapshotReading
+{
+    ComparativeValuationResponseDTO response;
+    std::optional<bool> savedAsOffline;
+};
+
 namespace ComparativeSnapshotResponse {
 
 // The response's JSON text, indented with sorted keys as the codec writes it, with the label.

@@ -999,39 +999,56 @@ void ComparativeValuationViewModel::saveToConsoleLibrary(SavedResearchStore& sto
     };
 
     const bool offline = m_isOfflineReferenceExhibit;
-    const ResearchSnapshotSave outcome = ResearchSnapshotSave::write(
+    ResearchSnapshotSave::write(
         store,
         {laboratoryId, ConsoleDestination::comparativeValuation, libraryTitle(artifact),
          librarySubtitle(artifact), summary},
         [&artifact] { return ComparativeJSONCodec::encode(artifact.request); },
-        [&response, offline] { return ComparativeSnapshotResponse::encode(response, offline); });
-    if (!outcome.saved) {
-        setErrorMessage(QStringLiteral("Could not save snapshot: ") + outcome.reason);
-        return;
-    }
-    if (onNotice)
-        onNotice(QStringLiteral("Saved Comparative Valuation artifact to Research Library."));
+        [&response, offline] { return ComparativeSnapshotResponse::encode(response, offline); },
+        this,
+        [this, onNotice](const ResearchSnapshotSave& outcome) {
+            if (!outcome.saved) {
+                setErrorMessage(QStringLiteral("Could not save snapshot: ") + outcome.reason);
+                return;
+            }
+            if (onNotice)
+                onNotice(
+                    QStringLiteral("Saved Comparative Valuation artifact to Research Library."));
+        });
 }
 
 bool ComparativeValuationViewModel::restoreFromConsoleArtifact(
     const ResearchArtifactEnvelope& envelope)
 {
+    return showConsoleArtifact(readConsoleArtifact(envelope));
+}
+
+std::optional<ComparativeSnapshotReading>
+ComparativeValuationViewModel::readConsoleArtifact(const ResearchArtifactEnvelope& envelope)
+{
     if (envelope.destination != ConsoleDestination::comparativeValuation)
-        return false;
+        return std::nullopt;
     const QByteArray responseText = envelope.responseJSON.toUtf8();
-    ComparativeValuationResponseDTO response;
     try {
-        response = ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(responseText);
+        return ComparativeSnapshotReading{
+            ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(responseText),
+            ComparativeSnapshotResponse::offlineReferenceExhibit(responseText)};
     } catch (const ConsoleError&) {
-        return false;
+        return std::nullopt;
     }
+}
+
+bool ComparativeValuationViewModel::showConsoleArtifact(
+    std::optional<ComparativeSnapshotReading> reading)
+{
+    if (!reading)
+        return false;
     ++m_userActions;
     supersedeDisplayRequests();
     startNewScenario();
-    setCurrentResponse(response);
+    setCurrentResponse(reading->response);
     setLastReplay(std::nullopt);
-    setIsOfflineReferenceExhibit(restoredAsOffline(
-        response, ComparativeSnapshotResponse::offlineReferenceExhibit(responseText)));
+    setIsOfflineReferenceExhibit(restoredAsOffline(reading->response, reading->savedAsOffline));
     // What was said of the valuation shown before no longer describes the screen; the window's
     // notice announces the restore, once.
     setStatusMessage(std::nullopt);

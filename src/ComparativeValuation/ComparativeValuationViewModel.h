@@ -2,6 +2,7 @@
 
 #include "Architecture/AuthHeaderProvider.h"
 #include "ComparativeValuation/ComparativeCapabilitiesModels.h"
+#include "ComparativeValuation/ComparativeSnapshotResponse.h"
 #include "ComparativeValuation/ComparativeValuationAPIError.h"
 #include "ComparativeValuation/ComparativeValuationClient.h"
 #include "ComparativeValuation/ComparativeValuationModels.h"
@@ -234,6 +235,12 @@ public:
     // False, with nothing changed, for another laboratory's envelope or one whose response
     // cannot be read. The label follows the snapshot as restoreSavedArtifact's does.
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
+    // The restore in two steps: the response and its saved label read (touching nothing of the
+    // view model, so on a worker thread), then shown. None: not this laboratory's, or its
+    // response does not read.
+    static std::optional<ComparativeSnapshotReading>
+    readConsoleArtifact(const ResearchArtifactEnvelope& envelope);
+    bool showConsoleArtifact(std::optional<ComparativeSnapshotReading> reading);
 
     // ---- Seams for tests
     // The clock of the valuation timestamp.

@@ -117,7 +117,7 @@ LiveNativeModelerClient::generateSurface(QString prompt, ModelerPerspective pers
                                                std::move(headers), m_timeouts.generate);
     const ModelerPerspective fallback = ModelerPerspectives::resolvedForDisplay(perspective);
     const QFuture<ModelerAuthoritativeOutput> reading = OffThread::run([reply, inputs, fallback] {
-        return NativeModelerReplyReaders::parseVisualizationResult(replyObject(reply), inputs,
+        return NativeModelerReplyReaders::readAuthoritativeSurface(replyObject(reply), inputs,
                                                                    fallback);
     });
     co_return co_await reading;

@@ -3,6 +3,7 @@
 #include "DerivativesModeler/ModelerValueRanges.h"
 #include "DerivativesModeler/NativeModelerClientError.h"
 #include "DerivativesModeler/NativeModelerMath.h"
+#include "Platform/HttpReasonPhrase.h"
 #include "Platform/JsonCodec.h"
 #include "Platform/NumberFormat.h"
 
@@ -81,6 +82,26 @@ std::optional<ModelerSurfaceGrid> surfaceOfTrace(const QJsonObject& trace,
     return grid;
 }
 
+// A reply with a success status that lacks what its verdict rests on is no answer of the
+// service: it fails with the service's own "error" text when that says something, else with
+// `missing`, a sentence that says what the reply lacked.
+[[noreturn]] void refuseUnfoundedReply(const QJsonObject& reply, const QString& missing)
+{
+    const std::optional<QString> error = text(reply, QStringLiteral("error"));
+    if (error && HttpReasonPhrase::hasWords(*error))
+        throw NativeModelerClientError::serverError(200, *error);
+    throw NativeModelerClientError::decodingError(missing);
+}
+
+// A rendered result as it is read, and whether the service itself gave the scenario and a
+// surface: without them the output is made of the request and the console's own grid.
+struct RenderedReading
+{
+    ModelerAuthoritativeOutput output;
+    bool scenarioFromService = false;
+    bool surfaceFromService = false;
+};
+
 } // namespace
 
 QJsonObject parametersDict(const ModelerInputs& inputs)
@@ -158,19 +179,24 @@ PlotSurfaces parsePlotlySurfaces(const std::optional<QJsonObject>& plot,
     PlotSurfaces result;
     result.mainSurface = surfaces.takeFirst().second;
     result.namedSurfaces = std::move(surfaces);
+    result.mainSurfaceFromPlot = true;
     return result;
 }
 
-ModelerAuthoritativeOutput parseVisualizationResult(const QJsonObject& result,
-                                                    const ModelerInputs& fallbackInputs,
-                                                    ModelerPerspective fallbackPerspective)
+namespace {
+
+RenderedReading readRendered(const QJsonObject& result, const ModelerInputs& fallbackInputs,
+                             ModelerPerspective fallbackPerspective)
 {
     const QJsonObject scenario = object(result, QStringLiteral("scenario")).value_or(QJsonObject());
     const QJsonObject parameters =
         object(scenario, QStringLiteral("parameters")).value_or(scenario);
 
-    ModelerAuthoritativeOutput output;
-    output.inputs = parseInputs(parameters).value_or(fallbackInputs);
+    RenderedReading reading;
+    ModelerAuthoritativeOutput& output = reading.output;
+    const std::optional<ModelerInputs> served = parseInputs(parameters);
+    reading.scenarioFromService = served.has_value();
+    output.inputs = served.value_or(fallbackInputs);
     const QString preferredView =
         text(result, QStringLiteral("preferred_view")).value_or(QStringLiteral("3d"));
     output.perspective =
@@ -183,6 +209,7 @@ ModelerAuthoritativeOutput parseVisualizationResult(const QJsonObject& result,
     if (!plot)
         plot = object(result, QStringLiteral("plotly_figure"));
     PlotSurfaces surfaces = parsePlotlySurfaces(plot, output.inputs, output.perspective);
+    reading.surfaceFromService = surfaces.mainSurfaceFromPlot;
     output.mainSurface = std::move(surfaces.mainSurface);
     output.legSurfaces = std::move(surfaces.namedSurfaces);
 
@@ -207,7 +234,27 @@ ModelerAuthoritativeOutput parseVisualizationResult(const QJsonObject& result,
                           .value_or(QStringLiteral(
                               "Theoretical European Black-Scholes-Merton model. "
                               "Hypothetical inputs; not observed exchange quotes.")));
-    return output;
+    return reading;
+}
+
+} // namespace
+
+ModelerAuthoritativeOutput parseVisualizationResult(const QJsonObject& result,
+                                                    const ModelerInputs& fallbackInputs,
+                                                    ModelerPerspective fallbackPerspective)
+{
+    return readRendered(result, fallbackInputs, fallbackPerspective).output;
+}
+
+ModelerAuthoritativeOutput readAuthoritativeSurface(const QJsonObject& reply,
+                                                    const ModelerInputs& requested,
+                                                    ModelerPerspective fallbackPerspective)
+{
+    RenderedReading reading = readRendered(reply, requested, fallbackPerspective);
+    if (!reading.scenarioFromService && !reading.surfaceFromService)
+        refuseUnfoundedReply(
+            reply, QStringLiteral("The modeler service's reply held no surface and no scenario."));
+    return std::move(reading.output);
 }
 
 ModelerScenarioInterpretation readInterpretation(const QJsonObject& reply,
@@ -234,26 +281,36 @@ ModelerComparisonReport readComparison(const QJsonObject& reply, const ModelerIn
 {
     using ModelerValueRanges::serviceQuantity;
     const QJsonObject attribution = object(reply, QStringLiteral("attribution")).value_or(reply);
-    ModelerComparisonReport report;
-    report.scenarioAValue = numberAt(reply, QStringLiteral("scenario_a_value"), serviceQuantity)
-                                .value_or(NativeModelerMath::entryCostPerShare(scenarioA));
-    report.scenarioBValue = numberAt(reply, QStringLiteral("scenario_b_value"), serviceQuantity)
-                                .value_or(NativeModelerMath::entryCostPerShare(scenarioB));
-    report.totalChange = numberAt(attribution, QStringLiteral("total_change"), serviceQuantity)
-                             .value_or(report.scenarioBValue - report.scenarioAValue);
-    const auto term = [&](const char* key) {
-        return numberAt(attribution, QString::fromLatin1(key), serviceQuantity).value_or(0.0);
+    const auto figure = [&](const QJsonObject& parent, const char* key) {
+        return numberAt(parent, QString::fromLatin1(key), serviceQuantity);
     };
-    report.gammaContribution = term("gamma_pnl");
-    report.vegaContribution = term("vega_pnl");
-    report.rhoContribution = term("rho_pnl");
-    report.deltaContribution = term("delta_pnl");
-    report.thetaContribution = term("theta_pnl");
+    const std::optional<double> aValue = figure(reply, "scenario_a_value");
+    const std::optional<double> bValue = figure(reply, "scenario_b_value");
+    const std::optional<double> total = figure(attribution, "total_change");
+    const std::optional<double> delta = figure(attribution, "delta_pnl");
+    const std::optional<double> gamma = figure(attribution, "gamma_pnl");
+    const std::optional<double> vega = figure(attribution, "vega_pnl");
+    const std::optional<double> theta = figure(attribution, "theta_pnl");
+    const std::optional<double> rho = figure(attribution, "rho_pnl");
+    const std::optional<double> residual = figure(attribution, "residual");
+    // The local values fill what the service left out, but they cannot stand for all of it.
+    if (!aValue && !bValue && !total && !delta && !gamma && !vega && !theta && !rho && !residual)
+        refuseUnfoundedReply(
+            reply, QStringLiteral("The modeler service's reply held no attribution figures."));
+
+    ModelerComparisonReport report;
+    report.scenarioAValue = aValue.value_or(NativeModelerMath::entryCostPerShare(scenarioA));
+    report.scenarioBValue = bValue.value_or(NativeModelerMath::entryCostPerShare(scenarioB));
+    report.totalChange = total.value_or(report.scenarioBValue - report.scenarioAValue);
+    report.deltaContribution = delta.value_or(0.0);
+    report.gammaContribution = gamma.value_or(0.0);
+    report.vegaContribution = vega.value_or(0.0);
+    report.thetaContribution = theta.value_or(0.0);
+    report.rhoContribution = rho.value_or(0.0);
     report.higherOrderResidual =
-        numberAt(attribution, QStringLiteral("residual"), serviceQuantity)
-            .value_or(report.totalChange - (report.deltaContribution + report.gammaContribution +
-                                            report.vegaContribution + report.thetaContribution +
-                                            report.rhoContribution));
+        residual.value_or(report.totalChange - (report.deltaContribution +
+                                                report.gammaContribution + report.vegaContribution +
+                                                report.thetaContribution + report.rhoContribution));
 
     report.notes = {
         QStringLiteral("Authoritative 5-Greek Taylor attribution from /api/modeler/compare.")};

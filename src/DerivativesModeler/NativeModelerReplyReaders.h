@@ -31,6 +31,8 @@ struct PlotSurfaces
 {
     std::optional<ModelerSurfaceGrid> mainSurface;
     QList<std::pair<QString, ModelerSurfaceGrid>> namedSurfaces;
+    // The main surface is one of the plot's own, not the local grid that stands in for it.
+    bool mainSurfaceFromPlot = false;
 };
 
 // The surface traces of a plot: the first becomes the main surface, the others keep their
@@ -39,9 +41,20 @@ struct PlotSurfaces
 PlotSurfaces parsePlotlySurfaces(const std::optional<QJsonObject>& plot,
                                  const ModelerInputs& inputs, ModelerPerspective perspective);
 
-// A rendered result of "/api/modeler/generate"; never fails, the fallbacks fill every gap.
+// A rendered result of "/api/modeler/generate"; never fails, the fallbacks fill every gap. The
+// assistant reads the modeled exhibits of its answers with it.
 ModelerAuthoritativeOutput parseVisualizationResult(const QJsonObject& result,
                                                     const ModelerInputs& fallbackInputs,
+                                                    ModelerPerspective fallbackPerspective);
+
+// The reply of "/api/modeler/generate" as the service's authoritative surface: read as
+// parseVisualizationResult reads it, but only when the service gave what that verdict rests on,
+// a surface of its own or a scenario the console reads. A reply with neither (an empty object,
+// {"error": "model overloaded"}) would otherwise show the request and the console's own grid as
+// the service's; it throws NativeModelerClientError with the reply's "error" text, or a sentence
+// that says what was missing.
+ModelerAuthoritativeOutput readAuthoritativeSurface(const QJsonObject& reply,
+                                                    const ModelerInputs& requested,
                                                     ModelerPerspective fallbackPerspective);
 
 // A reply of "/api/modeler/scenario"; throws NativeModelerClientError::decodingError when it
@@ -50,7 +63,9 @@ ModelerScenarioInterpretation readInterpretation(const QJsonObject& reply,
                                                  ModelerPerspective requested);
 
 // A reply of "/api/modeler/compare": missing values fall back to the local entry costs, their
-// difference, zero Greek terms and a residual that closes the total.
+// difference, zero Greek terms and a residual that closes the total. A reply without a single
+// figure of the attribution is no comparison of the service: it throws NativeModelerClientError
+// with the reply's "error" text, or a sentence that says what was missing.
 ModelerComparisonReport readComparison(const QJsonObject& reply, const ModelerInputs& scenarioA,
                                        const ModelerInputs& scenarioB);
 

@@ -539,26 +539,29 @@ void NativeModelerViewModel::saveToConsoleLibrary(SavedResearchStore& store,
     const QString subtitle = QString::number(a.dteDays) + QStringLiteral(" DTE \u00b7 IV ") +
                              NumberFormat::printfFormat(u"%.1f%%", a.ivPct);
 
-    const ResearchSnapshotSave outcome = ResearchSnapshotSave::write(
+    ResearchSnapshotSave::write(
         store, {laboratoryId, ConsoleDestination::modeler, title, subtitle, summary},
         [&a] { return Json::encodePretty(a); },
         [&] {
             return Json::encodePretty(
                 ModelerSnapshotPayload{a, metrics, m_perspective, m_promptInput});
+        },
+        this,
+        [this, notice](const ResearchSnapshotSave& outcome) {
+            const QString failed = QStringLiteral("Failed to save Modeler snapshot: ");
+            if (outcome.failure == ResearchSnapshotSave::Failure::encoding) {
+                if (notice)
+                    notice(failed + outcome.reason);
+                return;
+            }
+            if (!outcome.saved) {
+                setErrorBanner(failed + outcome.reason);
+                return;
+            }
+            if (notice)
+                notice(QStringLiteral("Saved Modeler snapshot (%1\u2026).")
+                           .arg(outcome.saved->contentSHA256.left(12)));
         });
-    const QString failed = QStringLiteral("Failed to save Modeler snapshot: ");
-    if (outcome.failure == ResearchSnapshotSave::Failure::encoding) {
-        if (notice)
-            notice(failed + outcome.reason);
-        return;
-    }
-    if (!outcome.saved) {
-        setErrorBanner(failed + outcome.reason);
-        return;
-    }
-    if (notice)
-        notice(QStringLiteral("Saved Modeler snapshot (%1\u2026).")
-                   .arg(outcome.saved->contentSHA256.left(12)));
 }
 
 void NativeModelerViewModel::adoptHandedStructure(const ModelerInputs& inputs,

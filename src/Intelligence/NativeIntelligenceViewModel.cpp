@@ -264,35 +264,50 @@ void NativeIntelligenceViewModel::saveToConsoleLibrary(SavedResearchStore& store
                                  ? *r.symbol + QStringLiteral(" \u00b7 Conversational Research")
                                  : QStringLiteral("Conversational Quantitative Research");
 
-    const ResearchSnapshotSave outcome = ResearchSnapshotSave::write(
+    ResearchSnapshotSave::write(
         store, {laboratoryId, ConsoleDestination::intelligence, title, subtitle, summary},
         [turn] {
             return Json::writePretty(QJsonObject{{QStringLiteral("question"), turn->question}});
         },
-        [turn] { return Json::encodePretty(IntelligenceSnapshot::of(*turn)); });
-    const QString failed = QStringLiteral("Failed to save Intelligence snapshot: ");
-    if (outcome.failure == ResearchSnapshotSave::Failure::encoding) {
-        tell(failed + outcome.reason);
-        return;
-    }
-    if (!outcome.saved) {
-        setErrorMessage(failed + outcome.reason);
-        return;
-    }
-    tell(QStringLiteral("Saved Intelligence snapshot (%1\u2026).")
-             .arg(outcome.saved->contentSHA256.left(12)));
+        [turn] { return Json::encodePretty(IntelligenceSnapshot::of(*turn)); }, this,
+        [this, notice](const ResearchSnapshotSave& outcome) {
+            const QString failed = QStringLiteral("Failed to save Intelligence snapshot: ");
+            if (outcome.failure == ResearchSnapshotSave::Failure::encoding) {
+                if (notice)
+                    notice(failed + outcome.reason);
+                return;
+            }
+            if (!outcome.saved) {
+                setErrorMessage(failed + outcome.reason);
+                return;
+            }
+            if (notice)
+                notice(QStringLiteral("Saved Intelligence snapshot (%1\u2026).")
+                           .arg(outcome.saved->contentSHA256.left(12)));
+        });
 }
 
 bool NativeIntelligenceViewModel::restoreFromConsoleArtifact(
     const ResearchArtifactEnvelope& envelope)
 {
-    IntelligenceSnapshot snapshot;
+    return showConsoleArtifact(readConsoleArtifact(envelope));
+}
+
+std::optional<IntelligenceTurn>
+NativeIntelligenceViewModel::readConsoleArtifact(const ResearchArtifactEnvelope& envelope)
+{
     try {
-        snapshot = Json::decode<IntelligenceSnapshot>(envelope.responseJSON.toUtf8());
+        return Json::decode<IntelligenceSnapshot>(envelope.responseJSON.toUtf8()).restoredTurn();
     } catch (const ConsoleError&) {
-        return false;
+        return std::nullopt;
     }
-    appendTurn(snapshot.restoredTurn());
+}
+
+bool NativeIntelligenceViewModel::showConsoleArtifact(std::optional<IntelligenceTurn> turn)
+{
+    if (!turn)
+        return false;
+    appendTurn(*turn);
     setSelectedTab(IntelligenceWorkspaceTab::transcript);
     return true;
 }

@@ -80,6 +80,11 @@ public:
     // Adds a snapshot's turn at the end of the conversation; false, with nothing changed, when the
     // envelope's response is not an assistant snapshot.
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
+    // The restore in two steps: the snapshot's turn read (touching nothing of the view model, so
+    // on a worker thread), then shown. None: the response is not an assistant snapshot.
+    static std::optional<IntelligenceTurn>
+    readConsoleArtifact(const ResearchArtifactEnvelope& envelope);
+    bool showConsoleArtifact(std::optional<IntelligenceTurn> turn);
 
 signals:
     void selectedTabChanged();

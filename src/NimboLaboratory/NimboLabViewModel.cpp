@@ -328,34 +328,53 @@ void NimboLabViewModel::saveToConsoleLibrary(SavedResearchStore& store,
         m_analysis->subject.displayName + QStringLiteral(" \u00b7 ") +
         (detail ? detail->calibrationStatus : QStringLiteral("daily_variance_v1"));
 
-    const ResearchSnapshotSave outcome = ResearchSnapshotSave::write(
+    ResearchSnapshotSave::write(
         store, {laboratoryId, ConsoleDestination::nimboForecast, title, subtitle, summary},
         [&parameters] { return Json::encodePretty(parameters); },
-        [this] { return NimboLabAnalysis::encodePretty(*m_analysis); });
-    if (!outcome.saved) {
-        setErrorBanner(QStringLiteral("Could not save snapshot: ") + outcome.reason);
-        return;
-    }
-    if (onNotice)
-        onNotice(QStringLiteral("Saved Nimbo Forecast snapshot to Research Library."));
+        [this] { return NimboLabAnalysis::encodePretty(*m_analysis); }, this,
+        [this, onNotice](const ResearchSnapshotSave& outcome) {
+            if (!outcome.saved) {
+                setErrorBanner(QStringLiteral("Could not save snapshot: ") + outcome.reason);
+                return;
+            }
+            if (onNotice)
+                onNotice(QStringLiteral("Saved Nimbo Forecast snapshot to Research Library."));
+        });
 }
 
 bool NimboLabViewModel::restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope)
 {
+    return showConsoleArtifact(readConsoleArtifact(envelope));
+}
+
+std::optional<NimboLabViewModel::SnapshotReading>
+NimboLabViewModel::readConsoleArtifact(const ResearchArtifactEnvelope& envelope)
+{
     if (envelope.destination != ConsoleDestination::nimboForecast)
-        return false;
-    NimboLabAnalysisResponse restored;
+        return std::nullopt;
+    SnapshotReading reading;
     try {
-        restored = NimboLabAnalysis::decode(envelope.responseJSON.toUtf8());
+        reading.analysis = NimboLabAnalysis::decode(envelope.responseJSON.toUtf8());
     } catch (const ConsoleError&) {
-        return false;
+        return std::nullopt;
     }
     // The request that produced it, when the snapshot's parameters still read as one.
-    bool requestRead = true;
     try {
-        m_analysisRequest = Json::decode<NimboLabAnalyzeRequest>(envelope.parametersJSON.toUtf8());
+        reading.request = Json::decode<NimboLabAnalyzeRequest>(envelope.parametersJSON.toUtf8());
     } catch (const ConsoleError&) {
-        requestRead = false;
+    }
+    return reading;
+}
+
+bool NimboLabViewModel::showConsoleArtifact(std::optional<SnapshotReading> reading)
+{
+    if (!reading)
+        return false;
+    const NimboLabAnalysisResponse& restored = reading->analysis;
+    const bool requestRead = reading->request.has_value();
+    if (requestRead) {
+        m_analysisRequest = *reading->request;
+    } else {
         m_analysisRequest = buildCurrentRequest();
         m_analysisRequest.mode = restored.mode;
         m_analysisRequest.horizonSessions = restored.selectedHorizonSessions;

@@ -107,6 +107,16 @@ public:
     // A refresh still on its way is dropped (the restored analysis stays) and ends the busy
     // state at once. The window announces the restore; the laboratory adds no banner of its own.
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
+    // The restore in two steps: the snapshot read (touching nothing of the view model, so on a
+    // worker thread), then shown. None: not this laboratory's, or its analysis does not read.
+    struct SnapshotReading
+    {
+        NimboLabAnalysisResponse analysis;
+        std::optional<NimboLabAnalyzeRequest> request; // none: its parameters do not read
+    };
+    static std::optional<SnapshotReading>
+    readConsoleArtifact(const ResearchArtifactEnvelope& envelope);
+    bool showConsoleArtifact(std::optional<SnapshotReading> reading);
 
     // The export file's bytes; throws Json::EncodeError for an analysis that cannot be written.
     QByteArray exportData(NimboExportFormat format) const;

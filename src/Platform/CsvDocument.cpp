@@ -8,19 +8,27 @@ namespace CsvDocument {
 
 namespace {
 
-// A number a spreadsheet reads as data, never as a formula.
+// A number a spreadsheet reads as data, never as a formula. The whole cell must be the number:
+// a cell that only begins with one ("-1\n", "2\r\nx") is text, and is written quoted.
 bool isPlainNumber(const QString& field)
 {
-    static const QRegularExpression plainNumber(
-        QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
+    static const QRegularExpression plainNumber(QRegularExpression::anchoredPattern(
+        QStringLiteral("[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?")));
     return plainNumber.match(field).hasMatch();
 }
 
-} // namespace
-
-QList<QStringList> records(QStringView text)
+struct Reading
 {
-    QList<QStringList> result;
+    QList<QStringList> records;
+    // How the first record ended ("\r\n", "\n" or "\r"); empty when none ended with a break.
+    QString firstLineEnd;
+    // The last record ended with a line break (outside quotes), not with the end of the text.
+    bool endsWithBreak = false;
+};
+
+Reading read(QStringView text)
+{
+    Reading reading;
     QStringList record;
     QString field;
     bool inQuotes = false;
@@ -32,11 +40,12 @@ QList<QStringList> records(QStringView text)
     };
     const auto endRecord = [&] {
         endField();
-        result.append(record);
+        reading.records.append(record);
         record.clear();
     };
     for (qsizetype at = 0; at < text.size(); ++at) {
         const QChar c = text[at];
+        reading.endsWithBreak = false;
         if (inQuotes) {
             if (c != u'"')
                 field += c;
@@ -52,9 +61,13 @@ QList<QStringList> records(QStringView text)
         } else if (c == u',') {
             endField();
         } else if (c == u'\n' || c == u'\r') {
-            if (c == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n')
+            const bool crlf = c == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n';
+            if (reading.firstLineEnd.isEmpty())
+                reading.firstLineEnd = crlf ? QStringLiteral("\r\n") : QString(c);
+            if (crlf)
                 ++at;
             endRecord();
+            reading.endsWithBreak = true;
         } else {
             field += c;
             fieldStarted = true;
@@ -62,16 +75,26 @@ QList<QStringList> records(QStringView text)
     }
     if (fieldStarted || !record.isEmpty())
         endRecord();
-    return result;
+    return reading;
+}
+
+} // namespace
+
+QList<QStringList> records(QStringView text)
+{
+    return read(text).records;
 }
 
 QString guarded(QStringView text)
 {
-    const qsizetype firstBreak = text.indexOf(u'\n');
-    const QString lineEnd = firstBreak > 0 && text[firstBreak - 1] == u'\r' ? QStringLiteral("\r\n")
-                                                                            : QStringLiteral("\n");
+    const Reading reading = read(text);
+    // A lone carriage return ends a record for the reader, but few programs read it so; the
+    // guarded file ends its records as the first record of the text ended, else with "\n".
+    const QString lineEnd =
+        reading.firstLineEnd == u"\r\n" ? QStringLiteral("\r\n") : QStringLiteral("\n");
     QStringList lines;
-    for (const QStringList& record : records(text)) {
+    lines.reserve(reading.records.size());
+    for (const QStringList& record : reading.records) {
         QStringList fields;
         fields.reserve(record.size());
         for (const QString& field : record)
@@ -79,7 +102,7 @@ QString guarded(QStringView text)
         lines.append(fields.join(u','));
     }
     QString written = lines.join(lineEnd);
-    if (text.endsWith(u'\n') || text.endsWith(u'\r'))
+    if (reading.endsWithBreak)
         written += lineEnd;
     return written;
 }

@@ -15,9 +15,11 @@ namespace CsvDocument {
 // a closing quote. A final line break ends the last record; it does not start another.
 QList<QStringList> records(QStringView text);
 
-// The text written again through CsvField, its lines ended as the text ended them ("\r\n" or
-// "\n"), with a final line break when the text had one. Which columns hold numbers is not
-// known here, so a cell that is a plain number ("-12.5", "+1.5e-3") stays the number it is.
+// The text written again through CsvField: the same records with the same number of cells each,
+// whatever a cell holds (commas, quotes, line breaks), ended as the text's first record ended
+// ("\r\n", else "\n"), with a final line break when the text had one. Which columns hold
+// numbers is not known here, so a cell that is a plain number and nothing else ("-12.5",
+// "+1.5e-3") stays the number it is; everything else is written as CsvField writes text.
 QString guarded(QStringView text);
 
 } // namespace CsvDocument

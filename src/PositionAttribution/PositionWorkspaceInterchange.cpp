@@ -324,46 +324,64 @@ void PositionWorkspaceViewModel::saveToConsoleLibrary(SavedResearchStore& store,
         subtitle += QStringLiteral(" \u00b7 ") + *origin;
     // The snapshot texts keep the laboratory's millisecond timestamps, so a restored exhibit
     // position is still equal to its exhibit.
-    const ResearchSnapshotSave outcome = ResearchSnapshotSave::write(
-        store, {laboratoryId, ConsoleDestination::positionAttribution, title, subtitle, metrics},
-        [&request] { return AttributionDateCodec::encodePretty(request); },
-        [&report] { return AttributionDateCodec::encodePretty(report); });
-    if (!outcome.saved) {
-        setErrorMessage(QStringLiteral("Could not save snapshot: ") + outcome.reason);
-        return;
-    }
-    if (!onNotice)
-        return;
     QStringList remarks;
     if (origin)
         remarks.append(origin->toLower());
     if (editedSinceComputed)
         remarks.append(
             QStringLiteral("the last computed position; edits since then are not in it"));
-    onNotice(QStringLiteral("Saved Position Attribution snapshot to Research Library") +
-             (remarks.isEmpty()
-                  ? QString()
-                  : QStringLiteral(" (") + remarks.join(QStringLiteral("; ")) + u')') +
-             u'.');
+    ResearchSnapshotSave::write(
+        store, {laboratoryId, ConsoleDestination::positionAttribution, title, subtitle, metrics},
+        [&request] { return AttributionDateCodec::encodePretty(request); },
+        [&report] { return AttributionDateCodec::encodePretty(report); }, this,
+        [this, onNotice, remarks](const ResearchSnapshotSave& outcome) {
+            if (!outcome.saved) {
+                setErrorMessage(QStringLiteral("Could not save snapshot: ") + outcome.reason);
+                return;
+            }
+            if (onNotice)
+                onNotice(QStringLiteral("Saved Position Attribution snapshot to Research Library") +
+                         (remarks.isEmpty()
+                              ? QString()
+                              : QStringLiteral(" (") + remarks.join(QStringLiteral("; ")) + u')') +
+                         u'.');
+        });
 }
 
 bool PositionWorkspaceViewModel::restoreFromConsoleArtifact(
     const ResearchArtifactEnvelope& envelope)
 {
-    if (envelope.destination != ConsoleDestination::positionAttribution)
-        return false;
+    return showConsoleArtifact(readConsoleArtifact(envelope));
+}
+
+PositionWorkspaceViewModel::SnapshotReading
+PositionWorkspaceViewModel::readConsoleArtifact(const ResearchArtifactEnvelope& envelope)
+{
+    SnapshotReading reading;
+    reading.ours = envelope.destination == ConsoleDestination::positionAttribution;
+    if (!reading.ours)
+        return reading;
     // Both parts first: a snapshot loads whole or not at all.
-    PositionEvolutionRequest request;
-    PositionEvolutionReport report;
     try {
-        request = AttributionDateCodec::decode<PositionEvolutionRequest>(
-            envelope.parametersJSON.toUtf8());
-        report =
-            AttributionDateCodec::decode<PositionEvolutionReport>(envelope.responseJSON.toUtf8());
+        reading.snapshot = std::pair(
+            AttributionDateCodec::decode<PositionEvolutionRequest>(
+                envelope.parametersJSON.toUtf8()),
+            AttributionDateCodec::decode<PositionEvolutionReport>(envelope.responseJSON.toUtf8()));
     } catch (const ConsoleError& error) {
-        setErrorMessage(QStringLiteral("Could not restore snapshot: ") + error.description());
+        reading.failure = error.description();
+    }
+    return reading;
+}
+
+bool PositionWorkspaceViewModel::showConsoleArtifact(SnapshotReading reading)
+{
+    if (!reading.ours)
+        return false;
+    if (!reading.snapshot) {
+        setErrorMessage(QStringLiteral("Could not restore snapshot: ") + reading.failure);
         return false;
     }
+    const auto& [request, report] = *reading.snapshot;
     // What was asked for before the restore must not replace it when it answers.
     replaceScenario();
     setRequest(request);

@@ -185,6 +185,16 @@ public:
     // is an exhibit's at the shocks on screen, else the scenarios stage says how to run one. The
     // caller announces a restore.
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
+    // The restore in two steps: the snapshot read (touching nothing of the view model, so on a
+    // worker thread), then shown.
+    struct SnapshotReading
+    {
+        bool ours = false; // the envelope is this laboratory's
+        std::optional<std::pair<PositionEvolutionRequest, PositionEvolutionReport>> snapshot;
+        QString failure; // why this laboratory's snapshot does not read
+    };
+    static SnapshotReading readConsoleArtifact(const ResearchArtifactEnvelope& envelope);
+    bool showConsoleArtifact(SnapshotReading reading);
 
 signals:
     void presetsChanged();

@@ -3,34 +3,54 @@
 #include "Platform/ConsoleError.h"
 #include "SavedResearch/SavedResearchStore.h"
 
+#include <QPointer>
 #include <QUtf8StringView>
 
-ResearchSnapshotSave ResearchSnapshotSave::write(SavedResearchStore& store, const Labels& labels,
-                                                 const std::function<QByteArray()>& parameters,
-                                                 const std::function<QByteArray()>& response)
+namespace {
+
+// Tells the laboratory once the library file holds the envelope, or could not be written.
+QCoro::Task<> tellWhenWritten(QCoro::Task<SavedResearchStore::Written> writing,
+                              ResearchArtifactEnvelope envelope, const QObject* context,
+                              ResearchSnapshotSave::Done done)
 {
+    const QPointer<const QObject> guard(context);
+    const SavedResearchStore::Written written = co_await std::move(writing);
+    if ((context && !guard) || !done)
+        co_return;
     ResearchSnapshotSave outcome;
+    if (written) {
+        outcome.saved = std::move(envelope);
+    } else {
+        outcome.failure = ResearchSnapshotSave::Failure::writing;
+        outcome.reason = *written.failure;
+    }
+    done(outcome);
+}
+
+} // namespace
+
+void ResearchSnapshotSave::write(SavedResearchStore& store, const Labels& labels,
+                                 const std::function<QByteArray()>& parameters,
+                                 const std::function<QByteArray()>& response,
+                                 const QObject* context, Done done)
+{
     QString parametersJSON;
     QString responseJSON;
     try {
         parametersJSON = vaultText(parameters());
         responseJSON = vaultText(response());
     } catch (const ConsoleError& error) {
+        ResearchSnapshotSave outcome;
         outcome.failure = Failure::encoding;
         outcome.reason = error.description();
-        return outcome;
+        if (done)
+            done(outcome);
+        return;
     }
-    const ResearchArtifactEnvelope envelope = ResearchArtifactEnvelope::make(
+    ResearchArtifactEnvelope envelope = ResearchArtifactEnvelope::make(
         labels.laboratoryId, labels.destination, labels.title, labels.subtitle, parametersJSON,
         responseJSON, labels.summaryMetrics);
-    if (!store.saveNewArtifact(envelope)) {
-        outcome.failure = Failure::writing;
-        outcome.reason = store.lastError().value_or(
-            QStringLiteral("the research library file could not be written."));
-        return outcome;
-    }
-    outcome.saved = envelope;
-    return outcome;
+    tellWhenWritten(store.saveNewArtifact(envelope), envelope, context, std::move(done));
 }
 
 QString ResearchSnapshotSave::vaultText(const QByteArray& bytes)

@@ -8,11 +8,13 @@
 #include <functional>
 #include <optional>
 
+class QObject;
 class SavedResearchStore;
 
 // The one recipe by which every laboratory saves a snapshot: its request and its answer encoded
 // as JSON text, an envelope made of them and the laboratory's display fields, and the envelope
-// written to the research library. The laboratory words the outcome in its own sentences.
+// written to the research library. The laboratory words the outcome in its own sentences, once
+// the library file was written or failed.
 struct ResearchSnapshotSave
 {
     // What the laboratory shows of the snapshot in the library.
@@ -38,10 +40,16 @@ struct ResearchSnapshotSave
     // Why nothing was saved: the encoder's or the library's own words.
     QString reason;
 
-    // `parameters` and `response` give the encoded JSON bytes; they may throw ConsoleError.
-    static ResearchSnapshotSave write(SavedResearchStore& store, const Labels& labels,
-                                      const std::function<QByteArray()>& parameters,
-                                      const std::function<QByteArray()>& response);
+    using Done = std::function<void(const ResearchSnapshotSave&)>;
+
+    // `parameters` and `response` give the encoded JSON bytes; they may throw ConsoleError. They
+    // are called at once, so they read the laboratory's state as it stands. The library is
+    // written off the window's thread; `done` hears the outcome once it is known (an encoding
+    // failure at once), unless `context` (when given) is gone by then.
+    static void write(SavedResearchStore& store, const Labels& labels,
+                      const std::function<QByteArray()>& parameters,
+                      const std::function<QByteArray()>& response, const QObject* context,
+                      Done done);
 
     // Encoded JSON as the library keeps it: the bytes as UTF-8 text, "{}" should they not be
     // UTF-8.

@@ -1,49 +1,23 @@
 #include "SavedResearch/SavedResearchStore.h"
 
 #include "Architecture/ConsoleQuantError.h"
-#include "Platform/AtomicFileWrite.h"
 #include "Platform/ExportFileName.h"
 #include "Platform/FileExport.h"
 #include "Platform/FileImport.h"
+#include "Platform/FilePanelPresenter.h"
 #include "Platform/OffThread.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QPointer>
+#include <QPromise>
+#include <QSignalBlocker>
 #include <QStandardPaths>
-#include <sys/stat.h>
+#include <utility>
 
 namespace {
 
 const QString jsonFilter = QStringLiteral("JSON (*.json)");
-
-// Creates the folder and its missing parents readable by the owner alone, and narrows the two
-// folders of the library itself to the owner when they exist already.
-bool makePrivateFolder(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        const QString parent = info.absolutePath();
-        if (parent != info.absoluteFilePath() && !makePrivateFolder(parent))
-            return false;
-        return QDir().mkdir(info.absoluteFilePath(),
-                            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ||
-               QFileInfo(path).isDir();
-    }
-    return info.isDir();
-}
-
-bool narrowToOwner(const QString& folder)
-{
-    return ::chmod(QFile::encodeName(folder).constData(), S_IRWXU) == 0;
-}
-
-QString stampForFileName(const QDateTime& now)
-{
-    return now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-}
 
 } // namespace
 
@@ -61,6 +35,8 @@ SavedResearchStore::~SavedResearchStore()
     // The reader posts its announcement to this store: it must be done before the store goes.
     if (m_reading.valid())
         m_reading.wait();
+    if (m_writer.running)
+        writeQueuedChangesNow();
 }
 
 QString SavedResearchStore::defaultDirectory()
@@ -120,10 +96,22 @@ bool SavedResearchStore::isLoaded() const
 void SavedResearchStore::announceLibrary()
 {
     const Library& library = *m_library;
+    emit loaded();
     if (!library.artifacts.isEmpty())
         emit artifactsChanged();
     if (library.lastError)
         emit lastErrorChanged();
+}
+
+QCoro::Task<> SavedResearchStore::libraryRead() const
+{
+    if (isLoaded())
+        co_return;
+    const QFuture<bool> read = OffThread::run([reading = m_reading] {
+        reading.wait();
+        return true;
+    });
+    co_await read;
 }
 
 void SavedResearchStore::setLastError(const std::optional<QString>& error)
@@ -134,104 +122,119 @@ void SavedResearchStore::setLastError(const std::optional<QString>& error)
     emit lastErrorChanged();
 }
 
-// An unreadable library may still hold a user's research, so it is never overwritten: before
-// the first write it is renamed beside the new file, and the user is told where it went.
-bool SavedResearchStore::setUnreadableFileAside()
+// ---- Writing the library --------------------------------------------------------------------
+
+QCoro::Task<SavedResearchStore::Written> SavedResearchStore::commit(Change change)
 {
-    if (!m_library->unreadableFileOnDisk)
-        return true;
-    if (!QFile::exists(m_storagePath)) {
-        m_library->unreadableFileOnDisk = false;
-        return true;
-    }
-    const QString asideName = QStringLiteral("library.json.unreadable-") +
-                              stampForFileName(QDateTime::currentDateTimeUtc());
-    const QString asidePath = QFileInfo(m_storagePath).dir().filePath(asideName);
-    if (QFile::exists(asidePath) || !QFile::rename(m_storagePath, asidePath)) {
-        setLastError(
-            QStringLiteral("Could not save research library: the unreadable library file could "
-                           "not be moved aside, so it was left untouched."));
-        return false;
-    }
-    m_library->unreadableFileOnDisk = false;
-    setLastError(
-        QStringLiteral(
-            "Could not load saved research library. The unreadable file was kept as \"%1\".")
-            .arg(asideName));
-    return true;
+    auto promise = std::make_shared<QPromise<Written>>();
+    promise->start();
+    const QFuture<Written> outcome = promise->future();
+    m_writer.queued.push_back({std::move(change), std::move(promise)});
+    if (!m_writer.running)
+        writeQueuedChanges(); // runs on its own until the queue is empty
+    co_return co_await outcome;
 }
 
-bool SavedResearchStore::commit(QList<ResearchArtifactEnvelope> next)
-{
-    QByteArray bytes;
-    try {
-        bytes = Json::encodePretty(next);
-    } catch (const ConsoleError& error) {
-        setLastError(QStringLiteral("Could not save research library: ") + error.description());
-        return false;
-    }
-    return writeAndShow(std::move(next), bytes);
-}
-
-QCoro::Task<bool> SavedResearchStore::commitEncodingOffThread(ResearchArtifactEnvelope envelope)
+QCoro::Task<> SavedResearchStore::writeQueuedChanges()
 {
     const QPointer<SavedResearchStore> self(this);
-    for (;;) {
-        // A save may change the list while the library is encoded: then it is encoded again.
-        const quint64 generation = m_generation;
-        QList<ResearchArtifactEnvelope> next = withoutId(m_library->artifacts, envelope.id);
-        next.prepend(envelope);
-        QByteArray bytes;
-        try {
-            const QFuture<QByteArray> encoding =
-                OffThread::run([next] { return Json::encodePretty(next); });
-            bytes = co_await encoding;
-        } catch (const ConsoleError& error) {
-            if (self)
-                setLastError(QStringLiteral("Could not save research library: ") +
-                             error.description());
-            co_return false;
-        }
+    m_writer.running = true;
+    if (!isLoaded()) {
+        // The changes apply to the library as the file holds it: the read ends first.
+        QCoro::Task<> reading = libraryRead();
+        co_await std::move(reading);
         if (!self)
-            co_return false;
-        if (generation == m_generation)
-            co_return writeAndShow(std::move(next), bytes);
+            co_return; // the store wrote what was asked for as it went
     }
+    while (!m_writer.queued.empty()) {
+        // Every change queued meanwhile goes into one write, in the order they were asked for.
+        m_writer.inFlight = std::exchange(m_writer.queued, {});
+        const QList<ResearchArtifactEnvelope> shown = m_library->artifacts;
+        m_writer.inFlightList = applied(shown, m_writer.inFlight);
+        LibraryFileWrite::Job job{m_storagePath, m_defaultLocation, m_library->unreadableFileOnDisk,
+                                  m_writer.inFlightList};
+        m_writer.writing = OffThread::run([job = std::move(job), shown] {
+            WriteResult result;
+            result.outcome = LibraryFileWrite::write(job);
+            result.listChanged = job.artifacts != shown;
+            return result;
+        });
+        const QFuture<WriteResult> writing = m_writer.writing;
+        const WriteResult result = co_await writing;
+        if (!self)
+            co_return; // the store told the callers before it went
+        settle(std::exchange(m_writer.inFlight, {}), std::exchange(m_writer.inFlightList, {}),
+               result);
+    }
+    m_writer.writing = {};
+    m_writer.running = false;
 }
 
-bool SavedResearchStore::writeAndShow(QList<ResearchArtifactEnvelope> next, const QByteArray& bytes)
+void SavedResearchStore::writeQueuedChangesNow()
 {
-    const QFileInfo target(m_storagePath);
-    if (!makePrivateFolder(target.absolutePath())) {
-        setLastError(QStringLiteral(
-                         "Could not save research library: the folder \"%1\" could not be created.")
-                         .arg(target.absolutePath()));
-        return false;
+    // The store is going: its screens hear nothing more of it.
+    const QSignalBlocker silent(this);
+    if (m_writer.writing.isValid()) {
+        m_writer.writing.waitForFinished();
+        const WriteResult result = m_writer.writing.result();
+        settle(std::exchange(m_writer.inFlight, {}), std::exchange(m_writer.inFlightList, {}),
+               result);
     }
-    narrowLibraryFolders();
-    if (!setUnreadableFileAside())
-        return false;
-    if (const auto failure =
-            AtomicFileWrite::write(m_storagePath, bytes, AtomicFileWrite::Privacy::OwnerOnly)) {
-        setLastError(QStringLiteral("Could not save research library: ") + *failure);
-        return false;
+    if (m_writer.queued.empty())
+        return;
+    std::vector<PendingChange> changes = std::exchange(m_writer.queued, {});
+    const QList<ResearchArtifactEnvelope> shown = m_library->artifacts;
+    QList<ResearchArtifactEnvelope> next = applied(shown, changes);
+    WriteResult result;
+    result.outcome = LibraryFileWrite::write(
+        {m_storagePath, m_defaultLocation, m_library->unreadableFileOnDisk, next});
+    result.listChanged = next != shown;
+    settle(std::move(changes), std::move(next), result);
+}
+
+QList<ResearchArtifactEnvelope>
+SavedResearchStore::applied(QList<ResearchArtifactEnvelope> artifacts,
+                            const std::vector<PendingChange>& changes)
+{
+    for (const PendingChange& pending : changes)
+        artifacts = pending.change(std::move(artifacts));
+    return artifacts;
+}
+
+void SavedResearchStore::settle(std::vector<PendingChange> changes,
+                                QList<ResearchArtifactEnvelope> written, const WriteResult& result)
+{
+    const LibraryFileWrite::Outcome& outcome = result.outcome;
+    if (outcome.unreadableFileGone)
+        m_library->unreadableFileOnDisk = false;
+    if (outcome.unreadableFileKept)
+        setLastError(outcome.unreadableFileKept);
+    if (outcome.failure) {
+        setLastError(outcome.failure);
+        tell(changes, {outcome.failure});
+        return;
     }
-    const bool changed = next != m_library->artifacts;
-    m_library->artifacts = std::move(next);
-    ++m_generation;
-    if (changed)
+    m_library->artifacts = std::move(written);
+    if (result.listChanged)
         emit artifactsChanged();
-    return true;
+    tell(changes, {});
 }
 
-void SavedResearchStore::narrowLibraryFolders() const
+void SavedResearchStore::tell(const std::vector<PendingChange>& changes, const Written& written)
 {
-    // The library's own folder and, by default, "YarvoConsole" above it; a folder given by the
-    // caller is theirs to set.
-    const QDir folder = QFileInfo(m_storagePath).absoluteDir();
-    narrowToOwner(folder.absolutePath());
-    if (m_defaultLocation)
-        narrowToOwner(QFileInfo(folder.absolutePath()).absolutePath());
+    for (const PendingChange& pending : changes) {
+        pending.written->addResult(written);
+        pending.written->finish();
+    }
+}
+
+SavedResearchStore::Change SavedResearchStore::withFront(ResearchArtifactEnvelope envelope)
+{
+    return [envelope = std::move(envelope)](QList<ResearchArtifactEnvelope> artifacts) {
+        artifacts = withoutId(std::move(artifacts), envelope.id);
+        artifacts.prepend(envelope);
+        return artifacts;
+    };
 }
 
 QList<ResearchArtifactEnvelope>
@@ -241,17 +244,25 @@ SavedResearchStore::withoutId(QList<ResearchArtifactEnvelope> artifacts, const Q
     return artifacts;
 }
 
-bool SavedResearchStore::saveNewArtifact(const ResearchArtifactEnvelope& envelope)
+QCoro::Task<SavedResearchStore::Written>
+SavedResearchStore::saveNewArtifact(ResearchArtifactEnvelope envelope)
 {
-    QList<ResearchArtifactEnvelope> next = m_library->artifacts;
-    next.prepend(envelope);
-    return commit(std::move(next));
+    // A new envelope has an id of its own: nothing else in the library goes.
+    return commit([envelope = std::move(envelope)](QList<ResearchArtifactEnvelope> artifacts) {
+        artifacts.prepend(envelope);
+        return artifacts;
+    });
 }
 
-bool SavedResearchStore::remove(const ResearchArtifactEnvelope& envelope)
+QCoro::Task<SavedResearchStore::Written>
+SavedResearchStore::remove(ResearchArtifactEnvelope envelope)
 {
-    return commit(withoutId(m_library->artifacts, envelope.id));
+    return commit([id = envelope.id](QList<ResearchArtifactEnvelope> artifacts) {
+        return withoutId(std::move(artifacts), id);
+    });
 }
+
+// ---- Import and export ----------------------------------------------------------------------
 
 ResearchArtifactEnvelope SavedResearchStore::decodeVerifiedEnvelope(const QByteArray& bytes)
 {
@@ -275,14 +286,22 @@ ResearchArtifactEnvelope SavedResearchStore::decodeVerifiedEnvelope(const QByteA
     return envelope;
 }
 
-ResearchArtifactEnvelope SavedResearchStore::importJSONData(const QByteArray& bytes)
+QCoro::Task<ResearchArtifactEnvelope> SavedResearchStore::importJSONData(QByteArray bytes)
 {
-    ResearchArtifactEnvelope envelope = decodeVerifiedEnvelope(bytes);
-    QList<ResearchArtifactEnvelope> next = withoutId(m_library->artifacts, envelope.id);
-    next.prepend(envelope);
-    if (!commit(std::move(next)))
-        throw ConsoleError(m_library->lastError.value_or(QString()));
-    return envelope;
+    const QPointer<SavedResearchStore> self(this);
+    const QFuture<ResearchArtifactEnvelope> decoding =
+        OffThread::run([bytes] { return decodeVerifiedEnvelope(bytes); });
+    bytes = {}; // the worker holds what it reads; the frame need not
+    ResearchArtifactEnvelope envelope = co_await decoding;
+    if (!self)
+        throw ConsoleError(QStringLiteral("The research library was closed."));
+    // Tasks and futures are named before they are awaited: GCC 12 destroys a temporary with a
+    // destructor inside an awaited expression too early.
+    QCoro::Task<Written> writing = commit(withFront(envelope));
+    const Written written = co_await std::move(writing);
+    if (!written)
+        throw ConsoleError(*written.failure);
+    co_return envelope;
 }
 
 QString SavedResearchStore::suggestedExportFileName(const ResearchArtifactEnvelope& envelope)
@@ -305,20 +324,30 @@ QCoro::Task<> SavedResearchStore::exportWithSavePanel(ResearchArtifactEnvelope e
 {
     if (!m_filePanels)
         co_return;
-    QByteArray bytes;
-    try {
-        bytes = encodeEnvelope(envelope);
-    } catch (const ConsoleError& error) {
-        setLastError(QStringLiteral("Export failed: ") + error.description());
+    const std::optional<QString> path =
+        m_filePanels->chooseSaveLocation(suggestedExportFileName(envelope), jsonFilter);
+    if (!path || path->isEmpty())
         co_return;
-    }
     const QPointer<SavedResearchStore> self(this);
-    const std::optional<FileExport::Saved> saved = co_await FileExport::writeWithSavePanel(
-        m_filePanels.get(), suggestedExportFileName(envelope), jsonFilter, std::move(bytes));
-    if (!self || !saved)
+    std::optional<QString> failure;
+    try {
+        // The outcome goes into lastError, which the library's read sets first.
+        QCoro::Task<> reading = libraryRead();
+        co_await std::move(reading);
+        // A snapshot may hold a service's whole reply: it is encoded off the window's thread,
+        // and written there too.
+        const QFuture<QByteArray> encoding =
+            OffThread::run([envelope] { return encodeEnvelope(envelope); });
+        QByteArray bytes = co_await encoding;
+        QCoro::Task<std::optional<QString>> writing = FileExport::write(*path, std::move(bytes));
+        failure = co_await std::move(writing);
+    } catch (const ConsoleError& error) {
+        failure = error.description();
+    }
+    if (!self)
         co_return;
-    if (saved->failure)
-        setLastError(QStringLiteral("Export failed: ") + *saved->failure);
+    if (failure)
+        setLastError(QStringLiteral("Export failed: ") + *failure);
     else
         setLastError(std::nullopt);
 }
@@ -351,10 +380,14 @@ QCoro::Task<std::optional<ResearchArtifactEnvelope>>
 SavedResearchStore::importFile(FileImport::Result file)
 {
     const QPointer<SavedResearchStore> self(this);
+    const QFuture<ResearchArtifactEnvelope> checking =
+        OffThread::run([file] { return decodeImportedFile(file); });
+    file.bytes = {}; // the worker holds what it reads; the frame need not
+    // The outcome goes into lastError, which the library's read sets first.
+    QCoro::Task<> reading = libraryRead();
+    co_await std::move(reading);
     ResearchArtifactEnvelope envelope;
     try {
-        const QFuture<ResearchArtifactEnvelope> checking =
-            OffThread::run([file] { return decodeImportedFile(file); });
         envelope = co_await checking;
     } catch (const std::exception& error) {
         if (self)
@@ -363,10 +396,12 @@ SavedResearchStore::importFile(FileImport::Result file)
     }
     if (!self)
         co_return std::nullopt;
-    if (!co_await commitEncodingOffThread(envelope)) {
-        if (self)
-            setLastError(QStringLiteral("Import failed: ") +
-                         m_library->lastError.value_or(QString()));
+    QCoro::Task<Written> writing = commit(withFront(envelope));
+    const Written written = co_await std::move(writing);
+    if (!self)
+        co_return std::nullopt;
+    if (!written) {
+        setLastError(QStringLiteral("Import failed: ") + *written.failure);
         co_return std::nullopt;
     }
     setLastError(std::nullopt);

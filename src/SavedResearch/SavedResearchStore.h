@@ -2,59 +2,81 @@
 
 #include "Platform/DeferredValue.h"
 #include "Platform/FileImport.h"
+#include "SavedResearch/LibraryFileWrite.h"
 #include "SavedResearch/ResearchArtifactEnvelope.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class FilePanelPresenter;
+template <typename T> class QPromise;
 
 // The research vault: the saved snapshots in memory, the one library file that keeps them
 // between runs ("library.json", rewritten atomically on every change, readable by the user
 // alone in folders only the user can enter), and the export and import of single snapshots
 // through the file panels. The list changes only once the file that holds the change was
-// written, so it never shows a snapshot that the next start would not find. Everything runs on
-// the main thread.
+// written, so it never shows a snapshot that the next start would not find. The store lives on
+// the window's thread; the file is read, encoded and written on worker threads, one write after
+// the other, so a library of any size never holds up the window.
 class SavedResearchStore : public QObject
 {
     Q_OBJECT
 
 public:
+    // What became of a change of the library: written (true), or why not, in the words lastError
+    // shows.
+    struct Written
+    {
+        std::optional<QString> failure;
+        explicit operator bool() const { return !failure; }
+    };
+
     // No directory: "YarvoConsole/SavedResearch" under the generic data location (which honours
     // XDG_DATA_HOME), or under the temporary folder when there is none. The file is read from
-    // here on, on a worker thread; every operation of the store waits for it when it needs it.
+    // here on, on a worker thread; a reader of the list waits for it, the store's own writes
+    // follow it without waiting.
     explicit SavedResearchStore(const std::optional<QString>& directory = std::nullopt,
                                 QObject* parent = nullptr);
+    // Waits for a write on its way and writes what was asked for after it: nothing asked for is
+    // lost when the console closes.
     ~SavedResearchStore() override;
 
+    // Both wait for the library file's read when it has not ended: the window's screens ask
+    // isLoaded() first and follow `loaded`.
     const QList<ResearchArtifactEnvelope>& artifacts() const { return m_library->artifacts; }
     const std::optional<QString>& lastError() const { return m_library->lastError; }
-    // Whether the library file has been read: until then a screen that only shows a count can
-    // show none rather than wait. artifactsChanged (and lastErrorChanged for a file that could
-    // not be read) follow the read.
+    // Whether the library file has been read: until then a screen shows no list rather than
+    // wait. `loaded` follows the read, and artifactsChanged (and lastErrorChanged for a file that
+    // could not be read) with it.
     bool isLoaded() const;
+    // Whether a change asked for has not been written yet.
+    bool isWriting() const { return m_writer.running; }
     const QString& storageURL() const { return m_storagePath; }
 
     void setFilePanelPresenter(std::shared_ptr<FilePanelPresenter> presenter);
 
-    // Writes the library with the envelope at the front, then shows it there. False, with the
-    // list unchanged and the failure in lastError, when the file could not be written; a save
-    // is announced only when this is true.
-    bool saveNewArtifact(const ResearchArtifactEnvelope& envelope);
+    // Writes the library with the envelope at the front, then shows it there. When the file
+    // could not be written the list stays as it was and lastError says why; a save is announced
+    // only once this says it was written. Changes are written in the order they were asked for,
+    // each over the list as the changes before it left it.
+    QCoro::Task<Written> saveNewArtifact(ResearchArtifactEnvelope envelope);
 
     // Writes the library without every envelope of this id (rewritten even when none is there),
-    // then drops them from the list. False, with the list unchanged, when the write failed.
-    bool remove(const ResearchArtifactEnvelope& envelope);
+    // then drops them from the list.
+    QCoro::Task<Written> remove(ResearchArtifactEnvelope envelope);
 
     // Decodes one exported envelope, checks its digest and stores it at the front in place of
-    // any envelope with its id. Throws Json::DecodeError or ConsoleQuantError (digest mismatch,
-    // or a library file that could not be written); changes nothing then.
-    ResearchArtifactEnvelope importJSONData(const QByteArray& bytes);
+    // any envelope with its id. Throws Json::DecodeError or ConsoleQuantError (digest mismatch),
+    // or ConsoleError when the library file could not be written; changes nothing then.
+    QCoro::Task<ResearchArtifactEnvelope> importJSONData(QByteArray bytes);
 
     // The file is written off the window's thread; lastError follows once it was written or
     // failed.
@@ -62,8 +84,8 @@ public:
     // The imported snapshot, or nothing when the user cancelled or the import failed (then
     // lastError says why, naming the file). The file is read off the window's thread.
     QCoro::Task<std::optional<ResearchArtifactEnvelope>> importWithOpenPanel();
-    // The import of a file that was read: decoded, bounded, its digest checked and the library
-    // encoded off the window's thread; nothing is written when any of it fails.
+    // The import of a file that was read: decoded, bounded, its digest checked, and the library
+    // encoded and written, all off the window's thread; nothing is written when any of it fails.
     QCoro::Task<std::optional<ResearchArtifactEnvelope>> importFile(FileImport::Result file);
 
     // "yarvo-derivatives-modeler-3fa9c2d1.json"
@@ -72,6 +94,7 @@ public:
     static QByteArray encodeEnvelope(const ResearchArtifactEnvelope& envelope);
 
 signals:
+    void loaded();
     void artifactsChanged();
     void lastErrorChanged();
 
@@ -83,32 +106,61 @@ private:
         std::optional<QString> lastError;
         bool unreadableFileOnDisk = false;
     };
+    using Change = std::function<QList<ResearchArtifactEnvelope>(QList<ResearchArtifactEnvelope>)>;
+    // A change asked for and the promise of its outcome.
+    struct PendingChange
+    {
+        Change change;
+        std::shared_ptr<QPromise<Written>> written;
+    };
+    // What a write on a worker thread came back with.
+    struct WriteResult
+    {
+        LibraryFileWrite::Outcome outcome;
+        bool listChanged = false; // the written list differs from the one shown before
+    };
+    // The changes waiting to be written, the ones being written and the write itself.
+    struct Writer
+    {
+        std::vector<PendingChange> queued;
+        std::vector<PendingChange> inFlight;
+        QList<ResearchArtifactEnvelope> inFlightList; // what the write on its way holds
+        QFuture<WriteResult> writing;
+        bool running = false;
+    };
+
     // Reads and decodes the file; touches nothing shared, so it may run on any thread.
     static Library readLibrary(const QString& path);
     void startReadingLibrary();
     void announceLibrary();
+    // Ends once the library file has been read, waiting for it on a worker thread.
+    QCoro::Task<> libraryRead() const;
     static ResearchArtifactEnvelope decodeVerifiedEnvelope(const QByteArray& bytes);
     // The file's envelope, or a ConsoleError naming the file; touches nothing shared.
     static ResearchArtifactEnvelope decodeImportedFile(const FileImport::Result& file);
-    // Writes the library as `next` and shows it; false, with the list unchanged and the failure
-    // in lastError, when the file could not be written.
-    bool commit(QList<ResearchArtifactEnvelope> next);
-    // The same with the envelope at the front in place of any of its id, the library encoded
-    // off the window's thread.
-    QCoro::Task<bool> commitEncodingOffThread(ResearchArtifactEnvelope envelope);
-    bool writeAndShow(QList<ResearchArtifactEnvelope> next, const QByteArray& bytes);
+
+    // Queues a change and writes the queue when no write runs.
+    QCoro::Task<Written> commit(Change change);
+    // Writes the queued changes, all that are queued together, until none is left.
+    QCoro::Task<> writeQueuedChanges();
+    // What the file holds after every queued change, written on the calling thread (the store
+    // is going away and its changes must not be lost).
+    void writeQueuedChangesNow();
+    static QList<ResearchArtifactEnvelope> applied(QList<ResearchArtifactEnvelope> artifacts,
+                                                   const std::vector<PendingChange>& changes);
+    // Shows what was written, or the failure, and tells the callers.
+    void settle(std::vector<PendingChange> changes, QList<ResearchArtifactEnvelope> written,
+                const WriteResult& result);
+    static void tell(const std::vector<PendingChange>& changes, const Written& written);
+    static Change withFront(ResearchArtifactEnvelope envelope);
     static QList<ResearchArtifactEnvelope> withoutId(QList<ResearchArtifactEnvelope> artifacts,
                                                      const QUuid& id);
     void setLastError(const std::optional<QString>& error);
-    bool setUnreadableFileAside();
     static QString defaultDirectory();
-    // The library's folders readable by their owner alone (0700), whoever made them.
-    void narrowLibraryFolders() const;
 
     DeferredValue<Library> m_library;
-    // Counts the writes that changed the list, so work that began before one can tell.
-    quint64 m_generation = 0;
     std::shared_future<Library> m_reading;
+    Writer m_writer;
     QString m_storagePath;
     bool m_defaultLocation = false;
     std::shared_ptr<FilePanelPresenter> m_filePanels;

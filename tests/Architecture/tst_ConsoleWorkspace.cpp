@@ -15,15 +15,20 @@
 #include "NimboLaboratory/NimboForecastLaboratory.h"
 #include "NimboLaboratory/NimboLabViewModel.h"
 #include "Platform/HttpTransport.h"
+#include "Platform/JsonRecord.h"
 #include "PositionAttribution/PositionAttributionLaboratory.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "SavedResearch/SavedResearchStore.h"
+#include "support/EventLoopTurns.h"
 #include "support/FakeResearchService.h"
+#include "support/HeldLibraryFile.h"
 #include "support/LoopbackWorkspaceServices.h"
 #include "support/RecordingBrowserLauncher.h"
 #include "support/RecordingLaboratory.h"
 #include "support/TestCoroutines.h"
+#include "support/VaultWrites.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QSettings>
@@ -35,6 +40,8 @@ Q_DECLARE_METATYPE(ConsoleDestination)
 Q_DECLARE_METATYPE(std::optional<ModelerPerspective>)
 Q_DECLARE_METATYPE(ModelerPerspective)
 Q_DECLARE_METATYPE(ModelerWorkspaceTab)
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -74,6 +81,7 @@ private slots:
     void saveOnVaultOrAccountOnlyAsksToSwitch();
     void refreshDispatch_data();
     void refreshDispatch();
+    void vaultCountFollowsTheLibrarysRead();
     void restoreSwitchesAndSaysWhatHappened_data();
     void restoreSwitchesAndSaysWhatHappened();
     void choosingTheSameDestinationChangesNothing();
@@ -86,6 +94,7 @@ private slots:
     void saveAndRestoreOnTheAssistant();
     void unreadableAssistantSnapshotIsNotClaimedRestored();
     void forecastLaboratoryRefreshSaveAndRestore();
+    void largeSnapshotIsReadOffTheWindowsThread();
     void positionLaboratoryRefreshesSavesAndRestores();
     void comparativeCommandsReachTheLaboratory();
     void openModelerHandsOverWhatIsGiven_data();
@@ -194,6 +203,7 @@ void tst_ConsoleWorkspace::commandsReachOnlyTheRegisteredLaboratories()
 
     m_workspace->setActiveDestination(ConsoleDestination::comparativeValuation);
     m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     m_workspace->refreshActiveModule();
     QCOMPARE(recording->saves, 1);
     QCOMPARE(recording->refreshes, 1);
@@ -202,7 +212,7 @@ void tst_ConsoleWorkspace::commandsReachOnlyTheRegisteredLaboratories()
     const ResearchArtifactEnvelope saved = m_workspace->savedResearchStore().artifacts().first();
 
     m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
-    m_workspace->restoreArtifact(saved);
+    await(m_workspace->restoreArtifact(saved));
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::comparativeValuation);
     QCOMPARE(recording->restored, QList<ResearchArtifactEnvelope>{saved});
     QCOMPARE(m_workspace->notice().value_or(QString()),
@@ -211,10 +221,12 @@ void tst_ConsoleWorkspace::commandsReachOnlyTheRegisteredLaboratories()
     // The modeler and the assistant are not part of this console.
     m_workspace->setActiveDestination(ConsoleDestination::modeler);
     m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Switch to Intelligence, Modeler, or a Quantitative Laboratory to save "
                             "a research snapshot."));
-    m_workspace->restoreArtifact(envelopeFor(ConsoleDestination::modeler, QStringLiteral("M")));
+    await(m_workspace->restoreArtifact(
+        envelopeFor(ConsoleDestination::modeler, QStringLiteral("M"))));
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Could not restore snapshot: M"));
     m_workspace->setActiveDestination(ConsoleDestination::account);
@@ -237,6 +249,7 @@ void tst_ConsoleWorkspace::saveOnVaultOrAccountOnlyAsksToSwitch()
     QFETCH(ConsoleDestination, destination);
     m_workspace->setActiveDestination(destination);
     m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Switch to Intelligence, Modeler, or a Quantitative Laboratory to save "
                             "a research snapshot."));
@@ -274,8 +287,8 @@ void tst_ConsoleWorkspace::refreshDispatch()
     QFETCH(bool, accountShowsLoading);
 
     for (int i = 0; i < storedSnapshots; ++i)
-        m_workspace->savedResearchStore().saveNewArtifact(
-            envelopeFor(ConsoleDestination::modeler, QStringLiteral("s")));
+        QVERIFY(await(m_workspace->savedResearchStore().saveNewArtifact(
+            envelopeFor(ConsoleDestination::modeler, QStringLiteral("s")))));
     QSignalSpy loading(&m_workspace->identityStore(), &ConsoleIdentityStore::isLoadingChanged);
 
     m_workspace->setActiveDestination(destination);
@@ -287,6 +300,29 @@ void tst_ConsoleWorkspace::refreshDispatch()
         QTRY_VERIFY(m_workspace->identityStore().session().has_value());
     QCOMPARE(!loading.isEmpty(), accountShowsLoading);
     QVERIFY(!m_workspace->identityStore().isLoading());
+}
+
+// "Refresh" on the vault while its file is still being read (a pipe here, which gives the file
+// only when the test writes it) does not hold the window: the count is told once it is known.
+void tst_ConsoleWorkspace::vaultCountFollowsTheLibrarysRead()
+{
+    m_workspace.reset();
+    HeldLibraryFile library(
+        QDir(m_libraryFolder.path()).filePath(QStringLiteral("library.json")),
+        Json::encodePretty(QList{envelopeFor(ConsoleDestination::modeler, QStringLiteral("a")),
+                                 envelopeFor(ConsoleDestination::modeler, QStringLiteral("b"))}));
+    QVERIFY(library.isHeld());
+    m_workspace = std::make_unique<ConsoleWorkspace>(
+        loopbackWorkspaceServices(*m_service, *m_transport, m_libraryFolder.path()));
+    m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
+    m_workspace->refreshActiveModule();
+    const std::optional<QString> noticeMeanwhile = m_workspace->notice();
+    library.release();
+
+    QCOMPARE(noticeMeanwhile, std::optional<QString>());
+    QTRY_COMPARE(m_workspace->notice().value_or(QString()),
+                 QStringLiteral("Saved Research Library verified (2 SHA-256 artifacts)."));
+    m_workspace.reset();
 }
 
 void tst_ConsoleWorkspace::restoreSwitchesAndSaysWhatHappened_data()
@@ -304,7 +340,7 @@ void tst_ConsoleWorkspace::restoreSwitchesAndSaysWhatHappened()
 {
     QFETCH(ConsoleDestination, destination);
     QFETCH(QString, expectedNotice);
-    m_workspace->restoreArtifact(envelopeFor(destination, QStringLiteral("Kept note")));
+    await(m_workspace->restoreArtifact(envelopeFor(destination, QStringLiteral("Kept note"))));
     QCOMPARE(m_workspace->activeDestination(), destination);
     QCOMPARE(m_workspace->notice().value_or(QString()), expectedNotice);
 }
@@ -322,6 +358,7 @@ void tst_ConsoleWorkspace::saveOnTheModelerStoresAndAnnouncesIt()
 {
     m_workspace->setActiveDestination(ConsoleDestination::modeler);
     m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     const SavedResearchStore& vault = m_workspace->savedResearchStore();
     QCOMPARE(vault.artifacts().size(), 1);
     QCOMPARE(vault.artifacts().first().laboratoryId, QStringLiteral("derivatives_modeler"));
@@ -345,11 +382,12 @@ void tst_ConsoleWorkspace::restoredModelerSnapshotIsAnnounced()
     modeler.applyPreset(ModelerPresets::all().at(1));
     m_workspace->setActiveDestination(ConsoleDestination::modeler);
     m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     const ResearchArtifactEnvelope saved = m_workspace->savedResearchStore().artifacts().first();
     modeler.applyPreset(ModelerPresets::all().at(0));
 
     m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
-    m_workspace->restoreArtifact(saved);
+    await(m_workspace->restoreArtifact(saved));
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::modeler);
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Restored snapshot: ") + saved.title);
@@ -362,7 +400,7 @@ void tst_ConsoleWorkspace::unreadableModelerSnapshotIsNotClaimedRestored()
     ResearchArtifactEnvelope broken =
         envelopeFor(ConsoleDestination::modeler, QStringLiteral("Broken"));
     broken.responseJSON = QStringLiteral("{\"not\": \"a modeler snapshot\"}");
-    m_workspace->restoreArtifact(broken);
+    await(m_workspace->restoreArtifact(broken));
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::modeler);
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Could not restore snapshot: Broken"));
@@ -411,6 +449,7 @@ void tst_ConsoleWorkspace::saveAndRestoreOnTheAssistant()
 {
     NativeIntelligenceViewModel& assistant = viewModelOf<IntelligenceLaboratory>();
     m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Ask a research question in Intelligence before saving a snapshot."));
 
@@ -420,6 +459,7 @@ void tst_ConsoleWorkspace::saveAndRestoreOnTheAssistant()
     assistant.setDraft(QStringLiteral("What does a bull call spread cost?"));
     await(assistant.send());
     m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     const SavedResearchStore& vault = m_workspace->savedResearchStore();
     QCOMPARE(vault.artifacts().size(), 1);
     const ResearchArtifactEnvelope saved = vault.artifacts().first();
@@ -429,7 +469,7 @@ void tst_ConsoleWorkspace::saveAndRestoreOnTheAssistant()
                  .arg(saved.contentSHA256.left(12)));
 
     m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
-    m_workspace->restoreArtifact(saved);
+    await(m_workspace->restoreArtifact(saved));
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::intelligence);
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Restored snapshot: What does a bull call spread cost?"));
@@ -442,7 +482,7 @@ void tst_ConsoleWorkspace::unreadableAssistantSnapshotIsNotClaimedRestored()
 {
     ResearchArtifactEnvelope foreign =
         envelopeFor(ConsoleDestination::intelligence, QStringLiteral("Foreign"));
-    m_workspace->restoreArtifact(foreign);
+    await(m_workspace->restoreArtifact(foreign));
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::intelligence);
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Could not restore snapshot: Foreign"));
@@ -460,6 +500,7 @@ void tst_ConsoleWorkspace::forecastLaboratoryRefreshSaveAndRestore()
     QVERIFY(!m_workspace->notice()); // the laboratory reports in its own banners
 
     m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     const SavedResearchStore& vault = m_workspace->savedResearchStore();
     QCOMPARE(vault.artifacts().size(), 1);
     QCOMPARE(vault.artifacts().first().laboratoryId, QStringLiteral("nimbo_forecast"));
@@ -469,7 +510,7 @@ void tst_ConsoleWorkspace::forecastLaboratoryRefreshSaveAndRestore()
     const ResearchArtifactEnvelope saved = vault.artifacts().first();
     forecast.setSelectedHorizon(5);
     m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
-    m_workspace->restoreArtifact(saved);
+    await(m_workspace->restoreArtifact(saved));
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::nimboForecast);
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Restored snapshot: ") + saved.title);
@@ -478,10 +519,51 @@ void tst_ConsoleWorkspace::forecastLaboratoryRefreshSaveAndRestore()
     ResearchArtifactEnvelope broken = saved;
     broken.title = QStringLiteral("Broken");
     broken.responseJSON = QStringLiteral("{}");
-    m_workspace->restoreArtifact(broken);
+    await(m_workspace->restoreArtifact(broken));
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Could not restore snapshot: Broken"));
     QCOMPARE(m_service->requestCount(analyzePath), 1); // neither save nor restore fetches
+}
+
+// A restore reads its snapshot on a worker thread: the window's loop turns meanwhile, the console
+// stays where it was until the laboratory can show what it read, and a restore asked for later
+// wins over a slower one asked for before it.
+void tst_ConsoleWorkspace::largeSnapshotIsReadOffTheWindowsThread()
+{
+    NimboLabViewModel& forecast = viewModelOf<NimboForecastLaboratory>();
+    m_workspace->setActiveDestination(ConsoleDestination::nimboForecast);
+    m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
+    const ResearchArtifactEnvelope saved = m_workspace->savedResearchStore().artifacts().value(0);
+    QCOMPARE(saved.laboratoryId, QStringLiteral("nimbo_forecast"));
+    // The saved analysis with a member of 20 million characters that the reader passes over.
+    ResearchArtifactEnvelope large = saved;
+    large.title = QStringLiteral("Large");
+    large.responseJSON.insert(large.responseJSON.indexOf(u'{') + 1,
+                              u"\n    \"padding\": \""_s + QString(20'000'000, u'x') + u"\","_s);
+    forecast.setSelectedHorizon(5);
+    m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
+
+    const EventLoopTurns loop;
+    QCoro::Task<> restoring = m_workspace->restoreArtifact(large);
+    QVERIFY2(!restoring.isReady(), "the restore must not read on the window's thread");
+    QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::savedResearch);
+    await(std::move(restoring));
+    QVERIFY2(loop.turns() > 10, qPrintable(u"the loop turned %1 times"_s.arg(loop.turns())));
+    QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::nimboForecast);
+    QCOMPARE(m_workspace->notice().value_or(QString()), QStringLiteral("Restored snapshot: Large"));
+    QCOMPARE(forecast.selectedHorizon(), 21);
+
+    // The large one asked for first, a small one after it: the later one is what shows.
+    forecast.setSelectedHorizon(5);
+    m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
+    ResearchArtifactEnvelope later = saved;
+    later.title = QStringLiteral("Later");
+    QCoro::Task<> first = m_workspace->restoreArtifact(large);
+    QCoro::Task<> second = m_workspace->restoreArtifact(later);
+    await(std::move(second));
+    await(std::move(first));
+    QCOMPARE(m_workspace->notice().value_or(QString()), QStringLiteral("Restored snapshot: Later"));
 }
 
 void tst_ConsoleWorkspace::positionLaboratoryRefreshesSavesAndRestores()
@@ -499,6 +581,7 @@ void tst_ConsoleWorkspace::positionLaboratoryRefreshesSavesAndRestores()
     QCOMPARE(m_service->requestCount(attribute), 1);
 
     m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     const SavedResearchStore& vault = m_workspace->savedResearchStore();
     QCOMPARE(vault.artifacts().size(), 1);
     QCOMPARE(vault.artifacts().first().laboratoryId, QStringLiteral("position_attribution"));
@@ -509,7 +592,7 @@ void tst_ConsoleWorkspace::positionLaboratoryRefreshesSavesAndRestores()
     const PositionEvolutionRequest savedRequest = position.request();
     position.selectPreset(position.presets().last().presetId);
     m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
-    m_workspace->restoreArtifact(saved);
+    await(m_workspace->restoreArtifact(saved));
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::positionAttribution);
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Restored snapshot: ") + saved.title);
@@ -525,11 +608,13 @@ void tst_ConsoleWorkspace::comparativeCommandsReachTheLaboratory()
 
     // Nothing on display: nothing saved, nothing said.
     m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     QVERIFY(m_workspace->savedResearchStore().artifacts().isEmpty());
     QVERIFY(!m_workspace->notice());
 
     comparative.loadOfflineReferenceExhibit();
     m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Saved Comparative Valuation artifact to Research Library."));
     const ResearchArtifactEnvelope saved = m_workspace->savedResearchStore().artifacts().first();
@@ -541,7 +626,7 @@ void tst_ConsoleWorkspace::comparativeCommandsReachTheLaboratory()
 
     comparative.setCurrentResponse(std::nullopt);
     m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
-    m_workspace->restoreArtifact(saved);
+    await(m_workspace->restoreArtifact(saved));
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::comparativeValuation);
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Restored snapshot: SYNTH 100 PUT \u00b7 American"));
@@ -549,7 +634,7 @@ void tst_ConsoleWorkspace::comparativeCommandsReachTheLaboratory()
 
     ResearchArtifactEnvelope broken = saved;
     broken.responseJSON = QStringLiteral("{}");
-    m_workspace->restoreArtifact(broken);
+    await(m_workspace->restoreArtifact(broken));
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Could not restore snapshot: SYNTH 100 PUT \u00b7 American"));
 }
@@ -640,6 +725,7 @@ void tst_ConsoleWorkspace::standInSpotIsSaidWheneverTheModelerIsShown()
     roundTrip();
     QCOMPARE(m_workspace->notice().value_or(QString()), spotRequest);
     m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     const ResearchArtifactEnvelope saved = m_workspace->savedResearchStore().artifacts().first();
     QCOMPARE(saved.summaryMetrics.value(QStringLiteral("Spot")),
              QStringLiteral("$505.00 (stand-in)"));
@@ -654,7 +740,7 @@ void tst_ConsoleWorkspace::standInSpotIsSaidWheneverTheModelerIsShown()
 
     // A restore replaces the structure, spot and all, even at the stand-in's price.
     handOver();
-    m_workspace->restoreArtifact(saved);
+    await(m_workspace->restoreArtifact(saved));
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Restored snapshot: Bull Call Spread @ $505.00"));
     QVERIFY(!modeler.spotAwaitsEntry());

@@ -22,6 +22,7 @@
 #include "support/LoopbackWorkspaceServices.h"
 #include "support/RenderedLongCall.h"
 #include "support/TestCoroutines.h"
+#include "support/VaultWrites.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -440,13 +441,15 @@ tst_RestoreOverRepliesInFlight::saveSnapshotOf(ConsoleDestination destination)
 {
     m_workspace->setActiveDestination(destination);
     m_workspace->saveActiveLaboratorySnapshot();
-    return m_workspace->savedResearchStore().artifacts().first();
+    if (!VaultWrites::settle(m_workspace->savedResearchStore()))
+        QTest::qFail("the library file was not written", __FILE__, __LINE__);
+    return m_workspace->savedResearchStore().artifacts().value(0);
 }
 
 void tst_RestoreOverRepliesInFlight::restore(const ResearchArtifactEnvelope& envelope)
 {
     m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
-    m_workspace->restoreArtifact(envelope);
+    await(m_workspace->restoreArtifact(envelope));
 }
 
 void tst_RestoreOverRepliesInFlight::lateRepliesNeverReplaceARestoreOrTheExhibit_data()

@@ -7,6 +7,7 @@
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
 #include "support/TestCoroutines.h"
+#include "support/VaultWrites.h"
 
 #include <QJsonDocument>
 #include <QSettings>
@@ -753,6 +754,7 @@ private slots:
         auto model = laboratory();
         model->setCurrentResponse(variant(QStringLiteral("SAVED"), 4));
         model->saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
         const bool valuation = request == QLatin1String("valuation");
         const QString path = valuation ? Client::valuationPath : Client::replayPath;
         m_service.route("POST", path,
@@ -794,6 +796,7 @@ private slots:
         auto model = laboratory();
         model->setCurrentResponse(variant(QStringLiteral("SAVED"), 4));
         model->saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
         m_service.routeSequence(
             "POST", Client::valuationPath,
             {delayed(responseReply(variant(QStringLiteral("FIRST"), 5)), 400ms),
@@ -1079,12 +1082,14 @@ private slots:
         ViewModel model(factory(), settings());
         QStringList notices;
         const NoticeCallback notice = [&notices](const QString& text) { notices.append(text); };
-        model.saveToConsoleLibrary(vault, notice); // nothing on display: nothing at all
+        model.saveToConsoleLibrary(vault, notice);
+        QVERIFY(VaultWrites::settle(vault)); // nothing on display: nothing at all
         QVERIFY(notices.isEmpty() && vault.artifacts().isEmpty() &&
                 model.savedArtifacts().isEmpty());
 
         model.loadOfflineReferenceExhibit();
         model.saveToConsoleLibrary(vault, notice);
+        QVERIFY(VaultWrites::settle(vault));
         QCOMPARE(notices, QStringList{QStringLiteral(
                               "Saved Comparative Valuation artifact to Research Library.")});
         QCOMPARE(model.savedArtifacts().first().title,
@@ -1147,6 +1152,7 @@ private slots:
         else
             saver.setCurrentResponse(variant(QStringLiteral("LIVE"), 7));
         saver.saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
         QCOMPARE(vault.artifacts().size(), 1);
 
         // A later run: the exhibit is known only by what was stored.
@@ -1202,6 +1208,7 @@ private slots:
             claimTheExhibit(saver);
         QCOMPARE(saver.currentResponse()->artifact.id(), exhibit().artifact.id());
         saver.saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
 
         ViewModel fromLibrary(factory(), settings());
         QVERIFY(fromLibrary.restoreFromConsoleArtifact(vault.artifacts().first()));
@@ -1235,6 +1242,7 @@ private slots:
         QCOMPARE(saver->currentResponse(), std::optional(exhibit()));
         QVERIFY(!saver->isOfflineReferenceExhibit());
         saver->saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
 
         // A later run, with the exhibit on screen first: a label that stuck would show.
         auto model = laboratory();
@@ -1249,6 +1257,7 @@ private slots:
         // And the exhibit saved as the exhibit is the exhibit again.
         saver->loadOfflineReferenceExhibit();
         saver->saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
         if (fromLibrary)
             QVERIFY(model->restoreFromConsoleArtifact(vault.artifacts().first()));
         else
@@ -1332,6 +1341,7 @@ private slots:
             ViewModel saver(factory(), settings());
             saver.setCurrentResponse(variant(QStringLiteral("LIB"), 3));
             saver.saveToConsoleLibrary(vault, {});
+            QVERIFY(VaultWrites::settle(vault));
             QVERIFY(model.restoreFromConsoleArtifact(vault.artifacts().first()));
         }) << true;
         QTest::newRow("an entry typed")
@@ -1411,7 +1421,10 @@ private slots:
         model.loadOfflineReferenceExhibit();
         QCOMPARE(tellings, 1); // the exhibit replaced the display
         laboratory.saveSnapshot(vault, {});
-        QVERIFY(laboratory.restoreSnapshot(vault.artifacts().first()));
+        QVERIFY(VaultWrites::settle(vault));
+        const Laboratory::SnapshotShowing show =
+            laboratory.snapshotReader()(vault.artifacts().first());
+        QVERIFY(show && show());
         QCOMPARE(tellings, 1);
         change(model);
         QCOMPARE(tellings, told ? 2 : 1);
@@ -1430,6 +1443,7 @@ private slots:
         response.artifact.request.contractMetadata.exerciseStyle.value.reset();
         model.setCurrentResponse(response);
         model.saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
         QCOMPARE(vault.artifacts().first().summaryMetrics.value(QStringLiteral("Amer CRR")),
                  QStringLiteral("\u2014"));
         QCOMPARE(vault.artifacts().first().title, QStringLiteral("SYNTH 100 PUT \u00b7 Option"));
@@ -1457,6 +1471,7 @@ private slots:
         response.artifact.request.strike = strike;
         model.setCurrentResponse(response);
         model.saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
         QCOMPARE(vault.artifacts().first().title, heading + QStringLiteral(" \u00b7 American"));
         QCOMPARE(model.savedArtifacts().first().title,
                  heading + QStringLiteral(" \u00b7 american"));
@@ -1474,6 +1489,7 @@ private slots:
         QStringList notices;
         model.saveToConsoleLibrary(vault,
                                    [&notices](const QString& text) { notices.append(text); });
+        QVERIFY(VaultWrites::settle(vault));
         QVERIFY(notices.isEmpty());
         QVERIFY2(model.errorMessage().value_or(QString()).startsWith(
                      QStringLiteral("Could not save snapshot: ")),

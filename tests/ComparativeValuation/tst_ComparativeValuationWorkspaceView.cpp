@@ -18,6 +18,7 @@
 #include "support/HostileFiles.h"
 #include "support/LocaleEntryRows.h"
 #include "support/ScriptedFilePanelPresenter.h"
+#include "support/VaultWrites.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -710,6 +711,7 @@ private slots:
         ConsoleFieldRefusals::install(screen()); // as the window does
         QTRY_VERIFY(model().capabilities() && model().currentResponse());
         model().saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
         chooseModule(ComparativeModuleTab::parameters);
         type(QStringLiteral("comparativeStrikeField"), QStringLiteral("abc"));
         const QString refusal = LocaleNumberEntry::refusal(LocaleNumberEntry::Kind::decimal);
@@ -1177,6 +1179,7 @@ private slots:
         screen();
         QTRY_VERIFY(model().currentResponse());
         model().saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
 
         click(QStringLiteral("runValuationButton"));
         QTRY_COMPARE(m_service.requestCount(Client::valuationPath), 1);
@@ -1236,6 +1239,7 @@ private slots:
             model().saveToConsoleLibrary(vault, {}); // the window's Ctrl+S
         else
             click(QStringLiteral("comparativeSaveSnapshotButton"));
+        QVERIFY(VaultWrites::settle(vault));
         chooseModule(ComparativeModuleTab::parameters);
         click(QStringLiteral("loadReferenceExhibitButton"));
         chooseModule(ComparativeModuleTab::valuation);

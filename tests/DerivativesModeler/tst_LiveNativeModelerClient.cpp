@@ -132,7 +132,10 @@ private slots:
     {
         const QJsonObject rendered{
             {QStringLiteral("didactic"),
-             QJsonObject{{QStringLiteral("strategy_title"), QStringLiteral("Straddle surface")}}}};
+             QJsonObject{{QStringLiteral("strategy_title"), QStringLiteral("Straddle surface")}}},
+            {QStringLiteral("scenario"),
+             QJsonObject{{QStringLiteral("parameters"),
+                          LiveNativeModelerClient::parametersDict(longStraddle)}}}};
         m_service.route("POST", QStringLiteral("/api/modeler/generate"), Reply::json(rendered));
         LiveNativeModelerClient modeler = client();
         const ModelerAuthoritativeOutput output = await(modeler.generateSurface(
@@ -251,6 +254,113 @@ private slots:
             failure = failureOf(modeler.interpretScenario(
                 QStringLiteral("x"), ModelerPerspective::time, std::nullopt, {}));
         QCOMPARE(failure, description);
+    }
+
+    // A reply with a success status is the service's verified surface or authoritative comparison
+    // only when it carries what that verdict rests on: a surface of its own or the scenario it
+    // priced, the figures of the attribution. Without them the console's own grid and entry costs
+    // would be shown under the service's name; the request fails with the service's own error
+    // text, or says what was missing.
+    void verdictRestsOnTheReplysContent_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<QString>("failure"); // empty: the reply stands
+
+        const QString generate = QStringLiteral("/api/modeler/generate");
+        const QString compare = QStringLiteral("/api/modeler/compare");
+        const QString noSurface =
+            QStringLiteral("The modeler service's reply held no surface and no scenario.");
+        const QString noFigures =
+            QStringLiteral("The modeler service's reply held no attribution figures.");
+        const QJsonObject overloaded{
+            {QStringLiteral("error"), QStringLiteral("model overloaded, try later")}};
+        const QJsonObject surfaceTrace{
+            {QStringLiteral("type"), QStringLiteral("surface")},
+            {QStringLiteral("x"), QJsonArray{240, 250}},
+            {QStringLiteral("y"), QJsonArray{0, 30}},
+            {QStringLiteral("z"), QJsonArray{QJsonArray{1, 2}, QJsonArray{3, 4}}}};
+        const QJsonObject pricedScenario{
+            {QStringLiteral("parameters"), LiveNativeModelerClient::parametersDict(longStraddle)}};
+
+        QTest::newRow("render: an empty object") << generate << QJsonObject() << noSurface;
+        QTest::newRow("render: the service's error text")
+            << generate << overloaded << QStringLiteral("model overloaded, try later");
+        QTest::newRow("render: an error text without words")
+            << generate << QJsonObject{{QStringLiteral("error"), QStringLiteral(" - ")}}
+            << noSurface;
+        QTest::newRow("render: texts alone")
+            << generate
+            << QJsonObject{{QStringLiteral("didactic"),
+                            QJsonObject{{QStringLiteral("strategy_title"), QStringLiteral("T")}}},
+                           {QStringLiteral("disclosure"), QStringLiteral("D")}}
+            << noSurface;
+        QTest::newRow("render: a plot without a usable surface")
+            << generate
+            << QJsonObject{{QStringLiteral("interactive_plot"),
+                            QJsonObject{{QStringLiteral("data"),
+                                         QJsonArray{QJsonObject{{QStringLiteral("type"),
+                                                                 QStringLiteral("scatter")}}}}}}}
+            << noSurface;
+        QTest::newRow("render: a payoff view without a scenario")
+            << generate
+            << QJsonObject{{QStringLiteral("preferred_view"), QStringLiteral("payoff")},
+                           {QStringLiteral("interactive_plot"),
+                            QJsonObject{{QStringLiteral("data"), QJsonArray{surfaceTrace}}}}}
+            << noSurface;
+        QTest::newRow("render: a scenario of an unknown strategy")
+            << generate
+            << QJsonObject{{QStringLiteral("scenario"),
+                            QJsonObject{{QStringLiteral("strategy"), QStringLiteral("butterfly")}}}}
+            << noSurface;
+        QTest::newRow("render: a surface of its own")
+            << generate
+            << QJsonObject{{QStringLiteral("interactive_plot"),
+                            QJsonObject{{QStringLiteral("data"), QJsonArray{surfaceTrace}}}}}
+            << QString();
+        QTest::newRow("render: the scenario it priced")
+            << generate << QJsonObject{{QStringLiteral("scenario"), pricedScenario}} << QString();
+        QTest::newRow("render: a surface beside an error text stands")
+            << generate
+            << QJsonObject{{QStringLiteral("error"), QStringLiteral("partial render")},
+                           {QStringLiteral("plotly_figure"),
+                            QJsonObject{{QStringLiteral("data"), QJsonArray{surfaceTrace}}}}}
+            << QString();
+
+        QTest::newRow("compare: an empty object") << compare << QJsonObject() << noFigures;
+        QTest::newRow("compare: the service's error text")
+            << compare << overloaded << QStringLiteral("model overloaded, try later");
+        QTest::newRow("compare: notes alone")
+            << compare << QJsonObject{{QStringLiteral("notes"), QJsonArray{QStringLiteral("n")}}}
+            << noFigures;
+        QTest::newRow("compare: figures written as text")
+            << compare
+            << QJsonObject{{QStringLiteral("attribution"),
+                            QJsonObject{{QStringLiteral("total_change"), QStringLiteral("1.2")}}}}
+            << noFigures;
+        QTest::newRow("compare: one Greek term")
+            << compare
+            << QJsonObject{{QStringLiteral("attribution"),
+                            QJsonObject{{QStringLiteral("vega_pnl"), -0.4}}}}
+            << QString();
+        QTest::newRow("compare: scenario values alone")
+            << compare << QJsonObject{{QStringLiteral("scenario_a_value"), 4.1}} << QString();
+    }
+
+    void verdictRestsOnTheReplysContent()
+    {
+        QFETCH(QString, path);
+        QFETCH(QJsonObject, reply);
+        QFETCH(QString, failure);
+        m_service.route("POST", path, Reply::json(reply));
+        LiveNativeModelerClient modeler = client();
+        if (path.endsWith(u"generate"))
+            QCOMPARE(failureOf(modeler.generateSurface(QStringLiteral("x"),
+                                                       ModelerPerspective::time, longStraddle, {})),
+                     failure.isEmpty() ? QStringLiteral("(no failure)") : failure);
+        else
+            QCOMPARE(failureOf(modeler.compareScenarios(bullCallSpread, bullCallSpread, {})),
+                     failure.isEmpty() ? QStringLiteral("(no failure)") : failure);
     }
 
     void failures_data()

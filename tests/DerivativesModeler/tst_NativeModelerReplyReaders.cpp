@@ -323,21 +323,34 @@ private slots:
 
     void comparisonReplyWithUnusableNumbers()
     {
-        const QJsonObject reply{{QStringLiteral("scenario_a_value"), notANumber},
-                                {QStringLiteral("scenario_b_value"), 1e300},
-                                {QStringLiteral("notes"), QJsonArray{QStringLiteral("one"), 2}},
-                                {QStringLiteral("attribution"),
-                                 QJsonObject{{QStringLiteral("total_change"), infinity},
-                                             {QStringLiteral("delta_pnl"), 1e200},
-                                             {QStringLiteral("residual"), QStringLiteral("0.1")}}}};
+        QJsonObject attribution{{QStringLiteral("total_change"), infinity},
+                                {QStringLiteral("delta_pnl"), 1e200},
+                                {QStringLiteral("residual"), QStringLiteral("0.1")},
+                                {QStringLiteral("gamma_pnl"), 0.25}};
+        QJsonObject reply{{QStringLiteral("scenario_a_value"), notANumber},
+                          {QStringLiteral("scenario_b_value"), 1e300},
+                          {QStringLiteral("notes"), QJsonArray{QStringLiteral("one"), 2}},
+                          {QStringLiteral("attribution"), attribution}};
         const ModelerInputs b{ModelerStrategy::longCall, 255, {260}, 30, 31, 4.5, 0};
         const ModelerComparisonReport report = readComparison(reply, longCall, b);
         QCOMPARE(report.scenarioAValue, NativeModelerMath::entryCostPerShare(longCall));
         QCOMPARE(report.scenarioBValue, NativeModelerMath::entryCostPerShare(b));
         QCOMPARE(report.totalChange, report.scenarioBValue - report.scenarioAValue);
         QCOMPARE(report.deltaContribution, 0.0);
-        QCOMPARE(report.higherOrderResidual, report.totalChange);
+        QCOMPARE(report.gammaContribution, 0.25);
+        QCOMPARE(report.higherOrderResidual, report.totalChange - 0.25);
         QCOMPARE(report.notes.size(), 1); // an array that is not all texts gives the default note
+
+        // Without the one usable figure, nothing of the attribution is the service's.
+        attribution.remove(QStringLiteral("gamma_pnl"));
+        reply.insert(QStringLiteral("attribution"), attribution);
+        try {
+            readComparison(reply, longCall, b);
+            QFAIL("a reply without one usable figure must not read as the service's attribution");
+        } catch (const NativeModelerClientError& error) {
+            QCOMPARE(error.description(),
+                     QStringLiteral("The modeler service's reply held no attribution figures."));
+        }
     }
 
     void interpretationReply()

@@ -10,6 +10,7 @@
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
 #include "support/TestCoroutines.h"
+#include "support/VaultWrites.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -479,6 +480,7 @@ private slots:
         SavedResearchStore vault(folder.path());
         const auto saving = makeViewModel();
         saving->saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
 
         const auto viewModel = makeViewModel();
         viewModel->adoptHandedStructure(firstPreset().inputs, QStringLiteral("stands in"));
@@ -501,6 +503,7 @@ private slots:
         ModelerInputs handed{ModelerStrategy::bullCallSpread, 505, {500, 510}, 30, 22, 4.5, 0};
         viewModel->adoptHandedStructure(handed, QStringLiteral("The answer gave no spot."));
         viewModel->saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
         const ResearchArtifactEnvelope standIn = vault.artifacts().first();
         QCOMPARE(standIn.summaryMetrics.value(QStringLiteral("Spot")),
                  QStringLiteral("$505.00 (stand-in)"));
@@ -510,6 +513,7 @@ private slots:
 
         QVERIFY(!viewModel->editUnderlying(505));
         viewModel->saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
         QCOMPARE(vault.artifacts().first().summaryMetrics.value(QStringLiteral("Spot")),
                  QStringLiteral("$505.00"));
     }
@@ -738,6 +742,7 @@ private slots:
         const auto viewModel = makeViewModel();
         QStringList notices;
         viewModel->saveToConsoleLibrary(vault, [&](const QString& text) { notices.append(text); });
+        QVERIFY(VaultWrites::settle(vault));
 
         QCOMPARE(vault.artifacts().size(), 1);
         const ResearchArtifactEnvelope envelope = vault.artifacts().first();
@@ -782,6 +787,7 @@ private slots:
         const auto viewModel = makeViewModel();
         QStringList notices;
         viewModel->saveToConsoleLibrary(vault, [&](const QString& text) { notices.append(text); });
+        QVERIFY(VaultWrites::settle(vault));
         QVERIFY2(notices.isEmpty(), qPrintable(notices.join(u'|')));
         QVERIFY(viewModel->errorBanner().has_value());
         QVERIFY2(viewModel->errorBanner()->startsWith(QStringLiteral(
@@ -799,6 +805,7 @@ private slots:
         viewModel->setInputs(broken);
         QStringList notices;
         viewModel->saveToConsoleLibrary(vault, [&](const QString& text) { notices.append(text); });
+        QVERIFY(VaultWrites::settle(vault));
         QCOMPARE(vault.artifacts().size(), 0);
         QCOMPARE(notices.size(), 1);
         QVERIFY2(notices.first().startsWith(QStringLiteral("Failed to save Modeler snapshot: ")),
@@ -919,6 +926,7 @@ private slots:
         QCOMPARE(read(saving->inputs()), stored);
 
         saving->saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
         QCOMPARE(vault.artifacts().size(), 1);
         const auto restoring = makeViewModel();
         QVERIFY2(restoring->restoreFromConsoleArtifact(vault.artifacts().first()),
@@ -933,6 +941,7 @@ private slots:
         const auto saving = makeViewModel();
         saving->applyPreset(ModelerPresets::all()[6]); // cash-secured put, payoff perspective
         saving->saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
         const ResearchArtifactEnvelope envelope = vault.artifacts().first();
 
         // The restoring console shows another preset, with its question and its banner.

@@ -9,6 +9,7 @@
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
 #include "support/TestCoroutines.h"
+#include "support/VaultWrites.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -476,6 +477,7 @@ private slots:
         QStringList notices;
         model->saveToConsoleLibrary(vault,
                                     [&notices](const QString& text) { notices.append(text); });
+        QVERIFY(VaultWrites::settle(vault));
         QCOMPARE(vault.artifacts().size(), 1);
         const ResearchArtifactEnvelope saved = vault.artifacts().first();
         QCOMPARE(notices, (QStringList{QStringLiteral("Saved Intelligence snapshot (%1\u2026).")
@@ -534,6 +536,7 @@ private slots:
         QStringList notices;
         model->saveToConsoleLibrary(vault,
                                     [&notices](const QString& text) { notices.append(text); });
+        QVERIFY(VaultWrites::settle(vault));
         QCOMPARE(notices,
                  (QStringList{QStringLiteral(
                      "Ask a research question in Intelligence before saving a snapshot.")}));
@@ -555,6 +558,7 @@ private slots:
         QStringList notices;
         model->saveToConsoleLibrary(vault,
                                     [&notices](const QString& text) { notices.append(text); });
+        QVERIFY(VaultWrites::settle(vault));
         QVERIFY(notices.isEmpty());
         QVERIFY2(model->errorMessage().value_or(QString()).startsWith(
                      QStringLiteral("Failed to save Intelligence snapshot: Could not save "

@@ -15,6 +15,8 @@
 #include "NimboScreenHarness.h"
 #include "support/ChartColours.h"
 #include "support/ScriptedFilePanelPresenter.h"
+#include "support/TestCoroutines.h"
+#include "support/VaultWrites.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -671,10 +673,11 @@ void tst_NimboForecastLaboratoryView::restoreAndAnalysisClearOlderBanners()
 {
     NimboScreenHarness harness;
     harness.workspace->saveActiveLaboratorySnapshot(); // the root's Ctrl+S
+    QVERIFY(VaultWrites::settle(harness.workspace->savedResearchStore()));
     QCOMPARE(harness.workspace->savedResearchStore().artifacts().size(), 1);
     const ResearchArtifactEnvelope saved =
         harness.workspace->savedResearchStore().artifacts().first();
-    harness.workspace->restoreArtifact(saved);
+    await(harness.workspace->restoreArtifact(saved));
     QCOMPARE(harness.workspace->notice(),
              std::optional<QString>(u"Restored snapshot: "_s + saved.title));
     auto* banner = harness.find<ConsoleBannerBar>(u"nimboBanner"_s);
@@ -754,6 +757,7 @@ void tst_NimboForecastLaboratoryView::restoreFreesTheToolbarFromAHeldRequest()
 {
     NimboScreenHarness harness;
     harness.workspace->saveActiveLaboratorySnapshot(); // the panel, as the lab opens on it
+    QVERIFY(VaultWrites::settle(harness.workspace->savedResearchStore()));
     const ResearchArtifactEnvelope saved =
         harness.workspace->savedResearchStore().artifacts().first();
     harness.answerWithFixtures(std::chrono::milliseconds(700));
@@ -764,7 +768,7 @@ void tst_NimboForecastLaboratoryView::restoreFreesTheToolbarFromAHeldRequest()
     QVERIFY(!analyze->isEnabled());
     QTRY_COMPARE(harness.service.requestCount(analyzeRoute), 1);
 
-    harness.workspace->restoreArtifact(saved);
+    await(harness.workspace->restoreArtifact(saved));
     QCoreApplication::processEvents();
     QVERIFY(!busy->isVisible());
     QVERIFY(analyze->isEnabled());

@@ -11,6 +11,7 @@
 #include "support/HostileFiles.h"
 #include "support/ScriptedFilePanelPresenter.h"
 #include "support/TestCoroutines.h"
+#include "support/VaultWrites.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -547,6 +548,7 @@ void tst_NimboLabViewModel::failedRefreshMarksThePreviousAnalysis()
     QTemporaryDir folder;
     SavedResearchStore vault(folder.path());
     model->saveToConsoleLibrary(vault, {});
+    QVERIFY(VaultWrites::settle(vault));
     const ResearchArtifactEnvelope saved = vault.artifacts().first();
     QVERIFY(saved.title.startsWith(u"Nimbo GOOG "_s));
     const auto parameters = Json::decode<NimboLabAnalyzeRequest>(saved.parametersJSON.toUtf8());
@@ -593,6 +595,7 @@ void tst_NimboLabViewModel::snapshotRoundTripThroughTheVault()
 
     QStringList notices;
     model->saveToConsoleLibrary(vault, [&](const QString& text) { notices.append(text); });
+    QVERIFY(VaultWrites::settle(vault));
     QCOMPARE(notices, QStringList{u"Saved Nimbo Forecast snapshot to Research Library."_s});
     QCOMPARE(vault.artifacts().size(), 1);
     const ResearchArtifactEnvelope saved = vault.artifacts().first();
@@ -647,6 +650,7 @@ void tst_NimboLabViewModel::snapshotThatCannotBeWrittenIsNotAnnounced()
     auto model = makeViewModel();
     int notices = 0;
     model->saveToConsoleLibrary(vault, [&](const QString&) { ++notices; });
+    QVERIFY(VaultWrites::settle(vault));
     QCOMPARE(notices, 0);
     QVERIFY(model->errorBanner()->startsWith(u"Could not save snapshot: "_s));
 
@@ -657,6 +661,7 @@ void tst_NimboLabViewModel::snapshotThatCannotBeWrittenIsNotAnnounced()
     broken.meanReversion.alpha = std::numeric_limits<double>::infinity();
     auto unwritable = makeViewModel(broken);
     unwritable->saveToConsoleLibrary(writable, [&](const QString&) { ++notices; });
+    QVERIFY(VaultWrites::settle(writable));
     QCOMPARE(notices, 0);
     QVERIFY(writable.artifacts().isEmpty());
     QVERIFY(unwritable->errorBanner()->startsWith(u"Could not save snapshot: "_s));

@@ -76,6 +76,17 @@ private slots:
             << u"5\" pipe,x\n"_s << u"\"5\"\" pipe\",x\n"_s
             << QList<QStringList>{{u"5\" pipe"_s, u"x"_s}};
         QTest::newRow("empty") << QString() << QString() << QList<QStringList>{};
+        QTest::newRow("a number with a line break in its quotes is text")
+            << u"\"-1\n\",\"=2+3\"\n"_s << u"\"'-1\n\",\"'=2+3\"\n"_s
+            << QList<QStringList>{{u"'-1\n"_s, u"'=2+3"_s}};
+        QTest::newRow("a number with CR LF in its quotes, records ended by CR LF")
+            << u"\"12\r\n\",x\r\ny,3\r\n"_s << u"\"12\r\n\",x\r\ny,3\r\n"_s
+            << QList<QStringList>{{u"12\r\n"_s, u"x"_s}, {u"y"_s, u"3"_s}};
+        QTest::newRow("records ended as the first record ends, not as a quoted cell breaks")
+            << u"\"a\nb\",1\r\nc,2\r\n"_s << u"\"a\nb\",1\r\nc,2\r\n"_s
+            << QList<QStringList>{{u"a\nb"_s, u"1"_s}, {u"c"_s, u"2"_s}};
+        QTest::newRow("a line break inside an unclosed quote ends no record")
+            << u"x,\"open\n"_s << u"x,\"open\n\""_s << QList<QStringList>{{u"x"_s, u"open\n"_s}};
     }
 
     void guardedDocument()
@@ -87,6 +98,48 @@ private slots:
         QCOMPARE(CsvDocument::records(guarded), readBack);
         // Guarding twice reads back the same cells: no second apostrophe.
         QCOMPARE(CsvDocument::records(CsvDocument::guarded(guarded)), readBack);
+    }
+
+    // Whatever a service's cells hold, the guarded file has the records and cells of the file it
+    // guards, each cell as it was or with the guard's apostrophe in front. The shape of each text
+    // is counted by hand, not by the reader under test.
+    void guardKeepsTheShape_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QList<int>>("cellsPerRecord");
+
+        QTest::newRow("a number and a line break in one quoted cell")
+            << u"\"-1\n\",\"=2+3\"\nstep,4\n"_s << QList<int>{2, 2};
+        QTest::newRow("CR LF inside quotes and between records")
+            << u"id,value\r\n\"7\r\n\",\"a\r\nb\"\r\nlast,\"\"\r\n"_s << QList<int>{2, 2, 2};
+        QTest::newRow("quotes, commas and a formula in one cell")
+            << u"\"=HYPERLINK(\"\"x\"\"),\n+1\",2,3\n"_s << QList<int>{3};
+        QTest::newRow("a cell that is only a line break")
+            << u"a,\"\n\",b\nc,d,e"_s << QList<int>{3, 3};
+        QTest::newRow("an empty record between two") << u"a,b\n\nc,d\n"_s << QList<int>{2, 1, 2};
+        QTest::newRow("numbers followed by blanks and breaks")
+            << u"\"5 \",\"6\t\",\"7\r\",\"8\n\"\n"_s << QList<int>{4};
+    }
+
+    void guardKeepsTheShape()
+    {
+        QFETCH(QString, written);
+        QFETCH(QList<int>, cellsPerRecord);
+        const QList<QStringList> before = CsvDocument::records(written);
+        const QList<QStringList> after = CsvDocument::records(CsvDocument::guarded(written));
+        const auto shape = [](const QList<QStringList>& records) {
+            QList<int> cells;
+            for (const QStringList& record : records)
+                cells.append(record.size());
+            return cells;
+        };
+        QCOMPARE(shape(before), cellsPerRecord);
+        QCOMPARE(shape(after), cellsPerRecord);
+        for (qsizetype r = 0; r < before.size(); ++r)
+            for (qsizetype c = 0; c < before[r].size(); ++c)
+                QVERIFY2(after[r][c] == before[r][c] || after[r][c] == u'\'' + before[r][c],
+                         qPrintable(u"record %1, cell %2: %3 became %4"_s.arg(r).arg(c).arg(
+                             before[r][c], after[r][c])));
     }
 };
 

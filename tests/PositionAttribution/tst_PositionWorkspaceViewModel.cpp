@@ -10,6 +10,7 @@
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
 #include "support/TestCoroutines.h"
+#include "support/VaultWrites.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -1411,6 +1412,7 @@ private slots:
         {
             SavedResearchStore store(folder.path());
             lab->saveToConsoleLibrary(store, [&](const QString& text) { notice = text; });
+            QVERIFY(VaultWrites::settle(store));
             QCOMPARE(notice, QStringLiteral("Saved Position Attribution snapshot to Research "
                                             "Library (bundled preset exhibit)."));
             QCOMPARE(store.artifacts().size(), 1);
@@ -1520,6 +1522,7 @@ private slots:
         await(lab->setPricingEngine(AttributionPricingEngine::bsmV1)); // edited, not computed
         QString notice;
         lab->saveToConsoleLibrary(store, [&](const QString& text) { notice = text; });
+        QVERIFY(VaultWrites::settle(store));
         QCOMPARE(notice, QStringLiteral("Saved Position Attribution snapshot to Research Library "
                                         "(bundled preset exhibit; the last computed position; "
                                         "edits since then are not in it)."));
@@ -1542,6 +1545,7 @@ private slots:
         await(lab->evaluatePosition());
         QString notice;
         lab->saveToConsoleLibrary(store, [&](const QString& text) { notice = text; });
+        QVERIFY(VaultWrites::settle(store));
         QCOMPARE(notice,
                  QStringLiteral("Saved Position Attribution snapshot to Research Library."));
         QCOMPARE(store.artifacts().first().subtitle,
@@ -1551,6 +1555,7 @@ private slots:
         await(offline->importJSONData(
             AttributionDateCodec::encodePretty(straddleWithLegVolatilities().exportRecord)));
         offline->saveToConsoleLibrary(store, [&](const QString& text) { notice = text; });
+        QVERIFY(VaultWrites::settle(store));
         QVERIFY(store.artifacts().first().subtitle.endsWith(
             QStringLiteral(" \u00b7 Imported record, not recomputed")));
         QVERIFY(notice.contains(QStringLiteral("(imported record, not recomputed)")));
@@ -1565,6 +1570,7 @@ private slots:
             make(QStringLiteral("https://research.example.org"), m_emptyBundle.path());
         int notices = 0;
         empty->saveToConsoleLibrary(store, [&](const QString&) { ++notices; });
+        QVERIFY(VaultWrites::settle(store));
         QCOMPARE(store.artifacts().size(), 0);
         QVERIFY(!empty->errorMessage());
 
@@ -1575,6 +1581,7 @@ private slots:
         SavedResearchStore unwritable(folder.filePath(QStringLiteral("not-a-folder/library")));
         const auto lab = makeOffline();
         lab->saveToConsoleLibrary(unwritable, [&](const QString&) { ++notices; });
+        QVERIFY(VaultWrites::settle(unwritable));
         QCOMPARE(notices, 0);
         QVERIFY(lab->errorMessage()->startsWith(QStringLiteral("Could not save snapshot: ")));
 

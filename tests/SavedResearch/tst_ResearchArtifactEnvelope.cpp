@@ -129,6 +129,10 @@ void tst_ResearchArtifactEnvelope::unreadableEnvelopes_data()
     QTest::newRow("id one digit short")
         << QStringLiteral("id") << QJsonValue(QStringLiteral("6F1C2A7E-3B4D-4E5F-8A9B-0C1D2E3F4A5"))
         << notAUuid("6F1C2A7E-3B4D-4E5F-8A9B-0C1D2E3F4A5");
+    QTest::newRow("id followed by a line break")
+        << QStringLiteral("id")
+        << QJsonValue(QStringLiteral("6F1C2A7E-3B4D-4E5F-8A9B-0C1D2E3F4A5B\n"))
+        << notAUuid("6F1C2A7E-3B4D-4E5F-8A9B-0C1D2E3F4A5B\n");
     QTest::newRow("parameters as a nested object")
         << QStringLiteral("parameters_json")
         << QJsonValue(QJsonObject{{QStringLiteral("spot"), 100}})

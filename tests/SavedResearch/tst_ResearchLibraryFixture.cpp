@@ -3,6 +3,7 @@
 #include "DerivativesModeler/ModelerSnapshotPayload.h"
 #include "Platform/JsonRecord.h"
 #include "SavedResearch/SavedResearchStore.h"
+#include "support/TestCoroutines.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -116,16 +117,16 @@ void tst_ResearchLibraryFixture::libraryIsWrittenBackByteForByte()
     QCOMPARE(store.artifacts().size(), elementsOf(fixture).size());
 
     // Removing an envelope that is not there rewrites the file from the list as read.
-    QVERIFY(store.remove(ResearchArtifactEnvelope{}));
+    QVERIFY(await(store.remove(ResearchArtifactEnvelope{})));
     QCOMPARE(readAll(libraryPath()), fixtureBytes);
 
     // A save and the removal of what it added leave the file as it was.
     const ResearchArtifactEnvelope added = ResearchArtifactEnvelope::make(
         QStringLiteral("derivatives_modeler"), ConsoleDestination::modeler, QStringLiteral("Added"),
         QString(), QStringLiteral("{}"), QStringLiteral("{}"), {});
-    QVERIFY(store.saveNewArtifact(added));
+    QVERIFY(await(store.saveNewArtifact(added)));
     QVERIFY(readAll(libraryPath()) != fixtureBytes);
-    QVERIFY(store.remove(added));
+    QVERIFY(await(store.remove(added)));
     QCOMPARE(readAll(libraryPath()), fixtureBytes);
 
     SavedResearchStore reopened(m_folder->path());
@@ -169,7 +170,7 @@ void tst_ResearchLibraryFixture::eachEnvelopeExportsAndImportsUnchanged()
         const QByteArray exported = SavedResearchStore::encodeEnvelope(envelope);
         QCOMPARE(exported,
                  QJsonDocument(elements.at(i).toObject()).toJson(QJsonDocument::Indented));
-        QCOMPARE(importer.importJSONData(exported), envelope);
+        QCOMPARE(await(importer.importJSONData(exported)), envelope);
     }
 }
 

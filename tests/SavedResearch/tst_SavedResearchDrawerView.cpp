@@ -2,15 +2,20 @@
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleTextLabel.h"
+#include "Platform/JsonRecord.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "SavedResearch/Views/SavedResearchArtifactCard.h"
 #include "SavedResearch/Views/SavedResearchDrawerView.h"
+#include "support/HeldLibraryFile.h"
 #include "support/ScriptedFilePanelPresenter.h"
+#include "support/TestCoroutines.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -76,6 +81,8 @@ private slots:
     void deleteRemovesAtOnce();
     void restoreAndExport();
     void exportFailureShowsUntilASuccess();
+    void largeLibraryCardsAreBuiltAsTheListIsScrolled();
+    void drawerDoesNotWaitForTheLibrarysRead();
 
 private:
     void makeView(const QList<DestinationPresentation>& places = consolePlaces());
@@ -226,14 +233,17 @@ void tst_SavedResearchDrawerView::filterEntriesAndCounts()
     QFETCH(QString, count);
     QFETCH(QStringList, titles);
     // Saved one after the other: the last is listed first.
-    m_store->saveNewArtifact(snapshot(QStringLiteral("Straddle"), ConsoleDestination::modeler));
-    m_store->saveNewArtifact(
-        snapshot(QStringLiteral("Forecast"), ConsoleDestination::nimboForecast));
-    m_store->saveNewArtifact(snapshot(QStringLiteral("Condor"), ConsoleDestination::modeler));
-    m_store->saveNewArtifact(
-        snapshot(QStringLiteral("Position B"), ConsoleDestination::positionAttribution));
+    QVERIFY(await(m_store->saveNewArtifact(
+        snapshot(QStringLiteral("Straddle"), ConsoleDestination::modeler))));
+    QVERIFY(await(m_store->saveNewArtifact(
+        snapshot(QStringLiteral("Forecast"), ConsoleDestination::nimboForecast))));
+    QVERIFY(await(
+        m_store->saveNewArtifact(snapshot(QStringLiteral("Condor"), ConsoleDestination::modeler))));
+    QVERIFY(await(m_store->saveNewArtifact(
+        snapshot(QStringLiteral("Position B"), ConsoleDestination::positionAttribution))));
     // Only an imported or hand-edited file holds one of these: listed, but never filtered for.
-    m_store->saveNewArtifact(snapshot(QStringLiteral("Account note"), ConsoleDestination::account));
+    QVERIFY(await(m_store->saveNewArtifact(
+        snapshot(QStringLiteral("Account note"), ConsoleDestination::account))));
     makeView();
 
     QCOMPARE(filterEntries(),
@@ -267,9 +277,10 @@ void tst_SavedResearchDrawerView::filterOffersTheConsolesLaboratoriesInTheirOrde
         u"Greeks", u"Benches"};
     static constexpr DestinationPresentation modelerSecond{
         ConsoleDestination::modeler, u"Strategy Bench", u"cube.transparent", u"BSM", u"Benches"};
-    m_store->saveNewArtifact(snapshot(QStringLiteral("Straddle"), ConsoleDestination::modeler));
-    m_store->saveNewArtifact(
-        snapshot(QStringLiteral("Forecast"), ConsoleDestination::nimboForecast));
+    QVERIFY(await(m_store->saveNewArtifact(
+        snapshot(QStringLiteral("Straddle"), ConsoleDestination::modeler))));
+    QVERIFY(await(m_store->saveNewArtifact(
+        snapshot(QStringLiteral("Forecast"), ConsoleDestination::nimboForecast))));
     makeView({positionFirst, modelerSecond, ConsolePlaces::savedResearch, ConsolePlaces::account});
 
     QCOMPARE(filterEntries(),
@@ -289,10 +300,12 @@ void tst_SavedResearchDrawerView::filterOffersTheConsolesLaboratoriesInTheirOrde
 void tst_SavedResearchDrawerView::countFollowsTheStore()
 {
     makeView();
-    m_store->saveNewArtifact(snapshot(QStringLiteral("First"), ConsoleDestination::modeler));
+    QVERIFY(await(
+        m_store->saveNewArtifact(snapshot(QStringLiteral("First"), ConsoleDestination::modeler))));
     QCOMPARE(textOf(m_view.get(), QStringLiteral("savedResearchArtifactCount")),
              QStringLiteral("1 artifact"));
-    m_store->saveNewArtifact(snapshot(QStringLiteral("Second"), ConsoleDestination::modeler));
+    QVERIFY(await(
+        m_store->saveNewArtifact(snapshot(QStringLiteral("Second"), ConsoleDestination::modeler))));
     QCOMPARE(textOf(m_view.get(), QStringLiteral("savedResearchArtifactCount")),
              QStringLiteral("2 artifacts"));
     QCOMPARE(
@@ -309,7 +322,7 @@ void tst_SavedResearchDrawerView::cardShowsTheSnapshot()
                   {QStringLiteral("Delta"), QStringLiteral("-0.0412")},
                   {QStringLiteral("alpha"), QStringLiteral("0.5")},
                   {QStringLiteral("Zeta"), QStringLiteral("1")}});
-    m_store->saveNewArtifact(envelope);
+    QVERIFY(await(m_store->saveNewArtifact(envelope)));
     makeView();
 
     const QList<SavedResearchArtifactCard*> shown = cards();
@@ -348,7 +361,7 @@ void tst_SavedResearchDrawerView::positionMetricsKeepTheirLaboratorysOrder()
          {QStringLiteral("Delta"), QStringLiteral("+$424.07")},
          {QStringLiteral("Alpha"), QStringLiteral("1")}},
         june3);
-    m_store->saveNewArtifact(saved);
+    QVERIFY(await(m_store->saveNewArtifact(saved)));
     m_store = std::make_unique<SavedResearchStore>(m_folder.path()); // read from the file
     m_view = std::make_unique<SavedResearchDrawerView>(
         *m_store, consolePlaces(), [](const ResearchArtifactEnvelope&) {},
@@ -358,6 +371,7 @@ void tst_SavedResearchDrawerView::positionMetricsKeepTheirLaboratorysOrder()
                        : QStringList();
         });
     m_view->show();
+    QTRY_COMPARE(cards().size(), 1); // the cards follow the library file's read
     QStringList keys;
     for (const QWidget* chip :
          cards().value(0)->findChildren<QWidget*>(QStringLiteral("artifactMetricChip")))
@@ -370,7 +384,7 @@ void tst_SavedResearchDrawerView::digestAndMetricsEdgeCases()
     ResearchArtifactEnvelope shortDigest =
         snapshot(QStringLiteral("Short"), ConsoleDestination::modeler);
     shortDigest.contentSHA256 = QStringLiteral("3fa9c2");
-    m_store->saveNewArtifact(shortDigest);
+    QVERIFY(await(m_store->saveNewArtifact(shortDigest)));
     makeView();
     const SavedResearchArtifactCard* card = cards().value(0);
     QVERIFY(card);
@@ -398,7 +412,8 @@ void tst_SavedResearchDrawerView::import()
 {
     QFETCH(QString, file);
     QFETCH(QString, error);
-    m_store->saveNewArtifact(snapshot(QStringLiteral("Kept"), ConsoleDestination::modeler));
+    QVERIFY(await(
+        m_store->saveNewArtifact(snapshot(QStringLiteral("Kept"), ConsoleDestination::modeler))));
     const ResearchArtifactEnvelope incoming = ResearchArtifactEnvelope::make(
         QStringLiteral("nimbo_forecast"), ConsoleDestination::nimboForecast,
         QStringLiteral("Imported forecast"), QStringLiteral("from a colleague"),
@@ -460,10 +475,12 @@ void tst_SavedResearchDrawerView::deleteRemovesAtOnce()
     QFETCH(QString, deleted);
     QFETCH(QStringList, remaining);
     QFETCH(QString, emptyMessage);
-    m_store->saveNewArtifact(snapshot(QStringLiteral("Straddle"), ConsoleDestination::modeler));
-    m_store->saveNewArtifact(snapshot(QStringLiteral("Condor"), ConsoleDestination::modeler));
-    m_store->saveNewArtifact(
-        snapshot(QStringLiteral("Forecast"), ConsoleDestination::nimboForecast));
+    QVERIFY(await(m_store->saveNewArtifact(
+        snapshot(QStringLiteral("Straddle"), ConsoleDestination::modeler))));
+    QVERIFY(await(
+        m_store->saveNewArtifact(snapshot(QStringLiteral("Condor"), ConsoleDestination::modeler))));
+    QVERIFY(await(m_store->saveNewArtifact(
+        snapshot(QStringLiteral("Forecast"), ConsoleDestination::nimboForecast))));
     makeView();
     chooseFilterEntry(filterEntry);
 
@@ -474,7 +491,8 @@ void tst_SavedResearchDrawerView::deleteRemovesAtOnce()
     QVERIFY(target);
     click(target, QStringLiteral("deleteArtifactButton"));
 
-    QCOMPARE(cardTitles(), remaining);
+    // The card goes once the library file no longer holds it.
+    QTRY_COMPARE(cardTitles(), remaining);
     QCOMPARE(m_store->artifacts().size(), 2);
     SavedResearchStore reloaded(m_folder.path());
     QCOMPARE(reloaded.artifacts().size(), 2);
@@ -483,8 +501,11 @@ void tst_SavedResearchDrawerView::deleteRemovesAtOnce()
 
     // Deleting everything that is left brings the first-start message back.
     chooseFilterEntry(0);
-    while (!cards().isEmpty())
+    while (!cards().isEmpty()) {
+        const qsizetype before = cards().size();
         click(cards().first(), QStringLiteral("deleteArtifactButton"));
+        QTRY_COMPARE(cards().size(), before - 1);
+    }
     QCOMPARE(textOf(m_view.get(), QStringLiteral("savedResearchEmptyMessage")),
              QStringLiteral("No saved research snapshots yet."));
     QVERIFY(m_view->findChild<QWidget*>(QStringLiteral("savedResearchEmptyState"))->isVisible());
@@ -494,7 +515,7 @@ void tst_SavedResearchDrawerView::restoreAndExport()
 {
     const ResearchArtifactEnvelope envelope =
         snapshot(QStringLiteral("Condor"), ConsoleDestination::modeler);
-    m_store->saveNewArtifact(envelope);
+    QVERIFY(await(m_store->saveNewArtifact(envelope)));
     const QString exportPath = QDir(m_folder.path()).filePath(QStringLiteral("exported.json"));
     m_panels->saveAnswer = exportPath;
     makeView();
@@ -514,7 +535,8 @@ void tst_SavedResearchDrawerView::restoreAndExport()
 
 void tst_SavedResearchDrawerView::exportFailureShowsUntilASuccess()
 {
-    m_store->saveNewArtifact(snapshot(QStringLiteral("Condor"), ConsoleDestination::modeler));
+    QVERIFY(await(
+        m_store->saveNewArtifact(snapshot(QStringLiteral("Condor"), ConsoleDestination::modeler))));
     m_panels->saveAnswer =
         QDir(m_folder.path()).filePath(QStringLiteral("no-such-folder/exported.json"));
     makeView();
@@ -528,6 +550,83 @@ void tst_SavedResearchDrawerView::exportFailureShowsUntilASuccess()
     m_panels->saveAnswer = QDir(m_folder.path()).filePath(QStringLiteral("exported.json"));
     click(cards().first(), QStringLiteral("exportArtifactButton"));
     QTRY_VERIFY(!errorBannerShown());
+}
+
+// A library of hundreds of snapshots opens with the cards of its first screens only; scrolling
+// builds the rest, in the store's order, and a deletion keeps the cards already built.
+void tst_SavedResearchDrawerView::largeLibraryCardsAreBuiltAsTheListIsScrolled()
+{
+    constexpr int total = 120;
+    QList<ResearchArtifactEnvelope> library;
+    for (int i = total; i >= 1; --i)
+        library.append(snapshot(QStringLiteral("Snapshot %1").arg(i), ConsoleDestination::modeler));
+    QVERIFY(writeFile(QDir(m_folder.path()).filePath(QStringLiteral("library.json")),
+                      Json::encodePretty(library)));
+    m_store = std::make_unique<SavedResearchStore>(m_folder.path());
+    m_store->setFilePanelPresenter(m_panels);
+    makeView();
+
+    QTRY_COMPARE(textOf(m_view.get(), QStringLiteral("savedResearchArtifactCount")),
+                 QStringLiteral("120 artifacts"));
+    const qsizetype firstBuilt = cards().size();
+    QVERIFY2(firstBuilt > 2 && firstBuilt < total, qPrintable(QString::number(firstBuilt)));
+    QCOMPARE(cardTitles().first(), QStringLiteral("Snapshot 120"));
+
+    auto* scroller = m_view->findChild<QScrollArea*>(QStringLiteral("savedResearchCardScroller"));
+    QVERIFY(scroller);
+    QScrollBar* scroll = scroller->verticalScrollBar();
+    for (int step = 0; step < total && cards().size() < total; ++step) {
+        scroll->setValue(scroll->maximum());
+        QCoreApplication::processEvents(); // the list lays out what was added
+    }
+    QCOMPARE(cards().size(), total);
+    QCOMPARE(cardTitles().last(), QStringLiteral("Snapshot 1"));
+
+    // Deleting one keeps every other card as it was built.
+    const QList<SavedResearchArtifactCard*> before = cards();
+    click(before.at(60), QStringLiteral("deleteArtifactButton"));
+    QTRY_COMPARE(cards().size(), total - 1);
+    QList<SavedResearchArtifactCard*> kept = before;
+    kept.removeAt(60);
+    QCOMPARE(cards(), kept);
+    QVERIFY(!cardTitles().contains(QStringLiteral("Snapshot 60")));
+
+    // A card built late restores and exports its own snapshot.
+    click(cards().last(), QStringLiteral("restoreArtifactButton"));
+    QCOMPARE(m_restored.size(), 1);
+    QCOMPARE(m_restored.first().title, QStringLiteral("Snapshot 1"));
+}
+
+// The drawer opened while the library file is still being read (here a pipe that gives the
+// file only when the test writes it) shows no count and no list rather than wait, and no
+// "empty library" either; the list follows the read.
+void tst_SavedResearchDrawerView::drawerDoesNotWaitForTheLibrarysRead()
+{
+    HeldLibraryFile library(
+        QDir(m_folder.path()).filePath(QStringLiteral("library.json")),
+        Json::encodePretty(QList{snapshot(QStringLiteral("Newer"), ConsoleDestination::modeler),
+                                 snapshot(QStringLiteral("Older"), ConsoleDestination::modeler)}));
+    QVERIFY(library.isHeld());
+    m_store = std::make_unique<SavedResearchStore>(m_folder.path());
+    m_store->setFilePanelPresenter(m_panels);
+    makeView();
+    const bool waitedForTheRead = m_store->isLoaded();
+    const QStringList entries = filterEntries();
+    const QString count = textOf(m_view.get(), QStringLiteral("savedResearchArtifactCount"));
+    const bool emptyStateShown =
+        m_view->findChild<QWidget*>(QStringLiteral("savedResearchEmptyState"))->isVisible();
+    library.release();
+
+    QVERIFY2(!waitedForTheRead, "the drawer waited for the library's read");
+    QCOMPARE(entries.value(0), QStringLiteral("All Modules"));
+    QCOMPARE(count, QString());
+    QVERIFY(!emptyStateShown);
+    QTRY_COMPARE(cardTitles(), (QStringList{"Newer", "Older"}));
+    QCOMPARE(filterEntries().value(0), QStringLiteral("All Modules (2)"));
+    QCOMPARE(textOf(m_view.get(), QStringLiteral("savedResearchArtifactCount")),
+             QStringLiteral("2 artifacts"));
+    m_view.reset();
+    m_store.reset();
 }
 
 QTEST_MAIN(tst_SavedResearchDrawerView)

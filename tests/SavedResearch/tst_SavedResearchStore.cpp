@@ -1,6 +1,7 @@
 #include "Architecture/ConsoleQuantError.h"
 #include "Platform/FilePanelStartFolder.h"
 #include "Platform/JsonRecord.h"
+#include "SavedResearch/LibraryFileWrite.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/EventLoopTurns.h"
 #include "support/HostileFiles.h"
@@ -84,6 +85,11 @@ private slots:
     void libraryReadMeanwhileIsAnnounced_data();
     void libraryReadMeanwhileIsAnnounced();
     void saveRightAfterStartKeepsTheLibrary();
+    void libraryTextIsTheWholeListWrittenAtOnce_data();
+    void libraryTextIsTheWholeListWrittenAtOnce();
+    void changesAreWrittenInTheOrderAsked();
+    void changesAskedForBeforeTheStoreGoesAreWritten();
+    void largeLibraryWriteLeavesTheWindowsLoopTurning();
     void sameIdTwiceLoadsBothAndDeleteRemovesBoth();
     void deletingAnUnknownEnvelopeRewritesTheFileUnchanged();
     void unreadableLibrary_data();
@@ -146,8 +152,8 @@ void tst_SavedResearchStore::roundTripThroughTheFile()
     {
         SavedResearchStore store(folder());
         QSignalSpy changes(&store, &SavedResearchStore::artifactsChanged);
-        QVERIFY(store.saveNewArtifact(older));
-        QVERIFY(store.saveNewArtifact(newer));
+        QVERIFY(await(store.saveNewArtifact(older)));
+        QVERIFY(await(store.saveNewArtifact(newer)));
         QCOMPARE(changes.count(), 2);
         QVERIFY(QFile::exists(libraryPath()));
         QCOMPARE(readAll(libraryPath()), libraryText({newer, older}));
@@ -214,9 +220,132 @@ void tst_SavedResearchStore::saveRightAfterStartKeepsTheLibrary()
     const ResearchArtifactEnvelope fresh = snapshot(QStringLiteral("fresh"));
     {
         SavedResearchStore store(folder());
-        QVERIFY(store.saveNewArtifact(fresh));
+        QVERIFY(await(store.saveNewArtifact(fresh)));
     }
     QCOMPARE(readAll(libraryPath()), libraryText(QList{fresh} + kept));
+}
+
+void tst_SavedResearchStore::libraryTextIsTheWholeListWrittenAtOnce_data()
+{
+    QTest::addColumn<QList<ResearchArtifactEnvelope>>("artifacts");
+
+    ResearchArtifactEnvelope awkward = ResearchArtifactEnvelope::make(
+        u"intelligence_research"_s, ConsoleDestination::intelligence,
+        u"Line\nbreak, \"quotes\", back\\slash,\ttab"_s, u"\u00e9t\u00e9 \U0001F4C8 \u65e5\u672c"_s,
+        u"{\n    \"question\": \"a\\nb\"\n}\n"_s,
+        u"{\n    \"nested\": {\n        \"x\": [\n        ]\n    }\n}\n"_s, {});
+    awkward.notes = u"  leading spaces\n    and an indented line"_s;
+    QTest::newRow("no snapshot") << QList<ResearchArtifactEnvelope>();
+    QTest::newRow("one snapshot without metrics") << QList{awkward};
+    QTest::newRow("several, metrics and texts with line breaks")
+        << QList{snapshot(u"first"_s), awkward,
+                 snapshot(u"third"_s, u"nimbo_forecast"_s, ConsoleDestination::nimboForecast)};
+}
+
+// The library is encoded one snapshot at a time; the file must be what the JSON writer makes of
+// the whole list at once, byte for byte.
+void tst_SavedResearchStore::libraryTextIsTheWholeListWrittenAtOnce()
+{
+    QFETCH(QList<ResearchArtifactEnvelope>, artifacts);
+    QCOMPARE(LibraryFileWrite::encodeLibrary(artifacts), libraryText(artifacts));
+}
+
+// Saves, a removal and an import asked for while a write runs are written one after the other,
+// each over the list the changes before it left; each is told only once the file holds it, and
+// the list shows nothing the file does not hold.
+void tst_SavedResearchStore::changesAreWrittenInTheOrderAsked()
+{
+    SavedResearchStore store(folder());
+    const ResearchArtifactEnvelope first = snapshot(u"first"_s);
+    const ResearchArtifactEnvelope second = snapshot(u"second"_s);
+    ResearchArtifactEnvelope edited = first;
+    edited.title = u"first, edited elsewhere"_s;
+    QSignalSpy changes(&store, &SavedResearchStore::artifactsChanged);
+    // The list on screen whenever it changes is the file on disk.
+    QStringList mismatches;
+    connect(&store, &SavedResearchStore::artifactsChanged, this, [&] {
+        if (readAll(libraryPath()) != libraryText(store.artifacts()))
+            mismatches.append(titles(store).join(u','));
+    });
+
+    QCoro::Task<SavedResearchStore::Written> savingFirst = store.saveNewArtifact(first);
+    QCoro::Task<SavedResearchStore::Written> savingSecond = store.saveNewArtifact(second);
+    QCoro::Task<SavedResearchStore::Written> removingFirst = store.remove(first);
+    QCoro::Task<ResearchArtifactEnvelope> importing =
+        store.importJSONData(SavedResearchStore::encodeEnvelope(edited));
+    QVERIFY2(!savingFirst.isReady(), "the write must not hold the window's thread");
+    QVERIFY(store.isWriting());
+    QCOMPARE(titles(store), QStringList());
+    QCOMPARE(changes.count(), 0);
+    QVERIFY2(!QFile::exists(libraryPath()), "nothing is written while the call returns");
+
+    QVERIFY(await(std::move(savingFirst)));
+    QVERIFY(await(std::move(savingSecond)));
+    QVERIFY(await(std::move(removingFirst)));
+    QCOMPARE(await(std::move(importing)), edited);
+    QTRY_VERIFY(!store.isWriting());
+    QCOMPARE(titles(store), (QStringList{u"first, edited elsewhere"_s, u"second"_s}));
+    QCOMPARE(readAll(libraryPath()), libraryText(store.artifacts()));
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(u" | ")));
+    QVERIFY(changes.count() >= 1);
+    QCOMPARE(store.lastError(), std::optional<QString>());
+}
+
+// Closing the console while a save is on its way loses nothing: the store waits for the write
+// and writes what was asked for after it.
+void tst_SavedResearchStore::changesAskedForBeforeTheStoreGoesAreWritten()
+{
+    const ResearchArtifactEnvelope kept = snapshot(u"kept"_s);
+    const ResearchArtifactEnvelope late = snapshot(u"late"_s);
+    QCoro::Task<SavedResearchStore::Written> savingKept;
+    QCoro::Task<SavedResearchStore::Written> savingLate;
+    {
+        SavedResearchStore store(folder());
+        savingKept = store.saveNewArtifact(kept);
+        savingLate = store.saveNewArtifact(late);
+        QVERIFY(!savingLate.isReady());
+    }
+    QCOMPARE(readAll(libraryPath()), libraryText({late, kept}));
+    // Those who asked hear that it was written.
+    QVERIFY(await(std::move(savingKept)));
+    QVERIFY(await(std::move(savingLate)));
+    SavedResearchStore reopened(folder());
+    QCOMPARE(titles(reopened), (QStringList{u"late"_s, u"kept"_s}));
+}
+
+// A library of tens of megabytes is encoded and written while the window's loop runs on: the
+// save hands the thread back before a byte is written, and the loop keeps turning until the file
+// holds the snapshot. The times are measured in bench_ResearchVault.
+void tst_SavedResearchStore::largeLibraryWriteLeavesTheWindowsLoopTurning()
+{
+    QList<ResearchArtifactEnvelope> large;
+    const QString answer = u"{\n    \"padding\": \""_s + QString(400'000, u'\u00e9') + u"\"\n}\n"_s;
+    for (int i = 0; i < 100; ++i)
+        large.append(
+            ResearchArtifactEnvelope::make(u"nimbo_forecast"_s, ConsoleDestination::nimboForecast,
+                                           u"large %1"_s.arg(i), QString(), u"{}"_s, answer, {}));
+    QVERIFY(QDir().mkpath(folder()));
+    QVERIFY(writeFile(libraryPath(), libraryText(large)));
+    SavedResearchStore store(folder());
+    QTRY_VERIFY(store.isLoaded());
+    QCOMPARE(store.artifacts().size(), 100);
+    // The file as it stands, told by its inode: an atomic write replaces it with another.
+    const auto inodeOf = [](const QString& path) {
+        struct stat status = {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+    };
+    const auto before = inodeOf(libraryPath());
+
+    const ResearchArtifactEnvelope fresh = snapshot(u"fresh"_s);
+    const EventLoopTurns loop;
+    QCoro::Task<SavedResearchStore::Written> saving = store.saveNewArtifact(fresh);
+    QVERIFY2(!saving.isReady(), "the save must not hold the window's thread while it writes");
+    QCOMPARE(inodeOf(libraryPath()), before);
+    QCOMPARE(store.artifacts().size(), 100);
+    QVERIFY(await(std::move(saving)));
+    QVERIFY2(loop.turns() > 10, qPrintable(u"the loop turned %1 times"_s.arg(loop.turns())));
+    QCOMPARE(store.artifacts().first(), fresh);
+    QCOMPARE(readAll(libraryPath()), libraryText(QList{fresh} + large));
 }
 
 void tst_SavedResearchStore::sameIdTwiceLoadsBothAndDeleteRemovesBoth()
@@ -231,7 +360,7 @@ void tst_SavedResearchStore::sameIdTwiceLoadsBothAndDeleteRemovesBoth()
     SavedResearchStore store(folder());
     QCOMPARE(titles(store), (QStringList{QStringLiteral("first"), QStringLiteral("other"),
                                          QStringLiteral("twin")}));
-    store.remove(twin);
+    await(store.remove(twin));
     QCOMPARE(titles(store), QStringList{QStringLiteral("other")});
     QCOMPARE(readAll(libraryPath()), libraryText({other}));
 }
@@ -239,11 +368,11 @@ void tst_SavedResearchStore::sameIdTwiceLoadsBothAndDeleteRemovesBoth()
 void tst_SavedResearchStore::deletingAnUnknownEnvelopeRewritesTheFileUnchanged()
 {
     SavedResearchStore store(folder());
-    QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("kept"))));
+    QVERIFY(await(store.saveNewArtifact(snapshot(QStringLiteral("kept")))));
     const QByteArray before = readAll(libraryPath());
     QVERIFY(QFile::remove(libraryPath()));
     QSignalSpy changes(&store, &SavedResearchStore::artifactsChanged);
-    store.remove(snapshot(QStringLiteral("stranger")));
+    await(store.remove(snapshot(QStringLiteral("stranger"))));
     QCOMPARE(readAll(libraryPath()), before);
     QCOMPARE(changes.count(), 0);
 }
@@ -274,7 +403,7 @@ void tst_SavedResearchStore::unreadableLibrary()
              std::optional<QString>(QStringLiteral("Could not load saved research library.")));
 
     const ResearchArtifactEnvelope fresh = snapshot(QStringLiteral("fresh"));
-    QVERIFY(store.saveNewArtifact(fresh));
+    QVERIFY(await(store.saveNewArtifact(fresh)));
     const QStringList files = filesIn(folder());
     QCOMPARE(files.size(), 2);
     const QString aside = files.at(0) == QLatin1String("library.json") ? files.at(1) : files.at(0);
@@ -287,7 +416,7 @@ void tst_SavedResearchStore::unreadableLibrary()
     QVERIFY2(store.lastError()->contains(aside), qPrintable(*store.lastError()));
 
     // Later writes leave the kept file alone.
-    QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("later"))));
+    QVERIFY(await(store.saveNewArtifact(snapshot(QStringLiteral("later")))));
     QCOMPARE(filesIn(folder()).size(), 2);
     QCOMPARE(readAll(QDir(folder()).filePath(aside)), contents);
 }
@@ -313,7 +442,7 @@ void tst_SavedResearchStore::saveFailsWhenTheFolderCannotBeCreated()
 
     QSignalSpy artifacts(&store, &SavedResearchStore::artifactsChanged);
 
-    QVERIFY(!store.saveNewArtifact(snapshot(QStringLiteral("unsaved"))));
+    QVERIFY(!await(store.saveNewArtifact(snapshot(QStringLiteral("unsaved")))));
     QVERIFY(store.lastError());
     QVERIFY2(store.lastError()->startsWith(QStringLiteral("Could not save research library: ")),
              qPrintable(*store.lastError()));
@@ -332,12 +461,12 @@ void tst_SavedResearchStore::successfulSaveDoesNotClearTheErrorButExportDoes()
     auto panels = std::make_shared<ScriptedFilePanelPresenter>();
     store.setFilePanelPresenter(panels);
 
-    QVERIFY(!store.saveNewArtifact(snapshot(QStringLiteral("first"))));
+    QVERIFY(!await(store.saveNewArtifact(snapshot(QStringLiteral("first")))));
     const auto failure = store.lastError();
     QVERIFY(failure);
 
     QVERIFY(QFile::remove(blocker));
-    QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("second"))));
+    QVERIFY(await(store.saveNewArtifact(snapshot(QStringLiteral("second")))));
     QCOMPARE(store.lastError(), failure);
 
     panels->saveAnswer = m_dir->filePath(QStringLiteral("export.json"));
@@ -348,7 +477,7 @@ void tst_SavedResearchStore::successfulSaveDoesNotClearTheErrorButExportDoes()
 void tst_SavedResearchStore::importVerifiesTheDigest()
 {
     SavedResearchStore store(folder());
-    QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("kept"))));
+    QVERIFY(await(store.saveNewArtifact(snapshot(QStringLiteral("kept")))));
     const QByteArray libraryBefore = readAll(libraryPath());
 
     ResearchArtifactEnvelope altered = snapshot(QStringLiteral("altered"));
@@ -357,7 +486,7 @@ void tst_SavedResearchStore::importVerifiesTheDigest()
     QVERIFY(writeFile(file, SavedResearchStore::encodeEnvelope(altered)));
 
     try {
-        store.importJSONData(SavedResearchStore::encodeEnvelope(altered));
+        await(store.importJSONData(SavedResearchStore::encodeEnvelope(altered)));
         QFAIL("an upper-case digest must not match");
     } catch (const ConsoleQuantError& error) {
         QCOMPARE(error.kind(), ConsoleQuantError::Kind::decodingError);
@@ -406,7 +535,7 @@ void tst_SavedResearchStore::importRefusesWhatIsNotOneEnvelope()
     QFETCH(QByteArray, contents);
     QFETCH(bool, fileExists);
     SavedResearchStore store(folder());
-    QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("kept"))));
+    QVERIFY(await(store.saveNewArtifact(snapshot(QStringLiteral("kept")))));
     const QByteArray libraryBefore = readAll(libraryPath());
     const QString file = m_dir->filePath(QStringLiteral("import.json"));
     if (fileExists)
@@ -431,13 +560,13 @@ void tst_SavedResearchStore::importReplacesTheSameIdAndMovesItToTheFront()
 {
     SavedResearchStore store(folder());
     const ResearchArtifactEnvelope original = snapshot(QStringLiteral("original"));
-    QVERIFY(store.saveNewArtifact(original));
-    QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("newest"))));
+    QVERIFY(await(store.saveNewArtifact(original)));
+    QVERIFY(await(store.saveNewArtifact(snapshot(QStringLiteral("newest")))));
 
     ResearchArtifactEnvelope edited = original;
     edited.title = QStringLiteral("edited elsewhere");
     const ResearchArtifactEnvelope imported =
-        store.importJSONData(SavedResearchStore::encodeEnvelope(edited));
+        await(store.importJSONData(SavedResearchStore::encodeEnvelope(edited)));
     QCOMPARE(imported, edited);
     QCOMPARE(titles(store),
              (QStringList{QStringLiteral("edited elsewhere"), QStringLiteral("newest")}));
@@ -507,7 +636,7 @@ void tst_SavedResearchStore::importRefusesAnOversizedField()
     QFETCH(ResearchArtifactEnvelope, envelope);
     QFETCH(QString, refusal);
     SavedResearchStore store(folder());
-    QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("kept"))));
+    QVERIFY(await(store.saveNewArtifact(snapshot(QStringLiteral("kept")))));
     const QByteArray libraryBefore = readAll(libraryPath());
     const QString file = m_dir->filePath(QStringLiteral("oversized.json"));
     QVERIFY(writeFile(file, SavedResearchStore::encodeEnvelope(envelope)));
@@ -527,7 +656,7 @@ void tst_SavedResearchStore::importRefusesAnOversizedField()
 void tst_SavedResearchStore::largeImportLeavesTheWindowsLoopTurning()
 {
     SavedResearchStore store(folder());
-    QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("kept"))));
+    QVERIFY(await(store.saveNewArtifact(snapshot(QStringLiteral("kept")))));
     const QString padding = QString(40'000'000, u'7');
     const ResearchArtifactEnvelope large = ResearchArtifactEnvelope::make(
         QStringLiteral("nimbo_forecast"), ConsoleDestination::nimboForecast, u"large"_s,
@@ -567,7 +696,7 @@ void tst_SavedResearchStore::cancelledPanelsChangeNothing()
     SavedResearchStore store(folder());
     auto panels = std::make_shared<ScriptedFilePanelPresenter>();
     store.setFilePanelPresenter(panels);
-    QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("kept"))));
+    QVERIFY(await(store.saveNewArtifact(snapshot(QStringLiteral("kept")))));
     const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
     QVERIFY(writeFile(blocker, "x"));
     panels->saveAnswer = blocker + QStringLiteral("/out.json");
@@ -591,7 +720,7 @@ void tst_SavedResearchStore::exportWritesIndentedSortedJson()
     auto panels = std::make_shared<ScriptedFilePanelPresenter>();
     store.setFilePanelPresenter(panels);
     ResearchArtifactEnvelope envelope = snapshot(QStringLiteral("exported"));
-    QVERIFY(store.saveNewArtifact(envelope));
+    QVERIFY(await(store.saveNewArtifact(envelope)));
     const QString target = m_dir->filePath(QStringLiteral("chosen.json"));
     panels->saveAnswer = target;
 
@@ -611,7 +740,7 @@ void tst_SavedResearchStore::exportWritesIndentedSortedJson()
 
     // The exported file imports back unchanged.
     SavedResearchStore other(m_dir->filePath(QStringLiteral("other")));
-    QCOMPARE(other.importJSONData(written), envelope);
+    QCOMPARE(await(other.importJSONData(written)), envelope);
 }
 
 void tst_SavedResearchStore::suggestedFileNames_data()
@@ -694,7 +823,7 @@ void tst_SavedResearchStore::defaultLocationFollowsXdgDataHome()
     SavedResearchStore store;
     QCOMPARE(store.storageURL(),
              m_dir->filePath(QStringLiteral("YarvoConsole/SavedResearch/library.json")));
-    QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("default place"))));
+    QVERIFY(await(store.saveNewArtifact(snapshot(QStringLiteral("default place")))));
     QVERIFY(QFile::exists(libraryPath()));
 }
 
@@ -751,7 +880,7 @@ void tst_SavedResearchStore::libraryIsPrivate()
         QVERIFY(::chmod(QFile::encodeName(libraryPath()).constData(), 0644) == 0);
     }
     SavedResearchStore store;
-    QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("private"))));
+    QVERIFY(await(store.saveNewArtifact(snapshot(QStringLiteral("private")))));
 
     const auto modeOf = [](const QString& path) {
         struct stat status = {};
@@ -778,7 +907,7 @@ void tst_SavedResearchStore::importTakesRegularFilesOnly()
     QFETCH(int, hazard);
     QFETCH(QString, refusal);
     SavedResearchStore store(folder());
-    QVERIFY(store.saveNewArtifact(snapshot(QStringLiteral("kept"))));
+    QVERIFY(await(store.saveNewArtifact(snapshot(QStringLiteral("kept")))));
     const QByteArray libraryBefore = readAll(libraryPath());
     const QString path = HostileFiles::plantImport(HostileFiles::Import(hazard), m_dir->path());
     QVERIFY2(!path.isEmpty(), "the hazard could not be made");

@@ -28,6 +28,8 @@
 #include "support/LoopbackWorkspaceServices.h"
 #include "support/RecordingBrowserLauncher.h"
 #include "support/ScriptedFilePanelPresenter.h"
+#include "support/TestCoroutines.h"
+#include "support/VaultWrites.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -392,7 +394,7 @@ void tst_WorkspaceView::positionUsesTheConsolesFilePanels()
 
 void tst_WorkspaceView::drawerFilterStartsAtAllModulesAgain()
 {
-    m_workspace->savedResearchStore().saveNewArtifact(snapshot(1));
+    QVERIFY(await(m_workspace->savedResearchStore().saveNewArtifact(snapshot(1))));
     QTest::mouseClick(findByName(QStringLiteral("savedResearchNavigation")), Qt::LeftButton);
     auto* drawer = qobject_cast<SavedResearchDrawerView*>(m_view->activeModuleScreen());
     QVERIFY(drawer);
@@ -420,6 +422,7 @@ void tst_WorkspaceView::drawerListsMetricsInTheLaboratorysOrder()
     QTest::mouseClick(findByName(QStringLiteral("positionAttributionNavigation")), Qt::LeftButton);
     QTRY_VERIFY(m_workspace->laboratory<PositionAttributionLaboratory>()->viewModel().report());
     QTest::mouseClick(findByName(QStringLiteral("stageSaveSnapshotButton")), Qt::LeftButton);
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     QCOMPARE(m_workspace->savedResearchStore().artifacts().size(), 1);
 
     QTest::mouseClick(findByName(QStringLiteral("savedResearchNavigation")), Qt::LeftButton);
@@ -459,14 +462,14 @@ void tst_WorkspaceView::libraryCountReplacesTheHint()
         qobject_cast<RailItemButton*>(findByName(QStringLiteral("savedResearchNavigation")));
     QCOMPARE(vault->trailingText(), vault->hintText());
     SavedResearchStore& store = m_workspace->savedResearchStore();
-    store.saveNewArtifact(snapshot(1));
+    QVERIFY(await(store.saveNewArtifact(snapshot(1))));
     QCOMPARE(vault->trailingText(), QStringLiteral("1"));
     for (int i = 2; i <= 12; ++i)
-        store.saveNewArtifact(snapshot(i));
+        QVERIFY(await(store.saveNewArtifact(snapshot(i))));
     QCOMPARE(vault->trailingText(), QStringLiteral("12"));
     for (const ResearchArtifactEnvelope& envelope :
          QList<ResearchArtifactEnvelope>(store.artifacts()))
-        store.remove(envelope);
+        QVERIFY(await(store.remove(envelope)));
     QCOMPARE(vault->trailingText(), vault->hintText());
 }
 
@@ -474,7 +477,7 @@ void tst_WorkspaceView::libraryCountReplacesTheHint()
 void tst_WorkspaceView::libraryOnDiskIsCountedOnceRead()
 {
     for (int i = 1; i <= 7; ++i)
-        QVERIFY(m_workspace->savedResearchStore().saveNewArtifact(snapshot(i)));
+        QVERIFY(await(m_workspace->savedResearchStore().saveNewArtifact(snapshot(i))));
     m_view.reset();
     m_workspace.reset();
     m_workspace = std::make_unique<ConsoleWorkspace>(
@@ -500,6 +503,7 @@ void tst_WorkspaceView::failedSaveLeavesTheListAndTheBadge()
         qobject_cast<RailItemButton*>(findByName(QStringLiteral("savedResearchNavigation")));
     m_workspace->setActiveDestination(ConsoleDestination::modeler);
     QTest::mouseClick(findByName(QStringLiteral("stageSaveSnapshotButton")), Qt::LeftButton);
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
 
     QCOMPARE(m_workspace->savedResearchStore().artifacts().size(), 0);
     QCOMPARE(vault->trailingText(), vault->hintText());
@@ -509,6 +513,7 @@ void tst_WorkspaceView::failedSaveLeavesTheListAndTheBadge()
 
     QVERIFY(QDir(library).removeRecursively());
     QTest::mouseClick(findByName(QStringLiteral("stageSaveSnapshotButton")), Qt::LeftButton);
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     QCOMPARE(m_workspace->savedResearchStore().artifacts().size(), 1);
     QCOMPARE(vault->trailingText(), QStringLiteral("1"));
 }
@@ -807,7 +812,7 @@ void tst_WorkspaceView::bannersMoveNothingOnTheScreen()
     panels->saveAnswer = files.filePath(QStringLiteral("export.json"));
     m_view.reset();
     createWorkspace(panels);
-    m_workspace->savedResearchStore().saveNewArtifact(snapshot(1));
+    QVERIFY(await(m_workspace->savedResearchStore().saveNewArtifact(snapshot(1))));
     createView();
     m_view->resize(window);
 
@@ -968,15 +973,19 @@ void tst_WorkspaceView::anEntryEndsWithADestinationChange_data()
     const QString refused = QStringLiteral("Not a number (write it as 142,5). The value stays.");
     // The modeler opens at a spot of 142.
     QTest::newRow("de_DE refused with Return, then away")
-        << "de_DE" << "142.5" << true << 142.0 << refused << refused;
+        << "de_DE"
+        << "142.5" << true << 142.0 << refused << refused;
     QTest::newRow("de_DE taken with Return, then away")
-        << "de_DE" << "150,5" << true << 150.5 << QString() << QString();
+        << "de_DE"
+        << "150,5" << true << 150.5 << QString() << QString();
     // Going away ends the entry as leaving the field does: what the user typed is not lost, and
     // a refusal it earns waits beside the field for the user's return.
     QTest::newRow("en_US typed, then away")
-        << "en_US" << "151.25" << false << 151.25 << QString() << QString();
+        << "en_US"
+        << "151.25" << false << 151.25 << QString() << QString();
     QTest::newRow("de_DE refused text typed, then away")
-        << "de_DE" << "151.25" << false << 142.0 << QString() << refused;
+        << "de_DE"
+        << "151.25" << false << 142.0 << QString() << refused;
 }
 
 // An entry ended by going to another destination: a number typed is entered as Tab would enter
@@ -1052,19 +1061,22 @@ void tst_WorkspaceView::aRefusalComesBackWithItsRebuiltField_data()
     QTest::addColumn<FieldRebuild>("rebuild");
     using Ending = LocaleEntryRows::Ending;
     const auto comparative = [](const char* name, Ending ending, FieldRebuild rebuild) {
-        QTest::newRow(name) << "comparativeValuationNavigation" << "comparativeSubTabPicker"
-                            << "Parameters & Presets" << "Valuation & Charts"
-                            << "comparativeStrikeField" << "comparativeHorizonField" << ending
-                            << rebuild;
+        QTest::newRow(name) << "comparativeValuationNavigation"
+                            << "comparativeSubTabPicker"
+                            << "Parameters & Presets"
+                            << "Valuation & Charts"
+                            << "comparativeStrikeField"
+                            << "comparativeHorizonField" << ending << rebuild;
     };
     comparative("comparative strike, Return then a click, another tab", Ending::returnThenClick,
                 FieldRebuild::otherTab);
-    comparative("comparative strike, Return then Tab, another destination",
-                Ending::returnThenTab, FieldRebuild::otherDestination);
-    const auto modeler = [](const char* name, const char* tab, const char* other,
-                            const char* field, Ending ending, FieldRebuild rebuild) {
-        QTest::newRow(name) << "modelerNavigation" << "modelerSubTabPicker" << tab << other
-                            << field << QString() << ending << rebuild;
+    comparative("comparative strike, Return then Tab, another destination", Ending::returnThenTab,
+                FieldRebuild::otherDestination);
+    const auto modeler = [](const char* name, const char* tab, const char* other, const char* field,
+                            Ending ending, FieldRebuild rebuild) {
+        QTest::newRow(name) << "modelerNavigation"
+                            << "modelerSubTabPicker" << tab << other << field << QString() << ending
+                            << rebuild;
     };
     modeler("modeler spot, Return, another tab", "Scenario & Inputs", "3D Surface & Payoff",
             "underlyingSpotField", Ending::returnKey, FieldRebuild::otherTab);
@@ -1095,8 +1107,8 @@ void tst_WorkspaceView::aRefusalComesBackWithItsRebuiltField()
     clickTab(tabStrip, fieldTab);
     const auto field = [&] { return qobject_cast<QLineEdit*>(findByName(fieldName)); };
     const auto shownRefusal = [&] {
-        const auto* message = qobject_cast<ConsoleTextLabel*>(
-            findByName(fieldName + QStringLiteral("Message")));
+        const auto* message =
+            qobject_cast<ConsoleTextLabel*>(findByName(fieldName + QStringLiteral("Message")));
         return message && message->isVisible() ? message->text() : QString();
     };
     scrollTo(fieldName);

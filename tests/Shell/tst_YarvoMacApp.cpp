@@ -18,6 +18,7 @@
 #include "support/FakeResearchService.h"
 #include "support/LocaleEntryRows.h"
 #include "support/RecordingLaboratory.h"
+#include "support/VaultWrites.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -366,7 +367,10 @@ void tst_YarvoMacApp::laboratoriesRegisteredOnceAreOfferedEverywhereInTheirOrder
     QVERIFY(recordingAttribution && recordingForecast);
     // The application's own library (in the test's private data folder) goes with the test.
     const QString library = app.workspace().savedResearchStore().storageURL();
-    const auto removeLibrary = qScopeGuard([&library] { QFile::remove(library); });
+    const auto removeLibrary = qScopeGuard([&app, &library] {
+        VaultWrites::settle(app.workspace().savedResearchStore()); // a save may be on its way
+        QFile::remove(library);
+    });
     QVERIFY(app.workspace().savedResearchStore().artifacts().isEmpty());
     app.show();
     QVERIFY(QTest::qWaitForWindowActive(&app.window()));
@@ -417,6 +421,7 @@ void tst_YarvoMacApp::laboratoriesRegisteredOnceAreOfferedEverywhereInTheirOrder
 
     // Ctrl+S saves the active laboratory's snapshot into the vault, Ctrl+R refreshes it.
     QTest::keyClick(&app.window(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(VaultWrites::settle(workspace.savedResearchStore()));
     QCOMPARE(recordingForecast->saves, 1);
     QCOMPARE(recordingAttribution->saves, 0);
     QCOMPARE(workspace.notice().value_or(QString()), QStringLiteral("Saved recording snapshot."));
@@ -444,7 +449,8 @@ void tst_YarvoMacApp::laboratoriesRegisteredOnceAreOfferedEverywhereInTheirOrder
     QVERIFY(restore);
     QTRY_VERIFY(restore->isVisible() && !restore->rect().isEmpty());
     QTest::mouseClick(restore, Qt::LeftButton, Qt::NoModifier, restore->rect().center());
-    QCOMPARE(workspace.activeDestination(), ConsoleDestination::nimboForecast);
+    // The snapshot is read off the window's thread; then its laboratory comes to the front.
+    QTRY_COMPARE(workspace.activeDestination(), ConsoleDestination::nimboForecast);
     QCOMPARE(recordingForecast->restored, workspace.savedResearchStore().artifacts());
     QCOMPARE(workspace.notice().value_or(QString()),
              QStringLiteral("Restored snapshot: Recorded 1"));
@@ -690,7 +696,10 @@ void tst_YarvoMacApp::keyboardMovesWithADestinationChange()
     YarvoMacApp app;
     // The application's own library (in the test's private data folder) goes with the test.
     const QString library = app.workspace().savedResearchStore().storageURL();
-    const auto removeLibrary = qScopeGuard([&library] { QFile::remove(library); });
+    const auto removeLibrary = qScopeGuard([&app, &library] {
+        VaultWrites::settle(app.workspace().savedResearchStore()); // a save may be on its way
+        QFile::remove(library);
+    });
     app.workspace().setActiveDestination(ConsoleDestination::positionAttribution);
     QVERIFY(tabIntoTheRail(app));
     QTRY_VERIFY(app.window().findChild<QComboBox*>(QStringLiteral("attributionLegPicker")));
@@ -832,11 +841,13 @@ void tst_YarvoMacApp::commandTakesTheTypedNumber(const CommandedField& commanded
             return;
         // The command did not run, and the keyboard is still in the field, beside the refusal.
         QCOMPARE(service.requestCount(commanded.refreshPath), 0);
+        QVERIFY(VaultWrites::settle(workspace.savedResearchStore()));
         QCOMPARE(workspace.savedResearchStore().artifacts().size(), savedBefore);
         QCOMPARE(QApplication::focusWidget(), field);
         // Given again, it acts on the value the field kept and shows.
         if (save) {
             QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+            QVERIFY(VaultWrites::settle(workspace.savedResearchStore()));
             QCOMPARE(workspace.savedResearchStore().artifacts().size(), savedBefore + 1);
         } else {
             refresh();
@@ -848,6 +859,7 @@ void tst_YarvoMacApp::commandTakesTheTypedNumber(const CommandedField& commanded
     QCOMPARE(shownRefusal(), QString());
     QCOMPARE(commanded.held(workspace), *read);
     if (save) {
+        QVERIFY(VaultWrites::settle(workspace.savedResearchStore()));
         QCOMPARE(workspace.savedResearchStore().artifacts().size(), savedBefore + 1);
         const std::optional<double> saved =
             commanded.saved(workspace.savedResearchStore().artifacts().first());

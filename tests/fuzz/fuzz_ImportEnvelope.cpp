@@ -1,5 +1,6 @@
 // The import of one exported snapshot: any bytes import or are refused without a change, and an
 // imported envelope's digest matches its texts.
+#include "../support/TestCoroutines.h"
 #include "FuzzSupport.h"
 #include "Platform/ConsoleError.h"
 #include "SavedResearch/SavedResearchStore.h"
@@ -13,10 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static SavedResearchStore store(folder.path());
     try {
         const ResearchArtifactEnvelope imported =
-            store.importJSONData(FuzzSupport::bytes(data, size));
+            await(store.importJSONData(FuzzSupport::bytes(data, size)));
         FuzzSupport::require(imported.digestMatches());
         FuzzSupport::require(store.artifacts().value(0) == imported);
-        store.remove(imported);
+        await(store.remove(imported));
     } catch (const ConsoleError&) {
     }
     FuzzSupport::require(store.artifacts().isEmpty());

@@ -1,5 +1,6 @@
 // The research library file as the store loads it at start-up: any contents load or leave an
 // empty library with the load error, and a library that loaded writes out unchanged in meaning.
+#include "../support/TestCoroutines.h"
 #include "FuzzSupport.h"
 #include "SavedResearch/SavedResearchStore.h"
 
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Writing the library again (with one more snapshot) keeps every loaded one as it was.
     ResearchArtifactEnvelope another = loaded.first();
     another.id = QUuid::createUuid();
-    if (!store.saveNewArtifact(another))
+    if (!await(store.saveNewArtifact(another)))
         return 0;
     SavedResearchStore reread(folder.path());
     FuzzSupport::require(!reread.lastError());

@@ -24,7 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         (void)NativeModelerReplyReaders::parseVisualizationResult(reply, fallback, perspective);
     }
-    (void)NativeModelerReplyReaders::readComparison(reply, fallback, fallback);
+    try {
+        (void)NativeModelerReplyReaders::readComparison(reply, fallback, fallback);
+    } catch (const ConsoleError&) {
+    }
+    try {
+        (void)NativeModelerReplyReaders::readAuthoritativeSurface(reply, fallback,
+                                                                  ModelerPerspective::time);
+    } catch (const ConsoleError&) {
+    }
     (void)NativeModelerReplyReaders::parseInputs(reply);
     return 0;
 }

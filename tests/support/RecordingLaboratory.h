@@ -48,17 +48,23 @@ public:
     void saveSnapshot(SavedResearchStore& vault, const NoticeCallback& notice) override
     {
         ++saves;
-        const auto envelope = ResearchArtifactEnvelope::make(
-            laboratoryId, m_destination, QStringLiteral("Recorded %1").arg(saves), QString(),
-            QStringLiteral("{}"), QStringLiteral("{}"), {});
-        if (vault.saveNewArtifact(envelope))
-            notice(QStringLiteral("Saved recording snapshot."));
+        saveAndTell(vault,
+                    ResearchArtifactEnvelope::make(
+                        laboratoryId, m_destination, QStringLiteral("Recorded %1").arg(saves),
+                        QString(), QStringLiteral("{}"), QStringLiteral("{}"), {}),
+                    notice);
     }
 
-    bool restoreSnapshot(const ResearchArtifactEnvelope& envelope) override
+    // Records the envelope when it is shown; it reads back only its own.
+    SnapshotReader snapshotReader() const override
     {
-        restored.append(envelope);
-        return envelope.laboratoryId == laboratoryId;
+        auto* self = const_cast<RecordingLaboratory*>(this);
+        return [self](const ResearchArtifactEnvelope& envelope) -> SnapshotShowing {
+            return [self, envelope] {
+                self->restored.append(envelope);
+                return envelope.laboratoryId == laboratoryId;
+            };
+        };
     }
 
     void refresh() override { ++refreshes; }
@@ -68,5 +74,15 @@ public:
     QList<ResearchArtifactEnvelope> restored;
 
 private:
+    static QCoro::Task<> saveAndTell(SavedResearchStore& vault, ResearchArtifactEnvelope envelope,
+                                     NoticeCallback notice)
+    {
+        QCoro::Task<SavedResearchStore::Written> writing =
+            vault.saveNewArtifact(std::move(envelope));
+        const SavedResearchStore::Written written = co_await std::move(writing);
+        if (written && notice)
+            notice(QStringLiteral("Saved recording snapshot."));
+    }
+
     ConsoleDestination m_destination;
 };

@@ -55,6 +55,14 @@ void waitFor(const std::function<bool()>& done, const QString& what)
     }
 }
 
+// The root's save command, and the wait until the library file holds the snapshot.
+void saveActive(ConsoleWorkspace& root)
+{
+    root.saveActiveLaboratorySnapshot();
+    waitFor([&root] { return !root.savedResearchStore().isWriting(); },
+            QStringLiteral("the library file"));
+}
+
 // An answer with every optional text the snapshot keeps: classification, data boundary,
 // citations, non-ASCII text.
 QJsonObject fullAnswer()
@@ -101,7 +109,7 @@ void ask(ConsoleWorkspace& root, FakeResearchService& service, const QString& qu
     assistant.setDraft(question);
     await(assistant.send());
     root.setActiveDestination(ConsoleDestination::intelligence);
-    root.saveActiveLaboratorySnapshot();
+    saveActive(root);
 }
 
 void saveModeler(ConsoleWorkspace& root, int preset, ModelerPerspective perspective,
@@ -112,7 +120,7 @@ void saveModeler(ConsoleWorkspace& root, int preset, ModelerPerspective perspect
     modeler.setPerspective(perspective);
     modeler.setPromptInput(prompt);
     root.setActiveDestination(ConsoleDestination::modeler);
-    root.saveActiveLaboratorySnapshot();
+    saveActive(root);
 }
 
 // One snapshot as another machine could have kept it: exported, its notes and a metric edited
@@ -127,7 +135,7 @@ void importEditedCopy(SavedResearchStore& vault, const ResearchArtifactEnvelope&
     QJsonObject metrics = edited.value(QStringLiteral("summary_metrics")).toObject();
     metrics.insert(QStringLiteral("Reviewer \u2713"), QStringLiteral("A. \u00d8stergaard"));
     edited.insert(QStringLiteral("summary_metrics"), metrics);
-    vault.importJSONData(QJsonDocument(edited).toJson());
+    await(vault.importJSONData(QJsonDocument(edited).toJson()));
 }
 
 } // namespace
@@ -171,7 +179,7 @@ int main(int argc, char** argv)
         root.laboratory<ComparativeValuationLaboratory>()->viewModel();
     comparative.loadOfflineReferenceExhibit();
     root.setActiveDestination(ConsoleDestination::comparativeValuation);
-    root.saveActiveLaboratorySnapshot();
+    saveActive(root);
 
     NimboLabViewModel& forecast = root.laboratory<NimboForecastLaboratory>()->viewModel();
     root.setActiveDestination(ConsoleDestination::nimboForecast);
@@ -182,10 +190,10 @@ int main(int argc, char** argv)
                    !forecast.isLoading();
         },
         QStringLiteral("the forecast analysis"));
-    root.saveActiveLaboratorySnapshot();
+    saveActive(root);
 
     root.setActiveDestination(ConsoleDestination::positionAttribution);
-    root.saveActiveLaboratorySnapshot();
+    saveActive(root);
 
     importEditedCopy(vault, vault.artifacts().at(5)); // the bull call spread
 

@@ -18,13 +18,16 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
+#include <QMultiHash>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -35,6 +38,9 @@ constexpr qreal emptyStateSymbolPoints = 34.0;
 constexpr int emptyStateHintWidth = 480;
 constexpr int listInset = 22;
 constexpr int cardSpacing = 14;
+// Cards are built this many at a time, until the list reaches a screen's height below the
+// visible part.
+constexpr qsizetype cardsPerBatch = 8;
 constexpr qreal importSymbolPoints = 13.0;
 
 QString saveShortcutText()
@@ -76,6 +82,17 @@ SavedResearchDrawerView::SavedResearchDrawerView(
             &SavedResearchDrawerView::artifactsChanged);
     connect(&m_store, &SavedResearchStore::lastErrorChanged, this,
             &SavedResearchDrawerView::lastErrorChanged);
+    // A library still being read is not waited for: the list shows once it has been read.
+    connect(&m_store, &SavedResearchStore::loaded, this, [this] {
+        artifactsChanged();
+        lastErrorChanged();
+    });
+    if (!m_store.isLoaded()) {
+        // Until the library is read the drawer shows no count and no list, rather than an
+        // empty library.
+        m_filterPicker->setItemText(0, QStringLiteral("All Modules"));
+        m_content->setCurrentWidget(m_cardScroller);
+    }
     artifactsChanged();
     lastErrorChanged();
 }
@@ -175,7 +192,18 @@ QWidget* SavedResearchDrawerView::buildCardList()
     m_cards->addStretch(1);
     scroller->setWidget(list);
     m_cardScroller = scroller;
+    // More cards as the user scrolls towards the end, or the view grows.
+    connect(scroller->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &SavedResearchDrawerView::buildCardsToFillView);
+    scroller->viewport()->installEventFilter(this);
     return scroller;
+}
+
+bool SavedResearchDrawerView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_cardScroller && watched == m_cardScroller->viewport() && event->type() == QEvent::Resize)
+        buildCardsToFillView();
+    return SurfaceFill::eventFilter(watched, event);
 }
 
 void SavedResearchDrawerView::onFilterActivated(int index)
@@ -199,6 +227,8 @@ QCoro::Task<> SavedResearchDrawerView::onImportClicked()
 
 void SavedResearchDrawerView::artifactsChanged()
 {
+    if (!m_store.isLoaded())
+        return; // the picker, the count and the list follow the library's read
     const QSignalBlocker blocker(m_filterPicker);
     m_filterPicker->setItemText(
         0, SavedResearchDrawerModel::allModulesEntry(m_store.artifacts().size()));
@@ -207,43 +237,91 @@ void SavedResearchDrawerView::artifactsChanged()
 
 void SavedResearchDrawerView::lastErrorChanged()
 {
-    const std::optional<QString>& error = m_store.lastError();
+    const std::optional<QString> error =
+        m_store.isLoaded() ? m_store.lastError() : std::optional<QString>();
     m_errorBanner->setText(error.value_or(QString()));
     m_errorBanner->setVisible(error.has_value());
 }
 
 void SavedResearchDrawerView::showArtifacts()
 {
-    const QList<ResearchArtifactEnvelope> shown =
-        SavedResearchDrawerModel::filtered(m_store.artifacts(), m_filterDestination);
-    m_countLabel->setText(SavedResearchDrawerModel::artifactCount(shown.size()));
-
-    // A card may be the sender of the click that changed the list, so the old cards are only
-    // taken out of view here and deleted once control is back in the event loop.
-    while (m_cards->count() > 1) {
-        QLayoutItem* item = m_cards->takeAt(0);
-        ConsoleLayouts::retire(item->widget());
-        delete item;
-    }
-    for (const ResearchArtifactEnvelope& envelope : shown) {
-        auto* card = new SavedResearchArtifactCard(
-            envelope, ConsolePlaces::title(m_places, envelope.destination),
-            m_metricOrder ? m_metricOrder(envelope.destination) : QStringList(),
-            m_cards->parentWidget());
-        connect(card, &SavedResearchArtifactCard::restoreRequested, this, [this, envelope] {
-            if (m_onRestore)
-                m_onRestore(envelope);
-        });
-        connect(card, &SavedResearchArtifactCard::exportRequested, this,
-                [this, envelope] { m_store.exportWithSavePanel(envelope); });
-        connect(card, &SavedResearchArtifactCard::deleteRequested, this,
-                [this, envelope] { m_store.remove(envelope); });
-        m_cards->insertWidget(m_cards->count() - 1, card);
-        // A layout shows a widget added to a visible parent only later; the list is complete now.
-        card->show();
-    }
+    if (!m_store.isLoaded())
+        return;
+    m_shown = SavedResearchDrawerModel::filtered(m_store.artifacts(), m_filterDestination);
+    m_countLabel->setText(SavedResearchDrawerModel::artifactCount(m_shown.size()));
+    // As many cards as were on show, so the part of the list the user looked at stays built.
+    rebuildCards(std::min(m_shown.size(), std::max(cardsPerBatch, m_builtCards.size())));
+    buildCardsToFillView();
 
     m_emptyMessage->setText(
         SavedResearchDrawerModel::emptyStateMessage(m_store.artifacts().size()));
-    m_content->setCurrentWidget(shown.isEmpty() ? m_emptyState : m_cardScroller);
+    m_content->setCurrentWidget(m_shown.isEmpty() ? m_emptyState : m_cardScroller);
+}
+
+void SavedResearchDrawerView::rebuildCards(qsizetype count)
+{
+    // The cards of snapshots still shown move to their new places; the others go. A card may be
+    // the sender of the click that changed the list, so it is only taken out of view here and
+    // deleted once control is back in the event loop.
+    QMultiHash<QUuid, BuiltCard> spare;
+    for (const BuiltCard& built : std::as_const(m_builtCards))
+        spare.insert(built.envelope.id, built);
+    while (m_cards->count() > 1)
+        delete m_cards->takeAt(0);
+    QList<BuiltCard> next;
+    next.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const ResearchArtifactEnvelope& envelope = m_shown.at(i);
+        auto reused = spare.find(envelope.id);
+        while (reused != spare.end() && reused.key() == envelope.id &&
+               !(reused->envelope == envelope))
+            ++reused;
+        if (reused != spare.end() && reused.key() == envelope.id) {
+            next.append(*reused);
+            spare.erase(reused);
+        } else {
+            next.append({envelope, makeCard(envelope)});
+        }
+        m_cards->insertWidget(i, next.last().card);
+    }
+    for (const BuiltCard& gone : std::as_const(spare))
+        ConsoleLayouts::retire(gone.card);
+    m_builtCards = std::move(next);
+    // A layout shows a widget added to a visible parent only later; the list is complete now.
+    for (const BuiltCard& built : std::as_const(m_builtCards))
+        built.card->show();
+}
+
+void SavedResearchDrawerView::buildCardsToFillView()
+{
+    const QScrollBar* scroll = m_cardScroller->verticalScrollBar();
+    const int wanted = scroll->value() + 2 * m_cardScroller->viewport()->height();
+    while (m_builtCards.size() < m_shown.size() &&
+           m_cards->parentWidget()->sizeHint().height() < wanted) {
+        const qsizetype end = std::min(m_shown.size(), m_builtCards.size() + cardsPerBatch);
+        for (qsizetype i = m_builtCards.size(); i < end; ++i) {
+            SavedResearchArtifactCard* card = makeCard(m_shown.at(i));
+            m_builtCards.append({m_shown.at(i), card});
+            m_cards->insertWidget(m_cards->count() - 1, card);
+            card->show();
+        }
+    }
+}
+
+SavedResearchArtifactCard*
+SavedResearchDrawerView::makeCard(const ResearchArtifactEnvelope& envelope)
+{
+    auto* card = new SavedResearchArtifactCard(
+        envelope, ConsolePlaces::title(m_places, envelope.destination),
+        m_metricOrder ? m_metricOrder(envelope.destination) : QStringList(),
+        m_cards->parentWidget());
+    connect(card, &SavedResearchArtifactCard::restoreRequested, this, [this, envelope] {
+        if (m_onRestore)
+            m_onRestore(envelope);
+    });
+    connect(card, &SavedResearchArtifactCard::exportRequested, this,
+            [this, envelope] { m_store.exportWithSavePanel(envelope); });
+    connect(card, &SavedResearchArtifactCard::deleteRequested, this,
+            [this, envelope] { m_store.remove(envelope); });
+    return card;
 }

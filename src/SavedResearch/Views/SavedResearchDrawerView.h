@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Architecture/DestinationPresentation.h"
+#include "SavedResearch/ResearchArtifactEnvelope.h"
 
 #include "Design/SurfaceFill.h"
 
@@ -12,10 +13,11 @@
 class ConsoleBannerBar;
 class ConsoleTextLabel;
 class QComboBox;
+class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
+class SavedResearchArtifactCard;
 class SavedResearchStore;
-struct ResearchArtifactEnvelope;
 
 // The screen of the saved-research destination: the vault's snapshots as cards, filtered by
 // laboratory, each restorable into its laboratory, exportable as a JSON file and deletable,
@@ -39,7 +41,16 @@ public:
     std::optional<ConsoleDestination> filterDestination() const { return m_filterDestination; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // A card on show and the snapshot it shows.
+    struct BuiltCard
+    {
+        ResearchArtifactEnvelope envelope;
+        SavedResearchArtifactCard* card = nullptr;
+    };
+
     QWidget* buildControlBar();
     QWidget* buildEmptyState();
     QWidget* buildCardList();
@@ -49,6 +60,12 @@ private:
     void artifactsChanged();
     void lastErrorChanged();
     void showArtifacts();
+    // The cards are built as they come near the visible part of the list, so a library of
+    // thousands of snapshots opens as fast as one of ten. A change of the list keeps the cards
+    // of the snapshots still shown and builds only the new ones.
+    void rebuildCards(qsizetype count);
+    void buildCardsToFillView();
+    SavedResearchArtifactCard* makeCard(const ResearchArtifactEnvelope& envelope);
 
     SavedResearchStore& m_store;
     QList<DestinationPresentation> m_places;
@@ -63,6 +80,9 @@ private:
     QStackedLayout* m_content = nullptr;
     QWidget* m_emptyState = nullptr;
     ConsoleTextLabel* m_emptyMessage = nullptr;
-    QWidget* m_cardScroller = nullptr;
+    QScrollArea* m_cardScroller = nullptr;
     QVBoxLayout* m_cards = nullptr;
+    // The snapshots that pass the filter, and the cards built for the first of them.
+    QList<ResearchArtifactEnvelope> m_shown;
+    QList<BuiltCard> m_builtCards;
 };

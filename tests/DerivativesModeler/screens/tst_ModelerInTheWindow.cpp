@@ -14,6 +14,8 @@
 #include "support/FakeResearchService.h"
 #include "support/LoopbackWorkspaceServices.h"
 #include "support/RenderedLongCall.h"
+#include "support/TestCoroutines.h"
+#include "support/VaultWrites.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -151,6 +153,7 @@ private slots:
         QTRY_VERIFY(spot->hasFocus());
 
         console.press(Qt::Key_S);
+        QVERIFY(VaultWrites::settle(console.workspace.savedResearchStore()));
         QCOMPARE(console.workspace.savedResearchStore().artifacts().first().summaryMetrics.value(
                      QStringLiteral("Spot")),
                  QStringLiteral("$505.00 (stand-in)"));
@@ -229,6 +232,7 @@ private slots:
         ConsoleWindow& console = *m_console;
         console.press(Qt::Key_2);
         console.press(Qt::Key_S);
+        QVERIFY(VaultWrites::settle(console.workspace.savedResearchStore()));
         const ResearchArtifactEnvelope saved =
             console.workspace.savedResearchStore().artifacts().first();
         const QString renderPath = QStringLiteral("/api/modeler/generate");
@@ -242,7 +246,7 @@ private slots:
         QVERIFY(render && !render->isEnabled());
         QVERIFY(console.find<QWidget>(QStringLiteral("modelerBusyIndicator"))->isVisible());
 
-        console.workspace.restoreArtifact(saved);
+        await(console.workspace.restoreArtifact(saved));
         QCoreApplication::processEvents();
         render = console.find<QAbstractButton>(QStringLiteral("renderServerSurfaceButton"));
         QVERIFY(render->isEnabled());

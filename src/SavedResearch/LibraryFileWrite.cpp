@@ -1,0 +1,131 @@
+#include "SavedResearch/LibraryFileWrite.h"
+
+#include "Platform/AtomicFileWrite.h"
+#include "Platform/ConsoleError.h"
+#include "Platform/JsonRecord.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
+
+namespace LibraryFileWrite {
+
+namespace {
+
+const QString cannotSave = QStringLiteral("Could not save research library: ");
+
+// Creates the folder and its missing parents readable by the owner alone.
+bool makePrivateFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        const QString parent = info.absolutePath();
+        if (parent != info.absoluteFilePath() && !makePrivateFolder(parent))
+            return false;
+        return QDir().mkdir(info.absoluteFilePath(),
+                            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ||
+               QFileInfo(path).isDir();
+    }
+    return info.isDir();
+}
+
+void narrowToOwner(const QString& folder)
+{
+    ::chmod(QFile::encodeName(folder).constData(), S_IRWXU);
+}
+
+// The library's own folder and, in the default place, "YarvoConsole" above it, whatever an
+// earlier run left; a folder given by the caller is theirs to set.
+void narrowLibraryFolders(const Job& job)
+{
+    const QString folder = QFileInfo(job.path).absolutePath();
+    narrowToOwner(folder);
+    if (job.defaultLocation)
+        narrowToOwner(QFileInfo(folder).absolutePath());
+}
+
+QString stampForFileName(const QDateTime& now)
+{
+    return now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+}
+
+// Renames the unreadable file beside the library; false when it could not be moved.
+bool setUnreadableFileAside(const Job& job, Outcome& outcome)
+{
+    if (!QFile::exists(job.path)) {
+        outcome.unreadableFileGone = true;
+        return true;
+    }
+    const QString asideName = QStringLiteral("library.json.unreadable-") +
+                              stampForFileName(QDateTime::currentDateTimeUtc());
+    const QString asidePath = QFileInfo(job.path).dir().filePath(asideName);
+    if (QFile::exists(asidePath) || !QFile::rename(job.path, asidePath)) {
+        outcome.failure = cannotSave + QStringLiteral("the unreadable library file could not be "
+                                                      "moved aside, so it was left untouched.");
+        return false;
+    }
+    outcome.unreadableFileGone = true;
+    outcome.unreadableFileKept =
+        QStringLiteral(
+            "Could not load saved research library. The unreadable file was kept as \"%1\".")
+            .arg(asideName);
+    return true;
+}
+
+// The library's JSON in pieces, one snapshot at a time. An indented array holds each element's
+// own indented text one level (four spaces) in; the texts hold no line breaks of their own (JSON
+// escapes them), so every line moves in.
+void encodeLibrary(const QList<ResearchArtifactEnvelope>& artifacts,
+                   const std::function<void(const QByteArray&)>& append)
+{
+    if (artifacts.isEmpty()) {
+        append(Json::encodePretty(artifacts));
+        return;
+    }
+    static const QByteArray indent(4, ' ');
+    append("[\n");
+    for (qsizetype i = 0; i < artifacts.size(); ++i) {
+        QByteArray element = Json::encodePretty(artifacts.at(i));
+        element.chop(1); // its final line break; the array writes its own separators
+        append(indent + element.replace('\n', "\n" + indent) +
+               (i + 1 < artifacts.size() ? ",\n" : "\n"));
+    }
+    append("]\n");
+}
+
+} // namespace
+
+QByteArray encodeLibrary(const QList<ResearchArtifactEnvelope>& artifacts)
+{
+    QByteArray library;
+    encodeLibrary(artifacts, [&library](const QByteArray& piece) { library += piece; });
+    return library;
+}
+
+Outcome write(const Job& job)
+{
+    Outcome outcome;
+    const QString folder = QFileInfo(job.path).absolutePath();
+    if (!makePrivateFolder(folder)) {
+        outcome.failure =
+            cannotSave + QStringLiteral("the folder \"%1\" could not be created.").arg(folder);
+        return outcome;
+    }
+    narrowLibraryFolders(job);
+    if (job.setUnreadableFileAside && !setUnreadableFileAside(job, outcome))
+        return outcome;
+    try {
+        // Written as it is encoded: a library of hundreds of megabytes is never held whole.
+        if (const auto failure = AtomicFileWrite::write(
+                job.path, [&job](const auto& append) { encodeLibrary(job.artifacts, append); },
+                AtomicFileWrite::Privacy::OwnerOnly))
+            outcome.failure = cannotSave + *failure;
+    } catch (const ConsoleError& error) {
+        outcome.failure = cannotSave + error.description();
+    }
+    return outcome;
+}
+
+} // namespace LibraryFileWrite
