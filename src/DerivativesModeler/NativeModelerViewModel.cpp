@@ -579,14 +579,25 @@ void NativeModelerViewModel::adoptHandedStructure(const ModelerInputs& inputs,
 
 bool NativeModelerViewModel::restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope)
 {
-    ModelerInputs restored;
+    return showConsoleArtifact(readConsoleArtifact(envelope));
+}
+
+std::optional<ModelerInputs>
+NativeModelerViewModel::readConsoleArtifact(const ResearchArtifactEnvelope& envelope)
+{
     try {
-        restored = Json::decode<ModelerInputs>(envelope.parametersJSON.toUtf8());
+        return Json::decode<ModelerInputs>(envelope.parametersJSON.toUtf8());
     } catch (const ConsoleError&) {
-        return false;
+        return std::nullopt;
     }
+}
+
+bool NativeModelerViewModel::showConsoleArtifact(std::optional<ModelerInputs> restored)
+{
+    if (!restored)
+        return false;
     beginNewScenario();
-    setInputs(restored);
+    setInputs(*restored);
     adoptNewScenarioA();
     setSelectedTab(ModelerWorkspaceTab::surface);
     // What described the previous scenario would now mislabel the restored one.

@@ -164,6 +164,12 @@ public:
     // Scenario A from a snapshot's parameters; false, with nothing changed, when they are not a
     // readable modeler scenario. Service replies still on their way are dropped.
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
+    // The restore in two steps: the scenario read (touching nothing of the view model, so on a
+    // worker thread: an imported snapshot's parameters may be large), then shown. None: they do
+    // not read as a modeler scenario.
+    static std::optional<ModelerInputs>
+    readConsoleArtifact(const ResearchArtifactEnvelope& envelope);
+    bool showConsoleArtifact(std::optional<ModelerInputs> restored);
 
 signals:
     void selectedTabChanged();
