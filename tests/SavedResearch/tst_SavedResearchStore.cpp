@@ -327,7 +327,8 @@ void tst_SavedResearchStore::largeLibraryWriteLeavesTheWindowsLoopTurning()
     QVERIFY(QDir().mkpath(folder()));
     QVERIFY(writeFile(libraryPath(), libraryText(large)));
     SavedResearchStore store(folder());
-    QTRY_VERIFY(store.isLoaded());
+    // Tens of megabytes read and decoded: slow under the sanitizers or on a loaded machine.
+    QTRY_VERIFY_WITH_TIMEOUT(store.isLoaded(), 60000);
     QCOMPARE(store.artifacts().size(), 100);
     // The file as it stands, told by its inode: an atomic write replaces it with another.
     const auto inodeOf = [](const QString& path) {
