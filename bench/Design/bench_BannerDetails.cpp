@@ -4,7 +4,7 @@
 #include "WidgetBenchmarks.h"
 
 #include <QApplication>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -40,7 +40,7 @@ struct FailureBanner
 
     bool detailsShown() const
     {
-        const auto* view = banner.findChild<QTextEdit*>(QStringLiteral("bannerDetails"));
+        const auto* view = banner.findChild<QPlainTextEdit*>(QStringLiteral("bannerDetails"));
         return view && view->isVisible() && !view->toPlainText().isEmpty();
     }
 

@@ -9,10 +9,11 @@
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 
-#include <QEvent>
+#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QTextEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -49,18 +50,41 @@ bool isShortened(const QString& summary, const QString& text)
     return text.size() > summaryCharacterLimit * 2 || summary.size() < text.simplified().size();
 }
 
-// How many bytes `text` takes in UTF-8, the encoding the service's replies arrive in.
+// How many bytes `text` takes in UTF-8, the encoding the service's replies arrive in. Counted
+// without a branch per unit, so that a page of 32 MB is counted in a few milliseconds: a unit
+// takes one byte, one more from U+0080 and one more from U+0800, and a surrogate one less, since
+// a pair of them is one four-byte character. A surrogate without its partner is written as
+// U+FFFD (three bytes); only a text that holds one is counted again, a character at a time.
 qsizetype utf8Size(QStringView text)
 {
-    qsizetype bytes = 0;
+    const char16_t* units = text.utf16();
+    qsizetype bytes = text.size();
+    qsizetype surrogates = 0;
+    // Counted in runs short enough for 16-bit sums, which the compiler packs eight to a register.
+    constexpr qsizetype run = 16384;
+    for (qsizetype start = 0; start < text.size(); start += run) {
+        const qsizetype end = std::min(text.size(), start + run);
+        quint16 extra = 0;
+        quint16 pairHalves = 0;
+        for (qsizetype at = start; at < end; ++at) {
+            const char16_t unit = units[at];
+            extra += quint16(unit >= 0x80) + quint16(unit >= 0x800);
+            pairHalves += quint16((unit & 0xF800) == 0xD800);
+        }
+        bytes += extra;
+        surrogates += pairHalves;
+    }
+    if (surrogates == 0)
+        return bytes;
+    bytes = 0;
     for (qsizetype at = 0; at < text.size(); ++at) {
-        const char16_t unit = text[at].unicode();
+        const char16_t unit = units[at];
         if (unit < 0x80)
             bytes += 1;
         else if (unit < 0x800)
             bytes += 2;
         else if (QChar::isHighSurrogate(unit) && at + 1 < text.size() &&
-                 QChar::isLowSurrogate(text[at + 1].unicode())) {
+                 QChar::isLowSurrogate(units[at + 1])) {
             bytes += 4;
             ++at;
         } else
@@ -81,6 +105,23 @@ QString excerptOf(const QString& text)
     return text.left(cut) + QStringLiteral("\n\n\u2026 %1 more bytes not shown.").arg(leftOut);
 }
 
+// The details box. Plain text is laid out a screenful at a time as it scrolls, where a rich text
+// box lays out all it holds at every open and every width. It tells its banner once its lines
+// have the new width.
+class DetailsView : public QPlainTextEdit
+{
+public:
+    std::function<void()> widthChanged;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QPlainTextEdit::resizeEvent(event);
+        if (widthChanged)
+            widthChanged();
+    }
+};
+
 } // namespace
 
 ConsoleBannerBar::ConsoleBannerBar(const QString& symbolName, const ConsoleColor& tint,
@@ -93,7 +134,7 @@ ConsoleBannerBar::ConsoleBannerBar(const QString& symbolName, const ConsoleColor
           new ConsoleBorderlessButton(QStringLiteral("Dismiss"), ConsoleFont::secondary(), this)),
       m_detailsButton(new ConsoleBorderlessButton(QStringLiteral("Show Details"),
                                                   ConsoleFont::secondary(), this)),
-      m_detailsRow(new QWidget(this)), m_detailsView(new QTextEdit)
+      m_detailsRow(new QWidget(this)), m_detailsView(new DetailsView)
 {
     // Arriving at a screen never puts the keyboard on a banner: the next Space would dismiss a
     // message not yet read.
@@ -123,14 +164,17 @@ ConsoleBannerBar::ConsoleBannerBar(const QString& symbolName, const ConsoleColor
     // into a report, and scrolling within a bounded height.
     m_detailsView->setObjectName(QStringLiteral("bannerDetails"));
     m_detailsView->setReadOnly(true);
-    m_detailsView->setAcceptRichText(false);
     m_detailsView->setFrameShape(QFrame::NoFrame);
     m_detailsView->setFont(ConsoleFont::secondary());
     m_detailsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPalette clear = m_detailsView->palette();
     clear.setColor(QPalette::Base, Qt::transparent);
     m_detailsView->setPalette(clear);
-    m_detailsView->installEventFilter(this);
+    // The box's height follows the width it is given.
+    static_cast<DetailsView*>(m_detailsView)->widthChanged = [this] {
+        if (m_expanded)
+            fitDetailsHeight();
+    };
     auto* plate =
         new ConsoleBorderedPlate(ConsoleTheme::surfacePrimary(), detailsCornerRadius, m_detailsRow);
     auto* plateLayout = new QVBoxLayout(plate);
@@ -182,8 +226,10 @@ void ConsoleBannerBar::setText(const QString& text)
     const QString summary = summaryOf(text);
     m_text->setText(summary);
     m_summaryShortened = isShortened(summary, text);
+    // Cut once, as the text arrives: opening the details then costs the same whatever its size.
+    m_textExcerpt = excerptOf(text);
     // The accessible name is the message, not its summary, as far as the details show it.
-    m_text->setAccessibleName(excerptOf(text));
+    m_text->setAccessibleName(m_textExcerpt);
     m_expanded = false;
     showDetailsControl();
     showDetailsView();
@@ -194,6 +240,7 @@ void ConsoleBannerBar::setDetails(const QString& details)
     if (details == m_details)
         return;
     m_details = details;
+    m_detailsExcerpt = excerptOf(details);
     m_expanded = false;
     showDetailsControl();
     showDetailsView();
@@ -270,14 +317,17 @@ void ConsoleBannerBar::showDetailsView()
 
 void ConsoleBannerBar::fitDetailsHeight()
 {
-    // As tall as the text needs at the box's width, up to the bound; the rest scrolls.
-    const int width = m_detailsView->viewport()->width();
-    if (width < 2)
+    // As tall as the text needs at the box's width, up to the bound; the rest scrolls. Only the
+    // lines up to the bound are laid out to learn it.
+    if (m_detailsView->viewport()->width() < 2)
         return; // not laid out yet: its first resize comes back here
     QTextDocument* document = m_detailsView->document();
-    document->setTextWidth(width);
-    const int needed = int(std::ceil(document->size().height()));
-    const int height = std::clamp(needed, 1, detailsMaximumHeight);
+    const QAbstractTextDocumentLayout* lines = document->documentLayout();
+    qreal needed = 2 * document->documentMargin();
+    for (QTextBlock block = document->begin(); block.isValid() && needed < detailsMaximumHeight;
+         block = block.next())
+        needed += lines->blockBoundingRect(block).height();
+    const int height = std::clamp(int(std::ceil(needed)), 1, detailsMaximumHeight);
     if (height != m_detailsView->height())
         m_detailsView->setFixedHeight(height);
 }
@@ -285,24 +335,16 @@ void ConsoleBannerBar::fitDetailsHeight()
 QString ConsoleBannerBar::expandedText() const
 {
     if (m_details.isEmpty())
-        return excerptOf(m_fullText);
+        return m_textExcerpt;
     if (!summaryIsCut())
-        return excerptOf(m_details);
-    return excerptOf(m_fullText) + QStringLiteral("\n\n") + excerptOf(m_details);
+        return m_detailsExcerpt;
+    return m_textExcerpt + QStringLiteral("\n\n") + m_detailsExcerpt;
 }
 
 void ConsoleBannerBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     showDetailsControl();
-}
-
-bool ConsoleBannerBar::eventFilter(QObject* watched, QEvent* event)
-{
-    // The box's height follows the width it is given.
-    if (watched == m_detailsView && event->type() == QEvent::Resize && m_expanded)
-        fitDetailsHeight();
-    return QWidget::eventFilter(watched, event);
 }
 
 void ConsoleBannerBar::paintEvent(QPaintEvent*)

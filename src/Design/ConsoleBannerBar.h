@@ -9,7 +9,7 @@
 class ConsoleBorderlessButton;
 class ConsoleSymbolView;
 class ConsoleTextLabel;
-class QTextEdit;
+class QPlainTextEdit;
 
 // A full-width message bar for errors, status and notices: a tinted symbol, the text, and a
 // "Dismiss" button at the trailing end when a dismiss action is given, on a wash of the tint.
@@ -70,7 +70,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onDismissClicked();
@@ -85,6 +84,9 @@ private:
     Shape m_shape = Shape::bar;
     QString m_fullText;
     QString m_details;
+    // The starts of the text and of the details, as "Show Details" lays them out.
+    QString m_textExcerpt;
+    QString m_detailsExcerpt;
     // The summary holds less than the text (beyond what three lines could ever show).
     bool m_summaryShortened = false;
     bool m_expanded = false;
@@ -94,6 +96,6 @@ private:
     ConsoleBorderlessButton* m_dismissButton;
     ConsoleBorderlessButton* m_detailsButton;
     QWidget* m_detailsRow;
-    QTextEdit* m_detailsView;
+    QPlainTextEdit* m_detailsView;
     std::function<void()> m_dismissAction;
 };

@@ -28,7 +28,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -348,7 +348,7 @@ private slots:
 
         // One click opens the failure itself.
         auto* banner = find<ConsoleBannerBar>(QStringLiteral("comparativeStatusBanner"));
-        auto* details = banner->findChild<QTextEdit*>(QStringLiteral("bannerDetails"));
+        auto* details = banner->findChild<QPlainTextEdit*>(QStringLiteral("bannerDetails"));
         QVERIFY(!details->isVisible());
         QTest::mouseClick(
             banner->findChild<QAbstractButton*>(QStringLiteral("bannerDetailsButton")),
@@ -410,7 +410,7 @@ private slots:
                 banner->findChild<QAbstractButton*>(QStringLiteral("bannerDetailsButton")),
                 Qt::LeftButton);
             const QString shown =
-                banner->findChild<QTextEdit*>(QStringLiteral("bannerDetails"))->toPlainText();
+                banner->findChild<QPlainTextEdit*>(QStringLiteral("bannerDetails"))->toPlainText();
             QVERIFY2(nothingListens ? shown.startsWith(detail) : shown == detail,
                      qPrintable(shown.left(200)));
             // Another destination, then back: the notice the user dismissed must come back
@@ -621,7 +621,7 @@ private slots:
             banner->findChild<QAbstractButton*>(QStringLiteral("bannerDetailsButton")),
             Qt::LeftButton);
         settle();
-        auto* details = banner->findChild<QTextEdit*>(QStringLiteral("bannerDetails"));
+        auto* details = banner->findChild<QPlainTextEdit*>(QStringLiteral("bannerDetails"));
         QVERIFY(details->isVisible());
         QCOMPARE(details->toPlainText(), detailsShownOf(QString::fromUtf8(page)));
         QVERIFY2(details->height() <= 200, qPrintable(QString::number(details->height())));

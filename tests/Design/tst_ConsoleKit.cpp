@@ -34,7 +34,7 @@
 #include <QSlider>
 #include <QStyleOption>
 #include <QTest>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -399,7 +399,7 @@ void tst_ConsoleKit::bannerOffersTheWholeTextWhenItIsCut()
 
     QTest::mouseClick(control, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    auto* details = banner->findChild<QTextEdit*>(QStringLiteral("bannerDetails"));
+    auto* details = banner->findChild<QPlainTextEdit*>(QStringLiteral("bannerDetails"));
     QVERIFY(banner->isExpanded());
     QVERIFY(details->isVisible());
     QVERIFY(details->isReadOnly());
@@ -433,6 +433,11 @@ void tst_ConsoleKit::bannerDetailsOfAnyBodyAreBounded_data()
     QTest::newRow("a 32 MB body as the message") << flat << QString();
     QTest::newRow("a character beyond the first plane at the limit")
         << QStringLiteral("Research service error (HTTP 502).") << straddling;
+    // Two- and three-byte characters in the part left out, counted in bytes as UTF-8 has them.
+    QString accented = QString(ConsoleBannerBar::detailsCharacterLimit, u'a') +
+                       QString(3000, u'\u00e9') + QString(2000, u'\u4e2d');
+    QTest::newRow("accented and CJK text left out")
+        << QStringLiteral("Research service error (HTTP 503).") << accented;
 }
 
 // "Show Details" of a failure whose body is megabytes long hands the box the start of the body
@@ -451,7 +456,7 @@ void tst_ConsoleKit::bannerDetailsOfAnyBodyAreBounded()
     auto* control = banner.findChild<QAbstractButton*>(QStringLiteral("bannerDetailsButton"));
     QVERIFY(control->isVisible());
     QTest::mouseClick(control, Qt::LeftButton);
-    auto* view = banner.findChild<QTextEdit*>(QStringLiteral("bannerDetails"));
+    auto* view = banner.findChild<QPlainTextEdit*>(QStringLiteral("bannerDetails"));
     QVERIFY(view->isVisible());
     const QString shown = view->toPlainText();
     // A sentence that the banner shows whole is not repeated above its details.
@@ -477,7 +482,7 @@ void tst_ConsoleKit::bannerDetailsOpenBeneathAShortText()
     banner.setDetails(QStringLiteral("Network request failed: Connection refused"));
     QVERIFY(control->isVisible());
     QTest::mouseClick(control, Qt::LeftButton);
-    auto* details = banner.findChild<QTextEdit*>(QStringLiteral("bannerDetails"));
+    auto* details = banner.findChild<QPlainTextEdit*>(QStringLiteral("bannerDetails"));
     QCOMPARE(details->toPlainText(), QStringLiteral("Network request failed: Connection refused"));
     banner.setDetails(QString());
     QVERIFY(!control->isVisible());
@@ -506,7 +511,7 @@ void tst_ConsoleKit::bannerTrayMovesNothingWhenABannerComesGrowsOrGoes()
     QTRY_VERIFY(screen.tray->height() > shut);
     QCOMPARE(screen.controls(), before);
     QVERIFY(
-        screen.uncovered(screen.banner->findChild<QTextEdit*>(QStringLiteral("bannerDetails"))));
+        screen.uncovered(screen.banner->findChild<QPlainTextEdit*>(QStringLiteral("bannerDetails"))));
 
     QTest::mouseClick(screen.bannerButton(QStringLiteral("bannerDismissButton")), Qt::LeftButton);
     QVERIFY(!screen.tray->isVisible());
