@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ConsoleLaboratoryScreens.h"
 #include "ConsoleWorkspace.h"
 #include "NimboLaboratory/NimboForecastLaboratory.h"
 #include "NimboLaboratory/NimboLabFixtures.h"
@@ -9,7 +8,7 @@
 #include "Platform/JsonCodec.h"
 #include "WorkspaceView.h"
 #include "support/FakeResearchService.h"
-#include "support/LoopbackWorkspaceServices.h"
+#include "support/LoopbackScreenServices.h"
 
 #include <QAbstractButton>
 #include <QTemporaryDir>
@@ -25,10 +24,8 @@ struct NimboScreenHarness
     {
         QVERIFY(service.start());
         answerWithFixtures();
-        ConsoleWorkspace::Services services =
-            loopbackWorkspaceServices(service, transport, libraryFolder.path());
-        services.laboratories = ConsoleLaboratoryScreens::registrations();
-        workspace = std::make_unique<ConsoleWorkspace>(std::move(services));
+        workspace = std::make_unique<ConsoleWorkspace>(
+            loopbackScreenServices(service, transport, libraryFolder.path()));
         workspace->setActiveDestination(ConsoleDestination::nimboForecast);
         view = std::make_unique<WorkspaceView>(*workspace);
         view->resize(size);

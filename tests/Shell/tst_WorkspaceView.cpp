@@ -1,5 +1,4 @@
 #include "Architecture/LiveConsoleQuantTransport.h"
-#include "ConsoleLaboratoryScreens.h"
 #include "ConsoleWorkspace.h"
 #include "DerivativesModeler/ModelerLaboratory.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
@@ -25,7 +24,7 @@
 #include "WorkspaceView.h"
 #include "support/FakeResearchService.h"
 #include "support/LocaleEntryRows.h"
-#include "support/LoopbackWorkspaceServices.h"
+#include "support/LoopbackScreenServices.h"
 #include "support/RecordingBrowserLauncher.h"
 #include "support/ScriptedFilePanelPresenter.h"
 #include "support/TestCoroutines.h"
@@ -158,10 +157,9 @@ void tst_WorkspaceView::init()
 void tst_WorkspaceView::createWorkspace(std::shared_ptr<FilePanelPresenter> filePanels)
 {
     ConsoleWorkspace::Services services =
-        loopbackWorkspaceServices(*m_service, *m_transport, m_libraryFolder.path());
+        loopbackScreenServices(*m_service, *m_transport, m_libraryFolder.path());
     services.browser = m_browser;
     services.filePanels = std::move(filePanels);
-    services.laboratories = ConsoleLaboratoryScreens::registrations();
     m_workspace = std::make_unique<ConsoleWorkspace>(std::move(services));
 }
 

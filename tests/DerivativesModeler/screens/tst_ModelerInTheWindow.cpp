@@ -1,4 +1,3 @@
-#include "ConsoleLaboratoryScreens.h"
 #include "ConsoleWorkspace.h"
 #include "DerivativesModeler/ModelerLaboratory.h"
 #include "DerivativesModeler/ModelerPresets.h"
@@ -12,7 +11,7 @@
 #include "Shell/ConsoleActions.h"
 #include "WorkspaceView.h"
 #include "support/FakeResearchService.h"
-#include "support/LoopbackWorkspaceServices.h"
+#include "support/LoopbackScreenServices.h"
 #include "support/RenderedLongCall.h"
 #include "support/TestCoroutines.h"
 #include "support/VaultWrites.h"
@@ -44,7 +43,7 @@ const ModelerInputs qqqSpread{ModelerStrategy::bullCallSpread, 505, {500, 510}, 
 
 struct ConsoleWindow
 {
-    explicit ConsoleWindow(FakeResearchService& service) : workspace(servicesOn(service))
+    explicit ConsoleWindow(FakeResearchService& service) : workspace(loopbackScreenServices(service, transport, library.path()))
     {
         view = new WorkspaceView(workspace, &window);
         window.setCentralWidget(view);
@@ -94,15 +93,6 @@ struct ConsoleWindow
     ConsoleWorkspace workspace;
     QMainWindow window;
     WorkspaceView* view = nullptr;
-
-private:
-    ConsoleWorkspace::Services servicesOn(FakeResearchService& service)
-    {
-        ConsoleWorkspace::Services services =
-            loopbackWorkspaceServices(service, transport, library.path());
-        services.laboratories = ConsoleLaboratoryScreens::registrations();
-        return services;
-    }
 };
 
 } // namespace

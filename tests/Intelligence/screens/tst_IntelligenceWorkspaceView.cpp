@@ -1,4 +1,3 @@
-#include "ConsoleLaboratoryScreens.h"
 #include "ConsoleWorkspace.h"
 #include "DerivativesModeler/ModelerLaboratory.h"
 #include "DerivativesModeler/ModelerPresets.h"
@@ -24,7 +23,7 @@
 #include "WorkspaceView.h"
 #include "support/FakeResearchService.h"
 #include "support/LargeIntelligenceReply.h"
-#include "support/LoopbackWorkspaceServices.h"
+#include "support/LoopbackScreenServices.h"
 #include "views/UrlRecorder.h"
 
 #include <QAbstractButton>
@@ -157,7 +156,7 @@ private:
 // shortcuts (Ctrl+1 to Ctrl+7, Ctrl+N) are the console's own actions, on the loopback service.
 struct ConsoleWindow
 {
-    explicit ConsoleWindow(FakeResearchService& service) : workspace(servicesOn(service))
+    explicit ConsoleWindow(FakeResearchService& service) : workspace(loopbackScreenServices(service, transport, library.path()))
     {
         auto* content = new WorkspaceView(workspace, &window);
         window.setCentralWidget(content);
@@ -177,15 +176,6 @@ struct ConsoleWindow
     HttpTransport transport;
     ConsoleWorkspace workspace;
     QMainWindow window;
-
-private:
-    ConsoleWorkspace::Services servicesOn(FakeResearchService& service)
-    {
-        ConsoleWorkspace::Services services =
-            loopbackWorkspaceServices(service, transport, library.path());
-        services.laboratories = ConsoleLaboratoryScreens::registrations();
-        return services;
-    }
 };
 
 // Whether the whole widget shows in the scroll area's viewport.
@@ -521,10 +511,7 @@ private slots:
                                     "application/json"));
         m_service.route("GET", QStringLiteral("/api/auth/session"),
                         Reply::json(QJsonObject{{QStringLiteral("authenticated"), false}}));
-        ConsoleWorkspace::Services services =
-            loopbackWorkspaceServices(m_service, transport, library.path());
-        services.laboratories = ConsoleLaboratoryScreens::registrations();
-        ConsoleWorkspace workspace(std::move(services));
+        ConsoleWorkspace workspace(loopbackScreenServices(m_service, transport, library.path()));
         NativeModelerViewModel& modeler = workspace.laboratory<ModelerLaboratory>()->viewModel();
         WorkspaceView window(workspace);
         window.resize(1440, 900);
