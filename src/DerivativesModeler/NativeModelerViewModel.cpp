@@ -570,9 +570,12 @@ void NativeModelerViewModel::adoptHandedStructure(const ModelerInputs& inputs,
     beginNewScenario();
     setInputs(inputs);
     // The handed structure is no preset: a highlighted row would claim it is; and what was said
-    // of the scenario it replaced would mislabel it.
+    // of the scenario it replaced would mislabel it. The old scenario's question and view go
+    // too: a render would send that question with the new figures, and a snapshot keep it.
     setSelectedPresetTitle(std::nullopt);
     setStatusBanner(std::nullopt);
+    setPromptInput(QString());
+    setPerspective(ModelerPerspective::time);
     adoptNewScenarioA();
     setStandInSpotNotice(standInSpotNotice);
 }

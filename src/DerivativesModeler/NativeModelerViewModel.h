@@ -122,7 +122,9 @@ public:
     // way, refusals and the error banner were about the scenario it replaced.
     void applyPreset(const ModelerPreset& preset);
     // A structure handed over by the assistant becomes scenario A, as a new scenario the way a
-    // preset is; `standInSpotNotice` says that its underlying stands in for a spot nobody gave.
+    // preset is: in the time view, with no prompt, nothing of the old scenario left to be sent
+    // or saved with it. `standInSpotNotice` says that its underlying stands in for a spot
+    // nobody gave.
     void adoptHandedStructure(const ModelerInputs& inputs,
                               const std::optional<QString>& standInSpotNotice = std::nullopt);
     // The user's choice of another strategy, with its default strikes at A's spot; the other
