@@ -27,11 +27,12 @@ public:
     explicit ModelerLaboratory(const LaboratoryContext& context);
     ~ModelerLaboratory() override;
 
-    // What the assistant hands over: given inputs become scenario A (B derived again, the slice
-    // at the spot, the surface tab shown); a given perspective is taken, the automatic one as
-    // the time view; a non-empty prompt replaces the prompt. Inputs whose underlying stands in
-    // for a spot nobody gave come with the notice that says so: they open the scenario tab
-    // instead, the spot awaiting the user's entry.
+    // What the assistant hands over: given inputs become scenario A as a new scenario in every
+    // field (B derived again, the slice at the spot, the surface tab shown, the old prompt gone
+    // and the time view unless a perspective is given); a given perspective is taken, the
+    // automatic one as the time view; a non-empty prompt becomes the prompt. Inputs whose
+    // underlying stands in for a spot nobody gave come with the notice that says so: they open
+    // the scenario tab instead, the spot awaiting the user's entry.
     void takeHandoff(const std::optional<ModelerInputs>& inputs,
                      const std::optional<ModelerPerspective>& perspective,
                      const std::optional<QString>& prompt,

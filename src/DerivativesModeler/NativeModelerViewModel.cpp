@@ -252,17 +252,17 @@ void NativeModelerViewModel::computeScenarioFigures()
 void NativeModelerViewModel::computeSurfaceGrid()
 {
     const bool volatilityView = m_perspective == ModelerPerspective::volatility;
+    m_surfaceGridIsServers = false;
     if (m_authoritativeOutput && m_authoritativeOutput->inputs == m_inputs &&
         m_authoritativeOutput->mainSurface) {
         const ModelerSurfaceGrid& server = *m_authoritativeOutput->mainSurface;
-        if (server.yTitle.toLower().contains(QStringLiteral("vol")) == volatilityView) {
-            m_surfaceGrid = server;
-            emit surfaceGridChanged();
-            return;
-        }
+        m_surfaceGridIsServers =
+            server.yTitle.toLower().contains(QStringLiteral("vol")) == volatilityView;
     }
     m_surfaceGrid =
-        ModelerSurfaceGrid::preview(m_inputs, volatilityView, surfaceColumns, surfaceRows);
+        m_surfaceGridIsServers
+            ? *m_authoritativeOutput->mainSurface
+            : ModelerSurfaceGrid::preview(m_inputs, volatilityView, surfaceColumns, surfaceRows);
     emit surfaceGridChanged();
 }
 
@@ -455,9 +455,9 @@ NativeModelerViewModel::runRequest(Request kind, Start start)
 QCoro::Task<> NativeModelerViewModel::renderAuthoritativeSurface()
 {
     const std::shared_ptr<NativeModelerServicing> client = m_client; // lives as long as the request
+    const ModelerPerspective askedFor = m_perspective;
     const auto reply = co_await runRequest<ModelerAuthoritativeOutput>(Request::render, [&] {
-        return client->generateSurface(m_promptInput, m_perspective, m_inputs,
-                                       currentAuthHeaders());
+        return client->generateSurface(m_promptInput, askedFor, m_inputs, currentAuthHeaders());
     });
     if (!reply)
         co_return;
@@ -466,13 +466,42 @@ QCoro::Task<> NativeModelerViewModel::renderAuthoritativeSurface()
         co_return;
     }
     const ModelerAuthoritativeOutput& output = *reply->value;
+    if (m_perspective != askedFor) {
+        keepSurfaceInTheUsersView(output);
+        co_return;
+    }
     setAuthoritativeOutput(output);
-    setInputs(output.inputs);
+    adoptRenderedInputs(output.inputs);
     setPerspective(output.perspective);
     resetSliceToSpot();
     setSelectedTab(ModelerWorkspaceTab::surface);
     setStatusBanner(QStringLiteral("Authoritative server surface rendered: %1.").arg(output.title));
     emit displayReplaced();
+}
+
+void NativeModelerViewModel::keepSurfaceInTheUsersView(const ModelerAuthoritativeOutput& output)
+{
+    // The figures still describe scenario A; only the view was left. The surface is kept and
+    // drawn whenever a perspective on its axis is chosen; the perspective, the tab and (while
+    // the same grid is drawn) the inspected cell stay as the user set them.
+    const ModelerSurfaceGrid drawnBefore = m_surfaceGrid;
+    setAuthoritativeOutput(output);
+    adoptRenderedInputs(output.inputs);
+    if (differs(drawnBefore, m_surfaceGrid))
+        resetSliceToSpot();
+    setStatusBanner(QStringLiteral("Authoritative server surface rendered for %1: %2.")
+                        .arg(ModelerPerspectives::label(output.perspective), output.title));
+    emit displayReplaced();
+}
+
+void NativeModelerViewModel::adoptRenderedInputs(const ModelerInputs& rendered)
+{
+    const ModelerInputs before = m_inputs;
+    setInputs(rendered);
+    // Scenario B stays as the user left it, but an attribution measured from the replaced A
+    // (the service's among them) would describe a scenario no longer shown.
+    if (differs(before, m_inputs))
+        recomputeLocalComparison();
 }
 
 QCoro::Task<> NativeModelerViewModel::interpretPromptWithServer()
@@ -481,8 +510,9 @@ QCoro::Task<> NativeModelerViewModel::interpretPromptWithServer()
     if (prompt.isEmpty())
         co_return;
     const std::shared_ptr<NativeModelerServicing> client = m_client;
+    const ModelerPerspective askedFor = m_perspective;
     const auto reply = co_await runRequest<ModelerScenarioInterpretation>(Request::interpret, [&] {
-        return client->interpretScenario(prompt, m_perspective, std::nullopt, currentAuthHeaders());
+        return client->interpretScenario(prompt, askedFor, std::nullopt, currentAuthHeaders());
     });
     if (!reply)
         co_return;
@@ -491,9 +521,12 @@ QCoro::Task<> NativeModelerViewModel::interpretPromptWithServer()
         co_return;
     }
     const ModelerScenarioInterpretation& interpretation = *reply->value;
+    // A perspective chosen while the prompt was read is newer than the one it was read with.
+    const bool perspectiveChosenSince = m_perspective != askedFor;
     beginNewScenario();
     setInputs(interpretation.inputs);
-    setPerspective(ModelerPerspectives::resolvedForDisplay(interpretation.perspective));
+    if (!perspectiveChosenSince)
+        setPerspective(ModelerPerspectives::resolvedForDisplay(interpretation.perspective));
     setSelectedPresetTitle(std::nullopt);
     adoptNewScenarioA();
     setStatusBanner(
@@ -570,9 +603,12 @@ void NativeModelerViewModel::adoptHandedStructure(const ModelerInputs& inputs,
     beginNewScenario();
     setInputs(inputs);
     // The handed structure is no preset: a highlighted row would claim it is; and what was said
-    // of the scenario it replaced would mislabel it.
+    // of the scenario it replaced would mislabel it. The old scenario's question and view go
+    // too: a render would send that question with the new figures, and a snapshot keep it.
     setSelectedPresetTitle(std::nullopt);
     setStatusBanner(std::nullopt);
+    setPromptInput(QString());
+    setPerspective(ModelerPerspective::time);
     adoptNewScenarioA();
     setStandInSpotNotice(standInSpotNotice);
 }

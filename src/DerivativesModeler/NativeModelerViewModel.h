@@ -111,6 +111,13 @@ public:
     const QList<LegTile>& legTiles() const { return m_legTiles; }
     const ModelerPayoffCurveSet& payoffCurves() const { return m_payoffCurves; }
     const ModelerSurfaceGrid& activeSurfaceGrid() const { return m_surfaceGrid; }
+    // Whether the screen draws the service's surface: its grid is the active one and the
+    // perspective draws a surface (the payoff chart is always local figures). What is drawn
+    // from local figures is labelled local, whatever the service rendered last.
+    bool showsServerSurface() const
+    {
+        return m_surfaceGridIsServers && m_perspective != ModelerPerspective::payoff;
+    }
 
     // Scenario B from A: spot up 4 % to the cent, a third of the days gone, 3 volatility points
     // less (at least 5); then the local attribution.
@@ -122,7 +129,9 @@ public:
     // way, refusals and the error banner were about the scenario it replaced.
     void applyPreset(const ModelerPreset& preset);
     // A structure handed over by the assistant becomes scenario A, as a new scenario the way a
-    // preset is; `standInSpotNotice` says that its underlying stands in for a spot nobody gave.
+    // preset is: in the time view, with no prompt, nothing of the old scenario left to be sent
+    // or saved with it. `standInSpotNotice` says that its underlying stands in for a spot
+    // nobody gave.
     void adoptHandedStructure(const ModelerInputs& inputs,
                               const std::optional<QString>& standInSpotNotice = std::nullopt);
     // The user's choice of another strategy, with its default strikes at A's spot; the other
@@ -152,7 +161,9 @@ public:
     // The three service actions. A reply (or failure) is dropped when it arrives after a newer
     // request of its kind was started, or after the scenario it was asked about changed since:
     // scenario A for a render or an interpretation, A or B for a comparison (an edit, a preset,
-    // a restore, a hand-off or another reply). What the user did meanwhile stays on screen.
+    // a restore, a hand-off or another reply). What the user did meanwhile stays on screen: a
+    // perspective chosen while a render or an interpretation was on its way stays chosen, and
+    // the render's surface is kept without switching the view to it.
     QCoro::Task<> renderAuthoritativeSurface();
     QCoro::Task<> interpretPromptWithServer();
     QCoro::Task<> compareWithServer();
@@ -233,6 +244,10 @@ private:
     // After a new scenario A: the service's surface no longer applies, scenario B is derived
     // again and the inspected slice goes back to the spot.
     void adoptNewScenarioA();
+    // A render's scenario A; the attribution follows when the service changed A.
+    void adoptRenderedInputs(const ModelerInputs& rendered);
+    // A render that lands after the user chose another perspective.
+    void keepSurfaceInTheUsersView(const ModelerAuthoritativeOutput& output);
     // A typed edit: the one changed scenario, then the attribution of B against A. For scenario
     // A, `before` is A as the user found it (a strike field may have filled the list first).
     void editScenarioA(const std::function<void(ModelerInputs&)>& change);
@@ -262,6 +277,7 @@ private:
     QList<LegTile> m_legTiles;
     ModelerPayoffCurveSet m_payoffCurves;
     ModelerSurfaceGrid m_surfaceGrid;
+    bool m_surfaceGridIsServers = false;
 
     bool m_isLoading = false;
     LatestReplies<Request> m_replies;

@@ -658,9 +658,17 @@ void tst_ConsoleWorkspace::openModelerHandsOverWhatIsGiven_data()
     QTest::newRow("payoff stays payoff")
         << false << std::optional<ModelerPerspective>(ModelerPerspective::payoff) << QString()
         << ModelerPerspective::payoff << untouched << ModelerWorkspaceTab::compare;
-    QTest::newRow("empty prompt keeps the old one")
-        << true << std::optional<ModelerPerspective>() << QString() << ModelerPerspective::structure
-        << untouched << ModelerWorkspaceTab::surface;
+    QTest::newRow("an empty prompt alone keeps the old one")
+        << false << std::optional<ModelerPerspective>() << QStringLiteral("")
+        << ModelerPerspective::structure << untouched << ModelerWorkspaceTab::compare;
+    // Handed inputs are a new scenario: the old prompt and view would be sent and saved with it.
+    QTest::newRow("inputs without prompt or perspective: no prompt, the time view")
+        << true << std::optional<ModelerPerspective>() << QString() << ModelerPerspective::time
+        << QString() << ModelerWorkspaceTab::surface;
+    QTest::newRow("inputs with an empty prompt: no prompt")
+        << true << std::optional<ModelerPerspective>(ModelerPerspective::payoff)
+        << QStringLiteral("") << ModelerPerspective::payoff << QString()
+        << ModelerWorkspaceTab::surface;
     QTest::newRow("inputs and prompt move to the surface tab")
         << true << std::optional<ModelerPerspective>(ModelerPerspective::volatility)
         << QStringLiteral("Where does it break even?") << ModelerPerspective::volatility

@@ -9,6 +9,7 @@
 #include "Platform/JsonRecord.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
+#include "support/ReplyGate.h"
 #include "support/TestCoroutines.h"
 #include "support/VaultWrites.h"
 
@@ -105,6 +106,12 @@ QJsonObject renderedSurface(const QString& title)
 Reply delayed(Reply reply, std::chrono::milliseconds delay)
 {
     reply.delay = delay;
+    return reply;
+}
+
+Reply held(Reply reply, const std::shared_ptr<ReplyGate>& gate)
+{
+    reply.heldUntil = gate;
     return reply;
 }
 
@@ -525,6 +532,9 @@ private slots:
         const auto viewModel = makeViewModel();
         viewModel->setStatusBanner(QStringLiteral("before"));
         const ModelerInputs bBefore = viewModel->comparisonInputs();
+        ModelerComparisonReport serverReport;
+        serverReport.isServerVerified = true;
+        viewModel->setComparisonReport(serverReport); // of the preset's A
         await(viewModel->renderAuthoritativeSurface());
 
         QCOMPARE(m_headerCalls, 1);
@@ -535,6 +545,10 @@ private slots:
         QCOMPARE(viewModel->statusBanner(),
                  QStringLiteral("Authoritative server surface rendered: Server call."));
         QCOMPARE(viewModel->comparisonInputs(), bBefore); // B is not re-derived
+        // but the attribution is of the A on screen, not of the A the service replaced
+        QCOMPARE(viewModel->comparisonReport(),
+                 ModelerComparisonReport::computeLocal(serverLongCall, bBefore));
+        QVERIFY(viewModel->showsServerSurface());
         QVERIFY(!viewModel->isLoading());
         const ModelerSurfaceGrid server = *viewModel->authoritativeOutput()->mainSurface;
         QCOMPARE(viewModel->activeSurfaceGrid(), server);
@@ -1002,6 +1016,24 @@ private slots:
              [](auto& vm) { vm.editDteDays(45); }, false},
             {"comparison, then another perspective", QStringLiteral("comparison"),
              [](auto& vm) { vm.setPerspective(ModelerPerspective::volatility); }, false},
+            {"render, then a preset", QStringLiteral("render"),
+             [](auto& vm) { vm.applyPreset(ModelerPresets::all().at(1)); }, true},
+            {"interpretation, then a preset", QStringLiteral("interpretation"),
+             [](auto& vm) { vm.applyPreset(ModelerPresets::all().at(1)); }, true},
+            {"comparison, then a preset", QStringLiteral("comparison"),
+             [](auto& vm) { vm.applyPreset(ModelerPresets::all().at(1)); }, true},
+            {"render, then a hand-off", QStringLiteral("render"),
+             [](auto& vm) { vm.adoptHandedStructure(serverLongCall); }, true},
+            {"comparison, then another strategy picked", QStringLiteral("comparison"),
+             [](auto& vm) { vm.setStrategyKind(ModelerStrategy::longPut); }, true},
+            // The view is the user's; the figures still describe scenario A, so they are kept
+            // (the reply is still awaited) without taking the view back.
+            {"render, then 3D Volatility", QStringLiteral("render"),
+             [](auto& vm) { vm.setPerspective(ModelerPerspective::volatility); }, false},
+            {"render, then 2D Payoff", QStringLiteral("render"),
+             [](auto& vm) { vm.setPerspective(ModelerPerspective::payoff); }, false},
+            {"interpretation, then 3D Structure", QStringLiteral("interpretation"),
+             [](auto& vm) { vm.setPerspective(ModelerPerspective::structure); }, false},
         };
         for (const auto& [name, request, action, dropped] : cases) {
             QTest::addRow("%s, late reply", name) << request << false << action << dropped;
@@ -1016,7 +1048,8 @@ private slots:
         QFETCH(Edit, userAction);
         QFETCH(bool, dropped);
         const LateRequest late = lateRequest(request, fails);
-        m_service.route("POST", late.path, delayed(late.reply, 300ms));
+        const auto gate = std::make_shared<ReplyGate>();
+        m_service.route("POST", late.path, held(late.reply, gate));
         const auto viewModel = makeViewModel();
         QCoro::Task<> onItsWay = late.start(*viewModel);
         QTRY_COMPARE(m_service.requestCount(late.path), 1); // the service holds it
@@ -1024,13 +1057,141 @@ private slots:
 
         userAction(*viewModel);
         const QString afterTheUser = shownBy(*viewModel);
+        const ModelerPerspective chosen = viewModel->perspective();
         QCOMPARE(viewModel->isLoading(), !dropped);
+        gate->release();
         await(std::move(onItsWay)); // the late outcome has arrived
         QVERIFY(!viewModel->isLoading());
         if (dropped)
             QCOMPARE(shownBy(*viewModel), afterTheUser);
         else
             QVERIFY2(shownBy(*viewModel) != afterTheUser, "the reply is still wanted");
+        // Whatever a reply brings, it never takes the view back to a perspective the user left.
+        QCOMPARE(viewModel->perspective(), chosen);
+    }
+
+    // Render Server Surface for 3D Time, then 3D Volatility while it is on its way: the view
+    // stays 3D Volatility, drawn from local figures and labelled so (showsServerSurface), and
+    // the tab stays where the user is. The service's surface is kept: 3D Time shows it.
+    void aRenderForALeftPerspectiveKeepsTheUsersView()
+    {
+        const auto gate = std::make_shared<ReplyGate>();
+        m_service.route(
+            "POST", QStringLiteral("/api/modeler/generate"),
+            held(Reply::json(renderedSurface(QStringLiteral("Long Call · 3D Time"))), gate));
+        const auto viewModel = makeViewModel();
+        viewModel->setSelectedTab(ModelerWorkspaceTab::surface);
+        viewModel->setInspectCol(20);
+        QCoro::Task<> render = viewModel->renderAuthoritativeSurface();
+        QTRY_COMPARE(m_service.requestCount(QStringLiteral("/api/modeler/generate")), 1);
+        QCOMPARE(m_service.requests().first().jsonBody().value(QStringLiteral("perspective")),
+                 QStringLiteral("time_view"));
+        viewModel->setPerspective(ModelerPerspective::volatility);
+        viewModel->setSelectedTab(ModelerWorkspaceTab::compare);
+        QVERIFY2(viewModel->isLoading(), "the surface still describes scenario A");
+        gate->release();
+        await(std::move(render));
+
+        QVERIFY(!viewModel->isLoading());
+        QCOMPARE(viewModel->perspective(), ModelerPerspective::volatility);
+        QCOMPARE(viewModel->selectedTab(), ModelerWorkspaceTab::compare);
+        QCOMPARE(viewModel->inputs(), serverLongCall);
+        QCOMPARE(viewModel->authoritativeOutput()->title, QStringLiteral("Long Call · 3D Time"));
+        QVERIFY(!viewModel->showsServerSurface());
+        QCOMPARE(viewModel->activeSurfaceGrid(),
+                 ModelerSurfaceGrid::preview(serverLongCall, true, 28, 20));
+        QCOMPARE(viewModel->inspectCol(),
+                 viewModel->activeSurfaceGrid().nearestCol(serverLongCall.underlying));
+        QCOMPARE(viewModel->statusBanner(),
+                 QStringLiteral("Authoritative server surface rendered for 3D Time: Long Call · "
+                                "3D Time."));
+
+        viewModel->setPerspective(ModelerPerspective::time);
+        QVERIFY(viewModel->showsServerSurface());
+        QCOMPARE(viewModel->activeSurfaceGrid(), *viewModel->authoritativeOutput()->mainSurface);
+        viewModel->setPerspective(ModelerPerspective::payoff); // the payoff chart is local
+        QVERIFY(!viewModel->showsServerSurface());
+    }
+
+    // The same surface drawn under a perspective on its axis: nothing the user sees moves but
+    // the surface, which is the service's now. A render whose scenario is the one on screen
+    // leaves the inspected cell where the user put it when the grid drawn does not change.
+    void aRenderForALeftPerspectiveOnItsAxisShowsTheServersSurface()
+    {
+        const auto gate = std::make_shared<ReplyGate>();
+        m_service.route("POST", QStringLiteral("/api/modeler/generate"),
+                        held(Reply::json(renderedSurface(QStringLiteral("Late"))), gate));
+        const auto viewModel = makeViewModel();
+        QCoro::Task<> render = viewModel->renderAuthoritativeSurface();
+        QTRY_COMPARE(m_service.requestCount(QStringLiteral("/api/modeler/generate")), 1);
+        viewModel->setPerspective(ModelerPerspective::structure);
+        gate->release();
+        await(std::move(render));
+        QCOMPARE(viewModel->perspective(), ModelerPerspective::structure);
+        QCOMPARE(viewModel->selectedTab(), ModelerWorkspaceTab::scenario);
+        QVERIFY(viewModel->showsServerSurface());
+        QCOMPARE(viewModel->activeSurfaceGrid(), *viewModel->authoritativeOutput()->mainSurface);
+        QCOMPARE(viewModel->inspectCol(), 0); // the service's grid is not the one drawn before
+    }
+
+    // A prompt read while the user chose another perspective: the new scenario comes in, in the
+    // perspective the user chose last, whatever the service read from the prompt.
+    void anInterpretationKeepsAPerspectiveChosenMeanwhile()
+    {
+        const auto gate = std::make_shared<ReplyGate>();
+        m_service.route(
+            "POST", QStringLiteral("/api/modeler/scenario"),
+            held(Reply::json(QJsonObject{
+                     {QStringLiteral("parameters"), longCallParameters()},
+                     {QStringLiteral("perspective"), QStringLiteral("time_surface_3d")}}),
+                 gate));
+        const auto viewModel = makeViewModel();
+        QCoro::Task<> interpretation = viewModel->interpretPromptWithServer();
+        QTRY_COMPARE(m_service.requestCount(QStringLiteral("/api/modeler/scenario")), 1);
+        viewModel->setPerspective(ModelerPerspective::payoff);
+        gate->release();
+        await(std::move(interpretation));
+        QCOMPARE(viewModel->inputs(), serverLongCall);
+        QCOMPARE(viewModel->perspective(), ModelerPerspective::payoff);
+    }
+
+    // A reply that lands after a newer request of its kind was sent is dropped, whichever of the
+    // two fails: the newer request's outcome is what stays on screen. The requests are told
+    // apart by the session header, which the provider numbers per request.
+    void aReplyOvertakenByANewerRequestIsDropped_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<bool>("olderFails");
+        for (const char* kind : {"render", "interpretation", "comparison"}) {
+            QTest::addRow("%s: the older succeeds late, the newer fails", kind)
+                << QString::fromLatin1(kind) << false;
+            QTest::addRow("%s: the older fails late, the newer succeeds", kind)
+                << QString::fromLatin1(kind) << true;
+        }
+    }
+
+    void aReplyOvertakenByANewerRequestIsDropped()
+    {
+        QFETCH(QString, request);
+        QFETCH(bool, olderFails);
+        const LateRequest older = lateRequest(request, olderFails);
+        const LateRequest newer = lateRequest(request, !olderFails);
+        const auto gate = std::make_shared<ReplyGate>();
+        m_service.routeHandler(
+            "POST", older.path, [&](const FakeResearchService::Request& received) {
+                return received.header("X-Modeler-Session") == "client-1" ? held(older.reply, gate)
+                                                                          : newer.reply;
+            });
+        const auto viewModel = makeViewModel();
+        QCoro::Task<> first = older.start(*viewModel);
+        QTRY_COMPARE(m_service.requestCount(older.path), 1);
+        await(newer.start(*viewModel));
+        const QString afterTheNewer = shownBy(*viewModel);
+        QVERIFY(!viewModel->isLoading());
+        gate->release();
+        await(std::move(first));
+        QCOMPARE(shownBy(*viewModel), afterTheNewer);
+        QVERIFY(!viewModel->isLoading());
     }
 
     // A scenario given whole (a preset, a restore, a hand-off, an interpreted prompt) is a new

@@ -1,4 +1,5 @@
 #include "FakeResearchService.h"
+#include "ReplyGate.h"
 
 #include <QHostAddress>
 #include <QPointer>
@@ -6,6 +7,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -241,6 +244,14 @@ void FakeResearchService::answer(QTcpSocket* socket, const Request& request)
         const int hit = m_routeHits.value(key);
         m_routeHits[key] = hit + 1;
         reply = handlers->at(std::min<qsizetype>(hit, handlers->size() - 1))(request);
+    }
+    if (const std::shared_ptr<ReplyGate> gate = std::exchange(reply.heldUntil, nullptr)) {
+        QPointer<QTcpSocket> guarded(socket);
+        gate->whenReleased([guarded, reply] { // not the gate itself: it holds this closure
+            if (guarded)
+                writeReply(guarded, reply);
+        });
+        return;
     }
     if (reply.delay.count() <= 0) {
         writeReply(socket, reply);

@@ -11,12 +11,14 @@
 #include <QUrlQuery>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "TestCertificates.h"
 
 class QTcpServer;
 class QTcpSocket;
+class ReplyGate;
 
 // A real HTTP/1.1 server on 127.0.0.1 (port chosen by the system) that stands in for the
 // research service, over plain http or over TLS. Each test scripts the reply of a route (status,
@@ -39,6 +41,8 @@ public:
         // Above zero: send the head, then the body again at every interval without ever
         // ending (a reply that streams forever and is never idle).
         std::chrono::milliseconds trickleInterval{0};
+        // When given: the reply waits until the test releases the gate (ReplyGate.h).
+        std::shared_ptr<ReplyGate> heldUntil;
 
         static Reply json(int status, const QJsonObject& object);
         static Reply json(const QJsonObject& object) { return json(200, object); }

@@ -161,16 +161,19 @@ void ModelerSurfaceAndPayoffStage::refresh()
 
 void ModelerSurfaceAndPayoffStage::showHeader()
 {
-    const std::optional<ModelerAuthoritativeOutput>& output = m_viewModel.authoritativeOutput();
-    m_surfaceCard->setTitle(output ? output->title
+    // The service's words only over the service's surface: an edit of scenario A or a
+    // perspective off the service's axis draws local figures, and those are labelled local.
+    const ModelerAuthoritativeOutput* server =
+        m_viewModel.showsServerSurface() ? &*m_viewModel.authoritativeOutput() : nullptr;
+    m_surfaceCard->setTitle(server ? server->title
                                    : ModelerStrategies::title(m_viewModel.inputs().kind) +
                                          QStringLiteral(" \u00b7 Interactive Surface"));
-    m_surfaceCard->setEyebrow(output ? QStringLiteral("Server-Verified Interactive 3D Surface")
+    m_surfaceCard->setEyebrow(server ? QStringLiteral("Server-Verified Interactive 3D Surface")
                                      : QStringLiteral("Local Deterministic BSM Surface"));
     m_surfaceCard->setTrailingBadge(ModelerPerspectives::label(m_viewModel.perspective()));
     m_perspectiveStrip->setSelection(ModelerPerspectives::rawValue(m_viewModel.perspective()));
-    m_explanation->setText(output ? output->explanation : QString());
-    m_explanation->setVisible(output.has_value());
+    m_explanation->setText(server ? server->explanation : QString());
+    m_explanation->setVisible(server != nullptr);
 }
 
 void ModelerSurfaceAndPayoffStage::placeSurfaceChart(bool payoff)

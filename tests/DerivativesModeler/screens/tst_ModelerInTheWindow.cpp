@@ -7,6 +7,7 @@
 #include "Intelligence/IntelligenceLaboratory.h"
 #include "ModelerScreenHarness.h"
 #include "Platform/HttpTransport.h"
+#include "Platform/JsonCodec.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "Shell/ConsoleActions.h"
 #include "WorkspaceView.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,11 +64,13 @@ struct ConsoleWindow
     }
 
     // The assistant hands a structure to the modeler, as its "Open in Modeler" does.
-    void handOver(const ModelerInputs& inputs, const std::optional<QString>& standInSpot)
+    void handOver(const ModelerInputs& inputs, const std::optional<QString>& standInSpot,
+                  const std::optional<QString>& prompt = std::nullopt,
+                  ModelerPerspective perspective = ModelerPerspective::time)
     {
         press(Qt::Key_1);
-        workspace.laboratory<IntelligenceLaboratory>()->openInModeler(
-            inputs, ModelerPerspective::time, std::nullopt, {{}, standInSpot});
+        workspace.laboratory<IntelligenceLaboratory>()->openInModeler(inputs, perspective, prompt,
+                                                                      {{}, standInSpot});
         QCoreApplication::processEvents();
     }
 
@@ -98,6 +102,8 @@ struct ConsoleWindow
 } // namespace
 
 Q_DECLARE_METATYPE(std::function<void(ConsoleWindow&)>)
+Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(ModelerPerspective)
 
 class tst_ModelerInTheWindow : public QObject
 {
@@ -212,6 +218,69 @@ private slots:
             QVERIFY2(field && field->isVisible(), qPrintable(name));
             QCOMPARE(field->refusal().isEmpty(), refusalsEnd);
         }
+    }
+
+    // A hand-off starts a new scenario in every field, the prompt included: with the old
+    // scenario's question on screen (the first preset's, in another perspective), Ctrl+R sends
+    // and Ctrl+S saves only what the hand-off brought.
+    void aHandOffSendsAndSavesNothingOfTheOldScenario_data()
+    {
+        QTest::addColumn<std::optional<QString>>("handedPrompt");
+        QTest::addColumn<ModelerPerspective>("handedPerspective");
+        QTest::addColumn<QString>("sentPrompt");
+        QTest::addColumn<QString>("savedPrompt");
+        QTest::addColumn<QString>("perspective");
+
+        QTest::newRow("a structure without a prompt")
+            << std::optional<QString>() << ModelerPerspective::time
+            << QStringLiteral("Model a bull call spread.") << QString()
+            << QStringLiteral("time_view");
+        QTest::newRow("a structure with its own prompt")
+            << std::optional<QString>(QStringLiteral("Model the QQQ 500/510 call spread."))
+            << ModelerPerspective::automatic << QStringLiteral("Model the QQQ 500/510 call spread.")
+            << QStringLiteral("Model the QQQ 500/510 call spread.") << QStringLiteral("time_view");
+        QTest::newRow("an exhibit in the volatility view")
+            << std::optional<QString>(QStringLiteral("How does vega change with QQQ?"))
+            << ModelerPerspective::volatility << QStringLiteral("How does vega change with QQQ?")
+            << QStringLiteral("How does vega change with QQQ?")
+            << QStringLiteral("volatility_view");
+    }
+
+    void aHandOffSendsAndSavesNothingOfTheOldScenario()
+    {
+        QFETCH(std::optional<QString>, handedPrompt);
+        QFETCH(ModelerPerspective, handedPerspective);
+        QFETCH(QString, sentPrompt);
+        QFETCH(QString, savedPrompt);
+        QFETCH(QString, perspective);
+        ConsoleWindow& console = *m_console;
+        const QString oldPrompt = ModelerPresets::all().first().question;
+        QCOMPARE(console.modeler().promptInput(), oldPrompt);
+        console.modeler().setPerspective(ModelerPerspective::payoff);
+        const QString renderPath = QStringLiteral("/api/modeler/generate");
+        m_service.route("POST", renderPath, Reply::json(renderedLongCall(QStringLiteral("QQQ"))));
+
+        console.handOver(qqqSpread, std::nullopt, handedPrompt, handedPerspective);
+        QCOMPARE(console.workspace.activeDestination(), ConsoleDestination::modeler);
+        console.press(Qt::Key_S);
+        QVERIFY(VaultWrites::settle(console.workspace.savedResearchStore()));
+        const ResearchArtifactEnvelope saved =
+            console.workspace.savedResearchStore().artifacts().first();
+        QCOMPARE(Json::decode<ModelerInputs>(saved.parametersJSON.toUtf8()), qqqSpread);
+        const QJsonObject payload = QJsonDocument::fromJson(saved.responseJSON.toUtf8()).object();
+        QCOMPARE(payload.value(QStringLiteral("prompt")).toString(), savedPrompt);
+        QCOMPARE(payload.value(QStringLiteral("perspective")).toString(), perspective);
+
+        console.press(Qt::Key_R);
+        QTRY_COMPARE(m_service.requestCount(renderPath), 1);
+        const QJsonObject sent = m_service.requests(renderPath).first().jsonBody();
+        QCOMPARE(sent.value(QStringLiteral("prompt")).toString(), sentPrompt);
+        QCOMPARE(sent.value(QStringLiteral("perspective")).toString(), perspective);
+        const QJsonObject parameters = sent.value(QStringLiteral("parameters")).toObject();
+        QCOMPARE(parameters.value(QStringLiteral("strike_k1")).toDouble(), 500.0);
+        QCOMPARE(parameters.value(QStringLiteral("strike_k2")).toDouble(), 510.0);
+        QCOMPARE(parameters.value(QStringLiteral("underlying_price")).toDouble(), 505.0);
+        QTRY_VERIFY(!console.modeler().isLoading());
     }
 
     // A render the service holds for long, then a restore: the restored scenario is what the

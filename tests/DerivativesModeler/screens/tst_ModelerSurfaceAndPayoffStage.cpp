@@ -2,6 +2,7 @@
 #include "DerivativesModeler/Views/ModelerLegTile.h"
 #include "DerivativesModeler/Views/NativePayoffChartView.h"
 #include "DerivativesModeler/Views/NativeSurface3DView.h"
+#include "Design/ConsoleMetricTile.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
@@ -9,6 +10,7 @@
 
 #include <QJsonArray>
 #include <QSlider>
+#include <functional>
 
 using Reply = FakeResearchService::Reply;
 using ModelerScreenInput::click;
@@ -24,7 +26,8 @@ const ModelerPreset& presetTitled(const QString& title)
     qFatal("no preset titled %s", qPrintable(title));
 }
 
-// The bull call spread of the first preset rendered by the service on a 3 x 2 days-axis grid.
+// The first preset with a long strike of 145, as the service renders it on a 3 x 2 days-axis
+// grid.
 QJsonObject renderedBullCallSpread()
 {
     const QJsonObject parameters{{QStringLiteral("strategy"), QStringLiteral("bull_call_spread")},
@@ -33,7 +36,7 @@ QJsonObject renderedBullCallSpread()
                                  {QStringLiteral("implied_volatility_pct"), 38},
                                  {QStringLiteral("risk_free_rate_pct"), 4.5},
                                  {QStringLiteral("dividend_yield_pct"), 0},
-                                 {QStringLiteral("strike_k1"), 140},
+                                 {QStringLiteral("strike_k1"), 145},
                                  {QStringLiteral("strike_k2"), 150}};
     const QJsonObject trace{
         {QStringLiteral("type"), QStringLiteral("surface")},
@@ -68,6 +71,8 @@ struct ChildrenAddedCounter : QObject
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(std::function<void(ModelerScreenHarness&)>)
 
 class tst_ModelerSurfaceAndPayoffStage : public ModelerScreenTestCase
 {
@@ -197,17 +202,56 @@ private slots:
         QCOMPARE(view->strikes(), (QList<double>{140, 150}));
     }
 
-    // After a render the card speaks for the service; an edit of A brings the local grid back
-    // while the service's title, eyebrow and explanation stay.
-    void serverSurfaceCardUntilScenarioAChanges()
+    // After a render the card speaks for the service while the service's surface is drawn. An
+    // edit of A, or a perspective off the service's axis, draws local figures, and the card says
+    // so: the service's title, eyebrow and explanation would pass local figures off as
+    // verified. The service's surface comes back, labelled, with a perspective on its axis.
+    void serverLabelsOnlyOverTheServersSurface_data()
     {
+        QTest::addColumn<std::function<void(ModelerScreenHarness&)>>("then");
+        QTest::addColumn<bool>("serverSurface");
+        QTest::addColumn<QString>("entry");
+        using Then = std::function<void(ModelerScreenHarness&)>;
+
+        QTest::newRow("the short strike typed as 155") << Then([](ModelerScreenHarness& harness) {
+            harness.viewModel.setSelectedTab(ModelerWorkspaceTab::scenario);
+            ModelerScreenInput::type(*harness.find<QLineEdit>(QStringLiteral("strikeField1")),
+                                     QStringLiteral("155"));
+            harness.viewModel.setSelectedTab(ModelerWorkspaceTab::surface);
+        }) << false << QStringLiteral("$3.32");
+        QTest::newRow("the spot typed")
+            << Then([](ModelerScreenHarness& harness) { harness.viewModel.editUnderlying(150); })
+            << false << QStringLiteral("$2.69");
+        QTest::newRow("3D Volatility chosen") << Then([](ModelerScreenHarness& harness) {
+            choosePerspective(harness, ModelerPerspective::volatility);
+        }) << false << QStringLiteral("$1.88");
+        QTest::newRow("2D Payoff chosen") << Then([](ModelerScreenHarness& harness) {
+            choosePerspective(harness, ModelerPerspective::payoff);
+        }) << false << QStringLiteral("$1.88");
+        QTest::newRow("3D Structure chosen, on the service's days axis")
+            << Then([](ModelerScreenHarness& harness) {
+                   choosePerspective(harness, ModelerPerspective::structure);
+               })
+            << true << QStringLiteral("$1.88");
+        QTest::newRow("3D Volatility, then back to 3D Time")
+            << Then([](ModelerScreenHarness& harness) {
+                   choosePerspective(harness, ModelerPerspective::volatility);
+                   choosePerspective(harness, ModelerPerspective::time);
+               })
+            << true << QStringLiteral("$1.88");
+    }
+
+    void serverLabelsOnlyOverTheServersSurface()
+    {
+        QFETCH(std::function<void(ModelerScreenHarness&)>, then);
+        QFETCH(bool, serverSurface);
+        QFETCH(QString, entry);
         ModelerScreenHarness harness(m_service);
         renderOnTheService(harness);
-        QCOMPARE(harness.viewModel.selectedTab(), ModelerWorkspaceTab::surface);
+        QCOMPARE(harness.viewModel.inputs().strikes, (QList<double>{145, 150}));
         auto* card = harness.find<ConsolePanelCard>(QStringLiteral("surfaceCard"));
         auto* explanation = harness.find<ConsoleTextLabel>(QStringLiteral("surfaceExplanation"));
-        QVERIFY(card);
-        QVERIFY(explanation);
+        QVERIFY(card && explanation);
         QCOMPARE(card->title(), QStringLiteral("Spread Over Time"));
         QCOMPARE(card->eyebrow(), QStringLiteral("Server-Verified Interactive 3D Surface"));
         // The stage rebuilds once per event-loop turn, which may come after the busy flag fell.
@@ -216,14 +260,31 @@ private slots:
         auto* view = card->findChild<NativeSurface3DView*>();
         QCOMPARE(view->grid().xs, (QList<double>{130, 142, 155}));
 
-        harness.viewModel.editUnderlying(150);
+        then(harness);
         settle();
-        QCOMPARE(view->grid().xs.size(), 28);
-        QCOMPARE(view->grid(), harness.viewModel.activeSurfaceGrid());
-        QCOMPARE(view->spot(), 150.0);
-        QCOMPARE(card->title(), QStringLiteral("Spread Over Time"));
-        QCOMPARE(card->eyebrow(), QStringLiteral("Server-Verified Interactive 3D Surface"));
-        QVERIFY(explanation->isVisible());
+        card = harness.find<ConsolePanelCard>(QStringLiteral("surfaceCard"));
+        explanation = harness.find<ConsoleTextLabel>(QStringLiteral("surfaceExplanation"));
+        QVERIFY(card && explanation);
+        QCOMPARE(harness.find<ConsoleMetricTile>(QStringLiteral("modelerEntryTile"))->value(),
+                 entry);
+        QVERIFY(harness.viewModel.authoritativeOutput()); // kept, whatever is drawn
+        if (serverSurface) {
+            QCOMPARE(card->title(), QStringLiteral("Spread Over Time"));
+            QCOMPARE(card->eyebrow(), QStringLiteral("Server-Verified Interactive 3D Surface"));
+            QVERIFY(explanation->isVisible());
+            QCOMPARE(card->findChild<NativeSurface3DView*>()->grid().xs,
+                     (QList<double>{130, 142, 155}));
+            return;
+        }
+        QCOMPARE(card->title(), QStringLiteral("Bull Call Spread \u00b7 Interactive Surface"));
+        QCOMPARE(card->eyebrow(), QStringLiteral("Local Deterministic BSM Surface"));
+        QVERIFY(!explanation->isVisible());
+        if (auto* shown = card->findChild<NativeSurface3DView*>()) {
+            QCOMPARE(shown->grid().xs.size(), 28);
+            QCOMPARE(shown->grid(), harness.viewModel.activeSurfaceGrid());
+        } else {
+            QVERIFY(card->findChild<NativePayoffChartView*>());
+        }
     }
 
     // A days-axis service surface does not serve the volatility perspective.
