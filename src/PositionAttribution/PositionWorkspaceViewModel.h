@@ -163,9 +163,12 @@ public:
     QCoro::Task<> addOptionLeg(QString optionType, QString direction, double strike,
                                qint64 quantity, double expirationDays);
     QCoro::Task<> removeLeg(QString legId);
-    // Percent inputs, clamped: volatility 0.5 to 300, rate -5 to 30, dividend yield 0 to 30.
+    // The market inputs as stored, decimal fractions (the sheet turns the percent the user typed
+    // into the fraction it means, and sends a prefilled value unchanged, to the last digit).
+    // Clamped: volatility 0.005 to 3, rate -0.05 to 0.3, dividend yield 0 to 0.3; the sheet
+    // refuses what these would change.
     QCoro::Task<> addCheckpoint(QString label, double daysAfterLast, double spotPrice,
-                                double volatilityPct, double ratePct, double dividendYieldPct);
+                                double volatility, double riskFreeRate, double dividendYield);
     QCoro::Task<> supplyHypotheticalAnchorFromTerminal();
 
     // --- Research record interchange -----------------------------------------------------------

@@ -915,7 +915,7 @@ private slots:
         if (action == QLatin1String("edit"))
             // A checkpoint after the last leaves the anchor and the legs, so the scenario request
             // asked before is the one the edited position would ask.
-            await(lab->addCheckpoint(QStringLiteral("Later"), 5, 190, 40, 4, 0));
+            await(lab->addCheckpoint(QStringLiteral("Later"), 5, 190, 0.40, 0.04, 0));
         else
             await(lab->importJSONData(QByteArray("not json"), QString()));
         QVERIFY(lab->errorMessage().value_or(QString()).startsWith(error));
@@ -987,7 +987,7 @@ private slots:
         } else if (edit == QLatin1String("remove leg")) {
             await(lab->removeLeg(spread.request.position.legs.last().id()));
         } else if (edit == QLatin1String("checkpoint")) {
-            await(lab->addCheckpoint(QStringLiteral("Later"), 5, 190, 40, 4, 0));
+            await(lab->addCheckpoint(QStringLiteral("Later"), 5, 190, 0.40, 0.04, 0));
         } else if (edit == QLatin1String("anchor")) {
             await(lab->supplyHypotheticalAnchorFromTerminal());
         } else if (edit == QLatin1String("engine")) {
@@ -1041,11 +1041,11 @@ private slots:
         await(lab->addOptionLeg(QStringLiteral("put"), QStringLiteral("long"), 102.75, 1, 30));
         QCOMPARE(lab->request().position.legs.last().id(), QStringLiteral("leg_4_put_102"));
 
-        await(lab->addCheckpoint(QString(), 1, 100, 30, 4, 0)); // cp_2
+        await(lab->addCheckpoint(QString(), 1, 100, 0.30, 0.04, 0)); // cp_2
         PositionEvolutionRequest request = lab->request();
         request.checkpoints[0].checkpointId = QStringLiteral("cp_3");
         lab->setRequest(request);
-        await(lab->addCheckpoint(QString(), 1, 100, 30, 4, 0));
+        await(lab->addCheckpoint(QString(), 1, 100, 0.30, 0.04, 0));
         QCOMPARE(lab->request().checkpoints.last().checkpointId, QStringLiteral("cp_4"));
         QCOMPARE(lab->request().checkpoints.last().label, QStringLiteral("Checkpoint 3"));
     }
@@ -1146,20 +1146,20 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<double>("days");
         QTest::addColumn<double>("spot");
-        QTest::addColumn<double>("volatilityPct");
-        QTest::addColumn<double>("ratePct");
-        QTest::addColumn<double>("dividendPct");
+        QTest::addColumn<double>("volatility");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<double>("dividendYield");
         QTest::addColumn<QString>("storedLabel");
         QTest::addColumn<double>("storedDays");
         QTest::addColumn<QList<double>>("stored"); // spot, volatility, rate, dividend
         const double nan = std::numeric_limits<double>::quiet_NaN();
-        QTest::newRow("as typed") << "Earnings" << 5.0 << 101.5 << 35.0 << 4.25 << 0.5 << "Earnings"
-                                  << 5.0 << QList<double>{101.5, 0.35, 0.0425, 0.005};
+        QTest::newRow("as typed") << "Earnings" << 5.0 << 101.5 << 0.35 << 0.0425 << 0.005
+                                  << "Earnings" << 5.0 << QList<double>{101.5, 0.35, 0.0425, 0.005};
         QTest::newRow("empty label, days back")
-            << "" << -4.0 << 100.0 << 400.0 << -10.0 << -1.0 << "Checkpoint 2" << 0.0
+            << "" << -4.0 << 100.0 << 4.0 << -0.10 << -0.01 << "Checkpoint 2" << 0.0
             << QList<double>{100, 3, -0.05, 0};
         QTest::newRow("spaces kept, upper clamps")
-            << "  " << 1.5 << 0.0 << 0.1 << 50.0 << 45.0 << "  " << 1.5
+            << "  " << 1.5 << 0.0 << 0.001 << 0.5 << 0.45 << "  " << 1.5
             << QList<double>{0.01, 0.005, 0.3, 0.3};
         QTest::newRow("not numbers") << "x" << nan << nan << nan << nan << nan << "x" << 0.0
                                      << QList<double>{0.01, 0.005, -0.05, 0};
@@ -1170,15 +1170,15 @@ private slots:
         QFETCH(QString, label);
         QFETCH(double, days);
         QFETCH(double, spot);
-        QFETCH(double, volatilityPct);
-        QFETCH(double, ratePct);
-        QFETCH(double, dividendPct);
+        QFETCH(double, volatility);
+        QFETCH(double, rate);
+        QFETCH(double, dividendYield);
         QFETCH(QString, storedLabel);
         QFETCH(double, storedDays);
         QFETCH(QList<double>, stored);
         const auto lab = make(QStringLiteral("https://research.example.org"), m_emptyBundle.path());
         const QDateTime last = lab->request().checkpoints.last().timestamp;
-        await(lab->addCheckpoint(label, days, spot, volatilityPct, ratePct, dividendPct));
+        await(lab->addCheckpoint(label, days, spot, volatility, rate, dividendYield));
         const MarketObservationCheckpoint& added = lab->request().checkpoints.last();
         QCOMPARE(added.checkpointId, QStringLiteral("cp_2"));
         QCOMPARE(added.label, storedLabel);
