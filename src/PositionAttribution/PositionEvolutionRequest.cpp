@@ -1,6 +1,6 @@
 #include "PositionAttribution/PositionEvolutionRequest.h"
 
-#include "Platform/NumberFormat.h"
+#include "PositionAttribution/PositionNumberText.h"
 
 namespace {
 
@@ -55,15 +55,16 @@ QString PositionLeg::displayLabel() const
         [](const auto& leg) -> const std::optional<QString>& { return leg.label; }, payload);
     if (label && !label->isEmpty())
         return *label;
+    // Every decimal the leg holds: a strike of 187.555 is not the $187.56 of another leg.
+    using PositionNumberText::everyDecimal;
     if (const OptionPositionLeg* leg = option())
         return sideWord(leg->direction) + u' ' + QString::number(leg->quantity) +
-               QStringLiteral("x $") + NumberFormat::fixed(leg->strike, 2) + u' ' +
+               QStringLiteral("x $") + everyDecimal(leg->strike, 2) + u' ' +
                capitalised(leg->optionType);
     if (const EquityPositionLeg* leg = equity())
-        return sideWord(leg->direction) + u' ' + NumberFormat::fixed(leg->shares, 0) +
+        return sideWord(leg->direction) + u' ' + everyDecimal(leg->shares, 0) +
                QStringLiteral(" shares");
-    return QStringLiteral("Cash Collateral ($") + NumberFormat::fixed(cash()->principalDollars, 2) +
-           u')';
+    return QStringLiteral("Cash Collateral ($") + everyDecimal(cash()->principalDollars, 2) + u')';
 }
 
 PositionLeg PositionLeg::readJson(const Json::Reader& reader)

@@ -2,6 +2,7 @@
 
 #include "Platform/LocaleNumberEntry.h"
 #include "Platform/NumberFormat.h"
+#include "PositionAttribution/PositionNumberText.h"
 
 #include <limits>
 
@@ -82,6 +83,16 @@ QString outOfRange(const NumberRule& rule, bool belowLowest, const QLocale& loca
     return sentence + emptyHint(rule, locale) + u'.';
 }
 
+// Why a number is outside the rule's range; empty when it is inside.
+QString rangeRefusal(const NumberRule& rule, double value, const QLocale& locale)
+{
+    if (rule.lowest && value < *rule.lowest)
+        return outOfRange(rule, true, locale);
+    if (rule.highest && value > *rule.highest)
+        return outOfRange(rule, false, locale);
+    return QString();
+}
+
 } // namespace
 
 NumberReading readNumber(const NumberRule& rule, const QString& text, const QLocale& locale)
@@ -98,11 +109,26 @@ NumberReading readNumber(const NumberRule& rule, const QString& text, const QLoc
         value = double(*count); // exact: the count was read from this double
     if (!value)
         return {std::nullopt, notANumber(rule, locale)};
-    if (rule.lowest && *value < *rule.lowest)
-        return {std::nullopt, outOfRange(rule, true, locale)};
-    if (rule.highest && *value > *rule.highest)
-        return {std::nullopt, outOfRange(rule, false, locale)};
+    if (const QString refusal = rangeRefusal(rule, *value, locale); !refusal.isEmpty())
+        return {std::nullopt, refusal};
     return {value, QString()};
+}
+
+NumberReading readField(const NumberRule& rule, const QString& text,
+                        const std::optional<Prefill>& prefill, const QLocale& locale)
+{
+    using PositionNumberText::fractionOf;
+    using PositionNumberText::percentOf;
+    if (prefill && text == prefill->text) {
+        const double shown = rule.percentOfFraction ? percentOf(prefill->value) : prefill->value;
+        if (const QString refusal = rangeRefusal(rule, shown, locale); !refusal.isEmpty())
+            return {std::nullopt, refusal};
+        return {prefill->value, QString()};
+    }
+    NumberReading reading = readNumber(rule, text, locale);
+    if (reading.value && rule.percentOfFraction)
+        reading.value = fractionOf(*reading.value);
+    return reading;
 }
 
 QStringList refusalsOf(const NumberRule& rule, const QLocale& locale)
@@ -120,6 +146,7 @@ QStringList refusalsOf(const NumberRule& rule, const QLocale& locale)
 NumberRule strikeRule()
 {
     return {.lowest = 0.5,
+            .highest = highestStrike,
             .wanted = QStringLiteral("the strike"),
             .limit = QStringLiteral("the lowest strike a leg takes")};
 }
@@ -162,29 +189,62 @@ NumberRule underlyingPriceRule()
             .limit = QStringLiteral("a price above zero")};
 }
 
-NumberRule percentRule(double fallback)
+namespace {
+
+// A percent field kept within [lowest, highest], given as fractions.
+NumberRule percentRule(double fallback, double lowest, double highest, const QString& limit)
 {
-    return {.fallback = fallback};
+    using PositionNumberText::percentOf;
+    return {.fallback = fallback,
+            .lowest = percentOf(lowest),
+            .highest = percentOf(highest),
+            .limit = limit,
+            .unit = QStringLiteral("percent"),
+            .percentOfFraction = true};
+}
+
+} // namespace
+
+NumberRule volatilityRule()
+{
+    return percentRule(30, lowestVolatility, highestVolatility,
+                       QStringLiteral("a volatility above zero"));
+}
+
+NumberRule riskFreeRateRule()
+{
+    return percentRule(4, lowestRiskFreeRate, highestRiskFreeRate, QString());
+}
+
+NumberRule dividendYieldRule()
+{
+    return percentRule(0, 0, highestDividendYield,
+                       QStringLiteral("a dividend yield cannot be negative"));
 }
 
 CheckpointDefaults checkpointDefaults(const PositionEvolutionRequest& request,
                                       const QLocale& locale)
 {
+    using PositionNumberText::everyDecimal;
+    using PositionNumberText::percentOf;
     const MarketObservationCheckpoint* last =
         request.checkpoints.isEmpty() ? nullptr : &request.checkpoints.last();
     const auto valueOf = [last](std::optional<AttributedScalar> MarketObservationCheckpoint::*field,
-                                double scale, double fallback) {
+                                double fallback) {
         if (last && (last->*field))
-            return (last->*field)->value * scale;
+            return (last->*field)->value;
         return fallback;
     };
-    const auto text = [&locale](double value, int decimals) {
-        return LocaleNumberEntry::fixedText(value, decimals, locale);
+    const auto prefill = [&locale](double value, int fewestDecimals) {
+        return Prefill{everyDecimal(value, fewestDecimals, locale), value};
     };
-    return {text(valueOf(&MarketObservationCheckpoint::underlyingPrice, 1, 100), 2),
-            text(valueOf(&MarketObservationCheckpoint::volatility, 100, 30), 1),
-            text(valueOf(&MarketObservationCheckpoint::riskFreeRate, 100, 4), 2),
-            text(valueOf(&MarketObservationCheckpoint::dividendYield, 100, 0), 2)};
+    const auto percentPrefill = [&locale](double fraction, int fewestDecimals) {
+        return Prefill{everyDecimal(percentOf(fraction), fewestDecimals, locale), fraction};
+    };
+    return {prefill(valueOf(&MarketObservationCheckpoint::underlyingPrice, 100), 2),
+            percentPrefill(valueOf(&MarketObservationCheckpoint::volatility, 0.30), 1),
+            percentPrefill(valueOf(&MarketObservationCheckpoint::riskFreeRate, 0.04), 2),
+            percentPrefill(valueOf(&MarketObservationCheckpoint::dividendYield, 0), 2)};
 }
 
 QString spotShockText(double pct)

@@ -18,6 +18,16 @@ namespace PositionSheetInput {
 // Days either way from a checkpoint: a century, further than any position reaches, and still a
 // valid instant.
 inline constexpr double farthestDays = 36500;
+// What a checkpoint's market inputs can be, as stored (decimal fractions): the laboratory keeps
+// them within these bounds, and the sheet refuses an entry outside them.
+inline constexpr double lowestVolatility = 0.005;
+inline constexpr double highestVolatility = 3;
+inline constexpr double lowestRiskFreeRate = -0.05;
+inline constexpr double highestRiskFreeRate = 0.3;
+inline constexpr double highestDividendYield = 0.3;
+// The largest strike whose whole part still names its leg (2^53: every integer up to it is a
+// double); a larger one would not stay the strike typed.
+inline constexpr double highestStrike = 9007199254740992.0;
 
 double readReal(const QString& text, double fallback, const QLocale& locale = QLocale());
 qint64 readInteger(const QString& text, qint64 fallback, const QLocale& locale = QLocale());
@@ -46,6 +56,8 @@ struct NumberRule
     QString limit = {};
     // The unit of a count in the range sentence ("contract" gives "At least 1 contract").
     QString unit = {};
+    // Typed in percent, kept and sent as the decimal fraction it means ("4.05" is 0.0405).
+    bool percentOfFraction = false;
 };
 
 // The number a field holds, or the sentence that refuses it (empty when it was taken).
@@ -59,7 +71,21 @@ NumberReading readNumber(const NumberRule& rule, const QString& text,
 // Every sentence the field can refuse with, so its message line keeps room for the longest.
 QStringList refusalsOf(const NumberRule& rule, const QLocale& locale = QLocale());
 
-// The number fields of the add-leg sheet: a strike of at least 0.5 (nothing assumed), at least
+// What a field opens with: the text it shows, with every decimal of the value, and the value
+// itself as stored (a fraction for a percent field).
+struct Prefill
+{
+    QString text;
+    double value = 0;
+};
+// The value a field sends, as stored: while the field still shows its prefill, the prefilled
+// value itself, to the last digit (no text read back could promise that: 14.0277 % read back is
+// not 0.140277); otherwise the number typed, by the rule. Either is refused, in words, when the
+// rule's range does not hold it.
+NumberReading readField(const NumberRule& rule, const QString& text,
+                        const std::optional<Prefill>& prefill, const QLocale& locale = QLocale());
+
+// The number fields of the add-leg sheet: a strike of 0.5 to 2^53 (nothing assumed), at least
 // one contract (empty: 1), 0 to 36500 days to expiration (empty: 30), at least one share
 // (empty: 100).
 NumberRule strikeRule();
@@ -67,21 +93,26 @@ NumberRule contractsRule();
 NumberRule expirationDaysRule();
 NumberRule sharesRule();
 // The number fields of the add-checkpoint sheet: 0 to 36500 days after the prior checkpoint
-// (empty: 1), an underlying price of at least 0.01 (nothing assumed), and volatility, rate and
-// dividend yield in percent (empty: 30, 4, 0), which the laboratory keeps within its bounds.
+// (empty: 1), an underlying price of at least 0.01 (nothing assumed), and, in percent, a
+// volatility of 0.5 to 300 (empty: 30), a rate of -5 to 30 (empty: 4) and a dividend yield of 0
+// to 30 (empty: 0): the bounds the laboratory keeps them in.
 NumberRule checkpointDaysRule();
 NumberRule underlyingPriceRule();
-NumberRule percentRule(double fallback);
+NumberRule volatilityRule();
+NumberRule riskFreeRateRule();
+NumberRule dividendYieldRule();
 
 // The market fields of the add-checkpoint sheet, from the last checkpoint of the request, in
-// the user's locale: spot with two decimals (100.00), volatility in percent with one (30.0),
-// rate with two (4.00), dividend with two (0.00).
+// the user's locale and with every decimal the values hold: spot with at least two decimals
+// (100.00, 550.43, 187.555), volatility in percent with at least one (30.0, 14.0277), rate and
+// dividend with at least two (4.05, 0.00). Without that checkpoint or its value: 100, 30 %, 4 %
+// and 0 %.
 struct CheckpointDefaults
 {
-    QString spot;
-    QString volatility;
-    QString rate;
-    QString dividendYield;
+    Prefill spot;
+    Prefill volatility;
+    Prefill rate;
+    Prefill dividendYield;
 };
 CheckpointDefaults checkpointDefaults(const PositionEvolutionRequest& request,
                                       const QLocale& locale = QLocale());

@@ -1,9 +1,8 @@
 // The editing operations of PositionWorkspaceViewModel: each changes the request in place,
-// drops the preset selection and re-evaluates. Typed values are clamped, never refused (the
-// sheets refuse what a position cannot hold before it gets here).
+// drops the preset selection and re-evaluates. Values out of range are clamped here as a last
+// guard; the sheets refuse, in words, every entry these clamps would change.
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 
-#include "Platform/NumberFormat.h"
 #include "PositionAttribution/PositionSheetInput.h"
 
 #include <QPointer>
@@ -91,8 +90,7 @@ QCoro::Task<> PositionWorkspaceViewModel::addOptionLeg(QString optionType, QStri
                                                        double expirationDays)
 {
     // A strike whose whole part has no integer form cannot name a leg: the sheet's fallback.
-    if (!std::isfinite(strike) ||
-        !NumberFormat::toIntegerInRange(std::trunc(strike), -(1LL << 53), 1LL << 53))
+    if (!std::isfinite(strike) || std::fabs(strike) > PositionSheetInput::highestStrike)
         strike = 100;
     if (!std::isfinite(expirationDays))
         expirationDays = 30;
@@ -141,8 +139,8 @@ QCoro::Task<> PositionWorkspaceViewModel::removeLeg(QString legId)
 }
 
 QCoro::Task<> PositionWorkspaceViewModel::addCheckpoint(QString label, double daysAfterLast,
-                                                        double spotPrice, double volatilityPct,
-                                                        double ratePct, double dividendYieldPct)
+                                                        double spotPrice, double volatility,
+                                                        double riskFreeRate, double dividendYield)
 {
     if (m_state->request.checkpoints.isEmpty())
         co_return;
@@ -157,12 +155,15 @@ QCoro::Task<> PositionWorkspaceViewModel::addCheckpoint(QString label, double da
     const QString source = QStringLiteral("Manual checkpoint input");
     const double spot = std::isfinite(spotPrice) ? std::fmax(spotPrice, 0.01) : 0.01;
     checkpoint.underlyingPrice = userSupplied(spot, source, checkpoint.timestamp);
+    using namespace PositionSheetInput;
     checkpoint.volatility =
-        userSupplied(clamped(volatilityPct / 100.0, 0.005, 3, 0.005), source, checkpoint.timestamp);
-    checkpoint.riskFreeRate =
-        userSupplied(clamped(ratePct / 100.0, -0.05, 0.3, -0.05), source, checkpoint.timestamp);
-    checkpoint.dividendYield =
-        userSupplied(clamped(dividendYieldPct / 100.0, 0, 0.3, 0), source, checkpoint.timestamp);
+        userSupplied(clamped(volatility, lowestVolatility, highestVolatility, lowestVolatility),
+                     source, checkpoint.timestamp);
+    checkpoint.riskFreeRate = userSupplied(
+        clamped(riskFreeRate, lowestRiskFreeRate, highestRiskFreeRate, lowestRiskFreeRate), source,
+        checkpoint.timestamp);
+    checkpoint.dividendYield = userSupplied(clamped(dividendYield, 0, highestDividendYield, 0),
+                                            source, checkpoint.timestamp);
     PositionEvolutionRequest request = m_state->request;
     request.checkpoints.append(checkpoint);
     editRequest(request);

@@ -128,7 +128,7 @@ QCoro::Task<> PositionWorkspaceViewModel::importJSONData(QByteArray bytes, QStri
         setSelectedPresetId(std::nullopt);
         setSelectedStepIndex(0);
         setSelectedLegId(std::nullopt);
-        setStatusBanner(QStringLiteral("Imported PositionEvolutionRequest."));
+        announcePosition(QStringLiteral("Imported PositionEvolutionRequest."));
         emit displayReplaced();
         co_await evaluatePosition();
         co_return;
@@ -152,7 +152,7 @@ QCoro::Task<> PositionWorkspaceViewModel::importRecord(QByteArray bytes,
         setReport(record.report, record.request, PositionFiguresSource::importedRecord);
         setScenarioReport(record.scenarioReport);
         setSelectedPresetId(std::nullopt);
-        setStatusBanner(QStringLiteral("Imported saved research record offline."));
+        announcePosition(QStringLiteral("Imported saved research record offline."));
         setErrorMessage(std::nullopt);
         emit displayReplaced();
         co_return;
@@ -188,8 +188,8 @@ QCoro::Task<> PositionWorkspaceViewModel::importRecord(QByteArray bytes,
     setSelectedPresetId(std::nullopt);
     setSelectedStepIndex(0);
     setSelectedLegId(std::nullopt);
-    setStatusBanner(QStringLiteral("Imported & SHA-256 verified research record (") + digest +
-                    u')');
+    announcePosition(QStringLiteral("Imported & SHA-256 verified research record (") + digest +
+                     u')');
     setErrorMessage(std::nullopt);
     emit displayReplaced();
 }
@@ -214,7 +214,7 @@ QCoro::Task<> PositionWorkspaceViewModel::hydrate(QByteArray bytes, QString kind
     setSelectedPresetId(std::nullopt);
     setSelectedStepIndex(0);
     setSelectedLegId(std::nullopt);
-    setStatusBanner(QStringLiteral("Hydrated authorized ") + kind + QStringLiteral(" snapshot."));
+    announcePosition(QStringLiteral("Hydrated authorized ") + kind + QStringLiteral(" snapshot."));
     setErrorMessage(std::nullopt);
     emit displayReplaced();
     co_await refreshScenariosOnly();

@@ -301,9 +301,13 @@ void PositionWorkspaceViewModel::updateLoading()
 
 void PositionWorkspaceViewModel::replaceScenario()
 {
-    m_replies.supersedeAll();
+    // The preset list on its way is the endpoint's, not the scenario's: it still fills the menu.
+    m_replies.supersede(Request::evaluation);
+    m_replies.supersede(Request::scenarios);
+    m_replies.supersede(Request::importing);
     m_scenarioDebounce->stop();
     setServiceFailure(std::nullopt);
+    m_positionNotice.reset();
     ++m_scenario;
     emit scenarioChanged();
     updateLoading();
@@ -320,7 +324,17 @@ void PositionWorkspaceViewModel::editRequest(const PositionEvolutionRequest& req
     m_replies.supersede(Request::importing);
     updateLoading();
     setRequest(request);
+    // A notice that names what is on screen ("Loaded preset: ...") no longer does.
+    if (m_positionNotice && m_statusBanner == m_positionNotice)
+        setStatusBanner(std::nullopt);
+    m_positionNotice.reset();
     emit displayReplaced();
+}
+
+void PositionWorkspaceViewModel::announcePosition(const QString& notice)
+{
+    setStatusBanner(notice);
+    m_positionNotice = notice;
 }
 
 bool PositionWorkspaceViewModel::shocksAtRest() const
@@ -424,7 +438,11 @@ void PositionWorkspaceViewModel::reapplyPreset(const QList<PresetExhibit>& previ
     }
     if (!replacement)
         return;
+    // The notice of the exhibit replaced names the list's exhibit in its place.
+    const bool announced = m_positionNotice && m_statusBanner == m_positionNotice;
     applyPresetModel(*replacement);
+    if (announced)
+        announcePosition(presetNotice(*replacement));
     emit displayReplaced();
 }
 
@@ -449,9 +467,10 @@ QCoro::Task<> PositionWorkspaceViewModel::loadPresets()
         Request::presets, [&] { return client->fetchPresets(); });
     if (!self || !outcome)
         co_return;
-    // A list that arrives after the user acted (a shock, a step, an edit) is taken; what the user
-    // has on screen stays.
-    const bool userActed = !(screenState() == before);
+    // The list always fills the menu. What the user did meanwhile (a shock, a step, an edit, a
+    // restore) stays on screen; an exhibit picked meanwhile and left as it came counts as the
+    // exhibit chosen, as it would had it been picked a moment later.
+    const bool userActed = !(screenState() == before) && !showsPickMadeSince(before);
     if (outcome->value) {
         takePresets(*outcome->value, PositionFiguresSource::servicePreset);
         setConnectionMode(AttributionConnectionMode::liveBackend(liveBaseURL()));
@@ -462,17 +481,29 @@ QCoro::Task<> PositionWorkspaceViewModel::loadPresets()
     }
     setConnectionMode(AttributionConnectionMode::offlineBundledReplay(outcome->failure));
     const QList<PresetExhibit> bundled = readBundledPresets(bundledFailure);
-    if (bundledFailure) {
-        if (!errorRaisedSince(outcome->errorsRaisedBefore))
-            setErrorMessage(bundledFailure);
-        co_return;
+    if (!bundledFailure) {
+        takePresets(bundled, PositionFiguresSource::bundledPreset);
+        if (!userActed)
+            reapplyPreset(previous);
     }
-    takePresets(bundled, PositionFiguresSource::bundledPreset);
-    if (!userActed)
-        reapplyPreset(previous);
-    clearErrorFor(*outcome);
+    // The list's failure is said, whatever was shown or picked meanwhile; the badge says the
+    // presets shown are the bundled ones.
+    if (!errorRaisedSince(outcome->errorsRaisedBefore))
+        setError(QStringLiteral("Could not load the service's presets: ") + outcome->failure +
+                     (bundledFailure ? u' ' + *bundledFailure : QString()),
+                 outcome->failureDetails);
     // The failure stands though an exhibit re-applied meanwhile ended the previous figures' one.
     setServiceFailure(outcome->failure);
+}
+
+bool PositionWorkspaceViewModel::showsPickMadeSince(const ScreenState& before) const
+{
+    return m_lastPick && m_lastPick->scenario > before.scenario && *m_lastPick == screenState();
+}
+
+QString PositionWorkspaceViewModel::presetNotice(const PresetExhibit& preset)
+{
+    return QStringLiteral("Loaded preset: ") + preset.title;
 }
 
 void PositionWorkspaceViewModel::selectPreset(const QString& presetId)
@@ -482,7 +513,8 @@ void PositionWorkspaceViewModel::selectPreset(const QString& presetId)
             continue;
         applyPresetModel(preset);
         setErrorMessage(std::nullopt);
-        setStatusBanner(QStringLiteral("Loaded preset: ") + preset.title);
+        announcePosition(presetNotice(preset));
+        m_lastPick = screenState();
         emit displayReplaced();
         return;
     }

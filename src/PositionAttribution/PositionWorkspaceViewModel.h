@@ -31,8 +31,10 @@ struct ResearchArtifactEnvelope;
 // while it is the newest of its kind, nothing replaced the scenario (a preset, a restore, an
 // import) and no other endpoint was chosen since it was sent, the user has not edited the
 // position since, and the request it answers is still the one on screen; it touches the error
-// banner only when no newer error was raised meanwhile. `isLoading` is set while a request whose
-// outcome is still wanted is on its way (or an export the user waits for).
+// banner only when no newer error was raised meanwhile. The preset list is the endpoint's: only
+// another endpoint drops it, and it fills the menu whatever the user did while it came. `isLoading`
+// is set while a request whose outcome is still wanted is on its way (or an export the user waits
+// for).
 //
 // Every published property has a getter, a setter that emits `<name>Changed` only on a change,
 // and that signal. Main thread only; operations never fail to their callers (except
@@ -161,9 +163,12 @@ public:
     QCoro::Task<> addOptionLeg(QString optionType, QString direction, double strike,
                                qint64 quantity, double expirationDays);
     QCoro::Task<> removeLeg(QString legId);
-    // Percent inputs, clamped: volatility 0.5 to 300, rate -5 to 30, dividend yield 0 to 30.
+    // The market inputs as stored, decimal fractions (the sheet turns the percent the user typed
+    // into the fraction it means, and sends a prefilled value unchanged, to the last digit).
+    // Clamped: volatility 0.005 to 3, rate -0.05 to 0.3, dividend yield 0 to 0.3; the sheet
+    // refuses what these would change.
     QCoro::Task<> addCheckpoint(QString label, double daysAfterLast, double spotPrice,
-                                double volatilityPct, double ratePct, double dividendYieldPct);
+                                double volatility, double riskFreeRate, double dividendYield);
     QCoro::Task<> supplyHypotheticalAnchorFromTerminal();
 
     // --- Research record interchange -----------------------------------------------------------
@@ -269,6 +274,11 @@ private:
     // The preset list with where its exhibits came from.
     void takePresets(const QList<PresetExhibit>& presets, PositionFiguresSource source);
     void applyPresetModel(const PresetExhibit& preset);
+    // "Loaded preset: " and the exhibit's title.
+    static QString presetNotice(const PresetExhibit& preset);
+    // Shows a notice that names the position on screen; the user's next edit of the position
+    // ends it.
+    void announcePosition(const QString& notice);
     // After a new preset list came: the exhibit on screen, still unedited, gives way to the new
     // list's exhibit of the same id; the untouched manual request without a report to the list's
     // first. A restored, imported or edited position stays.
@@ -295,6 +305,8 @@ private:
         bool operator==(const ScreenState&) const = default;
     };
     ScreenState screenState() const;
+    // Whether the screen is as the user's latest preset pick left it, a pick made after `before`.
+    bool showsPickMadeSince(const ScreenState& before) const;
     QList<PresetExhibit> readBundledPresets(std::optional<QString>& failure) const;
     const PresetExhibit* exhibitMatchingRequest() const;
     // The scenario analysis of the exhibit whose position is on screen, while the shocks are its
@@ -348,8 +360,12 @@ private:
     std::optional<QString> m_errorMessage;
     QString m_errorDetails;
     std::optional<QString> m_statusBanner;
+    // The status notice that names the position on screen, while it does.
+    std::optional<QString> m_positionNotice;
     QList<PositionResearchRecordExport> m_savedRecords;
 
+    // The screen right after the user's latest preset pick.
+    std::optional<ScreenState> m_lastPick;
     quint64 m_errorsRaised = 0;
     quint64 m_scenario = 0;
     // Evaluations, scenario analyses and imports sent: requests about what is on screen.

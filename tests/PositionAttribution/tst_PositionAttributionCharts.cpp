@@ -1,7 +1,10 @@
+#include "Platform/NumberFormat.h"
 #include "PositionAttribution/BundledPresetAttributionClient.h"
 #include "PositionAttribution/PositionAttributionCharts.h"
+#include "PositionAttribution/PositionNumberText.h"
 #include "PositionAttribution/PositionSheetInput.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 #include <limits>
 
@@ -13,6 +16,13 @@ using namespace PositionAttributionCharts;
 namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+// Doubles compared to the last bit (QCOMPARE forgives a difference in the last digits), with
+// their shortest texts in the message.
+#define QCOMPARE_EXACTLY(actual, expected)                                                         \
+    QVERIFY2((actual) == (expected),                                                               \
+             qPrintable(NumberFormat::shortest(actual) + QStringLiteral(" against ") +             \
+                        NumberFormat::shortest(expected)))
 
 WaterfallComponent component(const QString& key, double dollars, double start,
                              std::optional<double> pct = std::nullopt)
@@ -276,7 +286,7 @@ private slots:
         report.volShiftGridPts = {-5, 0};
         QCOMPARE(matrixRowHeader(report, 0), QStringLiteral("-5 pts"));
         QCOMPARE(matrixRowHeader(report, 1), QStringLiteral("0 pts")); // zero has no sign
-        QCOMPARE(matrixRowHeader(report, 2), QString()); // a row without a shift
+        QCOMPARE(matrixRowHeader(report, 2), QString());               // a row without a shift
     }
 
     void mendroBadges_data()
@@ -370,19 +380,216 @@ private slots:
         QCOMPARE(PositionSheetInput::readInteger(text, 7), integer);
     }
 
+    // The checkpoint sheet opens on the last checkpoint with every decimal it holds, in the
+    // user's locale, and keeps the values themselves to send back unchanged.
+    void checkpointSheetOpensWithTheLastCheckpoint_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QList<double>>("last"); // spot, volatility, rate, dividend; NaN: absent
+        QTest::addColumn<QStringList>("texts");  // spot, volatility %, rate %, dividend %
+        QTest::addColumn<QList<double>>("values");
+        QTest::newRow("no checkpoint: the fallbacks")
+            << "en_US" << QList<double>() << QStringList{"100.00", "30.0", "4.00", "0.00"}
+            << QList<double>{100, 0.30, 0.04, 0};
+        QTest::newRow("values missing: their fallbacks")
+            << "en_US" << QList<double>{notANumber, 0.3512, 0.0425, notANumber}
+            << QStringList{"100.00", "35.12", "4.25", "0.00"}
+            << QList<double>{100, 0.3512, 0.0425, 0};
+        // The SPY exhibit's last checkpoint: 0.140277 × 100 is 14.027700000000001.
+        QTest::newRow("SPY's last checkpoint in de_DE")
+            << "de_DE" << QList<double>{550.43, 0.140277, 0.0405, 0.012}
+            << QStringList{"550,43", "14,0277", "4,05", "1,20"}
+            << QList<double>{550.43, 0.140277, 0.0405, 0.012};
+        QTest::newRow("a spot with three decimals")
+            << "en_US" << QList<double>{187.555, 0.3, 0.04, 0}
+            << QStringList{"187.555", "30.0", "4.00", "0.00"}
+            << QList<double>{187.555, 0.3, 0.04, 0};
+        QTest::newRow("binary noise beyond ten decimals does not show")
+            << "en_US" << QList<double>{100, 0.1 + 0.2, 0.04, 0}
+            << QStringList{"100.00", "30.0", "4.00", "0.00"}
+            << QList<double>{100, 0.1 + 0.2, 0.04, 0};
+    }
+
     void checkpointSheetOpensWithTheLastCheckpoint()
     {
+        QFETCH(QString, locale);
+        QFETCH(QList<double>, last);
+        QFETCH(QStringList, texts);
+        QFETCH(QList<double>, values);
         PositionEvolutionRequest request;
-        QCOMPARE(PositionSheetInput::checkpointDefaults(request).spot, QStringLiteral("100.00"));
-        MarketObservationCheckpoint last;
-        last.volatility = AttributedScalar{0.3512, "k", "s", {}, {}};
-        last.riskFreeRate = AttributedScalar{0.0425, "k", "s", {}, {}};
-        request.checkpoints = {MarketObservationCheckpoint{}, last};
-        const auto defaults = PositionSheetInput::checkpointDefaults(request);
-        QCOMPARE(defaults.spot, QStringLiteral("100.00"));
-        QCOMPARE(defaults.volatility, QStringLiteral("35.1"));
-        QCOMPARE(defaults.rate, QStringLiteral("4.25"));
-        QCOMPARE(defaults.dividendYield, QStringLiteral("0.00"));
+        if (!last.isEmpty()) {
+            MarketObservationCheckpoint checkpoint;
+            std::optional<AttributedScalar>* fields[] = {
+                &checkpoint.underlyingPrice, &checkpoint.volatility, &checkpoint.riskFreeRate,
+                &checkpoint.dividendYield};
+            for (int i = 0; i < 4; ++i)
+                if (!std::isnan(last[i]))
+                    *fields[i] = AttributedScalar{last[i], "k", "s", {}, {}};
+            request.checkpoints = {MarketObservationCheckpoint{}, checkpoint};
+        }
+        const auto defaults = PositionSheetInput::checkpointDefaults(request, QLocale(locale));
+        const PositionSheetInput::Prefill prefills[] = {defaults.spot, defaults.volatility,
+                                                        defaults.rate, defaults.dividendYield};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(prefills[i].text, texts[i]);
+            QCOMPARE_EXACTLY(prefills[i].value, values[i]);
+        }
+    }
+
+    // What a sheet's field sends, as stored: a field left as it opened sends its value to the last
+    // digit; typed percents are the fractions they mean; whatever the laboratory would change
+    // (a volatility at or below zero, a rate or yield out of its range, a strike whose whole part
+    // names no leg) is refused in words, prefilled or typed.
+    void sheetFieldsSendWhatTheyShow_data()
+    {
+        using namespace PositionSheetInput;
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("prefillText"); // null: the field had no prefill
+        QTest::addColumn<double>("prefillValue");
+        QTest::addColumn<double>("sent"); // NaN: refused
+        QTest::addColumn<QString>("refusal");
+        const QString below = QStringLiteral("At least 0.5 percent: a volatility above zero (or "
+                                             "leave it empty for 30).");
+        QTest::newRow("volatility left as it opened")
+            << "volatility"
+            << "14.0277"
+            << "14.0277" << 0.140277 << 0.140277 << QString();
+        QTest::newRow("the same digits typed again")
+            << "volatility"
+            << "14.02770"
+            << "14.0277" << 0.140277 << 0.140277 << QString();
+        QTest::newRow("a typed percent is the fraction it means")
+            << "volatility"
+            << "35.12" << QString() << 0.0 << 0.3512 << QString();
+        QTest::newRow("the lowest volatility") << "volatility"
+                                               << "0.5" << QString() << 0.0 << 0.005 << QString();
+        QTest::newRow("volatility of zero") << "volatility"
+                                            << "0" << QString() << 0.0 << notANumber << below;
+        QTest::newRow("negative volatility") << "volatility"
+                                             << "-20" << QString() << 0.0 << notANumber << below;
+        QTest::newRow("volatility just above zero")
+            << "volatility"
+            << "0.3" << QString() << 0.0 << notANumber << below;
+        QTest::newRow("volatility beyond 300 %")
+            << "volatility"
+            << "400" << QString() << 0.0 << notANumber
+            << "At most 300 percent (or leave it empty for 30).";
+        QTest::newRow("a prefilled volatility beyond 300 %")
+            << "volatility"
+            << "400.0"
+            << "400.0" << 4.0 << notANumber << "At most 300 percent (or leave it empty for 30).";
+        QTest::newRow("empty volatility: the fallback as a fraction")
+            << "volatility"
+            << ""
+            << "14.0277" << 0.140277 << 0.3 << QString();
+        QTest::newRow("rate left as it opened") << "rate"
+                                                << "4.05"
+                                                << "4.05" << 0.0405 << 0.0405 << QString();
+        QTest::newRow("negative rate within range")
+            << "rate"
+            << "-0.25" << QString() << 0.0 << -0.0025 << QString();
+        QTest::newRow("rate below -5 %") << "rate"
+                                         << "-10" << QString() << 0.0 << notANumber
+                                         << "At least -5 percent (or leave it empty for 4).";
+        QTest::newRow("rate above 30 %") << "rate"
+                                         << "50" << QString() << 0.0 << notANumber
+                                         << "At most 30 percent (or leave it empty for 4).";
+        QTest::newRow("negative dividend yield")
+            << "dividend"
+            << "-1" << QString() << 0.0 << notANumber
+            << "At least 0 percent: a dividend yield cannot be negative (or leave it empty for "
+               "0).";
+        QTest::newRow("dividend yield above 30 %")
+            << "dividend"
+            << "45" << QString() << 0.0 << notANumber
+            << "At most 30 percent (or leave it empty for 0).";
+        QTest::newRow("spot left as it opened") << "spot"
+                                                << "187.555"
+                                                << "187.555" << 187.555 << 187.555 << QString();
+        QTest::newRow("a strike written with an exponent")
+            << "strike"
+            << "1e20" << QString() << 0.0 << notANumber << "Not a number (write it as 142.5).";
+        QTest::newRow("strike beyond 2^53")
+            << "strike"
+            << "10000000000000000" << QString() << 0.0 << notANumber << "At most 9007199254740992.";
+    }
+
+    void sheetFieldsSendWhatTheyShow()
+    {
+        using namespace PositionSheetInput;
+        QFETCH(QString, rule);
+        QFETCH(QString, text);
+        QFETCH(QString, prefillText);
+        QFETCH(double, prefillValue);
+        QFETCH(double, sent);
+        QFETCH(QString, refusal);
+        const std::map<QString, NumberRule> rules{{"volatility", volatilityRule()},
+                                                  {"rate", riskFreeRateRule()},
+                                                  {"dividend", dividendYieldRule()},
+                                                  {"spot", underlyingPriceRule()},
+                                                  {"strike", strikeRule()}};
+        const std::optional<Prefill> prefill =
+            prefillText.isNull() ? std::nullopt : std::optional(Prefill{prefillText, prefillValue});
+        const NumberReading reading = readField(rules.at(rule), text, prefill,
+                                                QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(reading.refusal, refusal);
+        if (std::isnan(sent)) {
+            QVERIFY(!reading.value);
+        } else {
+            QVERIFY(reading.value);
+            QCOMPARE_EXACTLY(*reading.value, sent);
+        }
+    }
+
+    // A fraction as a percent and back moves the decimal point of what was written: checked
+    // against the texts of random six-decimal fractions, with their points moved as text.
+    void percentsMoveTheDecimalPoint()
+    {
+        using PositionNumberText::fractionOf;
+        using PositionNumberText::percentOf;
+        int differFromMultiplying = 0;
+        QRandomGenerator random(20261217);
+        for (int i = 0; i < 20000; ++i) {
+            const int millionths = int(random.bounded(1, 3000000)); // up to 300 %
+            const QString fraction = QStringLiteral("%1.%2")
+                                         .arg(millionths / 1000000)
+                                         .arg(millionths % 1000000, 6, 10, QChar(u'0'));
+            const QString percent = QStringLiteral("%1.%2")
+                                        .arg(millionths / 10000)
+                                        .arg(millionths % 10000, 4, 10, QChar(u'0'));
+            const double x = *NumberFormat::parseStrict(fraction);
+            const double p = *NumberFormat::parseStrict(percent);
+            QCOMPARE_EXACTLY(percentOf(x), p);
+            QCOMPARE_EXACTLY(fractionOf(p), x);
+            differFromMultiplying += x * 100 != p || p / 100 != x ? 1 : 0;
+        }
+        QVERIFY2(differFromMultiplying > 1000, "multiplying would have failed these often");
+        QCOMPARE_EXACTLY(percentOf(-0.05), -5.0);
+        QCOMPARE_EXACTLY(percentOf(1e-7), 1e-5);
+        QCOMPARE_EXACTLY(percentOf(1e21), 1e23);
+        QCOMPARE_EXACTLY(fractionOf(0.0), 0.0);
+    }
+
+    // A list shows every decimal its rows hold, with the usual decimals at the least.
+    void everyDecimalOfARow_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("fewest");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("usual decimals kept") << 100.0 << 2 << "100.00";
+        QTest::newRow("a third decimal shown") << 187.555 << 2 << "187.555";
+        QTest::newRow("a half share") << 12.5 << 0 << "12.5";
+        QTest::newRow("binary noise stays hidden") << 0.1 + 0.2 << 2 << "0.30";
+        QTest::newRow("negative") << -0.0425 << 1 << "-0.0425";
+    }
+
+    void everyDecimalOfARow()
+    {
+        QFETCH(double, value);
+        QFETCH(int, fewest);
+        QFETCH(QString, text);
+        QCOMPARE(PositionNumberText::everyDecimal(value, fewest), text);
     }
 
     void shockTexts()

@@ -629,9 +629,13 @@ private slots:
         QTest::newRow("direction in capitals reads short")
             << PositionLeg(optionLeg(std::nullopt, "Long", 1, 100, "call"))
             << "Short 1x $100.00 Call";
-        QTest::newRow("strike rounds as printf does (exact tie to even)")
+        // Every decimal the strike holds: printf's "%.2f" would show 100.12 and 187.56.
+        QTest::newRow("a strike of three decimals shows them")
             << PositionLeg(optionLeg(std::nullopt, "long", 1, 100.125, "call"))
-            << "Long 1x $100.12 Call";
+            << "Long 1x $100.125 Call";
+        QTest::newRow("a strike that printf rounds up shows every decimal")
+            << PositionLeg(optionLeg(std::nullopt, "short", 2, 187.555, "put"))
+            << "Short 2x $187.555 Put";
         QTest::newRow("type capitalised word by word")
             << PositionLeg(optionLeg(std::nullopt, "long", 3, 50, "CALL spread"))
             << "Long 3x $50.00 Call Spread";
@@ -639,11 +643,16 @@ private slots:
         shares.direction = QStringLiteral("long");
         shares.shares = 100;
         QTest::newRow("equity") << PositionLeg(shares) << "Long 100 shares";
+        shares.shares = 12.5;
+        QTest::newRow("equity of a half share") << PositionLeg(shares) << "Long 12.5 shares";
         CashCollateralLeg cash;
         cash.direction = QStringLiteral("short");
         cash.principalDollars = 5000;
         QTest::newRow("cash ignores direction")
             << PositionLeg(cash) << "Cash Collateral ($5000.00)";
+        cash.principalDollars = 5000.125;
+        QTest::newRow("cash of a fraction of a cent")
+            << PositionLeg(cash) << "Cash Collateral ($5000.125)";
     }
 
     void captions()

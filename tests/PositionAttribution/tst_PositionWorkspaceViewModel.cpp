@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -296,7 +297,11 @@ private slots:
         QVERIFY(!lab->connectionMode().isLive());
         QCOMPARE(lab->connectionMode().reason,
                  QStringLiteral("Server returned HTTP 503: maintenance"));
-        QVERIFY(!lab->errorMessage()); // the resource was read
+        // The failure is said though the resource was read; the badge says its presets are shown.
+        QCOMPARE(lab->errorMessage(),
+                 std::optional(QStringLiteral("Could not load the service's presets: Server "
+                                              "returned HTTP 503: maintenance")));
+        QCOMPARE(lab->sourceStatus().label, QStringLiteral("Bundled Preset \u00b7 Service Error"));
         QCOMPARE(lab->presets(), exhibits());
 
         // Offline with a client: an edited request still goes to the service, and a reply
@@ -346,49 +351,84 @@ private slots:
         QCOMPARE(lab->report()->kernelVersion, QStringLiteral("edited"));
     }
 
-    // A new preset list (the endpoint connected, the screen's first load) replaces only the
+    // The late-reply table of the preset list that Connect asks for. A new list replaces only the
     // exhibit the user chose, still as it came, and by the list's exhibit of the same id; the
     // untouched manual request without a report takes the list's first. An edited, restored or
-    // missing exhibit stays, and so does a screen the user changed while the list was on its way.
+    // missing exhibit stays, and so does whatever the user did while the list was on its way; an
+    // exhibit picked meanwhile is the exhibit chosen, as if picked a moment later. The list's
+    // answer is never lost: it fills the menu, and a failure is said in the error banner while
+    // the badge says that the bundled presets are shown.
     void aNewPresetListReplacesOnlyAnUneditedExhibit_data()
     {
         QTest::addColumn<QString>("before");
-        QTest::addColumn<QString>("meanwhile");  // what the user does while the list is asked for
-        QTest::addColumn<QString>("shownAfter"); // a preset id, or empty: the screen stays
+        QTest::addColumn<QString>("meanwhile"); // what the user does as the list is asked for
+        QTest::addColumn<bool>("listFails");
+        // A preset id (the list's exhibit of that id is shown), "before" (the screen as it was
+        // before Connect) or "meanwhile" (as the user's action left it).
+        QTest::addColumn<QString>("shownAfter");
         QTest::addColumn<int>("source");
+        QTest::addColumn<QString>("badge");
         using S = PositionFiguresSource;
         const QString straddle = straddleWithLegVolatilities().presetId;
-        QTest::newRow("the chosen exhibit, unedited") << "chosen"
-                                                      << "" << straddle << int(S::servicePreset);
+        const QString live = QStringLiteral("Service Preset \u00b7 127.0.0.1");
+        const QString bundled = QStringLiteral("Bundled Preset \u00b7 127.0.0.1");
+        const QString failed = QStringLiteral("Bundled Preset \u00b7 Service Error");
+        QTest::newRow("the chosen exhibit, unedited")
+            << "chosen"
+            << "" << false << straddle << int(S::servicePreset) << live;
         QTest::newRow("the chosen exhibit, a shock moved meanwhile")
             << "chosen"
-            << "shock" << QString() << int(S::bundledPreset);
+            << "shock" << false << "meanwhile" << int(S::bundledPreset) << bundled;
         QTest::newRow("the chosen exhibit, recomputed meanwhile")
             << "chosen"
-            << "recompute" << QString() << int(S::bundledPreset);
-        QTest::newRow("an edited exhibit") << "edited"
-                                           << "" << QString() << int(S::bundledPreset);
+            << "recompute" << false << "meanwhile" << int(S::bundledPreset) << bundled;
+        QTest::newRow("an edited exhibit")
+            << "edited"
+            << "" << false << "before" << int(S::bundledPreset) << bundled;
         QTest::newRow("a restored snapshot of an exhibit")
             << "restored"
-            << "" << QString() << int(S::restoredSnapshot);
-        QTest::newRow("an exhibit the new list lacks") << "lacking"
-                                                       << "" << QString() << int(S::bundledPreset);
+            << "" << false << "before" << int(S::restoredSnapshot)
+            << "Restored Snapshot \u00b7 127.0.0.1";
+        QTest::newRow("an exhibit the new list lacks")
+            << "lacking"
+            << "" << false << "before" << int(S::bundledPreset) << bundled;
         QTest::newRow("the manual request, nothing computed")
             << "manual"
-            << "" << observedSpread().presetId << int(S::servicePreset);
+            << "" << false << observedSpread().presetId << int(S::servicePreset) << live;
+        QTest::newRow("a preset picked while the list comes")
+            << ""
+            << "preset" << false << straddle << int(S::servicePreset) << live;
+        QTest::newRow("a preset picked while the list comes, and the list fails")
+            << ""
+            << "preset" << true << straddle << int(S::bundledPreset) << failed;
+        QTest::newRow("a snapshot restored while the list comes")
+            << ""
+            << "restore" << false << "meanwhile" << int(S::restoredSnapshot)
+            << "Restored Snapshot \u00b7 127.0.0.1";
+        QTest::newRow("the chosen exhibit, a shock moved meanwhile, and the list fails")
+            << "chosen"
+            << "shock" << true << "meanwhile" << int(S::bundledPreset) << failed;
+        QTest::newRow("the chosen exhibit, unedited, and the list fails")
+            << "chosen"
+            << "" << true << straddle << int(S::bundledPreset) << failed;
     }
 
     void aNewPresetListReplacesOnlyAnUneditedExhibit()
     {
         QFETCH(QString, before);
         QFETCH(QString, meanwhile);
+        QFETCH(bool, listFails);
         QFETCH(QString, shownAfter);
         QFETCH(int, source);
+        QFETCH(QString, badge);
         const auto lab =
             before == QLatin1String("manual") ? make(QString(), m_emptyBundle.path()) : make();
+        // The service's exhibits differ from the bundled ones in their titles and figures.
         QList<PresetExhibit> served = exhibits();
-        for (PresetExhibit& exhibit : served)
+        for (PresetExhibit& exhibit : served) {
+            exhibit.title += QStringLiteral(" (service)");
             exhibit.report.kernelVersion = QStringLiteral("service");
+        }
         const PresetExhibit& straddle = straddleWithLegVolatilities();
         if (before == QLatin1String("chosen")) {
             lab->selectPreset(straddle.presetId);
@@ -402,30 +442,72 @@ private slots:
             lab->selectPreset(coveredCallMissingHistory().presetId);
             served.removeAt(2);
         }
-        const PositionEvolutionRequest onScreen = lab->request();
-        const std::optional<PositionEvolutionReport> reportOnScreen = lab->report();
+        const PositionEvolutionRequest requestBefore = lab->request();
+        const std::optional<PositionEvolutionReport> reportBefore = lab->report();
         m_service.route("GET", root + QStringLiteral("presets"),
-                        recordReply(PositionPresetsBundle{QStringLiteral("1.0"), served},
-                                    meanwhile.isEmpty() ? 0ms : 200ms));
+                        listFails
+                            ? Reply::json(500, QJsonObject{{QStringLiteral("error"),
+                                                            QStringLiteral("presets unavailable")}})
+                            : recordReply(PositionPresetsBundle{QStringLiteral("1.0"), served}));
         routeEvaluation(reportMarked(QStringLiteral("recomputed")), 400ms);
-        auto loading = lab->loadPresets();
-        std::optional<QCoro::Task<>> recomputing;
-        if (meanwhile == QLatin1String("shock"))
-            lab->setSpotShockPct(5);
-        else if (meanwhile == QLatin1String("recompute"))
-            recomputing = lab->evaluatePosition();
-        await(std::move(loading));
 
-        QCOMPARE(lab->presets(), served);
-        if (shownAfter.isEmpty()) {
-            QCOMPARE(lab->request(), onScreen);
-            QCOMPARE(lab->report(), reportOnScreen);
+        // The user acts as the service receives the list's request, before any answer is read.
+        PositionEvolutionRequest requestMeanwhile = requestBefore;
+        std::optional<PositionEvolutionReport> reportMeanwhile = reportBefore;
+        std::optional<QCoro::Task<>> recomputing;
+        const auto acting = connect(&m_service, &FakeResearchService::requestReceived, this,
+                                    [&](const QString& path) {
+                                        if (path != root + QStringLiteral("presets"))
+                                            return;
+                                        if (meanwhile == QLatin1String("shock"))
+                                            lab->setSpotShockPct(5);
+                                        else if (meanwhile == QLatin1String("recompute"))
+                                            recomputing = lab->evaluatePosition();
+                                        else if (meanwhile == QLatin1String("preset"))
+                                            lab->selectPreset(straddle.presetId);
+                                        else if (meanwhile == QLatin1String("restore"))
+                                            QVERIFY(lab->restoreFromConsoleArtifact(
+                                                snapshotOf(straddle.request, straddle.report)));
+                                        requestMeanwhile = lab->request();
+                                        reportMeanwhile = lab->report();
+                                    });
+        const auto disconnect = qScopeGuard([acting] { QObject::disconnect(acting); });
+        await(lab->updateEndpoint(m_service.baseUrl()));
+        QCOMPARE(m_service.requestCount(root + QStringLiteral("presets")), 1);
+
+        QCOMPARE(lab->presets(), listFails ? exhibits() : served);
+        if (shownAfter == QLatin1String("before") || shownAfter == QLatin1String("meanwhile")) {
+            const bool asBefore = shownAfter == QLatin1String("before");
+            QCOMPARE(lab->request(), asBefore ? requestBefore : requestMeanwhile);
+            QCOMPARE(lab->report(), asBefore ? reportBefore : reportMeanwhile);
         } else {
+            const QList<PresetExhibit>& list = listFails ? exhibits() : served;
+            const auto shown = std::find_if(list.begin(), list.end(), [&](const auto& exhibit) {
+                return exhibit.presetId == shownAfter;
+            });
+            QVERIFY(shown != list.end());
             QCOMPARE(lab->selectedPresetId(), std::optional(shownAfter));
-            QCOMPARE(lab->report()->kernelVersion, QStringLiteral("service"));
+            QCOMPARE(lab->request(), shown->request);
+            QCOMPARE(lab->report(), std::optional(shown->report));
+            if (before == QLatin1String("chosen") || meanwhile == QLatin1String("preset"))
+                // The notice names the exhibit shown.
+                QCOMPARE(lab->statusBanner(),
+                         std::optional(QStringLiteral("Loaded preset: ") + shown->title));
         }
         QCOMPARE(int(lab->figuresSource()), source);
+        QCOMPARE(lab->sourceStatus().label, badge);
         QCOMPARE(lab->spotShockPct(), meanwhile == QLatin1String("shock") ? 5.0 : 0.0);
+        QVERIFY(!lab->isLoading() || recomputing);
+        if (listFails) {
+            QCOMPARE(lab->connectionMode().isLive(), false);
+            const QString error = lab->errorMessage().value_or(QStringLiteral("(no error)"));
+            QVERIFY2(error == QStringLiteral("Could not load the service's presets: Server "
+                                             "returned HTTP 500: presets unavailable"),
+                     qPrintable(error));
+        } else {
+            QVERIFY(lab->connectionMode().isLive());
+            QCOMPARE(lab->errorMessage(), std::nullopt);
+        }
         if (recomputing) { // the recompute the user asked for lands
             await(std::move(*recomputing));
             QCOMPARE(lab->report()->kernelVersion, QStringLiteral("recomputed"));
@@ -833,7 +915,7 @@ private slots:
         if (action == QLatin1String("edit"))
             // A checkpoint after the last leaves the anchor and the legs, so the scenario request
             // asked before is the one the edited position would ask.
-            await(lab->addCheckpoint(QStringLiteral("Later"), 5, 190, 40, 4, 0));
+            await(lab->addCheckpoint(QStringLiteral("Later"), 5, 190, 0.40, 0.04, 0));
         else
             await(lab->importJSONData(QByteArray("not json"), QString()));
         QVERIFY(lab->errorMessage().value_or(QString()).startsWith(error));
@@ -845,6 +927,89 @@ private slots:
     }
 
     // --- Editing -----------------------------------------------------------------------------
+
+    // A notice that names the position on screen ("Loaded preset: ...", an imported record) ends
+    // with the user's first edit of it, whichever path the edit takes and whether the service
+    // then recomputes it or not; an import or a restore puts its own word in its place. A choice
+    // that leaves the position as it was keeps the notice.
+    void aPositionsNoticeEndsWithTheUsersEdit_data()
+    {
+        QTest::addColumn<QString>("shown"); // "preset" or "import"
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<QString>("notice"); // the status afterwards; empty for none
+        const QString preset = QStringLiteral("Loaded preset: ") + observedSpread().title;
+        const QString anchor = QStringLiteral("Added explicit user-supplied hypothetical anchor "
+                                              "assumptions (distinct from observed history).");
+        const QString imported = QStringLiteral("Imported PositionEvolutionRequest.");
+        QTest::newRow("an equity leg added, recomputed live") << "preset"
+                                                              << "equity leg" << true << QString();
+        QTest::newRow("an option leg added, offline") << "preset"
+                                                      << "option leg" << false << QString();
+        QTest::newRow("a leg removed, recomputed live") << "preset"
+                                                        << "remove leg" << true << QString();
+        QTest::newRow("a checkpoint added, recomputed live") << "preset"
+                                                             << "checkpoint" << true << QString();
+        QTest::newRow("the anchor supplied") << "preset"
+                                             << "anchor" << true << anchor;
+        QTest::newRow("another engine chosen, offline") << "preset"
+                                                        << "engine" << false << QString();
+        QTest::newRow("the engine it has chosen again") << "preset"
+                                                        << "same engine" << false << preset;
+        QTest::newRow("a shock moved") << "preset"
+                                       << "shock" << true << preset;
+        QTest::newRow("a position imported") << "preset"
+                                             << "import" << true << imported;
+        QTest::newRow("a snapshot restored") << "preset"
+                                             << "restore" << true << QString();
+        QTest::newRow("an imported position, a leg added") << "import"
+                                                           << "equity leg" << true << QString();
+    }
+
+    void aPositionsNoticeEndsWithTheUsersEdit()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, edit);
+        QFETCH(bool, live);
+        QFETCH(QString, notice);
+        const auto lab = live ? make() : makeOffline();
+        routeEvaluation(reportMarked(QStringLiteral("edited")));
+        const PresetExhibit& spread = observedSpread();
+        lab->selectPreset(spread.presetId);
+        if (shown == QLatin1String("import"))
+            await(lab->importJSONData(AttributionDateCodec::encodePretty(spread.request)));
+        QVERIFY(lab->statusBanner());
+
+        if (edit == QLatin1String("equity leg")) {
+            await(lab->addEquityLeg(QStringLiteral("long"), 100));
+        } else if (edit == QLatin1String("option leg")) {
+            await(lab->addOptionLeg(QStringLiteral("put"), QStringLiteral("short"), 180, 1, 30));
+        } else if (edit == QLatin1String("remove leg")) {
+            await(lab->removeLeg(spread.request.position.legs.last().id()));
+        } else if (edit == QLatin1String("checkpoint")) {
+            await(lab->addCheckpoint(QStringLiteral("Later"), 5, 190, 0.40, 0.04, 0));
+        } else if (edit == QLatin1String("anchor")) {
+            await(lab->supplyHypotheticalAnchorFromTerminal());
+        } else if (edit == QLatin1String("engine")) {
+            await(lab->setPricingEngine(AttributionPricingEngine::crrAmericanV1));
+        } else if (edit == QLatin1String("same engine")) {
+            await(lab->setPricingEngine(spread.request.pricingEngine));
+        } else if (edit == QLatin1String("shock")) {
+            lab->setSpotShockPct(5);
+            await(lab->refreshScenariosOnly());
+        } else if (edit == QLatin1String("import")) {
+            await(lab->importJSONData(
+                AttributionDateCodec::encodePretty(straddleWithLegVolatilities().request)));
+        } else if (edit == QLatin1String("restore")) {
+            QVERIFY(lab->restoreFromConsoleArtifact(snapshotOf(
+                straddleWithLegVolatilities().request, straddleWithLegVolatilities().report)));
+        }
+        QCOMPARE(lab->statusBanner().value_or(QString()), notice);
+        if (live && edit != QLatin1String("restore") && edit != QLatin1String("shock") &&
+            edit != QLatin1String("same engine")) {
+            QCOMPARE(lab->sourceStatus().label, QStringLiteral("Live Service \u00b7 127.0.0.1"));
+        }
+    }
 
     void addingAnEquityLeg()
     {
@@ -876,11 +1041,11 @@ private slots:
         await(lab->addOptionLeg(QStringLiteral("put"), QStringLiteral("long"), 102.75, 1, 30));
         QCOMPARE(lab->request().position.legs.last().id(), QStringLiteral("leg_4_put_102"));
 
-        await(lab->addCheckpoint(QString(), 1, 100, 30, 4, 0)); // cp_2
+        await(lab->addCheckpoint(QString(), 1, 100, 0.30, 0.04, 0)); // cp_2
         PositionEvolutionRequest request = lab->request();
         request.checkpoints[0].checkpointId = QStringLiteral("cp_3");
         lab->setRequest(request);
-        await(lab->addCheckpoint(QString(), 1, 100, 30, 4, 0));
+        await(lab->addCheckpoint(QString(), 1, 100, 0.30, 0.04, 0));
         QCOMPARE(lab->request().checkpoints.last().checkpointId, QStringLiteral("cp_4"));
         QCOMPARE(lab->request().checkpoints.last().label, QStringLiteral("Checkpoint 3"));
     }
@@ -981,20 +1146,20 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<double>("days");
         QTest::addColumn<double>("spot");
-        QTest::addColumn<double>("volatilityPct");
-        QTest::addColumn<double>("ratePct");
-        QTest::addColumn<double>("dividendPct");
+        QTest::addColumn<double>("volatility");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<double>("dividendYield");
         QTest::addColumn<QString>("storedLabel");
         QTest::addColumn<double>("storedDays");
         QTest::addColumn<QList<double>>("stored"); // spot, volatility, rate, dividend
         const double nan = std::numeric_limits<double>::quiet_NaN();
-        QTest::newRow("as typed") << "Earnings" << 5.0 << 101.5 << 35.0 << 4.25 << 0.5 << "Earnings"
-                                  << 5.0 << QList<double>{101.5, 0.35, 0.0425, 0.005};
+        QTest::newRow("as typed") << "Earnings" << 5.0 << 101.5 << 0.35 << 0.0425 << 0.005
+                                  << "Earnings" << 5.0 << QList<double>{101.5, 0.35, 0.0425, 0.005};
         QTest::newRow("empty label, days back")
-            << "" << -4.0 << 100.0 << 400.0 << -10.0 << -1.0 << "Checkpoint 2" << 0.0
+            << "" << -4.0 << 100.0 << 4.0 << -0.10 << -0.01 << "Checkpoint 2" << 0.0
             << QList<double>{100, 3, -0.05, 0};
         QTest::newRow("spaces kept, upper clamps")
-            << "  " << 1.5 << 0.0 << 0.1 << 50.0 << 45.0 << "  " << 1.5
+            << "  " << 1.5 << 0.0 << 0.001 << 0.5 << 0.45 << "  " << 1.5
             << QList<double>{0.01, 0.005, 0.3, 0.3};
         QTest::newRow("not numbers") << "x" << nan << nan << nan << nan << nan << "x" << 0.0
                                      << QList<double>{0.01, 0.005, -0.05, 0};
@@ -1005,15 +1170,15 @@ private slots:
         QFETCH(QString, label);
         QFETCH(double, days);
         QFETCH(double, spot);
-        QFETCH(double, volatilityPct);
-        QFETCH(double, ratePct);
-        QFETCH(double, dividendPct);
+        QFETCH(double, volatility);
+        QFETCH(double, rate);
+        QFETCH(double, dividendYield);
         QFETCH(QString, storedLabel);
         QFETCH(double, storedDays);
         QFETCH(QList<double>, stored);
         const auto lab = make(QStringLiteral("https://research.example.org"), m_emptyBundle.path());
         const QDateTime last = lab->request().checkpoints.last().timestamp;
-        await(lab->addCheckpoint(label, days, spot, volatilityPct, ratePct, dividendPct));
+        await(lab->addCheckpoint(label, days, spot, volatility, rate, dividendYield));
         const MarketObservationCheckpoint& added = lab->request().checkpoints.last();
         QCOMPARE(added.checkpointId, QStringLiteral("cp_2"));
         QCOMPARE(added.label, storedLabel);

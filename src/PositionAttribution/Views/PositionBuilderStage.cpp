@@ -7,8 +7,8 @@
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
-#include "Platform/NumberFormat.h"
 #include "PositionAttribution/PositionAttributionCharts.h"
+#include "PositionAttribution/PositionNumberText.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "PositionAttribution/Views/PositionViewParts.h"
 
@@ -124,6 +124,7 @@ QWidget* PositionBuilderStage::checkpointsPanel()
     add->setObjectName(QStringLiteral("addCheckpointButton"));
     connect(add, &QAbstractButton::clicked, this, &PositionBuilderStage::addCheckpointRequested);
     QVBoxLayout* column = panelColumn(card, add);
+    // Rows show every decimal they hold: a spot of 550.435 is not the 550.44 of another.
     for (const MarketObservationCheckpoint& checkpoint : checkpoints) {
         ConsoleBorderedPlate* row = PositionViewParts::listRow(card->contentArea());
         row->setObjectName(QStringLiteral("checkpointRow_") + checkpoint.checkpointId);
@@ -134,7 +135,8 @@ QWidget* PositionBuilderStage::checkpointsPanel()
                           1);
         ConsoleTextLabel* spot =
             checkpoint.underlyingPrice
-                ? text(NumberFormat::printfFormat(u"S = $%.2f", checkpoint.underlyingPrice->value),
+                ? text(QStringLiteral("S = $") +
+                           PositionNumberText::everyDecimal(checkpoint.underlyingPrice->value, 2),
                        ConsoleFont::numericReadout(), ConsoleTheme::primaryInk(), row)
                 : text(QStringLiteral("Missing S\u2080"), ConsoleFont::control(),
                        ConsoleTheme::violetSoft(), row);
@@ -142,9 +144,12 @@ QWidget* PositionBuilderStage::checkpointsPanel()
         spot->setAllowsTruncation(false);
         layout->addWidget(spot);
         if (checkpoint.volatility) {
-            auto* volatility = text(
-                NumberFormat::printfFormat(u"\u03c3 = %.1f%%", checkpoint.volatility->value * 100),
-                ConsoleFont::numericReadout(), ConsoleTheme::primaryInk(), row);
+            auto* volatility =
+                text(QStringLiteral("\u03c3 = ") +
+                         PositionNumberText::everyDecimal(
+                             PositionNumberText::percentOf(checkpoint.volatility->value), 1) +
+                         u'%',
+                     ConsoleFont::numericReadout(), ConsoleTheme::primaryInk(), row);
             volatility->setObjectName(QStringLiteral("checkpointVolatility"));
             volatility->setAllowsTruncation(false);
             layout->addWidget(volatility);

@@ -53,6 +53,16 @@ QLineEdit* PositionSheet::addNumberField(const QString& placeholder, const QStri
     return field;
 }
 
+QLineEdit* PositionSheet::addNumberField(const QString& placeholder,
+                                         const PositionSheetInput::Prefill& prefill,
+                                         const QString& name,
+                                         const PositionSheetInput::NumberRule& rule)
+{
+    QLineEdit* field = addNumberField(placeholder, prefill.text, name, rule);
+    m_prefills.insert(field, prefill);
+    return field;
+}
+
 QLineEdit* PositionSheet::addField(const QString& placeholder, const QString& initial,
                                    const QString& name, const QStringList& refusals)
 {
@@ -86,8 +96,10 @@ QLineEdit* PositionSheet::addField(const QString& placeholder, const QString& in
 
 std::optional<double> PositionSheet::accepted(QLineEdit* field)
 {
-    const PositionSheetInput::NumberReading reading =
-        PositionSheetInput::readNumber(m_rules.value(field), field->text());
+    const auto prefill = m_prefills.constFind(field);
+    const PositionSheetInput::NumberReading reading = PositionSheetInput::readField(
+        m_rules.value(field), field->text(),
+        prefill == m_prefills.constEnd() ? std::nullopt : std::optional(*prefill));
     showMessage(field, reading.refusal);
     return reading.value;
 }
@@ -235,11 +247,11 @@ AddCheckpointSheet::AddCheckpointSheet(const PositionSheetInput::CheckpointDefau
     m_spot = addNumberField(QStringLiteral("Underlying Price ($)"), defaults.spot,
                             QStringLiteral("checkpointSpotField"), underlyingPriceRule());
     m_volatility = addNumberField(QStringLiteral("Implied Volatility (%)"), defaults.volatility,
-                                  QStringLiteral("checkpointVolatilityField"), percentRule(30));
+                                  QStringLiteral("checkpointVolatilityField"), volatilityRule());
     m_rate = addNumberField(QStringLiteral("Risk-Free Rate (%)"), defaults.rate,
-                            QStringLiteral("checkpointRateField"), percentRule(4));
+                            QStringLiteral("checkpointRateField"), riskFreeRateRule());
     m_dividend = addNumberField(QStringLiteral("Dividend Yield (%)"), defaults.dividendYield,
-                                QStringLiteral("checkpointDividendField"), percentRule(0));
+                                QStringLiteral("checkpointDividendField"), dividendYieldRule());
     finishLayout();
 }
 

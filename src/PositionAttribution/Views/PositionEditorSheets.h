@@ -14,11 +14,13 @@ class QVBoxLayout;
 // The three small sheets of the position laboratory. Each reads its fields when confirmed (a
 // number in the user's locale, as in every field of the console) by the field's rule
 // (PositionSheetInput::NumberRule), calls its callback once and closes. A number field the rule
-// refuses (text that is no number, a number the position cannot hold, or an empty field with
-// nothing to assume, such as a price) keeps the sheet open and says why beneath the field until
-// the user edits it: a typo in a spot must not become a fallback spot. Each number field keeps
-// the room for its reasons from the start, so a refusal moves no field under the pointer.
-// "Cancel" only closes. Every presentation starts from the initial values.
+// refuses (text that is no number, a number the position cannot hold or the laboratory would
+// change, or an empty field with nothing to assume, such as a price) keeps the sheet open and
+// says why beneath the field until the user edits it: a typo in a spot must not become a
+// fallback spot, nor a volatility of -20 % one of 0.5 %. A field prefilled from the position shows
+// every decimal of its value and, left as it is, sends that value to the last digit. Each
+// number field keeps the room for its reasons from the start, so a refusal moves no field under
+// the pointer. "Cancel" only closes. Every presentation starts from the initial values.
 class PositionSheet : public QDialog
 {
     Q_OBJECT
@@ -30,6 +32,9 @@ protected:
     QLineEdit* addField(const QString& placeholder, const QString& initial, const QString& name);
     QLineEdit* addNumberField(const QString& placeholder, const QString& initial,
                               const QString& name, const PositionSheetInput::NumberRule& rule);
+    QLineEdit* addNumberField(const QString& placeholder,
+                              const PositionSheetInput::Prefill& prefill, const QString& name,
+                              const PositionSheetInput::NumberRule& rule);
     ConsoleSegmentedTabStrip* addPicker(const QString& name, const QString& accessibleName,
                                         const QList<std::pair<QString, QString>>& options,
                                         const QString& selection);
@@ -37,8 +42,8 @@ protected:
     // False when a field was refused: the sheet stays open.
     virtual bool confirm() = 0;
 
-    // The number a field holds by its rule; none, with the reason shown beneath the field, when
-    // the rule refuses it.
+    // The number a field sends (as stored: a fraction for a percent field) by its rule; none,
+    // with the reason shown beneath the field, when the rule refuses it.
     std::optional<double> accepted(QLineEdit* field);
 
     QVBoxLayout* m_column;
@@ -49,6 +54,7 @@ private:
     void showMessage(QLineEdit* field, const QString& message);
 
     QHash<const QLineEdit*, PositionSheetInput::NumberRule> m_rules;
+    QHash<const QLineEdit*, PositionSheetInput::Prefill> m_prefills;
     int m_contentWidth;
     QString m_confirmTitle;
     QString m_confirmName;
@@ -84,7 +90,7 @@ class AddCheckpointSheet : public PositionSheet
     Q_OBJECT
 
 public:
-    // label, days after, spot, volatility %, rate %, dividend yield %
+    // label, days after, spot, and volatility, rate and dividend yield as decimal fractions
     using OnAdd = std::function<void(const QString&, double, double, double, double, double)>;
 
     AddCheckpointSheet(const PositionSheetInput::CheckpointDefaults& defaults, OnAdd onAdd,

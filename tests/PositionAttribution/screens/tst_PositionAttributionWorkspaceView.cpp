@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QJsonArray>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMetaEnum>
@@ -160,6 +161,18 @@ class tst_PositionAttributionWorkspaceView : public QObject
             settle();
             return screen->findChild<T*>();
         }
+        // The add-checkpoint or add-leg sheet, opened with the builder's button, on screen and
+        // active; it deletes itself once it took what was typed.
+        QPointer<QDialog> openSheet(bool checkpoint)
+        {
+            click(find(checkpoint ? QStringLiteral("addCheckpointButton")
+                                  : QStringLiteral("addLegButton")));
+            QDialog* opened = checkpoint ? static_cast<QDialog*>(sheet<AddCheckpointSheet>())
+                                         : static_cast<QDialog*>(sheet<AddLegSheet>());
+            if (opened && QTest::qWaitForWindowExposed(opened))
+                QApplication::setActiveWindow(opened);
+            return opened;
+        }
     };
 
     // A laboratory without a service: the policy refuses the environment's host.
@@ -194,16 +207,8 @@ class tst_PositionAttributionWorkspaceView : public QObject
         auto harness = offline();
         harness->show();
         harness->selectTab(LabTab::records);
-        click(harness->find(whole ? QStringLiteral("addLegButton")
-                                  : QStringLiteral("addCheckpointButton")));
-        settle();
-        // A confirmed sheet deletes itself.
-        const QPointer<QDialog> sheet =
-            whole ? static_cast<QDialog*>(harness->screen->findChild<AddLegSheet*>())
-                  : static_cast<QDialog*>(harness->screen->findChild<AddCheckpointSheet*>());
-        QVERIFY(sheet);
-        QVERIFY(QTest::qWaitForWindowExposed(sheet));
-        QApplication::setActiveWindow(sheet);
+        const QPointer<QDialog> sheet = harness->openSheet(!whole);
+        QVERIFY(sheet && sheet->isActiveWindow());
         if (!whole) // it opens on the last checkpoint in the locale's notation, and reads it back
             QCOMPARE(sheet->findChild<QLineEdit*>(QStringLiteral("checkpointSpotField"))->text(),
                      locale == u"en_US" ? QStringLiteral("193.10") : QStringLiteral("193,10"));
@@ -656,14 +661,8 @@ private slots:
         harness->show();
         harness->selectTab(LabTab::records);
         const PositionEvolutionRequest position = harness->viewModel->request();
-        click(harness->find(checkpoint ? QStringLiteral("addCheckpointButton")
-                                       : QStringLiteral("addLegButton")));
-        // A sheet that takes what was typed closes and deletes itself.
-        const QPointer<QDialog> sheet =
-            checkpoint ? static_cast<QDialog*>(harness->sheet<AddCheckpointSheet>())
-                       : static_cast<QDialog*>(harness->sheet<AddLegSheet>());
-        QVERIFY(sheet);
-        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        const QPointer<QDialog> sheet = harness->openSheet(checkpoint);
+        QVERIFY(sheet && sheet->isVisible());
         if (refused == QLatin1String("legSharesField"))
             click(sheet->findChild<ConsoleSegmentedTabStrip*>(QStringLiteral("legInstrumentPicker"))
                       ->buttonFor(QStringLiteral("equity")));
@@ -738,7 +737,7 @@ private slots:
         harness->show();
         harness->selectTab(LabTab::records);
         click(harness->find(QStringLiteral("addCheckpointButton")));
-        auto* sheet = harness->sheet<AddCheckpointSheet>();
+        const QPointer<AddCheckpointSheet> sheet = harness->sheet<AddCheckpointSheet>();
         QVERIFY(sheet);
         // It opens on the last checkpoint's market: spot 193.10, 41 % volatility.
         QCOMPARE(sheet->findChild<QLineEdit*>(QStringLiteral("checkpointSpotField"))->text(),
@@ -748,30 +747,211 @@ private slots:
         QCOMPARE(sheet->findChild<QLineEdit*>(QStringLiteral("checkpointLabelField"))->text(),
                  QStringLiteral("Scenario Checkpoint"));
         type(sheet->findChild<QLineEdit*>(QStringLiteral("checkpointDaysField")), QString());
-        type(sheet->findChild<QLineEdit*>(QStringLiteral("checkpointVolatilityField")),
-             QStringLiteral("400"));
         const QDateTime last = harness->viewModel->request().checkpoints.last().timestamp;
-        // A typo in the spot is refused, not replaced by the fallback spot of 100.
+        const auto confirm = [&] {
+            click(sheet->findChild<QWidget*>(QStringLiteral("confirmAddCheckpointButton")));
+            settle();
+        };
+        const auto messageOf = [&](const QString& field) {
+            auto* message =
+                sheet->findChild<ConsoleTextLabel*>(field + QStringLiteral("FieldMessage"));
+            return message && message->isVisible() ? message->text() : QString();
+        };
+        // A typo in the spot is refused, not replaced by the fallback spot of 100; a volatility
+        // below zero is refused, not made the lowest the laboratory takes. The sheet stays open.
         auto* spot = sheet->findChild<QLineEdit*>(QStringLiteral("checkpointSpotField"));
+        auto* volatility =
+            sheet->findChild<QLineEdit*>(QStringLiteral("checkpointVolatilityField"));
         type(spot, QStringLiteral("19o.5"));
-        click(sheet->findChild<QWidget*>(QStringLiteral("confirmAddCheckpointButton")));
-        settle();
-        QCOMPARE(harness->sheet<AddCheckpointSheet>(), sheet);
+        type(volatility, QStringLiteral("-20"));
+        confirm();
+        QCOMPARE(harness->sheet<AddCheckpointSheet>(), sheet.data());
         QCOMPARE(harness->viewModel->request().checkpoints.size(), 3);
-        QCOMPARE(sheet->findChild<ConsoleTextLabel*>(QStringLiteral("checkpointSpotFieldMessage"))
-                     ->text(),
+        QCOMPARE(messageOf(QStringLiteral("checkpointSpot")),
                  QStringLiteral("Not a number (write it as 142.5)."));
+        QCOMPARE(messageOf(QStringLiteral("checkpointVolatility")),
+                 QStringLiteral("At least 0.5 percent: a volatility above zero (or leave it empty "
+                                "for 30)."));
+        QCOMPARE(volatility->text(), QStringLiteral("-20")); // what was typed stays to be mended
+        // Above the highest volatility: refused too, not made 300 %.
         type(spot, QStringLiteral("193.10"));
-        click(sheet->findChild<QWidget*>(QStringLiteral("confirmAddCheckpointButton")));
-        settle();
+        type(volatility, QStringLiteral("400"));
+        confirm();
+        QCOMPARE(harness->sheet<AddCheckpointSheet>(), sheet.data());
+        QCOMPARE(messageOf(QStringLiteral("checkpointSpot")), QString());
+        QCOMPARE(messageOf(QStringLiteral("checkpointVolatility")),
+                 QStringLiteral("At most 300 percent (or leave it empty for 30)."));
+        type(volatility, QStringLiteral("45.55"));
+        confirm();
+        QTRY_VERIFY(sheet.isNull());
         const MarketObservationCheckpoint& added = harness->viewModel->request().checkpoints.last();
         QCOMPARE(added.checkpointId, QStringLiteral("cp_3"));
         QCOMPARE(added.label, QStringLiteral("Scenario Checkpoint"));
         QCOMPARE(last.daysTo(added.timestamp), qint64(1)); // an empty day count reads as 1
-        QCOMPARE(added.volatility->value, 3.0);
+        QVERIFY(added.volatility->value == 0.4555);
         QTRY_COMPARE(textOf(harness->find(QStringLiteral("checkpointRow_cp_3")),
                             QStringLiteral("checkpointVolatility")),
-                     QStringLiteral("\u03c3 = 300.0%"));
+                     QStringLiteral("\u03c3 = 45.55%"));
+    }
+
+    // Every sheet refuses, beside the field, what the laboratory would otherwise change, and
+    // stays open with nothing added: the rates and yields out of their range, a volatility at or
+    // below zero, a strike no leg can hold.
+    void aSheetRefusesWhatWouldBeChanged_data()
+    {
+        QTest::addColumn<bool>("checkpoint");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reason");
+        const QString volatility = QStringLiteral("At least 0,5 percent: a volatility above zero "
+                                                  "(or leave it empty for 30).");
+        QTest::newRow("volatility of zero") << true << "checkpointVolatilityField"
+                                            << "0" << volatility;
+        QTest::newRow("volatility of -20") << true << "checkpointVolatilityField"
+                                           << "-20" << volatility;
+        QTest::newRow("volatility of 0,2 %") << true << "checkpointVolatilityField"
+                                             << "0,2" << volatility;
+        QTest::newRow("rate of -10 %") << true << "checkpointRateField"
+                                       << "-10"
+                                       << "At least -5 percent (or leave it empty for 4).";
+        QTest::newRow("rate of 50 %") << true << "checkpointRateField"
+                                      << "50"
+                                      << "At most 30 percent (or leave it empty for 4).";
+        QTest::newRow("dividend yield of -1 %")
+            << true << "checkpointDividendField"
+            << "-1"
+            << "At least 0 percent: a dividend yield cannot be negative (or leave it empty for 0).";
+        QTest::newRow("dividend yield of 45 %") << true << "checkpointDividendField"
+                                                << "45"
+                                                << "At most 30 percent (or leave it empty for 0).";
+        QTest::newRow("strike beyond what names a leg") << false << "legStrikeField"
+                                                        << "10000000000000000"
+                                                        << "At most 9007199254740992.";
+    }
+
+    void aSheetRefusesWhatWouldBeChanged()
+    {
+        QFETCH(bool, checkpoint);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, reason);
+        const LocaleEntryRows::DefaultLocale userLocale(QStringLiteral("de_DE"));
+        auto harness = offline();
+        harness->show();
+        harness->selectTab(LabTab::records);
+        const PositionEvolutionRequest position = harness->viewModel->request();
+        const QPointer<QDialog> sheet = harness->openSheet(checkpoint);
+        QVERIFY(sheet && sheet->isActiveWindow());
+        auto* entry = sheet->findChild<QLineEdit*>(field);
+        // Return confirms the sheet, as its default button.
+        LocaleEntryRows::enterKeys(entry, typed, LocaleEntryRows::Ending::returnKey);
+        settle();
+        QVERIFY(sheet && sheet->isVisible());
+        QCOMPARE(harness->viewModel->request(), position);
+        auto* message = sheet->findChild<ConsoleTextLabel*>(field + QStringLiteral("Message"));
+        QVERIFY(message && message->isVisible());
+        QCOMPARE(message->text(), reason);
+        QCOMPARE(entry->text(), typed);
+        click(sheet->findChild<QWidget*>(QStringLiteral("sheetCancelButton")));
+    }
+
+    // The SPY exhibit's last checkpoint holds σ 0.140277: the sheet shows every digit of it in
+    // the user's locale, and a checkpoint that changes only the price sends the volatility, rate
+    // and dividend yield it was prefilled with, to the last bit, to the service.
+    void theCheckpointSheetSendsItsPrefillToTheLastDigit_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("shown"); // spot, volatility, rate, dividend
+        QTest::addColumn<QString>("price");
+        QTest::newRow("de_DE") << "de_DE" << QStringList{"550,43", "14,0277", "4,05", "1,20"}
+                               << "560,5";
+        QTest::newRow("en_US") << "en_US" << QStringList{"550.43", "14.0277", "4.05", "1.20"}
+                               << "560.5";
+    }
+
+    void theCheckpointSheetSendsItsPrefillToTheLastDigit()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, price);
+        const LocaleEntryRows::DefaultLocale userLocale(locale);
+        auto harness = live();
+        const PresetExhibit& spy = exhibits()[1];
+        const MarketObservationCheckpoint& lastOfSpy = spy.request.checkpoints.last();
+        QCOMPARE(lastOfSpy.volatility->value, 0.140277);
+        harness->viewModel->selectPreset(spy.presetId);
+        m_service.route(
+            "POST", root + QStringLiteral("attribute"),
+            Reply::text(200, AttributionDateCodec::encodeCompact(spy.report), "application/json"));
+        routeScenarios();
+        harness->show();
+        harness->selectTab(LabTab::records);
+        const QPointer<QDialog> sheet = harness->openSheet(true);
+        QVERIFY(sheet && sheet->isActiveWindow());
+        const QStringList fields{"checkpointSpotField", "checkpointVolatilityField",
+                                 "checkpointRateField", "checkpointDividendField"};
+        for (int i = 0; i < fields.size(); ++i)
+            QCOMPARE(sheet->findChild<QLineEdit*>(fields[i])->text(), shown[i]);
+
+        // Leaving the field sends nothing of its own; the button does.
+        LocaleEntryRows::enterKeys(sheet->findChild<QLineEdit*>(fields[0]), price,
+                                   LocaleEntryRows::Ending::tab);
+        click(sheet->findChild<QWidget*>(QStringLiteral("confirmAddCheckpointButton")));
+        QTRY_VERIFY(sheet.isNull());
+        QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("attribute")), 1);
+
+        const MarketObservationCheckpoint& added = harness->viewModel->request().checkpoints.last();
+        QVERIFY(added.underlyingPrice->value == 560.5);
+        QVERIFY(added.volatility->value == lastOfSpy.volatility->value);
+        QVERIFY(added.riskFreeRate->value == lastOfSpy.riskFreeRate->value);
+        QVERIFY(added.dividendYield->value == lastOfSpy.dividendYield->value);
+        // What the service was sent: the same bits, written as the exhibit holds them.
+        const QJsonObject sent = m_service.requests(root + QStringLiteral("attribute"))
+                                     .first()
+                                     .jsonBody()[QStringLiteral("checkpoints")]
+                                     .toArray()
+                                     .last()
+                                     .toObject();
+        const auto valueOf = [&sent](const char* key) {
+            return sent[QLatin1String(key)].toObject()[QStringLiteral("value")].toDouble();
+        };
+        QVERIFY(valueOf("underlying_price") == 560.5);
+        QVERIFY(valueOf("volatility") == 0.140277);
+        QVERIFY(valueOf("risk_free_rate") == 0.0405);
+        QVERIFY(valueOf("dividend_yield") == 0.012);
+        const QByteArray body = m_service.requests(root + QStringLiteral("attribute")).first().body;
+        QVERIFY2(body.count("\"volatility\":{") == 4, body.left(200).constData());
+        QVERIFY(body.contains("\"value\":0.140277"));
+        QVERIFY(!body.contains("0.14027699"));
+        QTRY_COMPARE(harness->viewModel->sourceStatus().label,
+                     QStringLiteral("Live Service \u00b7 127.0.0.1"));
+    }
+
+    // A list shows every decimal its rows hold: a strike of 187.555 and a spot of 550.435 are
+    // not the $187.56 and $550.44 of other legs and checkpoints.
+    void theBuilderListsEveryDecimal()
+    {
+        auto harness = offline();
+        PositionEvolutionRequest request = harness->viewModel->request();
+        std::get<OptionPositionLeg>(request.position.legs[0].payload).strike = 187.555;
+        request.checkpoints.last().underlyingPrice->value = 550.435;
+        request.checkpoints.last().volatility->value = 0.140277;
+        harness->viewModel->setRequest(request);
+        harness->show();
+        harness->selectTab(LabTab::records);
+        auto* legRow = harness->find(QStringLiteral("legRow_") + request.position.legs[0].id());
+        QVERIFY(legRow);
+        QStringList texts;
+        for (auto* label : legRow->findChildren<ConsoleTextLabel*>())
+            texts.append(label->text());
+        QVERIFY2(texts.contains(QStringLiteral("Long 2x $187.555 Call")),
+                 qPrintable(texts.join(u'|')));
+        QWidget* checkpointRow = harness->find(QStringLiteral("checkpointRow_") +
+                                               request.checkpoints.last().checkpointId);
+        QCOMPARE(textOf(checkpointRow, QStringLiteral("checkpointSpot")),
+                 QStringLiteral("S = $550.435"));
+        QCOMPARE(textOf(checkpointRow, QStringLiteral("checkpointVolatility")),
+                 QStringLiteral("\u03c3 = 14.0277%"));
     }
 
     // The console's one rule for typed numbers in the sheets' optional fields: the checkpoint's
