@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -127,6 +128,8 @@ ComparativeValuationWorkspaceView::ComparativeValuationWorkspaceView(
             &ComparativeValuationWorkspaceView::onRunShortcut);
     connect(&m_viewModel, &ComparativeValuationViewModel::isLoadingChanged, this,
             &ComparativeValuationWorkspaceView::showLoading);
+    connect(&m_viewModel, &ComparativeValuationViewModel::runRefused, this,
+            &ComparativeValuationWorkspaceView::revealFormRefusal);
     for (const auto signal : {&ComparativeValuationViewModel::errorMessageChanged,
                               &ComparativeValuationViewModel::statusMessageChanged,
                               &ComparativeValuationViewModel::statusDetailChanged,
@@ -169,9 +172,30 @@ QCoro::Task<> ComparativeValuationWorkspaceView::runValuation()
     const quint64 scenario = m_viewModel.scenario();
     co_await m_viewModel.evaluate();
     // A restore, the exhibit or a preset since then superseded the run, and the user is where
-    // they went for it: its late end does not turn the screen.
-    if (self && self->m_viewModel.scenario() == scenario)
+    // they went for it: its late end does not turn the screen. Nor does a run the form refused,
+    // whose reason stands beside the entry on the form.
+    if (self && self->m_viewModel.scenario() == scenario && !self->m_viewModel.formRefusal())
         self->setActiveModuleTab(ComparativeModuleTab::valuation);
+}
+
+void ComparativeValuationWorkspaceView::revealFormRefusal()
+{
+    setActiveModuleTab(ComparativeModuleTab::parameters);
+    auto* form = qobject_cast<ComparativeControlsColumn*>(m_column);
+    QWidget* entry = form ? form->refusedEntry() : nullptr;
+    if (!entry)
+        return;
+    if (!entry->hasFocus())
+        entry->setFocus(Qt::OtherFocusReason);
+    // Once the column is laid out: a column built a moment ago has no geometry yet.
+    QTimer::singleShot(
+        0, this,
+        [this, entry = QPointer<QWidget>(entry), line = QPointer<QWidget>(form->refusalLine())] {
+            if (line)
+                m_scrollArea->ensureWidgetVisible(line);
+            if (entry)
+                m_scrollArea->ensureWidgetVisible(entry);
+        });
 }
 
 void ComparativeValuationWorkspaceView::onModuleTabActivated(const QString& id)
