@@ -2,23 +2,17 @@
 #include "ComparativeValuation/ComparativeValuationClient.h"
 #include "ComparativeValuation/ComparativeValuationLaboratory.h"
 #include "ComparativeValuation/ComparativeValuationViewModel.h"
-#include "ConsoleWorkspace.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleFieldMessage.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
-#include "Platform/HttpTransport.h"
-#include "Shell/ConsoleActions.h"
-#include "WorkspaceView.h"
+#include "support/ConsoleTestWindow.h"
 #include "support/FakeResearchService.h"
 #include "support/LocaleEntryRows.h"
-#include "support/LoopbackScreenServices.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QJsonArray>
 #include <QLineEdit>
-#include <QMainWindow>
-#include <QTemporaryDir>
 #include <QTest>
 
 // The comparative laboratory as the user meets it in the console's window, keys pressed on the
@@ -29,50 +23,18 @@ using Client = URLSessionComparativeValuationClient;
 
 namespace {
 
-struct ConsoleWindow
+// The comparative laboratory of the window.
+ComparativeValuationViewModel& comparative(ConsoleTestWindow& console)
 {
-    explicit ConsoleWindow(FakeResearchService& service)
-        : workspace(loopbackScreenServices(service, transport, library.path()))
-    {
-        view = new WorkspaceView(workspace, &window);
-        window.setCentralWidget(view);
-        const ConsoleActions& actions = view->consoleActions();
-        window.addActions(actions.modules());
-        window.addActions({actions.saveSnapshot(), actions.refresh()});
-        window.resize(1440, 920);
-        window.show();
-        if (!QTest::qWaitForWindowActive(&window))
-            qFatal("the console's window never became active");
-    }
+    return console.workspace.laboratory<ComparativeValuationLaboratory>()->viewModel();
+}
 
-    ComparativeValuationViewModel& comparative()
-    {
-        return workspace.laboratory<ComparativeValuationLaboratory>()->viewModel();
-    }
-
-    void press(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
-    {
-        QTest::keyClick(&window, Qt::Key(key), modifiers);
-        QCoreApplication::processEvents();
-    }
-
-    template <typename T = QWidget> T* find(const QString& objectName)
-    {
-        return window.findChild<T*>(objectName);
-    }
-
-    QString shown(const QString& objectName)
-    {
-        auto* banner = find<ConsoleBannerBar>(objectName);
-        return banner && banner->isVisible() ? banner->text() : QString();
-    }
-
-    QTemporaryDir library;
-    HttpTransport transport;
-    ConsoleWorkspace workspace;
-    QMainWindow window;
-    WorkspaceView* view = nullptr;
-};
+// A banner's text as the user reads it; empty when it is not shown.
+QString shownBanner(ConsoleTestWindow& console, const QString& objectName)
+{
+    auto* banner = console.find<ConsoleBannerBar>(objectName);
+    return banner && banner->isVisible() ? banner->text() : QString();
+}
 
 } // namespace
 
@@ -134,9 +96,9 @@ private slots:
         QFETCH(QString, refusal);
         QFETCH(QString, mended);
         const LocaleEntryRows::DefaultLocale userLocale(locale);
-        ConsoleWindow console(m_service);
+        ConsoleTestWindow console(m_service);
         console.press(Qt::Key_3);
-        QTRY_VERIFY(console.comparative().currentResponse());
+        QTRY_VERIFY(comparative(console).currentResponse());
         auto* tabs =
             console.find<ConsoleSegmentedTabStrip>(QStringLiteral("comparativeSubTabPicker"));
         QVERIFY(tabs);
@@ -152,7 +114,7 @@ private slots:
         QVERIFY(line);
         QCOMPARE(line->message(), refusal);
         QVERIFY(line->isVisible());
-        QCOMPARE(console.shown(QStringLiteral("comparativeErrorBanner")), QString());
+        QCOMPARE(shownBanner(console, QStringLiteral("comparativeErrorBanner")), QString());
         QCOMPARE(QApplication::focusWidget(), input);
         QCOMPARE(m_service.requestCount(Client::valuationPath), 0);
 
@@ -161,8 +123,8 @@ private slots:
         console.press(Qt::Key_R);
         QCOMPARE(line->message(), QString());
         QTRY_COMPARE(m_service.requestCount(Client::valuationPath), 1);
-        QTRY_VERIFY(!console.comparative().isLoading());
-        QCOMPARE(console.shown(QStringLiteral("comparativeErrorBanner")), QString());
+        QTRY_VERIFY(!comparative(console).isLoading());
+        QCOMPARE(shownBanner(console, QStringLiteral("comparativeErrorBanner")), QString());
     }
 };
 

@@ -81,6 +81,18 @@ Reply serviceFailure(int status, const QString& error)
     return Reply::json(status, QJsonObject{{QStringLiteral("error"), error}});
 }
 
+// A cash schedule of these rows (days from the valuation, amount), in this order.
+Edit cashSchedule(const QList<std::pair<int, double>>& rows)
+{
+    return [rows](ViewModel& m) {
+        m.setDividendTreatment(QStringLiteral("cash_schedule"));
+        QList<CashDividendDraft> drafts;
+        for (const auto& [days, amount] : rows)
+            drafts.append({QUuid::createUuid(), days, amount});
+        m.setCashDividends(drafts);
+    };
+}
+
 // The service values what it is sent, `delay` after it is asked.
 FakeResearchService::Handler echoingService(std::chrono::milliseconds delay)
 {
@@ -275,15 +287,7 @@ private slots:
             QStringLiteral("Cash dividend ex-days must fall strictly inside (0, 365) days.");
         const QString amount = QStringLiteral("Cash dividend amount must be strictly positive.");
         const QString unique = QStringLiteral("Cash dividend ex-dates must be unique.");
-        auto cash = [](QList<std::pair<int, double>> rows) {
-            return Edit([rows](ViewModel& m) {
-                m.setDividendTreatment(QStringLiteral("cash_schedule"));
-                QList<CashDividendDraft> drafts;
-                for (const auto& [days, amount] : rows)
-                    drafts.append({QUuid::createUuid(), days, amount});
-                m.setCashDividends(drafts);
-            });
-        };
+        const auto cash = cashSchedule;
 
         QTest::newRow("sixteen characters")
             << Edit([](ViewModel& m) { m.setSymbol(QString(16, u'A')); }) << QString();
@@ -377,15 +381,7 @@ private slots:
         QTest::addColumn<int>("rule");
         QTest::addColumn<int>("row"); // the cash row at fault, or -1
         using Rule = ComparativeFormRule;
-        auto cash = [](QList<std::pair<int, double>> rows) {
-            return Edit([rows](ViewModel& m) {
-                m.setDividendTreatment(QStringLiteral("cash_schedule"));
-                QList<CashDividendDraft> drafts;
-                for (const auto& [days, amount] : rows)
-                    drafts.append({QUuid::createUuid(), days, amount});
-                m.setCashDividends(drafts);
-            });
-        };
+        const auto cash = cashSchedule;
         QTest::newRow("symbol") << Edit([](ViewModel& m) { m.setSymbol(QString()); })
                                 << int(Rule::symbolLength) << -1;
         QTest::newRow("spot") << Edit([](ViewModel& m) { m.setUnderlyingPrice(-1); })

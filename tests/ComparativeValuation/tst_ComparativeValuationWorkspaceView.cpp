@@ -4,6 +4,7 @@
 #include "ComparativeValuation/Views/ComparativeEngineCard.h"
 #include "ComparativeValuation/Views/ComparativeValuationWorkspaceView.h"
 #include "Design/ConsoleBadge.h"
+#include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleFieldMessage.h"
 #include "Design/ConsoleFieldRefusals.h"
@@ -692,46 +693,63 @@ private slots:
     void aRefusedRunFromAnotherTabTurnsToTheEntry_data()
     {
         QTest::addColumn<int>("from");
-        QTest::addColumn<bool>("emptySchedule");
-        QTest::newRow("valuation, horizon 0") << int(ComparativeModuleTab::valuation) << false;
-        QTest::newRow("inspector, horizon 0") << int(ComparativeModuleTab::diagnostics) << false;
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QSize>("size");
+        const QSize roomy(1280, 900);
+        QTest::newRow("valuation, horizon 0")
+            << int(ComparativeModuleTab::valuation) << "horizon" << roomy;
+        QTest::newRow("inspector, horizon 0")
+            << int(ComparativeModuleTab::diagnostics) << "horizon" << roomy;
         QTest::newRow("valuation, no cash dividend")
-            << int(ComparativeModuleTab::valuation) << true;
+            << int(ComparativeModuleTab::valuation) << "schedule" << roomy;
+        QTest::newRow("valuation, yield 31 low on the smallest screen, under the banners")
+            << int(ComparativeModuleTab::valuation) << "yield" << smallestScreen;
     }
 
     void aRefusedRunFromAnotherTabTurnsToTheEntry()
     {
         QFETCH(int, from);
-        QFETCH(bool, emptySchedule);
+        QFETCH(QString, fault);
+        QFETCH(QSize, size);
         model().setCapabilities(CapabilitiesResponseDTO{});
+        screen().resize(size);
         makeActive();
         QTRY_VERIFY(model().currentResponse());
-        if (emptySchedule) {
+        QString entry, line, refusal;
+        if (fault == QLatin1String("schedule")) {
             model().setDividendTreatment(QStringLiteral("cash_schedule"));
             model().setCashDividends({});
+            entry = QStringLiteral("comparativeAddCashDividendButton");
+            line = QStringLiteral("comparativeCashScheduleMessage");
+            refusal =
+                QStringLiteral("Add at least one cash dividend or switch to continuous yield.");
+        } else if (fault == QLatin1String("yield")) {
+            model().setContinuousYieldPct(31);
+            entry = QStringLiteral("comparativeYieldField");
+            line = QStringLiteral("comparativeYieldFieldMessage");
+            refusal = QStringLiteral("Continuous dividend yield must be between 0% and 30%.");
         } else {
             model().setHorizonDays(0);
+            entry = QStringLiteral("comparativeHorizonField");
+            line = QStringLiteral("comparativeHorizonFieldMessage");
+            refusal = QStringLiteral("Horizon must be between 1 and 730 calendar days.");
         }
+        QVERIFY(!bannerText(QStringLiteral("comparativeStatusBanner")).isEmpty());
         chooseModule(ComparativeModuleTab(from));
         click(QStringLiteral("runValuationButton"));
         QCOMPARE(screen().activeModuleTab(), ComparativeModuleTab::parameters);
-        const QString entry = emptySchedule ? QStringLiteral("comparativeAddCashDividendButton")
-                                            : QStringLiteral("comparativeHorizonField");
-        const QString line = emptySchedule ? QStringLiteral("comparativeCashScheduleMessage")
-                                           : QStringLiteral("comparativeHorizonFieldMessage");
-        QCOMPARE(
-            shownRefusal(line),
-            emptySchedule
-                ? QStringLiteral("Add at least one cash dividend or switch to continuous yield.")
-                : QStringLiteral("Horizon must be between 1 and 730 calendar days."));
+        QCOMPARE(shownRefusal(line), refusal);
         QCOMPARE(QApplication::focusWidget(), find(entry));
         QCOMPARE(bannerText(QStringLiteral("comparativeErrorBanner")), QString());
         settle();
-        // In view, with its reason, under the toolbar.
+        // In view with its reason: under the toolbar, above the banners' tray.
         auto* area = find<QScrollArea>(QStringLiteral("comparativeScrollArea"));
-        const QRect visible(area->viewport()->mapToGlobal(QPoint()), area->viewport()->size());
-        QVERIFY(visible.contains(screenRect(find(entry))));
-        QVERIFY(visible.contains(screenRect(find(line))));
+        QRect visible(area->viewport()->mapToGlobal(QPoint()), area->viewport()->size());
+        auto* tray = ConsoleBannerArea::of(&screen());
+        QVERIFY(tray && tray->isVisible());
+        visible.setBottom(std::min(visible.bottom(), tray->mapToGlobal(QPoint()).y() - 1));
+        QVERIFY2(visible.contains(screenRect(find(entry))), qPrintable(entry));
+        QVERIFY2(visible.contains(screenRect(find(line))), qPrintable(line));
         QTest::qWait(50);
         QCOMPARE(screen().activeModuleTab(), ComparativeModuleTab::parameters);
         QCOMPARE(m_service.requestCount(Client::valuationPath), 0);
@@ -739,7 +757,7 @@ private slots:
         // Another tab and back: the reason still stands beside the entry.
         chooseModule(ComparativeModuleTab::diagnostics);
         chooseModule(ComparativeModuleTab::parameters);
-        QCOMPARE(shownRefusal(line).isEmpty(), false);
+        QCOMPARE(shownRefusal(line), refusal);
     }
 
     // A valuation the service holds while the user types another strike lands with its figures,

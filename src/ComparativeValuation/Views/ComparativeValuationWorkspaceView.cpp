@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLayout>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -191,10 +192,20 @@ void ComparativeValuationWorkspaceView::revealFormRefusal()
     QTimer::singleShot(
         0, this,
         [this, entry = QPointer<QWidget>(entry), line = QPointer<QWidget>(form->refusalLine())] {
-            if (line)
-                m_scrollArea->ensureWidgetVisible(line);
+            if (QLayout* layout = m_scrollArea->widget()->layout())
+                layout->activate();
             if (entry)
                 m_scrollArea->ensureWidgetVisible(entry);
+            ConsoleBannerArea* tray = ConsoleBannerArea::of(this);
+            if (tray && entry)
+                tray->keepInView(entry);
+            // The reason beneath the entry, above the tray too.
+            if (tray && line && tray->isVisible()) {
+                const int bottom = line->mapTo(this, QPoint(0, line->height())).y();
+                QScrollBar* scroll = m_scrollArea->verticalScrollBar();
+                if (bottom > tray->y())
+                    scroll->setValue(scroll->value() + bottom - tray->y());
+            }
         });
 }
 
