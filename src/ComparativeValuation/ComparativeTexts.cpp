@@ -1,5 +1,6 @@
 #include "ComparativeValuation/ComparativeTexts.h"
 
+#include "ComparativeValuation/ComparativeRequestModels.h"
 #include "Platform/NumberFormat.h"
 
 #include <cmath>
@@ -31,6 +32,15 @@ QString capitalized(const QString& text)
         }
     }
     return result;
+}
+
+QString contractHeading(const ComparativeDomainRequestDTO& request)
+{
+    const double strike = request.strike;
+    const QString strikeText = !std::isfinite(strike) || strike == std::trunc(strike)
+                                   ? NumberFormat::printfFormat(u"%.0f", strike)
+                                   : NumberFormat::shortest(strike);
+    return request.symbol + u' ' + strikeText + u' ' + request.optionType.toUpper();
 }
 
 } // namespace ComparativeTexts

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+struct ComparativeDomainRequestDTO;
+
 // Text rules the comparative laboratory shares between its view model and its screen.
 namespace ComparativeTexts {
 
@@ -12,5 +14,9 @@ QString shortestDecimal(double value);
 // Every word (a run of characters between white space) with its first letter in upper case and
 // the rest in lower case: "domain restricted" reads "Domain Restricted".
 QString capitalized(const QString& text);
+
+// "SYNTH 100 PUT" of a valued request: the symbol, the strike (a whole one without decimals, any
+// other in its shortest digits, never rounded to a neighbouring strike) and the option type.
+QString contractHeading(const ComparativeDomainRequestDTO& request);
 
 } // namespace ComparativeTexts

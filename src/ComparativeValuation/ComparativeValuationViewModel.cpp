@@ -1,6 +1,7 @@
 #include "ComparativeValuation/ComparativeValuationViewModel.h"
 
 #include "Architecture/LiveConsoleQuantTransport.h"
+#include "ComparativeValuation/ComparativeFiguresNotice.h"
 #include "ComparativeValuation/ComparativeJSONCodec.h"
 #include "ComparativeValuation/ComparativeSnapshotResponse.h"
 #include "ComparativeValuation/ComparativeTexts.h"
@@ -137,20 +138,10 @@ const std::optional<QString>& exerciseStyleFact(const ComparativeValuationArtifa
     return artifact.request.contractMetadata.exerciseStyle.value;
 }
 
-// A whole strike without decimals ("100"); any other in its shortest digits ("97.5"), never
-// rounded to a neighbouring strike.
-QString strikeText(double strike)
-{
-    if (!std::isfinite(strike) || strike == std::trunc(strike))
-        return NumberFormat::printfFormat(u"%.0f", strike);
-    return NumberFormat::shortest(strike);
-}
-
 // "SYNTH 100 PUT" of the echoed request.
 QString contractHeading(const ComparativeValuationArtifactDTO& artifact)
 {
-    const ComparativeDomainRequestDTO& request = artifact.request;
-    return request.symbol + u' ' + strikeText(request.strike) + u' ' + request.optionType.toUpper();
+    return ComparativeTexts::contractHeading(artifact.request);
 }
 
 // The saved list's title: the exercise style as the service wrote it, or "?".
@@ -228,7 +219,10 @@ ComparativeValuationViewModel::ComparativeValuationViewModel(
         connect(this, inputChanged, this,
                 &ComparativeValuationViewModel::dropRefusalTheFormNoLongerEarns);
         connect(this, inputChanged, this, &ComparativeValuationViewModel::onScenarioEdited);
+        connect(this, inputChanged, this, &ComparativeValuationViewModel::updateFiguresNotice);
     }
+    connect(this, &ComparativeValuationViewModel::currentResponseChanged, this,
+            &ComparativeValuationViewModel::updateFiguresNotice);
 }
 
 ComparativeValuationViewModel::~ComparativeValuationViewModel() = default;
@@ -250,15 +244,36 @@ void ComparativeValuationViewModel::announceDisplayReplaced()
 void ComparativeValuationViewModel::startNewScenario()
 {
     ++m_scenario;
+    // The form's refusal of a run spoke of the scenario it was refused in.
+    setFormRefusal(std::nullopt);
     emit scenarioChanged();
 }
 
 // The form's own refusal stays only while the form still earns it: once an edit mends the
-// value (or another is now at fault), the banner would speak of a value no longer on screen.
+// value (or another is now at fault), it would speak of a value no longer on screen.
 void ComparativeValuationViewModel::dropRefusalTheFormNoLongerEarns()
 {
-    if (m_refusal && validateInputs() != m_refusal)
-        setErrorMessage(std::nullopt);
+    if (m_formRefusal && checkInputs() != m_formRefusal)
+        setFormRefusal(std::nullopt);
+}
+
+void ComparativeValuationViewModel::setFormRefusal(
+    const std::optional<ComparativeFormRefusal>& refusal)
+{
+    if (assignIfChanged(m_formRefusal, refusal))
+        emit formRefusalChanged();
+}
+
+void ComparativeValuationViewModel::updateFiguresNotice()
+{
+    std::optional<QString> notice;
+    if (m_currentResponse) {
+        const ComparativeValuationArtifactDTO& artifact = m_currentResponse->artifact;
+        notice = ComparativeFiguresNotice::describe(
+            artifact, formRequest(artifact.request.valuationTimestamp));
+    }
+    if (assignIfChanged(m_figuresNotice, notice))
+        emit figuresNoticeChanged();
 }
 
 // ---- Setters ------------------------------------------------------------------------------
@@ -429,7 +444,6 @@ void ComparativeValuationViewModel::setErrorMessage(const std::optional<QString>
 void ComparativeValuationViewModel::setError(const std::optional<QString>& text,
                                              const QString& details)
 {
-    m_refusal.reset();
     const bool detailsChanged = assignIfChanged(m_errorDetails, text ? details : QString());
     if (assignIfChanged(m_errorMessage, text) || detailsChanged)
         emit errorMessageChanged();
@@ -558,51 +572,65 @@ QUrl ComparativeValuationViewModel::activeBaseURL() const
     return ServerTargetOptions::url(m_serverTarget);
 }
 
-std::optional<QString> ComparativeValuationViewModel::validateInputs() const
+std::optional<ComparativeFormRefusal> ComparativeValuationViewModel::checkInputs() const
 {
+    const auto refused = [this](ComparativeFormRule rule, const QUuid& row = QUuid()) {
+        return ComparativeFormRefusal{rule, row,
+                                      ComparativeFormRules::message(rule, m_horizonDays)};
+    };
+    using Rule = ComparativeFormRule;
     const qsizetype symbolLength = graphemeCount(m_symbol.trimmed());
     if (symbolLength < 1 || symbolLength > 16)
-        return QStringLiteral("Symbol must be 1 to 16 characters.");
+        return refused(Rule::symbolLength);
     if (m_inputMode == hypotheticalMode && !isPositive(m_underlyingPrice))
-        return QStringLiteral("Hypothetical underlying price must be greater than zero.");
+        return refused(Rule::spotPositive);
     if (!isPositive(m_strike))
-        return QStringLiteral("Strike price must be greater than zero.");
+        return refused(Rule::strikePositive);
     if (m_horizonDays < 1 || m_horizonDays > 730)
-        return QStringLiteral("Horizon must be between 1 and 730 calendar days.");
+        return refused(Rule::horizonRange);
     if (!inClosedRange(m_volatilityPct, 0.01, 300))
-        return QStringLiteral("Volatility must be between 0.01% and 300%.");
+        return refused(Rule::volatilityRange);
     if (!inClosedRange(m_riskFreeRatePct, -5, 30))
-        return QStringLiteral("Risk-free rate must be between -5% and 30%.");
+        return refused(Rule::rateRange);
     if (m_dividendTreatment == continuousYieldTreatment) {
         if (!inClosedRange(m_continuousYieldPct, 0, 30))
-            return QStringLiteral("Continuous dividend yield must be between 0% and 30%.");
+            return refused(Rule::yieldRange);
         return std::nullopt;
     }
     if (m_cashDividends.isEmpty())
-        return QStringLiteral("Add at least one cash dividend or switch to continuous yield.");
+        return refused(Rule::cashScheduleEmpty);
     // Row by row, all three checks on one row before the next: the first bad row decides.
     for (qsizetype i = 0; i < m_cashDividends.size(); ++i) {
         const CashDividendDraft& row = m_cashDividends[i];
         if (row.daysFromValuation < 1 || row.daysFromValuation >= m_horizonDays)
-            return QStringLiteral("Cash dividend ex-days must fall strictly inside (0, ") +
-                   QString::number(m_horizonDays) + QStringLiteral(") days.");
+            return refused(Rule::cashDayInsideHorizon, row.id);
         if (!isPositive(row.amount))
-            return QStringLiteral("Cash dividend amount must be strictly positive.");
+            return refused(Rule::cashAmountPositive, row.id);
         for (qsizetype j = 0; j < i; ++j)
             if (m_cashDividends[j].daysFromValuation == row.daysFromValuation)
-                return QStringLiteral("Cash dividend ex-dates must be unique.");
+                return refused(Rule::cashDayUnique, row.id);
     }
     return std::nullopt;
 }
 
-std::variant<ComparativeValuationHttpRequestPayload, ComparativeValuationAPIError>
+std::optional<QString> ComparativeValuationViewModel::validateInputs() const
+{
+    if (const std::optional<ComparativeFormRefusal> refusal = checkInputs())
+        return refusal->message;
+    return std::nullopt;
+}
+
+std::variant<ComparativeValuationHttpRequestPayload, ComparativeFormRefusal>
 ComparativeValuationViewModel::buildRequest(const QDateTime& valuationTimestamp) const
 {
-    if (const std::optional<QString> failure = validateInputs())
-        return ComparativeValuationAPIError::httpError(
-            400, QStringLiteral("client_validation_error"), *failure);
+    if (const std::optional<ComparativeFormRefusal> refusal = checkInputs())
+        return *refusal;
+    return formRequest(wholeSecondFloor(valuationTimestamp));
+}
 
-    const QDateTime valuation = wholeSecondFloor(valuationTimestamp);
+ComparativeValuationHttpRequestPayload
+ComparativeValuationViewModel::formRequest(const QDateTime& valuation) const
+{
     DividendSpecificationDTO dividends;
     dividends.kind = QStringLiteral("user_supplied");
     dividends.asOf = valuation;
@@ -695,11 +723,13 @@ QCoro::Task<> ComparativeValuationViewModel::evaluate()
     setErrorMessage(std::nullopt);
     setLastReplay(std::nullopt);
     auto built = buildRequest(m_now());
-    if (const auto* failure = std::get_if<ComparativeValuationAPIError>(&built)) {
-        setErrorMessage(failure->description());
-        m_refusal = validateInputs();
+    if (const auto* refusal = std::get_if<ComparativeFormRefusal>(&built)) {
+        // The console's own refusal: said beside the entry, nothing sent.
+        setFormRefusal(*refusal);
+        emit runRefused();
         co_return;
     }
+    setFormRefusal(std::nullopt);
     ComparativeValuationHttpRequestPayload payload =
         std::get<ComparativeValuationHttpRequestPayload>(std::move(built));
 

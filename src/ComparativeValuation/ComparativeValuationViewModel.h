@@ -2,6 +2,7 @@
 
 #include "Architecture/AuthHeaderProvider.h"
 #include "ComparativeValuation/ComparativeCapabilitiesModels.h"
+#include "ComparativeValuation/ComparativeFormRefusal.h"
 #include "ComparativeValuation/ComparativeSnapshotResponse.h"
 #include "ComparativeValuation/ComparativeValuationAPIError.h"
 #include "ComparativeValuation/ComparativeValuationClient.h"
@@ -192,10 +193,19 @@ public:
     // ---- Inputs, validation and the request
     // The trimmed custom base URL when it is an http or https URL, else the server target's.
     QUrl activeBaseURL() const;
+    // The first rule the form breaks, with the entry it concerns, or none.
+    std::optional<ComparativeFormRefusal> checkInputs() const;
     // The message of the first failing rule, or none.
     std::optional<QString> validateInputs() const;
-    std::variant<ComparativeValuationHttpRequestPayload, ComparativeValuationAPIError>
+    // The request for the form, or the form's refusal (nothing is an error of the service's).
+    std::variant<ComparativeValuationHttpRequestPayload, ComparativeFormRefusal>
     buildRequest(const QDateTime& valuationTimestamp) const;
+    // Why the form refused the last run, said beside the entry it concerns; it holds while the
+    // form still breaks that rule at that entry, and a run that passes ends it.
+    const std::optional<ComparativeFormRefusal>& formRefusal() const { return m_formRefusal; }
+    // What the figures on display were valued for, when the form now holds other inputs
+    // (ComparativeFiguresNotice); none while they are the form's.
+    const std::optional<QString>& figuresNotice() const { return m_figuresNotice; }
     void addCashDividendRow();
     void removeCashDividendRow(const QUuid& id);
 
@@ -284,6 +294,11 @@ signals:
     void capabilitiesErrorChanged();
     void savedArtifactsErrorChanged();
     void scenarioChanged();
+    void formRefusalChanged();
+    // A run was refused by the form (also when the same refusal stands): the screen brings the
+    // entry it concerns into view.
+    void runRefused();
+    void figuresNoticeChanged();
     // A valuation, the exhibit or a saved artifact replaced what was on display at the user's
     // asking (a library restore does not emit it).
     void displayReplaced();
@@ -293,6 +308,10 @@ signals:
 
 private:
     void dropRefusalTheFormNoLongerEarns();
+    void setFormRefusal(const std::optional<ComparativeFormRefusal>& refusal);
+    void updateFiguresNotice();
+    // The request the form stands for, whether or not it passes the rules.
+    ComparativeValuationHttpRequestPayload formRequest(const QDateTime& valuation) const;
     void onScenarioEdited();
     // The form holds a scenario the laboratory handed it (see scenario()).
     void startNewScenario();
@@ -359,8 +378,8 @@ private:
     bool m_isOfflineReferenceExhibit = false;
     std::optional<QString> m_errorMessage;
     QString m_errorDetails;
-    // Why the form refused to run, while the error shown is that refusal.
-    std::optional<QString> m_refusal;
+    std::optional<ComparativeFormRefusal> m_formRefusal;
+    std::optional<QString> m_figuresNotice;
     std::optional<QString> m_statusMessage;
     std::optional<QString> m_statusDetail;
     QList<SavedComparativeArtifactEntry> m_savedArtifacts;

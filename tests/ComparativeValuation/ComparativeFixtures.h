@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ComparativeValuation/ComparativeJSONCodec.h"
 #include "ComparativeValuation/ComparativeValuationViewModel.h"
 
 #include <QFile>
@@ -10,7 +11,8 @@
 #include <QStringList>
 
 // The comparative laboratory's fixtures: the compiled-in reference exhibit and the capabilities
-// catalogue that tools/comparative writes, and JSON surgery on them by key path.
+// catalogue that tools/comparative writes, JSON surgery on them by key path, and a valuation
+// that echoes what it was asked for.
 namespace ComparativeFixtures {
 
 inline QByteArray exhibitBytes()
@@ -82,6 +84,37 @@ inline QByteArray withMember(const QJsonObject& document, const QString& path,
         value = QJsonDocument::fromJson("[" + json + "]").array().first();
     const QJsonValue result = Detail::edited(document, path.split(u'.'), value);
     return QJsonDocument(result.toObject()).toJson(QJsonDocument::Compact);
+}
+
+// A service that values what it is sent: the exhibit's figures under the request of `body` (a
+// valuation request) as the service echoes it, so that the valuation is one of the inputs it
+// was asked for. An authorized quote is valued at the exhibit's spot.
+inline QByteArray echoedValuation(const QByteArray& body)
+{
+    const auto sent = ComparativeJSONCodec::decode<ComparativeValuationHttpRequestPayload>(body);
+    auto response = ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(exhibitBytes());
+    ComparativeDomainRequestDTO& echo = response.artifact.request;
+    echo.inputMode = sent.inputMode;
+    echo.symbol = sent.symbol;
+    echo.optionType = sent.optionType;
+    echo.contractMetadata.exerciseStyle.value = sent.exerciseStyle;
+    echo.underlyingPrice = sent.underlyingPrice.value_or(echo.underlyingPrice);
+    echo.strike = sent.strike;
+    echo.valuationTimestamp = sent.valuationTimestamp.value_or(echo.valuationTimestamp);
+    echo.expirationTimestamp =
+        echo.valuationTimestamp.addSecs(qint64(sent.horizonDays.value_or(365)) * 86'400);
+    echo.volatility = sent.volatility;
+    echo.riskFreeRate = sent.riskFreeRate;
+    echo.dividends = sent.dividends;
+    echo.crrSteps = sent.crrSteps;
+    echo.fdTimeSteps = sent.fdTimeSteps;
+    echo.fdSpaceSteps = sent.fdSpaceSteps;
+    echo.includeCounterfactualExercise = sent.includeCounterfactualExercise;
+    echo.includeConvergence = sent.includeConvergence;
+    echo.includeSensitivities = sent.includeSensitivities;
+    echo.includeSurface = sent.includeSurface;
+    echo.includeHistoricalBsmV1 = sent.includeHistoricalBsmV1;
+    return ComparativeJSONCodec::encode(response);
 }
 
 } // namespace ComparativeFixtures

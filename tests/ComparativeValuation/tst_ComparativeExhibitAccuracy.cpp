@@ -1,7 +1,9 @@
 #include "ComparativeFixtures.h"
 #include "ComparativeValuation/ComparativeJSONCodec.h"
 #include "ComparativeValuation/SensitivityExplorerSeries.h"
+#include "KimPutBoundary.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <ql/exercise.hpp>
@@ -18,7 +20,10 @@
 // The reference exhibit's early-exercise figures against QuantLib: the boundary, the verdict,
 // and which sweep points and surface cells are worth their intrinsic value. The oracle is
 // QuantLib's high-precision fixed-point engine (Andersen, Lake and Offengenden), a method of its
-// own beside the exhibit's lattice and grid.
+// own beside the exhibit's lattice and grid. Every digit the exhibit prints of the boundary is
+// checked against a boundary of the test's own (KimPutBoundary: the value-matching equation on
+// meshes even in √τ, extrapolated), which shares no code and no discretisation with the
+// generator's.
 
 namespace ql = QuantLib;
 
@@ -90,8 +95,17 @@ double criticalSpot(const PutMarket& m)
     return nearer - std::sqrt(small) * (farther - nearer) / (std::sqrt(large) - std::sqrt(small));
 }
 
-// The exhibit's boundary sits within a cent of QuantLib's (measured within $0.006).
+// The exhibit's boundary sits within a cent of the critical spot read off QuantLib's values (a
+// reading that lands up to about $0.006 off: near S* the value rises above the payoff only
+// quadratically).
 constexpr double boundaryTolerance = 0.01;
+// A figure printed to four decimals is right when the exact value rounds to it: it lies within
+// half a unit of the fourth decimal of it.
+constexpr double halfLastPrintedDigit = 0.5e-4;
+// The test's own boundary must know the exact one to well within that: a fifth of it, so that a
+// figure printed one unit off in its last digit is found whenever the exact value lies more than
+// that from a rounding midpoint.
+constexpr double knownToWithin = 1e-5;
 // A point this far below QuantLib's boundary lies inside the exercise region whichever of the
 // two methods draws it; nearer to it either verdict is within the boundary's accuracy.
 constexpr double regionMargin = 0.02;
@@ -109,6 +123,24 @@ ComparativeValuationResultDTO exhibitResult()
     return ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(
                ComparativeFixtures::exhibitBytes())
         .artifact.result;
+}
+
+struct PrintedBoundaryPoint
+{
+    QString list;
+    BoundaryPointDTO point;
+};
+
+// Every boundary point the exhibit prints: the decomposition's and the surface curve's.
+QList<PrintedBoundaryPoint> printedBoundary()
+{
+    const ComparativeValuationResultDTO result = exhibitResult();
+    QList<PrintedBoundaryPoint> points;
+    for (const BoundaryPointDTO& point : result.earlyExercise.criticalExerciseBoundary)
+        points.append({QStringLiteral("decomposition"), point});
+    for (const BoundaryPointDTO& point : result.surface->exerciseBoundaryCurve)
+        points.append({QStringLiteral("surface curve"), point});
+    return points;
 }
 
 PutMarket exhibitMarket()
@@ -157,6 +189,19 @@ QString describe(const PutMarket& m)
         .arg(m.rate);
 }
 
+// The critical spot at a horizon by the test's own method.
+KimCriticalSpot independentCriticalSpot(const PutMarket& m, double days)
+{
+    return kimPutCriticalSpots({m.strike, m.vol, m.rate, m.yield}, {days / 365.0}).front();
+}
+
+// Whether a figure printed to four decimals is the exact value's, given a reference and how far
+// that reference may lie from the exact value.
+bool printedDigitsAreRight(double printed, const KimCriticalSpot& reference)
+{
+    return std::abs(printed - reference.spot) <= halfLastPrintedDigit + reference.errorBound;
+}
+
 } // namespace
 
 class tst_ComparativeExhibitAccuracy : public QObject
@@ -167,6 +212,9 @@ private slots:
     void boundaryAgreesWithQuantLib_data();
     void boundaryAgreesWithQuantLib();
     void boundaryFallsAsTheHorizonGrows();
+    void everyPrintedBoundaryDigitIsRight_data();
+    void everyPrintedBoundaryDigitIsRight();
+    void criticalPriceIsTheBoundarysAtTheHorizon();
     void verdictFollowsTheExerciseRegion();
     void sweepPointsInsideTheRegionAreWorthIntrinsic();
     void surfaceCellsInsideTheRegionAreWorthIntrinsic();
@@ -225,6 +273,67 @@ void tst_ComparativeExhibitAccuracy::boundaryFallsAsTheHorizonGrows()
                                     .arg(*longer.criticalSpot)
                                     .arg(longer.daysToExpiration)));
         }
+    }
+}
+
+void tst_ComparativeExhibitAccuracy::everyPrintedBoundaryDigitIsRight_data()
+{
+    QTest::addColumn<double>("days");
+    QTest::addColumn<double>("printed");
+    for (const PrintedBoundaryPoint& printed : printedBoundary()) {
+        QVERIFY(printed.point.criticalSpot);
+        QTest::addRow("%s at %.4f days", qPrintable(printed.list), printed.point.daysToExpiration)
+            << printed.point.daysToExpiration << *printed.point.criticalSpot;
+    }
+}
+
+void tst_ComparativeExhibitAccuracy::everyPrintedBoundaryDigitIsRight()
+{
+    QFETCH(double, days);
+    QFETCH(double, printed);
+    const KimCriticalSpot reference = independentCriticalSpot(exhibitMarket(), days);
+    QVERIFY2(
+        reference.errorBound < knownToWithin,
+        qPrintable(QStringLiteral("the reference is known only to %1").arg(reference.errorBound)));
+    QVERIFY2(printedDigitsAreRight(printed, reference),
+             qPrintable(QStringLiteral("printed %1, exact %2 (within %3)")
+                            .arg(printed, 0, 'f', 4)
+                            .arg(reference.spot, 0, 'f', 7)
+                            .arg(reference.errorBound, 0, 'g', 2)));
+}
+
+// The critical price that the exhibit prints in words, "$80.8751" in its explanation, its
+// critical finding and its report, and as that finding's measured spread over the spot, is the
+// boundary at the contract's horizon, to every digit printed.
+void tst_ComparativeExhibitAccuracy::criticalPriceIsTheBoundarysAtTheHorizon()
+{
+    const ComparativeValuationResponseDTO response =
+        ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(
+            ComparativeFixtures::exhibitBytes());
+    const ComparativeValuationResultDTO& result = response.artifact.result;
+    const PutMarket market = exhibitMarket();
+    const KimCriticalSpot reference = independentCriticalSpot(market, market.days);
+    QVERIFY(reference.errorBound < knownToWithin);
+
+    const auto finding = std::find_if(
+        result.disagreements.cbegin(), result.disagreements.cend(),
+        [](const DisagreementDiagnosticDTO& d) { return d.category == u"boundary_sensitivity"; });
+    QVERIFY(finding != result.disagreements.cend() && finding->measuredSpread);
+    QVERIFY2(printedDigitsAreRight(market.spot + *finding->measuredSpread, reference),
+             qPrintable(QString::number(*finding->measuredSpread)));
+
+    const QRegularExpression criticalPrice(QStringLiteral(
+        R"((?:critical spot S\* of |S\* at the one-year horizon is |horizon: )\$(\d+\.\d{4}))"));
+    const QStringList texts{result.earlyExercise.explanation, finding->detail,
+                            response.markdownReport};
+    for (const QString& text : texts) {
+        const QRegularExpressionMatch match = criticalPrice.match(text);
+        QVERIFY2(match.hasMatch(), qPrintable(text.left(200)));
+        const double printed = match.captured(1).toDouble();
+        QVERIFY2(printedDigitsAreRight(printed, reference),
+                 qPrintable(QStringLiteral("printed %1, exact %2")
+                                .arg(match.captured(1))
+                                .arg(reference.spot, 0, 'f', 7)));
     }
 }
 

@@ -191,7 +191,7 @@ void tst_ComparativeValuationModels::referenceExhibitHoldsTheContractAndHeadline
              QStringLiteral("positive_interest_carry_put_incentive"));
     QCOMPARE(early.criticalExerciseBoundary.size(), 25);
     QCOMPARE(early.criticalExerciseBoundary.first().daysToExpiration, 0.9125);
-    QCOMPARE(early.criticalExerciseBoundary.first().criticalSpot, std::optional(97.6028));
+    QCOMPARE(early.criticalExerciseBoundary.first().criticalSpot, std::optional(97.5976));
     QCOMPARE(early.criticalExerciseBoundary.last().daysToExpiration, 365.0);
 
     QVERIFY(result.convergence);

@@ -81,6 +81,36 @@ Reply serviceFailure(int status, const QString& error)
     return Reply::json(status, QJsonObject{{QStringLiteral("error"), error}});
 }
 
+// A cash schedule of these rows (days from the valuation, amount), in this order.
+Edit cashSchedule(const QList<std::pair<int, double>>& rows)
+{
+    return [rows](ViewModel& m) {
+        m.setDividendTreatment(QStringLiteral("cash_schedule"));
+        QList<CashDividendDraft> drafts;
+        for (const auto& [days, amount] : rows)
+            drafts.append({QUuid::createUuid(), days, amount});
+        m.setCashDividends(drafts);
+    };
+}
+
+// The service values what it is sent, `delay` after it is asked.
+FakeResearchService::Handler echoingService(std::chrono::milliseconds delay)
+{
+    return [delay](const FakeResearchService::Request& request) {
+        Reply reply = Reply::text(200, ComparativeFixtures::echoedValuation(request.body),
+                                  "application/json");
+        reply.delay = delay;
+        return reply;
+    };
+}
+
+// What the figures' notice says of one valued input against the form's.
+QString figuresNotice(const QString& contract, const QString& differences)
+{
+    return QStringLiteral("These figures were valued for ") + contract + QStringLiteral(" with ") +
+           differences + QStringLiteral(". The form's inputs have not been valued yet.");
+}
+
 ComparativePresetDTO preset(const QString& id)
 {
     const auto capabilities = ComparativeJSONCodec::decode<CapabilitiesResponseDTO>(
@@ -257,15 +287,7 @@ private slots:
             QStringLiteral("Cash dividend ex-days must fall strictly inside (0, 365) days.");
         const QString amount = QStringLiteral("Cash dividend amount must be strictly positive.");
         const QString unique = QStringLiteral("Cash dividend ex-dates must be unique.");
-        auto cash = [](QList<std::pair<int, double>> rows) {
-            return Edit([rows](ViewModel& m) {
-                m.setDividendTreatment(QStringLiteral("cash_schedule"));
-                QList<CashDividendDraft> drafts;
-                for (const auto& [days, amount] : rows)
-                    drafts.append({QUuid::createUuid(), days, amount});
-                m.setCashDividends(drafts);
-            });
-        };
+        const auto cash = cashSchedule;
 
         QTest::newRow("sixteen characters")
             << Edit([](ViewModel& m) { m.setSymbol(QString(16, u'A')); }) << QString();
@@ -345,10 +367,55 @@ private slots:
         if (expected.isEmpty()) {
             QVERIFY(std::holds_alternative<ComparativeValuationHttpRequestPayload>(built));
         } else {
-            const auto& error = std::get<ComparativeValuationAPIError>(built);
-            QCOMPARE(error, ComparativeValuationAPIError::httpError(
-                                400, QStringLiteral("client_validation_error"), expected));
+            // The console's own refusal, in its own words: no HTTP status, no error code.
+            QCOMPARE(std::get<ComparativeFormRefusal>(built).message, expected);
+            QCOMPARE(model.checkInputs(), std::optional(std::get<ComparativeFormRefusal>(built)));
         }
+    }
+
+    // Each rule names the entry it concerns, and the row of a cash dividend at fault, so that the
+    // screen can say it beside that entry.
+    void refusalsNameTheirEntry_data()
+    {
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<int>("rule");
+        QTest::addColumn<int>("row"); // the cash row at fault, or -1
+        using Rule = ComparativeFormRule;
+        const auto cash = cashSchedule;
+        QTest::newRow("symbol") << Edit([](ViewModel& m) { m.setSymbol(QString()); })
+                                << int(Rule::symbolLength) << -1;
+        QTest::newRow("spot") << Edit([](ViewModel& m) { m.setUnderlyingPrice(-1); })
+                              << int(Rule::spotPositive) << -1;
+        QTest::newRow("strike") << Edit([](ViewModel& m) { m.setStrike(0); })
+                                << int(Rule::strikePositive) << -1;
+        QTest::newRow("horizon") << Edit([](ViewModel& m) { m.setHorizonDays(0); })
+                                 << int(Rule::horizonRange) << -1;
+        QTest::newRow("volatility") << Edit([](ViewModel& m) { m.setVolatilityPct(0); })
+                                    << int(Rule::volatilityRange) << -1;
+        QTest::newRow("rate") << Edit([](ViewModel& m) { m.setRiskFreeRatePct(31); })
+                              << int(Rule::rateRange) << -1;
+        QTest::newRow("yield") << Edit([](ViewModel& m) { m.setContinuousYieldPct(-1); })
+                               << int(Rule::yieldRange) << -1;
+        QTest::newRow("empty schedule") << cash({}) << int(Rule::cashScheduleEmpty) << -1;
+        QTest::newRow("second row's day past the horizon")
+            << cash({{90, 1}, {400, 1}}) << int(Rule::cashDayInsideHorizon) << 1;
+        QTest::newRow("first row's amount")
+            << cash({{90, 0}, {120, 1}}) << int(Rule::cashAmountPositive) << 0;
+        QTest::newRow("third row repeats a day")
+            << cash({{90, 1}, {120, 1}, {90, 2}}) << int(Rule::cashDayUnique) << 2;
+    }
+
+    void refusalsNameTheirEntry()
+    {
+        QFETCH(Edit, edit);
+        QFETCH(int, rule);
+        QFETCH(int, row);
+        ViewModel model(factory(), settings());
+        edit(model);
+        const std::optional<ComparativeFormRefusal> refusal = model.checkInputs();
+        QVERIFY(refusal);
+        QCOMPARE(int(refusal->rule), rule);
+        QCOMPARE(refusal->cashRow, row < 0 ? QUuid() : model.cashDividends().at(row).id);
     }
 
     void requestFollowsTheForm()
@@ -474,10 +541,15 @@ private slots:
         model->setStrike(0);
         m_service.clearRequests();
         QSignalSpy loading(model.get(), &ViewModel::isLoadingChanged);
+        QSignalSpy refused(model.get(), &ViewModel::runRefused);
         await(model->evaluate());
-        QCOMPARE(model->errorMessage(),
-                 std::optional(QStringLiteral("Server returned HTTP 400 (client_validation_error): "
-                                              "Strike price must be greater than zero.")));
+        // The console's own refusal, said beside the strike: no error of a service's.
+        QCOMPARE(model->formRefusal(),
+                 std::optional(ComparativeFormRefusal{
+                     ComparativeFormRule::strikePositive, QUuid(),
+                     QStringLiteral("Strike price must be greater than zero.")}));
+        QVERIFY(!model->displayedError());
+        QCOMPARE(refused.count(), 1);
         QVERIFY(!model->lastReplay());
         QVERIFY(model->currentResponse());
         QCOMPARE(model->statusMessage(), status);
@@ -490,21 +562,31 @@ private slots:
     void refusalGoesWithTheEditThatMendsIt()
     {
         auto model = laboratory();
+        QSignalSpy refused(model.get(), &ViewModel::runRefused);
         model->setStrike(0);
         await(model->evaluate());
-        QVERIFY(model->errorMessage()->contains(QStringLiteral("Strike price")));
+        QCOMPARE(model->formRefusal()->rule, ComparativeFormRule::strikePositive);
         model->setVolatilityPct(31); // still refused, for the same reason
-        QVERIFY(model->errorMessage());
+        QVERIFY(model->formRefusal());
+        await(model->evaluate()); // refused again: the screen is told again
+        QCOMPARE(refused.count(), 2);
+        QCOMPARE(model->formRefusal()->rule, ComparativeFormRule::strikePositive);
         model->setStrike(100);
-        QCOMPARE(model->errorMessage(), std::nullopt);
+        QCOMPARE(model->formRefusal(), std::nullopt);
+        model->setVolatilityPct(20);
 
         model->setHorizonDays(0);
         await(model->evaluate());
         model->setHorizonDays(800);
-        QVERIFY(model->errorMessage()->contains(QStringLiteral("Horizon")));
+        QCOMPARE(model->formRefusal()->rule, ComparativeFormRule::horizonRange);
         model->setStrike(0); // another value at fault first: the form says so on a run
-        QCOMPARE(model->errorMessage(), std::nullopt);
+        QCOMPARE(model->formRefusal(), std::nullopt);
         model->setStrike(100);
+        model->setHorizonDays(0);
+        await(model->evaluate());
+        model->loadOfflineReferenceExhibit(); // a new scenario: the refusal was the old one's
+        QCOMPARE(model->formRefusal(), std::nullopt);
+        QVERIFY(!model->displayedError());
 
         m_service.route("POST", Client::valuationPath,
                         Reply::json(503, QJsonObject{{QStringLiteral("error"),
@@ -708,6 +790,176 @@ private slots:
         QCOMPARE(model->currentResponse(), shown); // the replayed artifact is not put on display
     }
 
+    // ---- Figures that landed after the form changed
+
+    // A valuation the user sent lands after they changed the form: it shows, and says where its
+    // figures are shown which inputs it was valued for, until the figures are the form's again.
+    // Only what moves the figures counts; a study switched on or off does not.
+    void aValuationLandingAfterAnEditSaysWhatItWasValuedFor_data()
+    {
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<QString>("notice"); // empty: none
+
+        const QString synth = QStringLiteral("SYNTH 100 PUT");
+        QTest::newRow("strike") << Edit([](ViewModel& m) {
+            m.setStrike(110);
+        }) << figuresNotice(synth, QStringLiteral("strike $100, not the form's $110"));
+        QTest::newRow("spot") << Edit([](ViewModel& m) {
+            m.setUnderlyingPrice(85.25);
+        }) << figuresNotice(synth, QStringLiteral("spot $80, not the form's $85.25"));
+        QTest::newRow("horizon") << Edit([](ViewModel& m) {
+            m.setHorizonDays(180);
+        }) << figuresNotice(synth, QStringLiteral("horizon 365 days, not the form's 180"));
+        QTest::newRow("volatility")
+            << Edit([](ViewModel& m) { m.setVolatilityPct(25); })
+            << figuresNotice(synth, QStringLiteral("volatility 20%, not the form's 25%"));
+        QTest::newRow("rate") << Edit([](ViewModel& m) {
+            m.setRiskFreeRatePct(4.2);
+        }) << figuresNotice(synth, QStringLiteral("risk-free rate 5%, not the form's 4.2%"));
+        QTest::newRow("yield, a percentage that is no exact fraction")
+            << Edit([](ViewModel& m) { m.setContinuousYieldPct(1.1); })
+            << figuresNotice(synth, QStringLiteral("continuous yield 0%, not the form's 1.1%"));
+        QTest::newRow("a cash schedule in place of the yield")
+            << Edit([](ViewModel& m) { m.setDividendTreatment(QStringLiteral("cash_schedule")); })
+            << figuresNotice(synth, QStringLiteral("dividend treatment continuous yield, not the "
+                                                   "form's cash schedule"));
+        QTest::newRow("option type")
+            << Edit([](ViewModel& m) { m.setOptionType(QStringLiteral("call")); })
+            << figuresNotice(synth, QStringLiteral("option type put, not the form's call"));
+        QTest::newRow("exercise style")
+            << Edit([](ViewModel& m) { m.setExerciseStyle(QStringLiteral("european")); })
+            << figuresNotice(synth,
+                             QStringLiteral("exercise style american, not the form's european"));
+        QTest::newRow("symbol") << Edit([](ViewModel& m) {
+            m.setSymbol(QStringLiteral(" spy "));
+        }) << figuresNotice(synth, QStringLiteral("symbol SYNTH, not the form's SPY"));
+        QTest::newRow("input mode")
+            << Edit([](ViewModel& m) { m.setInputMode(QStringLiteral("authorized_quote")); })
+            << figuresNotice(synth, QStringLiteral("input mode Hypothetical, not the form's "
+                                                   "Authorized Quote"));
+        QTest::newRow("lattice steps")
+            << Edit([](ViewModel& m) { m.setCrrSteps(800); })
+            << figuresNotice(synth, QStringLiteral("CRR lattice steps 400, not the form's 800"));
+        QTest::newRow("mesh") << Edit([](ViewModel& m) {
+            m.setFdSteps(200);
+        }) << figuresNotice(synth, QStringLiteral("FD mesh 400, not the form's 200"));
+        QTest::newRow("strike and volatility")
+            << Edit([](ViewModel& m) {
+                   m.setStrike(110);
+                   m.setVolatilityPct(25);
+               })
+            << figuresNotice(synth, QStringLiteral("strike $100, not the form's $110; volatility "
+                                                   "20%, not the form's 25%"));
+        QTest::newRow("a study switched off")
+            << Edit([](ViewModel& m) { m.setIncludeSurface(false); }) << QString();
+        QTest::newRow("the symbol in lower case")
+            << Edit([](ViewModel& m) { m.setSymbol(QStringLiteral("synth")); }) << QString();
+        QTest::newRow("edited, then edited back") << Edit([](ViewModel& m) {
+            m.setStrike(110);
+            m.setStrike(100);
+        }) << QString();
+    }
+
+    void aValuationLandingAfterAnEditSaysWhatItWasValuedFor()
+    {
+        QFETCH(Edit, edit);
+        QFETCH(QString, notice);
+        m_service.routeHandler("POST", Client::valuationPath, echoingService(400ms));
+        auto model = laboratory();
+        QSignalSpy told(model.get(), &ViewModel::figuresNoticeChanged);
+        model->evaluate();
+        QTRY_COMPARE(m_service.requestCount(Client::valuationPath), 1);
+        edit(*model);                     // while the service holds the valuation
+        QVERIFY(!model->figuresNotice()); // nothing on display yet
+        QTRY_VERIFY(model->currentResponse());
+        QCOMPARE(model->statusMessage(),
+                 std::optional(QStringLiteral("Evaluated SYNTH in 1352.1 ms")));
+        QCOMPARE(model->figuresNotice().value_or(QString()), notice);
+        QCOMPARE(told.count(), notice.isEmpty() ? 0 : 1);
+        if (notice.isEmpty())
+            return;
+
+        // Until the next valuation, which is the form's.
+        await(model->evaluate());
+        QCOMPARE(m_service.requestCount(Client::valuationPath), 2);
+        QCOMPARE(model->figuresNotice(), std::nullopt);
+    }
+
+    // The figures keep the inputs they were valued for through what is done with them after the
+    // form changed: the replay sends the artifact on display, and a snapshot records the
+    // valuation's inputs, not the form's.
+    void figuresKeepTheirInputsThroughReplayAndSnapshot()
+    {
+        m_service.routeHandler("POST", Client::valuationPath, echoingService(300ms));
+        m_service.route("POST", Client::replayPath, replayReply(true, true, 0));
+        SavedResearchStore vault(m_folder->filePath(QStringLiteral("vault")));
+        auto model = laboratory();
+        model->evaluate();
+        QTRY_COMPARE(m_service.requestCount(Client::valuationPath), 1);
+        model->setStrike(110);
+        QTRY_VERIFY(model->currentResponse());
+        const QString notice = figuresNotice(QStringLiteral("SYNTH 100 PUT"),
+                                             QStringLiteral("strike $100, not the form's $110"));
+        QCOMPARE(model->figuresNotice(), std::optional(notice));
+
+        await(model->replayCurrentArtifact());
+        QVERIFY(model->lastReplay());
+        const QJsonObject replayed = m_service.requests(Client::replayPath).first().jsonBody();
+        QCOMPARE(replayed.value(QStringLiteral("artifact"))
+                     .toObject()
+                     .value(QStringLiteral("request"))
+                     .toObject()
+                     .value(QStringLiteral("strike"))
+                     .toDouble(),
+                 100.0);
+        QCOMPARE(model->figuresNotice(), std::optional(notice)); // a replay values nothing anew
+
+        model->saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
+        const ResearchArtifactEnvelope& snapshot = vault.artifacts().first();
+        QCOMPARE(snapshot.title, QStringLiteral("SYNTH 100 PUT \u00b7 American"));
+        QCOMPARE(QJsonDocument::fromJson(snapshot.parametersJSON.toUtf8())
+                     .object()
+                     .value(QStringLiteral("strike"))
+                     .toDouble(),
+                 100.0);
+        QCOMPARE(model->savedArtifacts().first().title,
+                 QStringLiteral("SYNTH 100 PUT \u00b7 american"));
+        QVERIFY(model->exportJSONString()->contains(QStringLiteral("\"strike\": 100")));
+
+        // Restored from the library and the form edited again: the figures still say theirs.
+        model->loadOfflineReferenceExhibit();
+        model->setStrike(100);
+        QCOMPARE(model->figuresNotice(), std::nullopt);
+        QVERIFY(model->restoreFromConsoleArtifact(snapshot));
+        QCOMPARE(model->figuresNotice(), std::nullopt);
+        model->setHorizonDays(90);
+        QCOMPARE(
+            model->figuresNotice(),
+            std::optional(figuresNotice(QStringLiteral("SYNTH 100 PUT"),
+                                        QStringLiteral("horizon 365 days, not the form's 90"))));
+    }
+
+    // What is put on display without a run (a restore, the exhibit) says what it was valued for
+    // as soon as the form holds other inputs; the exhibit on the opening form says nothing.
+    void figuresPutOnDisplayWithoutARunSayTheirInputs()
+    {
+        auto model = laboratory();
+        model->loadOfflineReferenceExhibit();
+        QCOMPARE(model->figuresNotice(), std::nullopt);
+        ComparativeValuationResponseDTO other = variant(QStringLiteral("QQQ"), 7);
+        other.artifact.request.strike = 97.5;
+        model->restoreSavedArtifact({other.artifact.id(), QStringLiteral("QQQ"),
+                                     QDateTime::currentDateTimeUtc(), other, false});
+        QCOMPARE(model->figuresNotice(),
+                 std::optional(figuresNotice(QStringLiteral("QQQ 97.5 PUT"),
+                                             QStringLiteral("symbol QQQ, not the form's SYNTH; "
+                                                            "strike $97.5, not the form's $100"))));
+        model->setSymbol(QStringLiteral("qqq"));
+        model->setStrike(97.5);
+        QCOMPARE(model->figuresNotice(), std::nullopt);
+    }
+
     // ---- Overlapping requests
 
     void aSlowValuationDoesNotOverwriteAFasterNewerOne()
@@ -834,8 +1086,7 @@ private slots:
             << true << false << failed << failure;
         QTest::newRow("refused run, then the catalogue")
             << false << true << Reply()
-            << QStringLiteral("Server returned HTTP 400 (client_validation_error): Strike price "
-                              "must be greater than zero.");
+            << QStringLiteral("Strike price must be greater than zero.");
         QTest::newRow("valuation on its way, then the catalogue")
             << false << false << delayed(responseReply(variant(QStringLiteral("MINE"), 8)), 900ms)
             << QString();
@@ -882,7 +1133,12 @@ private slots:
                 QVERIFY(!model->displayedError());
             return;
         }
-        QCOMPARE(model->displayedError(), std::optional(error));
+        if (refusedRun) {
+            QCOMPARE(model->formRefusal()->message, error);
+            QVERIFY(!model->displayedError());
+        } else {
+            QCOMPARE(model->displayedError(), std::optional(error));
+        }
         QVERIFY(!model->currentResponse());
         QVERIFY(!model->isOfflineReferenceExhibit());
         QVERIFY(!model->statusMessage());
@@ -1115,16 +1371,18 @@ private slots:
         QCOMPARE(Json::writePretty(response), ComparativeJSONCodec::encode(shown));
         QCOMPARE(vault.lastError(), std::optional<QString>());
 
-        // A snapshot read back restores the valuation. The error of a run refused before no
-        // longer describes the screen, and the window's notice alone announces the restore.
+        // A snapshot read back restores the valuation. The refusal of a run before and an error
+        // no longer describe the screen, and the window's notice alone announces the restore.
         ViewModel other(factory(), settings());
         other.setStrike(0);
         await(other.evaluate());
-        QVERIFY(other.errorMessage());
+        QVERIFY(other.formRefusal());
+        other.setErrorMessage(QStringLiteral("Could not save the artifact list."));
         QVERIFY(other.restoreFromConsoleArtifact(envelope));
         QCOMPARE(other.currentResponse()->artifact.request, shown.artifact.request);
         QCOMPARE(other.statusMessage(), std::optional<QString>());
         QCOMPARE(other.errorMessage(), std::optional<QString>());
+        QCOMPARE(other.formRefusal(), std::nullopt);
     }
 
     // A saved exhibit read back is the exhibit still, from either store; any other valuation is

@@ -4,7 +4,9 @@
 #include "ComparativeValuation/Views/ComparativeEngineCard.h"
 #include "ComparativeValuation/Views/ComparativeValuationWorkspaceView.h"
 #include "Design/ConsoleBadge.h"
+#include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleFieldMessage.h"
 #include "Design/ConsoleFieldRefusals.h"
 #include "Design/ConsoleLook.h"
 #include "Design/ConsolePanelCard.h"
@@ -24,11 +26,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QPlainTextEdit>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -519,9 +521,10 @@ private slots:
         strike->selectAll();
         QTest::keyClicks(strike, QStringLiteral("-5"));
         QTest::keyClick(strike, Qt::Key_Return, Qt::ControlModifier);
-        QCOMPARE(bannerText(QStringLiteral("comparativeErrorBanner")),
-                 QStringLiteral("Server returned HTTP 400 (client_validation_error): Strike price "
-                                "must be greater than zero."));
+        // The form's own refusal, beside the field, in the console's words.
+        QCOMPARE(shownRefusal(QStringLiteral("comparativeStrikeFieldMessage")),
+                 QStringLiteral("Strike price must be greater than zero."));
+        QCOMPARE(bannerText(QStringLiteral("comparativeErrorBanner")), QString());
         QCOMPARE(screen().activeModuleTab(), ComparativeModuleTab::parameters);
         QCOMPARE(QApplication::focusWidget(), strike);
         QCOMPARE(m_service.requestCount(Client::valuationPath), 0);
@@ -530,6 +533,7 @@ private slots:
         strike->selectAll();
         QTest::keyClicks(strike, QStringLiteral("105"));
         QTest::keyClick(strike, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(shownRefusal(QStringLiteral("comparativeStrikeFieldMessage")), QString());
         QTRY_COMPARE(m_service.requestCount(Client::valuationPath), 1);
         QCOMPARE(m_service.requests(Client::valuationPath)
                      .first()
@@ -548,6 +552,256 @@ private slots:
         QTest::keyClick(&screen(), Qt::Key_Return, Qt::ControlModifier);
         QTRY_COMPARE(m_service.requestCount(Client::valuationPath), 2);
         QTRY_COMPARE(screen().activeModuleTab(), ComparativeModuleTab::valuation);
+    }
+
+    // Every check the form makes before a run is the console's own: said beside the entry it
+    // concerns, never as a server's HTTP status, and nothing is sent. Typed, then Ctrl+Return
+    // with the keyboard still in the field; pressed again, it is refused again; mended, it goes.
+    void everyRefusalOfTheFormStandsBesideItsEntry_data()
+    {
+        QTest::addColumn<QString>("setUp"); // "cash schedule", "second cash row" or nothing
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("mended");
+
+        QTest::newRow("symbol left blank") << ""
+                                           << "comparativeSymbolField"
+                                           << "  "
+                                           << "comparativeSymbolFieldMessage"
+                                           << "Symbol must be 1 to 16 characters."
+                                           << "SPY";
+        QTest::newRow("spot 0") << ""
+                                << "comparativeSpotField"
+                                << "0"
+                                << "comparativeSpotFieldMessage"
+                                << "Hypothetical underlying price must be greater than zero."
+                                << "81";
+        QTest::newRow("strike -5") << ""
+                                   << "comparativeStrikeField"
+                                   << "-5"
+                                   << "comparativeStrikeFieldMessage"
+                                   << "Strike price must be greater than zero."
+                                   << "105";
+        QTest::newRow("horizon 0") << ""
+                                   << "comparativeHorizonField"
+                                   << "0"
+                                   << "comparativeHorizonFieldMessage"
+                                   << "Horizon must be between 1 and 730 calendar days."
+                                   << "30";
+        QTest::newRow("horizon 731") << ""
+                                     << "comparativeHorizonField"
+                                     << "731"
+                                     << "comparativeHorizonFieldMessage"
+                                     << "Horizon must be between 1 and 730 calendar days."
+                                     << "730";
+        QTest::newRow("volatility 0") << ""
+                                      << "comparativeVolatilityField"
+                                      << "0"
+                                      << "comparativeVolatilityFieldMessage"
+                                      << "Volatility must be between 0.01% and 300%."
+                                      << "0.01";
+        QTest::newRow("rate 31") << ""
+                                 << "comparativeRateField"
+                                 << "31"
+                                 << "comparativeRateFieldMessage"
+                                 << "Risk-free rate must be between -5% and 30%."
+                                 << "-5";
+        QTest::newRow("yield 31") << ""
+                                  << "comparativeYieldField"
+                                  << "31"
+                                  << "comparativeYieldFieldMessage"
+                                  << "Continuous dividend yield must be between 0% and 30%."
+                                  << "2";
+        QTest::newRow("ex-day past the horizon")
+            << "cash schedule"
+            << "comparativeCashDay_0"
+            << "400"
+            << "comparativeCashDayMessage_0"
+            << "Cash dividend ex-days must fall strictly inside (0, 365) days."
+            << "364";
+        QTest::newRow("amount 0") << "cash schedule"
+                                  << "comparativeCashAmount_0"
+                                  << "0"
+                                  << "comparativeCashAmountMessage_0"
+                                  << "Cash dividend amount must be strictly positive."
+                                  << "0.5";
+        QTest::newRow("a second row on the first's day") << "second cash row"
+                                                         << "comparativeCashDay_1"
+                                                         << "90"
+                                                         << "comparativeCashDayMessage_1"
+                                                         << "Cash dividend ex-dates must be unique."
+                                                         << "91";
+    }
+
+    void everyRefusalOfTheFormStandsBesideItsEntry()
+    {
+        QFETCH(QString, setUp);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, line);
+        QFETCH(QString, refusal);
+        QFETCH(QString, mended);
+        const LocaleEntryRows::DefaultLocale userLocale(QStringLiteral("en_US"));
+        m_service.route("POST", Client::valuationPath,
+                        Reply::text(200, ComparativeFixtures::exhibitBytes(), "application/json"));
+        model().setCapabilities(CapabilitiesResponseDTO{});
+        makeActive();
+        QTRY_VERIFY(model().currentResponse());
+        chooseModule(ComparativeModuleTab::parameters);
+        if (!setUp.isEmpty())
+            chooseTab(QStringLiteral("comparativeTreatmentPicker"),
+                      QStringLiteral("cash_schedule"));
+        if (setUp == QLatin1String("second cash row")) {
+            click(QStringLiteral("comparativeAddCashDividendButton"));
+            QTRY_VERIFY(find(QStringLiteral("comparativeCashDay_1")));
+        }
+        auto* input = find<QLineEdit>(field);
+        QVERIFY2(input, qPrintable(field));
+        const auto runFromTheField = [input](const QString& text) {
+            input->setFocus();
+            input->selectAll();
+            QTest::keyClick(input, Qt::Key_Backspace);
+            QTest::keyClicks(input, text);
+            QTest::keyClick(input, Qt::Key_Return, Qt::ControlModifier);
+        };
+
+        runFromTheField(typed);
+        QCOMPARE(shownRefusal(line), refusal);
+        QCOMPARE(bannerText(QStringLiteral("comparativeErrorBanner")), QString());
+        QCOMPARE(screen().activeModuleTab(), ComparativeModuleTab::parameters);
+        QCOMPARE(QApplication::focusWidget(), input);
+        // The line is the form's only word on it: no other field speaks.
+        for (auto* other : screen().findChildren<ConsoleFieldMessage*>())
+            QVERIFY2(other->objectName() == line || other->message().isEmpty(),
+                     qPrintable(other->objectName()));
+        QTest::keyClick(input, Qt::Key_Return, Qt::ControlModifier); // again, from the keyboard
+        QCOMPARE(shownRefusal(line), refusal);
+        QCOMPARE(m_service.requestCount(Client::valuationPath), 0);
+
+        runFromTheField(mended);
+        QCOMPARE(shownRefusal(line), QString());
+        QTRY_COMPARE(m_service.requestCount(Client::valuationPath), 1);
+        QTRY_VERIFY(!model().isLoading());
+        QCOMPARE(bannerText(QStringLiteral("comparativeErrorBanner")), QString());
+    }
+
+    // A run refused while the form is elsewhere (the toolbar's, from another tab) turns to the
+    // form, the keyboard in the refused entry beside its reason, and stays there; so does an
+    // empty cash schedule, said beneath its add button.
+    void aRefusedRunFromAnotherTabTurnsToTheEntry_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QSize>("size");
+        const QSize roomy(1280, 900);
+        QTest::newRow("valuation, horizon 0")
+            << int(ComparativeModuleTab::valuation) << "horizon" << roomy;
+        QTest::newRow("inspector, horizon 0")
+            << int(ComparativeModuleTab::diagnostics) << "horizon" << roomy;
+        QTest::newRow("valuation, no cash dividend")
+            << int(ComparativeModuleTab::valuation) << "schedule" << roomy;
+        QTest::newRow("valuation, yield 31 low on the smallest screen, under the banners")
+            << int(ComparativeModuleTab::valuation) << "yield" << smallestScreen;
+    }
+
+    void aRefusedRunFromAnotherTabTurnsToTheEntry()
+    {
+        QFETCH(int, from);
+        QFETCH(QString, fault);
+        QFETCH(QSize, size);
+        model().setCapabilities(CapabilitiesResponseDTO{});
+        screen().resize(size);
+        makeActive();
+        QTRY_VERIFY(model().currentResponse());
+        QString entry, line, refusal;
+        if (fault == QLatin1String("schedule")) {
+            model().setDividendTreatment(QStringLiteral("cash_schedule"));
+            model().setCashDividends({});
+            entry = QStringLiteral("comparativeAddCashDividendButton");
+            line = QStringLiteral("comparativeCashScheduleMessage");
+            refusal =
+                QStringLiteral("Add at least one cash dividend or switch to continuous yield.");
+        } else if (fault == QLatin1String("yield")) {
+            model().setContinuousYieldPct(31);
+            entry = QStringLiteral("comparativeYieldField");
+            line = QStringLiteral("comparativeYieldFieldMessage");
+            refusal = QStringLiteral("Continuous dividend yield must be between 0% and 30%.");
+        } else {
+            model().setHorizonDays(0);
+            entry = QStringLiteral("comparativeHorizonField");
+            line = QStringLiteral("comparativeHorizonFieldMessage");
+            refusal = QStringLiteral("Horizon must be between 1 and 730 calendar days.");
+        }
+        QVERIFY(!bannerText(QStringLiteral("comparativeStatusBanner")).isEmpty());
+        chooseModule(ComparativeModuleTab(from));
+        click(QStringLiteral("runValuationButton"));
+        QCOMPARE(screen().activeModuleTab(), ComparativeModuleTab::parameters);
+        QCOMPARE(shownRefusal(line), refusal);
+        QCOMPARE(QApplication::focusWidget(), find(entry));
+        QCOMPARE(bannerText(QStringLiteral("comparativeErrorBanner")), QString());
+        settle();
+        // In view with its reason: under the toolbar, above the banners' tray.
+        auto* area = find<QScrollArea>(QStringLiteral("comparativeScrollArea"));
+        QRect visible(area->viewport()->mapToGlobal(QPoint()), area->viewport()->size());
+        auto* tray = ConsoleBannerArea::of(&screen());
+        QVERIFY(tray && tray->isVisible());
+        visible.setBottom(std::min(visible.bottom(), tray->mapToGlobal(QPoint()).y() - 1));
+        QVERIFY2(visible.contains(screenRect(find(entry))), qPrintable(entry));
+        QVERIFY2(visible.contains(screenRect(find(line))), qPrintable(line));
+        QTest::qWait(50);
+        QCOMPARE(screen().activeModuleTab(), ComparativeModuleTab::parameters);
+        QCOMPARE(m_service.requestCount(Client::valuationPath), 0);
+
+        // Another tab and back: the reason still stands beside the entry.
+        chooseModule(ComparativeModuleTab::diagnostics);
+        chooseModule(ComparativeModuleTab::parameters);
+        QCOMPARE(shownRefusal(line), refusal);
+    }
+
+    // A valuation the service holds while the user types another strike lands with its figures,
+    // and says where they are shown (the cards and the Greeks) what it was valued for, until the
+    // next valuation.
+    void aValuationLandingAfterAnEditSaysWhatItWasValuedFor()
+    {
+        m_service.route("GET", Client::capabilitiesPath, capabilitiesReply());
+        m_service.routeHandler(
+            "POST", Client::valuationPath, [](const FakeResearchService::Request& request) {
+                return held(Reply::text(200, ComparativeFixtures::echoedValuation(request.body),
+                                        "application/json"),
+                            800ms);
+            });
+        makeActive();
+        QTRY_VERIFY(model().currentResponse());
+        chooseModule(ComparativeModuleTab::parameters);
+        click(QStringLiteral("runComparativeValuationButton"));
+        QTRY_COMPARE(m_service.requestCount(Client::valuationPath), 1);
+        type(QStringLiteral("comparativeStrikeField"), QStringLiteral("110"));
+        QCOMPARE(model().strike(), 110.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!model().isLoading(), 3000);
+        QCOMPARE(bannerText(QStringLiteral("comparativeStatusBanner")),
+                 QStringLiteral("Evaluated SYNTH in 1352.1 ms"));
+
+        const QString notice = QStringLiteral(
+            "These figures were valued for SYNTH 100 PUT with strike $100, not the form's $110. "
+            "The form's inputs have not been valued yet.");
+        for (const ComparativeModuleTab tab :
+             {ComparativeModuleTab::valuation, ComparativeModuleTab::diagnostics}) {
+            chooseModule(tab);
+            QCOMPARE(bannerText(QStringLiteral("comparativeFiguresNotice")), notice);
+        }
+        chooseModule(ComparativeModuleTab::valuation);
+        auto* cards = find(QStringLiteral("comparativeEngineCards"));
+        QVERIFY(cards);
+        QVERIFY(followsInReadingOrder(find(QStringLiteral("comparativeFiguresNotice")), cards));
+
+        // The next valuation is the form's: the notice is gone.
+        click(QStringLiteral("runValuationButton"));
+        QTRY_COMPARE(m_service.requestCount(Client::valuationPath), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!model().isLoading(), 3000);
+        QCOMPARE(bannerText(QStringLiteral("comparativeFiguresNotice")), QString());
+        QCOMPARE(model().currentResponse()->artifact.request.strike, 110.0);
     }
 
     // The run button stretches across the width its row leaves beside the exhibit button, and

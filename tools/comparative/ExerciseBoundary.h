@@ -14,7 +14,12 @@ struct PutBoundaryMarket
 };
 
 // The critical spot at each of the given days to expiry (each above zero), in the order given;
-// absent where the put has no exercise region (a rate of zero or below). One Crank-Nicolson
-// solve in log-spot on a fine grid, with the exercise right enforced at every step.
+// absent where the put has no exercise region (a rate of zero or below). The integral equation
+// of the early-exercise premium, solved by fixed-point iteration at two resolutions; throws when
+// they do not converge or do not agree to within putCriticalSpotAccuracy().
 std::vector<std::optional<double>> putCriticalSpots(const PutBoundaryMarket& market,
                                                     const std::vector<double>& days);
+
+// How far, in dollars, a critical spot of putCriticalSpots() may lie from the exact boundary, at
+// most.
+double putCriticalSpotAccuracy();

@@ -7,9 +7,10 @@
 //     risk-neutral drift), its European twin as control variate (Hull), Richardson
 //     extrapolation against half the steps, and Greeks from the Pelsser-Vorst extended tree;
 //   - American finite differences: QuantLib's FdBlackScholesVanillaEngine, Douglas scheme;
-//   - the early-exercise boundary: one Crank-Nicolson solve on a fine grid (ExerciseBoundary),
-//     which decides where exercising at once is optimal: the decomposition's verdict and value,
-//     and the sweep points and surface cells that are worth their intrinsic value;
+//   - the early-exercise boundary: the integral equation of the early-exercise premium, solved
+//     to a few millionths of a dollar (ExerciseBoundary), which decides where exercising at once
+//     is optimal: the decomposition's verdict and value, and the sweep points and surface cells
+//     that are worth their intrinsic value;
 //   - the convergence ladders, the four sensitivity sweeps, the 21 x 12 value surface with its
 //     boundary curve, and the 25-point critical boundary of the decomposition.
 //
@@ -319,7 +320,7 @@ public:
             if (day > 0)
                 m_days.push_back(day);
         m_spots = putCriticalSpots(boundaryMarket(m), m_days);
-        // A put's critical spot falls as the horizon grows; a rise would mean a grid too coarse.
+        // A put's critical spot falls as the horizon grows; a rise would mean a solve gone wrong.
         std::vector<std::pair<double, std::optional<double>>> byDays;
         for (size_t i = 0; i < m_days.size(); ++i)
             byDays.emplace_back(m_days[i], m_spots[i]);
@@ -384,14 +385,30 @@ std::vector<double> surfaceDays(const Market& m)
     return days;
 }
 
+// A critical spot to the four decimals the exhibit prints. Every one of them must be known: a
+// spot whose solved value lies within the solver's accuracy of a rounding midpoint could print
+// either way, and the generator stops rather than print a digit it does not know.
+double printedCriticalSpot(double spot, double days)
+{
+    const double accuracy = putCriticalSpotAccuracy();
+    const double printed = rounded(spot, 4);
+    if (rounded(spot - accuracy, 4) != printed || rounded(spot + accuracy, 4) != printed) {
+        std::fprintf(stderr,
+                     "S* at %.4f days (%.8f) is too near a rounding midpoint for 4 decimals\n",
+                     days, spot);
+        std::abort();
+    }
+    return printed;
+}
+
 QJsonArray boundaryPoints(const ContractBoundary& boundary, const std::vector<double>& days)
 {
     QJsonArray points;
     for (double day : days) {
         const std::optional<double> spot = boundary.at(day);
-        points.append(
-            QJsonObject{{"days_to_expiration", day},
-                        {"critical_spot", spot ? QJsonValue(rounded(*spot, 4)) : QJsonValue()}});
+        points.append(QJsonObject{
+            {"days_to_expiration", day},
+            {"critical_spot", spot ? QJsonValue(printedCriticalSpot(*spot, day)) : QJsonValue()}});
     }
     return points;
 }
@@ -815,7 +832,7 @@ int main(int argc, char** argv)
     const double premium = r8(americanValue - europeanValue);
     const double carry = r8(europeanValue - intrinsic);
     // As the decomposition and the surface curve show it.
-    const double criticalSpot = rounded(*criticalNow, 4);
+    const double criticalSpot = printedCriticalSpot(*criticalNow, m.days);
 
     const ConvergenceFigures convergence = convergenceStudy(m);
 

@@ -3,11 +3,13 @@
 #include "ComparativeValuation/ComparativeScreenTexts.h"
 #include "ComparativeValuation/ComparativeValuationViewModel.h"
 #include "ComparativeValuation/Views/ComparativeEngineCard.h"
+#include "ComparativeValuation/Views/ComparativeFiguresNoticeBar.h"
 #include "ComparativeValuation/Views/ComparativeSurfaceCanvasView.h"
 #include "ComparativeValuation/Views/ConvergenceLadderChartView.h"
 #include "ComparativeValuation/Views/EarlyExerciseDecompositionView.h"
 #include "ComparativeValuation/Views/SensitivityExplorerChartView.h"
 #include "Design/ConsoleAdaptiveGridLayout.h"
+#include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
@@ -91,6 +93,7 @@ void ComparativeCenterCanvas::rebuild()
     m_chartArea = nullptr;
     m_chart = nullptr;
     if (const auto& response = m_viewModel.currentResponse()) {
+        stack->addWidget(ComparativeFiguresNoticeBar::create(m_viewModel, m_content));
         stack->addWidget(buildEngineCards(response->artifact.result));
         stack->addWidget(buildChartPanel(response->artifact.result));
     } else {

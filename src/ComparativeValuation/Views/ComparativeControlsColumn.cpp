@@ -1,5 +1,6 @@
 #include "ComparativeValuation/Views/ComparativeControlsColumn.h"
 
+#include "ComparativeValuation/ComparativeFormRefusal.h"
 #include "ComparativeValuation/ComparativeValuationViewModel.h"
 #include "ComparativeValuation/Views/ComparativeNumberField.h"
 #include "Design/ConsoleFieldMessage.h"
@@ -42,6 +43,7 @@ constexpr int amountFieldWidth = 76;
 constexpr QSize runIndicatorSize(28, 6);
 constexpr int actionSpacing = 10;
 constexpr int messageSpacing = 2;
+constexpr int longestHorizonDays = 730;
 
 const QString hypothetical = QStringLiteral("hypothetical");
 const QString continuousYield = QStringLiteral("continuous_yield");
@@ -276,6 +278,13 @@ ComparativeControlsColumn::ComparativeControlsColumn(ComparativeValuationViewMod
         connect(&m_viewModel, signal, this, &ComparativeControlsColumn::showToggles);
     connect(&m_viewModel, &VM::isLoadingChanged, this, &ComparativeControlsColumn::showLoading);
     connect(&m_viewModel, &VM::scenarioChanged, this, &ComparativeControlsColumn::showScenario);
+    connect(&m_viewModel, &VM::formRefusalChanged, this,
+            &ComparativeControlsColumn::showFormRefusal);
+    // A field's own refusal of typed text takes the line while it stands; the form's comes back
+    // when the user edits the field again.
+    for (ComparativeNumberField* field :
+         {m_spot, m_strike, m_horizon, m_volatility, m_rate, m_yield, m_crrSteps, m_fdMesh})
+        connect(field, &QLineEdit::textEdited, this, &ComparativeControlsColumn::showFormRefusal);
 
     rebuildPresets();
     showServerTarget();
@@ -290,6 +299,7 @@ ComparativeControlsColumn::ComparativeControlsColumn(ComparativeValuationViewMod
     showToggles();
     showLoading();
     showScenario();
+    showFormRefusal();
 }
 
 QWidget* ComparativeControlsColumn::numberRow(const QString& label, ComparativeNumberField* field,
@@ -366,6 +376,8 @@ QWidget* ComparativeControlsColumn::buildContractPanel(QWidget* parent)
                   QStringLiteral("comparativeInputModePicker"), QStringLiteral("Input Mode"), area);
     content->addWidget(m_inputMode, 0, Qt::AlignLeft);
 
+    auto* symbolGroup = new QVBoxLayout;
+    symbolGroup->setSpacing(messageSpacing);
     auto* symbolRow = new QHBoxLayout;
     symbolRow->setSpacing(12);
     auto* symbolCaption = new ConsoleTextLabel(QStringLiteral("Symbol"), ConsoleFont::control(),
@@ -380,7 +392,13 @@ QWidget* ComparativeControlsColumn::buildContractPanel(QWidget* parent)
     m_symbol->setFont(ConsoleFont::numericReadout());
     m_symbol->setFixedWidth(symbolFieldWidth);
     symbolRow->addWidget(m_symbol);
-    content->addLayout(symbolRow);
+    symbolGroup->addLayout(symbolRow);
+    m_symbolMessage = new ConsoleFieldMessage(area);
+    m_symbolMessage->setObjectName(QStringLiteral("comparativeSymbolFieldMessage"));
+    m_symbolMessage->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_symbolMessage->keepRoomFor(ComparativeFormRules::message(ComparativeFormRule::symbolLength));
+    symbolGroup->addWidget(m_symbolMessage);
+    content->addLayout(symbolGroup);
 
     auto* pickers = new QHBoxLayout;
     pickers->setSpacing(12);
@@ -421,6 +439,13 @@ QWidget* ComparativeControlsColumn::buildContractPanel(QWidget* parent)
     m_rate = new ComparativeNumberField(Kind::decimal, numericFieldWidth, area);
     m_rate->setObjectName(QStringLiteral("comparativeRateField"));
     content->addWidget(numberRow(QStringLiteral("Risk-Free Rate (%)"), m_rate, area));
+    // The form's own refusals of a run, said beneath the field they concern.
+    using Rule = ComparativeFormRule;
+    m_spot->keepRoomFor(ComparativeFormRules::message(Rule::spotPositive));
+    m_strike->keepRoomFor(ComparativeFormRules::message(Rule::strikePositive));
+    m_horizon->keepRoomFor(ComparativeFormRules::message(Rule::horizonRange));
+    m_volatility->keepRoomFor(ComparativeFormRules::message(Rule::volatilityRange));
+    m_rate->keepRoomFor(ComparativeFormRules::message(Rule::rateRange));
 
     ComparativeValuationViewModel* model = &m_viewModel;
     connect(m_inputMode, &ConsoleSegmentedTabStrip::tabActivated, model,
@@ -460,6 +485,7 @@ QWidget* ComparativeControlsColumn::buildDividendPanel(QWidget* parent)
     m_yield = new ComparativeNumberField(Kind::decimal, numericFieldWidth, area);
     m_yield->setObjectName(QStringLiteral("comparativeYieldField"));
     m_yieldRow = numberRow(QStringLiteral("Continuous Yield (%)"), m_yield, area);
+    m_yield->keepRoomFor(ComparativeFormRules::message(ComparativeFormRule::yieldRange));
     content->addWidget(m_yieldRow);
 
     m_cashEditor = new QWidget(area);
@@ -479,6 +505,11 @@ QWidget* ComparativeControlsColumn::buildDividendPanel(QWidget* parent)
     add->setCursor(Qt::PointingHandCursor);
     editor->addWidget(add, 0, Qt::AlignLeft);
     m_addCashRow = add;
+    m_cashScheduleMessage = new ConsoleFieldMessage(m_cashEditor);
+    m_cashScheduleMessage->setObjectName(QStringLiteral("comparativeCashScheduleMessage"));
+    m_cashScheduleMessage->keepRoomFor(
+        ComparativeFormRules::message(ComparativeFormRule::cashScheduleEmpty));
+    editor->addWidget(m_cashScheduleMessage);
     content->addWidget(m_cashEditor);
 
     content->addWidget(new ConsoleRule(area));
@@ -680,6 +711,7 @@ void ComparativeControlsColumn::showCashDividends()
             ConsoleLayouts::retire(built.line);
     m_cashRowWidgets = shown;
     placeCashRows();
+    showFormRefusal();
 }
 
 ComparativeControlsColumn::CashRow ComparativeControlsColumn::buildCashRow(const QUuid& id)
@@ -720,6 +752,13 @@ ComparativeControlsColumn::CashRow ComparativeControlsColumn::buildCashRow(const
     grid->addWidget(row.amountMessage, 2, 3, 1, 3);
     row.day->setMessage(row.dayMessage);
     row.amount->setMessage(row.amountMessage);
+    // The longest horizon the form takes names the widest ex-day refusal.
+    row.day->keepRoomFor(ComparativeFormRules::message(ComparativeFormRule::cashDayInsideHorizon,
+                                                       longestHorizonDays));
+    row.day->keepRoomFor(ComparativeFormRules::message(ComparativeFormRule::cashDayUnique));
+    row.amount->keepRoomFor(ComparativeFormRules::message(ComparativeFormRule::cashAmountPositive));
+    connect(row.day, &QLineEdit::textEdited, this, &ComparativeControlsColumn::showFormRefusal);
+    connect(row.amount, &QLineEdit::textEdited, this, &ComparativeControlsColumn::showFormRefusal);
     // Set before the fields are first shown: a refusal remembered for a field of this place
     // comes back only in the scenario it was typed against.
     row.day->setScenario(m_viewModel.scenario());
@@ -786,4 +825,71 @@ void ComparativeControlsColumn::showLoading()
     m_runIndicator->setVisible(loading);
     m_runButton->setSymbolName(loading ? QString() : QStringLiteral("play.fill"));
     m_runButton->setEnabled(!loading);
+}
+
+std::pair<QWidget*, ConsoleFieldMessage*> ComparativeControlsColumn::refusalPlace() const
+{
+    const std::optional<ComparativeFormRefusal>& refusal = m_viewModel.formRefusal();
+    if (!refusal)
+        return {nullptr, nullptr};
+    const auto cashRow = [this, &refusal]() -> const CashRow* {
+        for (const CashRow& row : m_cashRowWidgets)
+            if (row.id == refusal->cashRow)
+                return &row;
+        return nullptr;
+    };
+    const auto numberField =
+        [](ComparativeNumberField* field) -> std::pair<QWidget*, ConsoleFieldMessage*> {
+        return {field,
+                field->parentWidget()->findChild<ConsoleFieldMessage*>(
+                    field->objectName() + QStringLiteral("Message"), Qt::FindDirectChildrenOnly)};
+    };
+    switch (refusal->rule) {
+    case ComparativeFormRule::symbolLength:
+        return {m_symbol, m_symbolMessage};
+    case ComparativeFormRule::spotPositive:
+        return numberField(m_spot);
+    case ComparativeFormRule::strikePositive:
+        return numberField(m_strike);
+    case ComparativeFormRule::horizonRange:
+        return numberField(m_horizon);
+    case ComparativeFormRule::volatilityRange:
+        return numberField(m_volatility);
+    case ComparativeFormRule::rateRange:
+        return numberField(m_rate);
+    case ComparativeFormRule::yieldRange:
+        return numberField(m_yield);
+    case ComparativeFormRule::cashScheduleEmpty:
+        return {m_addCashRow, m_cashScheduleMessage};
+    case ComparativeFormRule::cashDayInsideHorizon:
+    case ComparativeFormRule::cashDayUnique:
+        if (const CashRow* row = cashRow())
+            return {row->day, row->dayMessage};
+        break;
+    case ComparativeFormRule::cashAmountPositive:
+        if (const CashRow* row = cashRow())
+            return {row->amount, row->amountMessage};
+        break;
+    }
+    return {nullptr, nullptr};
+}
+
+QWidget* ComparativeControlsColumn::refusedEntry() const
+{
+    return refusalPlace().first;
+}
+
+QWidget* ComparativeControlsColumn::refusalLine() const
+{
+    return refusalPlace().second;
+}
+
+void ComparativeControlsColumn::showFormRefusal()
+{
+    // The column speaks for the form: a field's own refusal of typed text is left alone.
+    for (ConsoleFieldMessage* line : findChildren<ConsoleFieldMessage*>())
+        line->clearMessage(this);
+    const auto [entry, line] = refusalPlace();
+    if (line && line->message().isEmpty())
+        line->showMessage(m_viewModel.formRefusal()->message, this);
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QUuid>
 #include <QWidget>
+#include <utility>
 
 class ComparativeNumberField;
 class ConsoleFieldMessage;
@@ -34,6 +35,11 @@ public:
     // typed into a field and not yet entered counts, and the column stays on screen for the
     // outcome.
     void run();
+
+    // The entry the form's refusal of a run concerns (a field, or the add-row button of an empty
+    // cash schedule), and the line beside it that says why; none without a refusal.
+    QWidget* refusedEntry() const;
+    QWidget* refusalLine() const;
 
 private:
     // One cash dividend row of the editor: it lives as long as its dividend does, so a refusal on
@@ -72,6 +78,10 @@ private:
     void showToggles();
     void showLoading();
     void showScenario();
+    // Says the form's refusal of a run beside the entry it concerns.
+    void showFormRefusal();
+    // The entry a refusal concerns and its message line.
+    std::pair<QWidget*, ConsoleFieldMessage*> refusalPlace() const;
 
     ComparativeValuationViewModel& m_viewModel;
     QWidget* m_presetsSlot = nullptr;
@@ -84,6 +94,7 @@ private:
     QLineEdit* m_customBaseURL = nullptr;
     ConsoleSegmentedTabStrip* m_inputMode = nullptr;
     QLineEdit* m_symbol = nullptr;
+    ConsoleFieldMessage* m_symbolMessage = nullptr;
     ConsoleSegmentedTabStrip* m_optionType = nullptr;
     ConsoleSegmentedTabStrip* m_exerciseStyle = nullptr;
     QWidget* m_spotRow = nullptr;
@@ -100,6 +111,7 @@ private:
     QVBoxLayout* m_cashRows = nullptr;
     QList<CashRow> m_cashRowWidgets;
     QPushButton* m_addCashRow = nullptr;
+    ConsoleFieldMessage* m_cashScheduleMessage = nullptr;
     ComparativeNumberField* m_crrSteps = nullptr;
     ComparativeNumberField* m_fdMesh = nullptr;
     QCheckBox* m_counterfactual = nullptr;

@@ -2,8 +2,10 @@
 
 #include "ComparativeValuation/ComparativeScreenTexts.h"
 #include "ComparativeValuation/ComparativeValuationViewModel.h"
+#include "ComparativeValuation/Views/ComparativeFiguresNoticeBar.h"
 #include "ComparativeValuation/Views/ComparativeTones.h"
 #include "Design/ConsoleBadge.h"
+#include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
@@ -162,6 +164,7 @@ void ComparativeInspectorColumn::rebuild()
     auto* stack = new QVBoxLayout(m_content);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(columnSpacing);
+    stack->addWidget(ComparativeFiguresNoticeBar::create(m_viewModel, m_content));
     stack->addWidget(buildGreeksPanel(*response, m_content));
 
     m_lowerRow = new QBoxLayout(QBoxLayout::LeftToRight);

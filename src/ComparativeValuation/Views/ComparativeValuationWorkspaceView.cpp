@@ -20,9 +20,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLayout>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -127,6 +129,8 @@ ComparativeValuationWorkspaceView::ComparativeValuationWorkspaceView(
             &ComparativeValuationWorkspaceView::onRunShortcut);
     connect(&m_viewModel, &ComparativeValuationViewModel::isLoadingChanged, this,
             &ComparativeValuationWorkspaceView::showLoading);
+    connect(&m_viewModel, &ComparativeValuationViewModel::runRefused, this,
+            &ComparativeValuationWorkspaceView::revealFormRefusal);
     for (const auto signal : {&ComparativeValuationViewModel::errorMessageChanged,
                               &ComparativeValuationViewModel::statusMessageChanged,
                               &ComparativeValuationViewModel::statusDetailChanged,
@@ -169,9 +173,40 @@ QCoro::Task<> ComparativeValuationWorkspaceView::runValuation()
     const quint64 scenario = m_viewModel.scenario();
     co_await m_viewModel.evaluate();
     // A restore, the exhibit or a preset since then superseded the run, and the user is where
-    // they went for it: its late end does not turn the screen.
-    if (self && self->m_viewModel.scenario() == scenario)
+    // they went for it: its late end does not turn the screen. Nor does a run the form refused,
+    // whose reason stands beside the entry on the form.
+    if (self && self->m_viewModel.scenario() == scenario && !self->m_viewModel.formRefusal())
         self->setActiveModuleTab(ComparativeModuleTab::valuation);
+}
+
+void ComparativeValuationWorkspaceView::revealFormRefusal()
+{
+    setActiveModuleTab(ComparativeModuleTab::parameters);
+    auto* form = qobject_cast<ComparativeControlsColumn*>(m_column);
+    QWidget* entry = form ? form->refusedEntry() : nullptr;
+    if (!entry)
+        return;
+    if (!entry->hasFocus())
+        entry->setFocus(Qt::OtherFocusReason);
+    // Once the column is laid out: a column built a moment ago has no geometry yet.
+    QTimer::singleShot(
+        0, this,
+        [this, entry = QPointer<QWidget>(entry), line = QPointer<QWidget>(form->refusalLine())] {
+            if (QLayout* layout = m_scrollArea->widget()->layout())
+                layout->activate();
+            if (entry)
+                m_scrollArea->ensureWidgetVisible(entry);
+            ConsoleBannerArea* tray = ConsoleBannerArea::of(this);
+            if (tray && entry)
+                tray->keepInView(entry);
+            // The reason beneath the entry, above the tray too.
+            if (tray && line && tray->isVisible()) {
+                const int bottom = line->mapTo(this, QPoint(0, line->height())).y();
+                QScrollBar* scroll = m_scrollArea->verticalScrollBar();
+                if (bottom > tray->y())
+                    scroll->setValue(scroll->value() + bottom - tray->y());
+            }
+        });
 }
 
 void ComparativeValuationWorkspaceView::onModuleTabActivated(const QString& id)

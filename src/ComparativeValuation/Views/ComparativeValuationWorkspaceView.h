@@ -28,7 +28,9 @@ class QVBoxLayout;
 // Ctrl+Return (and Ctrl+Enter) is the run of the column in front of the user: on "Parameters &
 // Presets" the form's own run, which keeps the user on the form to read the outcome and correct
 // what it asks for; on the other tabs the toolbar's "Run Valuation", which turns to "Valuation &
-// Charts" when it ends, as a click on that button does from every tab.
+// Charts" when it ends, as a click on that button does from every tab. A run the form refuses
+// (from any of these, or the window's Ctrl+R) sends nothing and turns to the form instead, the
+// keyboard in the entry beside the reason.
 class ComparativeValuationWorkspaceView : public QWidget
 {
     Q_OBJECT
@@ -66,6 +68,9 @@ private:
     QCoro::Task<> runStartUpTask();
     QCoro::Task<> runValuation();
     void onRunShortcut();
+    // The form refused a run: the form comes on screen with the refused entry in view and the
+    // keyboard in it, beside the reason.
+    void revealFormRefusal();
     void onModuleTabActivated(const QString& id);
     void showColumn();
     void showBanners();
