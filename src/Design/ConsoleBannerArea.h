@@ -18,9 +18,13 @@ class QVBoxLayout;
 // above (`ceiling`) nor a bar the screen stands on (`floor`, such as a composer). While no
 // banner is shown it is hidden and every click reaches the content.
 //
-// A control that takes the keyboard beneath the tray (Tab from a banner's button back into the
-// page, or to the end of a page scrolled to its top) is scrolled up above it: a ring around a
-// control the tray hides would read as a focus stop with nothing in it, on the banner.
+// Whatever has the keyboard stays in view above the tray, with the line beside it that says why
+// its entry was refused: the page scrolls it up when a banner comes or grows over it, when the
+// screen shrinks beneath it, when a refusal is shown beside it, when the user types into it, and
+// when the keyboard moves to it beneath the tray (Tab from a banner's button back into the page,
+// or to the end of a page scrolled to its top). A ring around a control the tray hides would read
+// as a focus stop with nothing in it, and a number typed there would go unseen, refusal and all.
+// A control the user scrolled out of view is left there until it is typed into.
 //
 // The owner of a banner keeps setting its text and showing and hiding it; the tray follows.
 class ConsoleBannerArea : public SurfaceFill
@@ -43,9 +47,13 @@ public:
     // The banner tray within `screen`, or null when it has none.
     static ConsoleBannerArea* of(const QWidget* screen);
 
-    // Scrolls the pages that hold `control` until it is in view, above the tray; nothing for a
-    // control elsewhere than on the tray's screen, or one without the keyboard.
+    // Scrolls the pages that hold `control` until it is in view, with its refusal line, above the
+    // tray; nothing for a control elsewhere than on the tray's screen, or one without the keyboard.
+    // Where the room above the tray cannot hold both, the control's top edge stays in view.
     void keepInView(QWidget* control);
+    // The same by the tray of the screen that holds `control`, once the layouts have followed
+    // the change at hand; nothing where no tray is.
+    static void keepInViewLater(QWidget& control);
 
 protected:
     bool event(QEvent* event) override;
@@ -66,9 +74,15 @@ private:
     // what lies under the tray can still be scrolled into view; nothing above it moves.
     void reserveScrollRoom(int trayTop);
     static void setScrollRoom(QWidget* page, int room);
+    // The tray rose, or the screen's bottom edge came up, from `previousTop`: the control with the
+    // keyboard, if it was in view below that line's new place, is scrolled up above it.
+    void keepFocusInView(int previousTop);
 
     QPointer<QWidget> m_ceiling;
     QPointer<QWidget> m_floor;
     QVBoxLayout* m_column;
     QList<Entry> m_entries;
+    // The top of the tray when it was last placed, or the bottom edge it stands on while hidden:
+    // what lies below it is out of view.
+    int m_top = 0;
 };
