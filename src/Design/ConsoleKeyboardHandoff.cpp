@@ -94,10 +94,21 @@ private:
             }
             return;
         }
-        // Gone with its section: Qt's choice stands unless it is no control to act on.
+        // Gone with its section: Qt's choice stands unless it is no control to act on. The
+        // section that takes its place is shown at the layouts' next turn; it is looked for then.
+        if (restsOnNothing(QApplication::focusWidget()))
+            QMetaObject::invokeMethod(
+                this, [this, ancestors = m_leftAncestors] { handToWhatIsShown(ancestors); },
+                Qt::QueuedConnection);
+    }
+
+    // Gives the keyboard to the first control of the nearest of `ancestors` still shown, unless
+    // it found a control meanwhile.
+    void handToWhatIsShown(const QList<QPointer<QWidget>>& ancestors)
+    {
         if (!restsOnNothing(QApplication::focusWidget()))
             return;
-        for (const QPointer<QWidget>& up : std::as_const(m_leftAncestors)) {
+        for (const QPointer<QWidget>& up : ancestors) {
             if (!up || !up->isVisible() || ConsoleFocus::isPassedOnArrival(*up))
                 continue;
             if (QWidget* first = ConsoleFocus::arrivalControl(*up)) {
