@@ -22,6 +22,8 @@ namespace {
 
 // Kept on the page, apart from the margins it has of its own.
 const char* const scrollRoomProperty = "consoleBannerRoom";
+// Set on a page's scroll bar once the tray follows its scrolling.
+const char* const followedProperty = "consoleBannerRoomFollowed";
 // Room kept beside a control scrolled into view: its focus ring stands out of it.
 constexpr int focusRingRoom = 6;
 
@@ -75,21 +77,20 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (!watched->isWidgetType())
+            return QObject::eventFilter(watched, event);
+        auto* control = static_cast<QWidget*>(watched);
         // Only where the keyboard moved it: a click lands on a control in view, and the program
         // moving the focus moves no page. A page scrolls its control into view itself when Tab
-        // moves within it, by its own margin; the tray's place is judged after that. A key
-        // typed into a control the user scrolled away from brings it back, as an editor does.
-        const bool keyboardMove = event->type() == QEvent::FocusIn &&
-                                  isKeyboardMove(static_cast<QFocusEvent*>(event)->reason());
-        const bool typedInto =
-            event->type() == QEvent::KeyPress && watched == QApplication::focusWidget();
-        if ((keyboardMove || typedInto) && watched->isWidgetType())
+        // moves within it, by its own margin; the tray's place is judged after that.
+        if (event->type() == QEvent::FocusIn &&
+            isKeyboardMove(static_cast<QFocusEvent*>(event)->reason()))
             QMetaObject::invokeMethod(
-                m_tray,
-                [tray = m_tray, control = QPointer<QWidget>(static_cast<QWidget*>(watched))] {
-                    tray->keepInView(control);
-                },
+                m_tray, [tray = m_tray, moved = QPointer(control)] { tray->keepInView(moved); },
                 Qt::QueuedConnection);
+        // A key typed into a control under the tray (its page scrolled by the wheel) brings it up.
+        if (event->type() == QEvent::KeyPress && control == QApplication::focusWidget())
+            ConsoleBannerArea::keepAboveTrayLater(*control);
         return QObject::eventFilter(watched, event);
     }
 
@@ -246,7 +247,8 @@ void ConsoleBannerArea::keepFocusInView(int previousTop)
     const int viewTop = page->viewport()->mapTo(screen, QPoint()).y();
     const QRect control(focus->mapTo(screen, QPoint()), focus->size());
     if (control.top() < previousTop && control.bottom() >= viewTop)
-        keepInViewLater(*focus);
+        QMetaObject::invokeMethod(
+            this, [this, kept = QPointer(focus)] { liftAboveTray(kept); }, Qt::QueuedConnection);
 }
 
 void ConsoleBannerArea::reserveScrollRoom(int trayTop)
@@ -266,9 +268,26 @@ void ConsoleBannerArea::reserveScrollRoom(int trayTop)
             // stretch would only shrink for it).
             if (contentHeight(page) <= viewport->height() - covered)
                 covered = 0;
+            // A page scrolled into its room (to lift the control with the keyboard above a
+            // banner) keeps what it shows of it when the banner goes: it would otherwise jump
+            // down. The room goes as the user scrolls back up.
+            const int shownRoom =
+                area->verticalScrollBar()->value() - (contentHeight(page) - viewport->height());
+            covered = std::max(
+                covered, std::clamp(shownRoom, 0, page->property(scrollRoomProperty).toInt()));
+            followScrolling(*area);
         }
         setScrollRoom(page, covered);
     }
+}
+
+void ConsoleBannerArea::followScrolling(QScrollArea& area)
+{
+    QScrollBar* bar = area.verticalScrollBar();
+    if (bar->property(followedProperty).toBool())
+        return;
+    bar->setProperty(followedProperty, true);
+    connect(bar, &QScrollBar::valueChanged, this, [this] { reserveScrollRoom(m_top); });
 }
 
 void ConsoleBannerArea::setScrollRoom(QWidget* page, int room)
@@ -288,13 +307,22 @@ void ConsoleBannerArea::keepInView(QWidget* control)
     if (!control || !screen || !screen->isAncestorOf(control) || isAncestorOf(control) ||
         !control->hasFocus())
         return;
-    // The room a page keeps at its end for the tray, and the scroll range that follows it, are
-    // laid out at the layouts' turn: the scroll must reach that far now.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     for (QWidget* up = control->parentWidget(); up && up != screen; up = up->parentWidget())
         if (auto* area = qobject_cast<QScrollArea*>(up->parentWidget());
             area && area->viewport() == up)
             area->ensureWidgetVisible(control, focusRingRoom, focusRingRoom);
+    liftAboveTray(control);
+}
+
+void ConsoleBannerArea::liftAboveTray(QWidget* control)
+{
+    QWidget* screen = parentWidget();
+    if (!control || !screen || !screen->isAncestorOf(control) || isAncestorOf(control) ||
+        !control->hasFocus())
+        return;
+    // The room a page keeps at its end for the tray, and the scroll range that follows it, are
+    // laid out at the layouts' turn: the scroll must reach that far now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QScrollArea* page = outermostPage(*control, *screen);
     if (!page)
         return;
@@ -309,14 +337,29 @@ void ConsoleBannerArea::keepInView(QWidget* control)
         page->verticalScrollBar()->setValue(page->verticalScrollBar()->value() + rise);
 }
 
-void ConsoleBannerArea::keepInViewLater(QWidget& control)
+bool ConsoleBannerArea::liesInView(const QWidget& control) const
+{
+    const QWidget* screen = parentWidget();
+    const QScrollArea* page = screen ? outermostPage(control, *screen) : nullptr;
+    if (!page)
+        return false;
+    const QWidget* viewport = page->viewport();
+    const QRect view(viewport->mapTo(screen, QPoint()), viewport->size());
+    return view.intersects(QRect(control.mapTo(screen, QPoint()), control.size()));
+}
+
+void ConsoleBannerArea::keepAboveTrayLater(QWidget& control)
 {
     for (QWidget* up = control.parentWidget(); up; up = up->parentWidget()) {
         auto* tray = up->findChild<ConsoleBannerArea*>(QString(), Qt::FindDirectChildrenOnly);
         if (!tray)
             continue;
         QMetaObject::invokeMethod(
-            tray, [tray, kept = QPointer<QWidget>(&control)] { tray->keepInView(kept); },
+            tray,
+            [tray, kept = QPointer(&control)] {
+                if (kept && tray->liesInView(*kept))
+                    tray->liftAboveTray(kept);
+            },
             Qt::QueuedConnection);
         return;
     }

@@ -175,5 +175,5 @@ void ConsoleNumberField::showRefusal(const std::optional<QString>& reason)
     // The user is in the field to read why: the field and its refusal come out from under a
     // banner.
     if (reason && hasFocus())
-        ConsoleBannerArea::keepInViewLater(*this);
+        ConsoleBannerArea::keepAboveTrayLater(*this);
 }

@@ -785,6 +785,7 @@ void tst_ConsoleKit::fieldWithTheKeyboardAndItsRefusalStayAboveTheTray_data()
     QTest::newRow("a banner comes") << QStringLiteral("banner");
     QTest::newRow("a banner's details open") << QStringLiteral("details");
     QTest::newRow("the window shrinks under a banner") << QStringLiteral("shrink");
+    QTest::newRow("the window shrinks with no banner") << QStringLiteral("shrink, no banner");
     QTest::newRow("a refusal comes beneath a field half under a banner")
         << QStringLiteral("refusal");
     QTest::newRow("typing into a field under a banner") << QStringLiteral("typing");
@@ -798,9 +799,10 @@ void tst_ConsoleKit::fieldWithTheKeyboardAndItsRefusalStayAboveTheTray()
     FieldPage screen;
     QVERIFY(QTest::qWaitForWindowActive(&screen.window));
     ConsoleNumberField* field = screen.fields.at(12);
-    if (change != u"banner")
+    const bool bannerFirst = change != u"banner" && !change.endsWith(u"no banner");
+    if (bannerFirst)
         screen.banner->show();
-    QTRY_VERIFY(change == u"banner" || screen.tray->height() > 0);
+    QTRY_VERIFY(!bannerFirst || screen.tray->height() > 0);
     screen.placeLow(field);
     // A click (no keyboard move) put the keyboard here, low in the view.
     field->setFocus(Qt::MouseFocusReason);
@@ -817,7 +819,7 @@ void tst_ConsoleKit::fieldWithTheKeyboardAndItsRefusalStayAboveTheTray()
         screen.banner->show();
     } else if (change == u"details") {
         screen.banner->setExpanded(true);
-    } else if (change == u"shrink") {
+    } else if (change.startsWith(u"shrink")) {
         screen.window.resize(480, 300);
     } else if (change == u"refusal") {
         QTest::keyClicks(field, QStringLiteral("x"));
@@ -836,7 +838,7 @@ void tst_ConsoleKit::fieldWithTheKeyboardAndItsRefusalStayAboveTheTray()
 }
 
 // A field the user scrolled out of view keeps its place when a banner comes: the page does not
-// jump back to it from what the user went to read, until the field is typed into.
+// jump back to it from what the user went to read.
 void tst_ConsoleKit::fieldScrolledOutOfViewStaysThereWhenABannerComes()
 {
     FieldPage screen;
@@ -852,9 +854,6 @@ void tst_ConsoleKit::fieldScrolledOutOfViewStaysThereWhenABannerComes()
     QTRY_VERIFY(screen.tray->height() > 0);
     QCoreApplication::processEvents();
     QCOMPARE(bar->value(), readAt);
-
-    QTest::keyClick(field, Qt::Key_4);
-    QTRY_VERIFY2(screen.keptInView(field), qPrintable(screen.described(field)));
 }
 
 void tst_ConsoleKit::panelCardShowsOnlyPresentHeaderParts_data()
