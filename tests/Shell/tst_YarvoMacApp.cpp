@@ -427,7 +427,8 @@ void tst_YarvoMacApp::keyboardAloneRunsTheComparativeValuation()
 }
 
 // Qt reads a single "&" in a menu item as a keyboard mnemonic and drops it ("History & Steps"
-// showed "History _Steps"); every item of every menu of every screen must double it.
+// showed "History _Steps"); every item of every menu of every screen must double it. The menu
+// bar's own menus carry their letters on purpose.
 void tst_YarvoMacApp::everyMenuItemShowsItsTextAsWritten()
 {
     YarvoMacApp app;
@@ -439,7 +440,9 @@ void tst_YarvoMacApp::everyMenuItemShowsItsTextAsWritten()
         QCoreApplication::processEvents();
         for (QMenu* menu : app.window().findChildren<QMenu*>())
             for (QAction* action : menu->actions()) {
-                if (action->isSeparator() || items.contains(action->objectName() + action->text()))
+                if (action->isSeparator() ||
+                    items.contains(action->objectName() + action->text()) ||
+                    app.window().menuBar()->actions().contains(action))
                     continue;
                 items.append(action->objectName() + action->text());
                 QVERIFY2(!QString(action->text()).remove(QStringLiteral("&&")).contains(u'&'),
