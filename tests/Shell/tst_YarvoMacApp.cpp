@@ -157,6 +157,24 @@ CommandedField commandedField(const QString& name)
     return comparativeYield();
 }
 
+// A loopback research service that refuses a laboratory's refresh with HTTP 503, the console's
+// service while it lives.
+struct FailingService
+{
+    // False when it could not listen.
+    bool start(const QString& refreshPath)
+    {
+        if (!service.start())
+            return false;
+        service.route("POST", refreshPath, FakeResearchService::Reply::json(503, {}));
+        qputenv("YARVO_CONSOLE_API_BASE_URL", service.baseUrl().toUtf8());
+        return true;
+    }
+    ~FailingService() { qunsetenv("YARVO_CONSOLE_API_BASE_URL"); }
+
+    FakeResearchService service;
+};
+
 bool isLoading(ConsoleWorkspace& workspace)
 {
     return workspace.laboratory<ModelerLaboratory>()->viewModel().isLoading() ||
@@ -1219,11 +1237,9 @@ void tst_YarvoMacApp::bannerNeverHidesTheFieldWithTheKeyboard()
     QFETCH(QString, typed);
     const LocaleEntryRows::DefaultLocale userLocale(locale);
     const CommandedField commanded = commandedField(field);
-    FakeResearchService service;
-    QVERIFY(service.start());
-    service.route("POST", commanded.refreshPath, FakeResearchService::Reply::json(503, {}));
-    qputenv("YARVO_CONSOLE_API_BASE_URL", service.baseUrl().toUtf8());
-    const auto unsetBaseUrl = qScopeGuard([] { qunsetenv("YARVO_CONSOLE_API_BASE_URL"); });
+    FailingService failing;
+    QVERIFY(failing.start(commanded.refreshPath));
+    const FakeResearchService& service = failing.service;
     YarvoMacApp app;
     const QString library = app.workspace().savedResearchStore().storageURL();
     const auto removeLibrary = qScopeGuard([&library] { QFile::remove(library); });
@@ -1292,11 +1308,9 @@ void tst_YarvoMacApp::keyboardAfterACommandStaysOrGoesToTheResult()
     QFETCH(QString, command);
     QFETCH(QString, landing);
     const CommandedField commanded = commandedField(field);
-    FakeResearchService service;
-    QVERIFY(service.start());
-    service.route("POST", commanded.refreshPath, FakeResearchService::Reply::json(503, {}));
-    qputenv("YARVO_CONSOLE_API_BASE_URL", service.baseUrl().toUtf8());
-    const auto unsetBaseUrl = qScopeGuard([] { qunsetenv("YARVO_CONSOLE_API_BASE_URL"); });
+    FailingService failing;
+    QVERIFY(failing.start(commanded.refreshPath));
+    const FakeResearchService& service = failing.service;
     YarvoMacApp app;
     const QString library = app.workspace().savedResearchStore().storageURL();
     const auto removeLibrary = qScopeGuard([&library] { QFile::remove(library); });
