@@ -45,9 +45,9 @@ protected:
         auto* widget = static_cast<QWidget*>(watched);
         switch (event->type()) {
         case QEvent::FocusOut:
-            if (!widget->isWindow() &&
-                movedByTheProgram(static_cast<QFocusEvent*>(event)->reason()))
-                rememberLeft(*widget);
+            if (const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+                !widget->isWindow() && movedByTheProgram(reason))
+                rememberLeft(*widget, reason);
             break;
         case QEvent::FocusIn:
             // The user put the keyboard elsewhere: a parked control does not take it back.
@@ -67,9 +67,10 @@ protected:
 private:
     // The program took the keyboard from `control`, or is about to (a section's owner clears it
     // before the section goes): once the change at hand is done, its outcome is judged.
-    void rememberLeft(QWidget& control)
+    void rememberLeft(QWidget& control, Qt::FocusReason reason)
     {
         m_left = &control;
+        m_handedOnByQt = reason != Qt::OtherFocusReason;
         m_leftAncestors.clear();
         for (QWidget* up = control.parentWidget(); up; up = up->parentWidget())
             m_leftAncestors.append(up);
@@ -85,10 +86,12 @@ private:
         m_settling = false;
         QWidget* left = m_left;
         m_left = nullptr;
-        if (left && left->isVisible() && left->window()->isAncestorOf(left)) {
-            // Disabled: the window holds the keyboard until the control is enabled again.
-            // Still there and enabled: its owner moved the keyboard on purpose.
-            if (!left->isEnabled()) {
+        if (left && left->isVisible()) {
+            // Disabled: the window holds the keyboard until the control is enabled again, unless
+            // the program put it on a control of its choice. Still there and enabled: its owner
+            // moved the keyboard on purpose.
+            if (!left->isEnabled() &&
+                (m_handedOnByQt || restsOnNothing(QApplication::focusWidget()))) {
                 m_parked = left;
                 left->window()->setFocus(Qt::OtherFocusReason);
             }
@@ -127,6 +130,8 @@ private:
     }
 
     QPointer<QWidget> m_left;
+    // Qt handed the keyboard on along the tab chain (else the program cleared or moved it).
+    bool m_handedOnByQt = false;
     QList<QPointer<QWidget>> m_leftAncestors;
     QPointer<QWidget> m_parked;
     // A judgement is queued; the focus moves until then are the program's.

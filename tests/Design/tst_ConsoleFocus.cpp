@@ -432,6 +432,10 @@ void tst_ConsoleFocus::keyboardTakenByTheProgramNeverLandsOnABanner_data()
         << "sectionApply" << true << "disabled, then a click"
         << "window"
         << "sectionField";
+    QTest::newRow("the program puts the keyboard on a field, then disables the button")
+        << "sectionApply" << true << "moved, then disabled"
+        << "sectionField"
+        << "sectionField";
     QTest::newRow("a section replaced once its owner cleared the keyboard from it")
         << "sectionField" << true << "replaced"
         << "resultField"
@@ -475,6 +479,9 @@ void tst_ConsoleFocus::keyboardTakenByTheProgramNeverLandsOnABanner()
     };
 
     if (taken.startsWith(u"disabled")) {
+        control->setEnabled(false);
+    } else if (taken == u"moved, then disabled") {
+        screen.control(QStringLiteral("sectionField"))->setFocus(Qt::OtherFocusReason);
         control->setEnabled(false);
     } else if (taken == u"replaced") {
         control->clearFocus();
