@@ -2,6 +2,7 @@
 
 #include "ConsoleLaboratoryScreens.h"
 #include "ConsoleWorkspace.h"
+#include "Design/ConsoleTypedEntry.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Platform/DesktopBrowserLauncher.h"
 #include "Platform/DesktopClipboard.h"
@@ -38,6 +39,8 @@ YarvoMacApp::YarvoMacApp(QList<LaboratoryRegistration> laboratories, QObject* pa
     : QObject(parent), m_transport(std::make_unique<HttpTransport>()),
       m_filePanels(std::make_shared<DialogFilePanelPresenter>())
 {
+    // Every command of the window, its close button among them, enters what a field holds typed.
+    ConsoleTypedEntry::install();
     ConsoleWorkspace::Services services;
     services.transport = m_transport.get();
     services.browser = std::make_shared<DesktopBrowserLauncher>();
@@ -112,10 +115,10 @@ void YarvoMacApp::buildMenus(QMenuBar& menuBar, const ConsoleActions& actions)
     file->addAction(actions.quit());
     connect(actions.quit(), &QAction::triggered, m_window.get(), &QWidget::close);
 
-    QMenu* modules = menuBar.addMenu(QStringLiteral("Modules"));
+    QMenu* modules = menuBar.addMenu(QStringLiteral("&Modules"));
     modules->addActions(actions.modules());
 
-    QMenu* research = menuBar.addMenu(QStringLiteral("Research"));
+    QMenu* research = menuBar.addMenu(QStringLiteral("&Research"));
     research->addAction(actions.refresh());
     research->addSeparator();
     research->addAction(actions.termsOfService());

@@ -1,7 +1,9 @@
 #include "Design/ConsoleBannerArea.h"
 
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleFieldMessage.h"
 #include "Design/ConsoleFocus.h"
+#include "Design/ConsoleNumberField.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleTheme.h"
 
@@ -14,11 +16,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 // Kept on the page, apart from the margins it has of its own.
 const char* const scrollRoomProperty = "consoleBannerRoom";
+// Set on a page's scroll bar once the tray follows its scrolling.
+const char* const followedProperty = "consoleBannerRoomFollowed";
 // Room kept beside a control scrolled into view: its focus ring stands out of it.
 constexpr int focusRingRoom = 6;
 
@@ -35,7 +40,32 @@ int contentHeight(const QWidget* page)
     return natural - page->property(scrollRoomProperty).toInt();
 }
 
-// Tells the tray of every control the keyboard moves to, anywhere in the application.
+// The scroll page outermost around `control` within `screen`: the one the tray covers.
+QScrollArea* outermostPage(const QWidget& control, const QWidget& screen)
+{
+    QScrollArea* page = nullptr;
+    for (QWidget* up = control.parentWidget(); up && up != &screen; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up->parentWidget());
+            area && area->viewport() == up)
+            page = area;
+    return page;
+}
+
+// Where `control` lies in `screen`, with the line beside it that says why its entry was refused:
+// the room the line keeps counts while it is empty, so a refusal that comes finds it in view.
+QRect keptArea(const QWidget& control, const QWidget& screen)
+{
+    QRect area(control.mapTo(&screen, QPoint()), control.size());
+    const auto* field = qobject_cast<const ConsoleNumberField*>(&control);
+    const QWidget* line = field ? field->messageLine() : nullptr;
+    if (line && screen.isAncestorOf(line) && line->parentWidget()->isVisibleTo(&screen) &&
+        !line->rect().isEmpty())
+        area |= QRect(line->mapTo(&screen, QPoint()), line->size());
+    return area;
+}
+
+// Tells the tray of every control the keyboard moves to or types into, anywhere in the
+// application.
 class KeyboardMoves : public QObject
 {
 public:
@@ -47,17 +77,20 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (!watched->isWidgetType())
+            return QObject::eventFilter(watched, event);
+        auto* control = static_cast<QWidget*>(watched);
         // Only where the keyboard moved it: a click lands on a control in view, and the program
         // moving the focus moves no page. A page scrolls its control into view itself when Tab
         // moves within it, by its own margin; the tray's place is judged after that.
-        if (event->type() == QEvent::FocusIn && watched->isWidgetType() &&
+        if (event->type() == QEvent::FocusIn &&
             isKeyboardMove(static_cast<QFocusEvent*>(event)->reason()))
             QMetaObject::invokeMethod(
-                m_tray,
-                [tray = m_tray, control = QPointer<QWidget>(static_cast<QWidget*>(watched))] {
-                    tray->keepInView(control);
-                },
+                m_tray, [tray = m_tray, moved = QPointer(control)] { tray->keepInView(moved); },
                 Qt::QueuedConnection);
+        // A key typed into a control under the tray (its page scrolled by the wheel) brings it up.
+        if (event->type() == QEvent::KeyPress && control == QApplication::focusWidget())
+            ConsoleBannerArea::keepAboveTrayLater(*control);
         return QObject::eventFilter(watched, event);
     }
 
@@ -182,21 +215,40 @@ void ConsoleBannerArea::place()
         entry.rule->setVisible(shown);
         anyShown = anyShown || shown;
     }
-    int top = 0;
+    int ceiling = 0;
     if (m_ceiling && screen->isAncestorOf(m_ceiling) && m_ceiling->isVisibleTo(screen))
-        top = m_ceiling->mapTo(screen, QPoint(0, m_ceiling->height())).y();
+        ceiling = m_ceiling->mapTo(screen, QPoint(0, m_ceiling->height())).y();
     int bottom = screen->height();
     if (m_floor && screen->isAncestorOf(m_floor) && m_floor->isVisibleTo(screen))
         bottom = m_floor->mapTo(screen, QPoint(0, 0)).y();
     const int width = screen->width();
     const int needed = m_column->hasHeightForWidth() ? m_column->totalHeightForWidth(width)
                                                      : m_column->totalSizeHint().height();
-    const int height = std::clamp(needed, 0, std::max(0, bottom - top));
+    const int height = std::clamp(needed, 0, std::max(0, bottom - ceiling));
     setGeometry(0, bottom - height, width, height);
     if (anyShown)
         raise();
     setVisible(anyShown);
-    reserveScrollRoom(anyShown ? bottom - height : bottom);
+    const int top = anyShown ? bottom - height : bottom;
+    reserveScrollRoom(top);
+    if (const int previousTop = std::exchange(m_top, top); top < previousTop)
+        keepFocusInView(previousTop);
+}
+
+void ConsoleBannerArea::keepFocusInView(int previousTop)
+{
+    QWidget* screen = parentWidget();
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !screen->isAncestorOf(focus) || isAncestorOf(focus))
+        return;
+    const QScrollArea* page = outermostPage(*focus, *screen);
+    if (!page)
+        return;
+    const int viewTop = page->viewport()->mapTo(screen, QPoint()).y();
+    const QRect control(focus->mapTo(screen, QPoint()), focus->size());
+    if (control.top() < previousTop && control.bottom() >= viewTop)
+        QMetaObject::invokeMethod(
+            this, [this, kept = QPointer(focus)] { liftAboveTray(kept); }, Qt::QueuedConnection);
 }
 
 void ConsoleBannerArea::reserveScrollRoom(int trayTop)
@@ -216,9 +268,26 @@ void ConsoleBannerArea::reserveScrollRoom(int trayTop)
             // stretch would only shrink for it).
             if (contentHeight(page) <= viewport->height() - covered)
                 covered = 0;
+            // A page scrolled into its room (to lift the control with the keyboard above a
+            // banner) keeps what it shows of it when the banner goes: it would otherwise jump
+            // down. The room goes as the user scrolls back up.
+            const int shownRoom =
+                area->verticalScrollBar()->value() - (contentHeight(page) - viewport->height());
+            covered = std::max(
+                covered, std::clamp(shownRoom, 0, page->property(scrollRoomProperty).toInt()));
+            followScrolling(*area);
         }
         setScrollRoom(page, covered);
     }
+}
+
+void ConsoleBannerArea::followScrolling(QScrollArea& area)
+{
+    QScrollBar* bar = area.verticalScrollBar();
+    if (bar->property(followedProperty).toBool())
+        return;
+    bar->setProperty(followedProperty, true);
+    connect(bar, &QScrollBar::valueChanged, this, [this] { reserveScrollRoom(m_top); });
 }
 
 void ConsoleBannerArea::setScrollRoom(QWidget* page, int room)
@@ -238,17 +307,60 @@ void ConsoleBannerArea::keepInView(QWidget* control)
     if (!control || !screen || !screen->isAncestorOf(control) || isAncestorOf(control) ||
         !control->hasFocus())
         return;
-    QScrollArea* page = nullptr; // the outermost, which the tray covers
-    for (QWidget* up = control->parentWidget(); up && up != screen; up = up->parentWidget()) {
-        auto* area = qobject_cast<QScrollArea*>(up->parentWidget());
-        if (!area || area->viewport() != up)
-            continue;
-        area->ensureWidgetVisible(control, focusRingRoom, focusRingRoom);
-        page = area;
-    }
-    if (!page || isHidden())
+    for (QWidget* up = control->parentWidget(); up && up != screen; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up->parentWidget());
+            area && area->viewport() == up)
+            area->ensureWidgetVisible(control, focusRingRoom, focusRingRoom);
+    liftAboveTray(control);
+}
+
+void ConsoleBannerArea::liftAboveTray(QWidget* control)
+{
+    QWidget* screen = parentWidget();
+    if (!control || !screen || !screen->isAncestorOf(control) || isAncestorOf(control) ||
+        !control->hasFocus())
         return;
-    const int bottom = control->mapTo(screen, QPoint(0, control->height())).y() + focusRingRoom;
-    if (bottom > y())
-        page->verticalScrollBar()->setValue(page->verticalScrollBar()->value() + bottom - y());
+    // The room a page keeps at its end for the tray, and the scroll range that follows it, are
+    // laid out at the layouts' turn: the scroll must reach that far now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QScrollArea* page = outermostPage(*control, *screen);
+    if (!page)
+        return;
+    const QWidget* viewport = page->viewport();
+    const int viewTop = viewport->mapTo(screen, QPoint()).y();
+    int viewBottom = viewport->mapTo(screen, QPoint(0, viewport->height())).y();
+    if (!isHidden())
+        viewBottom = std::min(viewBottom, y());
+    const int below = keptArea(*control, *screen).bottom() + 1 + focusRingRoom - viewBottom;
+    const int headroom = control->mapTo(screen, QPoint()).y() - focusRingRoom - viewTop;
+    if (const int rise = std::min(below, headroom); rise > 0)
+        page->verticalScrollBar()->setValue(page->verticalScrollBar()->value() + rise);
+}
+
+bool ConsoleBannerArea::liesInView(const QWidget& control) const
+{
+    const QWidget* screen = parentWidget();
+    const QScrollArea* page = screen ? outermostPage(control, *screen) : nullptr;
+    if (!page)
+        return false;
+    const QWidget* viewport = page->viewport();
+    const QRect view(viewport->mapTo(screen, QPoint()), viewport->size());
+    return view.intersects(QRect(control.mapTo(screen, QPoint()), control.size()));
+}
+
+void ConsoleBannerArea::keepAboveTrayLater(QWidget& control)
+{
+    for (QWidget* up = control.parentWidget(); up; up = up->parentWidget()) {
+        auto* tray = up->findChild<ConsoleBannerArea*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!tray)
+            continue;
+        QMetaObject::invokeMethod(
+            tray,
+            [tray, kept = QPointer(&control)] {
+                if (kept && tray->liesInView(*kept))
+                    tray->liftAboveTray(kept);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
 }

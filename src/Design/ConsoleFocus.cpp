@@ -155,6 +155,14 @@ void setPassedOnArrival(QWidget& group)
     group.setProperty(passedOnArrivalProperty, true);
 }
 
+bool isPassedOnArrival(const QWidget& control)
+{
+    for (const QWidget* up = &control; up; up = up->parentWidget())
+        if (up->property(passedOnArrivalProperty).toBool())
+            return true;
+    return false;
+}
+
 QWidget* arrivalControl(QWidget& screen)
 {
     // The screen's groups take their places in reading order first: a banner made before the

@@ -36,6 +36,8 @@ QWidget* firstControl(const QWidget& area);
 // A group the keyboard is never put on when its screen is shown, though Tab reaches it: a
 // banner, whose "Dismiss" would take the next Space and dismiss a message not yet read.
 void setPassedOnArrival(QWidget& group);
+// Whether `control` stands in a group passed on arrival.
+bool isPassedOnArrival(const QWidget& control);
 // Where the keyboard goes when `screen` is shown: its first control in reading order outside the
 // groups passed on arrival; null when it has none.
 QWidget* arrivalControl(QWidget& screen);

@@ -61,10 +61,13 @@ protected:
             break;
         case QEvent::FocusOut:
             // Qt hands the focus of a control that is hidden (its page swapped by a click on a
-            // tab) to the next one with the Tab reason: that says nothing of the keyboard.
-            if (watched->isWidgetType())
-                m_leftHiddenControl = isTabReason(static_cast<QFocusEvent*>(event)->reason()) &&
-                                      !static_cast<QWidget*>(watched)->isVisible();
+            // tab) or disabled (a run button clicked, while its request runs) to the next one
+            // with the Tab reason: that says nothing of the keyboard.
+            if (watched->isWidgetType()) {
+                const auto* left = static_cast<QWidget*>(watched);
+                m_leftTakenControl = isTabReason(static_cast<QFocusEvent*>(event)->reason()) &&
+                                     (!left->isVisible() || !left->isEnabled());
+            }
             break;
         case QEvent::KeyPress: {
             // Widgets join the tab order when they are made: a page built after the banners
@@ -105,10 +108,10 @@ private:
     {
         if (qobject_cast<ConsoleFocusRing*>(widget))
             return;
-        const bool afterHiddenControl = m_leftHiddenControl && isTabReason(reason);
-        m_leftHiddenControl = false;
+        const bool afterTakenControl = m_leftTakenControl && isTabReason(reason);
+        m_leftTakenControl = false;
         if (const std::optional<bool> keyboard = fromKeyboard(reason);
-            keyboard && !afterHiddenControl)
+            keyboard && !afterTakenControl)
             m_keyboard = *keyboard;
         if (m_ring && m_ring->window() != widget->window())
             m_ring->release();
@@ -126,8 +129,8 @@ private:
     }
 
     bool m_keyboard = false;
-    // The focus just left a control that was hidden.
-    bool m_leftHiddenControl = false;
+    // The focus just left a control that was hidden or disabled.
+    bool m_leftTakenControl = false;
     // The ring of the window that had the focus last.
     QPointer<ConsoleFocusRing> m_ring;
 };

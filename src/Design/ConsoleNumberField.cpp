@@ -1,5 +1,6 @@
 #include "Design/ConsoleNumberField.h"
 
+#include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleFieldMessage.h"
 #include "Design/ConsoleFieldRefusals.h"
 #include "Design/ConsoleFont.h"
@@ -36,6 +37,11 @@ void ConsoleNumberField::setMessage(ConsoleFieldMessage* message)
             message->keepRoomFor(LocaleNumberEntry::decimalsRefusal(m_fractionDigits));
     }
     showRefusal(std::nullopt);
+}
+
+ConsoleFieldMessage* ConsoleNumberField::messageLine() const
+{
+    return m_message;
 }
 
 void ConsoleNumberField::keepRoomFor(const QString& refusal)
@@ -166,4 +172,8 @@ void ConsoleNumberField::showRefusal(const std::optional<QString>& reason)
         m_message->showMessage(*reason, this);
     else
         m_message->clearMessage(this);
+    // The user is in the field to read why: the field and its refusal come out from under a
+    // banner.
+    if (reason && hasFocus())
+        ConsoleBannerArea::keepAboveTrayLater(*this);
 }

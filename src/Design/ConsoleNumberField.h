@@ -36,6 +36,7 @@ public:
     // The line that says why an entry was refused; the owner places it in its layout. It keeps
     // the room this field's refusal needs.
     void setMessage(ConsoleFieldMessage* message);
+    ConsoleFieldMessage* messageLine() const;
     // An owner's refusal the message line must have room for, besides the field's own.
     void keepRoomFor(const QString& refusal);
 

@@ -1,11 +1,15 @@
 #include "Design/ConsoleTypedEntry.h"
 
+#include "Design/ConsoleKeyboardHandoff.h"
 #include "Design/ConsoleNumberField.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 
 namespace {
@@ -22,6 +26,15 @@ QAbstractButton* buttonAt(QWidget* widget)
 bool isReturn(const QKeyEvent& key)
 {
     return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
+
+// Alt (left alone: Ctrl with Alt is AltGr on some systems, which types "@" or "€") with a key
+// that would type a character.
+bool typesUnderAlt(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers modifiers =
+        key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    return modifiers == Qt::AltModifier && !key.text().isEmpty() && key.text().at(0).isPrint();
 }
 
 // Whether a release or a key in an open menu chooses an item that runs a command.
@@ -74,9 +87,14 @@ protected:
     {
         switch (event->type()) {
         case QEvent::Shortcut: {
+            // A menu opened by its letter runs nothing yet; its items enter the text first.
+            if (qobject_cast<QMenuBar*>(watched))
+                break;
             const QWidget* window = QApplication::activeWindow();
             return window && !ConsoleTypedEntry::enterFocusedField(*window);
         }
+        case QEvent::Close:
+            return closeStopped(watched, *event);
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             return watched->isWidgetType() && pressStopped(static_cast<QWidget*>(watched));
@@ -126,6 +144,17 @@ private:
         return true;
     }
 
+    // The close button of the console's window quits, as Ctrl+Q does; a sheet's close button
+    // cancels the sheet and enters nothing.
+    static bool closeStopped(QObject* watched, QEvent& close)
+    {
+        auto* window = qobject_cast<QMainWindow*>(watched);
+        if (!window || ConsoleTypedEntry::enterFocusedField(*window))
+            return false;
+        close.ignore();
+        return true;
+    }
+
     bool keyStopped(QObject* watched, const QKeyEvent& key)
     {
         // Return or Space on an item of an open menu chooses it.
@@ -134,6 +163,9 @@ private:
                 return menuChoiceStopped(*menu, menu->activeAction());
             return false;
         }
+        // No menu took Alt with this letter: it types nothing either.
+        if (watched == QApplication::focusWidget() && typesUnderAlt(key))
+            return true;
         // Return in a field of a sheet also presses the sheet's default button; the field's own
         // entry must come first, and a refusal keeps the sheet open.
         auto* field = qobject_cast<ConsoleNumberField*>(watched);
@@ -168,6 +200,7 @@ void install()
     QCoreApplication* application = QCoreApplication::instance();
     if (application != nullptr && watcher() == nullptr)
         watcher() = new ConsoleTypedEntryWatcher(application);
+    ConsoleKeyboardHandoff::install();
 }
 
 bool enterFocusedField(const QWidget& window)

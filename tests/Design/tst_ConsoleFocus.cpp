@@ -1,5 +1,10 @@
 #include "Design/ConsoleAppearance.h"
+#include "Design/ConsoleBannerArea.h"
+#include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFocusRing.h"
+#include "Design/ConsoleKeyboardHandoff.h"
+#include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleLook.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleProminentButton.h"
@@ -97,6 +102,66 @@ bool moveTheControlsUp(Panel& panel, const QWidget* control)
     return QTest::qWaitFor([&] { return control->mapTo(&panel.card, QPoint()) != before; });
 }
 
+// A screen as the laboratories build one: a bar with a run button over a content area that holds
+// a section (a field and an apply button, which a command may replace), and a banner tray with a
+// banner on show whose buttons follow the section in the tab chain.
+struct SectionScreen
+{
+    SectionScreen()
+    {
+        auto* column = new QVBoxLayout(&window);
+        auto* bar = new QWidget(&window);
+        auto* barRow = new QHBoxLayout(bar);
+        run = new QPushButton(QStringLiteral("Run"), bar);
+        run->setObjectName(QStringLiteral("runButton"));
+        barRow->addWidget(run);
+        column->addWidget(bar);
+        content = new QWidget(&window);
+        content->setObjectName(QStringLiteral("content"));
+        contentColumn = new QVBoxLayout(content);
+        column->addWidget(content, 1);
+        section = addSection(QStringLiteral("section"));
+        auto* tray = new ConsoleBannerArea(&window);
+        banner = new ConsoleBannerBar(QString(), ConsoleTheme::signalCyan(),
+                                      QStringLiteral("The offline reference exhibit is shown."),
+                                      &window);
+        banner->setDetails(QStringLiteral("Connection refused"));
+        banner->setDismissAction([] {});
+        tray->addBanner(banner);
+        // The tray's buttons come last, as before every Tab in the console.
+        ConsoleFocus::settleTabOrder(window);
+        window.resize(520, 360);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+
+    // A section of a field and an apply button, named after `name`.
+    QWidget* addSection(const QString& name)
+    {
+        auto* added = new QWidget(content);
+        added->setObjectName(name);
+        auto* row = new QVBoxLayout(added);
+        auto* field = new QLineEdit(QStringLiteral("142"), added);
+        field->setObjectName(name + QStringLiteral("Field"));
+        row->addWidget(field);
+        auto* apply = new QPushButton(QStringLiteral("Apply"), added);
+        apply->setObjectName(name + QStringLiteral("Apply"));
+        row->addWidget(apply);
+        contentColumn->addWidget(added);
+        added->show();
+        return added;
+    }
+
+    QWidget* control(const QString& name) const { return window.findChild<QWidget*>(name); }
+
+    QWidget window;
+    QPushButton* run;
+    QWidget* content;
+    QVBoxLayout* contentColumn;
+    QWidget* section;
+    ConsoleBannerBar* banner;
+};
+
 } // namespace
 
 class tst_ConsoleFocus : public QObject
@@ -116,6 +181,9 @@ private slots:
     void ringGoesWithItsControl();
     void tabStripIsOneStopAndArrowsChooseTheTab();
     void arrowsStopAtTheEnds();
+    // Last: the handoff, once installed, watches every later test's focus.
+    void keyboardTakenByTheProgramNeverLandsOnABanner_data();
+    void keyboardTakenByTheProgramNeverLandsOnABanner();
 };
 
 void tst_ConsoleFocus::ringStandsOutAroundEveryKindOfControl_data()
@@ -345,6 +413,98 @@ void tst_ConsoleFocus::arrowsStopAtTheEnds()
     QCOMPARE(panel.strip->selection(), QStringLiteral("scenario"));
     QCOMPARE(activated.count(), 0);
     QCOMPARE(QApplication::focusWidget(), panel.strip->buttonFor(QStringLiteral("scenario")));
+}
+
+void tst_ConsoleFocus::keyboardTakenByTheProgramNeverLandsOnABanner_data()
+{
+    QTest::addColumn<QString>("focused"); // the control with the keyboard
+    QTest::addColumn<bool>("byKeyboard"); // whether Tab put it there (else a click)
+    QTest::addColumn<QString>("taken");   // what the program does to it
+    QTest::addColumn<QString>("landing"); // where the keyboard is then; "window" when parked
+    QTest::addColumn<QString>("after");   // where it is once the control is enabled again
+    // Qt would hand the keyboard of a disabled or hidden apply button to the banner's button,
+    // the next in the tab chain.
+    QTest::newRow("a clicked button disabled while its command runs")
+        << "sectionApply" << false << "disabled"
+        << "window"
+        << "sectionApply";
+    QTest::newRow("a button disabled, and the user clicks a field meanwhile")
+        << "sectionApply" << true << "disabled, then a click"
+        << "window"
+        << "sectionField";
+    QTest::newRow("the program puts the keyboard on a field, then disables the button")
+        << "sectionApply" << true << "moved, then disabled"
+        << "sectionField"
+        << "sectionField";
+    QTest::newRow("a section replaced once its owner cleared the keyboard from it")
+        << "sectionField" << true << "replaced"
+        << "resultField"
+        << "resultField";
+    QTest::newRow("a section hidden with the keyboard in it") << "sectionApply" << true << "hidden"
+                                                              << "runButton"
+                                                              << "runButton";
+    QTest::newRow("a section destroyed with the keyboard in it")
+        << "sectionField" << false << "destroyed"
+        << "runButton"
+        << "runButton";
+}
+
+// A command that disables or replaces the control with the keyboard leaves it where the user
+// was, or on the first control of what took its place, never on a banner (whose "Dismiss" the
+// next Space would press) nor on nothing.
+void tst_ConsoleFocus::keyboardTakenByTheProgramNeverLandsOnABanner()
+{
+    QFETCH(QString, focused);
+    QFETCH(bool, byKeyboard);
+    QFETCH(QString, taken);
+    QFETCH(QString, landing);
+    QFETCH(QString, after);
+    ConsoleKeyboardHandoff::install();
+    SectionScreen screen;
+    QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+    QPointer<QWidget> control = screen.control(focused);
+    control->setFocus(byKeyboard ? Qt::TabFocusReason : Qt::MouseFocusReason);
+    QCOMPARE(QApplication::focusWidget(), control.data());
+    const auto where = [] {
+        const QWidget* focus = QApplication::focusWidget();
+        if (!focus)
+            return QStringLiteral("nothing");
+        return focus->isWindow() ? QStringLiteral("window") : focus->objectName();
+    };
+    const auto neverOnABanner = [&screen] {
+        const QWidget* focus = QApplication::focusWidget();
+        const ConsoleFocusRing* ring = ConsoleFocusRing::of(&screen.window);
+        return !(focus && screen.banner->isAncestorOf(focus)) &&
+               !(ring && ring->target() && screen.banner->isAncestorOf(ring->target()));
+    };
+
+    if (taken.startsWith(u"disabled")) {
+        control->setEnabled(false);
+    } else if (taken == u"moved, then disabled") {
+        screen.control(QStringLiteral("sectionField"))->setFocus(Qt::OtherFocusReason);
+        control->setEnabled(false);
+    } else if (taken == u"replaced") {
+        control->clearFocus();
+        ConsoleLayouts::retire(screen.section);
+        screen.addSection(QStringLiteral("result"));
+    } else if (taken == u"hidden") {
+        screen.section->hide();
+    } else {
+        delete screen.section;
+    }
+    QTRY_COMPARE(where(), landing);
+    QVERIFY(neverOnABanner());
+    if (taken.endsWith(u"click"))
+        QTest::mouseClick(screen.control(QStringLiteral("sectionField")), Qt::LeftButton);
+    if (control)
+        control->setEnabled(true);
+    QCoreApplication::processEvents();
+    QCOMPARE(where(), after);
+    QVERIFY(neverOnABanner());
+    // The ring shows where the keyboard is only when the user was using the keyboard.
+    const ConsoleFocusRing* ring = ConsoleFocusRing::of(&screen.window);
+    const bool ringShown = ring && ring->target();
+    QCOMPARE(ringShown, byKeyboard && !taken.endsWith(u"click"));
 }
 
 QTEST_MAIN(tst_ConsoleFocus)

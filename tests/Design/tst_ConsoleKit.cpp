@@ -5,9 +5,11 @@
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleElision.h"
+#include "Design/ConsoleFieldMessage.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLook.h"
 #include "Design/ConsoleMetricTile.h"
+#include "Design/ConsoleNumberField.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleRule.h"
@@ -25,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -34,7 +37,6 @@
 #include <QSlider>
 #include <QStyleOption>
 #include <QTest>
-#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -179,6 +181,9 @@ private slots:
     void bannerTrayLeavesTheEndOfAPageWithinReach();
     void controlTakingTheKeyboardBeneathTheTrayRisesAboveIt_data();
     void controlTakingTheKeyboardBeneathTheTrayRisesAboveIt();
+    void fieldWithTheKeyboardAndItsRefusalStayAboveTheTray_data();
+    void fieldWithTheKeyboardAndItsRefusalStayAboveTheTray();
+    void fieldScrolledOutOfViewStaysThereWhenABannerComes();
 
     void panelCardShowsOnlyPresentHeaderParts_data();
     void panelCardShowsOnlyPresentHeaderParts();
@@ -510,8 +515,8 @@ void tst_ConsoleKit::bannerTrayMovesNothingWhenABannerComesGrowsOrGoes()
     QTest::mouseClick(screen.bannerButton(QStringLiteral("bannerDetailsButton")), Qt::LeftButton);
     QTRY_VERIFY(screen.tray->height() > shut);
     QCOMPARE(screen.controls(), before);
-    QVERIFY(
-        screen.uncovered(screen.banner->findChild<QPlainTextEdit*>(QStringLiteral("bannerDetails"))));
+    QVERIFY(screen.uncovered(
+        screen.banner->findChild<QPlainTextEdit*>(QStringLiteral("bannerDetails"))));
 
     QTest::mouseClick(screen.bannerButton(QStringLiteral("bannerDismissButton")), Qt::LeftButton);
     QVERIFY(!screen.tray->isVisible());
@@ -686,6 +691,169 @@ void tst_ConsoleKit::controlTakingTheKeyboardBeneathTheTrayRisesAboveIt()
                                 .arg(bottom())
                                 .arg(tray->y())));
     QCOMPARE(window.childAt(control->mapTo(&window, control->rect().center())), control);
+}
+
+// A scroll page of number fields, each with its refusal line beneath it, under a banner tray
+// whose one banner is hidden and carries details.
+struct FieldPage
+{
+    QWidget window;
+    QScrollArea* scroller;
+    QWidget* page;
+    QList<ConsoleNumberField*> fields;
+    ConsoleBannerArea* tray;
+    ConsoleBannerBar* banner;
+
+    FieldPage()
+    {
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        scroller = new QScrollArea(&window);
+        scroller->setWidgetResizable(true);
+        page = new QWidget;
+        auto* pageColumn = new QVBoxLayout(page);
+        for (int index = 0; index < 24; ++index) {
+            auto* field = new ConsoleNumberField(ConsoleNumberField::Kind::decimal, 2, page);
+            field->setObjectName(QStringLiteral("field%1").arg(index));
+            field->setValue(142);
+            auto* message = new ConsoleFieldMessage(page);
+            message->setObjectName(field->objectName() + QStringLiteral("Message"));
+            field->setMessage(message);
+            pageColumn->addWidget(field);
+            pageColumn->addWidget(message);
+            fields.append(field);
+        }
+        scroller->setWidget(page);
+        column->addWidget(scroller);
+        tray = new ConsoleBannerArea(&window);
+        banner = new ConsoleBannerBar(QString(), ConsoleTheme::crimson(),
+                                      QStringLiteral("Research service unavailable (HTTP 503)."));
+        banner->setDetails(QStringLiteral("Service Unavailable\n").repeated(12));
+        banner->setDismissAction([] {});
+        banner->hide();
+        tray->addBanner(banner);
+        window.resize(480, 360);
+        window.show();
+    }
+
+    QRect inWindow(const QWidget* widget) const
+    {
+        return QRect(widget->mapTo(&window, QPoint()), widget->size());
+    }
+
+    QWidget* messageOf(const ConsoleNumberField* field) const
+    {
+        return window.findChild<QWidget*>(field->objectName() + QStringLiteral("Message"));
+    }
+
+    // Scrolls the page so that `field` stands at the bottom of what is in view, its refusal line
+    // beyond (under the tray, or past the view's edge).
+    void placeLow(const ConsoleNumberField* field) const
+    {
+        const int fieldBottom = field->mapTo(page, QPoint(0, field->height())).y();
+        const int viewTop = inWindow(scroller->viewport()).top();
+        scroller->verticalScrollBar()->setValue(fieldBottom + 2 - (viewBottom() - viewTop));
+    }
+
+    // The lowest point in view: the tray's top while it shows, the view's bottom edge otherwise.
+    int viewBottom() const
+    {
+        const int edge = inWindow(scroller->viewport()).bottom() + 1;
+        return tray->isVisible() ? std::min(edge, tray->y()) : edge;
+    }
+
+    // Whether `field` and its refusal line lie in view, uncovered.
+    bool keptInView(const ConsoleNumberField* field) const
+    {
+        const QRect kept = inWindow(field) | inWindow(messageOf(field));
+        return kept.top() >= inWindow(scroller->viewport()).top() && kept.bottom() < viewBottom();
+    }
+
+    QString described(const ConsoleNumberField* field) const
+    {
+        return QStringLiteral("field and refusal from %1 to %2, view to %3")
+            .arg((inWindow(field) | inWindow(messageOf(field))).top())
+            .arg((inWindow(field) | inWindow(messageOf(field))).bottom())
+            .arg(viewBottom());
+    }
+};
+
+void tst_ConsoleKit::fieldWithTheKeyboardAndItsRefusalStayAboveTheTray_data()
+{
+    // What changes while a field low in the view has the keyboard.
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a banner comes") << QStringLiteral("banner");
+    QTest::newRow("a banner's details open") << QStringLiteral("details");
+    QTest::newRow("the window shrinks under a banner") << QStringLiteral("shrink");
+    QTest::newRow("the window shrinks with no banner") << QStringLiteral("shrink, no banner");
+    QTest::newRow("a refusal comes beneath a field half under a banner")
+        << QStringLiteral("refusal");
+    QTest::newRow("typing into a field under a banner") << QStringLiteral("typing");
+}
+
+// Whatever has the keyboard stays in view above the banners, with the line that says why its
+// entry was refused: a number typed where nobody can see it, and its refusal, would go unseen.
+void tst_ConsoleKit::fieldWithTheKeyboardAndItsRefusalStayAboveTheTray()
+{
+    QFETCH(QString, change);
+    FieldPage screen;
+    QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+    ConsoleNumberField* field = screen.fields.at(12);
+    const bool bannerFirst = change != u"banner" && !change.endsWith(u"no banner");
+    if (bannerFirst)
+        screen.banner->show();
+    QTRY_VERIFY(!bannerFirst || screen.tray->height() > 0);
+    screen.placeLow(field);
+    // A click (no keyboard move) put the keyboard here, low in the view.
+    field->setFocus(Qt::MouseFocusReason);
+    QVERIFY(field->hasFocus());
+    if (change == u"typing" || change == u"refusal") {
+        // Partly under the tray, as a page scrolled by the wheel leaves it.
+        const int fieldTop = field->mapTo(screen.page, QPoint()).y();
+        screen.scroller->verticalScrollBar()->setValue(fieldTop + field->height() / 2 -
+                                                       (screen.tray->y() - 1));
+        QVERIFY(!screen.keptInView(field));
+    }
+
+    if (change == u"banner") {
+        screen.banner->show();
+    } else if (change == u"details") {
+        screen.banner->setExpanded(true);
+    } else if (change.startsWith(u"shrink")) {
+        screen.window.resize(480, 300);
+    } else if (change == u"refusal") {
+        QTest::keyClicks(field, QStringLiteral("x"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(!field->refusal().isEmpty());
+    } else {
+        QTest::keyClick(field, Qt::Key_4);
+    }
+    QTRY_VERIFY2(screen.keptInView(field), qPrintable(screen.described(field)));
+    QCOMPARE(screen.window.childAt(screen.inWindow(field).center()), field);
+    if (change == u"refusal") {
+        const QWidget* message = screen.messageOf(field);
+        QVERIFY(message->isVisible());
+        QCOMPARE(screen.window.childAt(screen.inWindow(message).center()), message);
+    }
+}
+
+// A field the user scrolled out of view keeps its place when a banner comes: the page does not
+// jump back to it from what the user went to read.
+void tst_ConsoleKit::fieldScrolledOutOfViewStaysThereWhenABannerComes()
+{
+    FieldPage screen;
+    QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+    ConsoleNumberField* field = screen.fields.at(2);
+    field->setFocus(Qt::MouseFocusReason);
+    QScrollBar* bar = screen.scroller->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QVERIFY(screen.inWindow(field).bottom() < 0);
+    const int readAt = bar->value();
+
+    screen.banner->show();
+    QTRY_VERIFY(screen.tray->height() > 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->value(), readAt);
 }
 
 void tst_ConsoleKit::panelCardShowsOnlyPresentHeaderParts_data()

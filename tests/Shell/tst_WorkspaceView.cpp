@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -129,6 +130,8 @@ private:
     // Every control of the active screen's content (its control bar aside) with its place in the
     // window: what a banner coming or going must not move.
     QList<std::pair<QString, QRect>> contentControls() const;
+    // How far each scroll page of the active screen is scrolled.
+    QHash<const QScrollArea*, int> scrollPositions() const;
     // Whether a click at the widget's centre reaches it, or a banner lies over it.
     bool reachable(const QWidget* widget) const;
     QString stageTitle() const;
@@ -246,6 +249,14 @@ QList<std::pair<QString, QRect>> tst_WorkspaceView::contentControls() const
                              QRect(widget->mapTo(m_view.get(), QPoint()), widget->size())});
     }
     return controls;
+}
+
+QHash<const QScrollArea*, int> tst_WorkspaceView::scrollPositions() const
+{
+    QHash<const QScrollArea*, int> positions;
+    for (const QScrollArea* area : m_view->activeModuleScreen()->findChildren<QScrollArea*>())
+        positions.insert(area, area->verticalScrollBar()->value());
+    return positions;
 }
 
 bool tst_WorkspaceView::reachable(const QWidget* widget) const
@@ -679,7 +690,8 @@ void tst_WorkspaceView::noticeBannerShowsAndDismisses()
 // Each screen's banners, raised and cleared the way the user meets them (a request the loopback
 // service refuses, a bad file, an edit, a click on Dismiss), at the smallest window and the
 // default one: no control of the screen's content moves, and the banner is in plain view, with
-// the control bar clear above it.
+// the control bar clear above it. Only a banner that would cover the control with the keyboard
+// scrolls its page, just enough to lift that control above it.
 void tst_WorkspaceView::bannersMoveNothingOnTheScreen_data()
 {
     QTest::addColumn<QSize>("window");
@@ -821,13 +833,33 @@ void tst_WorkspaceView::bannersMoveNothingOnTheScreen()
     QTest::qWait(200); // the screen's own start-up requests end
     const QList<std::pair<QString, QRect>> before = contentControls();
     QVERIFY(!before.isEmpty());
+    const QHash<const QScrollArea*, int> scrolledBefore = scrollPositions();
 
     raise();
     auto* bar = qobject_cast<ConsoleBannerBar*>(findByName(banner));
     QVERIFY2(bar, qPrintable(banner));
     QTRY_VERIFY(bar->isVisible());
     QTest::qWait(50);
-    QCOMPARE(contentControls(), before);
+    // A page scrolled only to lift the control with the keyboard out from under the banner.
+    QWidget* focus = QApplication::focusWidget();
+    for (auto [area, position] : scrollPositions().asKeyValueRange()) {
+        const int lift = position - scrolledBefore.value(area);
+        if (lift == 0)
+            continue;
+        QVERIFY2(focus && area->widget()->isAncestorOf(focus), "a page scrolled by itself");
+        const int focusBottom = focus->mapTo(m_view.get(), QPoint(0, focus->height())).y();
+        const int bannerTop = bar->mapTo(m_view.get(), QPoint()).y();
+        QVERIFY2(focusBottom + lift > bannerTop, "a page scrolled for a control left clear");
+        QVERIFY2(focusBottom <= bannerTop, "the control with the keyboard stays under the banner");
+    }
+    QList<std::pair<QString, QRect>> scrolled = before;
+    for (auto& [name, rect] : scrolled) {
+        const QWidget* control = findByName(name);
+        for (auto [area, position] : scrollPositions().asKeyValueRange())
+            if (control && area->widget() && area->widget()->isAncestorOf(control))
+                rect.translate(0, scrolledBefore.value(area) - position);
+    }
+    QCOMPARE(contentControls(), scrolled);
     QVERIFY2(reachable(bar), "a banner is covered");
     if (auto* dismissControl = bar->findChild<QWidget*>(QStringLiteral("bannerDismissButton"));
         dismissControl && dismissControl->isVisible())
@@ -846,7 +878,7 @@ void tst_WorkspaceView::bannersMoveNothingOnTheScreen()
     clear();
     QTRY_VERIFY(!bar->isVisible());
     QTest::qWait(50);
-    QCOMPARE(contentControls(), before);
+    QCOMPARE(contentControls(), scrolled);
 }
 
 void tst_WorkspaceView::noLaunchRefreshUnderTheTestVariable_data()

@@ -4,7 +4,9 @@
 #include "DerivativesModeler/ModelerLaboratory.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Design/ConsoleBadge.h"
+#include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleLook.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
@@ -32,6 +34,8 @@
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWindow>
 #include <QtTest>
 
@@ -124,6 +128,118 @@ CommandedField comparativeStrike()
             }};
 }
 
+// The comparative form's continuous yield, low in the form: the field the issue's 503 covered.
+CommandedField comparativeYield()
+{
+    CommandedField yield = comparativeStrike();
+    yield.name = QStringLiteral("comparativeYieldField");
+    yield.sent = [](const QJsonObject& body) {
+        return number(body, {QStringLiteral("dividends"), QStringLiteral("continuous_yield")});
+    };
+    yield.held = [](ConsoleWorkspace& workspace) {
+        return workspace.laboratory<ComparativeValuationLaboratory>()
+            ->viewModel()
+            .continuousYieldPct();
+    };
+    return yield;
+}
+
+CommandedField commandedField(const QString& name)
+{
+    if (name == u"modeler spot")
+        return modelerSpot();
+    if (name == u"modeler dividend") {
+        // The last field of the modeler's grid, the lowest on its screen.
+        CommandedField dividend = modelerSpot();
+        dividend.name = QStringLiteral("dividendYieldField");
+        return dividend;
+    }
+    return comparativeYield();
+}
+
+// A loopback research service that refuses a laboratory's refresh with HTTP 503, the console's
+// service while it lives.
+struct FailingService
+{
+    // False when it could not listen.
+    bool start(const QString& refreshPath)
+    {
+        if (!service.start())
+            return false;
+        service.route("POST", refreshPath, FakeResearchService::Reply::json(503, {}));
+        qputenv("YARVO_CONSOLE_API_BASE_URL", service.baseUrl().toUtf8());
+        return true;
+    }
+    ~FailingService() { qunsetenv("YARVO_CONSOLE_API_BASE_URL"); }
+
+    FakeResearchService service;
+};
+
+bool isLoading(ConsoleWorkspace& workspace)
+{
+    return workspace.laboratory<ModelerLaboratory>()->viewModel().isLoading() ||
+           workspace.laboratory<ComparativeValuationLaboratory>()->viewModel().isLoading();
+}
+
+// Where a control lies in its window.
+QRect inWindow(const QWidget& control)
+{
+    return QRect(control.mapTo(control.window(), QPoint()), control.size());
+}
+
+// The scroll page outermost around `control`: the one a screen's banner tray covers.
+QScrollArea* pageAround(const QWidget& control)
+{
+    QScrollArea* page = nullptr;
+    for (QWidget* up = control.parentWidget(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up->parentWidget());
+            area && area->viewport() == up)
+            page = area;
+    return page;
+}
+
+// Scrolls the page so that `field` stands low on the screen: at the bottom of what the page
+// shows above its banners, its refusal line beneath it.
+void placeLow(QWidget& field)
+{
+    QScrollArea* page = pageAround(field);
+    QVERIFY(page);
+    const ConsoleBannerArea* tray = ConsoleBannerArea::of(page->parentWidget());
+    const QRect view = inWindow(*page->viewport());
+    const int bottom = tray && tray->isVisible()
+                           ? std::min(view.bottom() + 1, tray->mapTo(tray->window(), QPoint()).y())
+                           : view.bottom() + 1;
+    QScrollBar* bar = page->verticalScrollBar();
+    bar->setValue(bar->value() + inWindow(field).bottom() + 4 - bottom);
+    QVERIFY(inWindow(field).top() >= view.top());
+}
+
+// Whether the field and the line of its refusal lie in view, above the screen's banners, with
+// nothing over them; otherwise where they are.
+QString hiddenPart(const QWidget& field, const QWidget& message)
+{
+    const QScrollArea* page = pageAround(field);
+    const ConsoleBannerArea* tray = ConsoleBannerArea::of(page->parentWidget());
+    const QRect view = inWindow(*page->viewport());
+    const int trayTop =
+        tray && tray->isVisible() ? tray->mapTo(tray->window(), QPoint()).y() : view.bottom() + 1;
+    const QRect kept = inWindow(field) | inWindow(message);
+    QWidget* window = field.window();
+    const QWidget* atField = window->childAt(inWindow(field).center());
+    const bool fieldUncovered = atField == &field || field.isAncestorOf(atField);
+    const bool messageUncovered =
+        message.isHidden() || window->childAt(inWindow(message).center()) == &message;
+    if (kept.top() >= view.top() && kept.bottom() < std::min(view.bottom() + 1, trayTop) &&
+        fieldUncovered && messageUncovered)
+        return QString();
+    return QStringLiteral("field and refusal from %1 to %2; view from %3 to %4; tray from %5")
+        .arg(kept.top())
+        .arg(kept.bottom())
+        .arg(view.top())
+        .arg(view.bottom())
+        .arg(trayTop);
+}
+
 } // namespace
 
 // Puts a banner on show in a laboratory's view model or the console's notice.
@@ -183,6 +299,15 @@ private slots:
     void arrivalPutsTheKeyboardOnTheFirstContentControl();
     void aDestinationShortcutShowsTheRing();
     void firstWindowFitsTheAvailableArea();
+    void bannerNeverHidesTheFieldWithTheKeyboard_data();
+    void bannerNeverHidesTheFieldWithTheKeyboard();
+    void keyboardAfterACommandStaysOrGoesToTheResult_data();
+    void keyboardAfterACommandStaysOrGoesToTheResult();
+    void closeButtonQuitsAsCtrlQDoes_data();
+    void closeButtonQuitsAsCtrlQDoes();
+    void everyMenuHasItsOwnLetter();
+    void altWithALetterNeverTypesIntoAField_data();
+    void altWithALetterNeverTypesIntoAField();
 
 private:
     // Why the rows of the table refuse their text: not a number of the field's kind, or more
@@ -202,6 +327,9 @@ private:
     // The stops of the active screen, from the rail round to the rail again, each named by its
     // object name (a banner's buttons as "banner.button").
     static QStringList tabStops(YarvoMacApp& app);
+    // Shows the window at `size` ("default", "smallest", or a width by a height), on the
+    // laboratory of `field`, with the tab that holds the field open; the field, once shown.
+    static QLineEdit* showField(YarvoMacApp& app, const CommandedField& field, const QString& size);
 };
 
 QMenu* tst_YarvoMacApp::menu(QMainWindow& window, const QString& title)
@@ -317,7 +445,8 @@ void tst_YarvoMacApp::keyboardAloneRunsTheComparativeValuation()
 }
 
 // Qt reads a single "&" in a menu item as a keyboard mnemonic and drops it ("History & Steps"
-// showed "History _Steps"); every item of every menu of every screen must double it.
+// showed "History _Steps"); every item of every menu of every screen must double it. The menu
+// bar's own menus carry their letters on purpose.
 void tst_YarvoMacApp::everyMenuItemShowsItsTextAsWritten()
 {
     YarvoMacApp app;
@@ -329,7 +458,9 @@ void tst_YarvoMacApp::everyMenuItemShowsItsTextAsWritten()
         QCoreApplication::processEvents();
         for (QMenu* menu : app.window().findChildren<QMenu*>())
             for (QAction* action : menu->actions()) {
-                if (action->isSeparator() || items.contains(action->objectName() + action->text()))
+                if (action->isSeparator() ||
+                    items.contains(action->objectName() + action->text()) ||
+                    app.window().menuBar()->actions().contains(action))
                     continue;
                 items.append(action->objectName() + action->text());
                 QVERIFY2(!QString(action->text()).remove(QStringLiteral("&&")).contains(u'&'),
@@ -1027,6 +1158,315 @@ void tst_YarvoMacApp::firstWindowFitsTheAvailableArea()
     // Where the room allows, the content keeps its minimum of 1020 by 700.
     if (room.width() >= 1440 && room.height() >= 920)
         QCOMPARE(app.window().centralWidget()->minimumSize(), QSize(1020, 700));
+}
+
+QLineEdit* tst_YarvoMacApp::showField(YarvoMacApp& app, const CommandedField& commanded,
+                                      const QString& size)
+{
+    ConsoleLook::install();
+    app.workspace().setActiveDestination(commanded.destination);
+    app.show();
+    if (!QTest::qWaitForWindowActive(&app.window()))
+        return nullptr;
+    if (size == u"smallest") {
+        // The window's minimum: its content's 1020 by 700 with the menu bar and toolbar.
+        app.window().resize(1, 1);
+        if (!QTest::qWaitFor(
+                [&app] { return app.window().centralWidget()->size() == QSize(1020, 700); }))
+            return nullptr;
+    } else if (size != u"default") {
+        const QStringList sides = size.split(u'x');
+        app.window().resize(sides.at(0).toInt(), sides.at(1).toInt());
+    }
+    if (!commanded.tab.isEmpty())
+        app.window()
+            .findChild<ConsoleSegmentedTabStrip*>(commanded.tabStrip)
+            ->buttonFor(commanded.tab)
+            ->click();
+    QLineEdit* field = nullptr;
+    if (!QTest::qWaitFor([&] {
+            field = app.window().findChild<QLineEdit*>(commanded.name);
+            return field && field->isVisible() && commanded.ready(app.workspace());
+        }))
+        return nullptr;
+    QCoreApplication::processEvents();
+    return field;
+}
+
+void tst_YarvoMacApp::bannerNeverHidesTheFieldWithTheKeyboard_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("size");
+    // Whether the service fails the refresh (Ctrl+R) before the text is typed, so that its
+    // error banner comes over the field; else only the banners the screen opens with show.
+    QTest::addColumn<bool>("serviceFails");
+    QTest::addColumn<QString>("typed"); // refused, and Ctrl+R then sends nothing
+    const auto row = [](const char* name, const char* locale, const char* field, const char* size,
+                        bool fails, const char* typed) {
+        QTest::newRow(name) << QString::fromLatin1(locale) << QString::fromLatin1(field)
+                            << QString::fromLatin1(size) << fails << QString::fromLatin1(typed);
+    };
+    row("comparative yield, default size, en_US, a 503 over it", "en_US", "comparative yield",
+        "default", true, "2.12345");
+    row("comparative yield, default size, de_DE, a 503 over it", "de_DE", "comparative yield",
+        "default", true, "2.12345");
+    row("comparative yield, smallest window, fr_FR, a 503 over it", "fr_FR", "comparative yield",
+        "smallest", true, "2,12345");
+    row("comparative yield, default size, en_US, the exhibit's banner only", "en_US",
+        "comparative yield", "default", false, "2.12345");
+    row("comparative yield, smallest window, de_DE, the exhibit's banner only", "de_DE",
+        "comparative yield", "smallest", false, "2.12345");
+    row("modeler spot, 1024 by 768, en_US, a 503 over it", "en_US", "modeler spot", "1024x768",
+        true, "1x");
+    row("modeler spot, smallest window, de_DE, a 503 over it", "de_DE", "modeler spot", "smallest",
+        true, "1x");
+    row("modeler dividend yield, 1024 by 768, fr_FR, a 503 over it", "fr_FR", "modeler dividend",
+        "1024x768", true, "1x");
+}
+
+// A field low on the screen has the keyboard; the service's error banner comes over it, and a
+// refused text is typed and Ctrl+R pressed: the field and its refusal stay in view above the
+// banners, at the default size and at the smallest the window allows.
+void tst_YarvoMacApp::bannerNeverHidesTheFieldWithTheKeyboard()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, field);
+    QFETCH(QString, size);
+    QFETCH(bool, serviceFails);
+    QFETCH(QString, typed);
+    const LocaleEntryRows::DefaultLocale userLocale(locale);
+    const CommandedField commanded = commandedField(field);
+    FailingService failing;
+    QVERIFY(failing.start(commanded.refreshPath));
+    const FakeResearchService& service = failing.service;
+    YarvoMacApp app;
+    const QString library = app.workspace().savedResearchStore().storageURL();
+    const auto removeLibrary = qScopeGuard([&library] { QFile::remove(library); });
+    QLineEdit* input = showField(app, commanded, size);
+    QVERIFY(input);
+    auto* message = app.window().findChild<QWidget*>(commanded.name + QStringLiteral("Message"));
+    QVERIFY(message);
+    placeLow(*input);
+    // A click puts the keyboard in the field (a click moves no page).
+    QTest::mouseClick(input, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), input);
+
+    if (serviceFails) {
+        QTest::keyClick(input, Qt::Key_R, Qt::ControlModifier);
+        QTRY_COMPARE(service.requestCount(commanded.refreshPath), 1);
+        QTRY_VERIFY(!isLoading(app.workspace()));
+        QTRY_VERIFY2(hiddenPart(*input, *message).isEmpty(),
+                     qPrintable(hiddenPart(*input, *message)));
+    }
+    LocaleEntryRows::enterKeys(input, typed, LocaleEntryRows::Ending::refreshShortcut);
+    // Refused: nothing more was sent, and the field says why, in view.
+    QCOMPARE(service.requestCount(commanded.refreshPath), serviceFails ? 1 : 0);
+    QCOMPARE(QApplication::focusWidget(), input);
+    QVERIFY(message->isVisible());
+    QVERIFY(!static_cast<ConsoleTextLabel*>(message)->text().isEmpty());
+    QTRY_VERIFY2(hiddenPart(*input, *message).isEmpty(), qPrintable(hiddenPart(*input, *message)));
+}
+
+void tst_YarvoMacApp::keyboardAfterACommandStaysOrGoesToTheResult_data()
+{
+    QTest::addColumn<QString>("field"); // where the keyboard is when the command is given
+    QTest::addColumn<bool>("exhibitBanner");
+    QTest::addColumn<QString>("command"); // a click on a control, or keys
+    // Where the keyboard is once the command ended: a control, or "first of" a section (its
+    // first control).
+    QTest::addColumn<QString>("landing");
+    const auto row = [](const char* name, const char* field, bool exhibit, const char* command,
+                        const char* landing) {
+        QTest::newRow(name) << QString::fromLatin1(field) << exhibit << QString::fromLatin1(command)
+                            << QString::fromLatin1(landing);
+    };
+    // The run button takes the keyboard from the field when clicked; while its request runs it is
+    // disabled, and Qt would hand the keyboard to the exhibit banner's "Show Details".
+    row("Run Valuation clicked from a field, over the exhibit's banner", "comparative yield", true,
+        "click runValuationButton", "runValuationButton");
+    row("Run Valuation clicked from a field, the exhibit's banner dismissed", "comparative yield",
+        false, "click runValuationButton", "runValuationButton");
+    row("Run Comparative Valuation clicked from a field", "comparative yield", true,
+        "click runComparativeValuationButton", "runComparativeValuationButton");
+    row("Ctrl+Return in a field", "comparative yield", true, "Ctrl+Return",
+        "comparativeYieldField");
+    row("Ctrl+R in a field", "modeler spot", false, "Ctrl+R", "underlyingSpotField");
+    // The field's column goes: the keyboard goes to the first control of what took its place.
+    row("Valuation & Charts chosen from a field", "comparative yield", true,
+        "tab comparativeSubTabPicker Valuation & Charts", "first of comparativeCenterCanvas");
+    row("Compare & Greeks chosen from a field", "modeler spot", false,
+        "tab modelerSubTabPicker Compare & Greeks", "first of comparisonStage");
+}
+
+// After a command the keyboard stays where the user was, or moves to the first control of the
+// result, never onto a banner (whose "Dismiss" the next Space would press) nor onto nothing.
+void tst_YarvoMacApp::keyboardAfterACommandStaysOrGoesToTheResult()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, exhibitBanner);
+    QFETCH(QString, command);
+    QFETCH(QString, landing);
+    const CommandedField commanded = commandedField(field);
+    FailingService failing;
+    QVERIFY(failing.start(commanded.refreshPath));
+    const FakeResearchService& service = failing.service;
+    YarvoMacApp app;
+    const QString library = app.workspace().savedResearchStore().storageURL();
+    const auto removeLibrary = qScopeGuard([&library] { QFile::remove(library); });
+    QLineEdit* input = showField(app, commanded, QStringLiteral("default"));
+    QVERIFY(input);
+    if (!exhibitBanner)
+        app.workspace().laboratory<ComparativeValuationLaboratory>()->viewModel().setStatusMessage(
+            std::nullopt);
+    QTest::mouseClick(input, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), input);
+
+    if (command.startsWith(u"click ")) {
+        auto* button = app.window().findChild<QAbstractButton*>(command.mid(6));
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    } else if (command.startsWith(u"tab ")) {
+        const QStringList words = command.split(u' ');
+        auto* strip = app.window().findChild<ConsoleSegmentedTabStrip*>(words.at(1));
+        QVERIFY(strip);
+        QTest::mouseClick(strip->buttonFor(words.mid(2).join(u' ')), Qt::LeftButton);
+    } else {
+        QTest::keySequence(input, QKeySequence(command));
+    }
+    if (!command.startsWith(u"tab "))
+        QTRY_COMPARE(service.requestCount(commanded.refreshPath), 1);
+    QTRY_VERIFY(!isLoading(app.workspace()));
+    QCoreApplication::processEvents();
+
+    QWidget* expected = nullptr;
+    if (landing.startsWith(u"first of ")) {
+        QWidget* section = nullptr;
+        QTRY_VERIFY(section = app.window().findChild<QWidget*>(landing.mid(9)));
+        expected = ConsoleFocus::firstControl(*section);
+    } else {
+        expected = app.window().findChild<QWidget*>(landing);
+    }
+    QVERIFY2(expected, qPrintable(landing));
+    QTRY_COMPARE(QApplication::focusWidget(), expected);
+    QVERIFY(expected->isVisible());
+    const ConsoleFocusRing* ring = ConsoleFocusRing::of(&app.window());
+    for (QWidget* up = QApplication::focusWidget(); up; up = up->parentWidget())
+        QVERIFY2(!qobject_cast<ConsoleBannerBar*>(up), "the keyboard is on a banner");
+    if (ring && ring->target())
+        QCOMPARE(ring->target(), QApplication::focusWidget());
+}
+
+void tst_YarvoMacApp::closeButtonQuitsAsCtrlQDoes_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");    // refused by the modeler's spot field
+    QTest::addColumn<bool>("closeButton"); // else Ctrl+Q
+    QTest::newRow("de_DE, the window's close button") << "de_DE"
+                                                      << "14.5" << true;
+    QTest::newRow("de_DE, Ctrl+Q") << "de_DE"
+                                   << "14.5" << false;
+    QTest::newRow("en_US, the window's close button") << "en_US"
+                                                      << "14,5" << true;
+    QTest::newRow("fr_FR, the window's close button") << "fr_FR"
+                                                      << "1x" << true;
+}
+
+// The window's close button quits as Ctrl+Q does: with a refused text in a field, the first
+// press shows why and keeps the window, with the keyboard in the field; the next one quits.
+void tst_YarvoMacApp::closeButtonQuitsAsCtrlQDoes()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(bool, closeButton);
+    const LocaleEntryRows::DefaultLocale userLocale(locale);
+    YarvoMacApp app;
+    const QString library = app.workspace().savedResearchStore().storageURL();
+    const auto removeLibrary = qScopeGuard([&library] { QFile::remove(library); });
+    QLineEdit* input = showField(app, modelerSpot(), QStringLiteral("default"));
+    QVERIFY(input);
+    const QString kept = input->text();
+    auto* message =
+        app.window().findChild<ConsoleTextLabel*>(QStringLiteral("underlyingSpotFieldMessage"));
+    QVERIFY(message);
+    LocaleEntryRows::enterKeys(input, typed, LocaleEntryRows::Ending::none);
+    const auto quit = [&] {
+        if (closeButton)
+            app.window().windowHandle()->close(); // as the window manager's close button does
+        else
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+    };
+
+    quit();
+    QCoreApplication::processEvents();
+    QVERIFY(app.window().isVisible());
+    QVERIFY(message->isVisible());
+    QVERIFY(!message->text().isEmpty());
+    QCOMPARE(input->text(), kept);
+    QCOMPARE(QApplication::focusWidget(), input);
+
+    quit();
+    QTRY_VERIFY(!app.window().isVisible());
+}
+
+// Each menu of the menu bar opens by its own letter with Alt, File by F as before.
+void tst_YarvoMacApp::everyMenuHasItsOwnLetter()
+{
+    YarvoMacApp app;
+    QStringList letters;
+    for (QAction* action : app.window().menuBar()->actions()) {
+        const QKeySequence letter = QKeySequence::mnemonic(action->text());
+        QVERIFY2(!letter.isEmpty(), qPrintable(action->text()));
+        QVERIFY2(!letters.contains(letter.toString()), qPrintable(action->text()));
+        letters.append(letter.toString());
+    }
+    QCOMPARE(letters, (QStringList{QStringLiteral("Alt+F"), QStringLiteral("Alt+M"),
+                                   QStringLiteral("Alt+R")}));
+}
+
+void tst_YarvoMacApp::altWithALetterNeverTypesIntoAField_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("menu"); // the menu the key opens; empty for none
+    QTest::newRow("en_US, Alt+R opens Research") << "en_US" << int(Qt::Key_R) << "Research";
+    QTest::newRow("de_DE, Alt+M opens Modules") << "de_DE" << int(Qt::Key_M) << "Modules";
+    QTest::newRow("fr_FR, Alt+F opens File") << "fr_FR" << int(Qt::Key_F) << "File";
+    QTest::newRow("de_DE, Alt+X opens nothing") << "de_DE" << int(Qt::Key_X) << QString();
+}
+
+// Alt with a letter, typed into a number field ("151"), opens the menu of that letter or does
+// nothing; the letter never joins the typed text ("151r"), which is still entered afterwards.
+void tst_YarvoMacApp::altWithALetterNeverTypesIntoAField()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, key);
+    QFETCH(QString, menu);
+    const LocaleEntryRows::DefaultLocale userLocale(locale);
+    YarvoMacApp app;
+    const QString library = app.workspace().savedResearchStore().storageURL();
+    const auto removeLibrary = qScopeGuard([&library] { QFile::remove(library); });
+    QLineEdit* input = showField(app, modelerSpot(), QStringLiteral("default"));
+    QVERIFY(input);
+    LocaleEntryRows::enterKeys(input, QStringLiteral("151"), LocaleEntryRows::Ending::none);
+
+    QTest::keyClick(input, Qt::Key(key), Qt::AltModifier);
+    if (!menu.isEmpty()) {
+        QMenu* opened = this->menu(app.window(), menu);
+        QTRY_COMPARE(QApplication::activePopupWidget(), opened);
+        QTest::keyClick(opened, Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        // Escape leaves the menu bar, and the keyboard returns to the field.
+        if (QApplication::focusWidget() != input)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), input);
+    QCOMPARE(input->text(), QStringLiteral("151"));
+    QCOMPARE(app.workspace().laboratory<ModelerLaboratory>()->viewModel().inputs().underlying,
+             142.0);
+    QTest::keyClick(input, Qt::Key_Return);
+    QCOMPARE(app.workspace().laboratory<ModelerLaboratory>()->viewModel().inputs().underlying,
+             151.0);
 }
 
 QTEST_MAIN(tst_YarvoMacApp)
