@@ -3,6 +3,7 @@
 #include <QList>
 #include <algorithm>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -82,8 +83,8 @@ HttpBodyFraming HttpBodyFraming::of(QByteArrayView method, int status,
     return framing;
 }
 
-HttpBodyReader::HttpBodyReader(const HttpBodyFraming& framing, qint64 cap)
-    : m_kind(framing.kind), m_cap(cap)
+HttpBodyReader::HttpBodyReader(const HttpBodyFraming& framing, qint64 cap, qint64 kept)
+    : m_kind(framing.kind), m_cap(cap), m_kept(std::min(kept, cap))
 {
     if (m_kind == HttpBodyFraming::Kind::none) {
         m_state = State::complete;
@@ -93,8 +94,6 @@ HttpBodyReader::HttpBodyReader(const HttpBodyFraming& framing, qint64 cap)
             fail(State::tooLarge);
         else if (m_remaining == 0)
             m_state = State::complete;
-        else
-            m_body.reserve(qsizetype(m_remaining));
     }
 }
 
@@ -137,8 +136,12 @@ void HttpBodyReader::connectionClosed(ConnectionEnd end)
 
 QByteArray HttpBodyReader::takeBody()
 {
-    // The room the cap reserved goes back; the bytes stay where they are.
-    m_body.squeeze();
+    // The room grown ahead of the bytes goes back. Shrinking in place needs no new room; should
+    // the allocator want some all the same, the body is handed over as it is.
+    try {
+        m_body.squeeze();
+    } catch (const std::bad_alloc&) {
+    }
     return std::exchange(m_body, {});
 }
 
@@ -148,13 +151,17 @@ void HttpBodyReader::keep(QByteArrayView bytes)
         fail(State::tooLarge);
         return;
     }
-    // Growing by steps would copy everything before at each step, a pause of the window's
-    // thread that grows with the body. Room for the whole cap costs address space alone until
-    // the bytes arrive, so the body never moves while it is read.
-    if (m_body.capacity() - m_body.size() < bytes.size())
-        m_body.reserve(qsizetype(m_cap));
     m_counted += bytes.size();
-    m_body += bytes;
+    const qsizetype room = qsizetype(m_kept - m_body.size());
+    const QByteArrayView kept = bytes.first(std::min(room, bytes.size()));
+    m_leftOut += bytes.size() - kept.size();
+    // The room doubles as the body outgrows it: the bytes are copied a few times in all, and a
+    // large block grows where it lies (the allocator remaps its pages).
+    try {
+        m_body += kept;
+    } catch (const std::bad_alloc&) {
+        fail(State::outOfMemory);
+    }
 }
 
 qsizetype HttpBodyReader::takeChunked(QByteArrayView bytes)

@@ -30,6 +30,7 @@ HttpResponse answerOf(HttpExchange& exchange)
     response.statusCode = exchange.statusCode();
     response.headers = exchange.headers();
     response.body = exchange.takeBody();
+    response.bodyBytesLeftOut = exchange.bodyBytesLeftOut();
     return response;
 }
 
@@ -116,7 +117,7 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
         co_return failed(*refusal);
 
     const HttpExchange::Limits limits{QDeadlineTimer(request.timeout), request.headTimeout,
-                                      request.maximumBodyBytes};
+                                      request.maximumBodyBytes, request.maximumFailureBodyBytes};
     HttpExchange::Request current{request.method, request.url, request.headers, request.body};
     for (int redirects = 0;; ++redirects) {
         const HttpProxyRoute route = m_proxies.routeFor(current.url);
