@@ -392,7 +392,7 @@ HttpBodyReader::ConnectionEnd HttpExchange::connectionEnd() const
     // An end the witness cannot tell (it could not keep its copy of the descriptor, at the
     // process's descriptor limit) is no proof of an orderly one: the body is not taken as whole.
     return m_resetWitness.howItEnded() == TcpResetWitness::End::orderly ? End::orderly
-                                                                         : End::broken;
+                                                                        : End::broken;
 }
 
 void HttpExchange::finish(Failure failure)

@@ -246,11 +246,12 @@ void tst_ConsoleServiceClient::failureBodyDetailsReadAsTheWholeBodyWould_data()
     QTest::newRow("31 MB HTML page, length announced") << page << true;
     QTest::newRow("31 MB HTML page, until the connection closes") << page << false;
     // 64 KiB and the characters around it: the transport's cut falls inside one.
-    for (const auto& [name, character] :
-         {std::pair{"two-byte", QByteArray("\xC3\xA9")}, std::pair{"three-byte", QByteArray("\xE4\xB8\xAD")},
-          std::pair{"four-byte", QByteArray("\xF0\x9F\x93\x88")}}) {
+    for (const auto& [name, character] : {std::pair{"two-byte", QByteArray("\xC3\xA9")},
+                                          std::pair{"three-byte", QByteArray("\xE4\xB8\xAD")},
+                                          std::pair{"four-byte", QByteArray("\xF0\x9F\x93\x88")}}) {
         const QByteArray body = QByteArray("x").repeated(64 * 1024 - 1) + character.repeated(5000);
-        QTest::newRow(qPrintable(QStringLiteral("a %1 character across the cut").arg(QLatin1String(name))))
+        QTest::newRow(
+            qPrintable(QStringLiteral("a %1 character across the cut").arg(QLatin1String(name))))
             << body << true;
     }
     QTest::newRow("a short page, whole") << QByteArray("<html>Bad gateway</html>") << true;

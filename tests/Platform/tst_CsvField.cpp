@@ -170,11 +170,12 @@ private slots:
         QTest::addColumn<QByteArray>("written");
 
         const QByteArray mark = QByteArrayLiteral("\xEF\xBB\xBF");
-        QTest::newRow("one byte-order mark") << mark + "=1+1,=2+3" << QByteArray("\"'=1+1\",\"'=2+3\"");
+        QTest::newRow("one byte-order mark")
+            << mark + "=1+1,=2+3" << QByteArray("\"'=1+1\",\"'=2+3\"");
         QTest::newRow("two byte-order marks")
             << mark + mark + "=1+1,=2+3" << QByteArray("\"'=1+1\",\"'=2+3\"");
-        QTest::newRow("three byte-order marks")
-            << mark + mark + mark + "=1+1,=2+3\r\n" << QByteArray("\"'=1+1\",\"'=2+3\"\r\n");
+        QTest::newRow("three byte-order marks") << mark + mark + mark + "=1+1,=2+3\r\n"
+                                                << QByteArray("\"'=1+1\",\"'=2+3\"\r\n");
         QTest::newRow("a byte-order mark, then a zero-width space")
             << mark + "\xE2\x80\x8B@SUM(A1),2" << QByteArray("\"'@SUM(A1)\",2");
     }
@@ -196,13 +197,13 @@ private slots:
     {
         const QStringList marks{u""_s,       u"\uFEFF"_s,       u"\uFEFF\uFEFF"_s, u"\u200B"_s,
                                 u"\u200C"_s, u"\u200D\u2060"_s, u"\u00AD"_s,       u"\u034F"_s};
-        const QStringList cells{u"=1+1"_s,       u"+1-1"_s, u"-A1"_s,     u"@SUM(A1)"_s,
-                                u"\t=1"_s,       u"\r=1"_s, u"\"=1+1\""_s, u"\"x\"\"=1\""_s,
-                                u"=HYPERLINK(x)"_s};
+        const QStringList cells{u"=1+1"_s,     u"+1-1"_s,        u"-A1"_s,
+                                u"@SUM(A1)"_s, u"\t=1"_s,        u"\r=1"_s,
+                                u"\"=1+1\""_s, u"\"x\"\"=1\""_s, u"=HYPERLINK(x)"_s};
         for (const QString& before : marks)
             for (const QString& cell : cells) {
-                const QString written = before + cell + u',' + before + cell + u'\n' + before +
-                                        cell + u'\n';
+                const QString written =
+                    before + cell + u',' + before + cell + u'\n' + before + cell + u'\n';
                 const QString guarded = CsvDocument::guarded(written);
                 for (const QStringList& record : CsvDocument::records(guarded))
                     for (const QString& field : record) {

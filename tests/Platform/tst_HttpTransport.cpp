@@ -1012,7 +1012,8 @@ void tst_HttpTransport::failureBodiesKeepTheirStart_data()
     QTest::newRow("31 MB HTML 500 until the connection closes")
         << QByteArray("HTTP/1.1 500 Internal Server Error\r\n\r\n" + page) << Delivery::plainClosed
         << 500 << page << excerpt;
-    const QByteArray sentence = QByteArray("Strike price must be greater than zero. ").repeated(1500);
+    const QByteArray sentence =
+        QByteArray("Strike price must be greater than zero. ").repeated(1500);
     const QByteArray jsonError = "{\"error\": \"" + sentence + "\", \"error_code\": \"bad\"}";
     QTest::newRow("JSON error of 60 KB, whole")
         << QByteArray("HTTP/1.1 422 Unprocessable Content\r\nContent-Length: " +
@@ -1024,8 +1025,8 @@ void tst_HttpTransport::failureBodiesKeepTheirStart_data()
         << Delivery::plainClosed << 503 << atExcerpt << excerpt;
     const QByteArray export8MB = QByteArray("SPY,1.5\n").repeated(1024 * 1024);
     QTest::newRow("8 MB success, whole")
-        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: " +
-                      QByteArray::number(export8MB.size()) + "\r\n\r\n" + export8MB)
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(export8MB.size()) +
+                      "\r\n\r\n" + export8MB)
         << Delivery::plainKeptOpen << 200 << export8MB << qint64(export8MB.size());
 }
 

@@ -33,8 +33,8 @@ private slots:
         const QString atLimit(limit, u'a');
         QTest::newRow("short, whole") << u"Bad gateway"_s << qint64(0) << u"Bad gateway"_s;
         QTest::newRow("at the limit, whole") << atLimit << qint64(0) << atLimit;
-        QTest::newRow("one over the limit") << atLimit + u'b' << qint64(0)
-                                            << expectedExcerpt(atLimit + u'b', limit);
+        QTest::newRow("one over the limit")
+            << atLimit + u'b' << qint64(0) << expectedExcerpt(atLimit + u'b', limit);
         QString straddling(limit - 1, u'a');
         straddling += u"\U0001F4C8\u00e9"_s;
         QTest::newRow("a character beyond the first plane across the limit, left out whole")
@@ -77,7 +77,8 @@ private slots:
     {
         QFETCH(QString, text);
         const QString sentence = u"Server returned HTTP 502: Bad Gateway\n\n"_s;
-        QCOMPARE(TextExcerpt::of(sentence + TextExcerpt::of(text)), TextExcerpt::of(sentence + text));
+        QCOMPARE(TextExcerpt::of(sentence + TextExcerpt::of(text)),
+                 TextExcerpt::of(sentence + text));
     }
 
     // Counted by hand: a character takes one to four bytes; a surrogate without its partner is
@@ -90,8 +91,8 @@ private slots:
         QTest::newRow("two, three and four bytes") << u"\u00e9\u4e2d\U0001F4C8x"_s << qsizetype(10);
         QTest::newRow("a lone high surrogate") << QString(QChar(0xD83D)) + u"ab"_s << qsizetype(5);
         QTest::newRow("a lone low surrogate at the end") << u"ab"_s + QChar(0xDC88) << qsizetype(5);
-        QTest::newRow("long runs") << QString(50000, u'\u00e9') + QString(50000, u'a')
-                                   << qsizetype(150000);
+        QTest::newRow("long runs")
+            << QString(50000, u'\u00e9') + QString(50000, u'a') << qsizetype(150000);
     }
 
     void utf8Size()

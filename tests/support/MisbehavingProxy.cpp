@@ -9,7 +9,8 @@ MisbehavingProxy::MisbehavingProxy(Behaviour behaviour, QObject* parent)
 {
     connect(m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* client = m_server->nextPendingConnection()) {
-            connect(client, &QTcpSocket::readyRead, this, [this, client] { onClientBytes(client); });
+            connect(client, &QTcpSocket::readyRead, this,
+                    [this, client] { onClientBytes(client); });
             connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
         }
     });
