@@ -11,6 +11,8 @@ namespace {
 constexpr qsizetype maximumChunkLineBytes = 4 * 1024;
 // A trailer field after the last chunk, passed over; the trailer's bytes count against the cap.
 constexpr qsizetype maximumTrailerLineBytes = 64 * 1024;
+// The most a piece of a body holds: growing one moves no more than this.
+constexpr qsizetype pieceBytes = 64 * 1024;
 
 // The comma-separated items of every field with this name, trimmed and in lower case.
 QList<QByteArray> listItems(const HttpHeaderList& headers, QByteArrayView name)
@@ -134,15 +136,18 @@ void HttpBodyReader::connectionClosed(ConnectionEnd end)
         fail(State::cutShort);
 }
 
-QByteArray HttpBodyReader::takeBody()
+QByteArray HttpBodyReader::join(const QList<QByteArray>& pieces)
 {
-    // The room grown ahead of the bytes goes back. Shrinking in place needs no new room; should
-    // the allocator want some all the same, the body is handed over as it is.
-    try {
-        m_body.squeeze();
-    } catch (const std::bad_alloc&) {
-    }
-    return std::exchange(m_body, {});
+    if (pieces.size() == 1)
+        return pieces.first();
+    qsizetype size = 0;
+    for (const QByteArray& piece : pieces)
+        size += piece.size();
+    QByteArray whole;
+    whole.reserve(size);
+    for (const QByteArray& piece : pieces)
+        whole += piece;
+    return whole;
 }
 
 void HttpBodyReader::keep(QByteArrayView bytes)
@@ -152,13 +157,20 @@ void HttpBodyReader::keep(QByteArrayView bytes)
         return;
     }
     m_counted += bytes.size();
-    const qsizetype room = qsizetype(m_kept - m_body.size());
-    const QByteArrayView kept = bytes.first(std::min(room, bytes.size()));
+    QByteArrayView kept =
+        bytes.first(qsizetype(std::min<qint64>(m_kept - m_keptBytes, bytes.size())));
     m_leftOut += bytes.size() - kept.size();
-    // The room doubles as the body outgrows it: the bytes are copied a few times in all, and a
-    // large block grows where it lies (the allocator remaps its pages).
+    m_keptBytes += kept.size();
     try {
-        m_body += kept;
+        while (!kept.isEmpty()) {
+            if (m_pieces.isEmpty() || m_pieces.last().size() >= pieceBytes)
+                m_pieces.append(QByteArray());
+            QByteArray& piece = m_pieces.last();
+            const QByteArrayView part =
+                kept.first(std::min(pieceBytes - piece.size(), kept.size()));
+            piece += part;
+            kept = kept.sliced(part.size());
+        }
     } catch (const std::bad_alloc&) {
         fail(State::outOfMemory);
     }
@@ -252,6 +264,6 @@ void HttpBodyReader::endChunkLine(QByteArrayView line)
 void HttpBodyReader::fail(State state)
 {
     m_state = state;
-    m_body.clear();
+    m_pieces.clear();
     m_line.clear();
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <utility>
 
 #include "Platform/HttpHeaderList.h"
@@ -38,8 +39,11 @@ struct HttpBodyFraming
 // byte more ends it as too large, whatever the framing. Of those it keeps the first `kept` and
 // only counts the rest (a failure's body is read for its start alone). Room for the body grows
 // with what arrives, never with what the head announces: a length is a promise of the server,
-// and room reserved for it would be taken from every other request. Where there is no more room
-// to be had, the body ends as out of memory, and the request with it.
+// and room reserved for it would be taken from every other request. The bytes are kept in pieces
+// of bounded size, so room is added without moving what came before (moving 16 MB to grow a
+// block stalled the window's thread for tens of milliseconds); the pieces are joined once the
+// body is whole. Where there is no more room to be had, the body ends as out of memory, and the
+// request with it.
 class HttpBodyReader
 {
 public:
@@ -70,10 +74,13 @@ public:
     void connectionClosed(ConnectionEnd end);
 
     State state() const { return m_state; }
-    // The bytes kept: the whole body, or its first `kept` bytes.
-    QByteArray takeBody();
+    // The bytes kept (the whole body, or its first `kept` bytes) in the pieces they were kept in.
+    QList<QByteArray> takePieces() { return std::exchange(m_pieces, {}); }
     // The body's bytes after those kept.
     qint64 bytesLeftOut() const { return m_leftOut; }
+
+    // The pieces as one body. Throws std::bad_alloc when there is no room for it.
+    static QByteArray join(const QList<QByteArray>& pieces);
 
 private:
     enum class ChunkPart
@@ -99,5 +106,6 @@ private:
     State m_state = State::reading;
     ChunkPart m_chunkPart = ChunkPart::sizeLine;
     QByteArray m_line;
-    QByteArray m_body;
+    QList<QByteArray> m_pieces;
+    qint64 m_keptBytes = 0;
 };

@@ -115,7 +115,11 @@ public:
     bool redirected() const { return m_redirected; }
     int statusCode() const { return m_head.statusCode(); }
     const HttpHeaderList& headers() const { return m_head.headers(); }
-    QByteArray takeBody() { return m_body ? m_body->takeBody() : QByteArray(); }
+    // The body in the pieces it was kept in (HttpBodyReader::join makes it one).
+    QList<QByteArray> takeBodyPieces()
+    {
+        return m_body ? m_body->takePieces() : QList<QByteArray>();
+    }
     // Of a failure's body, the bytes after those kept.
     qint64 bodyBytesLeftOut() const { return m_body ? m_body->bytesLeftOut() : 0; }
 

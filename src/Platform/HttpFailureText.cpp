@@ -21,9 +21,6 @@ const QString notHttp =
 const QString secureConnectionFailed = QStringLiteral(
     "An SSL error has occurred and a secure connection to the server cannot be made.");
 
-const QString outOfMemory = QStringLiteral(
-    "The console ran out of memory for the server's reply; the request was stopped.");
-
 QString tooLarge(qint64 maximumBodyBytes)
 {
     return QStringLiteral("The server's reply is larger than %1 MB, more than the console "
@@ -177,7 +174,7 @@ QString describeHttpFailure(const HttpExchange& exchange, qint64 maximumBodyByte
     case HttpExchange::Failure::closed:
         return HttpTransport::closedFailure;
     case HttpExchange::Failure::outOfMemory:
-        return outOfMemory;
+        return HttpTransport::outOfMemoryFailure;
     case HttpExchange::Failure::proxyRefused:
     case HttpExchange::Failure::none:
         break;

@@ -89,6 +89,8 @@ public:
 
     static inline const QString closedFailure =
         QStringLiteral("The request was stopped because the console closed its connections.");
+    static inline const QString outOfMemoryFailure = QStringLiteral(
+        "The console ran out of memory for the server's reply; the request was stopped.");
 
 private:
     HttpProxySettings m_proxies;

@@ -1,0 +1,315 @@
+// A server's 31 MB HTML error page, as a proxy or a crashed service sends it, answered to a
+// laboratory's request, from the reply to the failure's banner: the laboratory's client turns the
+// reply into its error, and the banner takes the sentence and the details behind "Show Details",
+// all on this thread as on the window's. The page comes from a loopback server on a thread of its
+// own, as fast as the connection takes it. Measured: the longest single turn of the loop from the
+// request to the banner (the longest the window could not answer; the banner's step counts with
+// the turn that ended the request), and the time from the turn in which the reply ended to the
+// banner laid out. Every iteration sends anew and checks that the banner says the failure.
+#include "ComparativeValuation/ComparativeValuationClient.h"
+#include "DerivativesModeler/LiveNativeModelerClient.h"
+#include "DerivativesModeler/ModelerPresets.h"
+#include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleTheme.h"
+#include "PositionAttribution/HTTPPositionAttributionClient.h"
+#include "PositionAttribution/PositionWorkspaceViewModel.h"
+
+#include "WidgetBenchmarks.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr qsizetype pageBytes = 31 * 1024 * 1024;
+
+QByteArray errorPage()
+{
+    QByteArray page = "<!DOCTYPE html>\n<html><head><title>500 Internal Server Error</title></head>"
+                      "<body>\n";
+    const QByteArray line = "<div class=\"trace\">at research.valuation.engine.run (engine.py:142)"
+                            " while valuing the lattice of the American put</div>\n";
+    page.reserve(pageBytes + line.size());
+    while (page.size() < pageBytes)
+        page += line;
+    page.truncate(pageBytes);
+    return page;
+}
+
+// Answers every request, whatever its path, with the page as an HTML 500 of announced length.
+class PageServer : public QObject
+{
+public:
+    PageServer()
+        : m_reply("HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/html\r\n"
+                  "Content-Length: " +
+                  QByteArray::number(pageBytes) + "\r\nConnection: close\r\n\r\n" + errorPage())
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    quint16 listen()
+    {
+        return m_server.listen(QHostAddress::LocalHost, 0) ? m_server.serverPort() : 0;
+    }
+
+private:
+    // The request's head and body arrive before the answer goes; a POST's body may come in a
+    // second piece, which finds the answer sent.
+    void answer(QTcpSocket* socket)
+    {
+        socket->readAll();
+        if (socket->property("answered").toBool())
+            return;
+        socket->setProperty("answered", true);
+        socket->write(m_reply);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server{this};
+    QByteArray m_reply;
+};
+
+class ServerThread
+{
+public:
+    ServerThread()
+    {
+        m_thread.start();
+        m_server = new PageServer;
+        m_server->moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            m_server, [this] { m_port = m_server->listen(); }, Qt::BlockingQueuedConnection);
+    }
+    ~ServerThread()
+    {
+        QMetaObject::invokeMethod(
+            m_server, [server = m_server] { delete server; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
+
+private:
+    QThread m_thread;
+    PageServer* m_server = nullptr;
+    quint16 m_port = 0;
+};
+
+// The failure of a laboratory's request, as its view model takes it.
+struct Failure
+{
+    QString text;
+    QString details;
+};
+
+template <typename T> QCoro::Task<Failure> failureOf(QCoro::Task<T> request)
+{
+    try {
+        co_await std::move(request);
+    } catch (const std::exception& error) {
+        co_return Failure{ConsoleError::describe(error), ConsoleError::detailsOf(error)};
+    }
+    co_return Failure{QStringLiteral("(no failure)"), QString()};
+}
+
+enum Laboratory
+{
+    comparativeRunValuation,
+    positionExport,
+    modelerRender,
+};
+
+ComparativeValuationHttpRequestPayload valuationPayload()
+{
+    ComparativeValuationHttpRequestPayload payload;
+    payload.schemaVersion = QStringLiteral("1.0");
+    payload.inputMode = QStringLiteral("hypothetical");
+    payload.symbol = QStringLiteral("SYNTH");
+    payload.optionType = QStringLiteral("put");
+    payload.exerciseStyle = QStringLiteral("american");
+    payload.underlyingPrice = 80;
+    payload.strike = 100;
+    payload.valuationTimestamp = QDateTime(QDate(2026, 11, 16), QTime(21, 0), Qt::UTC);
+    payload.horizonDays = 365;
+    payload.volatility = 0.2;
+    payload.riskFreeRate = 0.05;
+    payload.dividends.treatment = QStringLiteral("continuous_yield");
+    payload.dividends.continuousYield = 0.0;
+    payload.dividends.kind = QStringLiteral("user_supplied");
+    payload.crrSteps = 400;
+    payload.fdTimeSteps = 400;
+    payload.fdSpaceSteps = 400;
+    return payload;
+}
+
+// The three laboratories' clients on the server, and each one's request as its screen's button
+// sends it.
+struct LaboratoryClients
+{
+    LaboratoryClients(HttpTransport& transport, const QUrl& base)
+        : comparative(transport, base), position(transport, base),
+          modeler(transport, base.toString())
+    {
+    }
+
+    QCoro::Task<Failure> request(Laboratory laboratory)
+    {
+        switch (laboratory) {
+        case comparativeRunValuation:
+            return failureOf(comparative.evaluate(valuationPayload()));
+        case positionExport:
+            return failureOf(
+                position.exportRecord(PositionWorkspaceViewModel::builtInManualRequest(),
+                                      std::nullopt, QStringLiteral("csv")));
+        case modelerRender:
+            break;
+        }
+        return failureOf(modeler.generateSurface(QString(), ModelerPerspective::time,
+                                                 ModelerPresets::all().first().inputs, {}));
+    }
+
+    URLSessionComparativeValuationClient comparative;
+    HTTPPositionAttributionClient position;
+    LiveNativeModelerClient modeler;
+};
+
+// The laboratory's error banner in a window 1100 points wide.
+struct ErrorBanner
+{
+    ErrorBanner()
+        : banner(QStringLiteral("exclamationmark.triangle.fill"), ConsoleTheme::crimson(),
+                 QString())
+    {
+        banner.setDismissAction([] {});
+        banner.resize(1100, 80);
+        banner.show();
+        QCoreApplication::sendPostedEvents();
+    }
+
+    // As a screen shows its view model's error.
+    void show(const Failure& failure)
+    {
+        banner.setText(failure.text);
+        banner.setDetails(failure.details);
+        QCoreApplication::sendPostedEvents();
+    }
+
+    ConsoleBannerBar banner;
+};
+
+struct Arrival
+{
+    Failure failure;
+    qint64 longestTurnNanoseconds = 0;
+    qint64 replyToBannerNanoseconds = 0;
+};
+
+// Sends the request and turns this thread's loop until its failure is on the banner.
+Arrival arrive(LaboratoryClients& clients, Laboratory laboratory, ErrorBanner& banner)
+{
+    Arrival arrival;
+    QCoro::Task<Failure> sending = clients.request(laboratory);
+    QElapsedTimer turn;
+    for (;;) {
+        turn.start();
+        QCoreApplication::processEvents();
+        const bool ended = sending.isReady();
+        if (ended) {
+            arrival.failure = QCoro::waitFor(std::move(sending));
+            banner.show(arrival.failure);
+            arrival.replyToBannerNanoseconds = turn.nsecsElapsed();
+        }
+        arrival.longestTurnNanoseconds =
+            std::max(arrival.longestTurnNanoseconds, turn.nsecsElapsed());
+        if (ended)
+            return arrival;
+    }
+}
+
+// The banner names the failure and keeps the page's excerpt, never the page, behind its details.
+bool bannerSaysTheFailure(benchmark::State& state, const Arrival& arrival, ErrorBanner& banner)
+{
+    const QString expected = QStringLiteral("Server returned HTTP 500: Internal Server Error");
+    const qsizetype details = banner.banner.details().size();
+    if (arrival.failure.text == expected && banner.banner.text() == expected && details > 0 &&
+        details <= 2 * ConsoleBannerBar::detailsCharacterLimit)
+        return true;
+    state.SkipWithError(qPrintable(QStringLiteral("the banner says \"%1\" with %2 characters of "
+                                                  "details")
+                                       .arg(arrival.failure.text)
+                                       .arg(details)));
+    return false;
+}
+
+void nameLaboratories(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgName("laboratory")
+        ->Arg(comparativeRunValuation)
+        ->Arg(positionExport)
+        ->Arg(modelerRender);
+}
+
+// The longest the window could not answer, from the request to the failure's banner. The time is
+// the mean over the iterations of each one's longest turn; "worst turn ms" is the longest of all.
+void BM_LongestTurnFromAFailurePageToItsBanner(benchmark::State& state)
+{
+    const ServerThread server;
+    HttpTransport transport{HttpProxySettings()};
+    ErrorBanner banner;
+    LaboratoryClients clients(transport, server.base());
+    qint64 worst = 0;
+    for (auto _ : state) {
+        const Arrival arrival = arrive(clients, Laboratory(state.range(0)), banner);
+        if (!bannerSaysTheFailure(state, arrival, banner))
+            break;
+        state.SetIterationTime(double(arrival.longestTurnNanoseconds) / 1e9);
+        worst = std::max(worst, arrival.longestTurnNanoseconds);
+    }
+    state.counters["worst turn ms"] = double(worst) / 1e6;
+    state.counters["page bytes"] = double(pageBytes);
+}
+BENCHMARK(BM_LongestTurnFromAFailurePageToItsBanner)
+    ->Apply(nameLaboratories)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// The turn in which the reply's last bytes came, the client's failure path and the banner laid
+// out: what the window does once the page is in.
+void BM_FromTheReplyToTheBanner(benchmark::State& state)
+{
+    const ServerThread server;
+    HttpTransport transport{HttpProxySettings()};
+    ErrorBanner banner;
+    LaboratoryClients clients(transport, server.base());
+    for (auto _ : state) {
+        const Arrival arrival = arrive(clients, Laboratory(state.range(0)), banner);
+        if (!bannerSaysTheFailure(state, arrival, banner))
+            break;
+        state.SetIterationTime(double(arrival.replyToBannerNanoseconds) / 1e9);
+    }
+    state.counters["page bytes"] = double(pageBytes);
+}
+BENCHMARK(BM_FromTheReplyToTheBanner)
+    ->Apply(nameLaboratories)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runWidgetBenchmarks(argc, argv);
+}
