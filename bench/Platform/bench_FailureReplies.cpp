@@ -11,6 +11,8 @@
 #include "DerivativesModeler/ModelerPresets.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleTheme.h"
+#include "Intelligence/LiveNativeIntelligenceClient.h"
+#include "NimboLaboratory/NimboLabClient.h"
 #include "PositionAttribution/HTTPPositionAttributionClient.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 
@@ -128,7 +130,29 @@ enum Laboratory
     comparativeRunValuation,
     positionExport,
     modelerRender,
+    forecastAnalysis,
+    assistantChat,
 };
+
+// What each laboratory's banner says of the page: the three that read a body as details keep its
+// excerpt behind "Show Details"; the forecast and the assistant read the service's "error" alone.
+struct ExpectedBanner
+{
+    QString text;
+    bool details;
+};
+
+ExpectedBanner expectedBanner(Laboratory laboratory)
+{
+    switch (laboratory) {
+    case forecastAnalysis:
+        return {QStringLiteral("Internal Server Error"), false};
+    case assistantChat:
+        return {QStringLiteral("Intelligence request failed (HTTP 500)."), false};
+    default:
+        return {QStringLiteral("Server returned HTTP 500: Internal Server Error"), true};
+    }
+}
 
 ComparativeValuationHttpRequestPayload valuationPayload()
 {
@@ -159,7 +183,9 @@ struct LaboratoryClients
 {
     LaboratoryClients(HttpTransport& transport, const QUrl& base)
         : comparative(transport, base), position(transport, base),
-          modeler(transport, base.toString())
+          modeler(transport, base.toString()),
+          forecast(transport, base.toString(), /*allowEmbeddedFixtureFallback=*/false),
+          assistant(transport, base.toString())
     {
     }
 
@@ -173,15 +199,22 @@ struct LaboratoryClients
                 position.exportRecord(PositionWorkspaceViewModel::builtInManualRequest(),
                                       std::nullopt, QStringLiteral("csv")));
         case modelerRender:
+            return failureOf(modeler.generateSurface(QString(), ModelerPerspective::time,
+                                                     ModelerPresets::all().first().inputs, {}));
+        case forecastAnalysis:
+            return failureOf(forecast.analyze(NimboLabAnalyzeRequest{}));
+        case assistantChat:
             break;
         }
-        return failureOf(modeler.generateSurface(QString(), ModelerPerspective::time,
-                                                 ModelerPresets::all().first().inputs, {}));
+        return failureOf(
+            assistant.chat(QStringLiteral("Price a 30-day SPY straddle."), std::nullopt, {}));
     }
 
     URLSessionComparativeValuationClient comparative;
     HTTPPositionAttributionClient position;
     LiveNativeModelerClient modeler;
+    NimboLabHTTPClient forecast;
+    LiveNativeIntelligenceClient assistant;
 };
 
 // The laboratory's error banner in a window 1100 points wide.
@@ -237,13 +270,18 @@ Arrival arrive(LaboratoryClients& clients, Laboratory laboratory, ErrorBanner& b
     }
 }
 
-// The banner names the failure and keeps the page's excerpt, never the page, behind its details.
-bool bannerSaysTheFailure(benchmark::State& state, const Arrival& arrival, ErrorBanner& banner)
+// The banner names the failure; where the laboratory keeps the page behind "Show Details", it keeps
+// its excerpt, never the page.
+bool bannerSaysTheFailure(benchmark::State& state, Laboratory laboratory, const Arrival& arrival,
+                          ErrorBanner& banner)
 {
-    const QString expected = QStringLiteral("Server returned HTTP 500: Internal Server Error");
+    const ExpectedBanner expected = expectedBanner(laboratory);
     const qsizetype details = banner.banner.details().size();
-    if (arrival.failure.text == expected && banner.banner.text() == expected && details > 0 &&
-        details <= 2 * ConsoleBannerBar::detailsCharacterLimit)
+    const bool detailsAsExpected =
+        expected.details ? details > 0 && details <= 2 * ConsoleBannerBar::detailsCharacterLimit
+                         : details == 0;
+    if (arrival.failure.text == expected.text && banner.banner.text() == expected.text &&
+        detailsAsExpected)
         return true;
     state.SkipWithError(qPrintable(QStringLiteral("the banner says \"%1\" with %2 characters of "
                                                   "details")
@@ -257,7 +295,9 @@ void nameLaboratories(benchmark::internal::Benchmark* benchmark)
     benchmark->ArgName("laboratory")
         ->Arg(comparativeRunValuation)
         ->Arg(positionExport)
-        ->Arg(modelerRender);
+        ->Arg(modelerRender)
+        ->Arg(forecastAnalysis)
+        ->Arg(assistantChat);
 }
 
 // The longest the window could not answer, from the request to the failure's banner. The time is
@@ -271,7 +311,7 @@ void BM_LongestTurnFromAFailurePageToItsBanner(benchmark::State& state)
     qint64 worst = 0;
     for (auto _ : state) {
         const Arrival arrival = arrive(clients, Laboratory(state.range(0)), banner);
-        if (!bannerSaysTheFailure(state, arrival, banner))
+        if (!bannerSaysTheFailure(state, Laboratory(state.range(0)), arrival, banner))
             break;
         state.SetIterationTime(double(arrival.longestTurnNanoseconds) / 1e9);
         worst = std::max(worst, arrival.longestTurnNanoseconds);
@@ -295,7 +335,7 @@ void BM_FromTheReplyToTheBanner(benchmark::State& state)
     LaboratoryClients clients(transport, server.base());
     for (auto _ : state) {
         const Arrival arrival = arrive(clients, Laboratory(state.range(0)), banner);
-        if (!bannerSaysTheFailure(state, arrival, banner))
+        if (!bannerSaysTheFailure(state, Laboratory(state.range(0)), arrival, banner))
             break;
         state.SetIterationTime(double(arrival.replyToBannerNanoseconds) / 1e9);
     }
