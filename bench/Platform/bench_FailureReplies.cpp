@@ -16,97 +16,23 @@
 #include "PositionAttribution/HTTPPositionAttributionClient.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 
+#include "ReplyServerThread.h"
 #include "WidgetBenchmarks.h"
+#include "support/HtmlErrorPage.h"
 
 #include <QElapsedTimer>
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
 #include <benchmark/benchmark.h>
 
 namespace {
 
 constexpr qsizetype pageBytes = 31 * 1024 * 1024;
 
-QByteArray errorPage()
+QByteArray failureReply()
 {
-    QByteArray page = "<!DOCTYPE html>\n<html><head><title>500 Internal Server Error</title></head>"
-                      "<body>\n";
-    const QByteArray line = "<div class=\"trace\">at research.valuation.engine.run (engine.py:142)"
-                            " while valuing the lattice of the American put</div>\n";
-    page.reserve(pageBytes + line.size());
-    while (page.size() < pageBytes)
-        page += line;
-    page.truncate(pageBytes);
-    return page;
+    return "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/html\r\nContent-Length: " +
+           QByteArray::number(pageBytes) + "\r\nConnection: close\r\n\r\n" +
+           htmlErrorPage(pageBytes);
 }
-
-// Answers every request, whatever its path, with the page as an HTML 500 of announced length.
-class PageServer : public QObject
-{
-public:
-    PageServer()
-        : m_reply("HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/html\r\n"
-                  "Content-Length: " +
-                  QByteArray::number(pageBytes) + "\r\nConnection: close\r\n\r\n" + errorPage())
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-
-    quint16 listen()
-    {
-        return m_server.listen(QHostAddress::LocalHost, 0) ? m_server.serverPort() : 0;
-    }
-
-private:
-    // The request's head and body arrive before the answer goes; a POST's body may come in a
-    // second piece, which finds the answer sent.
-    void answer(QTcpSocket* socket)
-    {
-        socket->readAll();
-        if (socket->property("answered").toBool())
-            return;
-        socket->setProperty("answered", true);
-        socket->write(m_reply);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server{this};
-    QByteArray m_reply;
-};
-
-class ServerThread
-{
-public:
-    ServerThread()
-    {
-        m_thread.start();
-        m_server = new PageServer;
-        m_server->moveToThread(&m_thread);
-        QMetaObject::invokeMethod(
-            m_server, [this] { m_port = m_server->listen(); }, Qt::BlockingQueuedConnection);
-    }
-    ~ServerThread()
-    {
-        QMetaObject::invokeMethod(
-            m_server, [server = m_server] { delete server; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
-
-private:
-    QThread m_thread;
-    PageServer* m_server = nullptr;
-    quint16 m_port = 0;
-};
 
 // The failure of a laboratory's request, as its view model takes it.
 struct Failure
@@ -304,7 +230,7 @@ void nameLaboratories(benchmark::internal::Benchmark* benchmark)
 // the mean over the iterations of each one's longest turn; "worst turn ms" is the longest of all.
 void BM_LongestTurnFromAFailurePageToItsBanner(benchmark::State& state)
 {
-    const ServerThread server;
+    const ReplyServerThread server(failureReply());
     HttpTransport transport{HttpProxySettings()};
     ErrorBanner banner;
     LaboratoryClients clients(transport, server.base());
@@ -329,7 +255,7 @@ BENCHMARK(BM_LongestTurnFromAFailurePageToItsBanner)
 // out: what the window does once the page is in.
 void BM_FromTheReplyToTheBanner(benchmark::State& state)
 {
-    const ServerThread server;
+    const ReplyServerThread server(failureReply());
     HttpTransport transport{HttpProxySettings()};
     ErrorBanner banner;
     LaboratoryClients clients(transport, server.base());

@@ -3,6 +3,7 @@
 #include "support/EventLoopTurns.h"
 #include "support/FakeResearchService.h"
 #include "support/ForkedReplyServer.h"
+#include "support/HtmlErrorPage.h"
 #include "support/LoopbackProxy.h"
 #include "support/ProcessMemory.h"
 #include "support/ProxyVariables.h"
@@ -69,20 +70,6 @@ public:
 private:
     QTimer m_timer;
 };
-
-// A server's HTML error page of `bytes` bytes.
-QByteArray errorPage(qsizetype bytes)
-{
-    QByteArray page = "<!DOCTYPE html>\n<html><head><title>500 Internal Server Error</title></head>"
-                      "<body>\n";
-    const QByteArray line = "<div class=\"trace\">at research.valuation.engine.run (engine.py:142)"
-                            " while valuing the lattice of the American put</div>\n";
-    page.reserve(bytes + line.size());
-    while (page.size() < bytes)
-        page += line;
-    page.truncate(bytes);
-    return page;
-}
 
 QByteArray chunkedBody(const QByteArray& body)
 {
@@ -999,7 +986,7 @@ void tst_HttpTransport::failureBodiesKeepTheirStart_data()
 
     using Delivery = RawReplyServer::Delivery;
     constexpr qint64 excerpt = 64 * 1024;
-    const QByteArray page = errorPage(31 * 1024 * 1024);
+    const QByteArray page = htmlErrorPage(31 * 1024 * 1024);
     QTest::newRow("31 MB HTML 500, length announced")
         << QByteArray("HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/html\r\n"
                       "Content-Length: " +
@@ -1019,7 +1006,7 @@ void tst_HttpTransport::failureBodiesKeepTheirStart_data()
         << QByteArray("HTTP/1.1 422 Unprocessable Content\r\nContent-Length: " +
                       QByteArray::number(jsonError.size()) + "\r\n\r\n" + jsonError)
         << Delivery::plainKeptOpen << 422 << jsonError << qint64(jsonError.size());
-    const QByteArray atExcerpt = errorPage(excerpt);
+    const QByteArray atExcerpt = htmlErrorPage(excerpt);
     QTest::newRow("failure body exactly at the excerpt, whole")
         << QByteArray("HTTP/1.1 503 Service Unavailable\r\n\r\n" + atExcerpt)
         << Delivery::plainClosed << 503 << atExcerpt << excerpt;
