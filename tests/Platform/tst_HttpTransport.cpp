@@ -96,7 +96,10 @@ public:
         rlimit lowered = m_saved;
         lowered.rlim_cur = rlim_t(highest + 1 + spare + 16);
         m_lowered = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
-        for (int taken; (taken = ::fcntl(0, F_DUPFD_CLOEXEC, 0)) >= 0;)
+        const int anchor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (anchor >= 0)
+            m_taken.push_back(anchor);
+        for (int taken; anchor >= 0 && (taken = ::fcntl(anchor, F_DUPFD_CLOEXEC, 0)) >= 0;)
             m_taken.push_back(taken);
         for (int i = 0; i < spare && !m_taken.empty(); ++i) {
             ::close(m_taken.back());
@@ -111,7 +114,7 @@ public:
     }
     DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
     DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
-    bool applied() const { return m_lowered; }
+    bool applied() const { return m_lowered && !m_taken.empty(); }
 
 private:
     rlimit m_saved{};
