@@ -4,16 +4,13 @@
 // while the body arrives (a frame's budget: the window must answer between any two), and the
 // whole transfer. Every iteration sends anew and checks that the body came whole.
 #include "Platform/HttpTransport.h"
+#include "ReplyServerThread.h"
 #include "support/TestCoroutines.h"
 
 #include "ValuationBudget.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -53,69 +50,6 @@ QByteArray replyOf(Framing framing)
     }
     return {};
 }
-
-// Answers every request with the same reply from a thread of its own, as fast as the
-// connection takes it, and closes once it is sent.
-class ReplyServer : public QObject
-{
-public:
-    explicit ReplyServer(QByteArray reply) : m_reply(std::move(reply))
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-
-    quint16 listen()
-    {
-        return m_server.listen(QHostAddress::LocalHost, 0) ? m_server.serverPort() : 0;
-    }
-
-private:
-    // The console's request is a small GET that arrives whole.
-    void answer(QTcpSocket* socket)
-    {
-        socket->readAll();
-        if (!socket->property("answered").toBool()) {
-            socket->setProperty("answered", true);
-            socket->write(m_reply);
-            socket->disconnectFromHost();
-        }
-    }
-
-    QTcpServer m_server{this};
-    QByteArray m_reply;
-};
-
-class ServerThread
-{
-public:
-    explicit ServerThread(Framing framing)
-    {
-        m_thread.start();
-        m_server = new ReplyServer(replyOf(framing));
-        m_server->moveToThread(&m_thread);
-        QMetaObject::invokeMethod(
-            m_server, [this] { m_port = m_server->listen(); }, Qt::BlockingQueuedConnection);
-    }
-    ~ServerThread()
-    {
-        QMetaObject::invokeMethod(
-            m_server, [server = m_server] { delete server; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/api/export").arg(m_port)); }
-
-private:
-    QThread m_thread;
-    ReplyServer* m_server = nullptr;
-    quint16 m_port = 0;
-};
 
 struct Transfer
 {
@@ -180,12 +114,13 @@ bool cameWhole(benchmark::State& state, const Transfer& done)
 void BM_LongestTurnWhileABodyAtTheCapArrives(benchmark::State& state)
 {
     ValuationBudget::setBudget(state, ValuationBudget::frame);
-    const ServerThread server(Framing(state.range(0)));
+    const ReplyServerThread server(replyOf(Framing(state.range(0))));
     HttpTransport transport{HttpProxySettings()};
     qint64 worst = 0;
     qint64 worstCpu = 0;
     for (auto _ : state) {
-        const Transfer done = transfer(transport, server.url());
+        const Transfer done =
+            transfer(transport, server.base().resolved(QUrl(QStringLiteral("/api/export"))));
         if (!cameWhole(state, done))
             break;
         state.SetIterationTime(double(done.longestTurnNanoseconds) / 1e9);
@@ -207,10 +142,11 @@ BENCHMARK(BM_LongestTurnWhileABodyAtTheCapArrives)
 void BM_WholeBodyAtTheCap(benchmark::State& state)
 {
     ValuationBudget::setBudget(state, std::nullopt);
-    const ServerThread server(Framing(state.range(0)));
+    const ReplyServerThread server(replyOf(Framing(state.range(0))));
     HttpTransport transport{HttpProxySettings()};
     for (auto _ : state) {
-        const Transfer done = transfer(transport, server.url());
+        const Transfer done =
+            transfer(transport, server.base().resolved(QUrl(QStringLiteral("/api/export"))));
         if (!cameWhole(state, done))
             break;
         state.SetIterationTime(double(done.wholeNanoseconds) / 1e9);

@@ -2,6 +2,7 @@
 
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "Platform/JsonCodec.h"
+#include "Platform/TextExcerpt.h"
 
 #include <QStringDecoder>
 #include <QUrlQuery>
@@ -43,15 +44,54 @@ std::optional<QString> ServiceReply::errorCode() const
     return Json::Lenient::text(Json::Lenient::documentObject(body), QStringLiteral("error_code"));
 }
 
-std::optional<QString> ServiceReply::bodyText() const
+namespace {
+
+// How many bytes at the end of a body's kept start belong to a character that the cut split: the
+// start of a UTF-8 sequence whose remaining bytes were left out.
+qsizetype splitCharacterBytes(const QByteArray& start)
 {
-    if (body.isEmpty())
+    for (qsizetype back = 1; back <= std::min<qsizetype>(3, start.size()); ++back) {
+        const auto byte = uchar(start.at(start.size() - back));
+        if ((byte & 0xC0) == 0x80)
+            continue; // a continuation byte: look further back for the sequence's lead
+        const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
+struct BodyText
+{
+    QString text;
+    qint64 bytesNotInText = 0;
+};
+
+std::optional<BodyText> readBodyText(const ServiceReply& reply)
+{
+    if (reply.body.isEmpty())
         return std::nullopt;
+    const qsizetype split = reply.bodyBytesLeftOut > 0 ? splitCharacterBytes(reply.body) : 0;
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(body);
+    QString text = decoder(QByteArrayView(reply.body).chopped(split));
     if (decoder.hasError())
         return std::nullopt;
-    return text;
+    return BodyText{std::move(text), reply.bodyBytesLeftOut + split};
+}
+
+} // namespace
+
+std::optional<QString> ServiceReply::bodyText() const
+{
+    std::optional<BodyText> read = readBodyText(*this);
+    if (!read)
+        return std::nullopt;
+    return std::move(read->text);
+}
+
+QString ServiceReply::bodyDetails() const
+{
+    const std::optional<BodyText> read = readBodyText(*this);
+    return read ? TextExcerpt::of(read->text, read->bytesNotInText) : QString();
 }
 
 ConsoleServiceClient::ConsoleServiceClient(HttpTransport& transport, QUrl baseURL,
@@ -128,5 +168,5 @@ QCoro::Task<ServiceReply> ConsoleServiceClient::send(ServiceRequest request) con
     if (response.transportError)
         throw ServiceCallError(ServiceCallError::Kind::transport, *response.transportError);
     co_return ServiceReply{response.statusCode, std::move(response.headers),
-                           std::move(response.body)};
+                           std::move(response.body), response.bodyBytesLeftOut};
 }

@@ -36,20 +36,27 @@ struct ServiceRequest
     std::chrono::milliseconds timeout{std::chrono::seconds(30)};
 };
 
-// What the service answered: any status, with its body as received.
+// What the service answered: any status, with its body as received; of a failure, the body's
+// start and the count of the bytes after it (HttpRequest::maximumFailureBodyBytes).
 struct ServiceReply
 {
     int statusCode = 0;
     HttpHeaderList headers;
     QByteArray body;
+    qint64 bodyBytesLeftOut = 0;
 
     bool isSuccess() const { return statusCode >= 200 && statusCode <= 299; }
     // The members of the service's error body {"error": ..., "error_code": ...}, each only when
     // the body is a JSON object and the member is text.
     std::optional<QString> errorMessage() const;
     std::optional<QString> errorCode() const;
-    // The body as UTF-8 text; absent when it is empty or not valid UTF-8.
+    // The body as UTF-8 text; absent when it is empty or not valid UTF-8. Of a body kept only in
+    // part, the text of the part (a character cut at its end is left out).
     std::optional<QString> bodyText() const;
+    // A failure's body as "Show Details" shows it, the same whether the transport kept all of it
+    // or its start: the start of its text and how many bytes were left out (TextExcerpt). Empty
+    // when the body is empty or not UTF-8.
+    QString bodyDetails() const;
 };
 
 // A request that was never answered: the endpoint was refused before sending, or the transport

@@ -7,8 +7,6 @@
 #include "Platform/HttpReasonPhrase.h"
 #include "Platform/OffThread.h"
 
-#include <QStringDecoder>
-
 const QString URLSessionComparativeValuationClient::capabilitiesPath =
     QStringLiteral("/api/research/v1/comparative-valuation/capabilities");
 const QString URLSessionComparativeValuationClient::valuationPath =
@@ -29,11 +27,11 @@ template <typename T> T decodeReply(const QByteArray& body)
 
 // The message of a failed request whose body is not the service's error envelope: the body as
 // UTF-8 text (empty for an empty body), or a fixed sentence when it is not UTF-8.
-QString plainBodyMessage(const QByteArray& body)
+QString plainBodyMessage(const ServiceReply& reply)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(body);
-    return decoder.hasError() ? QStringLiteral("Unexpected error") : text;
+    if (reply.body.isEmpty())
+        return QString();
+    return reply.bodyText().value_or(QStringLiteral("Unexpected error"));
 }
 
 } // namespace
@@ -101,11 +99,12 @@ URLSessionComparativeValuationClient::perform(QByteArray method, QString path,
                                                       envelope->error);
     // A proxy's HTML page or another service's JSON is no sentence: the banner names the status
     // and keeps the body behind "Show Details".
-    const QString text = plainBodyMessage(reply.body);
+    const QString text = plainBodyMessage(reply);
     if (HttpReasonPhrase::readsAsSentence(text))
         throw ComparativeValuationAPIError::httpError(reply.statusCode, std::nullopt, text);
-    throw ComparativeValuationAPIError::httpError(
-        reply.statusCode, std::nullopt, HttpReasonPhrase::forStatus(reply.statusCode), text);
+    throw ComparativeValuationAPIError::httpError(reply.statusCode, std::nullopt,
+                                                  HttpReasonPhrase::forStatus(reply.statusCode),
+                                                  reply.bodyDetails());
 }
 
 QCoro::Task<CapabilitiesResponseDTO> URLSessionComparativeValuationClient::fetchCapabilities()

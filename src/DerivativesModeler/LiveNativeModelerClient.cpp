@@ -13,18 +13,21 @@
 
 namespace {
 
-// The banner's sentence for a failed reply: the service's own error text when it says something,
-// the status's reason phrase when its text is blank, and the bare status when it sent none.
-QString failureText(const ServiceReply& reply)
+// The failure of a reply outside 200 to 299, worded as the other laboratories word theirs. Its
+// message is the service's own "error" text when it says something, else the body when it reads
+// as one short sentence, else the status's reason phrase, with a body that cannot stand in a
+// banner (a proxy's HTML page, a JSON document) behind "Show Details".
+NativeModelerClientError serverFailure(const ServiceReply& reply)
 {
-    const std::optional<QString> message = reply.errorMessage();
-    if (!message)
-        return QStringLiteral("Modeler request failed (HTTP %1).").arg(reply.statusCode);
-    if (!HttpReasonPhrase::hasWords(*message))
-        return QStringLiteral("Modeler request failed: %1 (HTTP %2).")
-            .arg(HttpReasonPhrase::forStatus(reply.statusCode))
-            .arg(reply.statusCode);
-    return *message;
+    const int status = reply.statusCode;
+    if (const std::optional<QString> message = reply.errorMessage();
+        message && HttpReasonPhrase::hasWords(*message))
+        return NativeModelerClientError::serverError(status, *message);
+    const std::optional<QString> text = reply.bodyText();
+    if (text && HttpReasonPhrase::readsAsSentence(*text) && HttpReasonPhrase::hasWords(*text))
+        return NativeModelerClientError::serverError(status, text->trimmed());
+    return NativeModelerClientError::serverError(status, HttpReasonPhrase::forStatus(status),
+                                                 reply.bodyDetails());
 }
 
 } // namespace
@@ -58,7 +61,7 @@ QCoro::Task<QByteArray> LiveNativeModelerClient::postJSON(QString path, QJsonObj
         throw TransportError(failure.description());
     }
     if (!reply.isSuccess())
-        throw NativeModelerClientError::serverError(reply.statusCode, failureText(reply));
+        throw serverFailure(reply);
     co_return reply.body;
 }
 

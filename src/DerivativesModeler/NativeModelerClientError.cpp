@@ -12,9 +12,16 @@ NativeModelerClientError NativeModelerClientError::invalidEndpoint(const QString
 }
 
 NativeModelerClientError NativeModelerClientError::serverError(int statusCode,
-                                                               const QString& message)
+                                                               const QString& message,
+                                                               const QString& details)
 {
-    return NativeModelerClientError(Kind::serverError, statusCode, message);
+    const bool httpFailure = statusCode < 200 || statusCode > 299;
+    NativeModelerClientError error(
+        Kind::serverError, statusCode,
+        httpFailure ? QStringLiteral("Server returned HTTP %1: %2").arg(statusCode).arg(message)
+                    : message);
+    error.setDetails(details);
+    return error;
 }
 
 NativeModelerClientError NativeModelerClientError::decodingError(const QString& text)

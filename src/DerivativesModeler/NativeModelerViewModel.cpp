@@ -206,9 +206,11 @@ void NativeModelerViewModel::setStatusBanner(const std::optional<QString>& text)
         emit statusBannerChanged();
 }
 
-void NativeModelerViewModel::setErrorBanner(const std::optional<QString>& text)
+void NativeModelerViewModel::setErrorBanner(const std::optional<QString>& text,
+                                            const QString& details)
 {
-    if (assignIfChanged(m_errorBanner, text))
+    const bool detailsChanged = assignIfChanged(m_errorDetails, text ? details : QString());
+    if (assignIfChanged(m_errorBanner, text) || detailsChanged)
         emit errorBannerChanged();
 }
 
@@ -442,6 +444,7 @@ NativeModelerViewModel::runRequest(Request kind, Start start)
         reply.value = co_await start();
     } catch (const std::exception& error) {
         reply.failure = ConsoleError::describe(error);
+        reply.failureDetails = ConsoleError::detailsOf(error);
     }
     if (!self)
         co_return std::nullopt;
@@ -462,7 +465,7 @@ QCoro::Task<> NativeModelerViewModel::renderAuthoritativeSurface()
     if (!reply)
         co_return;
     if (!reply->value) {
-        setErrorBanner(reply->failure);
+        setErrorBanner(reply->failure, reply->failureDetails);
         co_return;
     }
     const ModelerAuthoritativeOutput& output = *reply->value;
@@ -517,7 +520,7 @@ QCoro::Task<> NativeModelerViewModel::interpretPromptWithServer()
     if (!reply)
         co_return;
     if (!reply->value) {
-        setErrorBanner(reply->failure);
+        setErrorBanner(reply->failure, reply->failureDetails);
         co_return;
     }
     const ModelerScenarioInterpretation& interpretation = *reply->value;
@@ -544,7 +547,13 @@ QCoro::Task<> NativeModelerViewModel::compareWithServer()
         co_return;
     if (!reply->value) {
         recomputeLocalComparison();
-        setErrorBanner(reply->failure + QStringLiteral(" Showing local BSM attribution."));
+        // The failure is a sentence of its own, though "Server returned HTTP 502: Bad Gateway"
+        // ends without a full stop.
+        const bool ended = reply->failure.endsWith(u'.') || reply->failure.endsWith(u'!') ||
+                           reply->failure.endsWith(u'?');
+        setErrorBanner(reply->failure + (ended ? QStringLiteral(" ") : QStringLiteral(". ")) +
+                           QStringLiteral("Showing local BSM attribution."),
+                       reply->failureDetails);
         co_return;
     }
     setComparisonReport(reply->value);

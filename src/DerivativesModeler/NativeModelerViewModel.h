@@ -81,7 +81,10 @@ public:
     const std::optional<QString>& statusBanner() const { return m_statusBanner; }
     void setStatusBanner(const std::optional<QString>& text);
     const std::optional<QString>& errorBanner() const { return m_errorBanner; }
-    void setErrorBanner(const std::optional<QString>& text);
+    // What lies behind the error for "Show Details" (a failed reply's body that cannot stand in
+    // the banner); empty without an error or without details. It goes with the error text.
+    const QString& errorDetails() const { return m_errorDetails; }
+    void setErrorBanner(const std::optional<QString>& text, const QString& details = QString());
     // What the console says while scenario A's underlying stands in for a spot nobody gave (the
     // assistant's hand-off of a structure without a price); none once a spot was given. It lives
     // here, not in a screen, so it is said again whenever the modeler is shown and a snapshot
@@ -214,6 +217,7 @@ private:
     {
         std::optional<T> value;
         QString failure;
+        QString failureDetails;
     };
 
     AuthHeaders currentAuthHeaders() const;
@@ -271,6 +275,7 @@ private:
     std::optional<ModelerComparisonReport> m_comparisonReport;
     std::optional<QString> m_statusBanner;
     std::optional<QString> m_errorBanner;
+    QString m_errorDetails;
     std::optional<QString> m_standInSpotNotice;
     quint64 m_scenarioNumber = 0;
     ModelerMetrics m_metrics;

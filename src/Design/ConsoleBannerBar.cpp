@@ -8,6 +8,7 @@
 #include "Design/ConsoleSymbolView.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
+#include "Platform/TextExcerpt.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
@@ -50,59 +51,12 @@ bool isShortened(const QString& summary, const QString& text)
     return text.size() > summaryCharacterLimit * 2 || summary.size() < text.simplified().size();
 }
 
-// How many bytes `text` takes in UTF-8, the encoding the service's replies arrive in. Counted
-// without a branch per unit, so that a page of 32 MB is counted in a few milliseconds: a unit
-// takes one byte, one more from U+0080 and one more from U+0800, and a surrogate one less, since
-// a pair of them is one four-byte character. A surrogate without its partner is written as
-// U+FFFD (three bytes); only a text that holds one is counted again, a character at a time.
-qsizetype utf8Size(QStringView text)
-{
-    const char16_t* units = text.utf16();
-    qsizetype bytes = text.size();
-    qsizetype surrogates = 0;
-    // Counted in runs short enough for 16-bit sums, which the compiler packs eight to a register.
-    constexpr qsizetype run = 16384;
-    for (qsizetype start = 0; start < text.size(); start += run) {
-        const qsizetype end = std::min(text.size(), start + run);
-        quint16 extra = 0;
-        quint16 pairHalves = 0;
-        for (qsizetype at = start; at < end; ++at) {
-            const char16_t unit = units[at];
-            extra += quint16(unit >= 0x80) + quint16(unit >= 0x800);
-            pairHalves += quint16((unit & 0xF800) == 0xD800);
-        }
-        bytes += extra;
-        surrogates += pairHalves;
-    }
-    if (surrogates == 0)
-        return bytes;
-    bytes = 0;
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        const char16_t unit = units[at];
-        if (unit < 0x80)
-            bytes += 1;
-        else if (unit < 0x800)
-            bytes += 2;
-        else if (QChar::isHighSurrogate(unit) && at + 1 < text.size() &&
-                 QChar::isLowSurrogate(units[at + 1])) {
-            bytes += 4;
-            ++at;
-        } else
-            bytes += 3;
-    }
-    return bytes;
-}
-
-// The start of a long text, never cut inside a character, and how many bytes were left out.
+// The start of a long text, never cut inside a character, and how many bytes were left out; a
+// failure's details that were cut where the reply arrived come as such an excerpt already.
 QString excerptOf(const QString& text)
 {
-    if (text.size() <= ConsoleBannerBar::detailsCharacterLimit)
-        return text;
-    qsizetype cut = ConsoleBannerBar::detailsCharacterLimit;
-    if (text.at(cut - 1).isHighSurrogate())
-        --cut;
-    const qsizetype leftOut = utf8Size(QStringView(text).sliced(cut));
-    return text.left(cut) + QStringLiteral("\n\n\u2026 %1 more bytes not shown.").arg(leftOut);
+    static_assert(ConsoleBannerBar::detailsCharacterLimit == TextExcerpt::characterLimit);
+    return TextExcerpt::of(text);
 }
 
 // The details box. Plain text is laid out a screenful at a time as it scrolls, where a rich text

@@ -1,9 +1,11 @@
 #include "Platform/AtomicFileWrite.h"
 
+#include "Platform/DescriptorWrite.h"
+
 #include <QSaveFile>
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace AtomicFileWrite {
 
@@ -15,20 +17,26 @@ std::optional<QString> write(const QString& path, const QByteArray& bytes, Priva
 
 std::optional<QString> write(const QString& path, const Pieces& pieces, Privacy privacy)
 {
+    // The temporary file's name, its place beside the target and the final rename are
+    // QSaveFile's; the bytes go to its descriptor directly, so a failure is the system's own
+    // errno (QSaveFile reports a short write on a full disk as "Unknown error").
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
     // Set on the temporary file before any byte is in it; an older file's looser permissions are
     // not carried over.
     if (privacy == Privacy::OwnerOnly && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    std::optional<QString> failure;
+        return qt_error_string(errno);
+    int error = 0;
     pieces([&](const QByteArray& piece) {
-        if (!failure && file.write(piece) != piece.size())
-            failure = file.errorString();
+        if (error == 0)
+            error = DescriptorWrite::writeAll(file.handle(), piece);
     });
-    if (failure)
-        return failure; // the temporary file goes with `file`; what stood at the path stays
+    // A full disk may be told only as the bytes go down to it.
+    if (error == 0 && ::fsync(file.handle()) != 0)
+        error = errno;
+    if (error != 0)
+        return qt_error_string(error); // the temporary file goes with `file`; the old one stays
     if (!file.commit())
         return file.errorString();
     return std::nullopt;

@@ -43,7 +43,10 @@ Reading read(QStringView text)
         reading.records.append(record);
         record.clear();
     };
-    for (qsizetype at = 0; at < text.size(); ++at) {
+    // Byte-order marks and other invisible marks before the first cell mark the file, not the
+    // cell: a spreadsheet takes them for the encoding's mark or drops them, and reads the cell
+    // (a formula, a quoted field) from what follows.
+    for (qsizetype at = CsvField::leadingInvisibleMarks(text); at < text.size(); ++at) {
         const QChar c = text[at];
         reading.endsWithBreak = false;
         if (inQuotes) {

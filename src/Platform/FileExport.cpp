@@ -1,5 +1,6 @@
 #include "Platform/FileExport.h"
 
+#include "Platform/DescriptorWrite.h"
 #include "Platform/FilePanelPresenter.h"
 #include "Platform/OffThread.h"
 
@@ -37,22 +38,6 @@ int createTemporaryFile(const QString& folder, QByteArray& temporaryPath)
     return -1;
 }
 
-// Writes every byte and has it reach the disk; 0, or the errno of the failure.
-int writeDurably(int descriptor, const QByteArray& bytes)
-{
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count =
-            ::write(descriptor, bytes.constData() + written, size_t(bytes.size() - written));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return errno;
-        written += count;
-    }
-    return ::fsync(descriptor) == 0 ? 0 : errno;
-}
-
 // Blocking; runs on a worker thread.
 std::optional<QString> writeNow(const QString& path, const QByteArray& bytes)
 {
@@ -68,7 +53,7 @@ std::optional<QString> writeNow(const QString& path, const QByteArray& bytes)
     struct stat replaced = {};
     if (::lstat(target.constData(), &replaced) == 0 && S_ISREG(replaced.st_mode))
         ::fchmod(descriptor, replaced.st_mode & 07777);
-    int error = writeDurably(descriptor, bytes);
+    int error = DescriptorWrite::writeDurably(descriptor, bytes);
     if (::close(descriptor) != 0 && error == 0)
         error = errno;
     // rename() replaces the directory entry itself, whatever it is, and follows no link.

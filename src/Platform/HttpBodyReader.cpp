@@ -3,6 +3,7 @@
 #include <QList>
 #include <algorithm>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -10,6 +11,8 @@ namespace {
 constexpr qsizetype maximumChunkLineBytes = 4 * 1024;
 // A trailer field after the last chunk, passed over; the trailer's bytes count against the cap.
 constexpr qsizetype maximumTrailerLineBytes = 64 * 1024;
+// The most a piece of a body holds: growing one moves no more than this.
+constexpr qsizetype pieceBytes = 64 * 1024;
 
 // The comma-separated items of every field with this name, trimmed and in lower case.
 QList<QByteArray> listItems(const HttpHeaderList& headers, QByteArrayView name)
@@ -82,8 +85,8 @@ HttpBodyFraming HttpBodyFraming::of(QByteArrayView method, int status,
     return framing;
 }
 
-HttpBodyReader::HttpBodyReader(const HttpBodyFraming& framing, qint64 cap)
-    : m_kind(framing.kind), m_cap(cap)
+HttpBodyReader::HttpBodyReader(const HttpBodyFraming& framing, qint64 cap, qint64 kept)
+    : m_kind(framing.kind), m_cap(cap), m_kept(std::min(kept, cap))
 {
     if (m_kind == HttpBodyFraming::Kind::none) {
         m_state = State::complete;
@@ -93,8 +96,6 @@ HttpBodyReader::HttpBodyReader(const HttpBodyFraming& framing, qint64 cap)
             fail(State::tooLarge);
         else if (m_remaining == 0)
             m_state = State::complete;
-        else
-            m_body.reserve(qsizetype(m_remaining));
     }
 }
 
@@ -135,11 +136,18 @@ void HttpBodyReader::connectionClosed(ConnectionEnd end)
         fail(State::cutShort);
 }
 
-QByteArray HttpBodyReader::takeBody()
+QByteArray HttpBodyReader::join(const QList<QByteArray>& pieces)
 {
-    // The room the cap reserved goes back; the bytes stay where they are.
-    m_body.squeeze();
-    return std::exchange(m_body, {});
+    if (pieces.size() == 1)
+        return pieces.first();
+    qsizetype size = 0;
+    for (const QByteArray& piece : pieces)
+        size += piece.size();
+    QByteArray whole;
+    whole.reserve(size);
+    for (const QByteArray& piece : pieces)
+        whole += piece;
+    return whole;
 }
 
 void HttpBodyReader::keep(QByteArrayView bytes)
@@ -148,13 +156,24 @@ void HttpBodyReader::keep(QByteArrayView bytes)
         fail(State::tooLarge);
         return;
     }
-    // Growing by steps would copy everything before at each step, a pause of the window's
-    // thread that grows with the body. Room for the whole cap costs address space alone until
-    // the bytes arrive, so the body never moves while it is read.
-    if (m_body.capacity() - m_body.size() < bytes.size())
-        m_body.reserve(qsizetype(m_cap));
     m_counted += bytes.size();
-    m_body += bytes;
+    QByteArrayView kept =
+        bytes.first(qsizetype(std::min<qint64>(m_kept - m_keptBytes, bytes.size())));
+    m_leftOut += bytes.size() - kept.size();
+    m_keptBytes += kept.size();
+    try {
+        while (!kept.isEmpty()) {
+            if (m_pieces.isEmpty() || m_pieces.last().size() >= pieceBytes)
+                m_pieces.append(QByteArray());
+            QByteArray& piece = m_pieces.last();
+            const QByteArrayView part =
+                kept.first(std::min(pieceBytes - piece.size(), kept.size()));
+            piece += part;
+            kept = kept.sliced(part.size());
+        }
+    } catch (const std::bad_alloc&) {
+        fail(State::outOfMemory);
+    }
 }
 
 qsizetype HttpBodyReader::takeChunked(QByteArrayView bytes)
@@ -245,6 +264,6 @@ void HttpBodyReader::endChunkLine(QByteArrayView line)
 void HttpBodyReader::fail(State state)
 {
     m_state = state;
-    m_body.clear();
+    m_pieces.clear();
     m_line.clear();
 }

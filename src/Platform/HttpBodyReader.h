@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <utility>
 
 #include "Platform/HttpHeaderList.h"
@@ -34,10 +35,15 @@ struct HttpBodyFraming
     static HttpBodyFraming of(QByteArrayView method, int status, const HttpHeaderList& headers);
 };
 
-// Reads the body of a reply in its framing as the bytes arrive, keeping at most `cap` bytes: one
-// byte more ends it as too large, whatever the framing. The body grows in place, never copied
-// as it grows: a body of announced length gets its whole room at once, any other the cap's
-// (address space only, until bytes fill it), given back once the body is taken.
+// Reads the body of a reply in its framing as the bytes arrive, taking at most `cap` bytes: one
+// byte more ends it as too large, whatever the framing. Of those it keeps the first `kept` and
+// only counts the rest (a failure's body is read for its start alone). Room for the body grows
+// with what arrives, never with what the head announces: a length is a promise of the server,
+// and room reserved for it would be taken from every other request. The bytes are kept in pieces
+// of bounded size, so room is added without moving what came before (moving 16 MB to grow a
+// block stalled the window's thread for tens of milliseconds); the pieces are joined once the
+// body is whole. Where there is no more room to be had, the body ends as out of memory, and the
+// request with it.
 class HttpBodyReader
 {
 public:
@@ -48,6 +54,7 @@ public:
         tooLarge,
         malformed,
         cutShort,
+        outOfMemory,
     };
 
     // How the connection ended: in order (a TCP close, or over TLS the peer's close_notify) or
@@ -60,14 +67,20 @@ public:
         broken,
     };
 
-    HttpBodyReader(const HttpBodyFraming& framing, qint64 cap);
+    HttpBodyReader(const HttpBodyFraming& framing, qint64 cap, qint64 kept);
 
     // Bytes after the body's end are left unread: the connection closes with the reply.
     void take(QByteArrayView bytes);
     void connectionClosed(ConnectionEnd end);
 
     State state() const { return m_state; }
-    QByteArray takeBody();
+    // The bytes kept (the whole body, or its first `kept` bytes) in the pieces they were kept in.
+    QList<QByteArray> takePieces() { return std::exchange(m_pieces, {}); }
+    // The body's bytes after those kept.
+    qint64 bytesLeftOut() const { return m_leftOut; }
+
+    // The pieces as one body. Throws std::bad_alloc when there is no room for it.
+    static QByteArray join(const QList<QByteArray>& pieces);
 
 private:
     enum class ChunkPart
@@ -87,9 +100,12 @@ private:
     HttpBodyFraming::Kind m_kind;
     qint64 m_remaining = 0; // of the announced length, or of the current chunk
     qint64 m_cap;
-    qint64 m_counted = 0; // body bytes kept and trailer bytes passed over
+    qint64 m_kept;
+    qint64 m_counted = 0; // body bytes taken and trailer bytes passed over
+    qint64 m_leftOut = 0;
     State m_state = State::reading;
     ChunkPart m_chunkPart = ChunkPart::sizeLine;
     QByteArray m_line;
-    QByteArray m_body;
+    QList<QByteArray> m_pieces;
+    qint64 m_keptBytes = 0;
 };

@@ -5,6 +5,7 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace {
@@ -209,12 +210,17 @@ void HttpExchange::readAvailable()
     // Only what the socket holds now: more comes through the event loop, so a server that never
     // stops sending cannot keep the window's thread here.
     qint64 available = m_socket->bytesAvailable();
-    while (!m_finished && available > 0) {
-        const QByteArray piece = m_socket->read(std::min(available, readPieceBytes));
-        if (piece.isEmpty())
-            return;
-        available -= piece.size();
-        take(piece);
+    try {
+        while (!m_finished && available > 0) {
+            const QByteArray piece = m_socket->read(std::min(available, readPieceBytes));
+            if (piece.isEmpty())
+                return;
+            available -= piece.size();
+            take(piece);
+        }
+    } catch (const std::bad_alloc&) {
+        // No room for the reply's next bytes: this request ends, and nothing else.
+        finish(Failure::outOfMemory);
     }
 }
 
@@ -320,7 +326,13 @@ void HttpExchange::startBody()
     case HttpBodyFraming::Refusal::none:
         break;
     }
-    m_body.emplace(framing, m_limits.maximumBodyBytes);
+    // A failure's body is read for a message and shown in part, never used whole: its start is
+    // kept and the rest only counted, so a server's page of many megabytes costs the window's
+    // thread no more than its start.
+    const int status = m_head.statusCode();
+    const bool success = status >= 200 && status <= 299;
+    m_body.emplace(framing, m_limits.maximumBodyBytes,
+                   success ? m_limits.maximumBodyBytes : m_limits.maximumFailureBodyBytes);
     checkBody();
 }
 
@@ -340,6 +352,9 @@ void HttpExchange::checkBody()
         return;
     case HttpBodyReader::State::cutShort:
         finish(Failure::cutShort);
+        return;
+    case HttpBodyReader::State::outOfMemory:
+        finish(Failure::outOfMemory);
         return;
     }
 }
@@ -374,7 +389,10 @@ HttpBodyReader::ConnectionEnd HttpExchange::connectionEnd() const
     using End = HttpBodyReader::ConnectionEnd;
     if (m_tls)
         return m_closeNotifyReceived ? End::orderly : End::broken;
-    return m_resetWitness.peerReset() ? End::broken : End::orderly;
+    // An end the witness cannot tell (it could not keep its copy of the descriptor, at the
+    // process's descriptor limit) is no proof of an orderly one: the body is not taken as whole.
+    return m_resetWitness.howItEnded() == TcpResetWitness::End::orderly ? End::orderly
+                                                                        : End::broken;
 }
 
 void HttpExchange::finish(Failure failure)

@@ -53,6 +53,8 @@ public:
         // From the reply's first byte to the end of its head.
         std::chrono::milliseconds headTimeout;
         qint64 maximumBodyBytes;
+        // Of a reply whose status is not a success, the bytes of its body that are kept.
+        qint64 maximumFailureBodyBytes;
     };
 
     enum class Failure
@@ -68,6 +70,7 @@ public:
         cutShort,
         closed,
         proxyRefused, // see proxyStatus()
+        outOfMemory,
     };
 
     HttpExchange(Request request, Limits limits, std::optional<HttpProxy> proxy = std::nullopt);
@@ -101,6 +104,8 @@ public:
     // Whether the exchange ended before the proxy let it through to the server: while connecting
     // to the proxy or waiting for its answer to CONNECT.
     bool failedAtProxy() const { return m_proxy && !m_throughProxy; }
+    // Whether the first byte of the server's reply (not the proxy's answer to CONNECT) came.
+    bool replyStarted() const { return m_head.started(); }
     // The status of the proxy's answer when it refused the request: to CONNECT, or its 407 to a
     // plain request it was to forward.
     int proxyStatus() const { return m_tls ? m_proxyHead.statusCode() : m_head.statusCode(); }
@@ -110,7 +115,13 @@ public:
     bool redirected() const { return m_redirected; }
     int statusCode() const { return m_head.statusCode(); }
     const HttpHeaderList& headers() const { return m_head.headers(); }
-    QByteArray takeBody() { return m_body ? m_body->takeBody() : QByteArray(); }
+    // The body in the pieces it was kept in (HttpBodyReader::join makes it one).
+    QList<QByteArray> takeBodyPieces()
+    {
+        return m_body ? m_body->takePieces() : QList<QByteArray>();
+    }
+    // Of a failure's body, the bytes after those kept.
+    qint64 bodyBytesLeftOut() const { return m_body ? m_body->bytesLeftOut() : 0; }
 
     // The URL's port, or its scheme's.
     static quint16 portOf(const QUrl& url);

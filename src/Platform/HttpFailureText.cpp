@@ -78,8 +78,17 @@ QString describeConnectionFailure(const HttpExchange& exchange)
     case QAbstractSocket::SslHandshakeFailedError:
     case QAbstractSocket::SslInternalError:
     case QAbstractSocket::SslInvalidUserDataError:
-        return certificateProblem(exchange.certificateErrors(), exchange.url().host())
-            .value_or(secureConnectionFailed);
+        if (const auto problem =
+                certificateProblem(exchange.certificateErrors(), exchange.url().host()))
+            return *problem;
+        // Through a tunnel the server's TLS comes by way of the proxy: a proxy that says it
+        // opened the tunnel and then answers itself (in plain HTTP, say) breaks the handshake.
+        if (exchange.proxy())
+            return QStringLiteral("The proxy %1 accepted the connection to %2, but no secure "
+                                  "connection could be made through it; the request was stopped.")
+                .arg(exchange.proxy()->displayName(),
+                     HttpExchange::serverAuthority(exchange.url()));
+        return secureConnectionFailed;
     default:
         return atProxy ? QStringLiteral("The proxy %1 could not be reached: %2")
                              .arg(proxy, exchange.socketErrorText())
@@ -120,6 +129,20 @@ QString describeProxyFailure(const HttpExchange& exchange)
     }
 }
 
+// The deadline passed. Through a proxy, before the server's first byte, the proxy may be what
+// never answered: it is named, whether it held back its answer to CONNECT or the request it was
+// to forward.
+QString describeTimeout(const HttpExchange& exchange)
+{
+    if (!exchange.proxy() || exchange.replyStarted())
+        return timedOut;
+    const QString proxy = exchange.proxy()->displayName();
+    if (exchange.failedAtProxy())
+        return QStringLiteral("The proxy %1 did not answer in time; the request timed out.")
+            .arg(proxy);
+    return QStringLiteral("The request timed out; no answer came through the proxy %1.").arg(proxy);
+}
+
 } // namespace
 
 QString describeHttpFailure(const HttpExchange& exchange, qint64 maximumBodyBytes)
@@ -127,14 +150,15 @@ QString describeHttpFailure(const HttpExchange& exchange, qint64 maximumBodyByte
     const bool proxyFailed =
         exchange.failure() == HttpExchange::Failure::proxyRefused ||
         (exchange.failedAtProxy() && exchange.failure() != HttpExchange::Failure::timedOut &&
-         exchange.failure() != HttpExchange::Failure::closed);
+         exchange.failure() != HttpExchange::Failure::closed &&
+         exchange.failure() != HttpExchange::Failure::outOfMemory);
     if (proxyFailed)
         return describeProxyFailure(exchange);
     switch (exchange.failure()) {
     case HttpExchange::Failure::connection:
         return describeConnectionFailure(exchange);
     case HttpExchange::Failure::timedOut:
-        return timedOut;
+        return describeTimeout(exchange);
     case HttpExchange::Failure::headTooLarge:
         return headTooLarge;
     case HttpExchange::Failure::headTooSlow:
@@ -149,6 +173,8 @@ QString describeHttpFailure(const HttpExchange& exchange, qint64 maximumBodyByte
         return connectionLost;
     case HttpExchange::Failure::closed:
         return HttpTransport::closedFailure;
+    case HttpExchange::Failure::outOfMemory:
+        return HttpTransport::outOfMemoryFailure;
     case HttpExchange::Failure::proxyRefused:
     case HttpExchange::Failure::none:
         break;

@@ -2,9 +2,11 @@
 
 #include "Platform/HttpExchange.h"
 #include "Platform/HttpFailureText.h"
+#include "Platform/OffThread.h"
 
 #include <QDeadlineTimer>
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace {
@@ -24,13 +26,39 @@ HttpResponse failed(const QString& text)
     return response;
 }
 
-HttpResponse answerOf(HttpExchange& exchange)
+// A body of this size is joined from its pieces on the window's thread in well under a
+// millisecond; a larger one on a worker, so that the copy never stalls the window.
+constexpr qsizetype largestBodyJoinedInPlace = 1024 * 1024;
+
+QCoro::Task<QByteArray> joined(QList<QByteArray> pieces)
+{
+    qsizetype size = 0;
+    for (const QByteArray& piece : pieces)
+        size += piece.size();
+    if (size <= largestBodyJoinedInPlace)
+        co_return HttpBodyReader::join(pieces);
+    // Made before the co_await: GCC 12 frees a temporary with a destructor inside an awaited
+    // expression too early.
+    const QFuture<QByteArray> joining =
+        OffThread::run([pieces = std::move(pieces)] { return HttpBodyReader::join(pieces); });
+    co_return co_await joining;
+}
+
+// The answer of an exchange that ended with one. Touches nothing of the transport after its
+// first suspension: the transport may be gone by then.
+QCoro::Task<HttpResponse> answerOf(HttpExchange& exchange)
 {
     HttpResponse response;
     response.statusCode = exchange.statusCode();
     response.headers = exchange.headers();
-    response.body = exchange.takeBody();
-    return response;
+    response.bodyBytesLeftOut = exchange.bodyBytesLeftOut();
+    QList<QByteArray> pieces = exchange.takeBodyPieces();
+    try {
+        response.body = co_await joined(std::move(pieces));
+    } catch (const std::bad_alloc&) {
+        co_return failed(HttpTransport::outOfMemoryFailure);
+    }
+    co_return response;
 }
 
 // Why a request cannot go out as it stands: a header value with a line break would end the
@@ -116,7 +144,7 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
         co_return failed(*refusal);
 
     const HttpExchange::Limits limits{QDeadlineTimer(request.timeout), request.headTimeout,
-                                      request.maximumBodyBytes};
+                                      request.maximumBodyBytes, request.maximumFailureBodyBytes};
     HttpExchange::Request current{request.method, request.url, request.headers, request.body};
     for (int redirects = 0;; ++redirects) {
         const HttpProxyRoute route = m_proxies.routeFor(current.url);
@@ -134,7 +162,7 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
         if (running->failure() != HttpExchange::Failure::none)
             co_return failed(describeHttpFailure(*running, request.maximumBodyBytes));
         if (!running->redirected())
-            co_return answerOf(*running);
+            co_return co_await answerOf(*running);
         const QUrl target = current.url.resolved(QUrl::fromEncoded(locationOf(*running)));
         if (!sameOrigin(current.url, target))
             co_return failed(crossOriginRedirect);

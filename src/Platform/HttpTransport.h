@@ -31,10 +31,14 @@ struct HttpRequest
     // deadline of a request that may wait minutes for a service that thinks first.
     std::chrono::milliseconds headTimeout{std::chrono::seconds(15)};
     // A reply body larger than this ends the request as a failure the moment it passes the cap,
-    // whatever its framing (announced length, chunked, until the connection closes). A body of
-    // unannounced length gets room for the whole cap before its first byte (address space, until
-    // bytes fill it), so the cap stays a size a process can reserve.
+    // whatever its framing (announced length, chunked, until the connection closes). Room for a
+    // body grows with the bytes that arrive, whatever length the head announces.
     qint64 maximumBodyBytes = 32LL * 1024 * 1024;
+    // Of a reply whose status is not a success, the first this many bytes of the body are kept
+    // and the rest only counted (within the cap above): the console reads a failure's body for
+    // its message and shows its start, and the service's JSON error bodies are far smaller.
+    // 64 KiB are at least the 16 Ki characters of text that "Show Details" shows.
+    qint64 maximumFailureBodyBytes = 64 * 1024;
 };
 
 // Either an HTTP answer (any status, with its headers and body) or a transport failure (no
@@ -43,7 +47,10 @@ struct HttpResponse
 {
     int statusCode = 0;
     HttpHeaderList headers;
+    // The whole body of a success; of a failure, its start (HttpRequest::maximumFailureBodyBytes).
     QByteArray body;
+    // The bytes of a failure's body after those in `body`; 0 when `body` is whole.
+    qint64 bodyBytesLeftOut = 0;
     std::optional<QString> transportError;
 
     bool hasHttpStatus() const { return !transportError.has_value(); }
@@ -82,6 +89,8 @@ public:
 
     static inline const QString closedFailure =
         QStringLiteral("The request was stopped because the console closed its connections.");
+    static inline const QString outOfMemoryFailure = QStringLiteral(
+        "The console ran out of memory for the server's reply; the request was stopped.");
 
 private:
     HttpProxySettings m_proxies;

@@ -12,16 +12,24 @@
 class TcpResetWitness
 {
 public:
+    enum class End
+    {
+        orderly,
+        reset,
+        // The witness has no duplicate (the process was at its descriptor limit when the
+        // connection was made, or nothing was watched) or cannot read the connection's state.
+        unknown,
+    };
+
     TcpResetWitness() = default;
     ~TcpResetWitness();
     TcpResetWitness(const TcpResetWitness&) = delete;
     TcpResetWitness& operator=(const TcpResetWitness&) = delete;
 
-    // Starts watching a connected socket's descriptor; a no-op when it cannot be duplicated.
-    void watch(qintptr descriptor);
-    // Whether the peer reset the connection. False when the witness cannot tell (nothing
-    // watched): the connection's end then counts as orderly, as Qt reads it.
-    bool peerReset() const;
+    // Starts watching a connected socket's descriptor; false when it cannot be duplicated.
+    bool watch(qintptr descriptor);
+    // How the peer ended the connection, as far as the witness can tell.
+    End howItEnded() const;
     void release();
 
 private:

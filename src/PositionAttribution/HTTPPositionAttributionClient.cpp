@@ -40,7 +40,7 @@ PositionAttributionClientError serverFailure(const ServiceReply& reply)
     if (HttpReasonPhrase::readsAsSentence(*text))
         return PositionAttributionClientError::serverError(status, *text);
     return PositionAttributionClientError::serverError(status, HttpReasonPhrase::forStatus(status),
-                                                       *text);
+                                                       reply.bodyDetails());
 }
 
 // The payload must be a JSON object or array; it travels as parsed, unchanged.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace LibraryFileWrite {
@@ -16,19 +17,21 @@ namespace {
 
 const QString cannotSave = QStringLiteral("Could not save research library: ");
 
-// Creates the folder and its missing parents readable by the owner alone.
-bool makePrivateFolder(const QString& path)
+// Creates the folder and its missing parents readable by the owner alone; 0, or the errno that
+// says why a folder could not be made.
+int makePrivateFolder(const QString& path)
 {
     const QFileInfo info(path);
-    if (!info.exists()) {
-        const QString parent = info.absolutePath();
-        if (parent != info.absoluteFilePath() && !makePrivateFolder(parent))
-            return false;
-        return QDir().mkdir(info.absoluteFilePath(),
-                            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ||
-               QFileInfo(path).isDir();
-    }
-    return info.isDir();
+    if (info.exists())
+        return info.isDir() ? 0 : ENOTDIR;
+    const QString parent = info.absolutePath();
+    if (parent != info.absoluteFilePath())
+        if (const int error = makePrivateFolder(parent))
+            return error;
+    if (::mkdir(QFile::encodeName(info.absoluteFilePath()).constData(), S_IRWXU) == 0)
+        return 0;
+    const int error = errno;
+    return QFileInfo(path).isDir() ? 0 : error; // made meanwhile by someone else: fine
 }
 
 void narrowToOwner(const QString& folder)
@@ -108,9 +111,9 @@ Outcome write(const Job& job)
 {
     Outcome outcome;
     const QString folder = QFileInfo(job.path).absolutePath();
-    if (!makePrivateFolder(folder)) {
-        outcome.failure =
-            cannotSave + QStringLiteral("the folder \"%1\" could not be created.").arg(folder);
+    if (const int error = makePrivateFolder(folder)) {
+        outcome.failure = cannotSave + QStringLiteral("the folder \"%1\" could not be created: %2.")
+                                           .arg(folder, qt_error_string(error));
         return outcome;
     }
     narrowLibraryFolders(job);

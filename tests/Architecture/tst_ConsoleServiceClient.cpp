@@ -1,4 +1,5 @@
 #include "Architecture/ConsoleServiceClient.h"
+#include "Platform/TextExcerpt.h"
 
 #include "support/FakeResearchService.h"
 #include "support/TestCoroutines.h"
@@ -24,6 +25,8 @@ private slots:
     void refusedEndpointSendsNothing();
     void transportFailures_data();
     void transportFailures();
+    void failureBodyDetailsReadAsTheWholeBodyWould_data();
+    void failureBodyDetailsReadAsTheWholeBodyWould();
 
 private:
     HttpTransport m_transport;
@@ -227,6 +230,57 @@ void tst_ConsoleServiceClient::transportFailures()
         QCOMPARE(error.kind(), ServiceCallError::Kind::transport);
         QCOMPARE(error.description(), expected);
     }
+}
+
+// A failure's body of any size: the transport keeps its start, and its text and details read as
+// those of the whole body would, however the cut fell (inside a character of two, three or four
+// bytes too), in the bounded time a start of 64 KiB takes.
+void tst_ConsoleServiceClient::failureBodyDetailsReadAsTheWholeBodyWould_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("announced");
+
+    QByteArray page = "<!DOCTYPE html>\n<html><body><h1>502 Bad Gateway</h1>\n";
+    while (page.size() < 31 * 1024 * 1024)
+        page += "<p>The upstream research service did not answer in time.</p>\n";
+    QTest::newRow("31 MB HTML page, length announced") << page << true;
+    QTest::newRow("31 MB HTML page, until the connection closes") << page << false;
+    // 64 KiB and the characters around it: the transport's cut falls inside one.
+    for (const auto& [name, character] : {std::pair{"two-byte", QByteArray("\xC3\xA9")},
+                                          std::pair{"three-byte", QByteArray("\xE4\xB8\xAD")},
+                                          std::pair{"four-byte", QByteArray("\xF0\x9F\x93\x88")}}) {
+        const QByteArray body = QByteArray("x").repeated(64 * 1024 - 1) + character.repeated(5000);
+        QTest::newRow(
+            qPrintable(QStringLiteral("a %1 character across the cut").arg(QLatin1String(name))))
+            << body << true;
+    }
+    QTest::newRow("a short page, whole") << QByteArray("<html>Bad gateway</html>") << true;
+}
+
+void tst_ConsoleServiceClient::failureBodyDetailsReadAsTheWholeBodyWould()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, announced);
+    Reply reply = Reply::text(502, body, "text/html");
+    reply.announceLength = announced;
+    m_service->route("GET", QStringLiteral("/api/x"), reply);
+    const ConsoleServiceClient client(m_transport, QUrl(m_service->baseUrl()));
+    ServiceRequest request;
+    request.path = QStringLiteral("/api/x");
+    request.timeout = std::chrono::seconds(60); // 31 MB on a busy machine
+    const ServiceReply failed = await(client.send(request));
+
+    QCOMPARE(failed.statusCode, 502);
+    QCOMPARE(failed.body.size() + failed.bodyBytesLeftOut, body.size());
+    QVERIFY2(failed.body.size() <= 64 * 1024, qPrintable(QString::number(failed.body.size())));
+    const QString whole = QString::fromUtf8(body);
+    const std::optional<QString> text = failed.bodyText();
+    QVERIFY(text);
+    QVERIFY(whole.startsWith(*text));
+    // At least what "Show Details" shows of it.
+    QVERIFY2(text->size() >= std::min(whole.size(), TextExcerpt::characterLimit),
+             qPrintable(QString::number(text->size())));
+    QCOMPARE(failed.bodyDetails(), TextExcerpt::of(whole));
 }
 
 QTEST_GUILESS_MAIN(tst_ConsoleServiceClient)

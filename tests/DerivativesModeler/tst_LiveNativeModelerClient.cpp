@@ -363,53 +363,74 @@ private slots:
                      failure.isEmpty() ? QStringLiteral("(no failure)") : failure);
     }
 
+    // A reply outside 200 to 299 reads as the other laboratories' do: "Server returned HTTP",
+    // the status and the service's message, else the body when it is one short sentence, else
+    // the status's reason phrase with the body behind "Show Details".
     void failures_data()
     {
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("details");
         QTest::newRow("server error with its message")
             << Reply::json(500, QJsonObject{{QStringLiteral("error"),
                                              QStringLiteral("Engine unavailable")}})
-            << "Engine unavailable";
+            << "Server returned HTTP 500: Engine unavailable" << QString();
         QTest::newRow("HTML bad gateway")
             << Reply::text(502, "<html>Bad gateway</html>", "text/html")
-            << "Modeler request failed (HTTP 502).";
+            << "Server returned HTTP 502: Bad Gateway"
+            << "<html>Bad gateway</html>";
+        QTest::newRow("a plain sentence")
+            << Reply::text(503, "upstream restarting\n")
+            << "Server returned HTTP 503: upstream restarting" << QString();
         QTest::newRow("error that is not text")
             << Reply::json(422, QJsonObject{{QStringLiteral("error"), 42}})
-            << "Modeler request failed (HTTP 422).";
+            << "Server returned HTTP 422: Unprocessable Content"
+            << "{\"error\":42}";
         // An error text with no words would leave the banner empty.
         QTest::newRow("empty error text")
             << Reply::json(503, QJsonObject{{QStringLiteral("error"), QString()}})
-            << "Modeler request failed: Service Unavailable (HTTP 503).";
+            << "Server returned HTTP 503: Service Unavailable"
+            << "{\"error\":\"\"}";
         QTest::newRow("blank error text")
             << Reply::json(400, QJsonObject{{QStringLiteral("error"), QStringLiteral(" \n\t ")}})
-            << "Modeler request failed: Bad Request (HTTP 400).";
+            << "Server returned HTTP 400: Bad Request"
+            << "{\"error\":\" \\n\\t \"}";
         QTest::newRow("letters beyond the first plane are words")
             << Reply::json(500, QJsonObject{{QStringLiteral("error"),
                                              QStringLiteral(u"\U0001D400\U0001D401")}})
-            << QStringLiteral(u"\U0001D400\U0001D401");
+            << QStringLiteral(u"Server returned HTTP 500: \U0001D400\U0001D401") << QString();
         QTest::newRow("punctuation only")
             << Reply::json(500, QJsonObject{{QStringLiteral("error"), QStringLiteral("...")}})
-            << "Modeler request failed: Internal Server Error (HTTP 500).";
+            << "Server returned HTTP 500: Internal Server Error"
+            << "{\"error\":\"...\"}";
+        QTest::newRow("empty body") << Reply::text(502, QByteArray())
+                                    << "Server returned HTTP 502: Bad Gateway" << QString();
         QTest::newRow("success without a strategy")
             << Reply::json(QJsonObject{
                    {QStringLiteral("scenario"),
                     QJsonObject{{QStringLiteral("strategy"), QStringLiteral("Long_Call")}}}})
-            << "Could not parse scenario parameters from response.";
+            << "Could not parse scenario parameters from response." << QString();
         Reply dropped;
         dropped.dropConnection = true;
-        QTest::newRow("dropped connection") << dropped << "The network connection was lost.";
+        QTest::newRow("dropped connection")
+            << dropped << "The network connection was lost." << QString();
     }
 
     void failures()
     {
         QFETCH(Reply, reply);
         QFETCH(QString, description);
+        QFETCH(QString, details);
         m_service.route("POST", QStringLiteral("/api/modeler/scenario"), reply);
         LiveNativeModelerClient modeler = client();
-        QCOMPARE(failureOf(modeler.interpretScenario(QStringLiteral("x"), ModelerPerspective::time,
-                                                     std::nullopt, {})),
-                 description);
+        try {
+            await(modeler.interpretScenario(QStringLiteral("x"), ModelerPerspective::time,
+                                            std::nullopt, {}));
+            QFAIL("the request must fail");
+        } catch (const ConsoleError& error) {
+            QCOMPARE(error.description(), description);
+            QCOMPARE(error.details(), details);
+        }
     }
 
     void serverErrorKeepsItsStatus()

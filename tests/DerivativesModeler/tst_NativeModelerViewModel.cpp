@@ -573,7 +573,8 @@ private slots:
         viewModel->setStatusBanner(QStringLiteral("earlier status"));
         NotificationLog log(*viewModel);
         await(viewModel->renderAuthoritativeSurface());
-        QCOMPARE(viewModel->errorBanner(), QStringLiteral("Renderer offline"));
+        QCOMPARE(viewModel->errorBanner(),
+                 QStringLiteral("Server returned HTTP 500: Renderer offline"));
         QCOMPARE(viewModel->statusBanner(), QStringLiteral("earlier status"));
         QCOMPARE(viewModel->inputs(), firstPreset().inputs);
         QCOMPARE(log.changed(), QStringLiteral("isLoading x2, errorBanner"));
@@ -672,9 +673,10 @@ private slots:
         QCOMPARE(viewModel->comparisonReport(),
                  ModelerComparisonReport::computeLocal(viewModel->inputs(),
                                                        viewModel->comparisonInputs()));
-        QCOMPARE(
-            viewModel->errorBanner(),
-            QStringLiteral("Modeler request failed (HTTP 502). Showing local BSM attribution."));
+        QCOMPARE(viewModel->errorBanner(),
+                 QStringLiteral(
+                     "Server returned HTTP 502: Bad Gateway. Showing local BSM attribution."));
+        QCOMPARE(viewModel->errorDetails(), QStringLiteral("<html></html>"));
         QCOMPARE(viewModel->selectedTab(), ModelerWorkspaceTab::scenario);
         QCOMPARE(m_headerCalls, 2);
     }

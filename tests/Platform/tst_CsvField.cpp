@@ -36,6 +36,24 @@ private slots:
         QTest::newRow("sign inside kept") << u"a-b"_s << u"a-b"_s;
         QTest::newRow("leading blank is no formula") << u" =1"_s << u" =1"_s;
         QTest::newRow("apostrophe of its own kept") << u"'quoted"_s << u"'quoted"_s;
+        // A program that drops invisible marks would see the formula behind them.
+        QTest::newRow("byte-order mark before a formula")
+            << u"\uFEFF=1+1"_s << u"\"'\uFEFF=1+1\""_s;
+        QTest::newRow("two byte-order marks before a formula")
+            << u"\uFEFF\uFEFF=1+1"_s << u"\"'\uFEFF\uFEFF=1+1\""_s;
+        QTest::newRow("zero-width space before a formula")
+            << u"\u200B=cmd|' /C calc'!A0"_s << u"\"'\u200B=cmd|' /C calc'!A0\""_s;
+        QTest::newRow("zero-width joiner and non-joiner before a plus")
+            << u"\u200D\u200C+1"_s << u"\"'\u200D\u200C+1\""_s;
+        QTest::newRow("word joiner before an at sign")
+            << u"\u2060@SUM(A1)"_s << u"\"'\u2060@SUM(A1)\""_s;
+        QTest::newRow("direction mark before a minus") << u"\u200E-2"_s << u"\"'\u200E-2\""_s;
+        QTest::newRow("tag character beyond the first plane before a formula")
+            << u"\U000E0001=1"_s << u"\"'\U000E0001=1\""_s;
+        QTest::newRow("a mark before plain text is kept as it is")
+            << u"\u200BSPY"_s << u"\u200BSPY"_s;
+        QTest::newRow("a mark inside is no formula") << u"a\u200B=1"_s << u"a\u200B=1"_s;
+        QTest::newRow("marks alone") << u"\uFEFF\u200B"_s << u"\uFEFF\u200B"_s;
     }
 
     void text()
@@ -87,6 +105,29 @@ private slots:
             << QList<QStringList>{{u"a\nb"_s, u"1"_s}, {u"c"_s, u"2"_s}};
         QTest::newRow("a line break inside an unclosed quote ends no record")
             << u"x,\"open\n"_s << u"x,\"open\n\""_s << QList<QStringList>{{u"x"_s, u"open\n"_s}};
+        // The text as the decoder hands it: it drops one byte-order mark, the others remain.
+        QTest::newRow("a byte-order mark left before a formula")
+            << u"\uFEFF=1+1,=2+3\n"_s << u"\"'=1+1\",\"'=2+3\"\n"_s
+            << QList<QStringList>{{u"'=1+1"_s, u"'=2+3"_s}};
+        QTest::newRow("two byte-order marks left before a formula")
+            << u"\uFEFF\uFEFF=1+1,=2+3\n"_s << u"\"'=1+1\",\"'=2+3\"\n"_s
+            << QList<QStringList>{{u"'=1+1"_s, u"'=2+3"_s}};
+        QTest::newRow("marks before a quoted formula in the first cell")
+            << u"\u200B\u2060\uFEFF\"=HYPERLINK(\"\"x\"\")\",2\r\n"_s
+            << u"\"'=HYPERLINK(\"\"x\"\")\",2\r\n"_s
+            << QList<QStringList>{{u"'=HYPERLINK(\"x\")"_s, u"2"_s}};
+        QTest::newRow("a mark before a plain first cell is dropped")
+            << u"\uFEFFid,value\nx,1\n"_s << u"id,value\nx,1\n"_s
+            << QList<QStringList>{{u"id"_s, u"value"_s}, {u"x"_s, u"1"_s}};
+        QTest::newRow("a mark before a later cell's formula")
+            << u"a,\u200B=1+1\n"_s << u"a,\"'\u200B=1+1\"\n"_s
+            << QList<QStringList>{{u"a"_s, u"'\u200B=1+1"_s}};
+        QTest::newRow("a byte-order mark before a later record's formula")
+            << u"a\n\uFEFF@SUM(1)\n"_s << u"a\n\"'\uFEFF@SUM(1)\"\n"_s
+            << QList<QStringList>{{u"a"_s}, {u"'\uFEFF@SUM(1)"_s}};
+        QTest::newRow("a mark before a number makes it text")
+            << u"x,\u200B-1.5\n"_s << u"x,\"'\u200B-1.5\"\n"_s
+            << QList<QStringList>{{u"x"_s, u"'\u200B-1.5"_s}};
     }
 
     void guardedDocument()
@@ -119,6 +160,59 @@ private slots:
         QTest::newRow("an empty record between two") << u"a,b\n\nc,d\n"_s << QList<int>{2, 1, 2};
         QTest::newRow("numbers followed by blanks and breaks")
             << u"\"5 \",\"6\t\",\"7\r\",\"8\n\"\n"_s << QList<int>{4};
+    }
+
+    // A service's CSV as its bytes arrive, decoded as the console decodes it (the decoder drops
+    // one byte-order mark) and guarded: the bytes a spreadsheet opens.
+    void guardedServiceBytes_data()
+    {
+        QTest::addColumn<QByteArray>("service");
+        QTest::addColumn<QByteArray>("written");
+
+        const QByteArray mark = QByteArrayLiteral("\xEF\xBB\xBF");
+        QTest::newRow("one byte-order mark")
+            << mark + "=1+1,=2+3" << QByteArray("\"'=1+1\",\"'=2+3\"");
+        QTest::newRow("two byte-order marks")
+            << mark + mark + "=1+1,=2+3" << QByteArray("\"'=1+1\",\"'=2+3\"");
+        QTest::newRow("three byte-order marks") << mark + mark + mark + "=1+1,=2+3\r\n"
+                                                << QByteArray("\"'=1+1\",\"'=2+3\"\r\n");
+        QTest::newRow("a byte-order mark, then a zero-width space")
+            << mark + "\xE2\x80\x8B@SUM(A1),2" << QByteArray("\"'@SUM(A1)\",2");
+    }
+
+    void guardedServiceBytes()
+    {
+        QFETCH(QByteArray, service);
+        QFETCH(QByteArray, written);
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8(service);
+        QVERIFY(!utf8.hasError());
+        QCOMPARE(CsvDocument::guarded(text).toUtf8(), written);
+    }
+
+    // Whatever a service puts in front of a cell, no cell of the guarded file begins a formula
+    // for a spreadsheet, one that drops invisible marks included: its first visible character is
+    // never one that starts a formula.
+    void noCellBeginsAFormula()
+    {
+        const QStringList marks{u""_s,       u"\uFEFF"_s,       u"\uFEFF\uFEFF"_s, u"\u200B"_s,
+                                u"\u200C"_s, u"\u200D\u2060"_s, u"\u00AD"_s,       u"\u034F"_s};
+        const QStringList cells{u"=1+1"_s,     u"+1-1"_s,        u"-A1"_s,
+                                u"@SUM(A1)"_s, u"\t=1"_s,        u"\r=1"_s,
+                                u"\"=1+1\""_s, u"\"x\"\"=1\""_s, u"=HYPERLINK(x)"_s};
+        for (const QString& before : marks)
+            for (const QString& cell : cells) {
+                const QString written =
+                    before + cell + u',' + before + cell + u'\n' + before + cell + u'\n';
+                const QString guarded = CsvDocument::guarded(written);
+                for (const QStringList& record : CsvDocument::records(guarded))
+                    for (const QString& field : record) {
+                        const QStringView visible =
+                            QStringView(field).sliced(CsvField::leadingInvisibleMarks(field));
+                        QVERIFY2(visible.isEmpty() || !u"=+-@\t\r"_s.contains(visible.front()),
+                                 qPrintable(u"%1 written as %2"_s.arg(written, guarded)));
+                    }
+            }
     }
 
     void guardKeepsTheShape()

@@ -2,6 +2,7 @@
 #include "Platform/HttpTransport.h"
 #include "support/FakeResearchService.h"
 #include "support/LoopbackProxy.h"
+#include "support/MisbehavingProxy.h"
 #include "support/ProxyVariables.h"
 #include "support/TestCoroutines.h"
 
@@ -348,6 +349,16 @@ void tst_HttpProxies::proxyFailuresNameTheProxy_data()
     QTest::newRow("closes before it answers")
         << u"https"_s << u"answer "_s
         << u"The proxy %1 closed the connection before it answered."_s;
+    QTest::newRow("never answers CONNECT")
+        << u"https"_s << u"silent"_s
+        << u"The proxy %1 did not answer in time; the request timed out."_s;
+    QTest::newRow("never answers a request it was to forward")
+        << u"http"_s << u"silent"_s
+        << u"The request timed out; no answer came through the proxy %1."_s;
+    QTest::newRow("says the tunnel is open, then answers the handshake in plain HTTP")
+        << u"https"_s << u"plain HTTP in the tunnel"_s
+        << u"The proxy %1 accepted the connection to %2, but no secure connection could be made "
+           "through it; the request was stopped."_s;
 }
 
 void tst_HttpProxies::proxyFailuresNameTheProxy()
@@ -363,7 +374,14 @@ void tst_HttpProxies::proxyFailuresNameTheProxy()
     QVERIFY(proxy.start());
     QString proxyName = proxy.displayName();
     QString credentials;
-    if (proxyBehaviour.startsWith(u"refuse "_s)) {
+    std::optional<MisbehavingProxy> misbehaving;
+    if (proxyBehaviour == u"silent"_s || proxyBehaviour == u"plain HTTP in the tunnel"_s) {
+        misbehaving.emplace(proxyBehaviour == u"silent"_s
+                                ? MisbehavingProxy::Behaviour::silent
+                                : MisbehavingProxy::Behaviour::plainHttpInTunnel);
+        QVERIFY(misbehaving->start());
+        proxyName = misbehaving->displayName();
+    } else if (proxyBehaviour.startsWith(u"refuse "_s)) {
         proxy.refuseWith(proxyBehaviour.mid(7, 3).toInt());
         if (proxyBehaviour.contains(u", given "_s))
             credentials = proxyBehaviour.section(u", given "_s, 1) + u'@';
@@ -375,8 +393,11 @@ void tst_HttpProxies::proxyFailuresNameTheProxy()
     HttpTransport transport(
         proxyVariables({{scheme + u"_proxy"_s, u"http://"_s + credentials + proxyName}}));
 
-    const HttpResponse response =
-        await(transport.send(get(service.baseUrl() + u"/api/auth/session"_s)));
+    HttpRequest request = get(service.baseUrl() + u"/api/auth/session"_s);
+    // A proxy that never answers is waited for until the request's deadline, and no longer.
+    if (proxyBehaviour == u"silent"_s)
+        request.timeout = std::chrono::seconds(2);
+    const HttpResponse response = await(transport.send(request));
     QVERIFY(!response.hasHttpStatus());
     QCOMPARE(response.transportError, std::optional<QString>(expected.arg(
                                           proxyName, u"127.0.0.1:%1"_s.arg(service.port()))));

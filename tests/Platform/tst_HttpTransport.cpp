@@ -2,17 +2,25 @@
 #include "support/EndlessReplyServer.h"
 #include "support/EventLoopTurns.h"
 #include "support/FakeResearchService.h"
+#include "support/ForkedReplyServer.h"
+#include "support/HtmlErrorPage.h"
 #include "support/LoopbackProxy.h"
 #include "support/ProcessMemory.h"
 #include "support/ProxyVariables.h"
 #include "support/RawReplyServer.h"
 #include "support/TestCoroutines.h"
 
+#include <QDir>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -63,6 +71,125 @@ private:
     QTimer m_timer;
 };
 
+QByteArray chunkedBody(const QByteArray& body)
+{
+    QByteArray chunks;
+    for (qsizetype at = 0; at < body.size(); at += 8000)
+        chunks += QByteArray::number(std::min<qsizetype>(8000, body.size() - at), 16) + "\r\n" +
+                  body.mid(at, 8000) + "\r\n";
+    return chunks + "0\r\n\r\n";
+}
+
+// Lowers this process's limit of open descriptors and takes every free one below it but
+// `spare`, for as long as it lives: the next descriptors the console asks for are the last.
+class DescriptorsUsedUp
+{
+public:
+    explicit DescriptorsUsedUp(int spare)
+    {
+        const QStringList open =
+            QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
+        int highest = 2;
+        for (const QString& name : open)
+            highest = std::max(highest, name.toInt());
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = rlim_t(highest + 1 + spare + 16);
+        m_lowered = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+        const int anchor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (anchor >= 0)
+            m_taken.push_back(anchor);
+        for (int taken; anchor >= 0 && (taken = ::fcntl(anchor, F_DUPFD_CLOEXEC, 0)) >= 0;)
+            m_taken.push_back(taken);
+        for (int i = 0; i < spare && !m_taken.empty(); ++i) {
+            ::close(m_taken.back());
+            m_taken.pop_back();
+        }
+    }
+    ~DescriptorsUsedUp()
+    {
+        for (const int taken : m_taken)
+            ::close(taken);
+        ::setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+    DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
+    DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
+    bool applied() const { return m_lowered && !m_taken.empty(); }
+
+private:
+    rlimit m_saved{};
+    bool m_lowered = false;
+    std::vector<int> m_taken;
+};
+
+// Lowers this process's address-space limit to what it has mapped now and `headroom` more, for
+// as long as it lives, as a small machine or a limit set by an administrator would.
+class AddressSpaceLimit
+{
+public:
+    explicit AddressSpaceLimit(qint64 headroom)
+    {
+        ::getrlimit(RLIMIT_AS, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = rlim_t(ProcessMemory::statusBytes("VmSize") + headroom);
+        m_lowered = ::setrlimit(RLIMIT_AS, &lowered) == 0;
+    }
+    ~AddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &m_saved); }
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+    bool applied() const { return m_lowered; }
+
+private:
+    rlimit m_saved{};
+    bool m_lowered = false;
+};
+
+// Answers every request with a head and one byte of a body that runs until the connection ends,
+// and ends the connections, in order, only once `count` of them have had that byte: that many
+// replies are under way at once.
+class HeldOneByteReplies : public QObject
+{
+public:
+    explicit HeldOneByteReplies(int count) : m_count(count)
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
+        });
+    }
+    bool start() { return m_server.listen(QHostAddress::LocalHost, 0); }
+    QString url() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/api/x").arg(m_server.serverPort());
+    }
+
+private:
+    void answer(QTcpSocket* socket)
+    {
+        socket->readAll();
+        if (socket->property("answered").toBool())
+            return;
+        socket->setProperty("answered", true);
+        socket->write("HTTP/1.1 200 OK\r\n\r\nx");
+        m_held.append(socket);
+        if (m_held.size() == m_count)
+            for (QTcpSocket* held : std::as_const(m_held))
+                held->disconnectFromHost();
+    }
+
+    QTcpServer m_server{this};
+    int m_count;
+    QList<QTcpSocket*> m_held;
+};
+
+QCoro::Task<std::vector<HttpResponse>> allOf(std::vector<QCoro::Task<HttpResponse>> sending)
+{
+    std::vector<HttpResponse> responses;
+    for (QCoro::Task<HttpResponse>& task : sending)
+        responses.push_back(co_await std::move(task));
+    co_return responses;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(EndlessReplyServer::Framing)
@@ -107,6 +234,14 @@ private slots:
     void windowKeepsTurningWhileAReplyStreams();
     void refusedCertificatesSayWhy_data();
     void refusedCertificatesSayWhy();
+    void failureBodiesKeepTheirStart_data();
+    void failureBodiesKeepTheirStart();
+    void roomGrowsWithWhatArrives_data();
+    void roomGrowsWithWhatArrives();
+    void manyRepliesAtOnceUnderAnAddressSpaceLimit();
+    void noRoomForABodyFailsThatRequestAlone();
+    void anEndThatCannotBeToldIsNoWholeBody_data();
+    void anEndThatCannotBeToldIsNoWholeBody();
 
 private:
     std::unique_ptr<FakeResearchService> m_service;
@@ -839,6 +974,217 @@ void tst_HttpTransport::refusedCertificatesSayWhy()
     QCOMPARE(proxy.requests().size(), throughProxy ? 1 : 0);
     QVERIFY2(!proxy.bytesFromClients().contains("token-secret"),
              "the proxy saw what the request carried");
+}
+
+// A failure's body is read for its message and its start: the transport keeps the first bytes
+// and counts the rest, in every framing, so a server's page of 31 MB costs no more than its
+// start. A success, and a failure's JSON error of a sane size, come whole.
+void tst_HttpTransport::failureBodiesKeepTheirStart_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<RawReplyServer::Delivery>("delivery");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<qint64>("kept");
+
+    using Delivery = RawReplyServer::Delivery;
+    constexpr qint64 excerpt = 64 * 1024;
+    const QByteArray page = htmlErrorPage(31 * 1024 * 1024);
+    QTest::newRow("31 MB HTML 500, length announced")
+        << QByteArray("HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/html\r\n"
+                      "Content-Length: " +
+                      QByteArray::number(page.size()) + "\r\n\r\n" + page)
+        << Delivery::plainKeptOpen << 500 << page << excerpt;
+    QTest::newRow("31 MB HTML 502, chunked")
+        << QByteArray("HTTP/1.1 502 Bad Gateway\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                      chunkedBody(page))
+        << Delivery::plainKeptOpen << 502 << page << excerpt;
+    QTest::newRow("31 MB HTML 500 until the connection closes")
+        << QByteArray("HTTP/1.1 500 Internal Server Error\r\n\r\n" + page) << Delivery::plainClosed
+        << 500 << page << excerpt;
+    const QByteArray sentence =
+        QByteArray("Strike price must be greater than zero. ").repeated(1500);
+    const QByteArray jsonError = "{\"error\": \"" + sentence + "\", \"error_code\": \"bad\"}";
+    QTest::newRow("JSON error of 60 KB, whole")
+        << QByteArray("HTTP/1.1 422 Unprocessable Content\r\nContent-Length: " +
+                      QByteArray::number(jsonError.size()) + "\r\n\r\n" + jsonError)
+        << Delivery::plainKeptOpen << 422 << jsonError << qint64(jsonError.size());
+    const QByteArray atExcerpt = htmlErrorPage(excerpt);
+    QTest::newRow("failure body exactly at the excerpt, whole")
+        << QByteArray("HTTP/1.1 503 Service Unavailable\r\n\r\n" + atExcerpt)
+        << Delivery::plainClosed << 503 << atExcerpt << excerpt;
+    const QByteArray export8MB = QByteArray("SPY,1.5\n").repeated(1024 * 1024);
+    QTest::newRow("8 MB success, whole")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(export8MB.size()) +
+                      "\r\n\r\n" + export8MB)
+        << Delivery::plainKeptOpen << 200 << export8MB << qint64(export8MB.size());
+}
+
+void tst_HttpTransport::failureBodiesKeepTheirStart()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(RawReplyServer::Delivery, delivery);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(qint64, kept);
+
+    RawReplyServer server(reply, delivery);
+    QVERIFY(server.start());
+    HttpRequest request = get(server.url(QStringLiteral("/api/x")));
+    request.timeout = std::chrono::seconds(60); // 31 MB on a busy machine
+    const HttpResponse response = await(m_http->send(request));
+    QVERIFY2(response.hasHttpStatus(), qPrintable(response.transportError.value_or(QString())));
+    QCOMPARE(response.statusCode, status);
+    QCOMPARE(response.body.size(), kept);
+    QVERIFY(response.body == body.left(kept));
+    QCOMPARE(response.bodyBytesLeftOut, body.size() - kept);
+}
+
+// Room for a body follows the bytes that arrive: an announced length is the server's promise,
+// not a size to set aside before a byte has come, however large the cap.
+void tst_HttpTransport::roomGrowsWithWhatArrives_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("body"); // empty: the reply is cut short
+    QTest::addColumn<qint64>("cap");
+
+    const QByteArray large = QByteArray("[0.125,-3.5,42]\n").repeated(512 * 1024);
+    QTest::newRow("a body larger than any room reserved, length announced")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(large.size()) +
+                      "\r\n\r\n" + large)
+        << large << defaultCap;
+    QTest::newRow("a body larger than any room reserved, chunked")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunkedBody(large))
+        << large << defaultCap;
+    constexpr qint64 tebibyte = 1LL << 40;
+    QTest::newRow("a terabyte announced under a larger cap, five bytes sent")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(tebibyte) +
+                      "\r\n\r\nhello")
+        << QByteArray() << 2 * tebibyte;
+    QTest::newRow("a chunk of a terabyte announced under a larger cap, five bytes sent")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                      QByteArray::number(tebibyte, 16) + "\r\nhello")
+        << QByteArray() << 2 * tebibyte;
+}
+
+void tst_HttpTransport::roomGrowsWithWhatArrives()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, body);
+    QFETCH(qint64, cap);
+
+    RawReplyServer server(reply, RawReplyServer::Delivery::plainClosed);
+    QVERIFY(server.start());
+    HttpRequest request = get(server.url(QStringLiteral("/api/x")));
+    request.timeout = std::chrono::seconds(60);
+    request.maximumBodyBytes = cap;
+    const HttpResponse response = await(m_http->send(request));
+    if (body.isEmpty()) {
+        QCOMPARE(response.transportError, std::optional<QString>(connectionLostText));
+        return;
+    }
+    QVERIFY2(response.isSuccess(), qPrintable(response.transportError.value_or(QString())));
+    QCOMPARE(response.body.size(), body.size());
+    QVERIFY(response.body == body);
+}
+
+// A hundred replies under way at once, each with one byte of a body of unannounced length, in a
+// process that may map only a gigabyte more than it has: a body's room is what its bytes take,
+// so they all come whole.
+void tst_HttpTransport::manyRepliesAtOnceUnderAnAddressSpaceLimit()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer maps terabytes of shadow memory; an address-space limit stops it");
+#endif
+    constexpr int replies = 100;
+    HeldOneByteReplies server(replies);
+    QVERIFY(server.start());
+    std::vector<HttpResponse> responses;
+    {
+        const AddressSpaceLimit limit(1024LL * 1024 * 1024);
+        QVERIFY(limit.applied());
+        std::vector<QCoro::Task<HttpResponse>> sending;
+        for (int i = 0; i < replies; ++i)
+            sending.push_back(m_http->send(get(server.url())));
+        responses = await(allOf(std::move(sending)));
+    }
+    QCOMPARE(int(responses.size()), replies);
+    for (const HttpResponse& response : responses) {
+        QVERIFY2(response.isSuccess(), qPrintable(response.transportError.value_or(QString())));
+        QCOMPARE(response.body, QByteArray("x"));
+    }
+}
+
+// A body that needs more room than the process can map fails its own request with a sentence;
+// the console goes on, and the next request is answered.
+void tst_HttpTransport::noRoomForABodyFailsThatRequestAlone()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer maps terabytes of shadow memory; an address-space limit stops it");
+#endif
+    EndlessReplyServer server(EndlessReplyServer::Framing::untilClose);
+    QVERIFY(server.start());
+    m_service->route("GET", QStringLiteral("/api/after"),
+                     FakeResearchService::Reply::text(200, "ok"));
+    HttpRequest endless = get(server.baseUrl() + QStringLiteral("/api/export"));
+    endless.timeout = std::chrono::minutes(2); // only the room may end it
+    endless.maximumBodyBytes = 64LL * 1024 * 1024 * 1024;
+    HttpResponse failed;
+    HttpResponse after;
+    {
+        const AddressSpaceLimit limit(384LL * 1024 * 1024);
+        QVERIFY(limit.applied());
+        failed = await(m_http->send(endless));
+        after = await(m_http->send(get(m_service->baseUrl() + QStringLiteral("/api/after"))));
+    }
+    QCOMPARE(failed.transportError,
+             std::optional<QString>(QStringLiteral("The console ran out of memory for the "
+                                                   "server's reply; the request was stopped.")));
+    QVERIFY(failed.body.isEmpty());
+    QVERIFY2(after.isSuccess(), qPrintable(after.transportError.value_or(QString())));
+    QCOMPARE(after.body, QByteArray("ok"));
+}
+
+// A body that runs until the connection's end is whole only when the console can tell that the
+// connection ended in order. Where it cannot (no descriptor was left to watch the connection
+// with), the body is not taken as whole: the check that cannot be made fails closed. The server
+// lives in a process of its own, so the descriptors used up are the console's alone.
+void tst_HttpTransport::anEndThatCannotBeToldIsNoWholeBody_data()
+{
+    QTest::addColumn<bool>("descriptorsUsedUp");
+    QTest::addColumn<QString>("expected"); // empty: whole
+
+    QTest::newRow("a descriptor to watch the connection with") << false << QString();
+    QTest::newRow("no descriptor left to watch it with") << true << connectionLostText;
+}
+
+void tst_HttpTransport::anEndThatCannotBeToldIsNoWholeBody()
+{
+    QFETCH(bool, descriptorsUsedUp);
+    QFETCH(QString, expected);
+
+    ForkedReplyServer server(QByteArrayLiteral("HTTP/1.1 200 OK\r\n\r\nabc"));
+    QVERIFY(server.start());
+    const HttpRequest request = get(server.url(QStringLiteral("/api/export")));
+    HttpResponse response;
+    if (descriptorsUsedUp) {
+        // One descriptor left: the connection's own, none for its witness.
+        const DescriptorsUsedUp used(1);
+        QVERIFY(used.applied());
+        response = await(m_http->send(request));
+    } else {
+        response = await(m_http->send(request));
+    }
+    if (expected.isEmpty()) {
+        QVERIFY2(response.isSuccess(), qPrintable(response.transportError.value_or(QString())));
+        QCOMPARE(response.body, QByteArray("abc"));
+        return;
+    }
+    QVERIFY2(!response.hasHttpStatus(),
+             qPrintable(QStringLiteral("read as HTTP %1 with body \"%2\"")
+                            .arg(response.statusCode)
+                            .arg(QString::fromUtf8(response.body))));
+    QCOMPARE(response.transportError, std::optional<QString>(expected));
 }
 
 QTEST_GUILESS_MAIN(tst_HttpTransport)

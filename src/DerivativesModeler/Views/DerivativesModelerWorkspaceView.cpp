@@ -80,11 +80,13 @@ void DerivativesModelerWorkspaceView::showBanner()
         m_banner->setSymbolName(QStringLiteral("exclamationmark.triangle.fill"));
         m_banner->setTint(ConsoleTheme::crimson());
         m_banner->setText(*error);
+        m_banner->setDetails(model.errorDetails());
         m_banner->setDismissAction([&model] { model.setErrorBanner(std::nullopt); });
     } else if (const std::optional<QString>& status = model.statusBanner()) {
         m_banner->setSymbolName(QStringLiteral("info.circle.fill"));
         m_banner->setTint(ConsoleTheme::signalCyan());
         m_banner->setText(*status);
+        m_banner->setDetails(QString());
         m_banner->setDismissAction([&model] { model.setStatusBanner(std::nullopt); });
     }
     m_banner->setVisible(model.errorBanner() || model.statusBanner());

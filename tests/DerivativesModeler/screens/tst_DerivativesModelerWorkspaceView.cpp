@@ -10,6 +10,7 @@
 #include "support/RenderedLongCall.h"
 
 #include <QLayout>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -470,9 +471,21 @@ private slots:
         click(*harness.find<QAbstractButton>(QStringLiteral("renderServerSurfaceButton")));
         QTRY_VERIFY(!harness.viewModel.isLoading());
         auto* banner = harness.find<ConsoleBannerBar>(QStringLiteral("modelerBanner"));
-        QCOMPARE(banner->text(), QStringLiteral("Modeler request failed (HTTP 502)."));
+        QCOMPARE(banner->text(), QStringLiteral("Server returned HTTP 502: Bad Gateway"));
         QCOMPARE(banner->tint(), ConsoleTheme::crimson());
         QCOMPARE(harness.viewModel.selectedTab(), ModelerWorkspaceTab::scenario);
+        // The page the server sent is behind "Show Details", as in the other laboratories.
+        auto* showDetails =
+            banner->findChild<QAbstractButton*>(QStringLiteral("bannerDetailsButton"));
+        QVERIFY(showDetails && showDetails->isVisible());
+        click(*showDetails);
+        QCOMPARE(banner->findChild<QPlainTextEdit*>(QStringLiteral("bannerDetails"))->toPlainText(),
+                 QStringLiteral("<html></html>"));
+        // Dismissed, the error takes its details with it; a status shows none.
+        click(*banner->findChild<QAbstractButton*>(QStringLiteral("bannerDismissButton")));
+        QCOMPARE(harness.viewModel.errorDetails(), QString());
+        harness.viewModel.setStatusBanner(QStringLiteral("Loaded."));
+        QCOMPARE(banner->details(), QString());
     }
 
 private:

@@ -239,9 +239,9 @@ private slots:
         QTRY_VERIFY(!harness.viewModel.isLoading());
         QCOMPARE(harness.find<ConsolePanelCard>(QStringLiteral("attributionCard"))->trailingBadge(),
                  QStringLiteral("Local Taylor"));
-        QCOMPARE(
-            harness.viewModel.errorBanner(),
-            QStringLiteral("Modeler request failed (HTTP 502). Showing local BSM attribution."));
+        QCOMPARE(harness.viewModel.errorBanner(),
+                 QStringLiteral(
+                     "Server returned HTTP 502: Bad Gateway. Showing local BSM attribution."));
         QCOMPARE(harness.viewModel.selectedTab(), ModelerWorkspaceTab::compare);
     }
 
