@@ -19,9 +19,11 @@
 #include "Intelligence/Views/IntelligenceTurnCard.h"
 #include "Intelligence/Views/IntelligenceWorkspaceView.h"
 #include "Platform/HttpTransport.h"
+#include "Platform/TextExcerpt.h"
 #include "Shell/ConsoleActions.h"
 #include "WorkspaceView.h"
 #include "support/FakeResearchService.h"
+#include "support/HtmlErrorPage.h"
 #include "support/LargeIntelligenceReply.h"
 #include "support/LoopbackScreenServices.h"
 #include "views/UrlRecorder.h"
@@ -31,6 +33,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -156,7 +159,8 @@ private:
 // shortcuts (Ctrl+1 to Ctrl+7, Ctrl+N) are the console's own actions, on the loopback service.
 struct ConsoleWindow
 {
-    explicit ConsoleWindow(FakeResearchService& service) : workspace(loopbackScreenServices(service, transport, library.path()))
+    explicit ConsoleWindow(FakeResearchService& service)
+        : workspace(loopbackScreenServices(service, transport, library.path()))
     {
         auto* content = new WorkspaceView(workspace, &window);
         window.setCentralWidget(content);
@@ -926,8 +930,7 @@ private slots:
             << "too deeply nested" << QString() << QString() << false;
         QTest::newRow("an error without text gives the reason phrase")
             << Reply::json(404, QJsonObject{{QStringLiteral("error"), QString()}}) << QString()
-            << QString() << QString() << "Intelligence request failed: Not Found (HTTP 404)."
-            << false;
+            << QString() << QString() << "Server returned HTTP 404: Not Found" << false;
         QTest::newRow("a one-megabyte answer is read whole")
             << Reply::text(200, LargeIntelligenceReply::replyBody(), "application/json")
             << QString() << QString() << QString() << QString() << true;
@@ -991,6 +994,40 @@ private slots:
         QCOMPARE(card->followupButtons().size(), LargeIntelligenceReply::followupCount);
         QCOMPARE(harness.viewModel.turns().first().response.citations.size(),
                  LargeIntelligenceReply::citationCount);
+    }
+
+    // A server's error page of megabytes: the banner names the status in words, as the other
+    // laboratories do, and "Show Details" opens the page's start with the count of bytes left
+    // out; a status notice after it carries no details.
+    void aFailedReplysPageIsBehindShowDetails()
+    {
+        const QByteArray page = htmlErrorPage(4 * 1024 * 1024);
+        m_service.route("POST", chatPath, Reply::text(500, page, "text/html"));
+        Harness harness(m_service);
+        harness.ask(QStringLiteral("Price a 30-day SPY straddle."));
+        QTRY_VERIFY(harness.viewModel.errorMessage().has_value());
+        auto* banner = harness.find<ConsoleBannerBar>(QStringLiteral("intelligenceBanner"));
+        QVERIFY(banner->isVisible());
+        QCOMPARE(banner->text(), QStringLiteral("Server returned HTTP 500: Internal Server Error"));
+        QCOMPARE(banner->tint(), ConsoleTheme::crimson());
+        auto* showDetails =
+            banner->findChild<QAbstractButton*>(QStringLiteral("bannerDetailsButton"));
+        QVERIFY(showDetails && showDetails->isVisible());
+        click(*showDetails);
+        auto* details = banner->findChild<QPlainTextEdit*>(QStringLiteral("bannerDetails"));
+        QVERIFY(details && details->isVisible());
+        const QString whole = QString::fromUtf8(page);
+        QCOMPARE(details->toPlainText(), TextExcerpt::of(whole));
+        QVERIFY(details->toPlainText().endsWith(
+            QStringLiteral("%1 more bytes not shown.")
+                .arg(whole.mid(TextExcerpt::characterLimit).toUtf8().size())));
+
+        click(*banner->findChild<QAbstractButton*>(QStringLiteral("bannerDismissButton")));
+        QCOMPARE(harness.viewModel.errorDetails(), QString());
+        harness.viewModel.newConversation();
+        QVERIFY(banner->isVisible());
+        QCOMPARE(banner->details(), QString());
+        QVERIFY(!showDetails->isVisible());
     }
 
     // In a long conversation the question just sent and its progress row come into view.
