@@ -6,11 +6,11 @@
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Platform/HttpTransport.h"
-#include "PositionAttribution/BundledPresetAttributionClient.h"
 #include "PositionAttribution/HTTPPositionAttributionClient.h"
 #include "PositionAttribution/PositionAttributionCharts.h"
 #include "PositionAttribution/PositionRecordRendering.h"
 #include "PositionAttribution/PositionSheetInput.h"
+#include "PositionAttribution/PositionTestExhibits.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "PositionAttribution/Views/PositionAttributionWorkspaceView.h"
 #include "PositionAttribution/Views/PositionEditorSheets.h"
@@ -53,13 +53,8 @@ using LabTab = PositionAttributionWorkspaceView::LabTab;
 
 namespace {
 
-const QString root = QStringLiteral("/api/v1/research/positions/");
-
-const QList<PresetExhibit>& exhibits()
-{
-    static const QList<PresetExhibit> presets = BundledPresetAttributionClient().loadPresets();
-    return presets;
-}
+using PositionTestExhibits::exhibits;
+using PositionTestExhibits::root;
 
 void settle()
 {

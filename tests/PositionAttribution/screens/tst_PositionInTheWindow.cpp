@@ -1,6 +1,6 @@
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleSegmentedTabButton.h"
-#include "PositionAttribution/BundledPresetAttributionClient.h"
+#include "PositionAttribution/PositionTestExhibits.h"
 #include "PositionAttribution/Views/PositionEditorSheets.h"
 #include "PositionAttribution/Views/PositionEndpointButton.h"
 #include "support/ConsoleTestWindow.h"
@@ -15,13 +15,8 @@ using Reply = FakeResearchService::Reply;
 
 namespace {
 
-const QString root = QStringLiteral("/api/v1/research/positions/");
-
-const QList<PresetExhibit>& exhibits()
-{
-    static const QList<PresetExhibit> presets = BundledPresetAttributionClient().loadPresets();
-    return presets;
-}
+using PositionTestExhibits::exhibits;
+using PositionTestExhibits::root;
 
 void settle()
 {
@@ -54,13 +49,7 @@ class tst_PositionInTheWindow : public QObject
 private slots:
     void initTestCase() { QVERIFY(m_service.start()); }
 
-    void init()
-    {
-        ConsoleTestWindow::resetService(m_service);
-        qputenv("YARVO_CONSOLE_API_BASE_URL", m_service.baseUrl().toUtf8());
-    }
-
-    void cleanup() { qunsetenv("YARVO_CONSOLE_API_BASE_URL"); }
+    void init() { ConsoleTestWindow::resetService(m_service); }
 
     // "Bundled Preset · Service Error" is what says that the bundled presets are shown: its whole
     // text is on screen at every width from the window's smallest to its default, beside the
