@@ -60,8 +60,8 @@ enum Laboratory
     assistantChat,
 };
 
-// What each laboratory's banner says of the page: the three that read a body as details keep its
-// excerpt behind "Show Details"; the forecast and the assistant read the service's "error" alone.
+// What each laboratory's banner says of the page: the four that read a body as details keep its
+// excerpt behind "Show Details"; the forecast reads the service's "error" alone.
 struct ExpectedBanner
 {
     QString text;
@@ -73,8 +73,6 @@ ExpectedBanner expectedBanner(Laboratory laboratory)
     switch (laboratory) {
     case forecastAnalysis:
         return {QStringLiteral("Internal Server Error"), false};
-    case assistantChat:
-        return {QStringLiteral("Intelligence request failed (HTTP 500)."), false};
     default:
         return {QStringLiteral("Server returned HTTP 500: Internal Server Error"), true};
     }

@@ -1,6 +1,7 @@
 #include "Architecture/ConsoleServiceClient.h"
 
 #include "Architecture/LiveConsoleQuantTransport.h"
+#include "Platform/HttpReasonPhrase.h"
 #include "Platform/JsonCodec.h"
 #include "Platform/TextExcerpt.h"
 
@@ -92,6 +93,18 @@ QString ServiceReply::bodyDetails() const
 {
     const std::optional<BodyText> read = readBodyText(*this);
     return read ? TextExcerpt::of(read->text, read->bytesNotInText) : QString();
+}
+
+ServiceFailureText ServiceReply::failureText() const
+{
+    using Source = ServiceFailureText::Source;
+    if (const std::optional<QString> message = errorMessage();
+        message && HttpReasonPhrase::hasWords(*message))
+        return {Source::serviceError, *message, QString()};
+    if (const std::optional<QString> text = bodyText();
+        text && HttpReasonPhrase::readsAsSentence(*text) && HttpReasonPhrase::hasWords(*text))
+        return {Source::bodySentence, text->trimmed(), QString()};
+    return {Source::reasonPhrase, HttpReasonPhrase::forStatus(statusCode), bodyDetails()};
 }
 
 ConsoleServiceClient::ConsoleServiceClient(HttpTransport& transport, QUrl baseURL,

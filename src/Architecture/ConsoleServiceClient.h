@@ -36,6 +36,24 @@ struct ServiceRequest
     std::chrono::milliseconds timeout{std::chrono::seconds(30)};
 };
 
+// What a failed reply says for its banner. The message is the service's own "error" text when
+// it says something, else the body when it reads as one short sentence, else the status's reason
+// phrase, with a body that cannot stand in a banner (a proxy's HTML page, a JSON document) as the
+// details behind "Show Details".
+struct ServiceFailureText
+{
+    enum class Source
+    {
+        serviceError, // the "error" text of the service's error body
+        bodySentence, // the body itself, trimmed
+        reasonPhrase  // the status's reason phrase ("Internal Server Error")
+    };
+
+    Source source = Source::reasonPhrase;
+    QString message;
+    QString details; // the body's excerpt; only beside the reason phrase, empty for an empty body
+};
+
 // What the service answered: any status, with its body as received; of a failure, the body's
 // start and the count of the bytes after it (HttpRequest::maximumFailureBodyBytes).
 struct ServiceReply
@@ -57,6 +75,8 @@ struct ServiceReply
     // or its start: the start of its text and how many bytes were left out (TextExcerpt). Empty
     // when the body is empty or not UTF-8.
     QString bodyDetails() const;
+    // The words of a reply outside 200 to 299, read as the modeler and the assistant read them.
+    ServiceFailureText failureText() const;
 };
 
 // A request that was never answered: the endpoint was refused before sending, or the transport

@@ -3,7 +3,6 @@
 #include "Architecture/ServiceEndpoints.h"
 #include "DerivativesModeler/ModelerLaboratory.h"
 #include "DerivativesModeler/NativeModelerClientError.h"
-#include "Platform/HttpReasonPhrase.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/JsonCodec.h"
 #include "Platform/OffThread.h"
@@ -13,21 +12,13 @@
 
 namespace {
 
-// The failure of a reply outside 200 to 299, worded as the other laboratories word theirs. Its
-// message is the service's own "error" text when it says something, else the body when it reads
-// as one short sentence, else the status's reason phrase, with a body that cannot stand in a
-// banner (a proxy's HTML page, a JSON document) behind "Show Details".
+// The failure of a reply outside 200 to 299, worded as the other laboratories word theirs, with
+// a body that cannot stand in the banner behind "Show Details".
 NativeModelerClientError serverFailure(const ServiceReply& reply)
 {
-    const int status = reply.statusCode;
-    if (const std::optional<QString> message = reply.errorMessage();
-        message && HttpReasonPhrase::hasWords(*message))
-        return NativeModelerClientError::serverError(status, *message);
-    const std::optional<QString> text = reply.bodyText();
-    if (text && HttpReasonPhrase::readsAsSentence(*text) && HttpReasonPhrase::hasWords(*text))
-        return NativeModelerClientError::serverError(status, text->trimmed());
-    return NativeModelerClientError::serverError(status, HttpReasonPhrase::forStatus(status),
-                                                 reply.bodyDetails());
+    const ServiceFailureText failure = reply.failureText();
+    return NativeModelerClientError::serverError(reply.statusCode, failure.message,
+                                                 failure.details);
 }
 
 } // namespace

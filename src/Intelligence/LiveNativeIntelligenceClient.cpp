@@ -3,10 +3,28 @@
 #include "Architecture/ServiceEndpoints.h"
 #include "Intelligence/IntelligenceLaboratory.h"
 #include "Intelligence/NativeIntelligenceClientError.h"
-#include "Platform/HttpReasonPhrase.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/JsonCodec.h"
 #include "Platform/OffThread.h"
+
+namespace {
+
+// A reply outside 200 to 299. The service's own "error" text stands alone, as the service words
+// it; any other reply is worded as the other laboratories word theirs, "Server returned HTTP
+// <status>: " and the body when it is one short sentence, else the status's reason phrase with
+// the body (a proxy's HTML page, a JSON document) behind "Show Details".
+NativeIntelligenceClientError serverFailure(const ServiceReply& reply)
+{
+    const ServiceFailureText failure = reply.failureText();
+    if (failure.source == ServiceFailureText::Source::serviceError)
+        return NativeIntelligenceClientError::serverError(reply.statusCode, failure.message);
+    return NativeIntelligenceClientError::serverError(
+        reply.statusCode,
+        QStringLiteral("Server returned HTTP %1: %2").arg(reply.statusCode).arg(failure.message),
+        failure.details);
+}
+
+} // namespace
 
 LiveNativeIntelligenceClient::LiveNativeIntelligenceClient(
     HttpTransport& transport, const std::optional<QString>& baseUrlText,
@@ -44,7 +62,7 @@ LiveNativeIntelligenceClient::chat(QString message, std::optional<QString> sessi
         throw TransportError(failure.description());
     }
     if (!reply.isSuccess())
-        throw NativeIntelligenceClientError::serverError(reply.statusCode, failureText(reply));
+        throw serverFailure(reply);
     // A long answer takes a while to read; the window's thread keeps answering meanwhile. The
     // future is made before the co_await: GCC 12 frees a temporary with a destructor inside an
     // awaited expression too early (here the lambda's copy of the body).
@@ -52,16 +70,4 @@ LiveNativeIntelligenceClient::chat(QString message, std::optional<QString> sessi
         [body = reply.body] { return IntelligenceReplyReader::readReplyBody(body); });
     IntelligenceResponse response = co_await reading;
     co_return response;
-}
-
-QString LiveNativeIntelligenceClient::failureText(const ServiceReply& reply)
-{
-    const std::optional<QString> message = reply.errorMessage();
-    if (!message)
-        return QStringLiteral("Intelligence request failed (HTTP %1).").arg(reply.statusCode);
-    if (message->trimmed().isEmpty())
-        return QStringLiteral("Intelligence request failed: %1 (HTTP %2).")
-            .arg(HttpReasonPhrase::forStatus(reply.statusCode))
-            .arg(reply.statusCode);
-    return *message;
 }

@@ -29,11 +29,11 @@ public:
     std::chrono::milliseconds timeout() const { return m_timeout; }
 
     // The body carries "message" and, only for a non-empty token, "session". A status outside
-    // 200 to 299 throws the service's "error" text, or "Intelligence request failed (HTTP
-    // <status>)." without one; an "error" with no words gives the status's reason phrase ("...
-    // failed: Not Found (HTTP 404).") rather than a blank banner. A success whose body is no JSON
-    // object is an answer of defaults that says what could not be read. The reply is read off
-    // the window's thread.
+    // 200 to 299 throws the service's "error" text; without one that says something (none, or
+    // blank), "Server returned HTTP <status>: " and the body when it is one short sentence, else
+    // the status's reason phrase with the body's excerpt as the error's details. A success whose
+    // body is no JSON object is an answer of defaults that says what could not be read. The
+    // reply is read off the window's thread.
     QCoro::Task<IntelligenceResponse> chat(QString message, std::optional<QString> sessionToken,
                                            AuthHeaders headers) override;
 
@@ -43,8 +43,6 @@ public:
     }
 
 private:
-    static QString failureText(const ServiceReply& reply);
-
     ConsoleServiceClient m_service;
     std::chrono::milliseconds m_timeout;
 };

@@ -12,7 +12,10 @@ NativeIntelligenceClientError NativeIntelligenceClientError::invalidEndpoint(con
 }
 
 NativeIntelligenceClientError NativeIntelligenceClientError::serverError(int statusCode,
-                                                                         const QString& message)
+                                                                         const QString& message,
+                                                                         const QString& details)
 {
-    return NativeIntelligenceClientError(Kind::serverError, statusCode, message);
+    NativeIntelligenceClientError error(Kind::serverError, statusCode, message);
+    error.setDetails(details);
+    return error;
 }

@@ -3,7 +3,8 @@
 #include "Platform/ConsoleError.h"
 
 // The chat client's own failures. The description is what the assistant's error banner shows:
-// the endpoint text, or the service's message alone (never the bare status code).
+// the endpoint text, the service's message alone, or "Server returned HTTP <status>: " and the
+// reply's words (never the bare status code).
 class NativeIntelligenceClientError : public ConsoleError
 {
 public:
@@ -14,7 +15,9 @@ public:
     };
 
     static NativeIntelligenceClientError invalidEndpoint(const QString& text);
-    static NativeIntelligenceClientError serverError(int statusCode, const QString& message);
+    // `details`: the reply's body when it could not stand as the message (see details()).
+    static NativeIntelligenceClientError serverError(int statusCode, const QString& message,
+                                                     const QString& details = QString());
 
     Kind kind() const { return m_kind; }
     // The HTTP status of a server error; 0 for an invalid endpoint.

@@ -81,9 +81,11 @@ void NativeIntelligenceViewModel::setBusy(bool busy)
         emit isBusyChanged();
 }
 
-void NativeIntelligenceViewModel::setErrorMessage(const std::optional<QString>& message)
+void NativeIntelligenceViewModel::setErrorMessage(const std::optional<QString>& message,
+                                                  const QString& details)
 {
-    if (assignIfChanged(m_errorMessage, message))
+    const bool detailsChanged = assignIfChanged(m_errorDetails, message ? details : QString());
+    if (assignIfChanged(m_errorMessage, message) || detailsChanged)
         emit errorMessageChanged();
 }
 
@@ -131,10 +133,12 @@ QCoro::Task<> NativeIntelligenceViewModel::send()
     QPointer<NativeIntelligenceViewModel> self(this);
     std::optional<IntelligenceResponse> response;
     QString failure;
+    QString failureDetails;
     try {
         response = co_await client->chat(question, token, headers);
     } catch (const std::exception& error) {
         failure = ConsoleError::describe(error);
+        failureDetails = ConsoleError::detailsOf(error);
     }
     if (!self)
         co_return;
@@ -147,7 +151,7 @@ QCoro::Task<> NativeIntelligenceViewModel::send()
             setDraft(untrimmed);
         else
             keepInTranscript({QUuid::createUuid(), untrimmed, failure, m_turns.size()});
-        setErrorMessage(failure);
+        setErrorMessage(failure, failureDetails);
         setBusy(false);
         setPendingQuestion(std::nullopt);
         co_return;

@@ -43,7 +43,10 @@ public:
     const std::optional<QString>& pendingQuestion() const { return m_pendingQuestion; }
     bool isBusy() const { return m_isBusy; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
-    void setErrorMessage(const std::optional<QString>& message);
+    // What lies behind the error for "Show Details" (a failed reply's body that cannot stand in
+    // the banner); empty without an error or without details. It goes with the error text.
+    const QString& errorDetails() const { return m_errorDetails; }
+    void setErrorMessage(const std::optional<QString>& message, const QString& details = QString());
     const std::optional<QString>& statusNotice() const { return m_statusNotice; }
     void setStatusNotice(const std::optional<QString>& notice);
     const std::optional<QString>& sessionToken() const { return m_sessionToken; }
@@ -125,6 +128,7 @@ private:
     std::optional<QString> m_pendingQuestion;
     bool m_isBusy = false;
     std::optional<QString> m_errorMessage;
+    QString m_errorDetails;
     std::optional<QString> m_statusNotice;
     std::optional<QString> m_sessionToken;
 };

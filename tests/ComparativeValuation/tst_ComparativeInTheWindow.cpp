@@ -2,7 +2,6 @@
 #include "ComparativeValuation/ComparativeValuationClient.h"
 #include "ComparativeValuation/ComparativeValuationLaboratory.h"
 #include "ComparativeValuation/ComparativeValuationViewModel.h"
-#include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleFieldMessage.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "support/ConsoleTestWindow.h"
@@ -11,7 +10,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QJsonArray>
 #include <QLineEdit>
 #include <QTest>
 
@@ -26,14 +24,7 @@ namespace {
 // The comparative laboratory of the window.
 ComparativeValuationViewModel& comparative(ConsoleTestWindow& console)
 {
-    return console.workspace.laboratory<ComparativeValuationLaboratory>()->viewModel();
-}
-
-// A banner's text as the user reads it; empty when it is not shown.
-QString shownBanner(ConsoleTestWindow& console, const QString& objectName)
-{
-    auto* banner = console.find<ConsoleBannerBar>(objectName);
-    return banner && banner->isVisible() ? banner->text() : QString();
+    return console.viewModel<ComparativeValuationLaboratory>();
 }
 
 } // namespace
@@ -49,11 +40,7 @@ private slots:
 
     void init()
     {
-        m_service.clearRoutes();
-        m_service.clearRequests();
-        m_service.route("GET", QStringLiteral("/api/auth/session"),
-                        Reply::json(QJsonObject{{QStringLiteral("authenticated"), false},
-                                                {QStringLiteral("identities"), QJsonArray()}}));
+        ConsoleTestWindow::resetService(m_service);
         m_service.route(
             "GET", Client::capabilitiesPath,
             Reply::text(200, ComparativeFixtures::capabilitiesBytes(), "application/json"));
@@ -114,7 +101,7 @@ private slots:
         QVERIFY(line);
         QCOMPARE(line->message(), refusal);
         QVERIFY(line->isVisible());
-        QCOMPARE(shownBanner(console, QStringLiteral("comparativeErrorBanner")), QString());
+        QCOMPARE(console.shownBanner(QStringLiteral("comparativeErrorBanner")), QString());
         QCOMPARE(QApplication::focusWidget(), input);
         QCOMPARE(m_service.requestCount(Client::valuationPath), 0);
 
@@ -124,7 +111,7 @@ private slots:
         QCOMPARE(line->message(), QString());
         QTRY_COMPARE(m_service.requestCount(Client::valuationPath), 1);
         QTRY_VERIFY(!comparative(console).isLoading());
-        QCOMPARE(shownBanner(console, QStringLiteral("comparativeErrorBanner")), QString());
+        QCOMPARE(console.shownBanner(QStringLiteral("comparativeErrorBanner")), QString());
     }
 };
 

@@ -3,7 +3,9 @@
 #include "Intelligence/NativeIntelligenceClientError.h"
 #include "IntelligenceTestSupport.h"
 #include "Platform/HttpTransport.h"
+#include "Platform/TextExcerpt.h"
 #include "support/FakeResearchService.h"
+#include "support/HtmlErrorPage.h"
 #include "support/TestCoroutines.h"
 
 #include <QJsonArray>
@@ -142,28 +144,44 @@ private slots:
         QCOMPARE(m_service.requests().first().jsonBody(), body);
     }
 
+    // The service's own "error" text stands alone; any other failed reply reads as the other
+    // laboratories' do: "Server returned HTTP", the status and the body when it is one short
+    // sentence, else the status's reason phrase with the body's excerpt behind "Show Details".
     void failures_data()
     {
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("description");
         QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("details");
 
         QTest::newRow("500 with the service's error")
             << Reply::json(500, QJsonObject{{QStringLiteral("error"),
                                              QStringLiteral("Research engine unavailable.")}})
-            << "Research engine unavailable." << 500;
+            << "Research engine unavailable." << 500 << QString();
         QTest::newRow("502 with an HTML page")
             << Reply::text(502, "<html><body>Bad gateway</body></html>", "text/html")
-            << "Intelligence request failed (HTTP 502)." << 502;
+            << "Server returned HTTP 502: Bad Gateway" << 502
+            << "<html><body>Bad gateway</body></html>";
+        const QByteArray page = htmlErrorPage(8 * 1024 * 1024);
+        QTest::newRow("500 with an HTML page of 8 MB: its excerpt")
+            << Reply::text(500, page, "text/html")
+            << "Server returned HTTP 500: Internal Server Error" << 500
+            << TextExcerpt::of(QString::fromUtf8(page));
+        QTest::newRow("503 with a plain sentence")
+            << Reply::text(503, "upstream restarting\n")
+            << "Server returned HTTP 503: upstream restarting" << 503 << QString();
         QTest::newRow("404 with an empty error gives the reason phrase")
             << Reply::json(404, QJsonObject{{QStringLiteral("error"), QString()}})
-            << "Intelligence request failed: Not Found (HTTP 404)." << 404;
+            << "Server returned HTTP 404: Not Found" << 404 << "{\"error\":\"\"}";
         QTest::newRow("503 whose error is blank gives the reason phrase")
             << Reply::json(503, QJsonObject{{QStringLiteral("error"), QStringLiteral(" \n")}})
-            << "Intelligence request failed: Service Unavailable (HTTP 503)." << 503;
+            << "Server returned HTTP 503: Service Unavailable" << 503 << "{\"error\":\" \\n\"}";
         QTest::newRow("429 whose error is not text")
             << Reply::json(429, QJsonObject{{QStringLiteral("error"), 42}})
-            << "Intelligence request failed (HTTP 429)." << 429;
+            << "Server returned HTTP 429: Too Many Requests" << 429 << "{\"error\":42}";
+        QTest::newRow("502 with no body")
+            << Reply::text(502, QByteArray()) << "Server returned HTTP 502: Bad Gateway" << 502
+            << QString();
     }
 
     void failures()
@@ -171,6 +189,7 @@ private slots:
         QFETCH(Reply, reply);
         QFETCH(QString, description);
         QFETCH(int, status);
+        QFETCH(QString, details);
         m_service.route("POST", chatPath, reply);
         LiveNativeIntelligenceClient chat = client();
         try {
@@ -180,6 +199,7 @@ private slots:
             QCOMPARE(error.kind(), NativeIntelligenceClientError::Kind::serverError);
             QCOMPARE(error.description(), description);
             QCOMPARE(error.statusCode(), status);
+            QCOMPARE(error.details(), details);
         }
     }
 

@@ -237,6 +237,41 @@ private slots:
         QCOMPARE(m_completedTurns, 1);
     }
 
+    // A page that cannot stand in the banner goes with its error as the details, while the
+    // question kept in the transcript names the failure in words; an error the service words
+    // itself brings no details.
+    void aFailedReplysPageGoesWithItsError()
+    {
+        const QByteArray page = "<html><body><h1>502 Bad Gateway</h1></body></html>";
+        m_service.routeSequence(
+            "POST", chatPath,
+            {Reply::text(502, page, "text/html"),
+             Reply::json(500, QJsonObject{{QStringLiteral("error"),
+                                           QStringLiteral("Research engine unavailable.")}})});
+        auto model = makeViewModel();
+        QSignalSpy errorChanges(model.get(), &NativeIntelligenceViewModel::errorMessageChanged);
+        model->setDraft(QStringLiteral("and a second thought"));
+        model->submitFollowup(QStringLiteral("Why the spread?"));
+        QTRY_VERIFY(!model->isBusy());
+        const QString worded = QStringLiteral("Server returned HTTP 502: Bad Gateway");
+        QCOMPARE(model->errorMessage(), std::optional<QString>(worded));
+        QCOMPARE(model->errorDetails(), QString::fromUtf8(page));
+        QCOMPARE(errorChanges.size(), 1);
+        QCOMPARE(model->failedQuestions().size(), 1);
+        QCOMPARE(model->failedQuestions().first().reason, worded);
+
+        ask(*model, QStringLiteral("Why now?"));
+        QCOMPARE(model->errorMessage(),
+                 std::optional<QString>(QStringLiteral("Research engine unavailable.")));
+        QCOMPARE(model->errorDetails(), QString());
+
+        // Dismissed, an error takes its details with it.
+        model->setErrorMessage(QStringLiteral("earlier"), QStringLiteral("page"));
+        QCOMPARE(model->errorDetails(), QStringLiteral("page"));
+        model->setErrorMessage(std::nullopt);
+        QCOMPARE(model->errorDetails(), QString());
+    }
+
     // Text that reaches the composer while the question is in flight (a template chosen, words
     // typed) stays there when the question fails, and the question stays in the transcript with
     // every character as typed; blanks typed meanwhile give way to the question.

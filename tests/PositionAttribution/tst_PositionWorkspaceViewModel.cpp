@@ -1,10 +1,10 @@
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "Platform/CsvDocument.h"
 #include "Platform/HttpTransport.h"
-#include "PositionAttribution/BundledPresetAttributionClient.h"
 #include "PositionAttribution/HTTPPositionAttributionClient.h"
 #include "PositionAttribution/PositionAttributionClientError.h"
 #include "PositionAttribution/PositionRecordRendering.h"
+#include "PositionAttribution/PositionTestExhibits.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "SavedResearch/ResearchArtifactEnvelope.h"
 #include "SavedResearch/SavedResearchStore.h"
@@ -28,13 +28,8 @@ using Reply = FakeResearchService::Reply;
 
 namespace {
 
-const QString root = QStringLiteral("/api/v1/research/positions/");
-
-const QList<PresetExhibit>& exhibits()
-{
-    static const QList<PresetExhibit> presets = BundledPresetAttributionClient().loadPresets();
-    return presets;
-}
+using PositionTestExhibits::exhibits;
+using PositionTestExhibits::root;
 
 const PresetExhibit& observedSpread()
 {

@@ -197,11 +197,13 @@ void IntelligenceWorkspaceView::showBanner()
         m_banner->setSymbolName(QStringLiteral("exclamationmark.triangle.fill"));
         m_banner->setTint(ConsoleTheme::crimson());
         m_banner->setText(*error);
+        m_banner->setDetails(model.errorDetails());
         m_banner->setDismissAction([&model] { model.setErrorMessage(std::nullopt); });
     } else if (const std::optional<QString>& notice = model.statusNotice()) {
         m_banner->setSymbolName(QStringLiteral("info.circle.fill"));
         m_banner->setTint(ConsoleTheme::signalCyan());
         m_banner->setText(*notice);
+        m_banner->setDetails(QString());
         m_banner->setDismissAction([&model] { model.setStatusNotice(std::nullopt); });
     }
     m_banner->setVisible(model.errorMessage() || model.statusNotice());

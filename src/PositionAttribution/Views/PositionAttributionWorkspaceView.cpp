@@ -188,10 +188,11 @@ QWidget* PositionAttributionWorkspaceView::buildHeaderBar()
     m_busy->setObjectName(QStringLiteral("positionBusyIndicator"));
 
     bar->addLeading(m_tabs);
-    // The badge and the source text elide, and the busy indicator narrows, before the header
-    // would take a second row.
+    // The Mendro badge elides (its tool tip holds the whole text) and the busy indicator narrows
+    // before the header would take a second row; the source keeps its whole text, the header
+    // wraps sooner than cut it.
     bar->addShrinkingTrailing(m_badge);
-    bar->addShrinkingTrailing(m_endpoint);
+    bar->addTrailing(m_endpoint);
     bar->addShrinkingTrailing(m_busy);
     bar->addTrailing(buildExportMenu(bar));
     return bar;

@@ -1,6 +1,5 @@
 #include "PositionAttribution/Views/PositionEndpointButton.h"
 
-#include "Design/ConsoleElision.h"
 #include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleTheme.h"
@@ -42,7 +41,8 @@ PositionEndpointButton::PositionEndpointButton(QWidget* parent) : ConsolePlainBu
     setObjectName(QStringLiteral("positionEndpointButton"));
     setToolTip(configureHint);
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Fixed: no layout gives it less than its whole text.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void PositionEndpointButton::setStatus(const PositionSourceStatus& status)
@@ -64,12 +64,6 @@ QSize PositionEndpointButton::sizeHint() const
     return {widthFor(m_status.label), int(std::ceil(std::max(metrics.height(), dot))) + 4};
 }
 
-QSize PositionEndpointButton::minimumSizeHint() const
-{
-    // The first word still says where the figures come from ("Bundled…", "Live…").
-    return {widthFor(ConsoleElision::firstWord(m_status.label)), sizeHint().height()};
-}
-
 void PositionEndpointButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -84,6 +78,5 @@ void PositionEndpointButton::paintEvent(QPaintEvent*)
     painter.setPen(ConsoleTheme::secondaryInk().resolved());
     const QRectF textBox(1 + dot + gap, 0, width() - dot - gap - 1, height());
     painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                     QFontMetricsF(ConsoleFont::secondary())
-                         .elidedText(m_status.label, Qt::ElideRight, textBox.width()));
+                     m_status.label);
 }

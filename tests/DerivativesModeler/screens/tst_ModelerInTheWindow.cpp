@@ -1,18 +1,12 @@
-#include "ConsoleWorkspace.h"
 #include "DerivativesModeler/ModelerLaboratory.h"
 #include "DerivativesModeler/ModelerPresets.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
-#include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleNumberField.h"
-#include "Intelligence/IntelligenceLaboratory.h"
 #include "ModelerScreenHarness.h"
-#include "Platform/HttpTransport.h"
 #include "Platform/JsonCodec.h"
 #include "SavedResearch/SavedResearchStore.h"
-#include "Shell/ConsoleActions.h"
-#include "WorkspaceView.h"
+#include "support/ConsoleTestWindow.h"
 #include "support/FakeResearchService.h"
-#include "support/LoopbackScreenServices.h"
 #include "support/RenderedLongCall.h"
 #include "support/TestCoroutines.h"
 #include "support/VaultWrites.h"
@@ -20,10 +14,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QMainWindow>
-#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 
@@ -43,65 +34,15 @@ const QString spotRequest = QStringLiteral(
     "middle of the strikes. Type the current price in Underlying Spot.");
 const ModelerInputs qqqSpread{ModelerStrategy::bullCallSpread, 505, {500, 510}, 30, 22, 4.5, 0};
 
-struct ConsoleWindow
+// The modeler of the window.
+NativeModelerViewModel& modeler(ConsoleTestWindow& console)
 {
-    explicit ConsoleWindow(FakeResearchService& service) : workspace(loopbackScreenServices(service, transport, library.path()))
-    {
-        view = new WorkspaceView(workspace, &window);
-        window.setCentralWidget(view);
-        const ConsoleActions& actions = view->consoleActions();
-        window.addActions(actions.modules());
-        window.addActions({actions.saveSnapshot(), actions.refresh()});
-        window.resize(1440, 920);
-        window.show();
-        if (!QTest::qWaitForWindowActive(&window))
-            qFatal("the console's window never became active");
-    }
-
-    NativeModelerViewModel& modeler()
-    {
-        return workspace.laboratory<ModelerLaboratory>()->viewModel();
-    }
-
-    // The assistant hands a structure to the modeler, as its "Open in Modeler" does.
-    void handOver(const ModelerInputs& inputs, const std::optional<QString>& standInSpot,
-                  const std::optional<QString>& prompt = std::nullopt,
-                  ModelerPerspective perspective = ModelerPerspective::time)
-    {
-        press(Qt::Key_1);
-        workspace.laboratory<IntelligenceLaboratory>()->openInModeler(inputs, perspective, prompt,
-                                                                      {{}, standInSpot});
-        QCoreApplication::processEvents();
-    }
-
-    void press(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
-    {
-        QTest::keyClick(&window, Qt::Key(key), modifiers);
-        QCoreApplication::processEvents();
-    }
-
-    template <typename T = QWidget> T* find(const QString& objectName)
-    {
-        return window.findChild<T*>(objectName);
-    }
-
-    // The window's notice as the user reads it; empty when no notice shows.
-    QString shownNotice()
-    {
-        auto* banner = find<ConsoleBannerBar>(QStringLiteral("workspaceNotice"));
-        return banner && banner->isVisible() ? banner->text() : QString();
-    }
-
-    QTemporaryDir library;
-    HttpTransport transport;
-    ConsoleWorkspace workspace;
-    QMainWindow window;
-    WorkspaceView* view = nullptr;
-};
+    return console.viewModel<ModelerLaboratory>();
+}
 
 } // namespace
 
-Q_DECLARE_METATYPE(std::function<void(ConsoleWindow&)>)
+Q_DECLARE_METATYPE(std::function<void(ConsoleTestWindow&)>)
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(ModelerPerspective)
 
@@ -110,19 +51,15 @@ class tst_ModelerInTheWindow : public QObject
     Q_OBJECT
 
     FakeResearchService m_service;
-    std::unique_ptr<ConsoleWindow> m_console;
+    std::unique_ptr<ConsoleTestWindow> m_console;
 
 private slots:
     void initTestCase() { QVERIFY(m_service.start()); }
 
     void init()
     {
-        m_service.clearRoutes();
-        m_service.clearRequests();
-        m_service.route("GET", QStringLiteral("/api/auth/session"),
-                        Reply::json(QJsonObject{{QStringLiteral("authenticated"), false},
-                                                {QStringLiteral("identities"), QJsonArray()}}));
-        m_console = std::make_unique<ConsoleWindow>(m_service);
+        ConsoleTestWindow::resetService(m_service);
+        m_console = std::make_unique<ConsoleTestWindow>(m_service);
     }
 
     void cleanup()
@@ -136,7 +73,7 @@ private slots:
     // puts the keyboard back in the spot field; once the user types the price it is gone.
     void standInSpotNoticeComesBackWithTheModeler()
     {
-        ConsoleWindow& console = *m_console;
+        ConsoleTestWindow& console = *m_console;
         console.handOver(qqqSpread, spotRequest);
         QCOMPARE(console.shownNotice(), spotRequest);
 
@@ -160,7 +97,7 @@ private slots:
         QTRY_VERIFY(spot->hasFocus());
         QTest::keyClicks(spot, QStringLiteral("498.25"));
         QTest::keyClick(spot, Qt::Key_Return);
-        QCOMPARE(console.modeler().inputs().underlying, 498.25);
+        QCOMPARE(modeler(console).inputs().underlying, 498.25);
         QCOMPARE(console.shownNotice(), QString());
         console.press(Qt::Key_3);
         console.press(Qt::Key_2);
@@ -172,24 +109,24 @@ private slots:
     // old, on the screen that stays and on one built anew. A mere visit keeps it.
     void aNewScenarioEndsRefusalsOfTheOld_data()
     {
-        QTest::addColumn<std::function<void(ConsoleWindow&)>>("then");
+        QTest::addColumn<std::function<void(ConsoleTestWindow&)>>("then");
         QTest::addColumn<bool>("refusalsEnd");
 
         QTest::newRow("a hand-off with the same rate and dividend")
-            << std::function<void(ConsoleWindow&)>([](ConsoleWindow& console) {
+            << std::function<void(ConsoleTestWindow&)>([](ConsoleTestWindow& console) {
                    console.handOver(qqqSpread, std::nullopt);
-                   console.modeler().setSelectedTab(ModelerWorkspaceTab::scenario);
+                   modeler(console).setSelectedTab(ModelerWorkspaceTab::scenario);
                })
             << true;
         QTest::newRow("the preset on show chosen again")
-            << std::function<void(ConsoleWindow&)>([](ConsoleWindow& console) {
+            << std::function<void(ConsoleTestWindow&)>([](ConsoleTestWindow& console) {
                    auto* row = console.find<QAbstractButton>(ModelerPresets::all().first().title);
                    QVERIFY(row);
                    click(*row);
                })
             << true;
         QTest::newRow("a visit elsewhere")
-            << std::function<void(ConsoleWindow&)>([](ConsoleWindow& console) {
+            << std::function<void(ConsoleTestWindow&)>([](ConsoleTestWindow& console) {
                    console.press(Qt::Key_3);
                    console.press(Qt::Key_2);
                })
@@ -198,9 +135,9 @@ private slots:
 
     void aNewScenarioEndsRefusalsOfTheOld()
     {
-        QFETCH(std::function<void(ConsoleWindow&)>, then);
+        QFETCH(std::function<void(ConsoleTestWindow&)>, then);
         QFETCH(bool, refusalsEnd);
-        ConsoleWindow& console = *m_console;
+        ConsoleTestWindow& console = *m_console;
         console.press(Qt::Key_2);
         const QStringList fields{QStringLiteral("riskFreeRateField"),
                                  QStringLiteral("dividendYieldField")};
@@ -253,10 +190,10 @@ private slots:
         QFETCH(QString, sentPrompt);
         QFETCH(QString, savedPrompt);
         QFETCH(QString, perspective);
-        ConsoleWindow& console = *m_console;
+        ConsoleTestWindow& console = *m_console;
         const QString oldPrompt = ModelerPresets::all().first().question;
-        QCOMPARE(console.modeler().promptInput(), oldPrompt);
-        console.modeler().setPerspective(ModelerPerspective::payoff);
+        QCOMPARE(modeler(console).promptInput(), oldPrompt);
+        modeler(console).setPerspective(ModelerPerspective::payoff);
         const QString renderPath = QStringLiteral("/api/modeler/generate");
         m_service.route("POST", renderPath, Reply::json(renderedLongCall(QStringLiteral("QQQ"))));
 
@@ -280,7 +217,7 @@ private slots:
         QCOMPARE(parameters.value(QStringLiteral("strike_k1")).toDouble(), 500.0);
         QCOMPARE(parameters.value(QStringLiteral("strike_k2")).toDouble(), 510.0);
         QCOMPARE(parameters.value(QStringLiteral("underlying_price")).toDouble(), 505.0);
-        QTRY_VERIFY(!console.modeler().isLoading());
+        QTRY_VERIFY(!modeler(console).isLoading());
     }
 
     // A render the service holds for long, then a restore: the restored scenario is what the
@@ -288,7 +225,7 @@ private slots:
     // next render can be asked for while the first is still on its way.
     void aRestoreReleasesTheButtonsOfASupersededRender()
     {
-        ConsoleWindow& console = *m_console;
+        ConsoleTestWindow& console = *m_console;
         console.press(Qt::Key_2);
         console.press(Qt::Key_S);
         QVERIFY(VaultWrites::settle(console.workspace.savedResearchStore()));
@@ -310,7 +247,7 @@ private slots:
         render = console.find<QAbstractButton>(QStringLiteral("renderServerSurfaceButton"));
         QVERIFY(render->isEnabled());
         QVERIFY(!console.find<QWidget>(QStringLiteral("modelerBusyIndicator"))->isVisible());
-        console.modeler().setSelectedTab(ModelerWorkspaceTab::scenario);
+        modeler(console).setSelectedTab(ModelerWorkspaceTab::scenario);
         QCoreApplication::processEvents();
         QVERIFY(console.find<QAbstractButton>(QStringLiteral("parseScenarioButton"))->isEnabled());
 

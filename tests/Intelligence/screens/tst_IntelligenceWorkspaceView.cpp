@@ -19,11 +19,11 @@
 #include "Intelligence/Views/IntelligenceTurnCard.h"
 #include "Intelligence/Views/IntelligenceWorkspaceView.h"
 #include "Platform/HttpTransport.h"
-#include "Shell/ConsoleActions.h"
-#include "WorkspaceView.h"
+#include "Platform/TextExcerpt.h"
+#include "support/ConsoleTestWindow.h"
 #include "support/FakeResearchService.h"
+#include "support/HtmlErrorPage.h"
 #include "support/LargeIntelligenceReply.h"
-#include "support/LoopbackScreenServices.h"
 #include "views/UrlRecorder.h"
 
 #include <QAbstractButton>
@@ -31,11 +31,11 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -150,32 +150,6 @@ struct Harness
 
 private:
     std::unique_ptr<IntelligenceWorkspaceView> m_screen;
-};
-
-// The console's window as the application builds it: the workspace view in a main window whose
-// shortcuts (Ctrl+1 to Ctrl+7, Ctrl+N) are the console's own actions, on the loopback service.
-struct ConsoleWindow
-{
-    explicit ConsoleWindow(FakeResearchService& service) : workspace(loopbackScreenServices(service, transport, library.path()))
-    {
-        auto* content = new WorkspaceView(workspace, &window);
-        window.setCentralWidget(content);
-        window.addActions(content->consoleActions().modules());
-        window.addAction(content->consoleActions().newSession());
-        window.resize(1440, 920);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-    }
-
-    NativeIntelligenceViewModel& assistant()
-    {
-        return workspace.laboratory<IntelligenceLaboratory>()->viewModel();
-    }
-
-    QTemporaryDir library;
-    HttpTransport transport;
-    ConsoleWorkspace workspace;
-    QMainWindow window;
 };
 
 // Whether the whole widget shows in the scroll area's viewport.
@@ -501,8 +475,6 @@ private slots:
         QFETCH(QByteArray, handoff);
         QFETCH(double, underlying);
         QFETCH(QString, noticeOnceSpotGiven);
-        QTemporaryDir library;
-        HttpTransport transport;
         m_service.route("POST", chatPath,
                         Reply::text(200,
                                     R"({"answer": "a", "modeler_handoff": {"available": true,
@@ -511,14 +483,11 @@ private slots:
                                     "application/json"));
         m_service.route("GET", QStringLiteral("/api/auth/session"),
                         Reply::json(QJsonObject{{QStringLiteral("authenticated"), false}}));
-        ConsoleWorkspace workspace(loopbackScreenServices(m_service, transport, library.path()));
-        NativeModelerViewModel& modeler = workspace.laboratory<ModelerLaboratory>()->viewModel();
-        WorkspaceView window(workspace);
-        window.resize(1440, 900);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        NativeIntelligenceViewModel& assistant =
-            workspace.laboratory<IntelligenceLaboratory>()->viewModel();
+        ConsoleTestWindow console(m_service);
+        ConsoleWorkspace& workspace = console.workspace;
+        QMainWindow& window = console.window;
+        NativeModelerViewModel& modeler = console.viewModel<ModelerLaboratory>();
+        NativeIntelligenceViewModel& assistant = console.viewModel<IntelligenceLaboratory>();
         assistant.setDraft(QStringLiteral("Model a call."));
         assistant.send();
         QTRY_COMPARE(assistant.turns().size(), 1);
@@ -564,9 +533,9 @@ private slots:
                 {"strategy": "long_call", "underlying_price": 100, "strike_k1": 100}}}})")});
         m_service.route("GET", QStringLiteral("/api/auth/session"),
                         Reply::json(QJsonObject{{QStringLiteral("authenticated"), false}}));
-        ConsoleWindow console(m_service);
+        ConsoleTestWindow console(m_service);
         const auto ask = [&console](const QString& question) {
-            NativeIntelligenceViewModel& assistant = console.assistant();
+            NativeIntelligenceViewModel& assistant = console.viewModel<IntelligenceLaboratory>();
             const qsizetype before = assistant.turns().size();
             QTest::keyClick(&console.window, Qt::Key_1, Qt::ControlModifier);
             QWidget* focused = QApplication::focusWidget();
@@ -762,7 +731,7 @@ private slots:
         m_service.route("POST", chatPath, replyOf(R"({"answer": "Theta is time decay."})"));
         m_service.route("GET", QStringLiteral("/api/auth/session"),
                         Reply::json(QJsonObject{{QStringLiteral("authenticated"), false}}));
-        ConsoleWindow console(m_service);
+        ConsoleTestWindow console(m_service);
         QMainWindow& window = console.window;
         const auto composer = [&window] {
             return window.findChild<IntelligenceComposerEditor*>(
@@ -782,7 +751,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), composer());
         typeIntoFocus(QStringLiteral("What is theta?"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_COMPARE(console.assistant().turns().size(), 1);
+        QTRY_COMPARE(console.viewModel<IntelligenceLaboratory>().turns().size(), 1);
         QCOMPARE(m_service.requests(chatPath).first().jsonBody().value(QStringLiteral("message")),
                  QJsonValue(QStringLiteral("What is theta?")));
 
@@ -796,7 +765,7 @@ private slots:
         QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
         QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(QApplication::focusWidget(), composer());
-        QVERIFY(console.assistant().turns().isEmpty());
+        QVERIFY(console.viewModel<IntelligenceLaboratory>().turns().isEmpty());
         window.findChild<QWidget*>(QStringLiteral("newIntelligenceSessionButton"))->setFocus();
         QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(QApplication::focusWidget(), composer());
@@ -808,9 +777,11 @@ private slots:
         auto* tabs =
             window.findChild<ConsoleSegmentedTabStrip*>(QStringLiteral("intelligenceSubTabPicker"));
         click(*tabs->findChild<QAbstractButton*>(QStringLiteral("Epistemic & Citations")));
-        QCOMPARE(console.assistant().selectedTab(), IntelligenceWorkspaceTab::epistemic);
+        QCOMPARE(console.viewModel<IntelligenceLaboratory>().selectedTab(),
+                 IntelligenceWorkspaceTab::epistemic);
         QTest::keyClick(&window, Qt::Key_1, Qt::ControlModifier);
-        QCOMPARE(console.assistant().selectedTab(), IntelligenceWorkspaceTab::transcript);
+        QCOMPARE(console.viewModel<IntelligenceLaboratory>().selectedTab(),
+                 IntelligenceWorkspaceTab::transcript);
         QCOMPARE(QApplication::focusWidget(), composer());
         typeIntoFocus(QStringLiteral(" too"));
         QCOMPARE(composer()->text(), QStringLiteral("Next question too"));
@@ -926,8 +897,7 @@ private slots:
             << "too deeply nested" << QString() << QString() << false;
         QTest::newRow("an error without text gives the reason phrase")
             << Reply::json(404, QJsonObject{{QStringLiteral("error"), QString()}}) << QString()
-            << QString() << QString() << "Intelligence request failed: Not Found (HTTP 404)."
-            << false;
+            << QString() << QString() << "Server returned HTTP 404: Not Found" << false;
         QTest::newRow("a one-megabyte answer is read whole")
             << Reply::text(200, LargeIntelligenceReply::replyBody(), "application/json")
             << QString() << QString() << QString() << QString() << true;
@@ -991,6 +961,40 @@ private slots:
         QCOMPARE(card->followupButtons().size(), LargeIntelligenceReply::followupCount);
         QCOMPARE(harness.viewModel.turns().first().response.citations.size(),
                  LargeIntelligenceReply::citationCount);
+    }
+
+    // A server's error page of megabytes: the banner names the status in words, as the other
+    // laboratories do, and "Show Details" opens the page's start with the count of bytes left
+    // out; a status notice after it carries no details.
+    void aFailedReplysPageIsBehindShowDetails()
+    {
+        const QByteArray page = htmlErrorPage(4 * 1024 * 1024);
+        m_service.route("POST", chatPath, Reply::text(500, page, "text/html"));
+        Harness harness(m_service);
+        harness.ask(QStringLiteral("Price a 30-day SPY straddle."));
+        QTRY_VERIFY(harness.viewModel.errorMessage().has_value());
+        auto* banner = harness.find<ConsoleBannerBar>(QStringLiteral("intelligenceBanner"));
+        QVERIFY(banner->isVisible());
+        QCOMPARE(banner->text(), QStringLiteral("Server returned HTTP 500: Internal Server Error"));
+        QCOMPARE(banner->tint(), ConsoleTheme::crimson());
+        auto* showDetails =
+            banner->findChild<QAbstractButton*>(QStringLiteral("bannerDetailsButton"));
+        QVERIFY(showDetails && showDetails->isVisible());
+        click(*showDetails);
+        auto* details = banner->findChild<QPlainTextEdit*>(QStringLiteral("bannerDetails"));
+        QVERIFY(details && details->isVisible());
+        const QString whole = QString::fromUtf8(page);
+        QCOMPARE(details->toPlainText(), TextExcerpt::of(whole));
+        QVERIFY(details->toPlainText().endsWith(
+            QStringLiteral("%1 more bytes not shown.")
+                .arg(whole.mid(TextExcerpt::characterLimit).toUtf8().size())));
+
+        click(*banner->findChild<QAbstractButton*>(QStringLiteral("bannerDismissButton")));
+        QCOMPARE(harness.viewModel.errorDetails(), QString());
+        harness.viewModel.newConversation();
+        QVERIFY(banner->isVisible());
+        QCOMPARE(banner->details(), QString());
+        QVERIFY(!showDetails->isVisible());
     }
 
     // In a long conversation the question just sent and its progress row come into view.
@@ -1081,9 +1085,9 @@ private slots:
         m_service.routeSequence("POST", chatPath, {Reply::json(exhibit), Reply::json(reply)});
         m_service.route("GET", QStringLiteral("/api/auth/session"),
                         Reply::json(QJsonObject{{QStringLiteral("authenticated"), false}}));
-        ConsoleWindow console(m_service);
+        ConsoleTestWindow console(m_service);
         console.window.resize(1020, 700);
-        NativeIntelligenceViewModel& assistant = console.assistant();
+        NativeIntelligenceViewModel& assistant = console.viewModel<IntelligenceLaboratory>();
         for (const QString& question : {QStringLiteral("q"), QStringLiteral("q ") + hash + hash}) {
             assistant.setDraft(question);
             assistant.send();
@@ -1149,8 +1153,8 @@ private slots:
                         "application/json"));
         m_service.route("GET", QStringLiteral("/api/auth/session"),
                         Reply::json(QJsonObject{{QStringLiteral("authenticated"), false}}));
-        ConsoleWindow console(m_service);
-        NativeIntelligenceViewModel& assistant = console.assistant();
+        ConsoleTestWindow console(m_service);
+        NativeIntelligenceViewModel& assistant = console.viewModel<IntelligenceLaboratory>();
         assistant.setDraft(QStringLiteral("Model the SPY iron condor."));
         assistant.send();
         QTRY_COMPARE(assistant.turns().size(), 1);

@@ -6,11 +6,11 @@
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Platform/HttpTransport.h"
-#include "PositionAttribution/BundledPresetAttributionClient.h"
 #include "PositionAttribution/HTTPPositionAttributionClient.h"
 #include "PositionAttribution/PositionAttributionCharts.h"
 #include "PositionAttribution/PositionRecordRendering.h"
 #include "PositionAttribution/PositionSheetInput.h"
+#include "PositionAttribution/PositionTestExhibits.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "PositionAttribution/Views/PositionAttributionWorkspaceView.h"
 #include "PositionAttribution/Views/PositionEditorSheets.h"
@@ -53,13 +53,8 @@ using LabTab = PositionAttributionWorkspaceView::LabTab;
 
 namespace {
 
-const QString root = QStringLiteral("/api/v1/research/positions/");
-
-const QList<PresetExhibit>& exhibits()
-{
-    static const QList<PresetExhibit> presets = BundledPresetAttributionClient().loadPresets();
-    return presets;
-}
+using PositionTestExhibits::exhibits;
+using PositionTestExhibits::root;
 
 void settle()
 {
@@ -1313,8 +1308,9 @@ private slots:
         QCOMPARE(bar->value(), 0);
     }
 
-    // The Mendro badge used to push the header onto two rows; its text and the source's now
-    // elide, with the whole text in their tool tips, while one row can hold them.
+    // The Mendro badge used to push the header onto two rows; its text now elides, with the whole
+    // text in its tool tip, while one row can hold it. The source never elides: it says which
+    // presets are shown.
     void theHeaderElidesInsteadOfWrapping()
     {
         auto harness = live();
@@ -1336,9 +1332,9 @@ private slots:
         for (QWidget* item : {static_cast<QWidget*>(badge), static_cast<QWidget*>(source),
                               harness->find(QStringLiteral("exportResearchMenu"))})
             QCOMPARE(item->geometry().center().y(), tabsRow);
-        QVERIFY2(badge->width() < badge->sizeHint().width() ||
-                     source->width() < source->sizeHint().width(),
-                 "something had to elide at this width");
+        QVERIFY2(badge->width() < badge->sizeHint().width(),
+                 "the Mendro badge had to elide at this width");
+        QCOMPARE(source->width(), source->sizeHint().width());
         QCOMPARE(badge->toolTip(), QStringLiteral("Mendro \u00b7 Student-t GARCH"));
         QVERIFY(source->toolTip().startsWith(source->label()));
     }
