@@ -1,5 +1,7 @@
 #include "NimboLaboratory/NimboLabSelections.h"
 
+#include "NimboLaboratory/NimboForecastSource.h"
+
 namespace NimboLabSelections {
 
 namespace {
@@ -33,20 +35,19 @@ const EstimatorLabCard* referenceCard(const NimboLabAnalysisResponse& analysis)
 const EstimatorLabCard* activeEstimatorCard(const NimboLabAnalysisResponse& analysis,
                                             const QString& primaryEstimator)
 {
-    if (const EstimatorLabCard* card = eligibleCard(analysis, primaryEstimator))
-        return card;
-    if (const EstimatorLabCard* card = firstCard(analysis, [&](const EstimatorLabCard& each) {
-            return each.method == analysis.activeEstimator;
-        }))
-        return card;
-    return firstCard(analysis, [](const EstimatorLabCard& card) { return card.eligible; });
+    return NimboForecastSource::of(analysis, primaryEstimator).card;
 }
 
 QList<TrajectoryStepPoint> activeTrajectory(const NimboLabAnalysisResponse& analysis,
                                             const QString& primaryEstimator)
 {
-    const EstimatorLabCard* card = activeEstimatorCard(analysis, primaryEstimator);
-    return analysis.trajectories.value(card ? card->method : analysis.activeEstimator);
+    const NimboForecastSource source = NimboForecastSource::of(analysis, primaryEstimator);
+    if (source.card)
+        return analysis.trajectories.value(source.card->method);
+    // A fit that did not converge draws nothing, whatever trajectory the analysis holds for it.
+    if (source.passedOver)
+        return {};
+    return analysis.trajectories.value(analysis.activeEstimator);
 }
 
 const HorizonForecastDetail* activeHorizonDetail(const NimboLabAnalysisResponse& analysis,

@@ -10,11 +10,13 @@
 // Pointers point into the analysis and live as long as it does.
 namespace NimboLabSelections {
 
-// The first eligible card of the primary estimator; else the card of the analysis's own active
-// estimator, eligible or not; else the first eligible card; else none.
+// The card whose fit supplies the forecast (NimboForecastSource): the first eligible card of the
+// primary estimator, else the analysis's own active estimator's, eligible or not, else the first
+// eligible card, passing over a fit that did not converge; else none.
 const EstimatorLabCard* activeEstimatorCard(const NimboLabAnalysisResponse& analysis,
                                             const QString& primaryEstimator);
-// The trajectory under the active card's method (the analysis's active estimator without a card).
+// The trajectory under the active card's method; none for a fit passed over as not converged;
+// the analysis's active estimator's when no card is in front at all.
 QList<TrajectoryStepPoint> activeTrajectory(const NimboLabAnalysisResponse& analysis,
                                             const QString& primaryEstimator);
 const HorizonForecastDetail* activeHorizonDetail(const NimboLabAnalysisResponse& analysis,
