@@ -218,13 +218,19 @@ QString markdown(const NimboLabAnalysisResponse& analysis, qint64 horizon)
                  QStringLiteral("-Session Horizon)")
           << QString();
     lines << activeForecastLines(analysis, key);
-    if (spread != analysis.disagreement.constEnd())
-        lines << QStringLiteral("- **Estimator Disagreement Spread**: ") +
-                     NumberFormat::fixed(spread->spreadVolPts, 2) +
-                     QStringLiteral(" vol pts (min `") + spread->minMethod + QStringLiteral("` ") +
-                     percent(spread->minVolPct, 2) + QStringLiteral(" .. max `") +
-                     spread->maxMethod + QStringLiteral("` ") + percent(spread->maxVolPct, 2) +
-                     u')';
+    if (spread != analysis.disagreement.constEnd()) {
+        if (const auto end = NimboLabSelections::unconvergedSpreadEnd(analysis, *spread))
+            lines << QStringLiteral("- **Estimator Disagreement Spread**: \u2014 (") +
+                         (end->isMinimum ? QStringLiteral("min `") : QStringLiteral("max `")) +
+                         end->method + QStringLiteral("`: ") + end->reason + u')';
+        else
+            lines << QStringLiteral("- **Estimator Disagreement Spread**: ") +
+                         NumberFormat::fixed(spread->spreadVolPts, 2) +
+                         QStringLiteral(" vol pts (min `") + spread->minMethod +
+                         QStringLiteral("` ") + percent(spread->minVolPct, 2) +
+                         QStringLiteral(" .. max `") + spread->maxMethod + QStringLiteral("` ") +
+                         percent(spread->maxVolPct, 2) + u')';
+    }
     const MeanReversionSummary& reversion = analysis.meanReversion;
     if (reversion.parameterBootstrap90)
         if (const auto intervals = NimboBootstrapText::intervals(

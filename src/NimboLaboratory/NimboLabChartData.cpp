@@ -233,13 +233,15 @@ QList<EstimatorWhisker> estimatorWhiskers(const NimboLabAnalysisResponse& analys
     return whiskers;
 }
 
-QList<NimboChip> disagreementChips(const DisagreementHorizonSummary* disagreement)
+QList<NimboChip> disagreementChips(const DisagreementHorizonSummary* disagreement,
+                                   bool spreadWithheld)
 {
     if (!disagreement)
         return {};
-    QList<NimboChip> chips{{QStringLiteral("Spec Spread"),
-                            fixed(disagreement->spreadVolPts, 2) + QStringLiteral(" pts"),
-                            NimboTint::slateViolet}};
+    QList<NimboChip> chips{
+        {QStringLiteral("Spec Spread"),
+         spreadWithheld ? emDash : fixed(disagreement->spreadVolPts, 2) + QStringLiteral(" pts"),
+         NimboTint::slateViolet}};
     if (disagreement->overnightToIntradayVarianceRatio)
         chips.append({QStringLiteral("YZ / RS Gap Ratio"),
                       fixed(*disagreement->overnightToIntradayVarianceRatio, 2) + u'x',

@@ -114,7 +114,10 @@ QString competingSubtitle();
 QList<EstimatorWhisker> estimatorWhiskers(const NimboLabAnalysisResponse& analysis, qint64 horizon,
                                           bool calibrated,
                                           const std::optional<QString>& activeMethod);
-QList<NimboChip> disagreementChips(const DisagreementHorizonSummary* disagreement);
+// The spread chip reads "—" when an end of the spread is a fit that did not converge
+// (NimboLabSelections::unconvergedSpreadEnd).
+QList<NimboChip> disagreementChips(const DisagreementHorizonSummary* disagreement,
+                                   bool spreadWithheld = false);
 
 // ---- Accuracy and calibration
 

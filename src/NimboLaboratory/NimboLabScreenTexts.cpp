@@ -1,5 +1,6 @@
 #include "NimboLaboratory/NimboLabScreenTexts.h"
 
+#include "NimboLaboratory/NimboLabSelections.h"
 #include "NimboLaboratory/NimboPersistenceFigures.h"
 #include "Platform/NumberFormat.h"
 
@@ -22,6 +23,23 @@ QString forecastOrigin(const NimboForecastSource& source, const NimboLabAnalysis
     if (source.card)
         return QStringLiteral("Shown: ") + source.card->method + why;
     return QStringLiteral("No forecast") + why;
+}
+
+// The spread and its two ends; a dash, and why, when an end is a fit that did not converge.
+Tile spreadTile(const DisagreementHorizonSummary* disagreement,
+                const NimboLabAnalysisResponse& analysis)
+{
+    Tile tile{QStringLiteral("Estimator Spread"), emDash, QString(), NimboTint::slateViolet};
+    if (!disagreement)
+        return tile;
+    tile.detail = disagreement->minMethod + QStringLiteral(" .. ") + disagreement->maxMethod;
+    if (const auto end = NimboLabSelections::unconvergedSpreadEnd(analysis, *disagreement)) {
+        tile.detail +=
+            QStringLiteral(" (") + end->method + QStringLiteral(": ") + end->reason + u')';
+        return tile;
+    }
+    tile.value = NumberFormat::fixed(disagreement->spreadVolPts, 2) + QStringLiteral(" pts");
+    return tile;
 }
 
 } // namespace
@@ -47,12 +65,7 @@ QList<Tile> ribbonTiles(qint64 selectedHorizon, bool calibrated, const NimboFore
                       QStringLiteral(" completed origins")
                 : QString(),
          NimboTint::signalCyan},
-        {QStringLiteral("Estimator Spread"),
-         disagreement ? NumberFormat::fixed(disagreement->spreadVolPts, 2) + QStringLiteral(" pts")
-                      : emDash,
-         disagreement ? disagreement->minMethod + QStringLiteral(" .. ") + disagreement->maxMethod
-                      : QString(),
-         NimboTint::slateViolet},
+        spreadTile(disagreement, analysis),
         {QStringLiteral("Volatility Regime"),
          NimboLabChartData::capitalizedWords(regime.currentRegime),
          QStringLiteral("20d/252d var: ") + NumberFormat::fixed(regime.varianceRatio20Over252, 2) +

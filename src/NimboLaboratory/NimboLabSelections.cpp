@@ -1,6 +1,7 @@
 #include "NimboLaboratory/NimboLabSelections.h"
 
 #include "NimboLaboratory/NimboForecastSource.h"
+#include "NimboLaboratory/NimboPersistenceFigures.h"
 
 namespace NimboLabSelections {
 
@@ -23,6 +24,21 @@ const EstimatorLabCard* eligibleCard(const NimboLabAnalysisResponse& analysis,
     return firstCard(analysis, [&](const EstimatorLabCard& card) {
         return card.method == method && card.eligible;
     });
+}
+
+std::optional<UnconvergedSpreadEnd>
+unconvergedSpreadEnd(const NimboLabAnalysisResponse& analysis,
+                     const DisagreementHorizonSummary& disagreement)
+{
+    for (const bool minimum : {true, false}) {
+        const QString& method = minimum ? disagreement.minMethod : disagreement.maxMethod;
+        const EstimatorLabCard* card = firstCard(
+            analysis, [&](const EstimatorLabCard& each) { return each.method == method; });
+        const QString reason = NimboPersistenceFigures::of(card, std::nullopt).withheldPhrase();
+        if (card && !reason.isEmpty())
+            return UnconvergedSpreadEnd{method, minimum, reason};
+    }
+    return std::nullopt;
 }
 
 const EstimatorLabCard* referenceCard(const NimboLabAnalysisResponse& analysis)

@@ -33,6 +33,19 @@ std::optional<TrajectoryStepPoint> hoveredOrSelectedStep(const QList<TrajectoryS
 
 // The first card of the mean-reversion summary's estimator, eligible or not; none otherwise.
 const EstimatorLabCard* referenceCard(const NimboLabAnalysisResponse& analysis);
+// An end of the disagreement spread (its least or its most) whose card's fit did not converge:
+// the spread then runs to where an optimiser stopped, not to an estimate, and is not shown. None
+// when both ends are estimates (or have no card).
+struct UnconvergedSpreadEnd
+{
+    QString method;
+    bool isMinimum = false;
+    QString reason; // "fit did not converge", "fit pinned at a parameter bound"
+};
+std::optional<UnconvergedSpreadEnd>
+unconvergedSpreadEnd(const NimboLabAnalysisResponse& analysis,
+                     const DisagreementHorizonSummary& disagreement);
+
 // The first card of a method that is eligible; none otherwise.
 const EstimatorLabCard* eligibleCard(const NimboLabAnalysisResponse& analysis,
                                      const QString& method);

@@ -713,6 +713,15 @@ void tst_NimboForecastLaboratoryView::unconvergedFitNeverGivesTheForecast()
         QCOMPARE(interval->value(), u"\u2014"_s);
     }
 
+    // The spread runs between two estimators: with one that did not converge it is no spread of
+    // estimates, and the tile says which.
+    const DisagreementHorizonSummary spread = analysis.disagreement.value(u"21"_s);
+    const bool spreadWithheld =
+        unconverged.contains(spread.minMethod) || unconverged.contains(spread.maxMethod);
+    auto* spreadTile = harness.find<ConsoleMetricTile>(u"nimboSummaryTile3"_s);
+    QCOMPARE(spreadTile->value() == u"\u2014"_s, spreadWithheld);
+    QCOMPARE(spreadTile->detail().contains(u"fit did not converge"_s), spreadWithheld);
+
     // The fan is the stand-in's, or none; its chips and note say so.
     auto* fan = harness.find<NimboTrajectoryFanChart>(u"nimboTrajectoryFanCard"_s);
     auto* note = harness.find<ConsoleTextLabel>(u"nimboFanForecastNote"_s);
@@ -791,6 +800,7 @@ void tst_NimboForecastLaboratoryView::unconvergedFitNeverGivesTheForecast()
                  qPrintable(brief));
     }
     QVERIFY2(!brief.contains(u"**: "_s + unconvergedFigure), qPrintable(brief));
+    QCOMPARE(brief.contains(u"- **Estimator Disagreement Spread**: \u2014 ("_s), spreadWithheld);
 
     // A snapshot saved before the rule, its summary holding the unconverged fit's figure: the
     // restored analysis shows what the rule gives, not what the old summary says.

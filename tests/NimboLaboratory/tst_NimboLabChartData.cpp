@@ -627,6 +627,15 @@ void tst_NimboLabChartData::ribbonTiles()
     QCOMPARE(raw[1].label, u"Raw 90% Interval"_s);
     QCOMPARE(raw[1].detail, QString());
     QCOMPARE(raw[2].value, emDash);
+    // An end of the spread that did not converge: no spread of estimates, and the tile says why.
+    NimboLabAnalysisResponse unconverged = analysis;
+    unconverged.estimators[1].converged = false; // ewma, the spread's most
+    const auto withheld =
+        NimboLabScreenTexts::ribbonTiles(21, true, source, &detail, &spread, unconverged)[2];
+    QCOMPARE(withheld.value, emDash);
+    QCOMPARE(withheld.detail, u"nimbo_production .. ewma (ewma: fit did not converge)"_s);
+    QCOMPARE(disagreementChips(&spread, true).first().value, emDash);
+    QCOMPARE(disagreementChips(&spread).first().value, u"3.46 pts"_s);
     NimboLabAnalysisResponse elevated = analysis;
     elevated.regime.currentRegime = u"elevated"_s;
     QCOMPARE(NimboLabScreenTexts::ribbonTiles(21, true, {}, nullptr, nullptr, elevated)[3].tint,
