@@ -1,17 +1,11 @@
 #include "NimboLaboratory/NimboForecastSource.h"
 
+#include "NimboLaboratory/NimboLabSelections.h"
 #include "NimboLaboratory/NimboPersistenceFigures.h"
 
 namespace {
 
-template <typename Predicate>
-const EstimatorLabCard* firstCard(const NimboLabAnalysisResponse& analysis, Predicate predicate)
-{
-    for (const EstimatorLabCard& card : analysis.estimators)
-        if (predicate(card))
-            return &card;
-    return nullptr;
-}
+using NimboLabSelections::firstCard;
 
 // The primary's eligible card, else the analysis's active card, else the first eligible card;
 // each only among the cards `usable` accepts.

@@ -5,18 +5,14 @@
 
 namespace NimboLabSelections {
 
-namespace {
-
-template <typename Predicate>
-const EstimatorLabCard* firstCard(const NimboLabAnalysisResponse& analysis, Predicate predicate)
+const EstimatorLabCard* firstCard(const NimboLabAnalysisResponse& analysis,
+                                  const std::function<bool(const EstimatorLabCard&)>& accepts)
 {
     for (const EstimatorLabCard& card : analysis.estimators)
-        if (predicate(card))
+        if (accepts(card))
             return &card;
     return nullptr;
 }
-
-} // namespace
 
 const EstimatorLabCard* eligibleCard(const NimboLabAnalysisResponse& analysis,
                                      const QString& method)

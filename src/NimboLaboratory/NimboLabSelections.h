@@ -2,6 +2,7 @@
 
 #include "NimboLaboratory/NimboLabAnalysisResponse.h"
 
+#include <functional>
 #include <optional>
 
 // What the laboratory shows out of one analysis for the user's choices: the active estimator
@@ -45,6 +46,10 @@ struct UnconvergedSpreadEnd
 std::optional<UnconvergedSpreadEnd>
 unconvergedSpreadEnd(const NimboLabAnalysisResponse& analysis,
                      const DisagreementHorizonSummary& disagreement);
+
+// The first card, in the analysis's order, that `accepts` takes; none otherwise.
+const EstimatorLabCard* firstCard(const NimboLabAnalysisResponse& analysis,
+                                  const std::function<bool(const EstimatorLabCard&)>& accepts);
 
 // The first card of a method that is eligible; none otherwise.
 const EstimatorLabCard* eligibleCard(const NimboLabAnalysisResponse& analysis,
