@@ -749,6 +749,15 @@ void tst_NimboForecastLaboratoryView::unconvergedFitNeverGivesTheForecast()
         QCOMPARE(chips[1].value, u"\u2014"_s);
     }
 
+    // The inspector's calibration rows are the forecast's shown, and it says whose.
+    harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Provenance & Diagnostics"_s));
+    QTRY_VERIFY(!harness.view->findChildren<ConsoleTextLabel*>(u"nimboSampleNote"_s).isEmpty());
+    QCOMPARE(harness.view->findChildren<ConsoleTextLabel*>(u"nimboSampleNote"_s).first()->text(),
+             noteText);
+    QCOMPARE(inspectorValue(harness, u"Calibration Status"_s),
+             detail ? detail->calibrationStatus : QString());
+    harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Analysis & Charts"_s));
+
     // The walk-forward chips are the record of the estimator whose forecast is shown.
     harness.click(tab(harness, u"nimboStageTabPicker"_s, u"accuracy_calibration"_s));
     auto* accuracy =
@@ -764,7 +773,8 @@ void tst_NimboForecastLaboratoryView::unconvergedFitNeverGivesTheForecast()
     QVERIFY(VaultWrites::settle(harness.workspace->savedResearchStore()));
     const ResearchArtifactEnvelope saved =
         harness.workspace->savedResearchStore().artifacts().first();
-    QCOMPARE(saved.summaryMetrics.value(u"Expected \u03c3"_s), expected->value());
+    QCOMPARE(saved.summaryMetrics.value(u"Expected \u03c3"_s),
+             shown ? NimboLabChartData::percent(detail->annualizedVolPct, 2) : u"\u2014"_s);
     QCOMPARE(saved.summaryMetrics.value(u"Method"_s), shown ? standIn : analysis.resolvedMethod);
     QCOMPARE(saved.summaryMetrics.value(u"Forecast Note"_s), noteText);
     QVERIFY2(saved.title.endsWith(u"21d ("_s + (shown ? standIn : analysis.resolvedMethod) + u')'),
@@ -816,7 +826,7 @@ void tst_NimboForecastLaboratoryView::unconvergedFitNeverGivesTheForecast()
         saved.parametersJSON, saved.responseJSON, oldSummary);
     await(harness.workspace->restoreArtifact(before));
     QCoreApplication::processEvents();
-    QCOMPARE(caption->text(),
+    QCOMPARE(harness.find<ConsoleTextLabel>(u"nimboActiveEstimatorCaption"_s)->text(),
              shown ? u"Active Estimator: "_s + shown->displayName + u" (in place of "_s + why + u')'
                    : u"Active Estimator: \u2014 ("_s + why + u')');
     QCOMPARE(harness.find<ConsoleMetricTile>(u"nimboSummaryTile1"_s)->value(),
