@@ -737,6 +737,8 @@ void tst_NimboForecastLaboratoryView::unconvergedFitNeverGivesTheForecast()
     for (const TrajectoryStepPoint& step : analysis.trajectories.value(standIn))
         path.append(QPointF(double(step.session), step.expectedCumulativeVolPct));
     QCOMPARE(activeExpectedPath(fan->plot()->chart()), path);
+    // An empty plot has no volatilities to label.
+    QCOMPARE(fan->plot()->chart().yAxis.showsLabels, shown != nullptr);
     if (shown) {
         const TrajectoryStepPoint& last = analysis.trajectories.value(standIn).last();
         QCOMPARE(chips[0].value,

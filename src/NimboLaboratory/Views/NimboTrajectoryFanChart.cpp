@@ -109,9 +109,11 @@ Chart NimboTrajectoryFanChart::makeChart(const NimboLabViewModel& viewModel)
     const auto overlays = fanOverlays(viewModel.comparisonEstimators(),
                                       card ? std::optional<QString>(card->method) : std::nullopt,
                                       viewModel.analysis());
+    bool drawsAPath = !points.isEmpty();
     for (const FanOverlay& overlay : overlays) {
         if (overlay.points.isEmpty())
             continue;
+        drawsAPath = true;
         LineMark line;
         line.series = overlay.method;
         line.stroke = ChartStroke::dashed(nimboTintColor(overlay.tint).resolved(), 1.7, 5, 3);
@@ -131,6 +133,8 @@ Chart NimboTrajectoryFanChart::makeChart(const NimboLabViewModel& viewModel)
     chart.yAxis.onLeadingEdge = true;
     chart.yAxis.showsTicks = false;
     chart.yAxis.labelFormat = QStringLiteral("%.0f%%");
+    // With no path to draw (no fit gives a forecast) the axis has no volatilities to label.
+    chart.yAxis.showsLabels = drawsAPath;
     return chart;
 }
 
