@@ -1,5 +1,6 @@
 #include "NimboLaboratory/NimboBootstrapText.h"
 
+#include "NimboLaboratory/NimboPersistenceFigures.h"
 #include "Platform/NumberFormat.h"
 
 #include <algorithm>
@@ -46,9 +47,10 @@ QString interval(const QString& symbol, const QList<double>& ends, double estima
     return text;
 }
 
-// "1421 of 10000 refits at a bound, left out"; nothing for a count the bootstrap does not state
-// or that cannot be one.
-QString leftOutRefits(const ParameterBootstrapSummary& bootstrap)
+// "1421 of 10000 refits at a bound"; nothing for a count the bootstrap does not state or that
+// cannot be one. How the intervals treat those refits is the bootstrap's note's to say (they
+// count at their bound, or an older bootstrap left them out), so the count says neither.
+QString refitsAtBound(const ParameterBootstrapSummary& bootstrap)
 {
     const auto& atBound = bootstrap.refitsAtBound;
     const auto& drawn = bootstrap.refits;
@@ -56,7 +58,7 @@ QString leftOutRefits(const ParameterBootstrapSummary& bootstrap)
         return QString();
     return QString::number(*atBound) +
            (drawn ? QStringLiteral(" of ") + QString::number(*drawn) : QString()) +
-           QStringLiteral(" refits at a bound, left out");
+           QStringLiteral(" refits at a bound");
 }
 
 } // namespace
@@ -74,14 +76,17 @@ QString bound(double value)
 }
 
 std::optional<QString> intervals(const ParameterBootstrapSummary& bootstrap, double persistence,
-                                 double alpha)
+                                 double alpha, const EstimatorLabCard* referenceCard)
 {
     if (bootstrap.persistence90.size() != 2 || bootstrap.alpha90.size() != 2)
         return std::nullopt;
+    const auto fit = NimboPersistenceFigures::of(referenceCard, persistence);
+    if (fit.withheldReason)
+        return fit.withheldText();
     QString text = interval(QStringLiteral("p"), bootstrap.persistence90, persistence) +
                    QStringLiteral(", ") +
                    interval(QStringLiteral("\u03b1"), bootstrap.alpha90, alpha);
-    const QString refits = leftOutRefits(bootstrap);
+    const QString refits = refitsAtBound(bootstrap);
     if (!refits.isEmpty())
         text += QStringLiteral(" \u00b7 ") + refits;
     return text;

@@ -1,7 +1,9 @@
 #include "NimboLaboratory/NimboExportFormatter.h"
 
 #include "NimboLaboratory/NimboBootstrapText.h"
+#include "NimboLaboratory/NimboForecastSource.h"
 #include "NimboLaboratory/NimboLabAnalysisResponse.h"
+#include "NimboLaboratory/NimboLabSelections.h"
 #include "NimboLaboratory/NimboPersistenceFigures.h"
 #include "Platform/CsvField.h"
 #include "Platform/NumberFormat.h"
@@ -29,15 +31,88 @@ QString optionalText(const std::optional<double>& value, const auto& format)
     return value ? format(*value) : emDash;
 }
 
-const EstimatorLabCard* briefCard(const NimboLabAnalysisResponse& analysis)
+const HorizonForecastDetail* detailAt(const EstimatorLabCard* card, const QString& key)
 {
-    const auto& cards = analysis.estimators;
-    const auto match = std::find_if(cards.begin(), cards.end(), [&](const EstimatorLabCard& card) {
-        return card.method == analysis.activeEstimator;
-    });
-    if (match != cards.end())
-        return &*match;
-    return cards.isEmpty() ? nullptr : &cards.first();
+    if (!card)
+        return nullptr;
+    const auto found = card->horizons.constFind(key);
+    return found == card->horizons.constEnd() ? nullptr : &*found;
+}
+
+QString interval(const FanQuantiles& quantiles)
+{
+    return u'[' + percent(quantiles.p05, 2) + QStringLiteral(", ") + percent(quantiles.p95, 2) +
+           u']';
+}
+
+QString calibrationNote(const HorizonForecastDetail& detail)
+{
+    return QStringLiteral(" (`") + detail.calibrationStatus + QStringLiteral("`, m=") +
+           QString::number(detail.calibrationOrigins) + u'/' +
+           QString::number(detail.minimumRequiredOrigins) + u')';
+}
+
+// "Nimbo Production Forecast (`nimbo_production` → resolved `garch_t8`)"
+QString estimatorNamed(const EstimatorLabCard& card, const NimboLabAnalysisResponse& analysis)
+{
+    return card.displayName + QStringLiteral(" (`") + card.method +
+           QStringLiteral("` \u2192 resolved `") + analysis.resolvedMethod + QStringLiteral("`)");
+}
+
+// The Active Forecast bullets: those of the estimator whose forecast the laboratory shows; when
+// the one in front did not converge, which estimator stands in for it and why, or, with none
+// standing in, "—" and the reason where its figures would be.
+QStringList activeForecastLines(const NimboLabAnalysisResponse& analysis, const QString& key)
+{
+    const NimboForecastSource source = NimboForecastSource::of(analysis, analysis.activeEstimator);
+    const HorizonForecastDetail* detail = detailAt(source.card, key);
+    QStringList lines;
+    const auto fallback = [&] {
+        if (analysis.fallbackReason)
+            lines << QStringLiteral("- **Fallback Reason**: ") + *analysis.fallbackReason;
+    };
+    if (source.card && detail) {
+        if (source.passedOver)
+            lines << QStringLiteral("- **Primary Estimator**: ") + source.card->displayName +
+                         QStringLiteral(" (`") + source.card->method +
+                         QStringLiteral("`), in place of ") +
+                         estimatorNamed(*source.passedOver, analysis) + QStringLiteral(": ") +
+                         *source.passedOverReason();
+        else
+            lines << QStringLiteral("- **Primary Estimator**: ") +
+                         estimatorNamed(*source.card, analysis);
+        fallback();
+        lines << QStringLiteral("- **Expected Annualized Volatility**: ") +
+                     percent(detail->annualizedVolPct, 2) +
+                     QStringLiteral(" (Integrated Variance: ") +
+                     NumberFormat::fixed(detail->expectedIntegratedVarianceBp2, 1) +
+                     QStringLiteral(" bp\u00b2)");
+        lines << QStringLiteral("- **Uncalibrated Nominal 90% Interval**: ") +
+                     interval(detail->rawVolPctQuantiles);
+        lines << QStringLiteral("- **Causal Log-CQR 90% Interval**: ") +
+                     interval(detail->calibratedVolPctQuantiles) + calibrationNote(*detail);
+        return lines;
+    }
+    // The card in front was passed over and no stand-in has a forecast at this horizon: where
+    // its figures would have been, a dash and the reason.
+    const HorizonForecastDetail* withheld = detailAt(source.passedOver, key);
+    if (!withheld)
+        return lines;
+    const QString dash =
+        NimboPersistenceFigures::of(source.passedOver, std::nullopt).withheldText();
+    lines << QStringLiteral("- **Primary Estimator**: ") +
+                 estimatorNamed(*source.passedOver, analysis);
+    fallback();
+    lines << QStringLiteral("- **Expected Annualized Volatility**: ") + dash +
+                 (source.card ? QStringLiteral("; ") + source.card->displayName +
+                                    QStringLiteral(" (`") + source.card->method +
+                                    QStringLiteral("`), which stands in for it, has no forecast "
+                                                   "at this horizon")
+                              : QStringLiteral("; no converged eligible estimator gives a "
+                                               "forecast"));
+    lines << QStringLiteral("- **Uncalibrated Nominal 90% Interval**: ") + dash;
+    lines << QStringLiteral("- **Causal Log-CQR 90% Interval**: ") + dash;
+    return lines;
 }
 
 QString competingEstimatorRow(const EstimatorLabCard& card)
@@ -108,13 +183,6 @@ QString markdown(const NimboLabAnalysisResponse& analysis, qint64 horizon)
     const QString key = nimboHorizonKey(horizon);
     const QString horizonText = QString::number(horizon);
     const LabSubjectProvenance& subject = analysis.subject;
-    const EstimatorLabCard* card = briefCard(analysis);
-    const HorizonForecastDetail* detail = nullptr;
-    if (card) {
-        const auto found = card->horizons.constFind(key);
-        if (found != card->horizons.constEnd())
-            detail = &*found;
-    }
     const auto spread = analysis.disagreement.constFind(key);
     const auto metrics = analysis.walkForward.metricsByHorizon.constFind(key);
 
@@ -149,38 +217,25 @@ QString markdown(const NimboLabAnalysisResponse& analysis, qint64 horizon)
           << QStringLiteral("## Active Forecast (") + horizonText +
                  QStringLiteral("-Session Horizon)")
           << QString();
-    if (card && detail) {
-        lines << QStringLiteral("- **Primary Estimator**: ") + card->displayName +
-                     QStringLiteral(" (`") + card->method + QStringLiteral("` \u2192 resolved `") +
-                     analysis.resolvedMethod + QStringLiteral("`)");
-        if (analysis.fallbackReason)
-            lines << QStringLiteral("- **Fallback Reason**: ") + *analysis.fallbackReason;
-        lines << QStringLiteral("- **Expected Annualized Volatility**: ") +
-                     percent(detail->annualizedVolPct, 2) +
-                     QStringLiteral(" (Integrated Variance: ") +
-                     NumberFormat::fixed(detail->expectedIntegratedVarianceBp2, 1) +
-                     QStringLiteral(" bp\u00b2)");
-        lines << QStringLiteral("- **Uncalibrated Nominal 90% Interval**: [") +
-                     percent(detail->rawVolPctQuantiles.p05, 2) + QStringLiteral(", ") +
-                     percent(detail->rawVolPctQuantiles.p95, 2) + u']';
-        lines << QStringLiteral("- **Causal Log-CQR 90% Interval**: [") +
-                     percent(detail->calibratedVolPctQuantiles.p05, 2) + QStringLiteral(", ") +
-                     percent(detail->calibratedVolPctQuantiles.p95, 2) + QStringLiteral("] (`") +
-                     detail->calibrationStatus + QStringLiteral("`, m=") +
-                     QString::number(detail->calibrationOrigins) + u'/' +
-                     QString::number(detail->minimumRequiredOrigins) + u')';
+    lines << activeForecastLines(analysis, key);
+    if (spread != analysis.disagreement.constEnd()) {
+        if (const auto end = NimboLabSelections::unconvergedSpreadEnd(analysis, *spread))
+            lines << QStringLiteral("- **Estimator Disagreement Spread**: \u2014 (") +
+                         (end->isMinimum ? QStringLiteral("min `") : QStringLiteral("max `")) +
+                         end->method + QStringLiteral("`: ") + end->reason + u')';
+        else
+            lines << QStringLiteral("- **Estimator Disagreement Spread**: ") +
+                         NumberFormat::fixed(spread->spreadVolPts, 2) +
+                         QStringLiteral(" vol pts (min `") + spread->minMethod +
+                         QStringLiteral("` ") + percent(spread->minVolPct, 2) +
+                         QStringLiteral(" .. max `") + spread->maxMethod + QStringLiteral("` ") +
+                         percent(spread->maxVolPct, 2) + u')';
     }
-    if (spread != analysis.disagreement.constEnd())
-        lines << QStringLiteral("- **Estimator Disagreement Spread**: ") +
-                     NumberFormat::fixed(spread->spreadVolPts, 2) +
-                     QStringLiteral(" vol pts (min `") + spread->minMethod + QStringLiteral("` ") +
-                     percent(spread->minVolPct, 2) + QStringLiteral(" .. max `") +
-                     spread->maxMethod + QStringLiteral("` ") + percent(spread->maxVolPct, 2) +
-                     u')';
     const MeanReversionSummary& reversion = analysis.meanReversion;
     if (reversion.parameterBootstrap90)
         if (const auto intervals = NimboBootstrapText::intervals(
-                *reversion.parameterBootstrap90, reversion.persistence, reversion.alpha))
+                *reversion.parameterBootstrap90, reversion.persistence, reversion.alpha,
+                NimboLabSelections::referenceCard(analysis)))
             lines << QStringLiteral("- **Parameter Bootstrap 90%** (`") +
                          reversion.referenceMethod + QStringLiteral("`): ") + *intervals;
     lines << QString() << QStringLiteral("## Competing Estimators") << QString();

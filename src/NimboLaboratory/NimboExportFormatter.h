@@ -14,9 +14,12 @@ namespace NimboExportFormatter {
 // the reproducible JSON export, or the empty text when the analysis cannot be written.
 QString canonicalDigestHex(const NimboLabAnalysisResponse& analysis);
 
-// The research brief at the analysis's own horizon; ends with exactly one line feed. Its
-// estimator table shows no figure of a fit that did not converge, only why; the parameter
-// bootstrap's intervals follow the active forecast with the refits left out of them.
+// The research brief at the analysis's own horizon; ends with exactly one line feed. Its Active
+// Forecast is the analysis's active estimator's by the laboratory's one rule
+// (NimboForecastSource): a fit that did not converge gives no figure there, and the brief says
+// which estimator stands in for it, or shows "—" with the reason. Its estimator table likewise
+// shows no figure of such a fit, only why; the parameter bootstrap's intervals follow the active
+// forecast with the refits at a bound counted.
 QString markdown(const NimboLabAnalysisResponse& analysis);
 // The research brief at another horizon the analysis covers (the one on screen): the active
 // forecast, the disagreement and the walk-forward sections describe that horizon.

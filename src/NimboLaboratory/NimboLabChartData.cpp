@@ -121,7 +121,7 @@ NimboTint overlayTint(const QString& method)
 
 QList<FanOverlay> fanOverlays(const QSet<QString>& comparisonEstimators,
                               const std::optional<QString>& activeMethod,
-                              const QMap<QString, QList<TrajectoryStepPoint>>& trajectories)
+                              const NimboLabAnalysisResponse& analysis)
 {
     QStringList ids(comparisonEstimators.begin(), comparisonEstimators.end());
     ids.sort(); // plain string order, as the legend lists them
@@ -129,12 +129,27 @@ QList<FanOverlay> fanOverlays(const QSet<QString>& comparisonEstimators,
     for (const QString& id : ids) {
         if (activeMethod && *activeMethod == id)
             continue;
-        FanOverlay overlay{id, overlayTint(id), {}};
-        for (const TrajectoryStepPoint& step : trajectories.value(id))
-            overlay.points.append(QPointF(double(step.session), step.expectedCumulativeVolPct));
+        FanOverlay overlay{id, overlayTint(id), {}, {}};
+        const auto card =
+            std::find_if(analysis.estimators.begin(), analysis.estimators.end(),
+                         [&](const EstimatorLabCard& each) { return each.method == id; });
+        if (card != analysis.estimators.end())
+            overlay.withheldReason =
+                NimboPersistenceFigures::of(&*card, std::nullopt).withheldPhrase();
+        if (overlay.withheldReason.isEmpty())
+            for (const TrajectoryStepPoint& step : analysis.trajectories.value(id))
+                overlay.points.append(QPointF(double(step.session), step.expectedCumulativeVolPct));
         overlays.append(overlay);
     }
     return overlays;
+}
+
+QString overlayLegendLabel(const FanOverlay& overlay)
+{
+    QString label = QStringLiteral("Overlay: ") + overlay.method;
+    if (!overlay.withheldReason.isEmpty())
+        label += QStringLiteral(" (") + overlay.withheldReason + u')';
+    return label;
 }
 
 qint64 markerSession(std::optional<qint64> hoveredSession, qint64 selectedHorizon)
@@ -168,6 +183,17 @@ QList<NimboChip> fanChips(const std::optional<TrajectoryStepPoint>& step, bool c
         {QStringLiteral("Shock Rem."),
          shockReadable ? percent(step->shockWeightRemaining * 100.0, 0) : emDash,
          NimboTint::violetSoft},
+    };
+}
+
+QList<NimboChip> withheldFanChips(qint64 session, bool calibrated)
+{
+    return {
+        {QStringLiteral("Session ") + QString::number(session) + u'D',
+         QStringLiteral("E[\u03c3] ") + emDash, NimboTint::electricBlue},
+        {calibrated ? QStringLiteral("Cal. 90%") : QStringLiteral("Raw 90%"), emDash,
+         NimboTint::signalCyan},
+        {QStringLiteral("Shock Rem."), emDash, NimboTint::violetSoft},
     };
 }
 
@@ -207,13 +233,15 @@ QList<EstimatorWhisker> estimatorWhiskers(const NimboLabAnalysisResponse& analys
     return whiskers;
 }
 
-QList<NimboChip> disagreementChips(const DisagreementHorizonSummary* disagreement)
+QList<NimboChip> disagreementChips(const DisagreementHorizonSummary* disagreement,
+                                   bool spreadWithheld)
 {
     if (!disagreement)
         return {};
-    QList<NimboChip> chips{{QStringLiteral("Spec Spread"),
-                            fixed(disagreement->spreadVolPts, 2) + QStringLiteral(" pts"),
-                            NimboTint::slateViolet}};
+    QList<NimboChip> chips{
+        {QStringLiteral("Spec Spread"),
+         spreadWithheld ? emDash : fixed(disagreement->spreadVolPts, 2) + QStringLiteral(" pts"),
+         NimboTint::slateViolet}};
     if (disagreement->overnightToIntradayVarianceRatio)
         chips.append({QStringLiteral("YZ / RS Gap Ratio"),
                       fixed(*disagreement->overnightToIntradayVarianceRatio, 2) + u'x',
@@ -456,8 +484,9 @@ QStringList meanReversionLines(const MeanReversionSummary& reversion,
         lines.append(*figures.withheldReason +
                      QStringLiteral(": no half-life, mean reversion or long-run level."));
     if (reversion.parameterBootstrap90)
-        if (const auto intervals = NimboBootstrapText::intervals(
-                *reversion.parameterBootstrap90, reversion.persistence, reversion.alpha))
+        if (const auto intervals = NimboBootstrapText::intervals(*reversion.parameterBootstrap90,
+                                                                 reversion.persistence,
+                                                                 reversion.alpha, referenceCard))
             lines.append(QStringLiteral("Bootstrap 90%: ") + *intervals);
     return lines;
 }

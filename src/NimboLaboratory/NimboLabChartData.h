@@ -61,6 +61,8 @@ struct FanOverlay
     QString method;
     NimboTint tint = NimboTint::secondaryInk;
     QList<QPointF> points; // (session, expected cumulative vol); empty: legend entry only
+    // Why a fit that did not converge draws no line ("fit did not converge"); empty otherwise.
+    QString withheldReason;
     bool operator==(const FanOverlay&) const = default;
 };
 
@@ -76,15 +78,20 @@ std::optional<double> longRunAnchor(const EstimatorLabCard* card,
 QString longRunAnnotation(double longRunVolPct);
 NimboTint overlayTint(const QString& method);
 // One entry per comparison estimator in ascending id order, the active card's method left out.
+// An estimator whose card did not converge draws no line, whatever trajectory the analysis holds.
 QList<FanOverlay> fanOverlays(const QSet<QString>& comparisonEstimators,
                               const std::optional<QString>& activeMethod,
-                              const QMap<QString, QList<TrajectoryStepPoint>>& trajectories);
+                              const NimboLabAnalysisResponse& analysis);
+// "Overlay: ewma", or "Overlay: ewma (fit did not converge)".
+QString overlayLegendLabel(const FanOverlay& overlay);
 qint64 markerSession(std::optional<qint64> hoveredSession, qint64 selectedHorizon);
 // The session under a pointer's x value: rounded to the nearest session and clamped to 1..21.
 std::optional<qint64> hoveredSessionAt(std::optional<double> xValue);
 // The step's chips; the shock remaining reads "—" for a card whose fit did not converge.
 QList<NimboChip> fanChips(const std::optional<TrajectoryStepPoint>& step, bool calibrated,
                           const EstimatorLabCard* card);
+// The same chips at a session with every value "—": no fit gives a forecast to read.
+QList<NimboChip> withheldFanChips(qint64 session, bool calibrated);
 
 // ---- Competing estimators
 
@@ -107,7 +114,10 @@ QString competingSubtitle();
 QList<EstimatorWhisker> estimatorWhiskers(const NimboLabAnalysisResponse& analysis, qint64 horizon,
                                           bool calibrated,
                                           const std::optional<QString>& activeMethod);
-QList<NimboChip> disagreementChips(const DisagreementHorizonSummary* disagreement);
+// The spread chip reads "—" when an end of the spread is a fit that did not converge
+// (NimboLabSelections::unconvergedSpreadEnd).
+QList<NimboChip> disagreementChips(const DisagreementHorizonSummary* disagreement,
+                                   bool spreadWithheld = false);
 
 // ---- Accuracy and calibration
 
@@ -198,7 +208,7 @@ QList<ElevatedSpan> elevatedSpans(const QList<RegimeTimelinePoint>& timeline);
 // The mean-reversion panel's lines: heading, levels (no long-run level for a flat estimator or a
 // fit that did not converge), persistence, why a fit's figures are withheld, and the bootstrap
 // line when both intervals hold two values (each flagged where it excludes its estimate, with the
-// refits left out of them).
+// count of refits at a bound; "—" with the reason for a fit that did not converge).
 QStringList meanReversionLines(const MeanReversionSummary& reversion,
                                const EstimatorLabCard* referenceCard);
 // The regime split's lines under its heading: none unless the elevated and ordinary regimes

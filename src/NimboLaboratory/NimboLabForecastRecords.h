@@ -158,8 +158,8 @@ struct ParameterBootstrapSummary
     QList<double> persistence90;
     QList<double> alpha90;
     QString note;
-    // Refits drawn, and how many of them stopped at a parameter bound and were left out of the
-    // intervals.
+    // Refits drawn, and how many of them stopped at a parameter bound (the note says whether the
+    // intervals count them at their bound or, as older bootstraps did, leave them out).
     std::optional<qint64> refits;
     std::optional<qint64> refitsAtBound;
 

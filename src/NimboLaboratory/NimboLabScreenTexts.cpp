@@ -1,5 +1,6 @@
 #include "NimboLaboratory/NimboLabScreenTexts.h"
 
+#include "NimboLaboratory/NimboLabSelections.h"
 #include "NimboLaboratory/NimboPersistenceFigures.h"
 #include "Platform/NumberFormat.h"
 
@@ -8,7 +9,42 @@ namespace NimboLabScreenTexts {
 using NimboLabChartData::emDash;
 using NimboLabChartData::percent;
 
-QList<Tile> ribbonTiles(qint64 selectedHorizon, bool calibrated,
+namespace {
+
+// "Resolved: garch_t8", or "Shown: garch_normal (nimbo_production: fit did not converge)", or
+// "No forecast (nimbo_production: fit did not converge)".
+QString forecastOrigin(const NimboForecastSource& source, const NimboLabAnalysisResponse& analysis)
+{
+    const auto reason = source.passedOverReason();
+    if (!reason)
+        return QStringLiteral("Resolved: ") + analysis.resolvedMethod;
+    const QString why =
+        QStringLiteral(" (") + source.passedOver->method + QStringLiteral(": ") + *reason + u')';
+    if (source.card)
+        return QStringLiteral("Shown: ") + source.card->method + why;
+    return QStringLiteral("No forecast") + why;
+}
+
+// The spread and its two ends; a dash, and why, when an end is a fit that did not converge.
+Tile spreadTile(const DisagreementHorizonSummary* disagreement,
+                const NimboLabAnalysisResponse& analysis)
+{
+    Tile tile{QStringLiteral("Estimator Spread"), emDash, QString(), NimboTint::slateViolet};
+    if (!disagreement)
+        return tile;
+    tile.detail = disagreement->minMethod + QStringLiteral(" .. ") + disagreement->maxMethod;
+    if (const auto end = NimboLabSelections::unconvergedSpreadEnd(analysis, *disagreement)) {
+        tile.detail +=
+            QStringLiteral(" (") + end->method + QStringLiteral(": ") + end->reason + u')';
+        return tile;
+    }
+    tile.value = NumberFormat::fixed(disagreement->spreadVolPts, 2) + QStringLiteral(" pts");
+    return tile;
+}
+
+} // namespace
+
+QList<Tile> ribbonTiles(qint64 selectedHorizon, bool calibrated, const NimboForecastSource& source,
                         const HorizonForecastDetail* detail,
                         const DisagreementHorizonSummary* disagreement,
                         const NimboLabAnalysisResponse& analysis)
@@ -19,8 +55,8 @@ QList<Tile> ribbonTiles(qint64 selectedHorizon, bool calibrated,
         quantiles = calibrated ? &detail->calibratedVolPctQuantiles : &detail->rawVolPctQuantiles;
     return {
         {QString::number(selectedHorizon) + QStringLiteral("D Expected \u03c3"),
-         detail ? percent(detail->annualizedVolPct, 2) : emDash,
-         QStringLiteral("Resolved: ") + analysis.resolvedMethod, NimboTint::electricBlue},
+         detail ? percent(detail->annualizedVolPct, 2) : emDash, forecastOrigin(source, analysis),
+         NimboTint::electricBlue},
         {calibrated ? QStringLiteral("OOS 90% Interval") : QStringLiteral("Raw 90% Interval"),
          quantiles
              ? percent(quantiles->p05, 1) + QStringLiteral(" \u2013 ") + percent(quantiles->p95, 1)
@@ -29,12 +65,7 @@ QList<Tile> ribbonTiles(qint64 selectedHorizon, bool calibrated,
                       QStringLiteral(" completed origins")
                 : QString(),
          NimboTint::signalCyan},
-        {QStringLiteral("Estimator Spread"),
-         disagreement ? NumberFormat::fixed(disagreement->spreadVolPts, 2) + QStringLiteral(" pts")
-                      : emDash,
-         disagreement ? disagreement->minMethod + QStringLiteral(" .. ") + disagreement->maxMethod
-                      : QString(),
-         NimboTint::slateViolet},
+        spreadTile(disagreement, analysis),
         {QStringLiteral("Volatility Regime"),
          NimboLabChartData::capitalizedWords(regime.currentRegime),
          QStringLiteral("20d/252d var: ") + NumberFormat::fixed(regime.varianceRatio20Over252, 2) +
@@ -43,9 +74,17 @@ QList<Tile> ribbonTiles(qint64 selectedHorizon, bool calibrated,
     };
 }
 
-QString activeEstimatorCaption(const EstimatorLabCard* card, const QString& primaryEstimator)
+QString activeEstimatorCaption(const NimboForecastSource& source, const QString& primaryEstimator)
 {
-    return QStringLiteral("Active Estimator: ") + (card ? card->displayName : primaryEstimator);
+    const QString caption = QStringLiteral("Active Estimator: ");
+    const auto reason = source.passedOverReason();
+    if (!reason)
+        return caption + (source.card ? source.card->displayName : primaryEstimator);
+    const QString passedOver = source.passedOver->displayName + QStringLiteral(": ") + *reason;
+    if (source.card)
+        return caption + source.card->displayName + QStringLiteral(" (in place of ") + passedOver +
+               u')';
+    return caption + emDash + QStringLiteral(" (") + passedOver + u')';
 }
 
 std::optional<EstimatorReadout> estimatorReadout(const EstimatorLabCard& card, qint64 horizon)

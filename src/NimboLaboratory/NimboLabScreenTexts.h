@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimboLaboratory/NimboForecastSource.h"
 #include "NimboLaboratory/NimboLabChartData.h"
 
 #include <QList>
@@ -24,11 +25,15 @@ struct Tile
 using Row = std::pair<QString, QString>;
 
 // The four tiles: expected volatility, the 90% interval, the estimator spread and the regime.
-QList<Tile> ribbonTiles(qint64 selectedHorizon, bool calibrated,
+// `detail` is the forecast source's card's at the horizon; the first tile names the resolved
+// method, or which estimator's forecast stands in for one that did not converge and why.
+QList<Tile> ribbonTiles(qint64 selectedHorizon, bool calibrated, const NimboForecastSource& source,
                         const HorizonForecastDetail* detail,
                         const DisagreementHorizonSummary* disagreement,
                         const NimboLabAnalysisResponse& analysis);
-QString activeEstimatorCaption(const EstimatorLabCard* card, const QString& primaryEstimator);
+// "Active Estimator: Gaussian GARCH", and, when the estimator put in front did not converge,
+// which one stands in for it or that none does, and why.
+QString activeEstimatorCaption(const NimboForecastSource& source, const QString& primaryEstimator);
 
 // An estimator row's second line: the forecast at the horizon, or the ineligibility note.
 struct EstimatorReadout

@@ -1,19 +1,18 @@
 #include "NimboLaboratory/NimboLabSelections.h"
 
+#include "NimboLaboratory/NimboForecastSource.h"
+#include "NimboLaboratory/NimboPersistenceFigures.h"
+
 namespace NimboLabSelections {
 
-namespace {
-
-template <typename Predicate>
-const EstimatorLabCard* firstCard(const NimboLabAnalysisResponse& analysis, Predicate predicate)
+const EstimatorLabCard* firstCard(const NimboLabAnalysisResponse& analysis,
+                                  const std::function<bool(const EstimatorLabCard&)>& accepts)
 {
     for (const EstimatorLabCard& card : analysis.estimators)
-        if (predicate(card))
+        if (accepts(card))
             return &card;
     return nullptr;
 }
-
-} // namespace
 
 const EstimatorLabCard* eligibleCard(const NimboLabAnalysisResponse& analysis,
                                      const QString& method)
@@ -21,6 +20,21 @@ const EstimatorLabCard* eligibleCard(const NimboLabAnalysisResponse& analysis,
     return firstCard(analysis, [&](const EstimatorLabCard& card) {
         return card.method == method && card.eligible;
     });
+}
+
+std::optional<UnconvergedSpreadEnd>
+unconvergedSpreadEnd(const NimboLabAnalysisResponse& analysis,
+                     const DisagreementHorizonSummary& disagreement)
+{
+    for (const bool minimum : {true, false}) {
+        const QString& method = minimum ? disagreement.minMethod : disagreement.maxMethod;
+        const EstimatorLabCard* card = firstCard(
+            analysis, [&](const EstimatorLabCard& each) { return each.method == method; });
+        const QString reason = NimboPersistenceFigures::of(card, std::nullopt).withheldPhrase();
+        if (card && !reason.isEmpty())
+            return UnconvergedSpreadEnd{method, minimum, reason};
+    }
+    return std::nullopt;
 }
 
 const EstimatorLabCard* referenceCard(const NimboLabAnalysisResponse& analysis)
@@ -33,20 +47,19 @@ const EstimatorLabCard* referenceCard(const NimboLabAnalysisResponse& analysis)
 const EstimatorLabCard* activeEstimatorCard(const NimboLabAnalysisResponse& analysis,
                                             const QString& primaryEstimator)
 {
-    if (const EstimatorLabCard* card = eligibleCard(analysis, primaryEstimator))
-        return card;
-    if (const EstimatorLabCard* card = firstCard(analysis, [&](const EstimatorLabCard& each) {
-            return each.method == analysis.activeEstimator;
-        }))
-        return card;
-    return firstCard(analysis, [](const EstimatorLabCard& card) { return card.eligible; });
+    return NimboForecastSource::of(analysis, primaryEstimator).card;
 }
 
 QList<TrajectoryStepPoint> activeTrajectory(const NimboLabAnalysisResponse& analysis,
                                             const QString& primaryEstimator)
 {
-    const EstimatorLabCard* card = activeEstimatorCard(analysis, primaryEstimator);
-    return analysis.trajectories.value(card ? card->method : analysis.activeEstimator);
+    const NimboForecastSource source = NimboForecastSource::of(analysis, primaryEstimator);
+    if (source.card)
+        return analysis.trajectories.value(source.card->method);
+    // A fit that did not converge draws nothing, whatever trajectory the analysis holds for it.
+    if (source.passedOver)
+        return {};
+    return analysis.trajectories.value(analysis.activeEstimator);
 }
 
 const HorizonForecastDetail* activeHorizonDetail(const NimboLabAnalysisResponse& analysis,

@@ -162,6 +162,11 @@ void NimboLabViewModel::setAnalysisOrigin(const NimboLabScreenTexts::AnalysisOri
     emit analysisNoticeChanged();
 }
 
+NimboForecastSource NimboLabViewModel::forecastSource() const
+{
+    return NimboForecastSource::of(*m_analysis, m_primaryEstimator);
+}
+
 const EstimatorLabCard* NimboLabViewModel::activeEstimatorCard() const
 {
     return NimboLabSelections::activeEstimatorCard(*m_analysis, m_primaryEstimator);
@@ -307,23 +312,28 @@ void NimboLabViewModel::saveToConsoleLibrary(SavedResearchStore& store,
 {
     // The snapshot holds what the screen shows: the horizon and estimator on screen over the
     // request that produced the analysis (not controls changed since), so a restore shows the
-    // same figures.
+    // same figures. Its forecast is labelled with the estimator that gave it, and says why when
+    // that is not the one put in front.
+    const NimboForecastSource source = forecastSource();
     const HorizonForecastDetail* detail = activeHorizonDetail();
     NimboLabAnalyzeRequest parameters = m_analysisRequest;
     parameters.horizonSessions = m_selectedHorizon;
     parameters.primaryEstimator = m_primaryEstimator;
     const QString horizonText = QString::number(m_selectedHorizon);
-    const QMap<QString, QString> summary{
+    const QString method = source.labelMethod(*m_analysis);
+    QMap<QString, QString> summary{
         {QStringLiteral("Mode"), NimboLabModes::rawValue(m_analysis->mode)},
         {QStringLiteral("Horizon"), horizonText + u'd'},
         {QStringLiteral("Expected \u03c3"),
          detail ? NumberFormat::fixed(detail->annualizedVolPct, 2) + u'%'
                 : QStringLiteral("\u2014")},
-        {QStringLiteral("Method"), m_analysis->resolvedMethod},
+        {QStringLiteral("Method"), method},
     };
+    if (const auto note = source.note())
+        summary.insert(QStringLiteral("Forecast Note"), *note);
     const QString title = QStringLiteral("Nimbo ") + m_analysis->subject.identifier +
                           QStringLiteral(" \u00b7 ") + horizonText + QStringLiteral("d (") +
-                          m_analysis->resolvedMethod + u')';
+                          method + u')';
     const QString subtitle =
         m_analysis->subject.displayName + QStringLiteral(" \u00b7 ") +
         (detail ? detail->calibrationStatus : QStringLiteral("daily_variance_v1"));

@@ -76,6 +76,8 @@ public:
     std::optional<NimboLabScreenTexts::AnalysisNotice> analysisNotice() const;
 
     // The selections the screen and charts read (pointers into the analysis on display).
+    // Which card's fit supplies the forecast, and which was passed over as not converged.
+    NimboForecastSource forecastSource() const;
     const EstimatorLabCard* activeEstimatorCard() const;
     QList<TrajectoryStepPoint> activeTrajectory() const;
     const HorizonForecastDetail* activeHorizonDetail() const;

@@ -17,11 +17,16 @@ NimboPersistenceFigures NimboPersistenceFigures::of(const EstimatorLabCard* card
     return figures;
 }
 
+QString NimboPersistenceFigures::withheldPhrase() const
+{
+    if (!withheldReason || withheldReason->isEmpty())
+        return QString();
+    return withheldReason->at(0).toLower() + withheldReason->mid(1);
+}
+
 QString NimboPersistenceFigures::withheldText() const
 {
     if (!withheldReason)
         return QString();
-    QString reason = *withheldReason;
-    reason[0] = reason[0].toLower();
-    return QStringLiteral("\u2014 (") + reason + u')';
+    return QStringLiteral("\u2014 (") + withheldPhrase() + u')';
 }

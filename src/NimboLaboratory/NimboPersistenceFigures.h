@@ -22,6 +22,9 @@ struct NimboPersistenceFigures
     // where another record states it (the mean-reversion summary).
     static NimboPersistenceFigures of(const EstimatorLabCard* card,
                                       std::optional<double> persistence);
+    // The reason as a sentence goes on ("fit pinned at a parameter bound"); empty for a fit that
+    // converged.
+    QString withheldPhrase() const;
     // "— (fit pinned at a parameter bound)", as a table cell or a chip shows a withheld figure.
     QString withheldText() const;
 };

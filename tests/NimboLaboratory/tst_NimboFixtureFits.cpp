@@ -1,3 +1,4 @@
+#include "NimboLaboratory/NimboBootstrapText.h"
 #include "NimboLaboratory/NimboLabChartData.h"
 #include "NimboLaboratory/NimboLabFixtures.h"
 #include "NimboLaboratory/NimboLabModels.h"
@@ -81,18 +82,21 @@ struct Garch
             meanSquare += x * x / double(returns.size());
     }
 
-    // The log-likelihood; the variance starts at the mean square, as if the session before the
-    // window had returned it.
+    // The log-likelihood; the first session's variance is the window's mean square, each later
+    // one follows the recursion from the session before.
     double logLikelihood(const Parameters& p, double* nextVariance = nullptr) const
     {
         const double omega = p[0] * meanSquare;
-        double previousSquare = meanSquare;
+        double previousSquare = 0;
         double h = meanSquare;
         double total = 0;
         const double nu = degreesOfFreedom;
         const double tConstant = std::lgamma((nu + 1) / 2) - std::lgamma(nu / 2);
+        bool first = true;
         for (double r : returns) {
-            h = omega + p[1] * previousSquare + p[2] * h;
+            if (!first)
+                h = omega + p[1] * previousSquare + p[2] * h;
+            first = false;
             if (studentT) {
                 const double scale2 = h * (nu - 2) / nu;
                 total += tConstant - 0.5 * std::log(M_PI * nu * scale2) -
@@ -179,6 +183,73 @@ Parameters maximumLikelihood(const Garch& model)
             best = found;
     }
     return best;
+}
+
+// The log-likelihood's gradient and Hessian at a point, by central differences of the test's
+// own likelihood, and the gain in log-likelihood that the Newton step from there predicts: at the
+// maximum the gradient vanishes and so does the gain; a point short of it on a ridge shows a
+// small gradient but a gain as large as the shortfall.
+struct NewtonStep
+{
+    bool concave = false; // the Hessian is negative definite: a maximum lies ahead, not a saddle
+    double predictedGain = 0;
+};
+
+NewtonStep newtonStep(const Garch& model, const Parameters& at)
+{
+    const auto f = [&](const Parameters& p) { return model.logLikelihood(p); };
+    const auto moved = [&](int i, double by, int j = -1, double jBy = 0) {
+        Parameters p = at;
+        p[std::size_t(i)] += by;
+        if (j >= 0)
+            p[std::size_t(j)] += jBy;
+        return p;
+    };
+    std::array<double, 3> gradient{}, step{}, wide{};
+    for (int i = 0; i < 3; ++i) {
+        step[std::size_t(i)] = 1e-6 * std::max(std::fabs(at[std::size_t(i)]), 1e-2);
+        wide[std::size_t(i)] = 1e-4 * std::max(std::fabs(at[std::size_t(i)]), 1e-2);
+        const double h = step[std::size_t(i)];
+        gradient[std::size_t(i)] = (f(moved(i, h)) - f(moved(i, -h))) / (2 * h);
+    }
+    std::array<std::array<double, 3>, 3> hessian{};
+    const double centre = f(at);
+    for (int i = 0; i < 3; ++i) {
+        const double hi = wide[std::size_t(i)];
+        hessian[std::size_t(i)][std::size_t(i)] =
+            (f(moved(i, hi)) - 2 * centre + f(moved(i, -hi))) / (hi * hi);
+        for (int j = i + 1; j < 3; ++j) {
+            const double hj = wide[std::size_t(j)];
+            const double value = (f(moved(i, hi, j, hj)) - f(moved(i, hi, j, -hj)) -
+                                  f(moved(i, -hi, j, hj)) + f(moved(i, -hi, j, -hj))) /
+                                 (4 * hi * hj);
+            hessian[std::size_t(i)][std::size_t(j)] = hessian[std::size_t(j)][std::size_t(i)] =
+                value;
+        }
+    }
+    const auto& H = hessian;
+    const double minor1 = H[0][0];
+    const double minor2 = H[0][0] * H[1][1] - H[0][1] * H[1][0];
+    const double det = H[0][0] * (H[1][1] * H[2][2] - H[1][2] * H[2][1]) -
+                       H[0][1] * (H[1][0] * H[2][2] - H[1][2] * H[2][0]) +
+                       H[0][2] * (H[1][0] * H[2][1] - H[1][1] * H[2][0]);
+    NewtonStep result;
+    result.concave = minor1 < 0 && minor2 > 0 && det < 0;
+    // The step d solves H d = -g (Cramer's rule); it gains g.d + d.H.d / 2 = g.d / 2.
+    std::array<double, 3> d{};
+    for (int k = 0; k < 3; ++k) {
+        auto replaced = H;
+        for (int row = 0; row < 3; ++row)
+            replaced[std::size_t(row)][std::size_t(k)] = -gradient[std::size_t(row)];
+        const auto& R = replaced;
+        d[std::size_t(k)] = (R[0][0] * (R[1][1] * R[2][2] - R[1][2] * R[2][1]) -
+                             R[0][1] * (R[1][0] * R[2][2] - R[1][2] * R[2][0]) +
+                             R[0][2] * (R[1][0] * R[2][1] - R[1][1] * R[2][0])) /
+                            det;
+    }
+    for (int k = 0; k < 3; ++k)
+        result.predictedGain += 0.5 * gradient[std::size_t(k)] * d[std::size_t(k)];
+    return result;
 }
 
 // The card's parameters as the test's: omega from the long-run level the card states.
@@ -334,9 +405,17 @@ void tst_NimboFixtureFits::convergedFitsAreTheLikelihoodsMaximum()
     const double atPublished = model.logLikelihood(published, &nextVariance);
     const Parameters found = maximumLikelihood(model);
     const double atFound = model.logLikelihood(found);
-    // No point of the box is likelier (beyond the rounding of the published parameters), and
-    // the two maxima read the same persistence.
-    QVERIFY2(atPublished >= atFound - 1e-3,
+    // The gradient has vanished there: the Newton step predicts no gain beyond what the rounding
+    // of the published figures (six decimals) can lose, about 1e-7.
+    const NewtonStep newton = newtonStep(model, published);
+    QVERIFY2(newton.concave, qPrintable(describe(published)));
+    QVERIFY2(newton.predictedGain < 1e-6,
+             qPrintable(QStringLiteral("a Newton step from %1 gains %2")
+                            .arg(describe(published))
+                            .arg(newton.predictedGain)));
+    // No point of the box is likelier, whatever the starts, and the two maxima read the same
+    // persistence.
+    QVERIFY2(atPublished >= atFound - 1e-6,
              qPrintable(QStringLiteral("published %1 (%2), found %3 (%4)")
                             .arg(atPublished)
                             .arg(describe(published))
@@ -468,11 +547,36 @@ void tst_NimboFixtureFits::intervalsAgreeWithAnIndependentBootstrap_data()
         QTest::newRow(qPrintable(resource)) << resource;
 }
 
-// Series simulated from the published fit and fitted again here; refits on a side of the search
-// box are left out and counted, as the published bootstrap says of its own. Each published
-// interval end lies within half a unit of its last decimal of the quantile drawn here, give or
-// take this draw's Monte Carlo error; the share left out agrees likewise; and each interval holds
-// its own estimate (the screen flags one that does not).
+namespace {
+
+// Half a unit of the last decimal an interval end is printed with, as the laboratory prints it.
+double halfUnitAsPrinted(double end)
+{
+    const QString shown = NimboBootstrapText::bound(end);
+    const qsizetype point = shown.indexOf(u'.');
+    return 0.5 * std::pow(10.0, -(point < 0 ? 0 : double(shown.size() - point - 1)));
+}
+
+double shareWithin(const std::vector<double>& values, double low, double high)
+{
+    const auto inside = std::count_if(values.begin(), values.end(),
+                                      [&](double x) { return low <= x && x <= high; });
+    return double(inside) / double(values.size());
+}
+
+} // namespace
+
+// Series simulated from the published fit and fitted again here. Every refit counts, those on a
+// side of the search box at the point this test's own optimiser reaches there (a bounded fit's
+// bootstrap keeps its refits at their bound). Then:
+// - each published interval holds the share of these refits it names, 90 %, give or take this
+//   draw's binomial error (3.29 standard errors) and the rounding of its printed ends: the
+//   interval widened by half a unit of each end's last printed decimal holds at least that, the
+//   one narrowed by as much at most that;
+// - each end lies within half a unit of its last printed decimal of the quantile drawn here, give
+//   or take this draw's Monte Carlo error;
+// - the share of refits at a bound agrees with the published count likewise;
+// - each interval holds its own estimate (the screen flags one that does not).
 void tst_NimboFixtureFits::intervalsAgreeWithAnIndependentBootstrap()
 {
     QFETCH(QString, resource);
@@ -506,6 +610,7 @@ void tst_NimboFixtureFits::intervalsAgreeWithAnIndependentBootstrap()
     constexpr int draws = 240;
     Innovations innovation(studentT, 2039);
     std::vector<double> persistences, alphas;
+    int atBound = 0;
     for (int draw = 0; draw < draws; ++draw) {
         std::vector<double> series;
         double h = omega / (1 - persistence);
@@ -518,35 +623,44 @@ void tst_NimboFixtureFits::intervalsAgreeWithAnIndependentBootstrap()
         const Garch refit(series, studentT);
         const Parameters found = maximumLikelihood(refit);
         // On a side of the box (the optimiser here stops short of it), or against the
-        // persistence cap: no estimate.
-        const bool onASide = found[0] < 2e-4 || found[0] > 1.999 || found[1] < 2e-5 ||
-                             found[1] > 0.4999 || found[2] < 2e-5 || found[2] > 0.9988 ||
-                             found[1] + found[2] > 0.998;
-        if (onASide)
-            continue;
+        // persistence cap: counted at the point it reached there.
+        atBound += found[0] < 2e-4 || found[0] > 1.999 || found[1] < 2e-5 || found[1] > 0.4999 ||
+                   found[2] < 2e-5 || found[2] > 0.9988 || found[1] + found[2] > 0.998;
         persistences.push_back(found[1] + found[2]);
         alphas.push_back(found[1]);
     }
-    const double leftOut = 1 - double(persistences.size()) / draws;
-    const double publishedLeftOut = double(*published.refitsAtBound) / double(*published.refits);
-    QVERIFY2(
-        std::fabs(leftOut - publishedLeftOut) <=
-            3.29 * std::sqrt(publishedLeftOut * (1 - publishedLeftOut) / draws),
-        qPrintable(
-            QStringLiteral("left out here %1, published %2").arg(leftOut).arg(publishedLeftOut)));
+    const double shareAtBound = double(atBound) / draws;
+    const double publishedAtBound = double(*published.refitsAtBound) / double(*published.refits);
+    QVERIFY2(std::fabs(shareAtBound - publishedAtBound) <=
+                 3.29 * std::sqrt(publishedAtBound * (1 - publishedAtBound) / draws),
+             qPrintable(QStringLiteral("at a bound here %1, published %2")
+                            .arg(shareAtBound)
+                            .arg(publishedAtBound)));
 
-    std::sort(persistences.begin(), persistences.end());
-    std::sort(alphas.begin(), alphas.end());
-    for (const auto& [name, interval, drawn] :
-         {std::tuple{u"p"_s, published.persistence90, persistences},
-          std::tuple{u"alpha"_s, published.alpha90, alphas}}) {
+    const double named = 0.90;
+    const double shareError = 3.29 * std::sqrt(named * (1 - named) / draws);
+    for (auto& [name, interval, drawn] : {std::tuple{u"p"_s, published.persistence90, persistences},
+                                          std::tuple{u"alpha"_s, published.alpha90, alphas}}) {
+        const double low = interval[0], high = interval[1];
+        const double lowSlack = halfUnitAsPrinted(low), highSlack = halfUnitAsPrinted(high);
+        const double widened = shareWithin(drawn, low - lowSlack, high + highSlack);
+        const double narrowed = shareWithin(drawn, low + lowSlack, high - highSlack);
+        QVERIFY2(widened >= named - shareError && narrowed <= named + shareError,
+                 qPrintable(QStringLiteral("%1 \u2208 [%2, %3] holds %4 to %5 of the refits "
+                                           "drawn here, not %6 \u00b1 %7")
+                                .arg(name)
+                                .arg(low)
+                                .arg(high)
+                                .arg(narrowed)
+                                .arg(widened)
+                                .arg(named)
+                                .arg(shareError)));
+        std::vector<double> sorted = drawn;
+        std::sort(sorted.begin(), sorted.end());
         for (int end = 0; end < 2; ++end) {
-            const Quantile here = quantileOf(drawn, end == 0 ? 0.05 : 0.95);
-            const QString shown = NumberFormat::shortest(interval[end]);
-            const qsizetype point = shown.indexOf(u'.');
-            const double halfUnit =
-                0.5 * std::pow(10.0, -(point < 0 ? 0 : double(shown.size() - point - 1)));
-            QVERIFY2(std::fabs(interval[end] - here.value) <= halfUnit + here.error,
+            const Quantile here = quantileOf(sorted, end == 0 ? 0.05 : 0.95);
+            QVERIFY2(std::fabs(interval[end] - here.value) <=
+                         halfUnitAsPrinted(interval[end]) + here.error,
                      qPrintable(QStringLiteral("%1 %2: published %3, drawn here %4 \u00b1 %5")
                                     .arg(name, end == 0 ? u"5%"_s : u"95%"_s)
                                     .arg(interval[end])

@@ -121,6 +121,48 @@ bool turnWheel(QWidget* window, QPoint windowPos, int notches)
     return false;
 }
 
+// The service answers every analysis with the bundled fixture of the dataset asked for, except
+// that the cards of `unconverged` are marked as fits that did not converge (eligible all the
+// same), as a service may send them.
+void answerWithUnconvergedFits(NimboScreenHarness& harness, const QStringList& unconverged)
+{
+    harness.service.routeHandler(
+        "POST", analyzeRoute, [unconverged](const FakeResearchService::Request& request) {
+            const auto asked = Json::decode<NimboLabAnalyzeRequest>(request.body);
+            NimboLabAnalysisResponse analysis = NimboLabAnalysis::decode(
+                NimboLabFixtures::loadResourceData(NimboLabFixtures::resourceNameFor(asked)));
+            for (EstimatorLabCard& card : analysis.estimators)
+                if (unconverged.contains(card.method)) {
+                    card.converged = false;
+                    card.eligible = true;
+                }
+            analysis.exportDigestSha256.clear();
+            return FakeResearchService::Reply::text(200, NimboLabAnalysis::encodePretty(analysis),
+                                                    "application/json");
+        });
+}
+
+const EstimatorLabCard* cardOf(const NimboLabAnalysisResponse& analysis, const QString& method)
+{
+    for (const EstimatorLabCard& card : analysis.estimators)
+        if (card.method == method)
+            return &card;
+    return nullptr;
+}
+
+QList<QPointF> activeExpectedPath(const Chart& chart)
+{
+    for (const ChartMark& mark : chart.marks)
+        if (const auto* line = std::get_if<LineMark>(&mark);
+            line && line->series == u"Active Expected") {
+            QList<QPointF> points;
+            for (const ChartPoint& point : line->points)
+                points.append(QPointF(point.x.number(), point.y.number()));
+            return points;
+        }
+    return {};
+}
+
 } // namespace
 
 class tst_NimboForecastLaboratoryView : public QObject
@@ -145,6 +187,8 @@ private slots:
     void panelTimelineDrawsOneLinePerSecurity();
     void syntheticFallbackShowsTheEstimatorInUse();
     void pinnedFitShowsNoPersistenceFigures();
+    void unconvergedFitNeverGivesTheForecast_data();
+    void unconvergedFitNeverGivesTheForecast();
     void bannersErrorFirstAndDismissable();
     void failedRequestMarksThePreviousAnalysis_data();
     void failedRequestMarksThePreviousAnalysis();
@@ -600,6 +644,195 @@ void tst_NimboForecastLaboratoryView::pinnedFitShowsNoPersistenceFigures()
                                 u"or long-run level."_s),
              qPrintable(reversion.join(u'|')));
     QVERIFY(!reversion.join(u'|').contains(u"60.7"_s));
+}
+
+void tst_NimboForecastLaboratoryView::unconvergedFitNeverGivesTheForecast_data()
+{
+    QTest::addColumn<QString>("dataset");
+    QTest::addColumn<QStringList>("unconverged");
+    QTest::addColumn<QString>("standIn"); // empty: no fit gives a forecast
+    // The service's SPY analysis of the report: the production estimator and the Student-t fit it
+    // resolves to did not converge, both marked eligible.
+    QTest::newRow("SPY: the Gaussian fit stands in")
+        << u"SPY (94 Origins)"_s << QStringList{u"nimbo_production"_s, u"garch_t8"_s}
+        << u"garch_normal"_s;
+    QTest::newRow("GOOG: neither GARCH fit converged, EWMA stands in")
+        << u"GOOG (148 Origins)"_s
+        << QStringList{u"nimbo_production"_s, u"garch_t8"_s, u"garch_normal"_s} << u"ewma"_s;
+    QTest::newRow("panel: no fit converged, no forecast")
+        << u"Panel 242 (GOOG + SPY)"_s
+        << QStringList{u"nimbo_production"_s, u"garch_t8"_s, u"garch_normal"_s, u"ewma"_s,
+                       u"yang_zhang"_s,       u"close"_s}
+        << QString();
+}
+
+// Whatever the service marks eligible or names active, a fit that did not converge supplies no
+// figure as the laboratory's forecast: the caption, the ribbon, the fan and its chips, the
+// walk-forward chips, a snapshot's summary and the research brief all follow one rule, and say
+// which estimator stands in and why, or show "—" with the reason. A snapshot saved before the
+// rule (its summary holds the unconverged fit's figure) shows the same when restored.
+void tst_NimboForecastLaboratoryView::unconvergedFitNeverGivesTheForecast()
+{
+    QFETCH(QString, dataset);
+    QFETCH(QStringList, unconverged);
+    QFETCH(QString, standIn);
+    NimboScreenHarness harness;
+    answerWithUnconvergedFits(harness, unconverged);
+    if (dataset == u"Panel 242 (GOOG + SPY)"_s)
+        chooseDataset(harness, u"SPY (94 Origins)"_s); // the panel is the opening choice
+    chooseDataset(harness, dataset);
+    const NimboLabAnalysisResponse analysis = harness.viewModel().analysis();
+    QVERIFY(!cardOf(analysis, u"nimbo_production"_s)->converged);
+    const EstimatorLabCard* passedOver = cardOf(analysis, u"nimbo_production"_s);
+    const EstimatorLabCard* shown = standIn.isEmpty() ? nullptr : cardOf(analysis, standIn);
+    const std::optional<HorizonForecastDetail> detail =
+        shown ? std::optional(shown->horizons.value(u"21"_s)) : std::nullopt;
+    const QString why = u"Nimbo Production Forecast: fit did not converge"_s;
+
+    // The caption and the ribbon.
+    auto* caption = harness.find<ConsoleTextLabel>(u"nimboActiveEstimatorCaption"_s);
+    QCOMPARE(caption->text(),
+             shown ? u"Active Estimator: "_s + shown->displayName + u" (in place of "_s + why + u')'
+                   : u"Active Estimator: \u2014 ("_s + why + u')');
+    auto* expected = harness.find<ConsoleMetricTile>(u"nimboSummaryTile1"_s);
+    auto* interval = harness.find<ConsoleMetricTile>(u"nimboSummaryTile2"_s);
+    const QString unconvergedFigure =
+        NimboLabChartData::percent(passedOver->horizons.value(u"21"_s).annualizedVolPct, 2);
+    if (shown) {
+        QCOMPARE(expected->value(), NimboLabChartData::percent(detail->annualizedVolPct, 2));
+        QVERIFY(expected->value() != unconvergedFigure);
+        QCOMPARE(expected->detail(),
+                 u"Shown: "_s + standIn + u" (nimbo_production: fit did not converge)"_s);
+        QCOMPARE(interval->value(),
+                 NimboLabChartData::percent(detail->calibratedVolPctQuantiles.p05, 1) +
+                     u" \u2013 "_s +
+                     NimboLabChartData::percent(detail->calibratedVolPctQuantiles.p95, 1));
+    } else {
+        QCOMPARE(expected->value(), u"\u2014"_s);
+        QCOMPARE(expected->detail(), u"No forecast (nimbo_production: fit did not converge)"_s);
+        QCOMPARE(interval->value(), u"\u2014"_s);
+    }
+
+    // The spread runs between two estimators: with one that did not converge it is no spread of
+    // estimates, and the tile says which.
+    const DisagreementHorizonSummary spread = analysis.disagreement.value(u"21"_s);
+    const bool spreadWithheld =
+        unconverged.contains(spread.minMethod) || unconverged.contains(spread.maxMethod);
+    auto* spreadTile = harness.find<ConsoleMetricTile>(u"nimboSummaryTile3"_s);
+    QCOMPARE(spreadTile->value() == u"\u2014"_s, spreadWithheld);
+    QCOMPARE(spreadTile->detail().contains(u"fit did not converge"_s), spreadWithheld);
+
+    // The fan is the stand-in's, or none; its chips and note say so.
+    auto* fan = harness.find<NimboTrajectoryFanChart>(u"nimboTrajectoryFanCard"_s);
+    auto* note = harness.find<ConsoleTextLabel>(u"nimboFanForecastNote"_s);
+    QVERIFY(note->isVisible());
+    const QString noteText = note->text(); // the card goes with the next chart tab
+    QCOMPARE(noteText, shown
+                           ? why + u", so the forecast shown is "_s + shown->displayName + u"'s."_s
+                           : why + u", and no converged eligible estimator gives a "_s
+                                   u"forecast."_s);
+    const QList<NimboChip> chips = fan->chipRow()->chips();
+    QCOMPARE(chips.size(), 3);
+    QList<QPointF> path;
+    for (const TrajectoryStepPoint& step : analysis.trajectories.value(standIn))
+        path.append(QPointF(double(step.session), step.expectedCumulativeVolPct));
+    QCOMPARE(activeExpectedPath(fan->plot()->chart()), path);
+    // An empty plot has no volatilities to label.
+    QCOMPARE(fan->plot()->chart().yAxis.showsLabels, shown != nullptr);
+    if (shown) {
+        const TrajectoryStepPoint& last = analysis.trajectories.value(standIn).last();
+        QCOMPARE(chips[0].value,
+                 u"E[\u03c3] "_s + NimboLabChartData::percent(last.expectedCumulativeVolPct, 2));
+        QCOMPARE(chips[1].value,
+                 u'[' + NimboLabChartData::percent(last.calibratedVolPct.p05, 1) + u", "_s +
+                     NimboLabChartData::percent(last.calibratedVolPct.p95, 1) + u']');
+    } else {
+        QCOMPARE(chips[0].value, u"E[\u03c3] \u2014"_s);
+        QCOMPARE(chips[1].value, u"\u2014"_s);
+    }
+
+    // The inspector's calibration rows are the forecast's shown, and it says whose.
+    harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Provenance & Diagnostics"_s));
+    QTRY_VERIFY(!harness.view->findChildren<ConsoleTextLabel*>(u"nimboSampleNote"_s).isEmpty());
+    QCOMPARE(harness.view->findChildren<ConsoleTextLabel*>(u"nimboSampleNote"_s).first()->text(),
+             noteText);
+    QCOMPARE(inspectorValue(harness, u"Calibration Status"_s),
+             detail ? detail->calibrationStatus : QString());
+    harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Analysis & Charts"_s));
+
+    // The walk-forward chips are the record of the estimator whose forecast is shown.
+    harness.click(tab(harness, u"nimboStageTabPicker"_s, u"accuracy_calibration"_s));
+    auto* accuracy =
+        harness.find<NimboCalibrationReliabilityView>(u"nimboCalibrationReliabilityCard"_s);
+    QTRY_VERIFY(accuracy);
+    const auto metrics = harness.viewModel().activeWalkForwardMetrics();
+    QCOMPARE(accuracy->chipRow()->chips(),
+             NimboLabChartData::coverageChips(NimboLabChartData::referenceStatistics(
+                 metrics, shown ? standIn : u"nimbo_production"_s)));
+
+    // A snapshot records what the screen shows, under the estimator that gave it.
+    harness.workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(harness.workspace->savedResearchStore()));
+    const ResearchArtifactEnvelope saved =
+        harness.workspace->savedResearchStore().artifacts().first();
+    QCOMPARE(saved.summaryMetrics.value(u"Expected \u03c3"_s),
+             shown ? NimboLabChartData::percent(detail->annualizedVolPct, 2) : u"\u2014"_s);
+    QCOMPARE(saved.summaryMetrics.value(u"Method"_s), shown ? standIn : analysis.resolvedMethod);
+    QCOMPARE(saved.summaryMetrics.value(u"Forecast Note"_s), noteText);
+    QVERIFY2(saved.title.endsWith(u"21d ("_s + (shown ? standIn : analysis.resolvedMethod) + u')'),
+             qPrintable(saved.title));
+
+    // The research brief's Active Forecast, as the export writes it.
+    QTemporaryDir folder;
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+    panels->saveAnswer = folder.filePath(u"brief.md"_s);
+    harness.viewModel().setFilePanelPresenter(panels);
+    chooseExportItem(harness, u"nimboExport_markdown"_s);
+    QTRY_VERIFY(QFile::exists(*panels->saveAnswer));
+    QFile file(*panels->saveAnswer);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString brief = QString::fromUtf8(file.readAll());
+    const QString named = u"Nimbo Production Forecast (`nimbo_production` \u2192 resolved `"_s +
+                          analysis.resolvedMethod + u"`)"_s;
+    if (shown) {
+        QVERIFY2(brief.contains(u"- **Primary Estimator**: "_s + shown->displayName + u" (`"_s +
+                                standIn + u"`), in place of "_s + named +
+                                u": fit did not converge\n"_s),
+                 qPrintable(brief));
+        QVERIFY2(brief.contains(u"- **Expected Annualized Volatility**: "_s +
+                                NimboLabChartData::percent(detail->annualizedVolPct, 2) +
+                                u" (Integrated Variance: "_s),
+                 qPrintable(brief));
+    } else {
+        QVERIFY2(brief.contains(u"- **Primary Estimator**: "_s + named +
+                                u"\n- **Expected Annualized Volatility**: \u2014 (fit did not "_s
+                                u"converge); no converged eligible estimator gives a forecast\n"_s
+                                u"- **Uncalibrated Nominal 90% Interval**: \u2014 (fit did not "_s
+                                u"converge)\n"_s),
+                 qPrintable(brief));
+    }
+    QVERIFY2(!brief.contains(u"**: "_s + unconvergedFigure), qPrintable(brief));
+    QCOMPARE(brief.contains(u"- **Estimator Disagreement Spread**: \u2014 ("_s), spreadWithheld);
+
+    // A snapshot saved before the rule, its summary holding the unconverged fit's figure: the
+    // restored analysis shows what the rule gives, not what the old summary says.
+    harness.answerWithFixtures();
+    chooseDataset(harness, dataset == u"SPY (94 Origins)"_s ? u"GOOG (148 Origins)"_s
+                                                            : u"SPY (94 Origins)"_s);
+    QMap<QString, QString> oldSummary = saved.summaryMetrics;
+    oldSummary[u"Expected \u03c3"_s] = unconvergedFigure;
+    oldSummary[u"Method"_s] = analysis.resolvedMethod;
+    oldSummary.remove(u"Forecast Note"_s);
+    const ResearchArtifactEnvelope before = ResearchArtifactEnvelope::make(
+        u"nimbo_forecast"_s, ConsoleDestination::nimboForecast, u"Nimbo old"_s, u"s"_s,
+        saved.parametersJSON, saved.responseJSON, oldSummary);
+    await(harness.workspace->restoreArtifact(before));
+    QCoreApplication::processEvents();
+    QCOMPARE(harness.find<ConsoleTextLabel>(u"nimboActiveEstimatorCaption"_s)->text(),
+             shown ? u"Active Estimator: "_s + shown->displayName + u" (in place of "_s + why + u')'
+                   : u"Active Estimator: \u2014 ("_s + why + u')');
+    QCOMPARE(harness.find<ConsoleMetricTile>(u"nimboSummaryTile1"_s)->value(),
+             saved.summaryMetrics.value(u"Expected \u03c3"_s));
 }
 
 void tst_NimboForecastLaboratoryView::bannersErrorFirstAndDismissable()

@@ -144,19 +144,33 @@ void tst_NimboLabChartData::longRunAnchor()
 
 void tst_NimboLabChartData::overlays()
 {
-    const QMap<QString, QList<TrajectoryStepPoint>> trajectories{
-        {u"ewma"_s, {step(1)}}, {u"yang_zhang"_s, {step(1), step(2)}}, {u"garch_t8"_s, {step(1)}}};
-    const auto list =
-        fanOverlays({u"yang_zhang"_s, u"ewma"_s, u"nimbo_production"_s, u"garch_t8"_s},
-                    u"garch_t8"_s, trajectories);
-    QCOMPARE(list.size(), 3); // the active card's method is left out
+    NimboLabAnalysisResponse analysis;
+    analysis.trajectories = {{u"ewma"_s, {step(1)}},
+                             {u"yang_zhang"_s, {step(1), step(2)}},
+                             {u"garch_t8"_s, {step(1)}},
+                             {u"garch_normal"_s, {step(1)}}};
+    EstimatorLabCard pinned = garchCard(false, true, 0.9995);
+    pinned.method = u"garch_normal"_s;
+    pinned.eligible = true; // marked eligible all the same
+    analysis.estimators = {garchCard(true, true, 0.96), pinned};
+    const auto list = fanOverlays(
+        {u"yang_zhang"_s, u"ewma"_s, u"nimbo_production"_s, u"garch_t8"_s, u"garch_normal"_s},
+        u"garch_t8"_s, analysis);
+    QCOMPARE(list.size(), 4); // the active card's method is left out
     QCOMPARE(list[0].method, u"ewma"_s);
     QCOMPARE(list[0].tint, NimboTint::crimson);
-    QCOMPARE(list[1].method, u"nimbo_production"_s);
-    QCOMPARE(list[1].tint, NimboTint::secondaryInk); // no colour of its own
-    QVERIFY(list[1].points.isEmpty());               // listed, not drawn
-    QCOMPARE(list[2].points, (QList<QPointF>{{1, 11}, {2, 12}}));
-    QCOMPARE(fanOverlays({u"garch_t8"_s}, std::nullopt, trajectories).size(), 1);
+    QCOMPARE(overlayLegendLabel(list[0]), u"Overlay: ewma"_s);
+    // A fit pinned at a bound draws no line, whatever trajectory the analysis holds for it, and
+    // its legend entry says why.
+    QCOMPARE(list[1].method, u"garch_normal"_s);
+    QVERIFY(list[1].points.isEmpty());
+    QCOMPARE(overlayLegendLabel(list[1]),
+             u"Overlay: garch_normal (fit pinned at a parameter bound)"_s);
+    QCOMPARE(list[2].method, u"nimbo_production"_s);
+    QCOMPARE(list[2].tint, NimboTint::secondaryInk); // no colour of its own
+    QVERIFY(list[2].points.isEmpty());               // listed, not drawn
+    QCOMPARE(list[3].points, (QList<QPointF>{{1, 11}, {2, 12}}));
+    QCOMPARE(fanOverlays({u"garch_t8"_s}, std::nullopt, analysis).size(), 1);
     QCOMPARE(overlayTint(u"close"_s), NimboTint::tertiaryInk);
     QCOMPARE(overlayTint(u"garch_normal"_s), NimboTint::emerald);
     QCOMPARE(markerSession(std::nullopt, 5), 5);
@@ -194,6 +208,12 @@ void tst_NimboLabChartData::fanChips()
     // A pinned fit's persistence is no estimate: no share of a shock remains to be read.
     const EstimatorLabCard pinned = garchCard(false, true, 0.9887);
     QCOMPARE(NimboLabChartData::fanChips(step(1), true, &pinned)[2].value, emDash);
+    // No fit gives a forecast: the same chips, every value a dash.
+    QCOMPARE(withheldFanChips(21, true),
+             (QList<NimboChip>{{u"Session 21D"_s, u"E[\u03c3] \u2014"_s, NimboTint::electricBlue},
+                               {u"Cal. 90%"_s, emDash, NimboTint::signalCyan},
+                               {u"Shock Rem."_s, emDash, NimboTint::violetSoft}}));
+    QCOMPARE(withheldFanChips(5, false)[1].label, u"Raw 90%"_s);
 }
 
 void tst_NimboLabChartData::whiskersOfEligibleCardsAtTheHorizon()
@@ -461,6 +481,16 @@ void tst_NimboLabChartData::persistenceFiguresFollowTheFit()
     QCOMPARE(lines.size(), reason.isEmpty() ? 3 : 4);
     if (!reason.isEmpty())
         QCOMPARE(lines[3], reason);
+    // Refits drawn around a fit that did not converge are drawn around no estimate: the
+    // bootstrap line shows a dash and the reason in place of the intervals.
+    reversion.parameterBootstrap90 =
+        ParameterBootstrapSummary{{12, 18}, {0.4, 0.99}, {0.02, 0.2}, u"n"_s, 16000, 3837};
+    const QString bootstrapLine = meanReversionLines(reversion, &card).last();
+    if (reason.isEmpty())
+        QVERIFY2(bootstrapLine.startsWith(u"Bootstrap 90%: p \u2208 [0.4, 0.99]"_s),
+                 qPrintable(bootstrapLine));
+    else
+        QCOMPARE(bootstrapLine, u"Bootstrap 90%: \u2014 (fit pinned at a parameter bound)"_s);
 }
 
 // A bootstrap interval that leaves out its own estimate says so where it is shown.
@@ -524,19 +554,19 @@ void tst_NimboLabChartData::bootstrapLineStatesWhatIsKnown_data()
     };
     const QString intervals = u"Bootstrap 90%: p \u2208 [0.5, 0.99], \u03b1 \u2208 [0.02, 0.2]"_s;
     QTest::newRow("refits at a bound counted beside the intervals")
-        << counted(10000, 1421)
-        << intervals + u" \u00b7 1421 of 10000 refits at a bound, left out"_s;
+        << counted(10000, 1421) << intervals + u" \u00b7 1421 of 10000 refits at a bound"_s;
     QTest::newRow("none at a bound")
-        << counted(400, 0) << intervals + u" \u00b7 0 of 400 refits at a bound, left out"_s;
+        << counted(400, 0) << intervals + u" \u00b7 0 of 400 refits at a bound"_s;
     QTest::newRow("count without the refits drawn")
-        << counted(std::nullopt, 14) << intervals + u" \u00b7 14 refits at a bound, left out"_s;
+        << counted(std::nullopt, 14) << intervals + u" \u00b7 14 refits at a bound"_s;
     QTest::newRow("no count stated (an older analysis)") << counted(400, std::nullopt) << intervals;
     QTest::newRow("a count above the refits drawn is no count") << counted(10, 14) << intervals;
     QTest::newRow("a negative count is no count") << counted(400, -1) << intervals;
 }
 
 // The line's ends say no more than is known, an end that leaves out its estimate says so in
-// digits that show it, and the refits left out are counted.
+// digits that show it, and the refits at a bound are counted (how the intervals treat them is
+// the bootstrap's note's to say: they count at their bound, or older bootstraps left them out).
 void tst_NimboLabChartData::bootstrapLineStatesWhatIsKnown()
 {
     QFETCH(BootstrapEdit, edit);
@@ -579,7 +609,9 @@ void tst_NimboLabChartData::ribbonTiles()
     const NimboLabAnalysisResponse analysis = NimboTestAnalyses::smallAnalysis();
     const HorizonForecastDetail& detail = analysis.estimators[0].horizons[u"21"_s];
     const DisagreementHorizonSummary spread = analysis.disagreement.value(u"21"_s);
-    const auto tiles = NimboLabScreenTexts::ribbonTiles(21, true, &detail, &spread, analysis);
+    const NimboForecastSource source = NimboForecastSource::of(analysis, u"nimbo_production"_s);
+    const auto tiles =
+        NimboLabScreenTexts::ribbonTiles(21, true, source, &detail, &spread, analysis);
     QCOMPARE(tiles[0],
              (NimboLabScreenTexts::Tile{u"21D Expected \u03c3"_s, u"18.46%"_s,
                                         u"Resolved: garch_t8"_s, NimboTint::electricBlue}));
@@ -588,19 +620,28 @@ void tst_NimboLabChartData::ribbonTiles()
     QCOMPARE(tiles[2].detail, u"nimbo_production .. ewma"_s);
     QCOMPARE(tiles[3].value, u"Ordinary"_s);
     QCOMPARE(tiles[3].tint, NimboTint::signalCyan);
-    const auto raw = NimboLabScreenTexts::ribbonTiles(5, false, nullptr, nullptr, analysis);
+    const auto raw = NimboLabScreenTexts::ribbonTiles(5, false, source, nullptr, nullptr, analysis);
     QCOMPARE(raw[0].label, u"5D Expected \u03c3"_s);
     QCOMPARE(raw[0].value, emDash);
     QCOMPARE(raw[0].detail, u"Resolved: garch_t8"_s);
     QCOMPARE(raw[1].label, u"Raw 90% Interval"_s);
     QCOMPARE(raw[1].detail, QString());
     QCOMPARE(raw[2].value, emDash);
+    // An end of the spread that did not converge: no spread of estimates, and the tile says why.
+    NimboLabAnalysisResponse unconverged = analysis;
+    unconverged.estimators[1].converged = false; // ewma, the spread's most
+    const auto withheld =
+        NimboLabScreenTexts::ribbonTiles(21, true, source, &detail, &spread, unconverged)[2];
+    QCOMPARE(withheld.value, emDash);
+    QCOMPARE(withheld.detail, u"nimbo_production .. ewma (ewma: fit did not converge)"_s);
+    QCOMPARE(disagreementChips(&spread, true).first().value, emDash);
+    QCOMPARE(disagreementChips(&spread).first().value, u"3.46 pts"_s);
     NimboLabAnalysisResponse elevated = analysis;
     elevated.regime.currentRegime = u"elevated"_s;
-    QCOMPARE(NimboLabScreenTexts::ribbonTiles(21, true, nullptr, nullptr, elevated)[3].tint,
+    QCOMPARE(NimboLabScreenTexts::ribbonTiles(21, true, {}, nullptr, nullptr, elevated)[3].tint,
              NimboTint::crimson);
     elevated.regime.currentRegime = u"Elevated"_s;
-    QCOMPARE(NimboLabScreenTexts::ribbonTiles(21, true, nullptr, nullptr, elevated)[3].tint,
+    QCOMPARE(NimboLabScreenTexts::ribbonTiles(21, true, {}, nullptr, nullptr, elevated)[3].tint,
              NimboTint::signalCyan);
 }
 
@@ -626,7 +667,7 @@ void tst_NimboLabChartData::estimatorReadouts()
     eligibleUnconverged.boundaryHit = true;
     QCOMPARE(NimboLabScreenTexts::estimatorReadout(eligibleUnconverged, 21)->text,
              u"21d E[\u03c3]: \u2014 (fit pinned at a parameter bound)"_s);
-    QCOMPARE(NimboLabScreenTexts::activeEstimatorCaption(nullptr, u"garch_t8"_s),
+    QCOMPARE(NimboLabScreenTexts::activeEstimatorCaption({}, u"garch_t8"_s),
              u"Active Estimator: garch_t8"_s);
 }
 

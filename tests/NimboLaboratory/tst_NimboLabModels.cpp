@@ -708,17 +708,17 @@ void tst_NimboLabModels::briefLines_data()
                 {12, 18}, persistence, {0.02, 0.2}, u"note"_s, 10000, atBound};
         });
     };
-    QTest::newRow("bootstrap intervals with the refits left out")
+    QTest::newRow("bootstrap intervals with the refits at a bound counted")
         << bootstrap({0.5, 0.99}, 1279)
         << u"- **Estimator Disagreement Spread**: 3.46 vol pts (min `nimbo_production` 18.46% .. "_s
            u"max `ewma` 21.91%)\n- **Parameter Bootstrap 90%** (`garch_t8`): p \u2208 [0.5, "_s
-           u"0.99], \u03b1 \u2208 [0.02, 0.2] \u00b7 1279 of 10000 refits at a bound, left "_s
-           u"out\n\n## Competing Estimators"_s
+           u"0.99], \u03b1 \u2208 [0.02, 0.2] \u00b7 1279 of 10000 refits at a bound\n\n"_s
+           u"## Competing Estimators"_s
         << true;
     QTest::newRow("bootstrap interval that excludes its estimate")
         << bootstrap({0.97512, 0.99}, 0)
         << u"p \u2208 [0.9751, 0.99] (excludes the estimate p = 0.9750), \u03b1 \u2208 [0.02, "_s
-           u"0.2] \u00b7 0 of 10000 refits at a bound, left out\n"_s
+           u"0.2] \u00b7 0 of 10000 refits at a bound\n"_s
         << true;
     QTest::newRow("bootstrap without refit counts (an older analysis)")
         << bootstrap({0.5, 0.99}, std::nullopt)

@@ -1,4 +1,5 @@
 #include "NimboLaboratory/NimboExportFormatter.h"
+#include "NimboLaboratory/NimboForecastSource.h"
 #include "NimboLaboratory/NimboLabClient.h"
 #include "NimboLaboratory/NimboLabFixtures.h"
 #include "NimboLaboratory/NimboLabViewModel.h"
@@ -72,6 +73,8 @@ private slots:
     void opensOnThePanelFixtureWithDefaults();
     void selections_data();
     void selections();
+    void unconvergedFitsArePassedOver_data();
+    void unconvergedFitsArePassedOver();
     void hoveredOrSelectedStep_data();
     void hoveredOrSelectedStep();
     void togglingComparisonEstimators();
@@ -190,6 +193,104 @@ void tst_NimboLabViewModel::selections()
     QCOMPARE(model->activeDisagreement() != nullptr, model->selectedHorizon() == 21);
     QCOMPARE(model->activeWalkForwardMetrics().isEmpty(), model->selectedHorizon() != 21);
     QCOMPARE(m_service.requests().size(), 0); // re-selecting never fetches
+}
+
+using AnalysisEdit = std::function<void(NimboLabAnalysisResponse&)>;
+
+namespace {
+
+AnalysisEdit notConverged(QStringList methods, bool pinned = false)
+{
+    return [=](NimboLabAnalysisResponse& analysis) {
+        for (EstimatorLabCard& card : analysis.estimators)
+            if (methods.contains(card.method)) {
+                card.converged = false;
+                card.boundaryHit = pinned;
+            }
+    };
+}
+
+} // namespace
+
+// The one rule of which fit gives the forecast. Cards: nimbo_production (eligible, the analysis's
+// active estimator, "21"), ewma (ineligible, "1"), garch_t8 (eligible, "21"); each case marks
+// some fits as not converged (eligible all the same, as a service may send them).
+void tst_NimboLabViewModel::unconvergedFitsArePassedOver_data()
+{
+    QTest::addColumn<QString>("primary");
+    QTest::addColumn<AnalysisEdit>("edit");
+    QTest::addColumn<QString>("card");       // empty: none
+    QTest::addColumn<QString>("passedOver"); // empty: none
+    QTest::addColumn<qint64>("trajectoryLength");
+    QTest::addColumn<QString>("note");
+
+    QTest::newRow("converged primary: no note")
+        << u"garch_t8"_s << notConverged({}) << u"garch_t8"_s << QString() << qint64(3)
+        << QString();
+    QTest::newRow("unconverged primary: the analysis's own estimator stands in")
+        << u"garch_t8"_s << notConverged({u"garch_t8"_s}) << u"nimbo_production"_s << u"garch_t8"_s
+        << qint64(1)
+        << u"Student-t GARCH: fit did not converge, so the forecast shown is Nimbo Production "_s
+           u"Forecast's."_s;
+    QTest::newRow("primary and active estimator unconverged: the first converged eligible")
+        << u"nimbo_production"_s << notConverged({u"nimbo_production"_s}) << u"garch_t8"_s
+        << u"nimbo_production"_s << qint64(3)
+        << u"Nimbo Production Forecast: fit did not converge, so the forecast shown is "_s
+           u"Student-t GARCH's."_s;
+    QTest::newRow("pinned at a bound says so")
+        << u"nimbo_production"_s << notConverged({u"nimbo_production"_s}, true) << u"garch_t8"_s
+        << u"nimbo_production"_s << qint64(3)
+        << u"Nimbo Production Forecast: fit pinned at a parameter bound, so the forecast shown is "_s
+           u"Student-t GARCH's."_s;
+    // EWMA converged but is ineligible: it never stands in for an eligible estimator.
+    QTest::newRow("no converged eligible fit: no forecast, no trajectory")
+        << u"nimbo_production"_s << notConverged({u"nimbo_production"_s, u"garch_t8"_s})
+        << QString() << u"nimbo_production"_s << qint64(0)
+        << u"Nimbo Production Forecast: fit did not converge, and no converged eligible "_s
+           u"estimator gives a forecast."_s;
+    // An ineligible primary is not put in front: the analysis's active estimator is, as before.
+    QTest::newRow("ineligible primary, converged active estimator: no note")
+        << u"ewma"_s << notConverged({u"garch_t8"_s}) << u"nimbo_production"_s << QString()
+        << qint64(1) << QString();
+    QTest::newRow("active estimator named by the service but unconverged, ineligible primary")
+        << u"ewma"_s << notConverged({u"nimbo_production"_s}) << u"garch_t8"_s
+        << u"nimbo_production"_s << qint64(3)
+        << u"Nimbo Production Forecast: fit did not converge, so the forecast shown is "_s
+           u"Student-t GARCH's."_s;
+}
+
+void tst_NimboLabViewModel::unconvergedFitsArePassedOver()
+{
+    QFETCH(QString, primary);
+    QFETCH(AnalysisEdit, edit);
+    QFETCH(QString, card);
+    QFETCH(QString, passedOver);
+    QFETCH(qint64, trajectoryLength);
+    QFETCH(QString, note);
+    NimboLabAnalysisResponse analysis = cardsAnalysis();
+    edit(analysis);
+    auto model = makeViewModel(analysis);
+    model->setPrimaryEstimator(primary);
+    const NimboForecastSource source = model->forecastSource();
+    QCOMPARE(source.card ? source.card->method : QString(), card);
+    QCOMPARE(source.passedOver ? source.passedOver->method : QString(), passedOver);
+    QCOMPARE(source.note().value_or(QString()), note);
+    // The selections the screen reads are the same rule's.
+    QCOMPARE(model->activeEstimatorCard(), source.card);
+    QCOMPARE(model->activeHorizonDetail() != nullptr, !card.isEmpty());
+    QCOMPARE(model->activeTrajectory().size(), trajectoryLength);
+    // The brief's Active Forecast, which is the analysis's own active estimator's, follows the
+    // same rule: with that estimator in front it names the same card.
+    if (primary != analysis.activeEstimator)
+        return;
+    const QString brief = QString::fromUtf8(model->exportData(NimboExportFormat::markdown));
+    const QString lead = u"- **Primary Estimator**: "_s;
+    const qsizetype at = brief.indexOf(lead);
+    QVERIFY2(at >= 0, qPrintable(brief));
+    const QString named = brief.mid(at + lead.size()).section(u'\n', 0, 0);
+    QVERIFY2(
+        named.startsWith(source.card ? source.card->displayName : source.passedOver->displayName),
+        qPrintable(named));
 }
 
 void tst_NimboLabViewModel::hoveredOrSelectedStep_data()

@@ -29,8 +29,10 @@ void showHorizon(NimboLabViewModel& viewModel, qint64 horizon)
     const NimboLabAnalysisResponse& analysis = viewModel.analysis();
     const QString& primary = viewModel.primaryEstimator();
     const bool calibrated = viewModel.useCalibratedIntervals();
+    const NimboForecastSource source = NimboForecastSource::of(analysis, primary);
     const EstimatorLabCard* card = NimboLabSelections::activeEstimatorCard(analysis, primary);
-    (void)NimboLabScreenTexts::activeEstimatorCaption(card, primary);
+    (void)NimboLabScreenTexts::activeEstimatorCaption(source, primary);
+    (void)source.note();
     if (card)
         (void)NimboLabScreenTexts::estimatorReadout(*card, horizon);
     const QList<TrajectoryStepPoint> trajectory =
@@ -39,7 +41,7 @@ void showHorizon(NimboLabViewModel& viewModel, qint64 horizon)
     (void)NimboLabChartData::longRunAnchor(card, trajectory);
     (void)NimboLabChartData::fanOverlays(viewModel.comparisonEstimators(),
                                          card ? std::optional(card->method) : std::nullopt,
-                                         analysis.trajectories);
+                                         analysis);
     for (std::optional<qint64> hovered :
          {std::optional<qint64>(), std::optional<qint64>(0), std::optional<qint64>(horizon)})
         (void)NimboLabChartData::fanChips(
@@ -49,7 +51,8 @@ void showHorizon(NimboLabViewModel& viewModel, qint64 horizon)
         NimboLabSelections::activeHorizonDetail(analysis, primary, horizon);
     const DisagreementHorizonSummary* disagreement =
         NimboLabSelections::activeDisagreement(analysis, horizon);
-    (void)NimboLabScreenTexts::ribbonTiles(horizon, calibrated, detail, disagreement, analysis);
+    (void)NimboLabScreenTexts::ribbonTiles(horizon, calibrated, source, detail, disagreement,
+                                           analysis);
     (void)NimboLabScreenTexts::sampleRows(analysis, detail);
     (void)NimboLabScreenTexts::sampleNotes(analysis, detail);
     (void)NimboLabChartData::estimatorWhiskers(analysis, horizon, calibrated,
@@ -57,7 +60,8 @@ void showHorizon(NimboLabViewModel& viewModel, qint64 horizon)
     (void)NimboLabChartData::disagreementChips(disagreement);
     const QMap<QString, WalkForwardMethodStats> metrics =
         NimboLabSelections::activeWalkForwardMetrics(analysis, horizon);
-    const auto reference = NimboLabChartData::referenceStatistics(metrics, primary);
+    const auto reference =
+        NimboLabChartData::referenceStatistics(metrics, source.walkForwardMethod(primary));
     (void)NimboLabChartData::coverageChips(reference);
     (void)NimboLabChartData::coverageBars(reference);
     (void)NimboLabChartData::rankingRows(metrics);

@@ -10,7 +10,7 @@ resources/nimbo/*.json hold:
 - every bootstrap interval end is the first draw's quantile rounded to the decimals its Monte
   Carlo error supports, and the second draw's quantile lies within half a unit of that last
   decimal (so the two agree to the digits shown, up to rounding at the boundary between two
-  texts); the refits left out are the ones counted.
+  texts); the refits at a bound (counted in the intervals at that bound) are the ones counted.
 
 The fits are made again on the fit windows the generator wrote beside the tests
 (tests/NimboLaboratory/data/nimbo_fit_windows.json). Nothing is written. It takes a while: the
@@ -82,16 +82,25 @@ def bootstrap_rows(document, window, salt, refits_by_window):
         refits_by_window[key] = runs
     first, second = refits_by_window[key]
     counted = stated.get("refits") == first["drawn"] and \
-        stated.get("refits_at_bound") == first["drawn"] - len(first["persistence"])
+        stated.get("refits_at_bound") == first["at_bound"]
     rows = []
     for name, field in INTERVALS:
+        # The share of all the second draw's refits the interval as written holds (90 % up to
+        # the rounding of its ends).
+        values = np.asarray(second[name])
+        low, high = stated[field]
+        print("  %-24s [%s, %s] holds %.1f%% of the refits of salt %d" % (
+            field, low, high, 100 * np.mean((values >= low) & (values <= high)), salt))
         ends = zip(("5%", "95%"), stated[field],
                    generator.quantiles_with_errors(np.asarray(first[name]), (0.05, 0.95)),
                    generator.quantiles_with_errors(np.asarray(second[name]), (0.05, 0.95)))
-        for end, shown, (one, error), (other, _) in ends:
+        for end, shown, (one, error), (other, other_error) in ends:
             decimals = generator.known_decimals(error)
-            agrees = round(one, decimals) == shown and \
-                abs(one - other) <= 0.5 * 10.0 ** -decimals
+            if error == 0:  # a bound that a cluster of pinned refits sits on, in both draws
+                agrees = generator.r6(one) == shown and other_error == 0 and other == one
+            else:
+                agrees = round(one, decimals) == shown and \
+                    abs(one - other) <= 0.5 * 10.0 ** -decimals
             rows.append(("%s %s" % (field, end), shown, one, other, decimals, agrees))
     return rows, counted
 

@@ -164,53 +164,133 @@ def simulate_bars(seed, dates, start_price, annual_vol, regimes, overnight_share
 
 # ---------------------------------------------------------------- estimators
 
-def fit_garch(returns, student_t):
-    r2 = returns ** 2
+T_CONSTANT = float(special.gammaln((T_DOF + 1) / 2) - special.gammaln(T_DOF / 2))
+# The polish stops once no step of the free parameters changes the log-likelihood by more than
+# this (the gradient has vanished to where a step is smaller than the rounding of the figures).
+POLISH_GAIN = 1e-10
+
+
+def garch_likelihood(returns, student_t):
+    """The negative log-likelihood of GARCH(1,1) on `returns` and its gradient, as one function of
+    theta = (omega / v, alpha, beta), v the window's mean squared return. The first session's
+    variance is v; each later one is omega + alpha r^2 + beta h of the session before."""
+    r2 = np.asarray(returns, dtype=float) ** 2
     var0 = float(np.mean(r2))
+    previous = r2[:-1]
     nu = T_DOF
 
-    def negloglik(theta):
-        omega = var0 * theta[0]
-        alpha, beta = theta[1], theta[2]
+    def evaluate(theta, gradient=True):
+        w, alpha, beta = (float(x) for x in theta)
         if alpha + beta >= PERSISTENCE_CAP:
-            return 1e10
-        # h_t = omega + alpha r_{t-1}^2 + beta h_{t-1}, started at the sample variance
-        h_prev = var0
-        x = np.concatenate([[var0], r2[:-1]])
-        drive = omega + alpha * x
-        h = signal.lfilter([1.0], [1, -beta], drive, zi=[beta * h_prev])[0]
+            # refused: the value rises towards the cap, and the gradient points back from it
+            return (1e10, np.array([0.0, 1e10, 1e10])) if gradient else 1e10
+        h = np.empty(len(r2))
+        h[0] = var0
+        h[1:] = signal.lfilter([1.0], [1, -beta], var0 * w + alpha * previous,
+                               zi=[beta * var0])[0]
         h = np.maximum(h, 1e-14)
         if student_t:
             scale2 = h * (nu - 2) / nu
-            ll = (special.gammaln((nu + 1) / 2) - special.gammaln(nu / 2)
-                  - 0.5 * np.log(math.pi * nu * scale2)
-                  - (nu + 1) / 2 * np.log1p(r2 / (nu * scale2)))
+            q = r2 / (nu * scale2)
+            ll = T_CONSTANT - 0.5 * np.log(math.pi * nu * scale2) - (nu + 1) / 2 * np.log1p(q)
+            dll_dh = (-0.5 + (nu + 1) / 2 * q / (1 + q)) / h
         else:
             ll = -0.5 * (np.log(2 * math.pi * h) + r2 / h)
-        return -float(np.sum(ll))
+            dll_dh = (-0.5 + 0.5 * r2 / h) / h
+        value = -float(np.sum(ll))
+        if not gradient:
+            return value
+        # dh_t/dtheta = (v, r_{t-1}^2, h_{t-1}) + beta dh_{t-1}/dtheta, nothing at the first session
+        feedback = [1, -beta]
+        dh = (signal.lfilter([1.0], feedback, np.full(len(previous), var0)),
+              signal.lfilter([1.0], feedback, previous),
+              signal.lfilter([1.0], feedback, h[:-1]))
+        tail = dll_dh[1:]
+        return value, -np.array([float(tail @ d) for d in dh])
 
+    return evaluate, var0
+
+
+def newton_step(evaluate, theta):
+    """The Newton step of the parameters not held at a side of the box (one is held where the
+    gradient pushes it outward), with the Hessian from differences of the exact gradient, and the
+    gain in log-likelihood it predicts. Returns (value, free indices, step, predicted gain)."""
+    low = np.array([b[0] for b in GARCH_BOUNDS])
+    high = np.array([b[1] for b in GARCH_BOUNDS])
+    value, gradient = evaluate(theta)
+    held = ((theta <= low) & (gradient > 0)) | ((theta >= high) & (gradient < 0))
+    free = np.where(~held)[0]
+    if len(free) == 0:
+        return value, free, np.zeros(0), 0.0
+    hessian = np.empty((len(free), len(free)))
+    for column, i in enumerate(free):
+        step = 1e-6 * max(abs(theta[i]), 1e-4)
+        up, down = theta.copy(), theta.copy()
+        up[i] += step
+        down[i] -= step
+        hessian[:, column] = ((evaluate(up)[1] - evaluate(down)[1]) / (2 * step))[free]
+    hessian = (hessian + hessian.T) / 2
+    smallest = float(np.linalg.eigvalsh(hessian).min())
+    if smallest <= 0:  # not concave here: a damped step, still uphill
+        hessian += (1e-8 - smallest + 1e-6 * abs(smallest)) * np.eye(len(free))
+    direction = -np.linalg.solve(hessian, gradient[free])
+    return value, free, direction, float(-0.5 * gradient[free] @ direction)
+
+
+def projected_newton(evaluate, theta):
+    """Newton steps with a halving line search until a step gains less than POLISH_GAIN. Returns
+    the parameters and whether the gradient of those inside the box has vanished there (the next
+    Newton step would gain less than POLISH_GAIN)."""
+    low = np.array([b[0] for b in GARCH_BOUNDS])
+    high = np.array([b[1] for b in GARCH_BOUNDS])
+    theta = np.clip(np.asarray(theta, dtype=float), low, high)
+    for _ in range(100):
+        if theta[1] + theta[2] >= PERSISTENCE_CAP - 1e-12:
+            return theta, False
+        value, free, direction, predicted = newton_step(evaluate, theta)
+        if predicted < POLISH_GAIN:
+            return theta, True
+        scale = 1.0
+        while scale > 1e-12:
+            candidate = theta.copy()
+            candidate[free] = np.clip(theta[free] + scale * direction, low[free], high[free])
+            if evaluate(candidate, gradient=False) <= value:
+                break
+            scale /= 2
+        else:
+            return theta, False
+        theta = candidate
+    return theta, newton_step(evaluate, theta)[3] < POLISH_GAIN
+
+
+def fit_garch(returns, student_t):
+    """Maximum likelihood inside the box GARCH_BOUNDS (alpha + beta below PERSISTENCE_CAP): L-BFGS-B
+    with the exact gradient from every start of GARCH_STARTS, a bounded simplex walking on from the
+    best (gradient steps stop early on the likelihood's ridges, where a small alpha leaves beta all
+    but unidentified), then Newton steps until the gradient of the parameters inside the box has
+    vanished."""
+    evaluate, var0 = garch_likelihood(returns, student_t)
     best = None
     for start in GARCH_STARTS:
-        res = optimize.minimize(negloglik, np.array(start), method="L-BFGS-B", bounds=GARCH_BOUNDS)
-        if best is None or res.fun < best.fun:
-            best = res
-    # Gradient steps stop early on the likelihood's ridges (a small alpha leaves beta all but
-    # unidentified); a simplex from the best point walks on to the maximum, often on a side of the
-    # box, where the fit is then seen to be pinned.
-    polished = optimize.minimize(negloglik, best.x, method="Nelder-Mead", bounds=GARCH_BOUNDS,
-                                 options=dict(xatol=1e-7, fatol=1e-9, maxiter=2000))
-    if polished.fun < best.fun:
-        best = polished
-    omega = var0 * best.x[0]
-    alpha, beta = float(best.x[1]), float(best.x[2])
-    x = np.concatenate([[var0], r2])
-    h = signal.lfilter([1.0], [1, -beta], omega + alpha * x, zi=[beta * var0])[0]
-    h_next = float(h[-1])
-    pinned = pinned_parameter(best.x)
+        found = optimize.minimize(evaluate, np.array(start), jac=True, method="L-BFGS-B",
+                                  bounds=GARCH_BOUNDS,
+                                  options=dict(ftol=1e-15, gtol=1e-9, maxiter=3000))
+        if best is None or found.fun < best.fun:
+            best = found
+    walked = optimize.minimize(lambda theta: evaluate(theta, gradient=False), best.x,
+                               method="Nelder-Mead", bounds=GARCH_BOUNDS,
+                               options=dict(xatol=1e-9, fatol=1e-12, maxiter=4000))
+    theta, vanished = projected_newton(evaluate, walked.x if walked.fun < best.fun else best.x)
+    omega = var0 * float(theta[0])
+    alpha, beta = float(theta[1]), float(theta[2])
+    h = var0
+    for x in np.asarray(returns, dtype=float) ** 2:  # each session's variance, then the next's
+        h = omega + alpha * x + beta * h
+    pinned = pinned_parameter(theta)
     # A fit pinned at a bound is no estimate: the likelihood is flat there or would rise past it, so
     # its parameters (and the half-life they imply) say nothing about the data.
-    problem = pinned or (None if best.success else "optimiser did not converge")
-    return dict(omega=omega, alpha=alpha, beta=beta, h1=h_next, converged=problem is None,
+    problem = pinned or (None if vanished else "the likelihood's gradient did not vanish")
+    return dict(omega=omega, alpha=alpha, beta=beta, h1=float(h), converged=problem is None,
                 boundary=pinned is not None, problem=problem)
 
 
@@ -779,14 +859,23 @@ def mean_reversion(fc, resolved):
 
 
 # Refits behind the bootstrap intervals: enough that every end of the persistence and alpha
-# intervals is known to at least one decimal (the lower end of the persistence, whose tail is
-# thin, needs the most); the generator stops when one is not.
-BOOTSTRAP_REFITS = 16_000
+# intervals is known to at least one decimal, and to as many as it takes for the interval as
+# written to hold its share of the refits (alpha's upper end, read to one decimal only, would
+# round 0.17 up to 0.2 and hold 97 %); the generator stops when one is not.
+BOOTSTRAP_REFITS = 50_000
 BOOTSTRAP_BURN_IN = 250
+# Processes fitting the refits (the machine is shared; each refit is deterministic, so the count
+# changes nothing but time).
+BOOTSTRAP_PROCESSES = min(3, os.cpu_count() or 1)
 # An interval end keeps a decimal only when its unit spans this many Monte Carlo standard errors:
 # then half a unit is three standard deviations of the difference between two independent
 # bootstraps, and a second one on other seeds lands within half a unit of it.
 DIGIT_UNIT_IN_ERRORS = 8.5
+# How far the share of refits beyond an interval end as written may stray from the 5 % it names.
+# An end written to the decimals its Monte Carlo error supports lies up to half a unit from the
+# quantile, and the refits between the two move the share: GOOG's persistence, whose lower tail
+# is thin and known to one decimal only, leaves 6.2 % below 0.2 (its quantile is 0.19).
+TAIL_SHARE_TOLERANCE = 0.015
 
 
 def simulate_garch_returns(fit, student_t, sessions, series, rng):
@@ -816,15 +905,38 @@ def known_decimals(error):
 
 def interval_as_known(samples, name, fewest_decimals=-2):
     """The 5 % and 95 % quantiles of `samples`, each rounded to the decimals its Monte Carlo error
-    supports: as precise as it is known, and no more."""
+    supports: as precise as it is known, and no more. A quantile inside a cluster of equal refits
+    (those pinned at one bound) has no Monte Carlo error: it is that bound, written as it is, so
+    the interval never reaches past the box the refits search."""
     ends = []
     for value, error in quantiles_with_errors(np.asarray(samples), (0.05, 0.95)):
+        if error == 0:
+            ends.append(r6(value))
+            continue
         decimals = known_decimals(error)
         if decimals < fewest_decimals:
             raise SystemExit("%s interval end %.4f is known to %d decimals (Monte Carlo error "
                              "%.4f); raise BOOTSTRAP_REFITS" % (name, value, decimals, error))
         ends.append(round(value, decimals))
+    check_tail_shares(np.asarray(samples), ends, name)
     return ends
+
+
+def check_tail_shares(samples, ends, name):
+    """Stops unless the interval as written holds the share it names: beyond each end lie no
+    more than 5 % of the refits, and up to and including it at least 5 % (refits pinned at one
+    bound tie, so a closed end can hold a little more), each within TAIL_SHARE_TOLERANCE."""
+    low, high = ends
+    near = 1e-9  # an end written to six decimals still holds the refits pinned at its bound
+    tails = (("lower", np.mean(samples < low - near), np.mean(samples <= low + near)),
+             ("upper", np.mean(samples > high + near), np.mean(samples >= high - near)))
+    for side, beyond, through in tails:
+        print("  %s interval %s: %.2f %% beyond its %s end, %.2f %% beyond or on it"
+              % (name, ends, 100 * beyond, side, 100 * through))
+        if beyond > 0.05 + TAIL_SHARE_TOLERANCE or through < 0.05 - TAIL_SHARE_TOLERANCE:
+            raise SystemExit("%s interval %s: %.1f %% of the refits lie beyond its %s end and "
+                             "%.1f %% beyond or on it, not 5 %%; raise BOOTSTRAP_REFITS"
+                             % (name, ends, 100 * beyond, side, 100 * through))
 
 
 BOOTSTRAP_CACHE = {}
@@ -833,45 +945,45 @@ BOOTSTRAP_CACHE = {}
 def bootstrap_refits(fit, student_t, window):
     """The parametric bootstrap's refits: BOOTSTRAP_REFITS series simulated by the fit itself from
     a stream of the fit window's own, each fitted again as the window was. Returns the long-run
-    volatility (percent), persistence and alpha of every refit not pinned at a parameter bound,
-    and the number drawn."""
+    volatility (percent), persistence and alpha of every refit, those pinned at a parameter bound
+    at that bound, and how many were pinned."""
     name = "garch_t8" if student_t else "garch_normal"
     rng = np.random.default_rng(window_seed(window, "bootstrap " + name))
     samples = simulate_garch_returns(fit, student_t, len(window), BOOTSTRAP_REFITS, rng)
     # The refits are independent and each is deterministic, so the pool changes nothing but time.
-    with multiprocessing.Pool(min(4, os.cpu_count() or 1)) as pool:
+    with multiprocessing.Pool(BOOTSTRAP_PROCESSES) as pool:
         refits = pool.starmap(fit_garch, ((sample, student_t) for sample in samples), chunksize=64)
-    kept = [b for b in refits if not b["boundary"]]
     return dict(
         long_run_vol_pct=[math.sqrt(ANNUAL * b["omega"] / (1 - b["alpha"] - b["beta"])) * 100
-                          for b in kept],
-        persistence=[b["alpha"] + b["beta"] for b in kept],
-        alpha=[b["alpha"] for b in kept], drawn=len(refits))
+                          for b in refits],
+        persistence=[b["alpha"] + b["beta"] for b in refits],
+        alpha=[b["alpha"] for b in refits], drawn=len(refits),
+        at_bound=sum(1 for b in refits if b["boundary"]))
 
 
 def parametric_bootstrap(fit, student_t, window):
     """90 % intervals of the fitted parameters from refits of series simulated by the fit
     itself. Resampling the window's returns in blocks would cut the volatility clusters that
-    the persistence measures; simulating the fitted model keeps them. A refit pinned at a
-    parameter bound is no estimate, as the fit itself would not be: it is left out of the
-    intervals and counted."""
+    the persistence measures; simulating the fitted model keeps them. The fit is bounded, and so
+    is every refit: a refit pinned at a parameter bound counts at that bound (its maximum on the
+    box), as the estimator would report it, so each interval holds the share of all refits it
+    names. How many were pinned is counted beside it."""
     # The panel's cards are fitted on SPY's window: one bootstrap serves both.
     key = (SEED_SALT, np.asarray(window).tobytes(), student_t)
     if key not in BOOTSTRAP_CACHE:
         refits = bootstrap_refits(fit, student_t, window)
-        at_bound = refits["drawn"] - len(refits["persistence"])
         BOOTSTRAP_CACHE[key] = dict(
             long_run_vol_pct_90=interval_as_known(refits["long_run_vol_pct"],
-                                                  "long-run volatility"),
+                                                  "long-run volatility", -1),
             persistence_90=interval_as_known(refits["persistence"], "persistence", 1),
             alpha_90=interval_as_known(refits["alpha"], "alpha", 1),
-            refits=refits["drawn"], refits_at_bound=at_bound,
+            refits=refits["drawn"], refits_at_bound=refits["at_bound"],
             note="Parametric bootstrap: %d series of %d returns simulated from the fitted %s "
                  "GARCH (after a %d-session burn-in) and fitted again; the %d refits that stopped "
-                 "at a parameter bound are left out. Each interval end is rounded to the decimals "
-                 "its Monte Carlo error supports." % (
+                 "at a parameter bound count at that bound. Each interval end is rounded to the "
+                 "decimals its Monte Carlo error supports." % (
                      refits["drawn"], len(window), "Student-t" if student_t else "Gaussian",
-                     BOOTSTRAP_BURN_IN, at_bound))
+                     BOOTSTRAP_BURN_IN, refits["at_bound"]))
     return BOOTSTRAP_CACHE[key]
 
 

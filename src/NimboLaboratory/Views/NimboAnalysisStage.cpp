@@ -240,8 +240,8 @@ void NimboAnalysisStage::showControls()
     }
     m_datasetPicker->setVisible(!live);
     m_symbolGroup->setVisible(live);
-    m_caption->setText(NimboLabScreenTexts::activeEstimatorCaption(
-        m_viewModel.activeEstimatorCard(), m_viewModel.primaryEstimator()));
+    m_caption->setText(NimboLabScreenTexts::activeEstimatorCaption(m_viewModel.forecastSource(),
+                                                                   m_viewModel.primaryEstimator()));
     fitCaption();
 }
 
@@ -250,8 +250,8 @@ void NimboAnalysisStage::showRibbon()
     // Each selection is read once per rendering and shared by the tiles.
     const QList<NimboLabScreenTexts::Tile> tiles = NimboLabScreenTexts::ribbonTiles(
         m_viewModel.selectedHorizon(), m_viewModel.useCalibratedIntervals(),
-        m_viewModel.activeHorizonDetail(), m_viewModel.activeDisagreement(),
-        m_viewModel.analysis());
+        m_viewModel.forecastSource(), m_viewModel.activeHorizonDetail(),
+        m_viewModel.activeDisagreement(), m_viewModel.analysis());
     for (qsizetype i = 0; i < tiles.size() && i < m_tiles.size(); ++i) {
         m_tiles[i]->setLabel(tiles[i].label);
         m_tiles[i]->setValue(tiles[i].value);

@@ -169,8 +169,9 @@ NimboCalibrationReliabilityView::NimboCalibrationReliabilityView(NimboLabViewMod
 Chart NimboCalibrationReliabilityView::makeCoverageChart(const NimboLabViewModel& viewModel)
 {
     Chart chart;
-    const auto stats =
-        referenceStatistics(viewModel.activeWalkForwardMetrics(), viewModel.primaryEstimator());
+    const auto stats = referenceStatistics(
+        viewModel.activeWalkForwardMetrics(),
+        viewModel.forecastSource().walkForwardMethod(viewModel.primaryEstimator()));
     for (const CoverageBar& bar : coverageBars(stats)) {
         BarMark mark;
         mark.category = bar.bandLabel;
@@ -243,7 +244,8 @@ void NimboCalibrationReliabilityView::refreshEvaluation()
     const QMap<QString, WalkForwardMethodStats> metrics = m_viewModel.activeWalkForwardMetrics();
     setTitle(accuracyTitle(m_viewModel.selectedHorizon()));
     setSubtitle(accuracySubtitle(analysis.walkForward));
-    setChips(coverageChips(referenceStatistics(metrics, m_viewModel.primaryEstimator())));
+    setChips(coverageChips(referenceStatistics(
+        metrics, m_viewModel.forecastSource().walkForwardMethod(m_viewModel.primaryEstimator()))));
     m_coverage->rebuild();
     static_cast<RankingTable*>(m_table)->setRows(NimboLabChartData::rankingRows(metrics));
 }

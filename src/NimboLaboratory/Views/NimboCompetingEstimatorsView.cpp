@@ -5,6 +5,7 @@
 #include "Design/ConsoleSymbolView.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
+#include "NimboLaboratory/NimboLabSelections.h"
 #include "NimboLaboratory/NimboLabViewModel.h"
 
 #include <QHBoxLayout>
@@ -75,7 +76,10 @@ Chart NimboCompetingEstimatorsView::makeChart(const NimboLabViewModel& viewModel
 
     Chart chart;
     chart.legend.visibility = ChartLegend::Visibility::Hidden;
-    if (const DisagreementHorizonSummary* disagreement = viewModel.activeDisagreement()) {
+    const DisagreementHorizonSummary* disagreement = viewModel.activeDisagreement();
+    // A spread that runs to a fit that did not converge is no band of estimates.
+    if (disagreement &&
+        !NimboLabSelections::unconvergedSpreadEnd(viewModel.analysis(), *disagreement)) {
         RectangleMark band;
         band.xStart = disagreement->minVolPct;
         band.xEnd = disagreement->maxVolPct;
@@ -116,7 +120,9 @@ void NimboCompetingEstimatorsView::refresh()
 {
     const DisagreementHorizonSummary* disagreement = m_viewModel.activeDisagreement();
     setTitle(competingTitle(m_viewModel.selectedHorizon()));
-    setChips(disagreementChips(disagreement));
+    setChips(disagreementChips(disagreement,
+                               disagreement && NimboLabSelections::unconvergedSpreadEnd(
+                                                   m_viewModel.analysis(), *disagreement)));
     m_plot->rebuild();
     m_strip->setVisible(disagreement != nullptr);
     m_note->setText(disagreement ? disagreement->interpretationNote : QString());

@@ -118,7 +118,12 @@ void NimboDiagnosticInspector::rebuild()
     addRows(m_subject, NimboLabScreenTexts::subjectRows(analysis.subject));
     ConsoleLayouts::clear(m_sample);
     addRows(m_sample, NimboLabScreenTexts::sampleRows(analysis, detail));
-    for (const QString& note : NimboLabScreenTexts::sampleNotes(analysis, detail))
+    // The calibration rows are those of the forecast shown: say whose, when it stands in for an
+    // estimator that did not converge.
+    QStringList notes = NimboLabScreenTexts::sampleNotes(analysis, detail);
+    if (const auto forecast = m_viewModel.forecastSource().note())
+        notes.prepend(*forecast);
+    for (const QString& note : std::as_const(notes))
         m_sample->addWidget(nimboLabel(note, ConsoleFont::secondary(), ConsoleTheme::violetSoft(),
                                        nullptr, QStringLiteral("nimboSampleNote")));
     ConsoleLayouts::clear(m_reproducibility);

@@ -1,6 +1,7 @@
 #include "NimboLaboratory/Views/NimboTrajectoryFanChart.h"
 
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "NimboLaboratory/NimboLabViewModel.h"
 
@@ -55,6 +56,8 @@ RuleMark anchorRule(double longRun)
 
 NimboTrajectoryFanChart::NimboTrajectoryFanChart(NimboLabViewModel& viewModel, QWidget* parent)
     : NimboChartCard(parent), m_viewModel(viewModel),
+      m_forecastNote(nimboLabel(QString(), ConsoleFont::secondary(), ConsoleTheme::violetSoft(),
+                                this, QStringLiteral("nimboFanForecastNote"))),
       m_plot(new NimboChartView([&viewModel] { return makeChart(viewModel); }, this)),
       m_legend(new NimboLegendRow(this))
 {
@@ -65,6 +68,7 @@ NimboTrajectoryFanChart::NimboTrajectoryFanChart(NimboLabViewModel& viewModel, Q
     m_plot->setMinimumHeight(280);
     m_plot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_legend->setObjectName(QStringLiteral("nimboTrajectoryFanLegend"));
+    contentLayout()->addWidget(m_forecastNote);
     contentLayout()->addWidget(m_plot, 1);
     contentLayout()->addWidget(m_legend);
 
@@ -104,10 +108,12 @@ Chart NimboTrajectoryFanChart::makeChart(const NimboLabViewModel& viewModel)
         chart.add(anchorRule(*longRun));
     const auto overlays = fanOverlays(viewModel.comparisonEstimators(),
                                       card ? std::optional<QString>(card->method) : std::nullopt,
-                                      viewModel.analysis().trajectories);
+                                      viewModel.analysis());
+    bool drawsAPath = !points.isEmpty();
     for (const FanOverlay& overlay : overlays) {
         if (overlay.points.isEmpty())
             continue;
+        drawsAPath = true;
         LineMark line;
         line.series = overlay.method;
         line.stroke = ChartStroke::dashed(nimboTintColor(overlay.tint).resolved(), 1.7, 5, 3);
@@ -127,6 +133,8 @@ Chart NimboTrajectoryFanChart::makeChart(const NimboLabViewModel& viewModel)
     chart.yAxis.onLeadingEdge = true;
     chart.yAxis.showsTicks = false;
     chart.yAxis.labelFormat = QStringLiteral("%.0f%%");
+    // With no path to draw (no fit gives a forecast) the axis has no volatilities to label.
+    chart.yAxis.showsLabels = drawsAPath;
     return chart;
 }
 
@@ -134,8 +142,17 @@ void NimboTrajectoryFanChart::refresh()
 {
     const bool calibrated = m_viewModel.useCalibratedIntervals();
     setSubtitle(fanSubtitle(calibrated));
-    const EstimatorLabCard* card = m_viewModel.activeEstimatorCard();
-    setChips(fanChips(m_viewModel.hoveredOrSelectedStep(), calibrated, card));
+    const NimboForecastSource source = m_viewModel.forecastSource();
+    const EstimatorLabCard* card = source.card;
+    const auto note = source.note();
+    m_forecastNote->setText(note.value_or(QString()));
+    m_forecastNote->setVisible(note.has_value());
+    // No fit gives a forecast: the chips keep their places and read "—", the note says why.
+    setChips(source.passedOver && !card
+                 ? withheldFanChips(
+                       markerSession(m_viewModel.hoveredSession(), m_viewModel.selectedHorizon()),
+                       calibrated)
+                 : fanChips(m_viewModel.hoveredOrSelectedStep(), calibrated, card));
     m_plot->rebuild();
 
     QList<NimboLegendRow::Entry> entries{
@@ -145,12 +162,10 @@ void NimboTrajectoryFanChart::refresh()
     // Only an estimator that reverts to a long-run level draws (and names) its anchor.
     if (longRunAnchor(card, m_viewModel.activeTrajectory()))
         entries.append({ConsoleTheme::violetSoft(), QStringLiteral("Long-Run Anchor \u221aL")});
-    for (const FanOverlay& overlay :
-         fanOverlays(m_viewModel.comparisonEstimators(),
-                     card ? std::optional<QString>(card->method) : std::nullopt,
-                     m_viewModel.analysis().trajectories))
-        entries.append(
-            {nimboTintColor(overlay.tint), QStringLiteral("Overlay: ") + overlay.method});
+    for (const FanOverlay& overlay : fanOverlays(
+             m_viewModel.comparisonEstimators(),
+             card ? std::optional<QString>(card->method) : std::nullopt, m_viewModel.analysis()))
+        entries.append({nimboTintColor(overlay.tint), overlayLegendLabel(overlay)});
     m_legend->setEntries(entries);
 }
 
