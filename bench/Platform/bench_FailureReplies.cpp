@@ -18,6 +18,7 @@
 
 #include "ReplyServerThread.h"
 #include "WidgetBenchmarks.h"
+#include "support/ExhibitValuationPayload.h"
 #include "support/HtmlErrorPage.h"
 
 #include <QElapsedTimer>
@@ -78,29 +79,6 @@ ExpectedBanner expectedBanner(Laboratory laboratory)
     }
 }
 
-ComparativeValuationHttpRequestPayload valuationPayload()
-{
-    ComparativeValuationHttpRequestPayload payload;
-    payload.schemaVersion = QStringLiteral("1.0");
-    payload.inputMode = QStringLiteral("hypothetical");
-    payload.symbol = QStringLiteral("SYNTH");
-    payload.optionType = QStringLiteral("put");
-    payload.exerciseStyle = QStringLiteral("american");
-    payload.underlyingPrice = 80;
-    payload.strike = 100;
-    payload.valuationTimestamp = QDateTime(QDate(2026, 11, 16), QTime(21, 0), Qt::UTC);
-    payload.horizonDays = 365;
-    payload.volatility = 0.2;
-    payload.riskFreeRate = 0.05;
-    payload.dividends.treatment = QStringLiteral("continuous_yield");
-    payload.dividends.continuousYield = 0.0;
-    payload.dividends.kind = QStringLiteral("user_supplied");
-    payload.crrSteps = 400;
-    payload.fdTimeSteps = 400;
-    payload.fdSpaceSteps = 400;
-    return payload;
-}
-
 // The three laboratories' clients on the server, and each one's request as its screen's button
 // sends it.
 struct LaboratoryClients
@@ -117,7 +95,7 @@ struct LaboratoryClients
     {
         switch (laboratory) {
         case comparativeRunValuation:
-            return failureOf(comparative.evaluate(valuationPayload()));
+            return failureOf(comparative.evaluate(exhibitValuationPayload()));
         case positionExport:
             return failureOf(
                 position.exportRecord(PositionWorkspaceViewModel::builtInManualRequest(),

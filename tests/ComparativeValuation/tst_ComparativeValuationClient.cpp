@@ -4,6 +4,7 @@
 #include "ComparativeValuation/ComparativeValuationAPIError.h"
 #include "ComparativeValuation/ComparativeValuationClient.h"
 #include "Platform/HttpTransport.h"
+#include "support/ExhibitValuationPayload.h"
 #include "support/FakeResearchService.h"
 #include "support/TestCoroutines.h"
 
@@ -18,29 +19,6 @@ namespace {
 Reply exhibitReply(int status = 200)
 {
     return Reply::text(status, ComparativeFixtures::exhibitBytes(), "application/json");
-}
-
-ComparativeValuationHttpRequestPayload samplePayload()
-{
-    ComparativeValuationHttpRequestPayload payload;
-    payload.schemaVersion = QStringLiteral("1.0");
-    payload.inputMode = QStringLiteral("hypothetical");
-    payload.symbol = QStringLiteral("SYNTH");
-    payload.optionType = QStringLiteral("put");
-    payload.exerciseStyle = QStringLiteral("american");
-    payload.underlyingPrice = 80;
-    payload.strike = 100;
-    payload.valuationTimestamp = QDateTime(QDate(2026, 11, 16), QTime(21, 0), Qt::UTC);
-    payload.horizonDays = 365;
-    payload.volatility = 0.2;
-    payload.riskFreeRate = 0.05;
-    payload.dividends.treatment = QStringLiteral("continuous_yield");
-    payload.dividends.continuousYield = 0.0;
-    payload.dividends.kind = QStringLiteral("user_supplied");
-    payload.crrSteps = 400;
-    payload.fdTimeSteps = 400;
-    payload.fdSpaceSteps = 400;
-    return payload;
 }
 
 // What a failed operation threw.
@@ -119,7 +97,7 @@ private slots:
         QCOMPARE(capabilities.presets.first().presetId,
                  QStringLiteral("hull_deep_itm_put_positive_carry"));
         const ComparativeValuationResponseDTO response =
-            await(comparative.evaluate(samplePayload()));
+            await(comparative.evaluate(exhibitValuationPayload()));
         QCOMPARE(response.artifact.request.symbol, QStringLiteral("SYNTH"));
         const ComparativeReplayResponseDTO replay = await(comparative.replay(response.artifact));
         QVERIFY(replay.replay.reproduced);
@@ -143,7 +121,7 @@ private slots:
             "POST", Client::replayPath,
             Reply::json(422, QJsonObject{{QStringLiteral("error"), QStringLiteral("no")}}));
         Client comparative = client();
-        const ComparativeValuationHttpRequestPayload payload = samplePayload();
+        const ComparativeValuationHttpRequestPayload payload = exhibitValuationPayload();
         const ComparativeValuationResponseDTO response = await(comparative.evaluate(payload));
         failureOf(comparative.replay(response.artifact));
 
@@ -245,7 +223,7 @@ private slots:
             Client comparative = client();
             const auto failure = path == Client::capabilitiesPath
                                      ? failureOf(comparative.fetchCapabilities())
-                                     : failureOf(comparative.evaluate(samplePayload()));
+                                     : failureOf(comparative.evaluate(exhibitValuationPayload()));
             QVERIFY(failure);
             QCOMPARE(failure->description(), description);
             QCOMPARE(failure->details(), bodyIsDetails ? QString::fromUtf8(reply.body) : QString());
@@ -258,7 +236,7 @@ private slots:
         QFETCH(QString, expected);
         m_service.route("POST", Client::valuationPath, reply);
         Client comparative = client();
-        const auto failure = failureOf(comparative.evaluate(samplePayload()));
+        const auto failure = failureOf(comparative.evaluate(exhibitValuationPayload()));
         if (expected.isEmpty()) {
             QVERIFY2(!failure, failure ? qPrintable(failure->description()) : "");
             return;
@@ -287,7 +265,7 @@ private slots:
         QFETCH(QString, baseURL);
         Client comparative(m_transport, QUrl(baseURL));
         for (const auto& failure : {failureOf(comparative.fetchCapabilities()),
-                                    failureOf(comparative.evaluate(samplePayload()))}) {
+                                    failureOf(comparative.evaluate(exhibitValuationPayload()))}) {
             QVERIFY(failure);
             QCOMPARE(*failure, ComparativeValuationAPIError::invalidURL());
         }
@@ -306,7 +284,7 @@ private slots:
                 {QStringLiteral("X-Modeler-Session"), QStringLiteral("client-7")},
                 {QStringLiteral("Accept"), QStringLiteral("application/vnd.yarvo+json")}};
         });
-        await(comparative.evaluate(samplePayload()));
+        await(comparative.evaluate(exhibitValuationPayload()));
         QCOMPARE(calls, 1); // once per request
         const FakeResearchService::Request request = m_service.requests().first();
         QCOMPARE(request.header("X-Modeler-Session"), QByteArray("client-7"));
