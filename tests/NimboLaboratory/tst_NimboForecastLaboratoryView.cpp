@@ -740,7 +740,7 @@ void tst_NimboForecastLaboratoryView::unconvergedFitNeverGivesTheForecast()
     // An empty plot has no volatilities to label.
     QCOMPARE(fan->plot()->chart().yAxis.showsLabels, shown != nullptr);
     if (shown) {
-        const TrajectoryStepPoint& last = analysis.trajectories.value(standIn).last();
+        const TrajectoryStepPoint last = analysis.trajectories.value(standIn).last();
         QCOMPARE(chips[0].value,
                  u"E[\u03c3] "_s + NimboLabChartData::percent(last.expectedCumulativeVolPct, 2));
         QCOMPARE(chips[1].value,
