@@ -574,7 +574,8 @@ double shareWithin(const std::vector<double>& values, double low, double high)
 //   interval widened by half a unit of each end's last printed decimal holds at least that, the
 //   one narrowed by as much at most that;
 // - each end lies within half a unit of its last printed decimal of the quantile drawn here, give
-//   or take this draw's Monte Carlo error;
+//   or take this draw's Monte Carlo error: the 5 % and 95 % quantiles, or, for an interval that
+//   starts at the parameter's bound because more refits than 5 % sit there, the 90 % quantile;
 // - the share of refits at a bound agrees with the published count likewise;
 // - each interval holds its own estimate (the screen flags one that does not).
 void tst_NimboFixtureFits::intervalsAgreeWithAnIndependentBootstrap()
@@ -639,8 +640,11 @@ void tst_NimboFixtureFits::intervalsAgreeWithAnIndependentBootstrap()
 
     const double named = 0.90;
     const double shareError = 3.29 * std::sqrt(named * (1 - named) / draws);
-    for (auto& [name, interval, drawn] : {std::tuple{u"p"_s, published.persistence90, persistences},
-                                          std::tuple{u"alpha"_s, published.alpha90, alphas}}) {
+    // The lowest value each parameter can take in the box: alpha's bound, and alpha's and beta's
+    // together for the persistence.
+    for (auto& [name, interval, drawn, lowest] :
+         {std::tuple{u"p"_s, published.persistence90, persistences, 2e-6},
+          std::tuple{u"alpha"_s, published.alpha90, alphas, 1e-6}}) {
         const double low = interval[0], high = interval[1];
         const double lowSlack = halfUnitAsPrinted(low), highSlack = halfUnitAsPrinted(high);
         const double widened = shareWithin(drawn, low - lowSlack, high + highSlack);
@@ -657,12 +661,26 @@ void tst_NimboFixtureFits::intervalsAgreeWithAnIndependentBootstrap()
                                 .arg(shareError)));
         std::vector<double> sorted = drawn;
         std::sort(sorted.begin(), sorted.end());
-        for (int end = 0; end < 2; ++end) {
-            const Quantile here = quantileOf(sorted, end == 0 ? 0.05 : 0.95);
+        // An interval from the bound itself says more than 5 % of the refits sit on the bound (no
+        // end could leave 5 % below it), and so runs to the 90 % quantile; otherwise it has 5 %
+        // tails. Refits here stop short of a bound, within 2e-5 of alpha's.
+        const bool fromTheBound = low <= lowest * (1 + 1e-9);
+        if (fromTheBound) {
+            const double nearTheBound = shareWithin(drawn, 0, lowest + 2e-5);
+            QVERIFY2(nearTheBound >= 0.05 - 3.29 * std::sqrt(0.05 * 0.95 / draws),
+                     qPrintable(QStringLiteral("%1: %2 of the refits here at its bound")
+                                    .arg(name)
+                                    .arg(nearTheBound)));
+        }
+        const std::array<double, 2> levels =
+            fromTheBound ? std::array{0.0, 0.90} : std::array{0.05, 0.95};
+        for (int end = fromTheBound ? 1 : 0; end < 2; ++end) {
+            const Quantile here = quantileOf(sorted, levels[std::size_t(end)]);
             QVERIFY2(std::fabs(interval[end] - here.value) <=
                          halfUnitAsPrinted(interval[end]) + here.error,
-                     qPrintable(QStringLiteral("%1 %2: published %3, drawn here %4 \u00b1 %5")
-                                    .arg(name, end == 0 ? u"5%"_s : u"95%"_s)
+                     qPrintable(QStringLiteral("%1 %2 %: published %3, drawn here %4 \u00b1 %5")
+                                    .arg(name)
+                                    .arg(100 * levels[std::size_t(end)])
                                     .arg(interval[end])
                                     .arg(here.value)
                                     .arg(here.error)));

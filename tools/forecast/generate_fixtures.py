@@ -860,8 +860,8 @@ def mean_reversion(fc, resolved):
 
 # Refits behind the bootstrap intervals: enough that every end of the persistence and alpha
 # intervals is known to at least one decimal, and to as many as it takes for the interval as
-# written to hold its share of the refits (alpha's upper end, read to one decimal only, would
-# round 0.17 up to 0.2 and hold 97 %); the generator stops when one is not.
+# written to hold its share of the refits (alpha's upper end needs two: the coarser an end's
+# rounding, the more refits lie between it and its quantile); the generator stops when one is not.
 BOOTSTRAP_REFITS = 50_000
 BOOTSTRAP_BURN_IN = 250
 # Processes fitting the refits (the machine is shared; each refit is deterministic, so the count
@@ -871,11 +871,12 @@ BOOTSTRAP_PROCESSES = min(3, os.cpu_count() or 1)
 # then half a unit is three standard deviations of the difference between two independent
 # bootstraps, and a second one on other seeds lands within half a unit of it.
 DIGIT_UNIT_IN_ERRORS = 8.5
-# How far the share of refits beyond an interval end as written may stray from the 5 % it names.
-# An end written to the decimals its Monte Carlo error supports lies up to half a unit from the
-# quantile, and the refits between the two move the share: GOOG's persistence, whose lower tail
-# is thin and known to one decimal only, leaves 6.2 % below 0.2 (its quantile is 0.19).
-TAIL_SHARE_TOLERANCE = 0.015
+# How far the share of refits an interval as written holds (or leaves beyond an end) may stray
+# from the one it names. An end written to the decimals its Monte Carlo error supports lies up
+# to half a unit from its quantile, and the refits between the two move the share: GOOG's
+# persistence, whose lower tail is thin and known to one decimal only, leaves 6.2 % below 0.2
+# (its quantile is 0.15).
+SHARE_TOLERANCE = 0.015
 
 
 def simulate_garch_returns(fit, student_t, sessions, series, rng):
@@ -903,13 +904,37 @@ def known_decimals(error):
     return decimals
 
 
+# Refits closer than this to an end written to six decimals count as on it.
+NEAR_END = 1e-9
+
+
+def interval_quantiles(samples):
+    """Which quantiles make the 90 % interval. Equal tails, 5 % either side; but where more than
+    5 % of the refits sit on the lowest value they take (pinned at a bound: alpha at its lower
+    bound), no end can leave just 5 % below it, and the interval runs from that bound to the 90 %
+    quantile (likewise from the 10 % quantile to a highest value held by more than 5 %), so it
+    holds 90 % of the refits and not the 95 % an equal-tailed one would."""
+    if np.mean(samples <= samples.min() + NEAR_END) > 0.05:
+        return None, 0.90
+    if np.mean(samples >= samples.max() - NEAR_END) > 0.05:
+        return 0.10, None
+    return 0.05, 0.95
+
+
 def interval_as_known(samples, name, fewest_decimals=-2):
-    """The 5 % and 95 % quantiles of `samples`, each rounded to the decimals its Monte Carlo error
-    supports: as precise as it is known, and no more. A quantile inside a cluster of equal refits
-    (those pinned at one bound) has no Monte Carlo error: it is that bound, written as it is, so
-    the interval never reaches past the box the refits search."""
+    """The 90 % interval of `samples` (interval_quantiles), each end rounded to the decimals its
+    Monte Carlo error supports: as precise as it is known, and no more. An end at a bound, or a
+    quantile inside a cluster of equal refits (those pinned at one bound), has no Monte Carlo
+    error: it is that value, written as it is, so the interval never reaches past the box the
+    refits search."""
+    samples = np.asarray(samples)
+    lower, upper = interval_quantiles(samples)
     ends = []
-    for value, error in quantiles_with_errors(np.asarray(samples), (0.05, 0.95)):
+    for q, bound in ((lower, samples.min()), (upper, samples.max())):
+        if q is None:
+            ends.append(r6(bound))
+            continue
+        value, error = quantiles_with_errors(samples, (q,))[0]
         if error == 0:
             ends.append(r6(value))
             continue
@@ -918,25 +943,31 @@ def interval_as_known(samples, name, fewest_decimals=-2):
             raise SystemExit("%s interval end %.4f is known to %d decimals (Monte Carlo error "
                              "%.4f); raise BOOTSTRAP_REFITS" % (name, value, decimals, error))
         ends.append(round(value, decimals))
-    check_tail_shares(np.asarray(samples), ends, name)
+    check_share(samples, ends, name, (lower, upper))
     return ends
 
 
-def check_tail_shares(samples, ends, name):
-    """Stops unless the interval as written holds the share it names: beyond each end lie no
-    more than 5 % of the refits, and up to and including it at least 5 % (refits pinned at one
-    bound tie, so a closed end can hold a little more), each within TAIL_SHARE_TOLERANCE."""
+def check_share(samples, ends, name, quantiles):
+    """Stops unless the interval as written holds the share it names, within SHARE_TOLERANCE.
+    Refits pinned at one bound tie, and an end on such a cluster holds all of it or none: so the
+    interval without its ends holds no more than 90 % of the refits, and with them at least 90 %;
+    and an equal-tailed one leaves no more than 5 % beyond each end, and at least 5 % beyond or
+    on it."""
     low, high = ends
-    near = 1e-9  # an end written to six decimals still holds the refits pinned at its bound
-    tails = (("lower", np.mean(samples < low - near), np.mean(samples <= low + near)),
-             ("upper", np.mean(samples > high + near), np.mean(samples >= high - near)))
-    for side, beyond, through in tails:
-        print("  %s interval %s: %.2f %% beyond its %s end, %.2f %% beyond or on it"
-              % (name, ends, 100 * beyond, side, 100 * through))
-        if beyond > 0.05 + TAIL_SHARE_TOLERANCE or through < 0.05 - TAIL_SHARE_TOLERANCE:
-            raise SystemExit("%s interval %s: %.1f %% of the refits lie beyond its %s end and "
-                             "%.1f %% beyond or on it, not 5 %%; raise BOOTSTRAP_REFITS"
-                             % (name, ends, 100 * beyond, side, 100 * through))
+    held = np.mean((samples >= low - NEAR_END) & (samples <= high + NEAR_END))
+    inside = np.mean((samples > low + NEAR_END) & (samples < high - NEAR_END))
+    below, above = np.mean(samples < low - NEAR_END), np.mean(samples > high + NEAR_END)
+    through_low, through_high = np.mean(samples <= low + NEAR_END), \
+        np.mean(samples >= high - NEAR_END)
+    print("  %s interval %s: holds %.2f %% of the refits, %.2f %% below, %.2f %% above"
+          % (name, ends, 100 * held, 100 * below, 100 * above))
+    lopsided = quantiles == (0.05, 0.95) and (
+        max(below, above) > 0.05 + SHARE_TOLERANCE or
+        min(through_low, through_high) < 0.05 - SHARE_TOLERANCE)
+    if inside > 0.90 + SHARE_TOLERANCE or held < 0.90 - SHARE_TOLERANCE or lopsided:
+        raise SystemExit("%s interval %s holds %.1f %% of the refits (%.1f %% below, %.1f %% "
+                         "above), not 90 %%; raise BOOTSTRAP_REFITS"
+                         % (name, ends, 100 * held, 100 * below, 100 * above))
 
 
 BOOTSTRAP_CACHE = {}
@@ -980,8 +1011,10 @@ def parametric_bootstrap(fit, student_t, window):
             refits=refits["drawn"], refits_at_bound=refits["at_bound"],
             note="Parametric bootstrap: %d series of %d returns simulated from the fitted %s "
                  "GARCH (after a %d-session burn-in) and fitted again; the %d refits that stopped "
-                 "at a parameter bound count at that bound. Each interval end is rounded to the "
-                 "decimals its Monte Carlo error supports." % (
+                 "at a parameter bound count at that bound, so each interval holds 90 %% of all "
+                 "refits (one that more than 5 %% of them leave at a bound runs from that bound "
+                 "to the 90 %% quantile). Each interval end is rounded to the decimals its Monte "
+                 "Carlo error supports." % (
                      refits["drawn"], len(window), "Student-t" if student_t else "Gaussian",
                      BOOTSTRAP_BURN_IN, refits["at_bound"]))
     return BOOTSTRAP_CACHE[key]
