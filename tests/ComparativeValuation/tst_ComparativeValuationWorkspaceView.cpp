@@ -1582,10 +1582,12 @@ private slots:
         QTRY_VERIFY(model().currentResponse());
         chooseModule(ComparativeModuleTab::diagnostics);
 
+        // The files are named for the contract the figures were valued for (the exhibit's SYNTH),
+        // not for the symbol typed on the form since.
         m_panels->saveAnswer = m_folder->filePath(QStringLiteral("artifact.json"));
         click(QStringLiteral("comparativeExportJSONButton"));
         QCOMPARE(m_panels->suggestedNames.last(),
-                 QStringLiteral("spy\u00e9x-comparative-valuation.json"));
+                 QStringLiteral("SYNTH-comparative-valuation.json"));
         QTRY_VERIFY(QFile::exists(*m_panels->saveAnswer)); // written off the window's thread
         QFile written(*m_panels->saveAnswer);
         QVERIFY(written.open(QIODevice::ReadOnly));
@@ -1595,8 +1597,7 @@ private slots:
 
         m_panels->saveAnswer = m_folder->filePath(QStringLiteral("report.md"));
         click(QStringLiteral("comparativeExportMarkdownButton"));
-        QCOMPARE(m_panels->suggestedNames.last(),
-                 QStringLiteral("spy\u00e9x-comparative-valuation.md"));
+        QCOMPARE(m_panels->suggestedNames.last(), QStringLiteral("SYNTH-comparative-valuation.md"));
         QTRY_VERIFY(QFile::exists(*m_panels->saveAnswer));
         QFile report(*m_panels->saveAnswer);
         QVERIFY(report.open(QIODevice::ReadOnly));

@@ -303,9 +303,14 @@ void ComparativeValuationWorkspaceView::present(const ComparativeArtifactExportD
     m_exportDocument = document;
     if (!m_filePanels)
         return;
+    // The file is named for the contract its figures were valued for, which is the form's only
+    // until the user types another symbol.
+    const auto& response = m_viewModel.currentResponse();
+    const QString symbol = response && !response->artifact.request.symbol.isEmpty()
+                               ? response->artifact.request.symbol
+                               : m_viewModel.symbol();
     const std::optional<QString> path = m_filePanels->chooseSaveLocation(
-        ComparativeArtifactExportDocument::suggestedFileName(m_viewModel.symbol(),
-                                                             document.contentType),
+        ComparativeArtifactExportDocument::suggestedFileName(symbol, document.contentType),
         ComparativeArtifactExportDocument::nameFilter(document.contentType));
     if (!path)
         return; // cancelled: nothing to report
