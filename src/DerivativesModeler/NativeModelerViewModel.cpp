@@ -206,6 +206,23 @@ void NativeModelerViewModel::setStatusBanner(const std::optional<QString>& text)
         emit statusBannerChanged();
 }
 
+void NativeModelerViewModel::showRenderNotice(const QString& text)
+{
+    setStatusBanner(text);
+    m_renderNotice = text;
+}
+
+void NativeModelerViewModel::endRenderNoticeOnceEdited()
+{
+    // Past the user's first edit of A the surface on screen is local; a line saying the server
+    // rendered it would read as the opposite.
+    if (!m_renderNotice || (m_authoritativeOutput && m_authoritativeOutput->inputs == m_inputs))
+        return;
+    if (m_statusBanner == m_renderNotice)
+        setStatusBanner(std::nullopt);
+    m_renderNotice.reset();
+}
+
 void NativeModelerViewModel::setErrorBanner(const std::optional<QString>& text,
                                             const QString& details)
 {
@@ -253,6 +270,7 @@ void NativeModelerViewModel::computeScenarioFigures()
 
 void NativeModelerViewModel::computeSurfaceGrid()
 {
+    endRenderNoticeOnceEdited();
     const bool volatilityView = m_perspective == ModelerPerspective::volatility;
     m_surfaceGridIsServers = false;
     if (m_authoritativeOutput && m_authoritativeOutput->inputs == m_inputs &&
@@ -478,7 +496,8 @@ QCoro::Task<> NativeModelerViewModel::renderAuthoritativeSurface()
     setPerspective(output.perspective);
     resetSliceToSpot();
     setSelectedTab(ModelerWorkspaceTab::surface);
-    setStatusBanner(QStringLiteral("Authoritative server surface rendered: %1.").arg(output.title));
+    showRenderNotice(
+        QStringLiteral("Authoritative server surface rendered: %1.").arg(output.title));
     emit displayReplaced();
 }
 
@@ -492,8 +511,8 @@ void NativeModelerViewModel::keepSurfaceInTheUsersView(const ModelerAuthoritativ
     adoptRenderedInputs(output.inputs);
     if (differs(drawnBefore, m_surfaceGrid))
         resetSliceToSpot();
-    setStatusBanner(QStringLiteral("Authoritative server surface rendered for %1: %2.")
-                        .arg(ModelerPerspectives::label(output.perspective), output.title));
+    showRenderNotice(QStringLiteral("Authoritative server surface rendered for %1: %2.")
+                         .arg(ModelerPerspectives::label(output.perspective), output.title));
     emit displayReplaced();
 }
 

@@ -224,6 +224,8 @@ private:
     // Scenario A's metrics and payoff curves again, then its surface.
     void computeScenarioFigures();
     void computeSurfaceGrid();
+    void showRenderNotice(const QString& text);
+    void endRenderNoticeOnceEdited();
     enum class Request
     {
         render,
@@ -274,6 +276,9 @@ private:
     std::optional<ModelerAuthoritativeOutput> m_authoritativeOutput;
     std::optional<ModelerComparisonReport> m_comparisonReport;
     std::optional<QString> m_statusBanner;
+    // The status line that tells of the last server render, while it is on show: it ends when
+    // the user edits scenario A away from the rendered inputs.
+    std::optional<QString> m_renderNotice;
     std::optional<QString> m_errorBanner;
     QString m_errorDetails;
     std::optional<QString> m_standInSpotNotice;

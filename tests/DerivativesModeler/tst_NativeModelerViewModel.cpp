@@ -562,6 +562,9 @@ private slots:
         viewModel->editIvPct(40);
         QCOMPARE(viewModel->activeSurfaceGrid().xs.size(), 28);
         QVERIFY(viewModel->authoritativeOutput().has_value());
+        // The surface is local now: no line goes on saying the server rendered it.
+        QVERIFY(!viewModel->showsServerSurface());
+        QCOMPARE(viewModel->statusBanner(), std::nullopt);
     }
 
     void renderFailureKeepsTheState()
