@@ -17,7 +17,9 @@ constexpr int spacing = 5;
 constexpr qreal cornerRadius = 7.0;
 constexpr qreal bevelInset = 1.0;
 constexpr qreal valueMinimumScale = 0.72;
-constexpr int detailMaximumLines = 2;
+// Three lines, so that a detail that says why a figure is missing or stands in for another
+// still reads whole in the smallest window's narrow tiles.
+constexpr int detailMaximumLines = 3;
 
 } // namespace
 

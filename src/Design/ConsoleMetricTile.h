@@ -7,7 +7,7 @@
 class ConsoleTextLabel;
 
 // A labelled numeric readout: a kicker label, the value large in a tint (shrinking to 72 % of
-// its size before it is truncated, always on one line) and an optional detail of at most two
+// its size before it is truncated, always on one line) and an optional detail of at most three
 // lines, on a primary plate. It stretches to the width it is offered.
 class ConsoleMetricTile : public QWidget
 {

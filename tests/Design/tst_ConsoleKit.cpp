@@ -188,6 +188,7 @@ private slots:
     void panelCardShowsOnlyPresentHeaderParts_data();
     void panelCardShowsOnlyPresentHeaderParts();
     void metricTileShowsDetailOnlyWhenPresent();
+    void metricDetailSaysWhyWholeInANarrowTile();
     void metricValueShrinksRatherThanBeingCut_data();
     void metricValueShrinksRatherThanBeingCut();
     void textLabelNeverReadsMarkup();
@@ -910,6 +911,23 @@ void tst_ConsoleKit::metricTileShowsDetailOnlyWhenPresent()
 
     tile.setDetail(QString());
     QVERIFY(!detail->isVisible());
+}
+
+// A detail that says why a figure stands in for another reads whole in a tile as narrow as the
+// forecast ribbon's in the smallest window (four tiles in 706 points), not cut before its reason.
+void tst_ConsoleKit::metricDetailSaysWhyWholeInANarrowTile()
+{
+    ConsoleMetricTile tile(QStringLiteral("21D Expected \u03c3"), QStringLiteral("16.94%"),
+                           QStringLiteral("Shown: garch_normal (nimbo_production: fit did not "
+                                          "converge)"),
+                           ConsoleTheme::signalCyan());
+    tile.resize(167, 160);
+    tile.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tile));
+    tile.layout()->activate();
+    auto* detail = tile.findChild<ConsoleTextLabel*>(QStringLiteral("metricDetail"));
+    QVERIFY(detail->isVisible());
+    QVERIFY2(detail->toolTip().isEmpty(), "the detail is cut; its whole text went to the tool tip");
 }
 
 void tst_ConsoleKit::metricValueShrinksRatherThanBeingCut_data()
