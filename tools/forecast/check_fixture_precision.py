@@ -7,10 +7,12 @@ resources/nimbo/*.json hold:
 
 - every fan quantile of a GARCH card (its horizons and its trajectory) lies within 0.1 vol point
   of the second draw's;
-- every bootstrap interval end is the first draw's quantile rounded to the decimals its Monte
-  Carlo error supports, and the second draw's quantile lies within half a unit of that last
-  decimal (so the two agree to the digits shown, up to rounding at the boundary between two
-  texts); the refits at a bound (counted in the intervals at that bound) are the ones counted.
+- every bootstrap interval end is the first draw's quantile (the one the generator takes for
+  that end) rounded to the decimals its Monte Carlo error supports, and the second draw's quantile
+  lies within half a unit of that last decimal (so the two agree to the digits shown, up to
+  rounding at the boundary between two texts); an end at a bound that more than 5 % of the refits
+  sit on is that bound in both draws; the refits at a bound (counted in the intervals at that
+  bound) are the ones counted.
 
 The fits are made again on the fit windows the generator wrote beside the tests
 (tests/NimboLaboratory/data/nimbo_fit_windows.json). Nothing is written. It takes a while: the
@@ -65,6 +67,33 @@ def fan_difference(document, window, salt):
     return worst
 
 
+def interval_labels(samples):
+    """What each end of the interval is: a quantile ("5%") or the refits' bound ("bound")."""
+    return ["bound" if q is None else "%g%%" % (100 * q)
+            for q in generator.interval_quantiles(np.asarray(samples))]
+
+
+def interval_ends(first, second, shown_ends):
+    """Per end of an interval, (first draw, second draw, decimals, agrees): the quantile the
+    generator takes for it (generator.interval_quantiles, as the first draw has it) in both draws;
+    an end at the refits' bound is the bound in both."""
+    rows = []
+    for q, pick, shown in zip(generator.interval_quantiles(first), (np.min, np.max), shown_ends):
+        if q is None:
+            one, other = pick(first), pick(second)
+            rows.append((one, other, 6, generator.r6(one) == shown == generator.r6(other)))
+            continue
+        (one, error), = generator.quantiles_with_errors(first, (q,))
+        (other, other_error), = generator.quantiles_with_errors(second, (q,))
+        decimals = generator.known_decimals(error)
+        if error == 0:  # a bound that a cluster of pinned refits sits on, in both draws
+            agrees = generator.r6(one) == shown and other_error == 0 and other == one
+        else:
+            agrees = round(one, decimals) == shown and abs(one - other) <= 0.5 * 10.0 ** -decimals
+        rows.append((one, other, decimals, agrees))
+    return rows
+
+
 def bootstrap_rows(document, window, salt, refits_by_window):
     """One row per interval end, (what, shown, first draw, second draw, decimals, agrees), and
     whether the refit counts are the first draw's."""
@@ -91,16 +120,9 @@ def bootstrap_rows(document, window, salt, refits_by_window):
         low, high = stated[field]
         print("  %-24s [%s, %s] holds %.1f%% of the refits of salt %d" % (
             field, low, high, 100 * np.mean((values >= low) & (values <= high)), salt))
-        ends = zip(("5%", "95%"), stated[field],
-                   generator.quantiles_with_errors(np.asarray(first[name]), (0.05, 0.95)),
-                   generator.quantiles_with_errors(np.asarray(second[name]), (0.05, 0.95)))
-        for end, shown, (one, error), (other, other_error) in ends:
-            decimals = generator.known_decimals(error)
-            if error == 0:  # a bound that a cluster of pinned refits sits on, in both draws
-                agrees = generator.r6(one) == shown and other_error == 0 and other == one
-            else:
-                agrees = round(one, decimals) == shown and \
-                    abs(one - other) <= 0.5 * 10.0 ** -decimals
+        for end, shown, (one, other, decimals, agrees) in zip(
+                interval_labels(first[name]), stated[field],
+                interval_ends(np.asarray(first[name]), np.asarray(second[name]), stated[field])):
             rows.append(("%s %s" % (field, end), shown, one, other, decimals, agrees))
     return rows, counted
 
