@@ -6,32 +6,10 @@
 
 #include <QStringList>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
 constexpr double secondsPerDay = 86'400;
-
-// The digits of a decimal text moved two places to the right: "0.075" reads "7.5". None for a
-// text in exponent form.
-std::optional<QString> shiftedTwoPlaces(const QString& text)
-{
-    if (text.contains(u'e'))
-        return std::nullopt;
-    const bool negative = text.startsWith(u'-');
-    const QString magnitude = negative ? text.mid(1) : text;
-    QString whole = magnitude.section(u'.', 0, 0);
-    QString fraction = magnitude.section(u'.', 1);
-    fraction += QStringLiteral("00");
-    whole += fraction.left(2);
-    fraction = fraction.mid(2);
-    while (fraction.endsWith(u'0'))
-        fraction.chop(1);
-    while (whole.size() > 1 && whole.startsWith(u'0'))
-        whole.remove(0, 1);
-    const QString shifted = fraction.isEmpty() ? whole : whole + u'.' + fraction;
-    return negative && shifted != QLatin1String("0") ? u'-' + shifted : shifted;
-}
 
 QString money(double value)
 {
@@ -103,8 +81,7 @@ QString percentOf(double fraction)
     // The decimal fraction's digits shifted, or the product's shortest digits, whichever is the
     // shorter text that divides back to the same fraction.
     QStringList candidates;
-    if (const std::optional<QString> shifted = shiftedTwoPlaces(NumberFormat::shortest(fraction)))
-        candidates.append(*shifted);
+    candidates.append(NumberFormat::shortest(NumberFormat::decimalPointMoved(fraction, 2)));
     candidates.append(NumberFormat::shortest(fraction * 100));
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const QString& a, const QString& b) { return a.size() < b.size(); });
@@ -145,8 +122,8 @@ std::optional<QString> describe(const ComparativeValuationArtifactDTO& artifact,
     differences.add(valued.riskFreeRate != form.riskFreeRate, QStringLiteral("risk-free rate "),
                     percentOf(valued.riskFreeRate) + u'%', percentOf(form.riskFreeRate) + u'%');
 
-    const DividendSpecificationDTO& valuedDividends = valued.dividends;
-    const DividendSpecificationDTO& formDividends = form.dividends;
+    const auto& valuedDividends = valued.dividends;
+    const auto& formDividends = form.dividends;
     if (valuedDividends.treatment != formDividends.treatment) {
         differences.add(true, QStringLiteral("dividend treatment "),
                         treatmentName(valuedDividends.treatment),

@@ -186,6 +186,19 @@ QString printfFormat(QStringView format, double value)
     return out;
 }
 
+double decimalPointMoved(double value, int places)
+{
+    const double multiplied = value * std::pow(10.0, places);
+    if (!std::isfinite(value) || value == 0)
+        return multiplied;
+    // The shortest text reads back as the value; it may carry an exponent already ("1e+21").
+    const QString digits = shortest(value);
+    const qsizetype e = digits.indexOf(u'e');
+    const int exponent = places + (e < 0 ? 0 : digits.sliced(e + 1).toInt());
+    const QString moved = (e < 0 ? digits : digits.first(e)) + u'e' + QString::number(exponent);
+    return parseStrict(moved).value_or(multiplied);
+}
+
 std::optional<double> parseStrict(QStringView text)
 {
     const QString trimmed = text.trimmed().toString();

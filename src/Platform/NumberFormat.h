@@ -24,6 +24,11 @@ QString fixed(double value, int decimals);
 // The shortest text that reads back as the same double ("0.1", "1e+21").
 QString shortest(double value);
 
+// The value with its decimal point moved `places` to the right (left when negative), done on
+// the shortest text rather than by multiplying: 0.140277 moved 2 is 14.0277 (where
+// 0.140277 × 100 is 14.027700000000001), and 14.0277 moved −2 is 0.140277 again.
+double decimalPointMoved(double value, int places);
+
 // A printf-style template with one number: %[+][ ][0][width][.precision](f|e|g|d) and %% for a
 // percent sign, e.g. "%.2f", "$%.0f", "%+.1f%%"; "f" and "d" switch to the compact form from
 // compactFrom on, as fixed() does. Anything else is copied as it stands, as is a conversion whose

@@ -3,27 +3,7 @@
 #include "Platform/LocaleNumberEntry.h"
 #include "Platform/NumberFormat.h"
 
-#include <cmath>
-
 namespace PositionNumberText {
-
-namespace {
-
-// The value with its decimal point moved by `places` (10^places times the value, as a decimal).
-double shifted(double value, int places)
-{
-    const double multiplied = value * std::pow(10.0, places);
-    if (!std::isfinite(value) || value == 0)
-        return multiplied;
-    // The shortest text reads back as the value; it may carry an exponent already ("1e+21").
-    const QString digits = NumberFormat::shortest(value);
-    const qsizetype e = digits.indexOf(u'e');
-    const int exponent = places + (e < 0 ? 0 : digits.sliced(e + 1).toInt());
-    const QString moved = (e < 0 ? digits : digits.first(e)) + u'e' + QString::number(exponent);
-    return NumberFormat::parseStrict(moved).value_or(multiplied);
-}
-
-} // namespace
 
 QString everyDecimal(double value, int fewestDecimals, const QLocale& locale)
 {
@@ -36,12 +16,12 @@ QString everyDecimal(double value, int fewestDecimals, const QLocale& locale)
 
 double percentOf(double fraction)
 {
-    return shifted(fraction, 2);
+    return NumberFormat::decimalPointMoved(fraction, 2);
 }
 
 double fractionOf(double percent)
 {
-    return shifted(percent, -2);
+    return NumberFormat::decimalPointMoved(percent, -2);
 }
 
 } // namespace PositionNumberText
