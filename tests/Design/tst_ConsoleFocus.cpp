@@ -184,6 +184,7 @@ private slots:
     // Last: the handoff, once installed, watches every later test's focus.
     void keyboardTakenByTheProgramNeverLandsOnABanner_data();
     void keyboardTakenByTheProgramNeverLandsOnABanner();
+    void bannerButtonsAreReadAsTheyStand();
 };
 
 void tst_ConsoleFocus::ringStandsOutAroundEveryKindOfControl_data()
@@ -505,6 +506,42 @@ void tst_ConsoleFocus::keyboardTakenByTheProgramNeverLandsOnABanner()
     const ConsoleFocusRing* ring = ConsoleFocusRing::of(&screen.window);
     const bool ringShown = ring && ring->target();
     QCOMPARE(ringShown, byKeyboard && !taken.endsWith(u"click"));
+}
+
+// Tab reaches a banner's "Show Details" before its "Dismiss", as they stand left to right, and
+// the opened details after both: a Space meant for the details never dismisses a message unread.
+// The banner is made first, before the content it floats over, as the laboratories make theirs.
+void tst_ConsoleFocus::bannerButtonsAreReadAsTheyStand()
+{
+    QWidget window;
+    auto* banner = new ConsoleBannerBar(QString(), ConsoleTheme::crimson(),
+                                        QStringLiteral("Research service unavailable."), &window);
+    auto* column = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(QStringLiteral("142"), &window);
+    field->setObjectName(QStringLiteral("spotField"));
+    column->addWidget(field);
+    column->addStretch(1);
+    auto* tray = new ConsoleBannerArea(&window);
+    tray->addBanner(banner);
+    banner->setDismissAction([] {});
+    banner->setDetails(QStringLiteral("HTTP 503"));
+    window.resize(520, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ConsoleFocus::settleTabOrder(window);
+    field->setFocus(Qt::TabFocusReason);
+    const auto tabTo = [] {
+        pressTab();
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    QCOMPARE(tabTo(), QStringLiteral("bannerDetailsButton"));
+    QCOMPARE(tabTo(), QStringLiteral("bannerDismissButton"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("bannerDetailsButton"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(banner->isExpanded());
+    QCOMPARE(tabTo(), QStringLiteral("bannerDismissButton"));
+    QCOMPARE(tabTo(), QStringLiteral("bannerDetails"));
 }
 
 QTEST_MAIN(tst_ConsoleFocus)
