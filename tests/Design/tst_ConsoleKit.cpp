@@ -8,6 +8,7 @@
 #include "Design/ConsoleFieldMessage.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLook.h"
+#include "Design/ConsoleMenuLetters.h"
 #include "Design/ConsoleMetricTile.h"
 #include "Design/ConsoleNumberField.h"
 #include "Design/ConsolePanelCard.h"
@@ -213,6 +214,10 @@ private slots:
 
     void prominentTitleReadsOnItsTint_data();
     void prominentTitleReadsOnItsTint();
+
+    void menuItemsGetALetterOfTheirOwn_data();
+    void menuItemsGetALetterOfTheirOwn();
+    void aMenuItemIsChosenByItsLetter();
 };
 
 void tst_ConsoleKit::clickingATabActivatesIt_data()
@@ -1495,6 +1500,76 @@ void tst_ConsoleKit::cutLabelShowsItsWholeTextAsToolTip()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QVERIFY(!label->isTruncated());
     QCOMPARE(label->toolTip(), QString());
+}
+
+void tst_ConsoleKit::menuItemsGetALetterOfTheirOwn_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("lettered");
+    QTest::newRow("each item its first initial")
+        << QStringList{"New Intelligence Session", "", "Save Research Snapshot", "", "Quit"}
+        << QStringList{"&New Intelligence Session", "", "&Save Research Snapshot", "", "&Quit"};
+    QTest::newRow("an initial taken: the next free initial")
+        << QStringList{"Export JSON Research Record\u2026", "Export Markdown Summary\u2026",
+                       "Export CSV History && Steps\u2026"}
+        << QStringList{"&Export JSON Research Record\u2026", "Export &Markdown Summary\u2026",
+                       "Export &CSV History && Steps\u2026"};
+    QTest::newRow("every initial taken: another letter")
+        << QStringList{"Save", "Save Snapshot", "Shelf"}
+        << QStringList{"&Save", "S&ave Snapshot", "S&helf"};
+    QTest::newRow("a letter given by the text is kept, items without one give way")
+        << QStringList{"Refresh", "Reload &Page", "&Refresh All"}
+        << QStringList{"R&efresh", "Reload &Page", "&Refresh All"};
+    QTest::newRow("a letter given twice: the later item gets another")
+        << QStringList{"&Save", "&Snapshot"} << QStringList{"&Save", "S&napshot"};
+    QTest::newRow("a shown ampersand is never a letter")
+        << QStringList{"&& More", "History && Steps"}
+        << QStringList{"&& &More", "&History && Steps"};
+    QTest::newRow("a letter after punctuation starts a word")
+        << QStringList{"Price", "(Beta) Price"} << QStringList{"&Price", "(&Beta) Price"};
+    QTest::newRow("letters any keyboard types before others")
+        << QStringList{"\u03c3 Volatility"} << QStringList{"\u03c3 &Volatility"};
+    QTest::newRow("nothing free: no letter")
+        << QStringList{"A", "a", "1"} << QStringList{"&A", "a", "&1"};
+}
+
+// Each item of a menu gets a letter none of the others has: the initials of its words first,
+// as KDE's menus give them.
+void tst_ConsoleKit::menuItemsGetALetterOfTheirOwn()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, lettered);
+    QCOMPARE(ConsoleMenuLetters::lettered(texts), lettered);
+}
+
+// The letters come with the items however a menu is built or renamed, and the letter typed in
+// the open menu chooses its item.
+void tst_ConsoleKit::aMenuItemIsChosenByItsLetter()
+{
+    ConsoleMenuLetters::install();
+    QWidget window;
+    auto* button = new QToolButton(&window);
+    auto* menu = new QMenu(button);
+    QAction* json = menu->addAction(QStringLiteral("Export JSON\u2026"));
+    QAction* markdown = menu->addAction(QStringLiteral("Export Markdown\u2026"));
+    menu->addSeparator();
+    QAction* shelf = new QAction(QStringLiteral("Shelf"), menu);
+    menu->addAction(shelf);
+    shelf->setText(QStringLiteral("Save Snapshot to Session Shelf")); // renamed once added
+    button->setMenu(menu);
+    QCOMPARE(json->text(), QStringLiteral("&Export JSON\u2026"));
+    QCOMPARE(markdown->text(), QStringLiteral("Export &Markdown\u2026"));
+    QCOMPARE(shelf->text(), QStringLiteral("&Save Snapshot to Session Shelf"));
+    QCOMPARE(shelf->iconText(), QStringLiteral("Save Snapshot to Session Shelf"));
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QSignalSpy chosen(shelf, &QAction::triggered);
+    menu->popup(window.mapToGlobal(QPoint()));
+    QTRY_COMPARE(QApplication::activePopupWidget(), menu);
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_S);
+    QCOMPARE(chosen.count(), 1);
+    QTRY_VERIFY(!menu->isVisible());
 }
 
 QTEST_MAIN(tst_ConsoleKit)
