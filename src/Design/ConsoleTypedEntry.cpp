@@ -84,6 +84,17 @@ QWidget* windowBehind(const QMenu& menu)
     return active && !qobject_cast<QMenu*>(active) ? active : nullptr;
 }
 
+// A command given while the menu bar holds the keyboard (a menu opened by its letter and closed
+// with Escape) leaves the menu bar first, as Escape would: the keyboard goes back to where it was
+// before, and the command's outcome (a screen shown, a request sent) is the user's to follow.
+void leaveMenuBar()
+{
+    if (auto* bar = qobject_cast<QMenuBar*>(QApplication::focusWidget())) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &escape);
+    }
+}
+
 // Closes every open menu, as choosing an item would.
 void closeMenus()
 {
@@ -119,7 +130,10 @@ protected:
             if (qobject_cast<QMenuBar*>(watched))
                 break;
             const QWidget* window = QApplication::activeWindow();
-            return window && !ConsoleTypedEntry::enterTypedFields(*window);
+            if (!window)
+                break;
+            leaveMenuBar();
+            return !ConsoleTypedEntry::enterTypedFields(*window);
         }
         case QEvent::Close:
             return closeStopped(watched, *event);
@@ -160,6 +174,7 @@ private:
             refused->setFocus(Qt::OtherFocusReason);
             return true;
         }
+        leaveMenuBar();
         return !ConsoleTypedEntry::enterTypedFields(*pressed->window());
     }
 

@@ -15,7 +15,8 @@ class QWidget;
 // numbers the fields show. Text a field refuses stops the command: the keyboard goes to the
 // field, beside the refusal, and the next command acts on the value the field kept and shows.
 // Opening a menu by its letter (Alt+M) is no command: the text stays typed until an item of the
-// menu runs.
+// menu runs. A shortcut or a click given while the menu bar holds the keyboard leaves the menu bar
+// first, as Escape would, so the keyboard goes on where it was rather than stay on the menu bar.
 //
 // Alt with a letter opens the menu of that letter and never types the letter into a field
 // ("151r" for Alt+R where no menu had the letter).
