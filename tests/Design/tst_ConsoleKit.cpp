@@ -185,6 +185,8 @@ private slots:
     void fieldWithTheKeyboardAndItsRefusalStayAboveTheTray_data();
     void fieldWithTheKeyboardAndItsRefusalStayAboveTheTray();
     void fieldScrolledOutOfViewStaysThereWhenABannerComes();
+    void fieldGivenTheKeyboardComesIntoViewWithItsLabel_data();
+    void fieldGivenTheKeyboardComesIntoViewWithItsLabel();
 
     void panelCardShowsOnlyPresentHeaderParts_data();
     void panelCardShowsOnlyPresentHeaderParts();
@@ -1570,6 +1572,83 @@ void tst_ConsoleKit::aMenuItemIsChosenByItsLetter()
     QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_S);
     QCOMPARE(chosen.count(), 1);
     QTRY_VERIFY(!menu->isVisible());
+}
+
+void tst_ConsoleKit::fieldGivenTheKeyboardComesIntoViewWithItsLabel_data()
+{
+    QTest::addColumn<int>("shift"); // where the field's top stands from the view's top edge
+    QTest::addColumn<bool>("bannerShown");
+    QTest::newRow("the label half above the view") << 2 << false;
+    QTest::newRow("the field half above the view") << -10 << false;
+    QTest::newRow("the label above the view, a banner on show") << 2 << true;
+}
+
+// The program gives the keyboard to a labelled field (a refused entry, the control a sheet or a
+// banner gives it back to): the page scrolls it into view with the label over it, never leaving
+// the label half under the bar above the page.
+void tst_ConsoleKit::fieldGivenTheKeyboardComesIntoViewWithItsLabel()
+{
+    QFETCH(int, shift);
+    QFETCH(bool, bannerShown);
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* scroller = new QScrollArea(&window);
+    scroller->setWidgetResizable(true);
+    auto* page = new QWidget;
+    auto* pageColumn = new QVBoxLayout(page);
+    QList<ConsoleNumberField*> fields;
+    for (int index = 0; index < 12; ++index) {
+        auto* labelled = new QWidget(page);
+        auto* parts = new QVBoxLayout(labelled);
+        parts->setContentsMargins(0, 0, 0, 0);
+        parts->setSpacing(5);
+        parts->addWidget(new ConsoleTextLabel(QStringLiteral("Underlying Spot ($)"),
+                                              ConsoleFont::kicker(), ConsoleTheme::secondaryInk(),
+                                              labelled));
+        auto* field = new ConsoleNumberField(ConsoleNumberField::Kind::decimal, 2, labelled);
+        field->setValue(142);
+        parts->addWidget(field);
+        auto* message = new ConsoleFieldMessage(labelled);
+        field->setMessage(message);
+        parts->addWidget(message);
+        pageColumn->addWidget(labelled);
+        pageColumn->addSpacing(24);
+        fields.append(field);
+    }
+    scroller->setWidget(page);
+    column->addWidget(scroller);
+    auto* tray = new ConsoleBannerArea(&window);
+    auto* banner = new ConsoleBannerBar(QString(), ConsoleTheme::crimson(),
+                                        QStringLiteral("Research service unavailable (HTTP 503)."));
+    banner->setVisible(bannerShown);
+    tray->addBanner(banner);
+    window.resize(480, 360);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ConsoleNumberField* field = fields.at(6);
+    QWidget* labelled = field->parentWidget();
+    const auto inWindow = [&window](const QWidget* widget) {
+        return QRect(widget->mapTo(&window, QPoint()), widget->size());
+    };
+    QScrollBar* bar = scroller->verticalScrollBar();
+    bar->setValue(bar->value() + inWindow(field).top() - inWindow(scroller->viewport()).top() -
+                  shift);
+    QVERIFY(inWindow(labelled).top() < inWindow(scroller->viewport()).top());
+
+    field->setFocus(Qt::OtherFocusReason);
+    ConsoleBannerArea::keepInViewLater(*field);
+    const auto described = [&] {
+        return QStringLiteral("label from %1, field to %2; view from %3 to %4")
+            .arg(inWindow(labelled).top())
+            .arg(inWindow(field).bottom())
+            .arg(inWindow(scroller->viewport()).top())
+            .arg(tray->isVisible() ? tray->y() : inWindow(scroller->viewport()).bottom());
+    };
+    QTRY_VERIFY2(inWindow(labelled).top() >= inWindow(scroller->viewport()).top(),
+                 qPrintable(described()));
+    const int viewBottom = tray->isVisible() ? tray->y() : inWindow(scroller->viewport()).bottom();
+    QVERIFY2(inWindow(field).bottom() < viewBottom, qPrintable(described()));
 }
 
 QTEST_MAIN(tst_ConsoleKit)

@@ -215,8 +215,18 @@ void placeLow(QWidget& field)
     QVERIFY(inWindow(field).top() >= view.top());
 }
 
-// Whether the field and the line of its refusal lie in view, above the screen's banners, with
-// nothing over them; otherwise where they are.
+// The label that names a field beside it or over it: the text of its accessible name, next to it.
+const QWidget* labelOf(const QWidget& field)
+{
+    for (const ConsoleTextLabel* label : field.parentWidget()->findChildren<ConsoleTextLabel*>(
+             QString(), Qt::FindDirectChildrenOnly))
+        if (label->text() == field.accessibleName())
+            return label;
+    return nullptr;
+}
+
+// Whether the field, its label and the line of its refusal lie in view, above the screen's
+// banners, with nothing over them; otherwise where they are.
 QString hiddenPart(const QWidget& field, const QWidget& message)
 {
     const QScrollArea* page = pageAround(field);
@@ -224,7 +234,9 @@ QString hiddenPart(const QWidget& field, const QWidget& message)
     const QRect view = inWindow(*page->viewport());
     const int trayTop =
         tray && tray->isVisible() ? tray->mapTo(tray->window(), QPoint()).y() : view.bottom() + 1;
-    const QRect kept = inWindow(field) | inWindow(message);
+    QRect kept = inWindow(field) | inWindow(message);
+    if (const QWidget* label = labelOf(field))
+        kept |= inWindow(*label);
     QWidget* window = field.window();
     const QWidget* atField = window->childAt(inWindow(field).center());
     const bool fieldUncovered = atField == &field || field.isAncestorOf(atField);
@@ -233,7 +245,7 @@ QString hiddenPart(const QWidget& field, const QWidget& message)
     if (kept.top() >= view.top() && kept.bottom() < std::min(view.bottom() + 1, trayTop) &&
         fieldUncovered && messageUncovered)
         return QString();
-    return QStringLiteral("field and refusal from %1 to %2; view from %3 to %4; tray from %5")
+    return QStringLiteral("field, label and refusal from %1 to %2; view from %3 to %4; tray from %5")
         .arg(kept.top())
         .arg(kept.bottom())
         .arg(view.top())
@@ -1340,6 +1352,7 @@ void tst_YarvoMacApp::bannerNeverHidesTheFieldWithTheKeyboard()
     QVERIFY(input);
     auto* message = app.window().findChild<QWidget*>(commanded.name + QStringLiteral("Message"));
     QVERIFY(message);
+    QVERIFY2(labelOf(*input), "the field's label stands beside it");
     placeLow(*input);
     // A click puts the keyboard in the field (a click moves no page).
     QTest::mouseClick(input, Qt::LeftButton);
