@@ -139,17 +139,19 @@ void WorkspaceView::showActiveDestination()
     m_screen->show();
     updateToolbar();
     // A second visit goes on where the first ended: on the tabs chosen, the keyboard on the
-    // control it was on. A screen that put the keyboard somewhere of its own on a first visit
-    // keeps it there.
+    // control it was on. A screen that puts the keyboard somewhere of its own (the assistant's
+    // composer, a spot the modeler asks for) keeps it there.
     const ConsoleScreenMemory memory = m_memories.value(destination);
     memory.restoreTabs(*m_screen);
     if (!keyboardOnTheScreen)
         return;
     const QWidget* focused = QApplication::focusWidget();
+    if (focused && m_screen->isAncestorOf(focused))
+        return;
     QWidget* arrival = memory.controlLeft(*m_screen);
-    if (!arrival && !(focused && m_screen->isAncestorOf(focused)))
+    if (!arrival)
         arrival = ConsoleFocus::arrivalControl(*m_screen);
-    if (arrival && arrival != focused)
+    if (arrival)
         giveKeyboardTo(*arrival);
     // The control left may stand in a tab that shows its content at the layouts' next turn.
     if (memory.remembersControl() && !memory.controlLeft(*m_screen))

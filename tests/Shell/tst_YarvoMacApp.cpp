@@ -2057,9 +2057,11 @@ void tst_YarvoMacApp::tabReadsEveryScreenInOrder()
         const QStringList sides = size.split(u'x');
         app.window().resize(sides.at(0).toInt(), sides.at(1).toInt());
     }
+    QVERIFY(tabIntoTheRail(app));
+    // The tab is chosen once Tab has gone through the screen: a tab that takes the keyboard's
+    // stop from another must stand where the strip stands.
     if (!strip.isEmpty())
         app.window().findChild<ConsoleSegmentedTabStrip*>(strip)->buttonFor(tab)->click();
-    QVERIFY(tabIntoTheRail(app));
     QTest::qWait(0);
     auto* content = qobject_cast<WorkspaceView*>(app.window().centralWidget());
     QWidget* screen = content->activeModuleScreen();
@@ -2073,6 +2075,9 @@ void tst_YarvoMacApp::tabReadsEveryScreenInOrder()
             stops.append(focus);
     }
     QVERIFY2(!stops.isEmpty(), "no stop on the screen");
+    // A section built by the tab's click is laid out at the layouts' next turns.
+    QTRY_VERIFY(std::all_of(stops.cbegin(), stops.cend(),
+                            [](const QWidget* stop) { return !stop->rect().isEmpty(); }));
     const QStringList faults = readingOrderFaults(stops);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
