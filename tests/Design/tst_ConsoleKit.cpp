@@ -712,7 +712,8 @@ struct FieldPage
     ConsoleBannerArea* tray;
     ConsoleBannerBar* banner;
 
-    FieldPage()
+    // `labelled`: each field with its label over it, the three in a group of their own.
+    explicit FieldPage(bool labelled = false)
     {
         auto* column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
@@ -721,14 +722,27 @@ struct FieldPage
         page = new QWidget;
         auto* pageColumn = new QVBoxLayout(page);
         for (int index = 0; index < 24; ++index) {
-            auto* field = new ConsoleNumberField(ConsoleNumberField::Kind::decimal, 2, page);
+            QWidget* group = page;
+            QVBoxLayout* groupColumn = pageColumn;
+            if (labelled) {
+                group = new QWidget(page);
+                groupColumn = new QVBoxLayout(group);
+                groupColumn->setContentsMargins(0, 0, 0, 0);
+                groupColumn->setSpacing(5);
+                groupColumn->addWidget(new ConsoleTextLabel(QStringLiteral("Underlying Spot ($)"),
+                                                            ConsoleFont::kicker(),
+                                                            ConsoleTheme::secondaryInk(), group));
+                pageColumn->addWidget(group);
+                pageColumn->addSpacing(24);
+            }
+            auto* field = new ConsoleNumberField(ConsoleNumberField::Kind::decimal, 2, group);
             field->setObjectName(QStringLiteral("field%1").arg(index));
             field->setValue(142);
-            auto* message = new ConsoleFieldMessage(page);
+            auto* message = new ConsoleFieldMessage(group);
             message->setObjectName(field->objectName() + QStringLiteral("Message"));
             field->setMessage(message);
-            pageColumn->addWidget(field);
-            pageColumn->addWidget(message);
+            groupColumn->addWidget(field);
+            groupColumn->addWidget(message);
             fields.append(field);
         }
         scroller->setWidget(page);
@@ -1590,65 +1604,28 @@ void tst_ConsoleKit::fieldGivenTheKeyboardComesIntoViewWithItsLabel()
 {
     QFETCH(int, shift);
     QFETCH(bool, bannerShown);
-    QWidget window;
-    auto* column = new QVBoxLayout(&window);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* scroller = new QScrollArea(&window);
-    scroller->setWidgetResizable(true);
-    auto* page = new QWidget;
-    auto* pageColumn = new QVBoxLayout(page);
-    QList<ConsoleNumberField*> fields;
-    for (int index = 0; index < 12; ++index) {
-        auto* labelled = new QWidget(page);
-        auto* parts = new QVBoxLayout(labelled);
-        parts->setContentsMargins(0, 0, 0, 0);
-        parts->setSpacing(5);
-        parts->addWidget(new ConsoleTextLabel(QStringLiteral("Underlying Spot ($)"),
-                                              ConsoleFont::kicker(), ConsoleTheme::secondaryInk(),
-                                              labelled));
-        auto* field = new ConsoleNumberField(ConsoleNumberField::Kind::decimal, 2, labelled);
-        field->setValue(142);
-        parts->addWidget(field);
-        auto* message = new ConsoleFieldMessage(labelled);
-        field->setMessage(message);
-        parts->addWidget(message);
-        pageColumn->addWidget(labelled);
-        pageColumn->addSpacing(24);
-        fields.append(field);
-    }
-    scroller->setWidget(page);
-    column->addWidget(scroller);
-    auto* tray = new ConsoleBannerArea(&window);
-    auto* banner = new ConsoleBannerBar(QString(), ConsoleTheme::crimson(),
-                                        QStringLiteral("Research service unavailable (HTTP 503)."));
-    banner->setVisible(bannerShown);
-    tray->addBanner(banner);
-    window.resize(480, 360);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    ConsoleNumberField* field = fields.at(6);
-    QWidget* labelled = field->parentWidget();
-    const auto inWindow = [&window](const QWidget* widget) {
-        return QRect(widget->mapTo(&window, QPoint()), widget->size());
-    };
-    QScrollBar* bar = scroller->verticalScrollBar();
-    bar->setValue(bar->value() + inWindow(field).top() - inWindow(scroller->viewport()).top() -
-                  shift);
-    QVERIFY(inWindow(labelled).top() < inWindow(scroller->viewport()).top());
+    FieldPage page(true);
+    page.banner->setVisible(bannerShown);
+    QVERIFY(QTest::qWaitForWindowActive(&page.window));
+    ConsoleNumberField* field = page.fields.at(6);
+    const QWidget* labelled = field->parentWidget();
+    const QWidget* view = page.scroller->viewport();
+    QScrollBar* bar = page.scroller->verticalScrollBar();
+    bar->setValue(bar->value() + page.inWindow(field).top() - page.inWindow(view).top() - shift);
+    QVERIFY(page.inWindow(labelled).top() < page.inWindow(view).top());
 
     field->setFocus(Qt::OtherFocusReason);
     ConsoleBannerArea::keepInViewLater(*field);
     const auto described = [&] {
         return QStringLiteral("label from %1, field to %2; view from %3 to %4")
-            .arg(inWindow(labelled).top())
-            .arg(inWindow(field).bottom())
-            .arg(inWindow(scroller->viewport()).top())
-            .arg(tray->isVisible() ? tray->y() : inWindow(scroller->viewport()).bottom());
+            .arg(page.inWindow(labelled).top())
+            .arg(page.inWindow(field).bottom())
+            .arg(page.inWindow(view).top())
+            .arg(page.viewBottom());
     };
-    QTRY_VERIFY2(inWindow(labelled).top() >= inWindow(scroller->viewport()).top(),
+    QTRY_VERIFY2(page.inWindow(labelled).top() >= page.inWindow(view).top(),
                  qPrintable(described()));
-    const int viewBottom = tray->isVisible() ? tray->y() : inWindow(scroller->viewport()).bottom();
-    QVERIFY2(inWindow(field).bottom() < viewBottom, qPrintable(described()));
+    QVERIFY2(page.inWindow(field).bottom() < page.viewBottom(), qPrintable(described()));
 }
 
 QTEST_MAIN(tst_ConsoleKit)
