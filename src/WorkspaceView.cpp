@@ -6,6 +6,7 @@
 #include "Design/ConsoleClipboard.h"
 #include "Design/ConsoleFieldRefusals.h"
 #include "Design/ConsoleFocus.h"
+#include "Design/ConsoleKeyboardHandoff.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
@@ -152,24 +153,18 @@ void WorkspaceView::showActiveDestination()
     if (!arrival)
         arrival = ConsoleFocus::arrivalControl(*m_screen);
     if (arrival)
-        giveKeyboardTo(*arrival);
+        ConsoleKeyboardHandoff::giveTo(*arrival);
     // The control left may stand in a tab that shows its content at the layouts' next turn.
     if (memory.remembersControl() && !memory.controlLeft(*m_screen))
         QMetaObject::invokeMethod(
             this,
             [this, memory, screen = QPointer<QWidget>(m_screen),
              keyboard = QPointer<QWidget>(QApplication::focusWidget())] {
-                QWidget* left = screen == m_screen && screen ? memory.controlLeft(*screen) : nullptr;
+                QWidget* left = screen && screen == m_screen ? memory.controlLeft(*screen) : nullptr;
                 if (left && QApplication::focusWidget() == keyboard)
-                    giveKeyboardTo(*left);
+                    ConsoleKeyboardHandoff::giveTo(*left);
             },
             Qt::QueuedConnection);
-}
-
-void WorkspaceView::giveKeyboardTo(QWidget& control)
-{
-    control.setFocus(Qt::OtherFocusReason);
-    ConsoleBannerArea::keepInViewLater(control);
 }
 
 bool WorkspaceView::keyboardIsOnTheScreen() const

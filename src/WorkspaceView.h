@@ -52,8 +52,6 @@ private:
     void showActiveDestination();
     // Whether the keyboard is on the screen shown, or on no control of the active window.
     bool keyboardIsOnTheScreen() const;
-    // Gives the keyboard to a control of the screen and brings it into view.
-    static void giveKeyboardTo(QWidget& control);
     void addNoticeBanner();
     void showNotice();
     void updateToolbar();

@@ -99,12 +99,6 @@ struct Whereabouts
     }
 };
 
-void giveKeyboardTo(QWidget& control)
-{
-    control.setFocus(Qt::OtherFocusReason);
-    ConsoleBannerArea::keepInViewLater(control);
-}
-
 } // namespace
 
 class ConsoleKeyboardHandoffWatcher : public QObject
@@ -235,7 +229,7 @@ private:
         else if (restsOnNothing(focus) || !part->isAncestorOf(focus))
             target = ConsoleFocus::arrivalControl(*part);
         if (target && target != focus)
-            giveKeyboardTo(*target);
+            ConsoleKeyboardHandoff::giveTo(*target);
     }
 
     void takeBack(QWidget& control)
@@ -285,7 +279,7 @@ private:
                 target = ConsoleFocus::arrivalControl(*part);
         }
         if (target && target != QApplication::focusWidget())
-            giveKeyboardTo(*target);
+            ConsoleKeyboardHandoff::giveTo(*target);
     }
 
     Whereabouts m_left;
@@ -313,6 +307,12 @@ void install()
     if (application != nullptr &&
         application->findChild<QObject*>(watcherObjectName, Qt::FindDirectChildrenOnly) == nullptr)
         new ConsoleKeyboardHandoffWatcher(application);
+}
+
+void giveTo(QWidget& control)
+{
+    control.setFocus(Qt::OtherFocusReason);
+    ConsoleBannerArea::keepInViewLater(control);
 }
 
 } // namespace ConsoleKeyboardHandoff

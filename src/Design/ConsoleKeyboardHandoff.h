@@ -20,9 +20,15 @@
 //   gives it back to the control that opened it, or to that control's counterpart when the
 //   sheet's outcome rebuilt it, else as above.
 // The control it comes back to is scrolled into view with its caption.
+class QWidget;
+
 namespace ConsoleKeyboardHandoff {
 
 // Starts watching the application's focus; once, later calls do nothing.
 void install();
+
+// Gives the keyboard to `control` as the program does (the ring shows only if the user was using
+// the keyboard) and scrolls it into view with its caption, above the banners.
+void giveTo(QWidget& control);
 
 } // namespace ConsoleKeyboardHandoff

@@ -1,6 +1,5 @@
 #include "Design/ConsoleTypedEntry.h"
 
-#include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleKeyboardHandoff.h"
 #include "Design/ConsoleNumberField.h"
 
@@ -257,9 +256,7 @@ bool enterTypedFields(const QWidget& window)
             refused = field;
     if (!refused)
         return true;
-    if (!refused->hasFocus())
-        refused->setFocus(Qt::OtherFocusReason);
-    ConsoleBannerArea::keepInViewLater(*refused);
+    ConsoleKeyboardHandoff::giveTo(*refused);
     return false;
 }
 
