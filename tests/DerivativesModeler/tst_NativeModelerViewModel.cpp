@@ -115,22 +115,28 @@ Reply held(Reply reply, const std::shared_ptr<ReplyGate>& gate)
     return reply;
 }
 
-// Everything a reply could replace on screen, in one text that a comparison shows whole.
-QString shownBy(const NativeModelerViewModel& vm)
+// Everything a reply could replace on screen but the status line, in one text that a
+// comparison shows whole.
+QString shownBesidesTheStatus(const NativeModelerViewModel& vm)
 {
     const auto& output = vm.authoritativeOutput();
     const auto& report = vm.comparisonReport();
     return QString::fromUtf8(Json::encodePretty(vm.inputs()) +
                              Json::encodePretty(vm.comparisonInputs())) +
-           QStringLiteral("surface: %1\nreport: %2 %3\nstatus: %4\nerror: %5\ntab: %6\n")
+           QStringLiteral("surface: %1\nreport: %2 %3\nerror: %4\ntab: %5\n")
                .arg(output ? output->title : QStringLiteral("local"),
                     report && report->isServerVerified ? QStringLiteral("server")
                                                        : QStringLiteral("local"),
                     QString::number(report ? report->totalChange : 0),
-                    vm.statusBanner().value_or(QStringLiteral("none")),
                     vm.errorBanner().value_or(QStringLiteral("none")),
                     ModelerWorkspaceTabs::rawValue(vm.selectedTab())) +
            ModelerPerspectives::rawValue(vm.perspective());
+}
+
+QString shownBy(const NativeModelerViewModel& vm)
+{
+    return shownBesidesTheStatus(vm) +
+           QStringLiteral("\nstatus: ") + vm.statusBanner().value_or(QStringLiteral("none"));
 }
 
 // The modeler's three requests, each with the late reply the service gives it.
@@ -988,7 +994,8 @@ private slots:
     // A reply asked about a scenario the user has changed since would put back what the user
     // just replaced, or an error about a scenario no longer shown: it is dropped, and nobody
     // waits for it, so the busy state ends with the change while the service still holds the
-    // request. Changes that leave the scenario as it was let the reply in.
+    // request; once it lands, the status line says it was not applied. Changes that leave the
+    // scenario as it was let the reply in.
     void lateRepliesNeverReplaceWhatTheUserDidSince_data()
     {
         QTest::addColumn<QString>("request");
@@ -1062,14 +1069,18 @@ private slots:
 
         userAction(*viewModel);
         const QString afterTheUser = shownBy(*viewModel);
+        const QString figuresAfterTheUser = shownBesidesTheStatus(*viewModel);
         const ModelerPerspective chosen = viewModel->perspective();
         QCOMPARE(viewModel->isLoading(), !dropped);
         gate->release();
         await(std::move(onItsWay)); // the late outcome has arrived
         QVERIFY(!viewModel->isLoading());
-        if (dropped)
-            QCOMPARE(shownBy(*viewModel), afterTheUser);
-        else
+        if (dropped) {
+            QCOMPARE(shownBesidesTheStatus(*viewModel), figuresAfterTheUser);
+            const QString status = viewModel->statusBanner().value_or(QString());
+            QVERIFY2(status.startsWith(u"The reply to ") && status.contains(u"not applied"),
+                     qPrintable(status));
+        } else
             QVERIFY2(shownBy(*viewModel) != afterTheUser, "the reply is still wanted");
         // Whatever a reply brings, it never takes the view back to a perspective the user left.
         QCOMPARE(viewModel->perspective(), chosen);
