@@ -1026,6 +1026,37 @@ private slots:
              [](auto& vm) { vm.editUnderlying(2e12); }, false},
             {"interpretation, then the same days typed again", QStringLiteral("interpretation"),
              [](auto& vm) { vm.editDteDays(45); }, false},
+            // A reply is measured against what was sent, not against the changes made since.
+            {"render, then a spot typed and set back", QStringLiteral("render"),
+             [](auto& vm) {
+                 vm.editUnderlying(150);
+                 vm.editUnderlying(142);
+             },
+             false},
+            {"interpretation, then the prompt typed and set back", QStringLiteral("interpretation"),
+             [](auto& vm) {
+                 const QString sent = vm.promptInput();
+                 vm.setPromptInput(QStringLiteral("Model a long put."));
+                 vm.setPromptInput(QStringLiteral("  ") + sent + QStringLiteral("\n"));
+             },
+             false},
+            {"comparison, then scenario B's volatility typed and set back",
+             QStringLiteral("comparison"),
+             [](auto& vm) {
+                 vm.editComparisonIvPct(20);
+                 vm.editComparisonIvPct(35);
+             },
+             false},
+            {"render, then the prompt typed", QStringLiteral("render"),
+             [](auto& vm) { vm.setPromptInput(QStringLiteral("Model a long put.")); }, true},
+            {"interpretation, then the prompt typed", QStringLiteral("interpretation"),
+             [](auto& vm) { vm.setPromptInput(QStringLiteral("Model a long put.")); }, true},
+            {"comparison, then the prompt typed", QStringLiteral("comparison"),
+             [](auto& vm) { vm.setPromptInput(QStringLiteral("Model a long put.")); }, false},
+            {"interpretation, then scenario B's spot typed", QStringLiteral("interpretation"),
+             [](auto& vm) { vm.editComparisonUnderlying(150); }, true},
+            {"render, then scenario B's spot typed", QStringLiteral("render"),
+             [](auto& vm) { vm.editComparisonUnderlying(150); }, false},
             {"comparison, then another perspective", QStringLiteral("comparison"),
              [](auto& vm) { vm.setPerspective(ModelerPerspective::volatility); }, false},
             {"render, then a preset", QStringLiteral("render"),
@@ -1327,6 +1358,86 @@ private slots:
         NotificationLog log(*viewModel);
         QVERIFY(!viewModel->restoreFromConsoleArtifact(envelope));
         QCOMPARE(log.changed(), QString());
+    }
+
+    // A snapshot pairs scenario A with the prompt it was made from, never with words typed since
+    // that made nothing of it. The service's replies here read a long call from any prompt.
+    void aSnapshotRecordsThePromptScenarioAWasMadeFrom_data()
+    {
+        QTest::addColumn<Edit>("steps");
+        QTest::addColumn<QString>("savedPrompt");
+        QTest::addColumn<ModelerInputs>("savedInputs");
+
+        const QString typed = QStringLiteral("A 30-day SPY iron condor at 210");
+        const auto type = [typed](NativeModelerViewModel& vm) {
+            vm.setPromptInput(QStringLiteral("  ") + typed + QStringLiteral("\n"));
+        };
+        QTest::newRow("as it opens") << Edit([](auto&) {}) << firstPreset().question
+                                     << firstPreset().inputs;
+        QTest::newRow("a prompt typed, not parsed") << Edit(type) << firstPreset().question
+                                                    << firstPreset().inputs;
+        QTest::newRow("a prompt typed and parsed") << Edit([type](auto& vm) {
+            type(vm);
+            await(vm.interpretPromptWithServer());
+        }) << typed << serverLongCall;
+        QTest::newRow("a parsed scenario edited by hand") << Edit([type](auto& vm) {
+            type(vm);
+            await(vm.interpretPromptWithServer());
+            vm.editDteDays(30);
+        }) << typed << ModelerInputs{ModelerStrategy::longCall, 250, {260}, 30, 34, 4.5, 0};
+        QTest::newRow("a prompt typed, then a render the service read a scenario from")
+            << Edit([type](auto& vm) {
+                   type(vm);
+                   await(vm.renderAuthoritativeSurface());
+               })
+            << typed << serverLongCall;
+        QTest::newRow("a prompt typed, then a render of the scenario on screen")
+            << Edit([type](auto& vm) {
+                   vm.setInputs(serverLongCall);
+                   type(vm);
+                   await(vm.renderAuthoritativeSurface());
+               })
+            << firstPreset().question << serverLongCall;
+        QTest::newRow("a prompt typed, then a preset")
+            << Edit([type](auto& vm) {
+                   type(vm);
+                   vm.applyPreset(ModelerPresets::all().at(1));
+               })
+            << ModelerPresets::all().at(1).question << ModelerPresets::all().at(1).inputs;
+        QTest::newRow("a hand-off with its prompt") << Edit([](auto& vm) {
+            vm.adoptHandedStructure(serverLongCall, std::nullopt, QStringLiteral("Model a call."));
+        }) << QStringLiteral("Model a call.") << serverLongCall;
+        QTest::newRow("a restore, then a prompt typed") << Edit([type](auto& vm) {
+            vm.restoreFromConsoleArtifact(ResearchArtifactEnvelope::make(
+                QStringLiteral("derivatives_modeler"), ConsoleDestination::modeler,
+                QStringLiteral("t"), QStringLiteral("s"),
+                QString::fromUtf8(Json::encodePretty(serverLongCall)), QStringLiteral("{}"), {}));
+            type(vm);
+        }) << QString() << serverLongCall;
+    }
+
+    void aSnapshotRecordsThePromptScenarioAWasMadeFrom()
+    {
+        QFETCH(Edit, steps);
+        QFETCH(QString, savedPrompt);
+        QFETCH(ModelerInputs, savedInputs);
+        m_service.route(
+            "POST", QStringLiteral("/api/modeler/scenario"),
+            Reply::json(QJsonObject{{QStringLiteral("parameters"), longCallParameters()}}));
+        m_service.route("POST", QStringLiteral("/api/modeler/generate"),
+                        Reply::json(renderedSurface(QStringLiteral("Rendered"))));
+        const auto viewModel = makeViewModel();
+        steps(*viewModel);
+        QVERIFY(!viewModel->errorBanner());
+
+        QTemporaryDir folder;
+        SavedResearchStore vault(folder.path());
+        viewModel->saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
+        const ModelerSnapshotPayload payload =
+            Json::decode<ModelerSnapshotPayload>(vault.artifacts().first().responseJSON.toUtf8());
+        QCOMPARE(payload.inputs, savedInputs);
+        QCOMPARE(payload.prompt, savedPrompt);
     }
 };
 
