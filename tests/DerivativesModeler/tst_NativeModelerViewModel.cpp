@@ -135,8 +135,8 @@ QString shownBesidesTheStatus(const NativeModelerViewModel& vm)
 
 QString shownBy(const NativeModelerViewModel& vm)
 {
-    return shownBesidesTheStatus(vm) +
-           QStringLiteral("\nstatus: ") + vm.statusBanner().value_or(QStringLiteral("none"));
+    return shownBesidesTheStatus(vm) + QStringLiteral("\nstatus: ") +
+           vm.statusBanner().value_or(QStringLiteral("none"));
 }
 
 // The modeler's three requests, each with the late reply the service gives it.
@@ -1372,10 +1372,10 @@ private slots:
         const auto type = [typed](NativeModelerViewModel& vm) {
             vm.setPromptInput(QStringLiteral("  ") + typed + QStringLiteral("\n"));
         };
-        QTest::newRow("as it opens") << Edit([](auto&) {}) << firstPreset().question
-                                     << firstPreset().inputs;
-        QTest::newRow("a prompt typed, not parsed") << Edit(type) << firstPreset().question
-                                                    << firstPreset().inputs;
+        QTest::newRow("as it opens")
+            << Edit([](auto&) {}) << firstPreset().question << firstPreset().inputs;
+        QTest::newRow("a prompt typed, not parsed")
+            << Edit(type) << firstPreset().question << firstPreset().inputs;
         QTest::newRow("a prompt typed and parsed") << Edit([type](auto& vm) {
             type(vm);
             await(vm.interpretPromptWithServer());
@@ -1398,12 +1398,10 @@ private slots:
                    await(vm.renderAuthoritativeSurface());
                })
             << firstPreset().question << serverLongCall;
-        QTest::newRow("a prompt typed, then a preset")
-            << Edit([type](auto& vm) {
-                   type(vm);
-                   vm.applyPreset(ModelerPresets::all().at(1));
-               })
-            << ModelerPresets::all().at(1).question << ModelerPresets::all().at(1).inputs;
+        QTest::newRow("a prompt typed, then a preset") << Edit([type](auto& vm) {
+            type(vm);
+            vm.applyPreset(ModelerPresets::all().at(1));
+        }) << ModelerPresets::all().at(1).question << ModelerPresets::all().at(1).inputs;
         QTest::newRow("a hand-off with its prompt") << Edit([](auto& vm) {
             vm.adoptHandedStructure(serverLongCall, std::nullopt, QStringLiteral("Model a call."));
         }) << QStringLiteral("Model a call.") << serverLongCall;

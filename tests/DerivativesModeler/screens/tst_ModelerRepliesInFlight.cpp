@@ -7,8 +7,8 @@
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/ConsoleTestWindow.h"
 #include "support/FakeResearchService.h"
-#include "support/ReplyGate.h"
 #include "support/RenderedLongCall.h"
+#include "support/ReplyGate.h"
 #include "support/TestCoroutines.h"
 #include "support/VaultWrites.h"
 
@@ -49,13 +49,13 @@ const ModelerInputs serviceLongCall{ModelerStrategy::longCall, 250, {260}, 45, 3
 QJsonObject interpretation(const QString& strategy, double spot, double strike,
                            const QString& explanation)
 {
-    return {{QStringLiteral("parameters"),
-             QJsonObject{{QStringLiteral("strategy"), strategy},
-                         {QStringLiteral("underlying_price"), spot},
-                         {QStringLiteral("dte_days"), 45},
-                         {QStringLiteral("implied_volatility_pct"), 34},
-                         {QStringLiteral("strike_k1"), strike}}},
-            {QStringLiteral("explanation"), explanation}};
+    return {
+        {QStringLiteral("parameters"), QJsonObject{{QStringLiteral("strategy"), strategy},
+                                                   {QStringLiteral("underlying_price"), spot},
+                                                   {QStringLiteral("dte_days"), 45},
+                                                   {QStringLiteral("implied_volatility_pct"), 34},
+                                                   {QStringLiteral("strike_k1"), strike}}},
+        {QStringLiteral("explanation"), explanation}};
 }
 
 Reply held(Reply reply, const std::shared_ptr<ReplyGate>& gate)
@@ -121,7 +121,8 @@ QString pathOf(Request request)
 Reply lateReply(Request request, bool fails)
 {
     if (fails)
-        return Reply::json(503, QJsonObject{{QStringLiteral("error"), QStringLiteral("late failure")}});
+        return Reply::json(503,
+                           QJsonObject{{QStringLiteral("error"), QStringLiteral("late failure")}});
     switch (request) {
     case Request::render:
         return Reply::json(renderedLongCall(QStringLiteral("Late")));
@@ -166,10 +167,9 @@ bool showsTheLateReply(Request request, bool fails, const NativeModelerViewModel
 {
     if (fails) {
         const QString failure = QStringLiteral("Server returned HTTP 503: late failure");
-        const QString expected =
-            request == Request::comparison
-                ? failure + QStringLiteral(". Showing local BSM attribution.")
-                : failure;
+        const QString expected = request == Request::comparison
+                                     ? failure + QStringLiteral(". Showing local BSM attribution.")
+                                     : failure;
         return viewModel.errorBanner() == expected;
     }
     switch (request) {
@@ -242,7 +242,8 @@ void sameRequestAgain(ConsoleTestWindow& console, Request request)
         QVERIFY(prompt);
         prompt->setFocus();
         QTest::keyClick(prompt, Qt::Key_Return);
-        QTRY_COMPARE(vm.statusBanner(), std::optional<QString>(QStringLiteral("Newer interpretation.")));
+        QTRY_COMPARE(vm.statusBanner(),
+                     std::optional<QString>(QStringLiteral("Newer interpretation.")));
         return;
     }
     case Request::comparison:
@@ -377,9 +378,10 @@ Outcome applied()
 
 Outcome notApplied(Request request, const char* reason)
 {
-    const QString command = request == Request::render           ? QStringLiteral("Render Server Surface")
-                            : request == Request::interpretation ? QStringLiteral("Parse Scenario")
-                                                                 : QStringLiteral("Run Server Comparison");
+    const QString command = request == Request::render ? QStringLiteral("Render Server Surface")
+                            : request == Request::interpretation
+                                ? QStringLiteral("Parse Scenario")
+                                : QStringLiteral("Run Server Comparison");
     return {false, QStringLiteral("The reply to %1 was not applied: %2 while it was on its way.")
                        .arg(command, QString::fromLatin1(reason))};
 }
@@ -499,8 +501,8 @@ private slots:
             QVERIFY2(showsTheLateReply(request, fails, vm), qPrintable(figures(vm)));
         } else {
             QCOMPARE(figures(vm), figuresBefore);
-            QCOMPARE(vm.statusBanner(), notAppliedText.isEmpty() ? statusBefore
-                                                                  : std::optional(notAppliedText));
+            QCOMPARE(vm.statusBanner(),
+                     notAppliedText.isEmpty() ? statusBefore : std::optional(notAppliedText));
         }
 
         // The modeler's screen says it, wherever the user was when the reply landed.

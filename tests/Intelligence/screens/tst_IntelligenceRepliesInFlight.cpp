@@ -51,10 +51,11 @@ Reply earlierAnswer()
 
 Reply lateReply(bool fails, const std::shared_ptr<ReplyGate>& gate)
 {
-    Reply reply = fails ? Reply::json(503, QJsonObject{{QStringLiteral("error"),
-                                                        QStringLiteral("late failure")}})
-                        : Reply::json(QJsonObject{{QStringLiteral("answer"),
-                                                   QStringLiteral("Theta erodes it daily.")}});
+    Reply reply =
+        fails ? Reply::json(503,
+                            QJsonObject{{QStringLiteral("error"), QStringLiteral("late failure")}})
+              : Reply::json(QJsonObject{
+                    {QStringLiteral("answer"), QStringLiteral("Theta erodes it daily.")}});
     reply.heldUntil = gate;
     return reply;
 }
@@ -157,7 +158,8 @@ QList<UserAction> userActions()
          [](ConsoleTestWindow& console) { ask(console, question); }, question},
         {"a follow-up of the earlier answer clicked",
          [](ConsoleTestWindow& console) {
-             auto* card = console.find<IntelligenceTurnCard>(QStringLiteral("intelligenceTurnCard"));
+             auto* card =
+                 console.find<IntelligenceTurnCard>(QStringLiteral("intelligenceTurnCard"));
              QVERIFY(card);
              const QList<QPushButton*> followups = card->followupButtons();
              QVERIFY(!followups.isEmpty());
@@ -187,8 +189,7 @@ QList<UserAction> userActions()
              QVERIFY(open);
              clickButton(*open);
              QCOMPARE(console.workspace.activeDestination(), ConsoleDestination::modeler);
-             QCOMPARE(console.viewModel<ModelerLaboratory>().inputs().strikes,
-                      QList<double>{105});
+             QCOMPARE(console.viewModel<ModelerLaboratory>().inputs().strikes, QList<double>{105});
          },
          QString()},
         {"another laboratory visited, then the assistant again",
@@ -287,8 +288,7 @@ private slots:
             QVERIFY(vm.failedQuestions().isEmpty());
         } else {
             QCOMPARE(vm.turns().size(), turnsBefore);
-            QCOMPARE(vm.errorMessage(),
-                     std::optional<QString>(QStringLiteral("late failure")));
+            QCOMPARE(vm.errorMessage(), std::optional<QString>(QStringLiteral("late failure")));
             // The question comes back where nothing else stands, else it stays in the transcript.
             const bool composerHeldIt =
                 composerAfter.isEmpty() || composerAfter.trimmed() == question;
@@ -300,8 +300,8 @@ private slots:
 
         // The assistant's screen shows it, wherever the user was when the answer landed.
         console.press(Qt::Key_1);
-        QCOMPARE(console.view->findChildren<IntelligenceTurnCard*>(
-                                 QStringLiteral("intelligenceTurnCard"))
+        QCOMPARE(console.view
+                     ->findChildren<IntelligenceTurnCard*>(QStringLiteral("intelligenceTurnCard"))
                      .size(),
                  vm.turns().size());
         QCOMPARE(composer(console)->text(), vm.draft());
