@@ -146,10 +146,11 @@ QCoro::Task<> NativeIntelligenceViewModel::send()
     if (!response) {
         // Neither the question nor a draft typed or inserted while it was in flight is lost: a
         // blank composer takes the question back, otherwise the question stays in the
-        // transcript.
-        if (IntelligenceTexts::trimmedDraft(m_draft).isEmpty())
+        // transcript, unless the composer holds it already (typed again meanwhile).
+        const QString held = IntelligenceTexts::trimmedDraft(m_draft);
+        if (held.isEmpty())
             setDraft(untrimmed);
-        else
+        else if (held != question)
             keepInTranscript({QUuid::createUuid(), untrimmed, failure, m_turns.size()});
         setErrorMessage(failure, failureDetails);
         setBusy(false);

@@ -59,7 +59,8 @@ public:
     // Sends the trimmed draft. On success the turn is added and the service's non-empty session
     // token adopted; on failure the error is shown and the question goes back to the composer
     // exactly as typed. When something was typed or inserted there meanwhile, that stays, and
-    // the question is kept as a failed question in the transcript instead: no text is lost.
+    // the question is kept as a failed question in the transcript instead (unless the composer
+    // holds the question itself, typed again): no text is lost, and none shown twice.
     QCoro::Task<> send();
     // A failed question back into the composer: in place of a blank draft, or after the draft
     // with a blank line between them; the failed question then leaves the transcript.
