@@ -750,6 +750,66 @@ private slots:
         QCOMPARE(scenario.position, lab->request().position);
     }
 
+    // The service writes back the position it was sent in its own way: a label in capitals, the
+    // expiries and the anchor at the day's close. A reply is judged by what the console sent
+    // for it, which the console keeps, never by that echo: it lands, and nothing says the figures
+    // belong to another position.
+    void aReplyIsJudgedByWhatWasSentNotByItsEcho_data()
+    {
+        QTest::addColumn<QString>("reply"); // "attribution", "scenarios" or "replay"
+        QTest::newRow("an attribution") << "attribution";
+        QTest::newRow("a scenario analysis") << "scenarios";
+        QTest::newRow("an imported record's replay") << "replay";
+    }
+
+    void aReplyIsJudgedByWhatWasSentNotByItsEcho()
+    {
+        QFETCH(QString, reply);
+        const auto lab = make();
+        const PositionDefinition sent = lab->request().position;
+        PositionDefinition echo = sent;
+        echo.strategyLabel = echo.strategyLabel.toUpper();
+        for (PositionLeg& leg : echo.legs)
+            if (auto* option = std::get_if<OptionPositionLeg>(&leg.payload)) {
+                QDateTime close = option->expirationTimestamp;
+                close.setTime(QTime(21, 0));
+                option->expirationTimestamp = close;
+            }
+        QVERIFY(!(echo == sent));
+        PositionEvolutionReport report = reportMarked(QStringLiteral("echoed"));
+        report.position = echo;
+        ScenarioAnalysisReport scenarios = *observedSpread().scenarioReport;
+        scenarios.kernelVersion = QStringLiteral("echoed");
+        scenarios.position = echo;
+        scenarios.anchorTimestamp.setTime(QTime(21, 0));
+        m_service.route("POST", root + QStringLiteral("attribute"), recordReply(report));
+        m_service.route("POST", root + QStringLiteral("scenarios"), recordReply(scenarios));
+        m_service.route(
+            "POST", root + QStringLiteral("replay"),
+            recordReply(ReplayVerificationResponse{QStringLiteral("1.0"), true, true, report}));
+
+        PositionEvolutionRequest asked = lab->request();
+        if (reply == QLatin1String("attribution")) {
+            await(lab->evaluatePosition());
+        } else if (reply == QLatin1String("scenarios")) {
+            lab->setSpotShockPct(5);
+            await(lab->refreshScenariosOnly());
+        } else {
+            const PositionResearchRecordExport& record = observedSpread().exportRecord;
+            asked = record.request;
+            await(lab->importJSONData(AttributionDateCodec::encodePretty(record)));
+        }
+        QCOMPARE(lab->request(), asked);
+        if (reply == QLatin1String("scenarios")) {
+            QCOMPARE(lab->scenarioReport(), std::optional(scenarios));
+        } else {
+            QCOMPARE(lab->report()->kernelVersion, QStringLiteral("echoed"));
+            QCOMPARE(lab->reportRequest(), std::optional(asked));
+        }
+        QCOMPARE(lab->staleReportNotice(), std::nullopt);
+        QCOMPARE(lab->errorMessage(), std::nullopt);
+    }
+
     void theAnchorRule()
     {
         const auto lab = makeOffline();
