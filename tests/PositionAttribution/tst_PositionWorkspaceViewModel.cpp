@@ -881,6 +881,44 @@ private slots:
         QCOMPARE(sent.spotShockPct, 7.5);
     }
 
+    // A slider let go waits 180 ms before its scenario refresh goes out. A preset or a restore
+    // in that time replaces the scenario: nothing is sent for the shock it cleared or kept. An
+    // edit leaves the refresh to go out, for the edited position.
+    void aWaitingSliderRefreshFollowsTheScreen_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("refreshes"); // scenario requests the wait still sends
+        QTest::newRow("a preset picked") << "preset" << 0;
+        QTest::newRow("a snapshot restored") << "restore" << 0;
+        QTest::newRow("a leg added") << "edit" << 1;
+    }
+
+    void aWaitingSliderRefreshFollowsTheScreen()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(int, refreshes);
+        const auto lab = make();
+        routeEvaluation(reportMarked(QStringLiteral("edited")));
+        const PresetExhibit& straddle = straddleWithLegVolatilities();
+        lab->setSpotShockPct(5);
+        lab->scheduleScenarioRefresh();
+        int asked = 0; // the scenario requests the user's action sends itself
+        if (meanwhile == QLatin1String("preset")) {
+            lab->selectPreset(straddle.presetId);
+        } else if (meanwhile == QLatin1String("restore")) {
+            QVERIFY(lab->restoreFromConsoleArtifact(snapshotOf(straddle.request, straddle.report)));
+        } else {
+            await(lab->addEquityLeg(QStringLiteral("long"), 100));
+            asked = 1;
+        }
+        QTest::qWait(PositionWorkspaceViewModel::scenarioDebounceMilliseconds + 200);
+        const auto sent = m_service.requests(root + QStringLiteral("scenarios"));
+        QCOMPARE(sent.size(), asked + refreshes);
+        for (const auto& request : sent)
+            QCOMPARE(AttributionDateCodec::decode<ScenarioAnalysisRequest>(request.body).position,
+                     lab->request().position);
+    }
+
     void lateRepliesAreDropped()
     {
         const auto lab = make();
