@@ -389,7 +389,7 @@ private:
     std::optional<QString> m_statusBanner;
     // The status notice that names the position on screen, while it does.
     std::optional<QString> m_positionNotice;
-    // The file of the import on its way ("the imported file" without a name).
+    // The file of the import on its way, quoted ("the file" when it has no name).
     QString m_importingFile;
     // Said with what took the screen from an import on its way.
     std::optional<QString> m_setAsideNotice;
