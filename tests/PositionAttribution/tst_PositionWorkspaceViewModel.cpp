@@ -750,6 +750,66 @@ private slots:
         QCOMPARE(scenario.position, lab->request().position);
     }
 
+    // The service writes back the position it was sent in its own way: a label in capitals, the
+    // expiries and the anchor at the day's close. A reply is judged by what the console sent
+    // for it, which the console keeps, never by that echo: it lands, and nothing says the figures
+    // belong to another position.
+    void aReplyIsJudgedByWhatWasSentNotByItsEcho_data()
+    {
+        QTest::addColumn<QString>("reply"); // "attribution", "scenarios" or "replay"
+        QTest::newRow("an attribution") << "attribution";
+        QTest::newRow("a scenario analysis") << "scenarios";
+        QTest::newRow("an imported record's replay") << "replay";
+    }
+
+    void aReplyIsJudgedByWhatWasSentNotByItsEcho()
+    {
+        QFETCH(QString, reply);
+        const auto lab = make();
+        const PositionDefinition sent = lab->request().position;
+        PositionDefinition echo = sent;
+        echo.strategyLabel = echo.strategyLabel.toUpper();
+        for (PositionLeg& leg : echo.legs)
+            if (auto* option = std::get_if<OptionPositionLeg>(&leg.payload)) {
+                QDateTime close = option->expirationTimestamp;
+                close.setTime(QTime(21, 0));
+                option->expirationTimestamp = close;
+            }
+        QVERIFY(!(echo == sent));
+        PositionEvolutionReport report = reportMarked(QStringLiteral("echoed"));
+        report.position = echo;
+        ScenarioAnalysisReport scenarios = *observedSpread().scenarioReport;
+        scenarios.kernelVersion = QStringLiteral("echoed");
+        scenarios.position = echo;
+        scenarios.anchorTimestamp.setTime(QTime(21, 0));
+        m_service.route("POST", root + QStringLiteral("attribute"), recordReply(report));
+        m_service.route("POST", root + QStringLiteral("scenarios"), recordReply(scenarios));
+        m_service.route(
+            "POST", root + QStringLiteral("replay"),
+            recordReply(ReplayVerificationResponse{QStringLiteral("1.0"), true, true, report}));
+
+        PositionEvolutionRequest asked = lab->request();
+        if (reply == QLatin1String("attribution")) {
+            await(lab->evaluatePosition());
+        } else if (reply == QLatin1String("scenarios")) {
+            lab->setSpotShockPct(5);
+            await(lab->refreshScenariosOnly());
+        } else {
+            const PositionResearchRecordExport& record = observedSpread().exportRecord;
+            asked = record.request;
+            await(lab->importJSONData(AttributionDateCodec::encodePretty(record)));
+        }
+        QCOMPARE(lab->request(), asked);
+        if (reply == QLatin1String("scenarios")) {
+            QCOMPARE(lab->scenarioReport(), std::optional(scenarios));
+        } else {
+            QCOMPARE(lab->report()->kernelVersion, QStringLiteral("echoed"));
+            QCOMPARE(lab->reportRequest(), std::optional(asked));
+        }
+        QCOMPARE(lab->staleReportNotice(), std::nullopt);
+        QCOMPARE(lab->errorMessage(), std::nullopt);
+    }
+
     void theAnchorRule()
     {
         const auto lab = makeOffline();
@@ -819,6 +879,44 @@ private slots:
         const auto sent = AttributionDateCodec::decode<ScenarioAnalysisRequest>(
             m_service.requests(root + QStringLiteral("scenarios")).first().body);
         QCOMPARE(sent.spotShockPct, 7.5);
+    }
+
+    // A slider let go waits 180 ms before its scenario refresh goes out. A preset or a restore
+    // in that time replaces the scenario: nothing is sent for the shock it cleared or kept. An
+    // edit leaves the refresh to go out, for the edited position.
+    void aWaitingSliderRefreshFollowsTheScreen_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("refreshes"); // scenario requests the wait still sends
+        QTest::newRow("a preset picked") << "preset" << 0;
+        QTest::newRow("a snapshot restored") << "restore" << 0;
+        QTest::newRow("a leg added") << "edit" << 1;
+    }
+
+    void aWaitingSliderRefreshFollowsTheScreen()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(int, refreshes);
+        const auto lab = make();
+        routeEvaluation(reportMarked(QStringLiteral("edited")));
+        const PresetExhibit& straddle = straddleWithLegVolatilities();
+        lab->setSpotShockPct(5);
+        lab->scheduleScenarioRefresh();
+        int asked = 0; // the scenario requests the user's action sends itself
+        if (meanwhile == QLatin1String("preset")) {
+            lab->selectPreset(straddle.presetId);
+        } else if (meanwhile == QLatin1String("restore")) {
+            QVERIFY(lab->restoreFromConsoleArtifact(snapshotOf(straddle.request, straddle.report)));
+        } else {
+            await(lab->addEquityLeg(QStringLiteral("long"), 100));
+            asked = 1;
+        }
+        QTest::qWait(PositionWorkspaceViewModel::scenarioDebounceMilliseconds + 200);
+        const auto sent = m_service.requests(root + QStringLiteral("scenarios"));
+        QCOMPARE(sent.size(), asked + refreshes);
+        for (const auto& request : sent)
+            QCOMPARE(AttributionDateCodec::decode<ScenarioAnalysisRequest>(request.body).position,
+                     lab->request().position);
     }
 
     void lateRepliesAreDropped()
