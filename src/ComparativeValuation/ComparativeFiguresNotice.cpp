@@ -199,9 +199,9 @@ std::optional<QString> describe(const QString& contract,
     differences.add(valued.crrSteps != form.crrSteps, QStringLiteral("CRR lattice steps "),
                     QString::number(valued.crrSteps), QString::number(form.crrSteps));
     const auto mesh = [](int time, int space) {
-        return time == space ? QString::number(time)
-                             : QString::number(time) + QStringLiteral(" \u00d7 ") +
-                                   QString::number(space);
+        return time == space
+                   ? QString::number(time)
+                   : QString::number(time) + QStringLiteral(" \u00d7 ") + QString::number(space);
     };
     differences.add(valued.fdTimeSteps != form.fdTimeSteps ||
                         valued.fdSpaceSteps != form.fdSpaceSteps,

@@ -21,7 +21,8 @@ namespace ComparativeFiguresNotice {
 // The inputs a service's echo stands for, in the form's terms: the horizon and each cash
 // dividend's ex-date as the calendar days (UTC) from the valuation date to theirs, so that an
 // expiry the service placed at the day's close is the form's whole day.
-ComparativeValuationHttpRequestPayload echoedInputs(const ComparativeValuationArtifactDTO& artifact);
+ComparativeValuationHttpRequestPayload
+echoedInputs(const ComparativeValuationArtifactDTO& artifact);
 
 // None when `valued` are the form's inputs; else, for example, "These figures were valued for
 // SYNTH 100 PUT with strike $100, not the form's $110. The form's inputs have not been valued

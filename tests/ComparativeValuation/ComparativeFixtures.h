@@ -166,8 +166,8 @@ inline QByteArray echoedValuation(const QByteArray& body, const ServiceWording& 
     echo.includeHistoricalBsmV1 = sent.includeHistoricalBsmV1;
     if (wording.twelveDigits) {
         using Detail::toTwelveDigits;
-        for (double* figure : {&echo.underlyingPrice, &echo.strike, &echo.volatility,
-                               &echo.riskFreeRate})
+        for (double* figure :
+             {&echo.underlyingPrice, &echo.strike, &echo.volatility, &echo.riskFreeRate})
             *figure = toTwelveDigits(*figure);
         if (echo.dividends.continuousYield)
             echo.dividends.continuousYield = toTwelveDigits(*echo.dividends.continuousYield);

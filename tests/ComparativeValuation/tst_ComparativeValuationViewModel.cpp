@@ -1035,9 +1035,9 @@ private slots:
         if (!wording.closeOfDay.isEmpty())
             QCOMPARE(echo.expirationTimestamp.time(),
                      QTime::fromString(wording.closeOfDay, Qt::ISODateWithMs));
-        QVERIFY(model->exportJSONString()->contains(
-            QStringLiteral("\"expiration_timestamp\": \"") +
-            echo.expirationTimestamp.toString(Qt::ISODate)));
+        QVERIFY(
+            model->exportJSONString()->contains(QStringLiteral("\"expiration_timestamp\": \"") +
+                                                echo.expirationTimestamp.toString(Qt::ISODate)));
 
         model->saveToConsoleLibrary(vault, {});
         QVERIFY(VaultWrites::settle(vault));
@@ -1055,16 +1055,20 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("sent");
         QTest::newRow("rate 1.1") << Edit([](ViewModel& m) { m.setRiskFreeRatePct(1.1); })
-                                  << "risk_free_rate" << "0.011";
-        QTest::newRow("rate -0.7") << Edit([](ViewModel& m) { m.setRiskFreeRatePct(-0.7); })
-                                   << "risk_free_rate" << "-0.007";
+                                  << "risk_free_rate"
+                                  << "0.011";
+        QTest::newRow("rate -0.7")
+            << Edit([](ViewModel& m) { m.setRiskFreeRatePct(-0.7); }) << "risk_free_rate"
+            << "-0.007";
         QTest::newRow("volatility 14.0277")
             << Edit([](ViewModel& m) { m.setVolatilityPct(14.0277); }) << "volatility"
             << "0.140277";
         QTest::newRow("volatility 18.5, exact either way")
-            << Edit([](ViewModel& m) { m.setVolatilityPct(18.5); }) << "volatility" << "0.185";
-        QTest::newRow("yield 1.1") << Edit([](ViewModel& m) { m.setContinuousYieldPct(1.1); })
-                                   << "continuous_yield" << "0.011";
+            << Edit([](ViewModel& m) { m.setVolatilityPct(18.5); }) << "volatility"
+            << "0.185";
+        QTest::newRow("yield 1.1")
+            << Edit([](ViewModel& m) { m.setContinuousYieldPct(1.1); }) << "continuous_yield"
+            << "0.011";
     }
 
     void percentsGoOnTheWireWithTheirDecimalPointMoved()

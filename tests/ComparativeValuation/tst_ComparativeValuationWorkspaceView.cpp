@@ -88,11 +88,11 @@ Reply numberedValuation(const QByteArray& requestBody, int n)
 {
     const QJsonObject echoed =
         QJsonDocument::fromJson(ComparativeFixtures::echoedValuation(requestBody)).object();
-    return Reply::text(200,
-                       ComparativeFixtures::withMember(
-                           echoed, QStringLiteral("artifact.result.compute_time_ms"),
-                           QByteArray::number(n)),
-                       "application/json");
+    return Reply::text(
+        200,
+        ComparativeFixtures::withMember(echoed, QStringLiteral("artifact.result.compute_time_ms"),
+                                        QByteArray::number(n)),
+        "application/json");
 }
 
 const QString liveHeadline =
@@ -1751,8 +1751,8 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("notice");
 
-        const QString exhibitLoaded = QStringLiteral(
-            "Loaded offline Python reference exhibit (not a live server request).");
+        const QString exhibitLoaded =
+            QStringLiteral("Loaded offline Python reference exhibit (not a live server request).");
         const QString firstRun = QStringLiteral("Evaluated SYNTH in 1.0 ms");
         const QString verified =
             QStringLiteral("Deterministic replay verified (SHA-256 match = true)");
@@ -1777,8 +1777,8 @@ private slots:
                    << QString::fromLatin1(request) << QString::fromLatin1(action);
         };
         // The catalogue: always applied, never busy; no second exhibit over what the user chose.
-        row("capabilities", "edit") << true << false << true << false << false << exhibitLoaded
-                                    << strikeEdited;
+        row("capabilities", "edit")
+            << true << false << true << false << false << exhibitLoaded << strikeEdited;
         row("capabilities", "input mode picker")
             << true << false << true << false << false << exhibitLoaded
             << notice(QStringLiteral("input mode Hypothetical, not the form's Authorized Quote"));
@@ -1788,47 +1788,44 @@ private slots:
             << true << false << true << false << false << exhibitLoaded << QString();
         row("capabilities", "endpoint")
             << true << false << true << false << false << exhibitLoaded << QString();
-        row("capabilities", "run") << true << true << true << true << false << firstRun
-                                   << QString();
+        row("capabilities", "run")
+            << true << true << true << true << false << firstRun << QString();
         row("capabilities", "leave and come back")
             << true << false << true << false << false << exhibitLoaded << QString();
 
         row("valuation", "edit") << true << true << true << true << false << firstRun
                                  << strikeEdited;
-        row("valuation", "preset") << true << true << true << true << false << firstRun
-                                   << presetPicked;
+        row("valuation", "preset")
+            << true << true << true << true << false << firstRun << presetPicked;
         row("valuation", "library restore")
             << true << false << false << false << false << valuationSetAside << QString();
         row("valuation", "saved artifact") << true << false << false << false << false
                                            << reopened + valuationSetAside << QString();
         row("valuation", "exhibit") << true << false << false << false << false
                                     << exhibitLoaded + u' ' + valuationSetAside << QString();
-        row("valuation", "endpoint") << true << true << true << true << false << firstRun
-                                     << QString();
+        row("valuation", "endpoint")
+            << true << true << true << true << false << firstRun << QString();
         // The earlier run is dropped for the newer one.
         row("valuation", "run again") << true << true << false << true << false
                                       << QStringLiteral("Evaluated SYNTH in 2.0 ms") << QString();
         row("valuation", "replay, not offered")
             << true << true << true << true << false << firstRun << QString();
-        row("valuation", "save") << true << true << true << true << false << firstRun
-                                 << QString();
-        row("valuation", "export") << true << true << true << true << false << firstRun
-                                   << QString();
+        row("valuation", "save") << true << true << true << true << false << firstRun << QString();
+        row("valuation", "export")
+            << true << true << true << true << false << firstRun << QString();
         row("valuation", "leave and come back")
             << true << true << true << true << false << firstRun << QString();
 
-        row("replay", "edit") << true << true << true << false << true << verified
-                              << strikeEdited;
+        row("replay", "edit") << true << true << true << false << true << verified << strikeEdited;
         row("replay", "preset") << true << true << true << false << true << verified
                                 << presetPicked;
         row("replay", "library restore")
             << true << false << false << false << false << replaySetAside << QString();
-        row("replay", "saved artifact") << true << false << false << false << false
-                                        << reopened + replaySetAside << QString();
+        row("replay", "saved artifact")
+            << true << false << false << false << false << reopened + replaySetAside << QString();
         row("replay", "exhibit") << true << false << false << false << false
                                  << exhibitLoaded + u' ' + replaySetAside << QString();
-        row("replay", "endpoint") << true << true << true << false << true << verified
-                                  << QString();
+        row("replay", "endpoint") << true << true << true << false << true << verified << QString();
         row("replay", "replay again, not offered")
             << true << true << true << false << true << verified << QString();
         // Ctrl+R while the replay runs: whichever answers first.
@@ -1839,8 +1836,7 @@ private slots:
             << firstRun + QStringLiteral(". The replay of the figures shown before was set aside.")
             << QString();
         row("replay", "save") << true << true << true << false << true << verified << QString();
-        row("replay", "export") << true << true << true << false << true << verified
-                                << QString();
+        row("replay", "export") << true << true << true << false << true << verified << QString();
         row("replay", "leave and come back")
             << true << true << true << false << true << verified << QString();
     }
@@ -1863,7 +1859,7 @@ private slots:
         const auto laterValuationGate = std::make_shared<ReplyGate>();
         const auto replayGate = std::make_shared<ReplyGate>();
         const bool catalogueRow = request == u"capabilities";
-        const std::shared_ptr<ReplyGate> ownGate = catalogueRow         ? catalogueGate
+        const std::shared_ptr<ReplyGate> ownGate = catalogueRow           ? catalogueGate
                                                    : request == u"replay" ? replayGate
                                                                           : firstValuationGate;
         if (!catalogueRow)
@@ -1872,14 +1868,14 @@ private slots:
         catalogue.heldUntil = catalogueGate;
         m_service.route("GET", Client::capabilitiesPath, catalogue);
         auto valuations = std::make_shared<int>(0);
-        m_service.routeHandler(
-            "POST", Client::valuationPath,
-            [valuations, firstValuationGate,
-             laterValuationGate](const FakeResearchService::Request& r) {
-                Reply reply = numberedValuation(r.body, ++*valuations);
-                reply.heldUntil = *valuations == 1 ? firstValuationGate : laterValuationGate;
-                return reply;
-            });
+        m_service.routeHandler("POST", Client::valuationPath,
+                               [valuations, firstValuationGate,
+                                laterValuationGate](const FakeResearchService::Request& r) {
+                                   Reply reply = numberedValuation(r.body, ++*valuations);
+                                   reply.heldUntil =
+                                       *valuations == 1 ? firstValuationGate : laterValuationGate;
+                                   return reply;
+                               });
         Reply verdictReply = replayReply(true);
         verdictReply.heldUntil = replayGate;
         m_service.route("POST", Client::replayPath, verdictReply);
