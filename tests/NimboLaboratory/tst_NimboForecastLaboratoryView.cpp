@@ -640,10 +640,13 @@ void tst_NimboForecastLaboratoryView::pinnedFitShowsNoPersistenceFigures()
     QCOMPARE(regime->chipRow()->chips().last().value, u"\u2014"_s);
     const QStringList reversion = regime->meanReversionTexts();
     QVERIFY2(reversion[1].contains(u"Long-Run \u221aL: \u2014"_s), qPrintable(reversion[1]));
-    QVERIFY2(reversion.contains(u"Fit pinned at a parameter bound: no half-life, mean reversion "
-                                u"or long-run level."_s),
-             qPrintable(reversion.join(u'|')));
-    QVERIFY(!reversion.join(u'|').contains(u"60.7"_s));
+    // Each line says why where its figures would be: no parameter of the pinned fit is printed,
+    // not even before the reason.
+    QCOMPARE(reversion[2],
+             u"Persistence p = \u2014 (\u03b1 = \u2014, \u03b2 = \u2014, shock share = "_s
+             u"\u2014) (fit pinned at a parameter bound)"_s);
+    for (const QString& figure : {u"60.7"_s, u"0.9887"_s, u"25.91"_s})
+        QVERIFY2(!reversion.join(u'|').contains(figure), qPrintable(reversion.join(u'|')));
 }
 
 void tst_NimboForecastLaboratoryView::unconvergedFitNeverGivesTheForecast_data()
@@ -796,8 +799,8 @@ void tst_NimboForecastLaboratoryView::unconvergedFitNeverGivesTheForecast()
                           analysis.resolvedMethod + u"`)"_s;
     if (shown) {
         QVERIFY2(brief.contains(u"- **Primary Estimator**: "_s + shown->displayName + u" (`"_s +
-                                standIn + u"`), in place of "_s + named +
-                                u": fit did not converge\n"_s),
+                                standIn + u"` \u2192 resolved `"_s + standIn +
+                                u"`), in place of "_s + named + u": fit did not converge\n"_s),
                  qPrintable(brief));
         QVERIFY2(brief.contains(u"- **Expected Annualized Volatility**: "_s +
                                 NimboLabChartData::percent(detail->annualizedVolPct, 2) +

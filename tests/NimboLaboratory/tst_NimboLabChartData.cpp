@@ -39,6 +39,18 @@ WalkForwardOriginPoint origin(double realized, bool rawHit, bool calHit)
     return point;
 }
 
+// The figures a card's own fit allows (no other card to resolve to).
+NimboPersistenceFigures fitOf(const EstimatorLabCard& card)
+{
+    return NimboPersistenceFigures::of(NimboLabAnalysisResponse(), &card);
+}
+
+// Figures of an estimator the analysis has no card for.
+NimboPersistenceFigures noCard(std::optional<double> persistence = std::nullopt)
+{
+    return NimboPersistenceFigures::of(NimboLabAnalysisResponse(), nullptr, persistence);
+}
+
 // A GARCH card as a fit leaves it: converged and reverting, flat, or pinned at a bound.
 EstimatorLabCard garchCard(bool converged, bool meanReverting, double persistence)
 {
@@ -138,7 +150,7 @@ void tst_NimboLabChartData::longRunAnchor()
     QFETCH(QList<TrajectoryStepPoint>, trajectory);
     QFETCH(EstimatorLabCard, card);
     QFETCH(std::optional<double>, anchor);
-    QCOMPARE(NimboLabChartData::longRunAnchor(&card, trajectory), anchor);
+    QCOMPARE(NimboLabChartData::longRunAnchor(fitOf(card), trajectory), anchor);
     QCOMPARE(longRunAnnotation(18.456), u"Long-Run \u221aL 18.46%"_s);
 }
 
@@ -198,16 +210,16 @@ void tst_NimboLabChartData::hoverToSession()
 void tst_NimboLabChartData::fanChips()
 {
     const EstimatorLabCard reverting = garchCard(true, true, 0.96);
-    QVERIFY(NimboLabChartData::fanChips(std::nullopt, true, &reverting).isEmpty());
-    const auto chips = NimboLabChartData::fanChips(step(1), true, &reverting);
+    QVERIFY(NimboLabChartData::fanChips(std::nullopt, true, fitOf(reverting)).isEmpty());
+    const auto chips = NimboLabChartData::fanChips(step(1), true, fitOf(reverting));
     QCOMPARE(chips,
              (QList<NimboChip>{{u"Session 1D"_s, u"E[\u03c3] 11.00%"_s, NimboTint::electricBlue},
                                {u"Cal. 90%"_s, u"[0.5%, 7.5%]"_s, NimboTint::signalCyan},
                                {u"Shock Rem."_s, u"46%"_s, NimboTint::violetSoft}}));
-    QCOMPARE(NimboLabChartData::fanChips(step(1), false, &reverting)[1].label, u"Raw 90%"_s);
+    QCOMPARE(NimboLabChartData::fanChips(step(1), false, fitOf(reverting))[1].label, u"Raw 90%"_s);
     // A pinned fit's persistence is no estimate: no share of a shock remains to be read.
     const EstimatorLabCard pinned = garchCard(false, true, 0.9887);
-    QCOMPARE(NimboLabChartData::fanChips(step(1), true, &pinned)[2].value, emDash);
+    QCOMPARE(NimboLabChartData::fanChips(step(1), true, fitOf(pinned))[2].value, emDash);
     // No fit gives a forecast: the same chips, every value a dash.
     QCOMPARE(withheldFanChips(21, true),
              (QList<NimboChip>{{u"Session 21D"_s, u"E[\u03c3] \u2014"_s, NimboTint::electricBlue},
@@ -400,12 +412,12 @@ void tst_NimboLabChartData::regimeTexts()
     reversion.halfLifeSessions = 12.34;
     reversion.persistence = 0.95;
     reversion.alpha = 0.08;
-    auto chips = regimeChips(regime, reversion, nullptr);
+    auto chips = regimeChips(regime, reversion, noCard(reversion.persistence));
     QCOMPARE(chips[0], (NimboChip{u"Current Regime"_s, u"Compressed"_s, NimboTint::emerald}));
     QCOMPARE(chips[2].value, u"12.3 sess"_s);
     regime.currentRegime = u"normal"_s;
     reversion.halfLifeSessions.reset();
-    chips = regimeChips(regime, reversion, nullptr);
+    chips = regimeChips(regime, reversion, noCard(reversion.persistence));
     QCOMPARE(chips[0].tint, NimboTint::electricBlue);
     QCOMPARE(chips[0].value, u"Normal"_s);
     QCOMPARE(chips[2].value, u"Flat"_s);
@@ -414,15 +426,16 @@ void tst_NimboLabChartData::regimeTexts()
     QVERIFY(regimeSubtitle(regime).contains(u"exceeds 2\u00d7 the 252-session baseline"_s));
 
     reversion.shockShare = 0.125;
-    QStringList lines = meanReversionLines(reversion, nullptr);
+    QStringList lines = meanReversionLines(reversion, noCard(reversion.persistence));
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines[2].endsWith(u"shock share = 12.5%)"_s));
     reversion.parameterBootstrap90 =
         ParameterBootstrapSummary{{1, 2}, {0.9, 0.99}, {0.05, 0.1, 0.2}, u"n"_s, {}, {}};
-    QCOMPARE(meanReversionLines(reversion, nullptr).size(), 3); // three alpha bounds: no line
+    // Three alpha bounds: no line.
+    QCOMPARE(meanReversionLines(reversion, noCard(reversion.persistence)).size(), 3);
     reversion.parameterBootstrap90->alpha90 = {0.05, 0.1};
     // Bounds read as precisely as they are stated.
-    QCOMPARE(meanReversionLines(reversion, nullptr).last(),
+    QCOMPARE(meanReversionLines(reversion, noCard(reversion.persistence)).last(),
              u"Bootstrap 90%: p \u2208 [0.9, 0.99], \u03b1 \u2208 [0.05, 0.1]"_s);
 
     QVERIFY(regimeSplitLines(regime).isEmpty());
@@ -453,10 +466,13 @@ void tst_NimboLabChartData::persistenceFiguresFollowTheFit_data()
         << garchCard(true, false, 1.0) << 1.0 << std::optional<double>() << u"Flat"_s
         << u"Spot \u221ah\u2081: 16.24% \u00b7 Long-Run \u221aL: \u2014 \u00b7 Shock h\u2081/L: \u2014"_s
         << QString();
+    // Every figure of the fit is a dash, and each line says why where its figures would be.
     QTest::newRow("pinned at a bound, half-life sent anyway")
         << garchCard(false, true, 0.9887) << 0.9887 << std::optional<double>(60.7) << u"\u2014"_s
-        << u"Spot \u221ah\u2081: 16.24% \u00b7 Long-Run \u221aL: \u2014 \u00b7 Shock h\u2081/L: \u2014"_s
-        << u"Fit pinned at a parameter bound: no half-life, mean reversion or long-run level."_s;
+        << u"Spot \u221ah\u2081: \u2014 \u00b7 Long-Run \u221aL: \u2014 \u00b7 Shock h\u2081/L: "_s
+           u"\u2014 (fit pinned at a parameter bound)"_s
+        << u"Persistence p = \u2014 (\u03b1 = \u2014, \u03b2 = \u2014, shock share = \u2014) (fit "_s
+           u"pinned at a parameter bound)"_s;
 }
 
 void tst_NimboLabChartData::persistenceFiguresFollowTheFit()
@@ -475,17 +491,21 @@ void tst_NimboLabChartData::persistenceFiguresFollowTheFit()
     reversion.persistence = persistence;
     reversion.halfLifeSessions = halfLife;
     const RegimeAnalysisSummary regime = NimboLabFixtures::fallbackEmpty().regime;
-    QCOMPARE(regimeChips(regime, reversion, &card)[2].value, chip);
-    const QStringList lines = meanReversionLines(reversion, &card);
+    QCOMPARE(regimeChips(regime, reversion, fitOf(card))[2].value, chip);
+    const QStringList lines = meanReversionLines(reversion, fitOf(card));
     QCOMPARE(lines[1], levels);
-    QCOMPARE(lines.size(), reason.isEmpty() ? 3 : 4);
+    QCOMPARE(lines.size(), 3);
     if (!reason.isEmpty())
-        QCOMPARE(lines[3], reason);
+        QCOMPARE(lines[2], reason);
+    // No figure of a fit that did not converge is printed anywhere in the panel.
+    if (!reason.isEmpty())
+        for (const QString& figure : {u"0.9887"_s, u"16.24"_s, u"60.7"_s})
+            QVERIFY2(!lines.join(u'|').contains(figure), qPrintable(lines.join(u'|')));
     // Refits drawn around a fit that did not converge are drawn around no estimate: the
     // bootstrap line shows a dash and the reason in place of the intervals.
     reversion.parameterBootstrap90 =
         ParameterBootstrapSummary{{12, 18}, {0.4, 0.99}, {0.02, 0.2}, u"n"_s, 16000, 3837};
-    const QString bootstrapLine = meanReversionLines(reversion, &card).last();
+    const QString bootstrapLine = meanReversionLines(reversion, fitOf(card)).last();
     if (reason.isEmpty())
         QVERIFY2(bootstrapLine.startsWith(u"Bootstrap 90%: p \u2208 [0.4, 0.99]"_s),
                  qPrintable(bootstrapLine));
@@ -502,12 +522,12 @@ void tst_NimboLabChartData::bootstrapIntervalThatExcludesItsEstimate()
     reversion.parameterBootstrap90 =
         ParameterBootstrapSummary{{29.4, 37.0}, {0.602, 0.949}, {0.039, 0.205}, u"n"_s, {}, {}};
     const EstimatorLabCard card = garchCard(true, true, 0.9621);
-    QCOMPARE(meanReversionLines(reversion, &card).last(),
+    QCOMPARE(meanReversionLines(reversion, fitOf(card)).last(),
              u"Bootstrap 90%: p \u2208 [0.602, 0.949] (excludes the estimate p = 0.9621), "
              u"\u03b1 \u2208 [0.039, 0.205]"_s);
     reversion.parameterBootstrap90->persistence90 = {0.433, 0.994};
     reversion.alpha = 0.3;
-    QCOMPARE(meanReversionLines(reversion, &card).last(),
+    QCOMPARE(meanReversionLines(reversion, fitOf(card)).last(),
              u"Bootstrap 90%: p \u2208 [0.433, 0.994], \u03b1 \u2208 [0.039, 0.205] (excludes the "
              u"estimate \u03b1 = 0.3000)"_s);
 }
@@ -578,7 +598,7 @@ void tst_NimboLabChartData::bootstrapLineStatesWhatIsKnown()
     edit(bootstrap);
     reversion.parameterBootstrap90 = bootstrap;
     const EstimatorLabCard card = garchCard(true, true, 0.9621);
-    QCOMPARE(meanReversionLines(reversion, &card).last(), line);
+    QCOMPARE(meanReversionLines(reversion, fitOf(card)).last(), line);
 }
 
 void tst_NimboLabChartData::elevatedSpans_data()
@@ -648,24 +668,25 @@ void tst_NimboLabChartData::ribbonTiles()
 void tst_NimboLabChartData::estimatorReadouts()
 {
     const NimboLabAnalysisResponse analysis = NimboTestAnalyses::smallAnalysis();
-    QCOMPARE(NimboLabScreenTexts::estimatorReadout(analysis.estimators[0], 21)->text,
+    QCOMPARE(NimboLabScreenTexts::estimatorReadout(analysis, analysis.estimators[0], 21)->text,
              u"21d E[\u03c3]: 18.46%"_s);
-    QVERIFY(!NimboLabScreenTexts::estimatorReadout(analysis.estimators[0], 5));
+    QVERIFY(!NimboLabScreenTexts::estimatorReadout(analysis, analysis.estimators[0], 5));
     // Ineligible: the note, even with a forecast at the horizon.
-    const auto ineligible = NimboLabScreenTexts::estimatorReadout(analysis.estimators[1], 1);
+    const auto ineligible =
+        NimboLabScreenTexts::estimatorReadout(analysis, analysis.estimators[1], 1);
     QCOMPARE(ineligible->text, u"Ineligible (< 21 bars)"_s);
     QVERIFY(ineligible->ineligible);
     // A fit that did not converge is ineligible with bars to spare: the note says why.
     EstimatorLabCard unconverged = analysis.estimators[1];
     unconverged.converged = false;
     unconverged.boundaryHit = true;
-    QCOMPARE(NimboLabScreenTexts::estimatorReadout(unconverged, 1)->text,
+    QCOMPARE(NimboLabScreenTexts::estimatorReadout(analysis, unconverged, 1)->text,
              u"Ineligible (fit not converged)"_s);
     // Marked eligible all the same, it shows no forecast: only why.
     EstimatorLabCard eligibleUnconverged = analysis.estimators[0];
     eligibleUnconverged.converged = false;
     eligibleUnconverged.boundaryHit = true;
-    QCOMPARE(NimboLabScreenTexts::estimatorReadout(eligibleUnconverged, 21)->text,
+    QCOMPARE(NimboLabScreenTexts::estimatorReadout(analysis, eligibleUnconverged, 21)->text,
              u"21d E[\u03c3]: \u2014 (fit pinned at a parameter bound)"_s);
     QCOMPARE(NimboLabScreenTexts::activeEstimatorCaption({}, u"garch_t8"_s),
              u"Active Estimator: garch_t8"_s);
