@@ -1,3 +1,4 @@
+#include "NimboLaboratory/NimboExportFormatter.h"
 #include "NimboLaboratory/NimboLabChartData.h"
 #include "NimboLaboratory/NimboLabFixtures.h"
 #include "NimboLaboratory/NimboLabScreenTexts.h"
@@ -98,6 +99,14 @@ private slots:
     void regimeTexts();
     void persistenceFiguresFollowTheFit_data();
     void persistenceFiguresFollowTheFit();
+    void aCardStandsOrFallsWithTheFitItResolvesTo_data();
+    void aCardStandsOrFallsWithTheFitItResolvesTo();
+    void borrowedCalibration_data();
+    void borrowedCalibration();
+    void interpretationNoteQuotesNoWithheldFit_data();
+    void interpretationNoteQuotesNoWithheldFit();
+    void regimeChartNamesThePanelsSecurity_data();
+    void regimeChartNamesThePanelsSecurity();
     void bootstrapIntervalThatExcludesItsEstimate();
     void bootstrapLineStatesWhatIsKnown_data();
     void bootstrapLineStatesWhatIsKnown();
@@ -296,6 +305,13 @@ void tst_NimboLabChartData::coverageChipsAndBars()
     QCOMPARE(referenceStatistics(metrics, u"ewma"_s)->origins, 3);
     QCOMPARE(referenceStatistics(metrics, u"nimbo_production"_s)->origins, 4);
     QVERIFY(!referenceStatistics({}, u"ewma"_s));
+    // The card under the chips names whose record they show, and says so when it is not the
+    // estimator whose forecast is shown.
+    QCOMPARE(referenceRecordText(metrics, u"nimbo_production"_s),
+             u"Chips and bars: nimbo_production's walk-forward record."_s);
+    QCOMPARE(referenceRecordText(metrics, u"ewma"_s),
+             u"Chips and bars: garch_t8's walk-forward record (ewma has none at this horizon)."_s);
+    QCOMPARE(referenceRecordText({}, u"ewma"_s), QString());
 }
 
 void tst_NimboLabChartData::latestEightyOrigins_data()
@@ -511,6 +527,271 @@ void tst_NimboLabChartData::persistenceFiguresFollowTheFit()
                  qPrintable(bootstrapLine));
     else
         QCOMPARE(bootstrapLine, u"Bootstrap 90%: \u2014 (fit pinned at a parameter bound)"_s);
+}
+
+using AnalysisEdit = std::function<void(NimboLabAnalysisResponse&)>;
+Q_DECLARE_METATYPE(AnalysisEdit)
+
+namespace {
+
+// The small analysis with a Student-t card beside the production card that resolves to it: the
+// production card repeats the Student-t fit's forecast and calibration.
+NimboLabAnalysisResponse withStudentTCard()
+{
+    NimboLabAnalysisResponse analysis = NimboTestAnalyses::smallAnalysis();
+    EstimatorLabCard studentT = analysis.estimators.first();
+    studentT.method = u"garch_t8"_s;
+    studentT.displayName = u"Student-t GARCH"_s;
+    studentT.resolvedMethod.reset();
+    analysis.estimators.append(studentT);
+    return analysis;
+}
+
+EstimatorLabCard& card(NimboLabAnalysisResponse& analysis, const QString& method)
+{
+    for (EstimatorLabCard& each : analysis.estimators)
+        if (each.method == method)
+            return each;
+    qFatal("no card %s", qPrintable(method));
+}
+
+} // namespace
+
+// A card that gives another estimator's forecast has no figures of its own: when that fit did not
+// converge, neither does the card give any, whatever its own flag says.
+void tst_NimboLabChartData::aCardStandsOrFallsWithTheFitItResolvesTo_data()
+{
+    QTest::addColumn<AnalysisEdit>("edit");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("reason"); // empty: its figures are shown
+    QTest::newRow("both fits converged")
+        << AnalysisEdit([](auto&) {}) << u"nimbo_production"_s << QString();
+    QTest::newRow("the fit it resolves to did not converge")
+        << AnalysisEdit([](auto& a) { card(a, u"garch_t8"_s).converged = false; })
+        << u"nimbo_production"_s << u"garch_t8's fit did not converge"_s;
+    QTest::newRow("the fit it resolves to is pinned at a bound") << AnalysisEdit([](auto& a) {
+        card(a, u"garch_t8"_s).converged = false;
+        card(a, u"garch_t8"_s).boundaryHit = true;
+    }) << u"nimbo_production"_s << u"garch_t8's fit pinned at a parameter bound"_s;
+    QTest::newRow("its own fit did not converge")
+        << AnalysisEdit([](auto& a) { card(a, u"nimbo_production"_s).converged = false; })
+        << u"nimbo_production"_s << u"fit did not converge"_s;
+    // Without a method of its own, the analysis's active estimator resolves as the analysis says.
+    QTest::newRow("the analysis's resolved method, for its active estimator")
+        << AnalysisEdit([](auto& a) {
+               card(a, u"nimbo_production"_s).resolvedMethod.reset();
+               card(a, u"garch_t8"_s).converged = false;
+           })
+        << u"nimbo_production"_s << u"garch_t8's fit did not converge"_s;
+    // ... and for no other card: EWMA gives its own forecast.
+    QTest::newRow("another card never takes the analysis's resolved method")
+        << AnalysisEdit([](auto& a) {
+               a.activeEstimator = u"garch_t8"_s;
+               a.resolvedMethod = u"nimbo_production"_s;
+               card(a, u"nimbo_production"_s).converged = false;
+               card(a, u"ewma"_s).resolvedMethod.reset();
+           })
+        << u"ewma"_s << QString();
+    QTest::newRow("a resolved method without a card cannot be judged")
+        << AnalysisEdit([](auto& a) { card(a, u"nimbo_production"_s).resolvedMethod = u"x"_s; })
+        << u"nimbo_production"_s << QString();
+}
+
+void tst_NimboLabChartData::aCardStandsOrFallsWithTheFitItResolvesTo()
+{
+    QFETCH(AnalysisEdit, edit);
+    QFETCH(QString, method);
+    QFETCH(QString, reason);
+    NimboLabAnalysisResponse analysis = withStudentTCard();
+    edit(analysis);
+    const EstimatorLabCard& judged = card(analysis, method);
+    const auto fit = NimboPersistenceFigures::of(analysis, &judged);
+    QCOMPARE(fit.withheldPhrase(), reason);
+    // Every reader of a card's figures follows the same judgement.
+    const bool withheld = !reason.isEmpty();
+    const auto readout = NimboLabScreenTexts::estimatorReadout(analysis, judged, 21);
+    if (judged.eligible && readout)
+        QCOMPARE(readout->text.contains(u"\u2014 ("_s + reason + u')'), withheld);
+    const auto whiskers = estimatorWhiskers(analysis, 21, true, std::nullopt);
+    QCOMPARE(std::none_of(whiskers.begin(), whiskers.end(),
+                          [&](const auto& each) { return each.method == method; }),
+             withheld || !judged.eligible || !judged.horizons.contains(u"21"_s));
+    const auto overlays = fanOverlays({method}, std::nullopt, analysis);
+    QCOMPARE(overlays.first().withheldReason, reason);
+    if (withheld) {
+        const NimboForecastSource source = NimboForecastSource::of(analysis, method);
+        QVERIFY(source.card != &judged);
+    }
+}
+
+// A card that gives another estimator's forecast widens it by factors learned on the forecasts
+// it shows, or says whose they are. Cards: nimbo_production (resolved to garch_t8), ewma,
+// garch_t8; the production's factors are garch_t8's until an edit changes them.
+void tst_NimboLabChartData::borrowedCalibration_data()
+{
+    QTest::addColumn<AnalysisEdit>("edit");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("text"); // empty: the calibration is the forecast's own
+    const auto factors = [](QMap<QString, double> production) {
+        return AnalysisEdit([production](NimboLabAnalysisResponse& a) {
+            card(a, u"nimbo_production"_s).horizons[u"21"_s].inflationFactors = production;
+        });
+    };
+    QTest::newRow("the resolved estimator's own factors")
+        << AnalysisEdit([](auto&) {}) << u"nimbo_production"_s << QString();
+    QTest::newRow("factors of another record")
+        << factors({{u"50"_s, 1.0}, {u"80"_s, 1.02}, {u"90"_s, 1.045075}}) << u"nimbo_production"_s
+        << u"calibration \u00d71.045 borrowed from nimbo_production's record (garch_t8's own "_s
+           u"\u00d71.235)"_s;
+    QTest::newRow("a 50% factor alone differs")
+        << factors({{u"50"_s, 1.5}, {u"80"_s, 1.1}, {u"90"_s, 1.23456}}) << u"nimbo_production"_s
+        << u"calibration \u00d71.235 borrowed from nimbo_production's record (garch_t8's own "_s
+           u"\u00d71.235)"_s;
+    QTest::newRow("no 90% factor to quote")
+        << factors({{u"50"_s, 1.0}}) << u"nimbo_production"_s
+        << u"calibration \u2014 borrowed from nimbo_production's record (garch_t8's own "_s
+           u"\u00d71.235)"_s;
+    QTest::newRow("an estimator giving its own forecast borrows nothing")
+        << factors({{u"90"_s, 2.0}}) << u"garch_t8"_s << QString();
+    QTest::newRow("a resolved estimator without a card: nothing to compare")
+        << AnalysisEdit([](auto& a) {
+               card(a, u"nimbo_production"_s).resolvedMethod = u"garch_normal"_s;
+               card(a, u"nimbo_production"_s).horizons[u"21"_s].inflationFactors = {{u"90"_s, 2.0}};
+           })
+        << u"nimbo_production"_s << QString();
+    QTest::newRow("a resolved estimator without the horizon: nothing to compare")
+        << AnalysisEdit([](auto& a) {
+               card(a, u"garch_t8"_s).horizons.remove(u"21"_s);
+               card(a, u"nimbo_production"_s).horizons[u"21"_s].inflationFactors = {{u"90"_s, 2.0}};
+           })
+        << u"nimbo_production"_s << QString();
+}
+
+void tst_NimboLabChartData::borrowedCalibration()
+{
+    QFETCH(AnalysisEdit, edit);
+    QFETCH(QString, method);
+    QFETCH(QString, text);
+    NimboLabAnalysisResponse analysis = withStudentTCard();
+    edit(analysis);
+    const EstimatorLabCard& shown = card(analysis, method);
+    const auto borrowed = NimboLabSelections::borrowedCalibration(analysis, shown, 21);
+    QCOMPARE(borrowed ? NimboLabScreenTexts::borrowedCalibrationText(*borrowed) : QString(), text);
+    QVERIFY(!NimboLabSelections::borrowedCalibration(analysis, shown, 5)); // no "5" to compare
+    QCOMPARE(NimboLabSelections::borrowedCalibrationAnywhere(analysis, shown), borrowed);
+
+    // The interval tile, the fan's note, the inspector's factor and the brief say it together,
+    // and only for the calibrated interval.
+    const NimboForecastSource source = NimboForecastSource::of(analysis, method);
+    QCOMPARE(source.card, &shown);
+    const HorizonForecastDetail& detail = shown.horizons[u"21"_s];
+    const auto tiles =
+        NimboLabScreenTexts::ribbonTiles(21, true, source, &detail, nullptr, analysis);
+    QCOMPARE(tiles[1].detail.contains(text), true);
+    QCOMPARE(tiles[1].detail.contains(u"borrowed"_s), !text.isEmpty());
+    QVERIFY(!NimboLabScreenTexts::ribbonTiles(21, false, source, &detail, nullptr, analysis)[1]
+                 .detail.contains(u"borrowed"_s));
+    QCOMPARE(NimboLabScreenTexts::fanNotes(analysis, source, true).size(), text.isEmpty() ? 0 : 1);
+    QVERIFY(NimboLabScreenTexts::fanNotes(analysis, source, false).isEmpty());
+    for (const auto& [label, value] : NimboLabScreenTexts::sampleRows(analysis, &detail, borrowed))
+        if (label == u"Log-CQR \u03c4\u2089\u2080")
+            QCOMPARE(value.contains(u"borrowed"_s), !text.isEmpty());
+    const QString brief = NimboExportFormatter::markdown(analysis, 21, method);
+    const QString causal =
+        brief.section(u"- **Causal Log-CQR 90% Interval**: "_s, 1, 1).section(u'\n', 0, 0);
+    QCOMPARE(causal.endsWith(u"; "_s + text + u""_s), !text.isEmpty());
+    QCOMPARE(causal.contains(u"borrowed"_s), !text.isEmpty());
+}
+
+// The service's note interprets the spread; it is shown as it comes unless it rests on a fit
+// whose figures the screen withholds. Cards: nimbo_production (resolved to garch_t8), ewma,
+// garch_t8; the spread runs from nimbo_production to ewma.
+void tst_NimboLabChartData::interpretationNoteQuotesNoWithheldFit_data()
+{
+    QTest::addColumn<AnalysisEdit>("edit");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("shown"); // empty: the note as it comes
+    const QString quoting = u"The estimators span 3.46 vol pts (garch_t8 18.46% .. ewma 21.91%)."_s;
+    QTest::newRow("every fit converged") << AnalysisEdit([](auto&) {}) << quoting << QString();
+    QTest::newRow("an end of the spread did not converge")
+        << AnalysisEdit([](auto& a) { card(a, u"ewma"_s).converged = false; })
+        << u"They disagree."_s
+        << u"The service's note on this spread is not shown: it rests on ewma, whose figures are "_s
+           u"withheld (fit did not converge)."_s;
+    QTest::newRow("the note quotes a fit that did not converge")
+        << AnalysisEdit([](auto& a) { card(a, u"garch_t8"_s).converged = false; }) << quoting
+        << u"The service's note on this spread is not shown: it rests on nimbo_production, whose "_s
+           u"figures are withheld (garch_t8's fit did not converge)."_s;
+    QTest::newRow("the note names a withheld fit by its display name")
+        << AnalysisEdit([](auto& a) {
+               card(a, u"garch_t8"_s).converged = false;
+               card(a, u"nimbo_production"_s).resolvedMethod.reset();
+               a.resolvedMethod = u"nimbo_production"_s;
+           })
+        << u"Student-t GARCH reads 18.46%."_s
+        << u"The service's note on this spread is not shown: it rests on garch_t8, whose figures "_s
+           u"are withheld (fit did not converge)."_s;
+    QTest::newRow("a name inside a longer id is not that fit") << AnalysisEdit([](auto& a) {
+        card(a, u"garch_t8"_s).converged = false;
+        card(a, u"garch_t8"_s).displayName = u"T8"_s;
+        card(a, u"nimbo_production"_s).resolvedMethod = u"nimbo_production"_s;
+    }) << u"garch_t8x and T80 agree."_s << QString();
+}
+
+void tst_NimboLabChartData::interpretationNoteQuotesNoWithheldFit()
+{
+    QFETCH(AnalysisEdit, edit);
+    QFETCH(QString, note);
+    QFETCH(QString, shown);
+    NimboLabAnalysisResponse analysis = withStudentTCard();
+    edit(analysis);
+    DisagreementHorizonSummary& disagreement = analysis.disagreement[u"21"_s];
+    disagreement.interpretationNote = note;
+    QCOMPARE(interpretationNote(analysis, disagreement), shown.isEmpty() ? note : shown);
+}
+
+void tst_NimboLabChartData::regimeChartNamesThePanelsSecurity_data()
+{
+    QTest::addColumn<QStringList>("trace"); // "SECURITY date" per origin
+    QTest::addColumn<QStringList>("timeline");
+    QTest::addColumn<QString>("text"); // empty: no name
+    const QStringList panel{u"GOOG d1"_s, u"SPY d2"_s, u"GOOG d3"_s, u"SPY d4"_s, u"SPY d5"_s};
+    QTest::newRow("the timeline of one security of a panel")
+        << panel << QStringList{u"d2"_s, u"d4"_s, u"d5"_s}
+        << u"Timeline of SPY (3 origins), one security of this GOOG and SPY panel."_s;
+    QTest::newRow("part of one security's origins")
+        << panel << QStringList{u"d1"_s}
+        << u"Timeline of GOOG (1 origins), one security of this GOOG and SPY panel."_s;
+    QTest::newRow("a single security: the subject's own")
+        << QStringList{u"SPY d1"_s, u"SPY d2"_s} << QStringList{u"d1"_s, u"d2"_s} << QString();
+    QTest::newRow("dates of both securities: the panel's own")
+        << panel << QStringList{u"d1"_s, u"d2"_s} << QString();
+    QTest::newRow("dates that fit two securities do not tell")
+        << QStringList{u"GOOG d1"_s, u"SPY d1"_s} << QStringList{u"d1"_s} << QString();
+    QTest::newRow("three securities")
+        << QStringList{u"A d1"_s, u"B d2"_s, u"C d3"_s} << QStringList{u"d3"_s}
+        << u"Timeline of C (1 origins), one security of this A, B and C panel."_s;
+    QTest::newRow("no timeline") << panel << QStringList{} << QString();
+}
+
+void tst_NimboLabChartData::regimeChartNamesThePanelsSecurity()
+{
+    QFETCH(QStringList, trace);
+    QFETCH(QStringList, timeline);
+    QFETCH(QString, text);
+    NimboLabAnalysisResponse analysis = NimboTestAnalyses::smallAnalysis();
+    analysis.walkForward.originTrace21GarchT8.clear();
+    for (const QString& origin : trace) {
+        WalkForwardOriginPoint point;
+        point.security = origin.section(u' ', 0, 0);
+        point.originDate = origin.section(u' ', 1, 1);
+        analysis.walkForward.originTrace21GarchT8.append(point);
+    }
+    analysis.regime.timeline.clear();
+    for (const QString& date : timeline)
+        analysis.regime.timeline.append({date, u"ordinary"_s, 1, 10, 10});
+    const auto subject = regimeTimelineSubject(analysis);
+    QCOMPARE(subject ? regimeTimelineSubjectText(*subject) : QString(), text);
 }
 
 // A bootstrap interval that leaves out its own estimate says so where it is shown.
