@@ -529,13 +529,14 @@ std::optional<TimelineSubject> regimeTimelineSubject(const NimboLabAnalysisRespo
     const QList<RegimeTimelinePoint>& timeline = analysis.regime.timeline;
     if (securities.size() < 2 || timeline.isEmpty())
         return std::nullopt;
+    QSet<QString> dates;
+    for (const RegimeTimelinePoint& point : timeline)
+        dates.insert(point.date);
+    // One security's origins, and only those: a panel's securities share a calendar, so the
+    // longer history holds the shorter one's dates as well.
     std::optional<QString> plotted;
     for (const QString& security : std::as_const(securities)) {
-        const QSet<QString>& dates = origins[security];
-        const bool all =
-            std::all_of(timeline.begin(), timeline.end(),
-                        [&](const RegimeTimelinePoint& p) { return dates.contains(p.date); });
-        if (!all)
+        if (origins[security] != dates)
             continue;
         if (plotted)
             return std::nullopt; // the dates fit two securities: they do not tell which

@@ -223,8 +223,8 @@ QList<NimboChip> regimeChips(const RegimeAnalysisSummary& regime,
 // Stretches of consecutive "elevated" points, each from its first position to one past its last.
 QList<ElevatedSpan> elevatedSpans(const QList<RegimeTimelinePoint>& timeline);
 // The security whose regime timeline a panel's chart plots: when the walk-forward trace holds
-// several securities and every date of the timeline is an origin of exactly one of them. None
-// for a subject of one security, or when the dates do not tell.
+// several securities and the timeline's dates are the origins of exactly one of them, no more
+// and no fewer. None for a subject of one security, or when the dates do not tell.
 struct TimelineSubject
 {
     QString security;

@@ -13,7 +13,10 @@
 #include "NimboLaboratory/Views/NimboRegimeAndReversionView.h"
 #include "NimboLaboratory/Views/NimboTrajectoryFanChart.h"
 #include "NimboScreenHarness.h"
+#include "Platform/NumberFormat.h"
+#include "Platform/TextExcerpt.h"
 #include "support/ChartColours.h"
+#include "support/HtmlErrorPage.h"
 #include "support/ScriptedFilePanelPresenter.h"
 #include "support/TestCoroutines.h"
 #include "support/VaultWrites.h"
@@ -201,6 +204,10 @@ private slots:
     void unconvergedFitNeverGivesTheForecast();
     void everyForecastFigureNamesItsEstimator_data();
     void everyForecastFigureNamesItsEstimator();
+    void borrowedCalibrationIsSaidWhereTheIntervalIsShown_data();
+    void borrowedCalibrationIsSaidWhereTheIntervalIsShown();
+    void regimeChartNamesTheSecurityItPlots();
+    void failureBannerHoldsTheReplyBehindItsDetails();
     void bannersErrorFirstAndDismissable();
     void failedRequestMarksThePreviousAnalysis_data();
     void failedRequestMarksThePreviousAnalysis();
@@ -974,6 +981,14 @@ void tst_NimboForecastLaboratoryView::everyForecastFigureNamesItsEstimator()
     QCOMPARE(fan->chipRow()->chips().first().value,
              u"E[\u03c3] "_s +
                  NimboLabChartData::percent(path.value(horizon - 1).expectedCumulativeVolPct, 2));
+    // The service's note on the spread quotes no estimator whose figures are withheld.
+    auto* interpretation = visible<ConsoleTextLabel>(harness, u"nimboInterpretationNote"_s);
+    QVERIFY(interpretation);
+    for (const EstimatorLabCard& each : analysis.estimators)
+        if (NimboPersistenceFigures::of(analysis, &each).withheldReason)
+            QVERIFY2(!interpretation->text().contains(each.method + u' ') ||
+                         interpretation->text().startsWith(u"The service's note"_s),
+                     qPrintable(interpretation->text()));
     auto* fanNote = visible<ConsoleTextLabel>(harness, u"nimboFanForecastNote"_s);
     QCOMPARE(fanNote ? fanNote->text().startsWith(note) && !note.isEmpty() : false,
              passedCard != nullptr);
@@ -1016,6 +1031,103 @@ void tst_NimboForecastLaboratoryView::everyForecastFigureNamesItsEstimator()
     QCOMPARE(csv.size(), analysis.walkForward.originTrace21GarchT8.size());
     for (const QString& line : std::as_const(csv))
         QVERIFY2(line.endsWith(u",21,garch_t8"_s), qPrintable(line));
+}
+
+void tst_NimboForecastLaboratoryView::borrowedCalibrationIsSaidWhereTheIntervalIsShown_data()
+{
+    QTest::addColumn<bool>("borrowed");
+    QTest::newRow("the resolved estimator's own factors") << false;
+    QTest::newRow("factors learned on the production's own record") << true;
+}
+
+// The production card gives EWMA's forecast (its resolved method) and EWMA's raw fan. Widened by
+// EWMA's own factors, its interval is EWMA's; widened by other factors, the tile, the fan, the
+// inspector and the brief say whose they are.
+void tst_NimboForecastLaboratoryView::borrowedCalibrationIsSaidWhereTheIntervalIsShown()
+{
+    QFETCH(bool, borrowed);
+    NimboScreenHarness harness;
+    NimboLabAnalysisResponse analysis = NimboLabFixtures::syntheticRegimeDemo();
+    const EstimatorLabCard ewma = *cardOf(analysis, u"ewma"_s);
+    for (EstimatorLabCard& card : analysis.estimators)
+        if (card.method == u"nimbo_production") {
+            card.resolvedMethod = u"ewma"_s;
+            card.horizons = ewma.horizons;
+            if (borrowed)
+                for (HorizonForecastDetail& detail : card.horizons)
+                    for (double& factor : detail.inflationFactors)
+                        factor *= 0.8; // not EWMA's, whatever EWMA's are
+        }
+    analysis.activeEstimator = u"nimbo_production"_s;
+    const ResearchArtifactEnvelope envelope = ResearchArtifactEnvelope::make(
+        u"nimbo_forecast"_s, ConsoleDestination::nimboForecast, u"t"_s, u"s"_s, u"{}"_s,
+        QString::fromUtf8(NimboLabAnalysis::encodePretty(analysis)), {});
+    QVERIFY(harness.viewModel().restoreFromConsoleArtifact(envelope));
+    harness.viewModel().setPrimaryEstimator(u"nimbo_production"_s);
+    QCoreApplication::processEvents();
+    const double own90 = ewma.horizons.value(u"21"_s).inflationFactors.value(u"90"_s);
+    const QString says = u"calibration \u00d7"_s + NumberFormat::fixed(own90 * 0.8, 3) +
+                         u" borrowed from nimbo_production's record (ewma's own \u00d7"_s +
+                         NumberFormat::fixed(own90, 3) + u')';
+
+    auto* interval = visible<ConsoleMetricTile>(harness, u"nimboSummaryTile2"_s);
+    QCOMPARE(interval->detail().contains(says), borrowed);
+    QCOMPARE(interval->detail().contains(u"borrowed"_s), borrowed);
+    auto* fanNote = visible<ConsoleTextLabel>(harness, u"nimboFanForecastNote"_s);
+    QCOMPARE(fanNote != nullptr, borrowed);
+    if (fanNote)
+        QCOMPARE(fanNote->text(),
+                 u"The calibrated bands widen ewma's forecast by factors learned "_s
+                 u"on nimbo_production's walk-forward record, not on ewma's own "_s
+                 u"forecasts."_s);
+    // The raw interval borrows nothing.
+    harness.click(harness.find<QCheckBox>(u"nimboCalibrationToggle"_s));
+    QVERIFY(!harness.viewModel().useCalibratedIntervals());
+    QVERIFY(!interval->detail().contains(u"borrowed"_s));
+    QTRY_VERIFY(!visible<ConsoleTextLabel>(harness, u"nimboFanForecastNote"_s));
+
+    harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Provenance & Diagnostics"_s));
+    QTRY_VERIFY(!inspectorValue(harness, u"Log-CQR \u03c4\u2089\u2080"_s).isEmpty());
+    QCOMPARE(inspectorValue(harness, u"Log-CQR \u03c4\u2089\u2080"_s).contains(says), borrowed);
+    const QString brief =
+        QString::fromUtf8(harness.viewModel().exportData(NimboExportFormat::markdown));
+    QCOMPARE(brief.contains(u"; "_s + says + u'\n'), borrowed);
+}
+
+// The panel's regime chart plots one of its securities' timeline: the chart says which.
+void tst_NimboForecastLaboratoryView::regimeChartNamesTheSecurityItPlots()
+{
+    NimboScreenHarness harness; // opens on the Panel 242 analysis
+    const NimboLabAnalysisResponse& panel = harness.viewModel().analysis();
+    harness.click(tab(harness, u"nimboStageTabPicker"_s, u"regimes_reversion"_s));
+    QTRY_VERIFY(visible<ConsoleTextLabel>(harness, u"nimboRegimeTimelineSubject"_s));
+    QCOMPARE(visible<ConsoleTextLabel>(harness, u"nimboRegimeTimelineSubject"_s)->text(),
+             u"Timeline of SPY ("_s + QString::number(panel.regime.timeline.size()) +
+                 u" origins), one security of this GOOG and SPY panel."_s);
+    // A subject of its own series names nothing more.
+    chooseDataset(harness, u"SPY (94 Origins)"_s);
+    QTRY_VERIFY(!visible<ConsoleTextLabel>(harness, u"nimboRegimeTimelineSubject"_s));
+}
+
+// A live analysis the service fails with its HTML error page: the banner reads as every
+// laboratory's does, and the page waits behind "Show Details".
+void tst_NimboForecastLaboratoryView::failureBannerHoldsTheReplyBehindItsDetails()
+{
+    NimboScreenHarness harness;
+    const QByteArray page = htmlErrorPage(90 * 1024);
+    harness.service.route("POST", analyzeRoute,
+                          FakeResearchService::Reply::text(500, page, "text/html"));
+    harness.click(tab(harness, u"nimboModePicker"_s, u"live_equity"_s));
+    harness.settle();
+    auto* banner = harness.find<ConsoleBannerBar>(u"nimboBanner"_s);
+    QTRY_VERIFY(banner->isVisible());
+    QCOMPARE(banner->text(), u"Server returned HTTP 500: Internal Server Error"_s);
+    QCOMPARE(banner->details(), TextExcerpt::of(QString::fromUtf8(page)));
+    // A confirmation after it carries no details of its own.
+    harness.viewModel().setErrorBanner(std::nullopt);
+    harness.viewModel().setStatusBanner(u"Saved."_s);
+    QCOMPARE(banner->text(), u"Saved."_s);
+    QCOMPARE(banner->details(), QString());
 }
 
 void tst_NimboForecastLaboratoryView::bannersErrorFirstAndDismissable()

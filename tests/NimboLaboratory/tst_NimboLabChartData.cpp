@@ -759,9 +759,13 @@ void tst_NimboLabChartData::regimeChartNamesThePanelsSecurity_data()
     QTest::newRow("the timeline of one security of a panel")
         << panel << QStringList{u"d2"_s, u"d4"_s, u"d5"_s}
         << u"Timeline of SPY (3 origins), one security of this GOOG and SPY panel."_s;
-    QTest::newRow("part of one security's origins")
-        << panel << QStringList{u"d1"_s}
-        << u"Timeline of GOOG (1 origins), one security of this GOOG and SPY panel."_s;
+    // The securities share a calendar: the longer history holds the shorter one's dates too.
+    QTest::newRow("the shorter history's dates, which the longer one shares")
+        << QStringList{u"GOOG d1"_s, u"GOOG d2"_s, u"SPY d2"_s, u"GOOG d3"_s, u"SPY d3"_s}
+        << QStringList{u"d2"_s, u"d3"_s}
+        << u"Timeline of SPY (2 origins), one security of this GOOG and SPY panel."_s;
+    QTest::newRow("part of one security's origins does not tell")
+        << panel << QStringList{u"d1"_s} << QString();
     QTest::newRow("a single security: the subject's own")
         << QStringList{u"SPY d1"_s, u"SPY d2"_s} << QStringList{u"d1"_s, u"d2"_s} << QString();
     QTest::newRow("dates of both securities: the panel's own")
