@@ -87,6 +87,7 @@ private slots:
     void overlappingRefreshesAnsweredInReverseOrder();
     void restoreEndsTheWaitForARefresh_data();
     void restoreEndsTheWaitForARefresh();
+    void aSwitchOvertakenByARestoreSendsNothing();
     void failedRefreshKeepsTheAnalysis();
     void fixtureFallbackIsAWarningUntilTheServiceAnswers();
     void failedRefreshMarksThePreviousAnalysis_data();
@@ -545,6 +546,27 @@ void tst_NimboLabViewModel::restoreEndsTheWaitForARefresh()
     QVERIFY(!model->errorBanner());
     QVERIFY(!model->isLoading());
     QCOMPARE(loading.size(), 2);
+}
+
+// A dataset switch queues its request; a restore in the same turn of the event loop takes the
+// screen first. The switch asked for what the screen no longer shows: its request never goes
+// out, the busy state ends with the restore, and the restored snapshot stays.
+void tst_NimboLabViewModel::aSwitchOvertakenByARestoreSendsNothing()
+{
+    m_service.route("POST", analyzeRoute,
+                    analysisReply(fixture(NimboLabFixtures::goog148Resource)));
+    auto model = makeViewModel();
+    model->selectDataset(NimboDatasetID::goog20042018Benchmark);
+    QVERIFY(model->isLoading());
+    const auto spy = fixture(NimboLabFixtures::spy94Resource);
+    QVERIFY(model->restoreFromConsoleArtifact(ResearchArtifactEnvelope::make(
+        u"nimbo_forecast"_s, ConsoleDestination::nimboForecast, u"t"_s, u"s"_s, u"{}"_s,
+        QString::fromUtf8(NimboLabAnalysis::encodePretty(spy)), {})));
+    QVERIFY(!model->isLoading());
+    QTest::qWait(100); // the turn the switch's request would have gone out in, and its answer
+    QVERIFY(!model->isLoading());
+    QCOMPARE(m_service.requestCount(analyzeRoute), 0);
+    QCOMPARE(model->analysis(), spy);
 }
 
 void tst_NimboLabViewModel::failedRefreshKeepsTheAnalysis()
