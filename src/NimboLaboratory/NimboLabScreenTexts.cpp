@@ -64,7 +64,8 @@ QList<Tile> ribbonTiles(qint64 selectedHorizon, bool calibrated, const NimboFore
         if (calibrated && source.card)
             if (const auto borrowed = NimboLabSelections::borrowedCalibration(
                     analysis, *source.card, selectedHorizon))
-                intervalDetail += QStringLiteral(" \u00b7 ") + borrowedCalibrationText(*borrowed);
+                intervalDetail += QStringLiteral(" \u00b7 ") + factorText(borrowed->factor90) +
+                                  QStringLiteral(" borrowed from ") + borrowed->lender;
     }
     return {
         {QString::number(selectedHorizon) + QStringLiteral("D Expected \u03c3"),

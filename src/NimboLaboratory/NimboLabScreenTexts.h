@@ -29,7 +29,8 @@ using Row = std::pair<QString, QString>;
 // `detail` is the forecast source's card's at the horizon; the first tile names the estimator the
 // forecast shown is named after (the card's own resolved method), or which estimator's forecast
 // stands in for one that did not converge and why; the second says when its calibrated interval
-// is widened by factors borrowed from another estimator's record.
+// is widened by factors borrowed from another estimator's record ("×1.045 borrowed from
+// nimbo_production").
 QList<Tile> ribbonTiles(qint64 selectedHorizon, bool calibrated, const NimboForecastSource& source,
                         const HorizonForecastDetail* detail,
                         const DisagreementHorizonSummary* disagreement,

@@ -1071,7 +1071,9 @@ void tst_NimboForecastLaboratoryView::borrowedCalibrationIsSaidWhereTheIntervalI
                          NumberFormat::fixed(own90, 3) + u')';
 
     auto* interval = visible<ConsoleMetricTile>(harness, u"nimboSummaryTile2"_s);
-    QCOMPARE(interval->detail().contains(says), borrowed);
+    QCOMPARE(interval->detail().endsWith(u" \u00b7 \u00d7"_s + NumberFormat::fixed(own90 * 0.8, 3) +
+                                         u" borrowed from nimbo_production"_s),
+             borrowed);
     QCOMPARE(interval->detail().contains(u"borrowed"_s), borrowed);
     auto* fanNote = visible<ConsoleTextLabel>(harness, u"nimboFanForecastNote"_s);
     QCOMPARE(fanNote != nullptr, borrowed);

@@ -687,8 +687,10 @@ void tst_NimboLabChartData::borrowedCalibration()
     const HorizonForecastDetail& detail = shown.horizons[u"21"_s];
     const auto tiles =
         NimboLabScreenTexts::ribbonTiles(21, true, source, &detail, nullptr, analysis);
-    QCOMPARE(tiles[1].detail.contains(text), true);
-    QCOMPARE(tiles[1].detail.contains(u"borrowed"_s), !text.isEmpty());
+    QCOMPARE(tiles[1].detail,
+             u"m = 40 completed origins"_s +
+                 (borrowed ? u" \u00b7 "_s + text.section(u' ', 1, 3) + u" nimbo_production"_s
+                           : QString()));
     QVERIFY(!NimboLabScreenTexts::ribbonTiles(21, false, source, &detail, nullptr, analysis)[1]
                  .detail.contains(u"borrowed"_s));
     QCOMPARE(NimboLabScreenTexts::fanNotes(analysis, source, true).size(), text.isEmpty() ? 0 : 1);
