@@ -1,6 +1,5 @@
 #include "NimboLaboratory/NimboBootstrapText.h"
 
-#include "NimboLaboratory/NimboPersistenceFigures.h"
 #include "Platform/NumberFormat.h"
 
 #include <algorithm>
@@ -76,11 +75,10 @@ QString bound(double value)
 }
 
 std::optional<QString> intervals(const ParameterBootstrapSummary& bootstrap, double persistence,
-                                 double alpha, const EstimatorLabCard* referenceCard)
+                                 double alpha, const NimboPersistenceFigures& fit)
 {
     if (bootstrap.persistence90.size() != 2 || bootstrap.alpha90.size() != 2)
         return std::nullopt;
-    const auto fit = NimboPersistenceFigures::of(referenceCard, persistence);
     if (fit.withheldReason)
         return fit.withheldText();
     QString text = interval(QStringLiteral("p"), bootstrap.persistence90, persistence) +

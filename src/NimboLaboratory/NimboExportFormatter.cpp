@@ -3,6 +3,7 @@
 #include "NimboLaboratory/NimboBootstrapText.h"
 #include "NimboLaboratory/NimboForecastSource.h"
 #include "NimboLaboratory/NimboLabAnalysisResponse.h"
+#include "NimboLaboratory/NimboLabScreenTexts.h"
 #include "NimboLaboratory/NimboLabSelections.h"
 #include "NimboLaboratory/NimboPersistenceFigures.h"
 #include "Platform/CsvField.h"
@@ -52,36 +53,59 @@ QString calibrationNote(const HorizonForecastDetail& detail)
            QString::number(detail.minimumRequiredOrigins) + u')';
 }
 
-// "Nimbo Production Forecast (`nimbo_production` → resolved `garch_t8`)"
+// "Nimbo Production Forecast (`nimbo_production` → resolved `garch_t8`)": the card's own
+// resolved method, never the analysis's for another card.
 QString estimatorNamed(const EstimatorLabCard& card, const NimboLabAnalysisResponse& analysis)
 {
     return card.displayName + QStringLiteral(" (`") + card.method +
-           QStringLiteral("` \u2192 resolved `") + analysis.resolvedMethod + QStringLiteral("`)");
+           QStringLiteral("` \u2192 resolved `") +
+           NimboLabSelections::resolvedMethod(analysis, card) + QStringLiteral("`)");
 }
 
-// The Active Forecast bullets: those of the estimator whose forecast the laboratory shows; when
-// the one in front did not converge, which estimator stands in for it and why, or, with none
-// standing in, "—" and the reason where its figures would be.
-QStringList activeForecastLines(const NimboLabAnalysisResponse& analysis, const QString& key)
+// Why the card's forecast fell back: its own reason, or, for the analysis's own active estimator,
+// the analysis's.
+std::optional<QString> fallbackReasonOf(const EstimatorLabCard& card,
+                                        const NimboLabAnalysisResponse& analysis)
 {
-    const NimboForecastSource source = NimboForecastSource::of(analysis, analysis.activeEstimator);
+    if (card.fallbackReason)
+        return card.fallbackReason;
+    return card.method == analysis.activeEstimator ? analysis.fallbackReason : std::nullopt;
+}
+
+// "; calibration ×1.045 borrowed from nimbo_production's record (ewma's own ×1.292)" when the
+// calibrated interval was widened by factors not learned on the forecasts it widens.
+QString borrowedNote(const NimboLabAnalysisResponse& analysis, const EstimatorLabCard& card,
+                     qint64 horizon)
+{
+    const auto borrowed = NimboLabSelections::borrowedCalibration(analysis, card, horizon);
+    return borrowed ? QStringLiteral("; ") + NimboLabScreenTexts::borrowedCalibrationText(*borrowed)
+                    : QString();
+}
+
+// The Active Forecast bullets: those of the estimator whose forecast the laboratory shows (the
+// card the user put in front); when that one gives none, which estimator stands in for it and
+// why, or, with none standing in, "—" and the reason where its figures would be.
+QStringList activeForecastLines(const NimboLabAnalysisResponse& analysis, qint64 horizon,
+                                const QString& primaryEstimator)
+{
+    const QString key = nimboHorizonKey(horizon);
+    const NimboForecastSource source = NimboForecastSource::of(analysis, primaryEstimator);
     const HorizonForecastDetail* detail = detailAt(source.card, key);
     QStringList lines;
-    const auto fallback = [&] {
-        if (analysis.fallbackReason)
-            lines << QStringLiteral("- **Fallback Reason**: ") + *analysis.fallbackReason;
+    const auto fallback = [&](const EstimatorLabCard& card) {
+        if (const auto reason = fallbackReasonOf(card, analysis))
+            lines << QStringLiteral("- **Fallback Reason**: ") + *reason;
     };
     if (source.card && detail) {
         if (source.passedOver)
-            lines << QStringLiteral("- **Primary Estimator**: ") + source.card->displayName +
-                         QStringLiteral(" (`") + source.card->method +
-                         QStringLiteral("`), in place of ") +
+            lines << QStringLiteral("- **Primary Estimator**: ") +
+                         estimatorNamed(*source.card, analysis) + QStringLiteral(", in place of ") +
                          estimatorNamed(*source.passedOver, analysis) + QStringLiteral(": ") +
-                         *source.passedOverReason();
+                         source.passedOverReason.value_or(QString());
         else
             lines << QStringLiteral("- **Primary Estimator**: ") +
                          estimatorNamed(*source.card, analysis);
-        fallback();
+        fallback(*source.card);
         lines << QStringLiteral("- **Expected Annualized Volatility**: ") +
                      percent(detail->annualizedVolPct, 2) +
                      QStringLiteral(" (Integrated Variance: ") +
@@ -90,7 +114,8 @@ QStringList activeForecastLines(const NimboLabAnalysisResponse& analysis, const 
         lines << QStringLiteral("- **Uncalibrated Nominal 90% Interval**: ") +
                      interval(detail->rawVolPctQuantiles);
         lines << QStringLiteral("- **Causal Log-CQR 90% Interval**: ") +
-                     interval(detail->calibratedVolPctQuantiles) + calibrationNote(*detail);
+                     interval(detail->calibratedVolPctQuantiles) + calibrationNote(*detail) +
+                     borrowedNote(analysis, *source.card, horizon);
         return lines;
     }
     // The card in front was passed over and no stand-in has a forecast at this horizon: where
@@ -98,11 +123,10 @@ QStringList activeForecastLines(const NimboLabAnalysisResponse& analysis, const 
     const HorizonForecastDetail* withheld = detailAt(source.passedOver, key);
     if (!withheld)
         return lines;
-    const QString dash =
-        NimboPersistenceFigures::of(source.passedOver, std::nullopt).withheldText();
+    const QString dash = NimboPersistenceFigures::of(analysis, source.passedOver).withheldText();
     lines << QStringLiteral("- **Primary Estimator**: ") +
                  estimatorNamed(*source.passedOver, analysis);
-    fallback();
+    fallback(*source.passedOver);
     lines << QStringLiteral("- **Expected Annualized Volatility**: ") + dash +
                  (source.card ? QStringLiteral("; ") + source.card->displayName +
                                     QStringLiteral(" (`") + source.card->method +
@@ -115,11 +139,12 @@ QStringList activeForecastLines(const NimboLabAnalysisResponse& analysis, const 
     return lines;
 }
 
-QString competingEstimatorRow(const EstimatorLabCard& card)
+QString competingEstimatorRow(const NimboLabAnalysisResponse& analysis,
+                              const EstimatorLabCard& card)
 {
     // A fit that did not converge has no forecast and no half-life, whatever the card carries
     // (its figures are where the optimiser stopped): each of those cells says why.
-    const auto fit = NimboPersistenceFigures::of(&card, std::nullopt);
+    const auto fit = NimboPersistenceFigures::of(analysis, &card);
     const auto forecastCell = [&](const QString& key, const auto& text) {
         const auto detail = card.horizons.constFind(key);
         if (fit.withheldReason)
@@ -175,10 +200,11 @@ QString canonicalDigestHex(const NimboLabAnalysisResponse& analysis)
 
 QString markdown(const NimboLabAnalysisResponse& analysis)
 {
-    return markdown(analysis, analysis.selectedHorizonSessions);
+    return markdown(analysis, analysis.selectedHorizonSessions, analysis.activeEstimator);
 }
 
-QString markdown(const NimboLabAnalysisResponse& analysis, qint64 horizon)
+QString markdown(const NimboLabAnalysisResponse& analysis, qint64 horizon,
+                 const QString& primaryEstimator)
 {
     const QString key = nimboHorizonKey(horizon);
     const QString horizonText = QString::number(horizon);
@@ -217,7 +243,7 @@ QString markdown(const NimboLabAnalysisResponse& analysis, qint64 horizon)
           << QStringLiteral("## Active Forecast (") + horizonText +
                  QStringLiteral("-Session Horizon)")
           << QString();
-    lines << activeForecastLines(analysis, key);
+    lines << activeForecastLines(analysis, horizon, primaryEstimator);
     if (spread != analysis.disagreement.constEnd()) {
         if (const auto end = NimboLabSelections::unconvergedSpreadEnd(analysis, *spread))
             lines << QStringLiteral("- **Estimator Disagreement Spread**: \u2014 (") +
@@ -235,7 +261,7 @@ QString markdown(const NimboLabAnalysisResponse& analysis, qint64 horizon)
     if (reversion.parameterBootstrap90)
         if (const auto intervals = NimboBootstrapText::intervals(
                 *reversion.parameterBootstrap90, reversion.persistence, reversion.alpha,
-                NimboLabSelections::referenceCard(analysis)))
+                NimboLabSelections::referenceFit(analysis)))
             lines << QStringLiteral("- **Parameter Bootstrap 90%** (`") +
                          reversion.referenceMethod + QStringLiteral("`): ") + *intervals;
     lines << QString() << QStringLiteral("## Competing Estimators") << QString();
@@ -243,7 +269,7 @@ QString markdown(const NimboLabAnalysisResponse& analysis, qint64 horizon)
                             "Range | Half-Life |")
           << QStringLiteral("|---|---|---:|---:|---:|---:|---:|");
     for (const EstimatorLabCard& each : analysis.estimators)
-        lines << competingEstimatorRow(each);
+        lines << competingEstimatorRow(analysis, each);
     lines << QString()
           << QStringLiteral("## Walk-Forward Accuracy & Coverage (`H = ") + horizonText +
                  QStringLiteral("`)")
@@ -274,8 +300,9 @@ QString walkForwardCSV(const NimboLabAnalysisResponse& analysis)
         "security,origin_date,completion_date,regime,expected_vol_pct,realized_vol_pct,"
         "raw_low_vol_pct,raw_high_vol_pct,cal_low_vol_pct,cal_high_vol_pct,raw_hit_90,"
         "cal_hit_90,raw_below_p05,raw_above_p95,calibration_status,calibration_origins,qlike,"
-        "horizon_sessions\n");
+        "horizon_sessions,method\n");
     const QString horizon = QString::number(walkForwardTraceHorizonSessions);
+    const QString method = CsvField::text(walkForwardTraceMethod);
     for (const WalkForwardOriginPoint& point : analysis.walkForward.originTrace21GarchT8) {
         const QStringList fields{CsvField::text(point.security),
                                  CsvField::text(point.originDate),
@@ -294,7 +321,8 @@ QString walkForwardCSV(const NimboLabAnalysisResponse& analysis)
                                  CsvField::text(point.calibrationStatus),
                                  QString::number(point.calibrationOrigins),
                                  NumberFormat::fixed(point.qlike, 5),
-                                 horizon};
+                                 horizon,
+                                 method};
         text += fields.join(u',') + u'\n';
     }
     return text;

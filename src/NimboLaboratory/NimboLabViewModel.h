@@ -67,12 +67,16 @@ public:
     // or a restore superseded may run on until its deadline, but holds nothing busy.
     bool isLoading() const { return m_replies.anyAwaited(); }
     const std::optional<QString>& errorBanner() const { return m_errorBanner; }
-    void setErrorBanner(const std::optional<QString>& text);
+    // What lies behind the error for "Show Details" (a failed reply's body that cannot stand in
+    // the banner); empty without an error or without details. It goes with the error text.
+    const QString& errorDetails() const { return m_errorDetails; }
+    void setErrorBanner(const std::optional<QString>& text, const QString& details = QString());
     const std::optional<QString>& statusBanner() const { return m_statusBanner; }
     void setStatusBanner(const std::optional<QString>& text);
     // Where the analysis on display came from, when the strip alone would mislead: the opening
-    // exhibit, a fixture standing in for the service, or an older analysis kept after a failed
-    // request. Unlike the banners it stays as long as that analysis is shown.
+    // exhibit, a fixture standing in for the service, an older analysis kept after a failed
+    // request, or a symbol typed since the live analysis on display was asked for. Unlike the
+    // banners it stays as long as that analysis is shown.
     std::optional<NimboLabScreenTexts::AnalysisNotice> analysisNotice() const;
 
     // The selections the screen and charts read (pointers into the analysis on display).
@@ -96,9 +100,11 @@ public:
     // keeps the analysis and says so in the analysis notice when the strip asked for another
     // series.
     QCoro::Task<> refreshAnalysis();
-    // Sets the mode (and the dataset that goes with it) and queues a refresh.
+    // Sets the mode (and the dataset that goes with it) and queues a refresh. A refresh still on
+    // its way asked for what the strip no longer shows: it is dropped at once, not when the
+    // queued one goes out, and the busy state runs on for the queued one.
     void selectMode(NimboLabMode mode);
-    // Sets the dataset (and the mode that goes with it) and queues a refresh.
+    // Sets the dataset (and the mode that goes with it) and queues a refresh, as selectMode.
     void selectDataset(NimboDatasetID dataset);
 
     // Keeps the analysis on display as a vault snapshot at the horizon and estimator on screen;
@@ -154,8 +160,18 @@ signals:
     void displayReplaced();
 
 private:
+    enum class Request
+    {
+        analysis
+    };
+    using Ticket = LatestReplies<Request>::Ticket;
+
     void setAnalysis(const NimboLabAnalysisResponse& analysis);
     void setAnalysisOrigin(const NimboLabScreenTexts::AnalysisOrigin& origin);
+    // Takes the ticket of a new refresh: what was asked before is no longer wanted.
+    Ticket takeRefreshTicket();
+    // Sends the refresh of `ticket` unless something newer took its place before it went out.
+    QCoro::Task<> runRefresh(Ticket ticket);
     void queueRefresh();
 
     std::shared_ptr<NimboLabServicing> m_client;
@@ -175,6 +191,7 @@ private:
     // The opening fixture is read and decoded when the analysis is first wanted, not at start-up.
     DeferredValue<NimboLabAnalysisResponse> m_analysis;
     std::optional<QString> m_errorBanner;
+    QString m_errorDetails;
     std::optional<QString> m_statusBanner;
 
     // The request whose answer is on display, so a snapshot records what produced it and not
@@ -182,9 +199,5 @@ private:
     NimboLabAnalyzeRequest m_analysisRequest;
     // Where the analysis on display came from; its notice is worded on demand.
     NimboLabScreenTexts::AnalysisOrigin m_analysisOrigin;
-    enum class Request
-    {
-        analysis
-    };
     LatestReplies<Request> m_replies;
 };

@@ -1,14 +1,41 @@
 #include "NimboLaboratory/NimboPersistenceFigures.h"
 
-NimboPersistenceFigures NimboPersistenceFigures::of(const EstimatorLabCard* card,
+#include "NimboLaboratory/NimboLabSelections.h"
+
+namespace {
+
+QString ownFitPhrase(const EstimatorLabCard& card)
+{
+    return card.boundaryHit ? QStringLiteral("fit pinned at a parameter bound")
+                            : QStringLiteral("fit did not converge");
+}
+
+// Why the fit behind the card is no estimate: its own, or the one it resolves to.
+std::optional<QString> unconvergedFit(const NimboLabAnalysisResponse& analysis,
+                                      const EstimatorLabCard& card)
+{
+    if (!card.converged)
+        return ownFitPhrase(card);
+    const QString resolved = NimboLabSelections::resolvedMethod(analysis, card);
+    if (resolved == card.method)
+        return std::nullopt;
+    const EstimatorLabCard* fit = NimboLabSelections::cardOf(analysis, resolved);
+    if (!fit || fit->converged)
+        return std::nullopt;
+    return resolved + QStringLiteral("'s ") + ownFitPhrase(*fit);
+}
+
+} // namespace
+
+NimboPersistenceFigures NimboPersistenceFigures::of(const NimboLabAnalysisResponse& analysis,
+                                                    const EstimatorLabCard* card,
                                                     std::optional<double> persistence)
 {
     NimboPersistenceFigures figures;
-    if (card && !card->converged) {
-        figures.withheldReason = card->boundaryHit
-                                     ? QStringLiteral("Fit pinned at a parameter bound")
-                                     : QStringLiteral("Fit did not converge");
-        return figures;
+    if (card) {
+        figures.withheldReason = unconvergedFit(analysis, *card);
+        if (figures.withheldReason)
+            return figures;
     }
     if (!persistence && card)
         persistence = card->persistence;
@@ -19,14 +46,12 @@ NimboPersistenceFigures NimboPersistenceFigures::of(const EstimatorLabCard* card
 
 QString NimboPersistenceFigures::withheldPhrase() const
 {
-    if (!withheldReason || withheldReason->isEmpty())
-        return QString();
-    return withheldReason->at(0).toLower() + withheldReason->mid(1);
+    return withheldReason.value_or(QString());
 }
 
 QString NimboPersistenceFigures::withheldText() const
 {
     if (!withheldReason)
         return QString();
-    return QStringLiteral("\u2014 (") + withheldPhrase() + u')';
+    return QStringLiteral("\u2014 (") + *withheldReason + u')';
 }

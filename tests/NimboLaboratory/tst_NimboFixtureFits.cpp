@@ -607,7 +607,7 @@ void tst_NimboFixtureFits::intervalsAgreeWithAnIndependentBootstrap()
                                 .arg(interval[0])
                                 .arg(interval[1])));
     const QStringList lines = NimboLabChartData::meanReversionLines(
-        reversion, NimboLabSelections::referenceCard(analysis));
+        reversion, NimboLabSelections::referenceFit(analysis));
     QVERIFY(!lines.join(u'\n').contains(u"excludes"_s));
 
     const EstimatorLabCard& card = *cardOf(analysis, reversion.referenceMethod);
