@@ -288,9 +288,9 @@ void tst_NimboLabViewModel::unconvergedFitsArePassedOver()
     const qsizetype at = brief.indexOf(lead);
     QVERIFY2(at >= 0, qPrintable(brief));
     const QString named = brief.mid(at + lead.size()).section(u'\n', 0, 0);
-    QVERIFY2(
-        named.startsWith(source.card ? source.card->displayName : source.passedOver->displayName),
-        qPrintable(named));
+    // The brief writes the service's names as code.
+    const QString name = source.card ? source.card->displayName : source.passedOver->displayName;
+    QVERIFY2(named.startsWith(u'`' + name + u'`'), qPrintable(named));
 }
 
 void tst_NimboLabViewModel::hoveredOrSelectedStep_data()

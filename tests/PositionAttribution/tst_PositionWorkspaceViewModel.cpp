@@ -1,6 +1,7 @@
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "Platform/CsvDocument.h"
 #include "Platform/HttpTransport.h"
+#include "Platform/MarkdownText.h"
 #include "PositionAttribution/HTTPPositionAttributionClient.h"
 #include "PositionAttribution/PositionAttributionClientError.h"
 #include "PositionAttribution/PositionRecordRendering.h"
@@ -1790,7 +1791,7 @@ private slots:
         // The label's backquotes and line break cannot end the span or start a heading.
         QVERIFY(text.contains(
             QStringLiteral("- **Position:** ``A `tick` spread # Heading`` (`NVDA`)\n")));
-        QCOMPARE(PositionRecordRendering::markdownCodeSpan(QStringLiteral("``x")),
+        QCOMPARE(MarkdownText::codeSpan(QStringLiteral("``x")),
                  QStringLiteral("``` ``x ```"));
     }
 
