@@ -85,14 +85,18 @@ QString namingTheFile(const QString& fileName, const QString& error)
 }
 
 // The service's CSV, read and written again through the console's CSV guard: a spreadsheet
-// opens its cells as the texts they are, never as formulas, whoever wrote them.
+// opens its cells as the texts they are, never as formulas, whoever wrote them. A byte-order mark
+// the service put in front is kept there (once): spreadsheets read the file as UTF-8 by it, and
+// without it show "σ" or "é" as two or three other characters.
 QByteArray formulaSafeCSV(const QByteArray& bytes)
 {
+    static const QByteArray utf8ByteOrderMark("\xEF\xBB\xBF");
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8(bytes);
     if (utf8.hasError())
         throw PositionAttributionClientError::invalidResponse();
-    return CsvDocument::guarded(text).toUtf8();
+    const QByteArray guarded = CsvDocument::guarded(text).toUtf8();
+    return bytes.startsWith(utf8ByteOrderMark) ? utf8ByteOrderMark + guarded : guarded;
 }
 
 // A shelf save exports the record first; its failure says what the user asked for.
