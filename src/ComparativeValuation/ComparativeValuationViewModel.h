@@ -8,6 +8,7 @@
 #include "ComparativeValuation/ComparativeValuationClient.h"
 #include "ComparativeValuation/ComparativeValuationModels.h"
 #include "Platform/LatestReplies.h"
+#include "Platform/OperationFailure.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -162,6 +163,9 @@ public:
     bool isLoading() const;
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     void setErrorMessage(const std::optional<QString>& text);
+    // What became of an export's file: its failure, in words naming the file, or none once it was
+    // written, which takes an earlier export's failure away.
+    void showExportOutcome(const std::optional<QString>& failure);
     const std::optional<QString>& statusMessage() const { return m_statusMessage; }
     // A new status text ends the detail of the previous one.
     void setStatusMessage(const std::optional<QString>& text);
@@ -378,6 +382,10 @@ private:
     bool m_isOfflineReferenceExhibit = false;
     std::optional<QString> m_errorMessage;
     QString m_errorDetails;
+    // A failure of these in errorMessage goes with their next success.
+    OperationFailure m_snapshotSaveFailure;
+    OperationFailure m_savedListFailure;
+    OperationFailure m_exportFailure;
     std::optional<ComparativeFormRefusal> m_formRefusal;
     std::optional<QString> m_figuresNotice;
     std::optional<QString> m_statusMessage;

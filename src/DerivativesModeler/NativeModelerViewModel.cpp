@@ -616,9 +616,11 @@ void NativeModelerViewModel::saveToConsoleLibrary(SavedResearchStore& store,
                 return;
             }
             if (!outcome.saved) {
-                setErrorBanner(failed + outcome.reason);
+                setErrorBanner(m_saveFailure.remember(failed + outcome.reason));
                 return;
             }
+            if (m_saveFailure.shownIn(m_errorBanner))
+                setErrorBanner(std::nullopt);
             if (notice)
                 notice(QStringLiteral("Saved Modeler snapshot (%1\u2026).")
                            .arg(outcome.saved->contentSHA256.left(12)));

@@ -11,6 +11,7 @@
 #include "DerivativesModeler/ModelerSurfaceGrid.h"
 #include "DerivativesModeler/ModelerWorkspaceTab.h"
 #include "Platform/LatestReplies.h"
+#include "Platform/OperationFailure.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -281,6 +282,8 @@ private:
     std::optional<QString> m_renderNotice;
     std::optional<QString> m_errorBanner;
     QString m_errorDetails;
+    // A snapshot save's failure in the error banner goes with its next success.
+    OperationFailure m_saveFailure;
     std::optional<QString> m_standInSpotNotice;
     quint64 m_scenarioNumber = 0;
     ModelerMetrics m_metrics;

@@ -282,9 +282,11 @@ void NativeIntelligenceViewModel::saveToConsoleLibrary(SavedResearchStore& store
                 return;
             }
             if (!outcome.saved) {
-                setErrorMessage(failed + outcome.reason);
+                setErrorMessage(m_saveFailure.remember(failed + outcome.reason));
                 return;
             }
+            if (m_saveFailure.shownIn(m_errorMessage))
+                setErrorMessage(std::nullopt);
             if (notice)
                 notice(QStringLiteral("Saved Intelligence snapshot (%1\u2026).")
                            .arg(outcome.saved->contentSHA256.left(12)));

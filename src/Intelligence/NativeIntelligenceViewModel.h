@@ -3,6 +3,7 @@
 #include "Architecture/AuthHeaderProvider.h"
 #include "Intelligence/IntelligenceResponse.h"
 #include "Intelligence/IntelligenceWorkspaceTab.h"
+#include "Platform/OperationFailure.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -129,6 +130,8 @@ private:
     bool m_isBusy = false;
     std::optional<QString> m_errorMessage;
     QString m_errorDetails;
+    // A snapshot save's failure in the error banner goes with its next success.
+    OperationFailure m_saveFailure;
     std::optional<QString> m_statusNotice;
     std::optional<QString> m_sessionToken;
 };

@@ -344,9 +344,12 @@ void NimboLabViewModel::saveToConsoleLibrary(SavedResearchStore& store,
         [this] { return NimboLabAnalysis::encodePretty(*m_analysis); }, this,
         [this, onNotice](const ResearchSnapshotSave& outcome) {
             if (!outcome.saved) {
-                setErrorBanner(QStringLiteral("Could not save snapshot: ") + outcome.reason);
+                setErrorBanner(
+                    m_saveFailure.remember(QStringLiteral("Could not save snapshot: ") + outcome.reason));
                 return;
             }
+            if (m_saveFailure.shownIn(m_errorBanner))
+                setErrorBanner(std::nullopt);
             if (onNotice)
                 onNotice(QStringLiteral("Saved Nimbo Forecast snapshot to Research Library."));
         });
@@ -479,8 +482,8 @@ QCoro::Task<> NimboLabViewModel::presentSaveExportPanel(NimboExportFormat format
     try {
         bytes = exportData(format);
     } catch (const ConsoleError& error) {
-        setErrorBanner(QStringLiteral("Could not export research artifact: ") +
-                       error.description());
+        setErrorBanner(m_exportFailure.remember(QStringLiteral("Could not export research artifact: ") +
+                                                error.description()));
         co_return;
     }
     const QPointer<NimboLabViewModel> self(this);
@@ -489,9 +492,12 @@ QCoro::Task<> NimboLabViewModel::presentSaveExportPanel(NimboExportFormat format
     if (!self || !saved)
         co_return;
     if (saved->failure) {
-        setErrorBanner(QStringLiteral("Could not export research artifact: ") + *saved->failure);
+        setErrorBanner(m_exportFailure.remember(QStringLiteral("Could not export research artifact: ") +
+                                                *saved->failure));
         co_return;
     }
+    if (m_exportFailure.shownIn(m_errorBanner))
+        setErrorBanner(std::nullopt);
     setStatusBanner(QStringLiteral("Saved reproducible ") +
                     NimboExportFormats::fileExtension(format).toUpper() +
                     QStringLiteral(" artifact to ") + saved->fileName + u'.');

@@ -7,6 +7,7 @@
 #include "NimboLaboratory/NimboLaboratoryTab.h"
 #include "Platform/DeferredValue.h"
 #include "Platform/LatestReplies.h"
+#include "Platform/OperationFailure.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -102,7 +103,8 @@ public:
     void selectDataset(NimboDatasetID dataset);
 
     // Keeps the analysis on display as a vault snapshot at the horizon and estimator on screen;
-    // the notice is sent only after the library file was written.
+    // the notice is sent only after the library file was written, and the banner of an earlier
+    // save's failure goes then.
     void saveToConsoleLibrary(SavedResearchStore& store, const NoticeCallback& onNotice);
     // Shows a snapshot's analysis at the horizon and estimator it was saved at; false, with
     // nothing changed, for another laboratory's snapshot or one whose analysis does not read.
@@ -129,7 +131,8 @@ public:
     // "nimbo-forecast-lab-spy-5d.md", from the analysis on display and exportHorizon().
     QString exportFileName(NimboExportFormat format) const;
     void setFilePanelPresenter(std::shared_ptr<FilePanelPresenter> presenter);
-    // The file is written off the window's thread; the banner follows once it was written.
+    // The file is written off the window's thread; the banner follows once it was written (and
+    // an earlier export's failure goes).
     QCoro::Task<> presentSaveExportPanel(NimboExportFormat format);
     void setPasteboardWriter(PasteboardWriter writer);
     void copyDigestToPasteboard();
@@ -176,6 +179,9 @@ private:
     DeferredValue<NimboLabAnalysisResponse> m_analysis;
     std::optional<QString> m_errorBanner;
     std::optional<QString> m_statusBanner;
+    // A save's or an export's failure in the error banner goes with its next success.
+    OperationFailure m_saveFailure;
+    OperationFailure m_exportFailure;
 
     // The request whose answer is on display, so a snapshot records what produced it and not
     // controls changed since.

@@ -340,9 +340,12 @@ void PositionWorkspaceViewModel::saveToConsoleLibrary(SavedResearchStore& store,
         [&report] { return AttributionDateCodec::encodePretty(report); }, this,
         [this, onNotice, remarks](const ResearchSnapshotSave& outcome) {
             if (!outcome.saved) {
-                setErrorMessage(QStringLiteral("Could not save snapshot: ") + outcome.reason);
+                setErrorMessage(m_snapshotSaveFailure.remember(
+                    QStringLiteral("Could not save snapshot: ") + outcome.reason));
                 return;
             }
+            if (m_snapshotSaveFailure.shownIn(m_errorMessage))
+                setErrorMessage(std::nullopt);
             if (onNotice)
                 onNotice(QStringLiteral("Saved Position Attribution snapshot to Research Library") +
                          (remarks.isEmpty()

@@ -245,8 +245,21 @@ void PositionWorkspaceViewModel::setErrorMessage(const std::optional<QString>& t
 
 void PositionWorkspaceViewModel::showExportFailure(const std::exception& error)
 {
-    setError(QStringLiteral("Could not export research record: ") + failureText(error),
+    setError(m_exportFailure.remember(QStringLiteral("Could not export research record: ") +
+                                      failureText(error)),
              ConsoleError::detailsOf(error));
+}
+
+void PositionWorkspaceViewModel::showExportWritten(const QString& fileName,
+                                                   const std::optional<QString>& failure)
+{
+    if (failure) {
+        setErrorMessage(m_exportFailure.remember(*failure));
+        return;
+    }
+    if (m_exportFailure.shownIn(m_errorMessage))
+        setErrorMessage(std::nullopt);
+    setStatusBanner(QStringLiteral("Exported ") + fileName);
 }
 
 void PositionWorkspaceViewModel::setError(const std::optional<QString>& text,

@@ -210,10 +210,13 @@ void SavedResearchStore::settle(std::vector<PendingChange> changes,
     if (outcome.unreadableFileKept)
         setLastError(outcome.unreadableFileKept);
     if (outcome.failure) {
-        setLastError(outcome.failure);
+        setLastError(m_writeFailure.remember(*outcome.failure));
         tell(changes, {outcome.failure});
         return;
     }
+    // The file is written again: a failure to write it no longer holds.
+    if (m_writeFailure.shownIn(m_library->lastError))
+        setLastError(std::nullopt);
     m_library->artifacts = std::move(written);
     if (result.listChanged)
         emit artifactsChanged();

@@ -2,6 +2,7 @@
 
 #include "Platform/DeferredValue.h"
 #include "Platform/FileImport.h"
+#include "Platform/OperationFailure.h"
 #include "SavedResearch/LibraryFileWrite.h"
 #include "SavedResearch/ResearchArtifactEnvelope.h"
 
@@ -64,8 +65,8 @@ public:
     void setFilePanelPresenter(std::shared_ptr<FilePanelPresenter> presenter);
 
     // Writes the library with the envelope at the front, then shows it there. When the file
-    // could not be written the list stays as it was and lastError says why; a save is announced
-    // only once this says it was written. Changes are written in the order they were asked for,
+    // could not be written the list stays as it was and lastError says why, until a later write
+    // succeeds; a save is announced only once this says it was written. Changes are written in the order they were asked for,
     // each over the list as the changes before it left it.
     QCoro::Task<Written> saveNewArtifact(ResearchArtifactEnvelope envelope);
 
@@ -164,4 +165,7 @@ private:
     QString m_storagePath;
     bool m_defaultLocation = false;
     std::shared_ptr<FilePanelPresenter> m_filePanels;
+    // A write's failure in lastError goes when a later write succeeds; what an import, an export
+    // or the read said stays until they say otherwise.
+    OperationFailure m_writeFailure;
 };

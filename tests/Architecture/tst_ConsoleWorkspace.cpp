@@ -94,6 +94,9 @@ private slots:
     void saveAndRestoreOnTheAssistant();
     void unreadableAssistantSnapshotIsNotClaimedRestored();
     void forecastLaboratoryRefreshSaveAndRestore();
+    void aSaveThatFailedAndThenSucceededLeavesNoFailure_data();
+    void aSaveThatFailedAndThenSucceededLeavesNoFailure();
+    void aSavesSuccessLeavesAnotherFailure();
     void largeSnapshotIsReadOffTheWindowsThread();
     void positionLaboratoryRefreshesSavesAndRestores();
     void comparativeCommandsReachTheLaboratory();
@@ -108,6 +111,10 @@ private slots:
 
 private:
     void settle() { QTest::qWait(50); }
+    // Gives the laboratory at `destination` something to save.
+    void prepareToSave(ConsoleDestination destination);
+    // What the laboratory at `destination` shows in its error banner.
+    std::optional<QString> errorBannerOf(ConsoleDestination destination) const;
     // The view model of the registered laboratory of type Lab.
     template <class Lab> auto& viewModelOf() const
     {
@@ -523,6 +530,108 @@ void tst_ConsoleWorkspace::forecastLaboratoryRefreshSaveAndRestore()
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Could not restore snapshot: Broken"));
     QCOMPARE(m_service->requestCount(analyzePath), 1); // neither save nor restore fetches
+}
+
+void tst_ConsoleWorkspace::prepareToSave(ConsoleDestination destination)
+{
+    if (destination == ConsoleDestination::intelligence) {
+        m_service->route(
+            "POST", chatPath,
+            FakeResearchService::Reply::json({{QStringLiteral("answer"), QStringLiteral("ok")}}));
+        NativeIntelligenceViewModel& assistant = viewModelOf<IntelligenceLaboratory>();
+        assistant.setDraft(QStringLiteral("What does a bull call spread cost?"));
+        await(assistant.send());
+    } else if (destination == ConsoleDestination::comparativeValuation) {
+        viewModelOf<ComparativeValuationLaboratory>().loadOfflineReferenceExhibit();
+    }
+    // The modeler, the forecast and the position laboratories open on something to save.
+}
+
+std::optional<QString> tst_ConsoleWorkspace::errorBannerOf(ConsoleDestination destination) const
+{
+    switch (destination) {
+    case ConsoleDestination::intelligence:
+        return viewModelOf<IntelligenceLaboratory>().errorMessage();
+    case ConsoleDestination::modeler:
+        return viewModelOf<ModelerLaboratory>().errorBanner();
+    case ConsoleDestination::comparativeValuation:
+        return viewModelOf<ComparativeValuationLaboratory>().displayedError();
+    case ConsoleDestination::nimboForecast:
+        return viewModelOf<NimboForecastLaboratory>().errorBanner();
+    case ConsoleDestination::positionAttribution:
+        return viewModelOf<PositionAttributionLaboratory>().errorMessage();
+    case ConsoleDestination::savedResearch:
+    case ConsoleDestination::account:
+        break;
+    }
+    return std::nullopt;
+}
+
+void tst_ConsoleWorkspace::aSaveThatFailedAndThenSucceededLeavesNoFailure_data()
+{
+    QTest::addColumn<ConsoleDestination>("destination");
+    QTest::newRow("assistant") << ConsoleDestination::intelligence;
+    QTest::newRow("modeler") << ConsoleDestination::modeler;
+    QTest::newRow("comparative") << ConsoleDestination::comparativeValuation;
+    QTest::newRow("forecast") << ConsoleDestination::nimboForecast;
+    QTest::newRow("position") << ConsoleDestination::positionAttribution;
+}
+
+// The library file cannot be written (a folder stands at its name), then it can: the second save
+// is announced, and neither the laboratory's banner nor the vault's still tells of the first.
+void tst_ConsoleWorkspace::aSaveThatFailedAndThenSucceededLeavesNoFailure()
+{
+    QFETCH(ConsoleDestination, destination);
+    prepareToSave(destination);
+    m_workspace->setActiveDestination(destination);
+    m_workspace->setNotice(std::nullopt);
+    const SavedResearchStore& vault = m_workspace->savedResearchStore();
+    const QString blocker = vault.storageURL();
+    QVERIFY(QDir().mkdir(blocker));
+
+    m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(vault));
+    const std::optional<QString> failure = errorBannerOf(destination);
+    QVERIFY2(failure && failure->contains(u"Could not save research library: "_s),
+             qPrintable(failure.value_or(u"no banner"_s)));
+    QVERIFY(vault.lastError());
+    QVERIFY(!m_workspace->notice());
+
+    QVERIFY(QDir().rmdir(blocker));
+    m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(vault));
+    QCOMPARE(vault.artifacts().size(), 1);
+    QVERIFY2(m_workspace->notice().value_or(QString()).startsWith(u"Saved "_s),
+             qPrintable(m_workspace->notice().value_or(QString())));
+    QCOMPARE(errorBannerOf(destination), std::nullopt);
+    QCOMPARE(vault.lastError(), std::nullopt);
+}
+
+// A save that succeeds takes away only the failure of a save: a refresh that failed since is
+// still shown.
+void tst_ConsoleWorkspace::aSavesSuccessLeavesAnotherFailure()
+{
+    m_workspace->setActiveDestination(ConsoleDestination::positionAttribution);
+    const SavedResearchStore& vault = m_workspace->savedResearchStore();
+    QVERIFY(QDir().mkdir(vault.storageURL()));
+    m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(vault));
+    QVERIFY(errorBannerOf(ConsoleDestination::positionAttribution));
+
+    m_service->route("POST", u"/api/v1/research/positions/attribute"_s,
+                     FakeResearchService::Reply::json(500, {{u"detail"_s, u"kernel down"_s}}));
+    m_workspace->refreshActiveModule();
+    QTRY_VERIFY(!viewModelOf<PositionAttributionLaboratory>().isLoading());
+    const std::optional<QString> refreshFailure =
+        errorBannerOf(ConsoleDestination::positionAttribution);
+    QVERIFY2(refreshFailure && !refreshFailure->contains(u"research library"_s),
+             qPrintable(refreshFailure.value_or(u"no banner"_s)));
+
+    QVERIFY(QDir().rmdir(vault.storageURL()));
+    m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(vault));
+    QCOMPARE(vault.lastError(), std::nullopt);
+    QCOMPARE(errorBannerOf(ConsoleDestination::positionAttribution), refreshFailure);
 }
 
 // A restore reads its snapshot on a worker thread: the window's loop turns meanwhile, the console

@@ -918,6 +918,12 @@ void tst_NimboLabViewModel::exportsThroughTheFilePanel()
     await(model->presentSaveExportPanel(NimboExportFormat::csv));
     QVERIFY(model->errorBanner()->startsWith(u"Could not export research artifact: "_s));
     QVERIFY(!QFile::exists(*panels->saveAnswer));
+    // Once an export is written again, that failure is no longer shown.
+    panels->saveAnswer = folder.filePath(u"trace.csv"_s);
+    await(model->presentSaveExportPanel(NimboExportFormat::csv));
+    QCOMPARE(model->errorBanner(), std::nullopt);
+    QCOMPARE(model->statusBanner(),
+             std::optional<QString>(u"Saved reproducible CSV artifact to trace.csv."_s));
 
     // An identifier from the service never makes the panel propose another folder.
     NimboLabAnalysisResponse hostile = NimboTestAnalyses::smallAnalysis();

@@ -61,10 +61,7 @@ QCoro::Task<> exportRecord(QPointer<PositionWorkspaceViewModel> viewModel,
         filePanels.get(), suggested, QString(), std::move(bytes));
     if (!saved || !viewModel)
         co_return;
-    if (saved->failure)
-        viewModel->setErrorMessage(*saved->failure);
-    else
-        viewModel->setStatusBanner(QStringLiteral("Exported ") + saved->fileName);
+    viewModel->showExportWritten(saved->fileName, saved->failure);
 }
 
 } // namespace
