@@ -1064,23 +1064,24 @@ bool ComparativeValuationViewModel::restoreFromConsoleArtifact(
     return showConsoleArtifact(readConsoleArtifact(envelope));
 }
 
-std::optional<ComparativeSnapshotReading>
+ConsoleArtifactReading<ComparativeSnapshotReading>
 ComparativeValuationViewModel::readConsoleArtifact(const ResearchArtifactEnvelope& envelope)
 {
+    using Reading = ConsoleArtifactReading<ComparativeSnapshotReading>;
     if (envelope.destination != ConsoleDestination::comparativeValuation)
-        return std::nullopt;
+        return Reading::notOurs();
     const QByteArray responseText = envelope.responseJSON.toUtf8();
     try {
-        return ComparativeSnapshotReading{
+        return Reading::read(ComparativeSnapshotReading{
             ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(responseText),
-            ComparativeSnapshotResponse::offlineReferenceExhibit(responseText)};
-    } catch (const ConsoleError&) {
-        return std::nullopt;
+            ComparativeSnapshotResponse::offlineReferenceExhibit(responseText)});
+    } catch (const ConsoleError& error) {
+        return Reading::unreadable(error.description());
     }
 }
 
 bool ComparativeValuationViewModel::showConsoleArtifact(
-    std::optional<ComparativeSnapshotReading> reading)
+    ConsoleArtifactReading<ComparativeSnapshotReading> reading)
 {
     if (!reading)
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Architecture/AuthHeaderProvider.h"
+#include "Architecture/ConsoleArtifactReading.h"
 #include "ComparativeValuation/ComparativeCapabilitiesModels.h"
 #include "ComparativeValuation/ComparativeFormRefusal.h"
 #include "ComparativeValuation/ComparativeSnapshotResponse.h"
@@ -250,11 +251,11 @@ public:
     // cannot be read. The label follows the snapshot as restoreSavedArtifact's does.
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
     // The restore in two steps: the response and its saved label read (touching nothing of the
-    // view model, so on a worker thread), then shown. None: not this laboratory's, or its
-    // response does not read.
-    static std::optional<ComparativeSnapshotReading>
+    // view model, so on a worker thread), then shown. Unreadable, with the reason: its response
+    // does not read.
+    static ConsoleArtifactReading<ComparativeSnapshotReading>
     readConsoleArtifact(const ResearchArtifactEnvelope& envelope);
-    bool showConsoleArtifact(std::optional<ComparativeSnapshotReading> reading);
+    bool showConsoleArtifact(ConsoleArtifactReading<ComparativeSnapshotReading> reading);
 
     // ---- Seams for tests
     // The clock of the valuation timestamp.

@@ -648,17 +648,18 @@ bool NativeModelerViewModel::restoreFromConsoleArtifact(const ResearchArtifactEn
     return showConsoleArtifact(readConsoleArtifact(envelope));
 }
 
-std::optional<ModelerInputs>
+ConsoleArtifactReading<ModelerInputs>
 NativeModelerViewModel::readConsoleArtifact(const ResearchArtifactEnvelope& envelope)
 {
     try {
-        return Json::decode<ModelerInputs>(envelope.parametersJSON.toUtf8());
-    } catch (const ConsoleError&) {
-        return std::nullopt;
+        return ConsoleArtifactReading<ModelerInputs>::read(
+            Json::decode<ModelerInputs>(envelope.parametersJSON.toUtf8()));
+    } catch (const ConsoleError& error) {
+        return ConsoleArtifactReading<ModelerInputs>::unreadable(error.description());
     }
 }
 
-bool NativeModelerViewModel::showConsoleArtifact(std::optional<ModelerInputs> restored)
+bool NativeModelerViewModel::showConsoleArtifact(ConsoleArtifactReading<ModelerInputs> restored)
 {
     if (!restored)
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Architecture/AuthHeaderProvider.h"
+#include "Architecture/ConsoleArtifactReading.h"
 #include "DerivativesModeler/ModelerAuthoritativeOutput.h"
 #include "DerivativesModeler/ModelerComparisonReport.h"
 #include "DerivativesModeler/ModelerInputs.h"
@@ -180,11 +181,11 @@ public:
     // readable modeler scenario. Service replies still on their way are dropped.
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
     // The restore in two steps: the scenario read (touching nothing of the view model, so on a
-    // worker thread: an imported snapshot's parameters may be large), then shown. None: they do
-    // not read as a modeler scenario.
-    static std::optional<ModelerInputs>
+    // worker thread: an imported snapshot's parameters may be large), then shown. Unreadable,
+    // with the reason: they do not read as a modeler scenario.
+    static ConsoleArtifactReading<ModelerInputs>
     readConsoleArtifact(const ResearchArtifactEnvelope& envelope);
-    bool showConsoleArtifact(std::optional<ModelerInputs> restored);
+    bool showConsoleArtifact(ConsoleArtifactReading<ModelerInputs> restored);
 
 signals:
     void selectedTabChanged();

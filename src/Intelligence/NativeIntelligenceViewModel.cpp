@@ -299,17 +299,18 @@ bool NativeIntelligenceViewModel::restoreFromConsoleArtifact(
     return showConsoleArtifact(readConsoleArtifact(envelope));
 }
 
-std::optional<IntelligenceTurn>
+ConsoleArtifactReading<IntelligenceTurn>
 NativeIntelligenceViewModel::readConsoleArtifact(const ResearchArtifactEnvelope& envelope)
 {
     try {
-        return Json::decode<IntelligenceSnapshot>(envelope.responseJSON.toUtf8()).restoredTurn();
-    } catch (const ConsoleError&) {
-        return std::nullopt;
+        return ConsoleArtifactReading<IntelligenceTurn>::read(
+            Json::decode<IntelligenceSnapshot>(envelope.responseJSON.toUtf8()).restoredTurn());
+    } catch (const ConsoleError& error) {
+        return ConsoleArtifactReading<IntelligenceTurn>::unreadable(error.description());
     }
 }
 
-bool NativeIntelligenceViewModel::showConsoleArtifact(std::optional<IntelligenceTurn> turn)
+bool NativeIntelligenceViewModel::showConsoleArtifact(ConsoleArtifactReading<IntelligenceTurn> turn)
 {
     if (!turn)
         return false;

@@ -200,14 +200,16 @@ QString markdown(const NimboLabAnalysisResponse& analysis, qint64 horizon)
     lines << QStringLiteral("- **Schema**: ") + code(analysis.schemaVersion) +
                  QStringLiteral(" \u00b7 **Model ID**: ") +
                  code(analysis.methodologyAndLimitations.modelId);
-    lines << QStringLiteral("- **Artifact Digest (SHA-256)**: ") + code(canonicalDigestHex(analysis));
+    lines << QStringLiteral("- **Artifact Digest (SHA-256)**: ") +
+                 code(canonicalDigestHex(analysis));
     lines << QStringLiteral("- **Generated At**: ") + code(analysis.generatedAt);
     lines << QStringLiteral("- **Mode**: `") + NimboLabModes::rawValue(analysis.mode) +
                  QStringLiteral("` \u00b7 **Subject**: ") + code(subject.identifier) +
                  QStringLiteral(" (") + code(subject.displayName) + u')';
     lines << QStringLiteral("- **Data Source**: ") + code(subject.source) +
                  QStringLiteral(" \u00b7 **Mock/Synthetic**: `") + flagText(subject.isMock) + u'`';
-    lines << QStringLiteral("- **Forecast Origin Session**: ") + code(subject.forecastOriginSession) +
+    lines << QStringLiteral("- **Forecast Origin Session**: ") +
+                 code(subject.forecastOriginSession) +
                  QStringLiteral(" \u00b7 **Close Timestamp**: ") + code(subject.historyCloseAt);
     if (subject.quotePrice && subject.quoteTimestamp)
         lines << QStringLiteral("- **Observed Quote**: $") +
@@ -235,8 +237,7 @@ QString markdown(const NimboLabAnalysisResponse& analysis, qint64 horizon)
                          NumberFormat::fixed(spread->spreadVolPts, 2) +
                          QStringLiteral(" vol pts (min ") + code(spread->minMethod) + u' ' +
                          percent(spread->minVolPct, 2) + QStringLiteral(" .. max ") +
-                         code(spread->maxMethod) + u' ' +
-                         percent(spread->maxVolPct, 2) + u')';
+                         code(spread->maxMethod) + u' ' + percent(spread->maxVolPct, 2) + u')';
     }
     const MeanReversionSummary& reversion = analysis.meanReversion;
     if (reversion.parameterBootstrap90)

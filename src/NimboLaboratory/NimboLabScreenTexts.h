@@ -71,8 +71,9 @@ QString requestedSeries(const NimboLabAnalyzeRequest& request);
 
 // What the analysis stage says above the ribbon when the analysis on display is not simply the
 // service's answer to the strip: an older analysis kept after a failed request for another
-// series, a bundled fixture standing in for the service, the opening exhibit, or a restored
-// snapshot of a simulated series. A warning for the first two, information for the others.
+// series or a snapshot that could not be restored, a bundled fixture standing in for the
+// service, the opening exhibit, or a restored snapshot of a simulated series. A warning for the
+// first three, information for the others.
 struct AnalysisNotice
 {
     QString text;
@@ -83,6 +84,8 @@ struct AnalysisOrigin
 {
     bool openingExhibit = false;
     bool restoredSnapshot = false;
+    // A snapshot could not be restored since: the analysis shown is the one from before.
+    bool failedRestore = false;
     std::optional<QString> fixtureFallback; // the client's notice of the fallback
     std::optional<NimboLabAnalyzeRequest> failedRequest;
 };

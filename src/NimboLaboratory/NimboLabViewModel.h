@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Architecture/AuthHeaderProvider.h"
+#include "Architecture/ConsoleArtifactReading.h"
 #include "NimboLaboratory/NimboLabAnalysisResponse.h"
 #include "NimboLaboratory/NimboLabClient.h"
 #include "NimboLaboratory/NimboLabScreenTexts.h"
@@ -106,21 +107,23 @@ public:
     // the notice is sent only after the library file was written, and the banner of an earlier
     // save's failure goes then.
     void saveToConsoleLibrary(SavedResearchStore& store, const NoticeCallback& onNotice);
-    // Shows a snapshot's analysis at the horizon and estimator it was saved at; false, with
-    // nothing changed, for another laboratory's snapshot or one whose analysis does not read.
-    // A refresh still on its way is dropped (the restored analysis stays) and ends the busy
-    // state at once. The window announces the restore; the laboratory adds no banner of its own.
+    // Shows a snapshot's analysis at the horizon and estimator it was saved at; false for
+    // another laboratory's snapshot or one whose analysis does not read. A refresh still on its
+    // way is dropped (the restored analysis stays) and ends the busy state at once. The window
+    // announces the restore, or says why it failed; the laboratory adds no banner of its own,
+    // but after a failed restore its analysis notice says that the analysis shown is the one
+    // from before (no longer that it is a restored snapshot).
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
     // The restore in two steps: the snapshot read (touching nothing of the view model, so on a
-    // worker thread), then shown. None: not this laboratory's, or its analysis does not read.
+    // worker thread), then shown.
     struct SnapshotReading
     {
         NimboLabAnalysisResponse analysis;
         std::optional<NimboLabAnalyzeRequest> request; // none: its parameters do not read
     };
-    static std::optional<SnapshotReading>
+    static ConsoleArtifactReading<SnapshotReading>
     readConsoleArtifact(const ResearchArtifactEnvelope& envelope);
-    bool showConsoleArtifact(std::optional<SnapshotReading> reading);
+    bool showConsoleArtifact(ConsoleArtifactReading<SnapshotReading> reading);
 
     // The export file's bytes; throws Json::EncodeError for an analysis that cannot be written.
     QByteArray exportData(NimboExportFormat format) const;

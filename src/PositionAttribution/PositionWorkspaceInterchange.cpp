@@ -364,31 +364,28 @@ bool PositionWorkspaceViewModel::restoreFromConsoleArtifact(
 PositionWorkspaceViewModel::SnapshotReading
 PositionWorkspaceViewModel::readConsoleArtifact(const ResearchArtifactEnvelope& envelope)
 {
-    SnapshotReading reading;
-    reading.ours = envelope.destination == ConsoleDestination::positionAttribution;
-    if (!reading.ours)
-        return reading;
+    if (envelope.destination != ConsoleDestination::positionAttribution)
+        return SnapshotReading::notOurs();
     // Both parts first: a snapshot loads whole or not at all.
     try {
-        reading.snapshot = std::pair(
+        return SnapshotReading::read(std::pair(
             AttributionDateCodec::decode<PositionEvolutionRequest>(
                 envelope.parametersJSON.toUtf8()),
-            AttributionDateCodec::decode<PositionEvolutionReport>(envelope.responseJSON.toUtf8()));
+            AttributionDateCodec::decode<PositionEvolutionReport>(envelope.responseJSON.toUtf8())));
     } catch (const ConsoleError& error) {
-        reading.failure = error.description();
+        return SnapshotReading::unreadable(error.description());
     }
-    return reading;
 }
 
 bool PositionWorkspaceViewModel::showConsoleArtifact(SnapshotReading reading)
 {
-    if (!reading.ours)
-        return false;
-    if (!reading.snapshot) {
-        setErrorMessage(QStringLiteral("Could not restore snapshot: ") + reading.failure);
+    if (reading.failure) {
+        setErrorMessage(QStringLiteral("Could not restore snapshot: ") + *reading.failure);
         return false;
     }
-    const auto& [request, report] = *reading.snapshot;
+    if (!reading)
+        return false;
+    const auto& [request, report] = *reading;
     // What was asked for before the restore must not replace it when it answers.
     replaceScenario();
     setRequest(request);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Architecture/AuthHeaderProvider.h"
+#include "Architecture/ConsoleArtifactReading.h"
 #include "Platform/ConsoleError.h"
 #include "Platform/DeferredValue.h"
 #include "Platform/LatestReplies.h"
@@ -196,12 +197,8 @@ public:
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
     // The restore in two steps: the snapshot read (touching nothing of the view model, so on a
     // worker thread), then shown.
-    struct SnapshotReading
-    {
-        bool ours = false; // the envelope is this laboratory's
-        std::optional<std::pair<PositionEvolutionRequest, PositionEvolutionReport>> snapshot;
-        QString failure; // why this laboratory's snapshot does not read
-    };
+    using SnapshotReading =
+        ConsoleArtifactReading<std::pair<PositionEvolutionRequest, PositionEvolutionReport>>;
     static SnapshotReading readConsoleArtifact(const ResearchArtifactEnvelope& envelope);
     bool showConsoleArtifact(SnapshotReading reading);
 

@@ -52,6 +52,11 @@ void SavedResearchStore::setFilePanelPresenter(std::shared_ptr<FilePanelPresente
     m_filePanels = std::move(presenter);
 }
 
+void SavedResearchStore::setImportCheck(ImportCheck check)
+{
+    m_importCheck = std::move(check);
+}
+
 SavedResearchStore::Library SavedResearchStore::readLibrary(const QString& path)
 {
     Library library;
@@ -289,11 +294,20 @@ ResearchArtifactEnvelope SavedResearchStore::decodeVerifiedEnvelope(const QByteA
     return envelope;
 }
 
+ResearchArtifactEnvelope SavedResearchStore::admitted(ResearchArtifactEnvelope envelope,
+                                                      const ImportCheck& check)
+{
+    if (check)
+        if (const std::optional<QString> refusal = check(envelope))
+            throw ConsoleError(*refusal);
+    return envelope;
+}
+
 QCoro::Task<ResearchArtifactEnvelope> SavedResearchStore::importJSONData(QByteArray bytes)
 {
     const QPointer<SavedResearchStore> self(this);
-    const QFuture<ResearchArtifactEnvelope> decoding =
-        OffThread::run([bytes] { return decodeVerifiedEnvelope(bytes); });
+    const QFuture<ResearchArtifactEnvelope> decoding = OffThread::run(
+        [bytes, check = m_importCheck] { return admitted(decodeVerifiedEnvelope(bytes), check); });
     bytes = {}; // the worker holds what it reads; the frame need not
     ResearchArtifactEnvelope envelope = co_await decoding;
     if (!self)
@@ -365,12 +379,13 @@ QCoro::Task<std::optional<ResearchArtifactEnvelope>> SavedResearchStore::importW
     co_return co_await importFile(*file);
 }
 
-ResearchArtifactEnvelope SavedResearchStore::decodeImportedFile(const FileImport::Result& file)
+ResearchArtifactEnvelope SavedResearchStore::decodeImportedFile(const FileImport::Result& file,
+                                                                const ImportCheck& check)
 {
     if (file.failure)
         throw ConsoleError(*file.failure);
     try {
-        return decodeVerifiedEnvelope(file.bytes);
+        return admitted(decodeVerifiedEnvelope(file.bytes), check);
     } catch (const ConsoleQuantError& error) {
         // The fault is in the file, not in any server's reply.
         throw ConsoleError(QStringLiteral("\"%1\": %2").arg(file.fileName, error.message()));
@@ -384,7 +399,7 @@ SavedResearchStore::importFile(FileImport::Result file)
 {
     const QPointer<SavedResearchStore> self(this);
     const QFuture<ResearchArtifactEnvelope> checking =
-        OffThread::run([file] { return decodeImportedFile(file); });
+        OffThread::run([file, check = m_importCheck] { return decodeImportedFile(file, check); });
     file.bytes = {}; // the worker holds what it reads; the frame need not
     // The outcome goes into lastError, which the library's read sets first.
     QCoro::Task<> reading = libraryRead();

@@ -14,6 +14,7 @@
 #include "Intelligence/NativeIntelligenceViewModel.h"
 #include "NimboLaboratory/NimboForecastLaboratory.h"
 #include "NimboLaboratory/NimboLabViewModel.h"
+#include "Platform/FileImport.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/JsonRecord.h"
 #include "PositionAttribution/PositionAttributionLaboratory.h"
@@ -31,12 +32,21 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ConsoleDestination)
+// What a crafted snapshot's response holds.
+enum class Response
+{
+    empty,
+    beyondADouble,
+    readable
+};
+Q_DECLARE_METATYPE(Response)
 Q_DECLARE_METATYPE(std::optional<ModelerPerspective>)
 Q_DECLARE_METATYPE(ModelerPerspective)
 Q_DECLARE_METATYPE(ModelerWorkspaceTab)
@@ -54,6 +64,18 @@ QJsonObject anonymousSession()
                        {QStringLiteral("email_is_private_relay"), false},
                        {QStringLiteral("identities"), QJsonArray()},
                        {QStringLiteral("watchlist"), QJsonArray()}};
+}
+
+// The forecast analysis as its snapshots hold it, with its first volatility written 1e400: JSON
+// allows the number, a double cannot hold it. Its digest is right (anyone can compute one).
+QString forecastAnalysisBeyondADouble(const NimboLabAnalysisResponse& analysis)
+{
+    QString text = QString::fromUtf8(NimboLabAnalysis::encodePretty(analysis));
+    static const QRegularExpression volatility(u"(\"annualized_vol_pct\": )[-0-9.e+]+"_s);
+    Q_ASSERT(volatility.match(text).hasMatch());
+    const QRegularExpressionMatch first = volatility.match(text);
+    text.replace(first.capturedStart(), first.capturedLength(), first.captured(1) + u"1e400"_s);
+    return text;
 }
 
 ResearchArtifactEnvelope envelopeFor(ConsoleDestination destination, const QString& title)
@@ -97,6 +119,9 @@ private slots:
     void aSaveThatFailedAndThenSucceededLeavesNoFailure_data();
     void aSaveThatFailedAndThenSucceededLeavesNoFailure();
     void aSavesSuccessLeavesAnotherFailure();
+    void importRefusesASnapshotItsLaboratoryCannotRead_data();
+    void importRefusesASnapshotItsLaboratoryCannotRead();
+    void aFailedRestoreSaysWhyAndEndsTheRestoredNotice();
     void largeSnapshotIsReadOffTheWindowsThread();
     void positionLaboratoryRefreshesSavesAndRestores();
     void comparativeCommandsReachTheLaboratory();
@@ -409,8 +434,10 @@ void tst_ConsoleWorkspace::unreadableModelerSnapshotIsNotClaimedRestored()
     broken.responseJSON = QStringLiteral("{\"not\": \"a modeler snapshot\"}");
     await(m_workspace->restoreArtifact(broken));
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::modeler);
+    // The notice says why: the laboratory's own words for what it could not read.
     QCOMPARE(m_workspace->notice().value_or(QString()),
-             QStringLiteral("Could not restore snapshot: Broken"));
+             QStringLiteral("Could not restore snapshot: Broken: Missing key \"kind\" (at the top "
+                            "level)."));
     QCOMPARE(viewModelOf<ModelerLaboratory>().inputs(), before);
 }
 
@@ -492,7 +519,8 @@ void tst_ConsoleWorkspace::unreadableAssistantSnapshotIsNotClaimedRestored()
     await(m_workspace->restoreArtifact(foreign));
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::intelligence);
     QCOMPARE(m_workspace->notice().value_or(QString()),
-             QStringLiteral("Could not restore snapshot: Foreign"));
+             QStringLiteral("Could not restore snapshot: Foreign: Missing key \"question\" (at the "
+                            "top level)."));
     QVERIFY(viewModelOf<IntelligenceLaboratory>().turns().isEmpty());
 }
 
@@ -527,8 +555,10 @@ void tst_ConsoleWorkspace::forecastLaboratoryRefreshSaveAndRestore()
     broken.title = QStringLiteral("Broken");
     broken.responseJSON = QStringLiteral("{}");
     await(m_workspace->restoreArtifact(broken));
-    QCOMPARE(m_workspace->notice().value_or(QString()),
-             QStringLiteral("Could not restore snapshot: Broken"));
+    QCOMPARE(
+        m_workspace->notice().value_or(QString()),
+        QStringLiteral("Could not restore snapshot: Broken: Missing key \"schema_version\" (at "
+                       "the top level)."));
     QCOMPARE(m_service->requestCount(analyzePath), 1); // neither save nor restore fetches
 }
 
@@ -632,6 +662,115 @@ void tst_ConsoleWorkspace::aSavesSuccessLeavesAnotherFailure()
     QVERIFY(VaultWrites::settle(vault));
     QCOMPARE(vault.lastError(), std::nullopt);
     QCOMPARE(errorBannerOf(ConsoleDestination::positionAttribution), refreshFailure);
+}
+
+void tst_ConsoleWorkspace::importRefusesASnapshotItsLaboratoryCannotRead_data()
+{
+    QTest::addColumn<QString>("laboratoryId");
+    QTest::addColumn<ConsoleDestination>("destination");
+    QTest::addColumn<Response>("response");
+    QTest::addColumn<QString>("refusal"); // empty: imported
+    QTest::newRow("forecast analysis holding 1e400")
+        << u"nimbo_forecast"_s << ConsoleDestination::nimboForecast << Response::beyondADouble
+        << u"Nimbo Forecast Lab cannot restore this snapshot: The data is not valid JSON (the "
+           u"number 1e400 at offset "_s;
+    QTest::newRow("forecast") << u"nimbo_forecast"_s << ConsoleDestination::nimboForecast
+                              << Response::empty
+                              << u"Nimbo Forecast Lab cannot restore this snapshot: Missing key "
+                                 u"\"schema_version\" (at the top level)."_s;
+    QTest::newRow("modeler") << u"derivatives_modeler"_s << ConsoleDestination::modeler
+                             << Response::empty
+                             << u"Derivatives Modeler cannot restore this snapshot: Missing key "
+                                u"\"kind\" (at the top level)."_s;
+    QTest::newRow("assistant") << u"intelligence_research"_s << ConsoleDestination::intelligence
+                               << Response::empty
+                               << u"Intelligence cannot restore this snapshot: Missing key "
+                                  u"\"question\" (at the top level)."_s;
+    QTest::newRow("comparative")
+        << u"comparative_valuation"_s << ConsoleDestination::comparativeValuation << Response::empty
+        << u"Comparative Valuation cannot restore this snapshot: Missing key \"artifact\" (at "
+           u"the top level)."_s;
+    QTest::newRow("position") << u"position_attribution"_s
+                              << ConsoleDestination::positionAttribution << Response::empty
+                              << u"Position Attribution cannot restore this snapshot: "_s;
+    QTest::newRow("a forecast snapshot that reads is imported")
+        << u"nimbo_forecast"_s << ConsoleDestination::nimboForecast << Response::readable
+        << QString();
+    // Only a hand-edited file holds one; it is listed and restores nothing, as before.
+    QTest::newRow("a snapshot of the vault is kept")
+        << u"derivatives_modeler"_s << ConsoleDestination::savedResearch << Response::empty
+        << QString();
+}
+
+// A snapshot whose digest is right but that its laboratory cannot read is refused at import with
+// the laboratory's reason, rather than listed as one that fails each time it is restored.
+void tst_ConsoleWorkspace::importRefusesASnapshotItsLaboratoryCannotRead()
+{
+    QFETCH(QString, laboratoryId);
+    QFETCH(ConsoleDestination, destination);
+    QFETCH(Response, response);
+    QFETCH(QString, refusal);
+    const NimboLabAnalysisResponse& analysis = viewModelOf<NimboForecastLaboratory>().analysis();
+    const QString responseJSON =
+        response == Response::readable ? QString::fromUtf8(NimboLabAnalysis::encodePretty(analysis))
+        : response == Response::beyondADouble ? forecastAnalysisBeyondADouble(analysis)
+                                              : u"{}"_s;
+    const ResearchArtifactEnvelope crafted = ResearchArtifactEnvelope::make(
+        laboratoryId, destination, u"Crafted"_s, u"subtitle"_s, u"{}"_s, responseJSON, {});
+    SavedResearchStore& vault = m_workspace->savedResearchStore();
+    const auto imported = await(vault.importFile(
+        FileImport::Result{u"crafted.json"_s, SavedResearchStore::encodeEnvelope(crafted), {}}));
+    if (refusal.isEmpty()) {
+        QCOMPARE(imported, std::optional(crafted));
+        QCOMPARE(vault.artifacts().size(), 1);
+        QCOMPARE(vault.lastError(), std::nullopt);
+        return;
+    }
+    QCOMPARE(imported, std::nullopt);
+    QVERIFY(vault.artifacts().isEmpty());
+    const QString error = vault.lastError().value_or(QString());
+    QVERIFY2(error.startsWith(u"Import failed: \"crafted.json\": "_s + refusal), qPrintable(error));
+    QVERIFY2(error.endsWith(u'.'), qPrintable(error));
+}
+
+// A snapshot in the library that no longer reads (an older console let it in): the notice says
+// why, and the forecast screen no longer announces the earlier restore as what it shows.
+void tst_ConsoleWorkspace::aFailedRestoreSaysWhyAndEndsTheRestoredNotice()
+{
+    NimboLabViewModel& forecast = viewModelOf<NimboForecastLaboratory>();
+    m_workspace->setActiveDestination(ConsoleDestination::nimboForecast);
+    m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
+    const ResearchArtifactEnvelope saved = m_workspace->savedResearchStore().artifacts().value(0);
+    await(m_workspace->restoreArtifact(saved));
+    QVERIFY(forecast.analysis().subject.isMock);
+    QCOMPARE(forecast.analysisNotice().value_or(NimboLabScreenTexts::AnalysisNotice{}).text,
+             u"Restored snapshot of a simulated series, not market history."_s);
+    const NimboLabAnalysisResponse shown = forecast.analysis();
+
+    const ResearchArtifactEnvelope unreadable = ResearchArtifactEnvelope::make(
+        saved.laboratoryId, saved.destination, u"Out of range"_s, saved.subtitle,
+        saved.parametersJSON, forecastAnalysisBeyondADouble(shown), {});
+    m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
+    await(m_workspace->restoreArtifact(unreadable));
+    QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::nimboForecast);
+    const QString notice = m_workspace->notice().value_or(QString());
+    QVERIFY2(notice.startsWith(u"Could not restore snapshot: Out of range: The data is not valid "
+                               u"JSON (the number 1e400 at offset "_s),
+             qPrintable(notice));
+    QCOMPARE(forecast.analysis(), shown);
+    const auto analysisNotice = forecast.analysisNotice();
+    QVERIFY(analysisNotice);
+    QCOMPARE(analysisNotice->text,
+             u"Showing the previous analysis of "_s + shown.subject.identifier +
+                 u": the snapshot could not be restored. It is a simulated series, not market "
+                 u"history."_s);
+    QVERIFY(analysisNotice->warning);
+
+    // Restoring a readable snapshot again announces that one.
+    await(m_workspace->restoreArtifact(saved));
+    QCOMPARE(forecast.analysisNotice().value_or(NimboLabScreenTexts::AnalysisNotice{}).text,
+             u"Restored snapshot of a simulated series, not market history."_s);
 }
 
 // A restore reads its snapshot on a worker thread: the window's loop turns meanwhile, the console
@@ -744,8 +883,10 @@ void tst_ConsoleWorkspace::comparativeCommandsReachTheLaboratory()
     ResearchArtifactEnvelope broken = saved;
     broken.responseJSON = QStringLiteral("{}");
     await(m_workspace->restoreArtifact(broken));
-    QCOMPARE(m_workspace->notice().value_or(QString()),
-             QStringLiteral("Could not restore snapshot: SYNTH 100 PUT \u00b7 American"));
+    QCOMPARE(
+        m_workspace->notice().value_or(QString()),
+        QStringLiteral("Could not restore snapshot: SYNTH 100 PUT \u00b7 American: Missing key "
+                       "\"artifact\" (at the top level)."));
 }
 
 void tst_ConsoleWorkspace::openModelerHandsOverWhatIsGiven_data()

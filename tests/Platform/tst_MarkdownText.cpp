@@ -20,8 +20,8 @@ namespace {
 struct MarkdownReading
 {
     QStringList headings;
-    QStringList links; // every anchor, autolinks included
-    int images = 0;    // Markdown images and HTML ones
+    QStringList links;                // every anchor, autolinks included
+    int images = 0;                   // Markdown images and HTML ones
     QList<QList<QStringList>> tables; // each table's rows of cell texts
     QStringList blocks;               // every paragraph, list item and cell, as read
 };
@@ -115,7 +115,8 @@ private slots:
     {
         // The briefs as they stand, read once, give the structure every hostile text must leave.
         const QString benign = u"Plain name"_s;
-        m_forecastHeadings = read(NimboExportFormatter::markdown(forecastWithText(benign))).headings;
+        m_forecastHeadings =
+            read(NimboExportFormatter::markdown(forecastWithText(benign))).headings;
         m_positionHeadings =
             read(PositionRecordRendering::offlineMarkdown(positionWithText(benign))).headings;
         QVERIFY(m_forecastHeadings.contains(u"Competing Estimators"_s));
@@ -166,8 +167,9 @@ private slots:
         QCOMPARE(estimators.at(2).at(0), analysis.estimators.at(1).displayName);
         QVERIFY2(forecast.blocks.contains(u"Calibration: "_s + shown), qPrintable(forecastBrief));
         QVERIFY2(forecast.blocks.contains(shown), qPrintable(forecastBrief)); // the limitation
-        QVERIFY2(forecast.blocks.contains(u"Mode: benchmark \u00b7 Subject: SPY ("_s + shown + u')'),
-                 qPrintable(forecastBrief));
+        QVERIFY2(
+            forecast.blocks.contains(u"Mode: benchmark \u00b7 Subject: SPY ("_s + shown + u')'),
+            qPrintable(forecastBrief));
 
         const QString positionBrief =
             PositionRecordRendering::offlineMarkdown(positionWithText(text));

@@ -1816,8 +1816,7 @@ private slots:
         // The label's backquotes and line break cannot end the span or start a heading.
         QVERIFY(text.contains(
             QStringLiteral("- **Position:** ``A `tick` spread # Heading`` (`NVDA`)\n")));
-        QCOMPARE(MarkdownText::codeSpan(QStringLiteral("``x")),
-                 QStringLiteral("``` ``x ```"));
+        QCOMPARE(MarkdownText::codeSpan(QStringLiteral("``x")), QStringLiteral("``` ``x ```"));
     }
 
     // The checkpoint ids and the step labels go through the formula guard, a leading tab or
