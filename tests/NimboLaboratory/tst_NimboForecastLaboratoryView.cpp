@@ -792,10 +792,11 @@ void tst_NimboForecastLaboratoryView::unconvergedFitNeverGivesTheForecast()
     QFile file(*panels->saveAnswer);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString brief = QString::fromUtf8(file.readAll());
-    const QString named = u"Nimbo Production Forecast (`nimbo_production` \u2192 resolved `"_s +
+    // The service's names are written as code.
+    const QString named = u"`Nimbo Production Forecast` (`nimbo_production` \u2192 resolved `"_s +
                           analysis.resolvedMethod + u"`)"_s;
     if (shown) {
-        QVERIFY2(brief.contains(u"- **Primary Estimator**: "_s + shown->displayName + u" (`"_s +
+        QVERIFY2(brief.contains(u"- **Primary Estimator**: `"_s + shown->displayName + u"` (`"_s +
                                 standIn + u"`), in place of "_s + named +
                                 u": fit did not converge\n"_s),
                  qPrintable(brief));
