@@ -497,6 +497,14 @@ void ComparativeValuationViewModel::setError(const std::optional<QString>& text,
         emit errorMessageChanged();
 }
 
+void ComparativeValuationViewModel::showExportOutcome(const std::optional<QString>& failure)
+{
+    if (failure)
+        setErrorMessage(m_exportFailure.remember(*failure));
+    else if (m_exportFailure.shownIn(m_errorMessage))
+        setErrorMessage(std::nullopt);
+}
+
 void ComparativeValuationViewModel::setStatusMessage(const std::optional<QString>& text)
 {
     setStatus(text, std::nullopt);
@@ -1102,9 +1110,12 @@ void ComparativeValuationViewModel::saveToConsoleLibrary(SavedResearchStore& sto
         this,
         [this, onNotice](const ResearchSnapshotSave& outcome) {
             if (!outcome.saved) {
-                setErrorMessage(QStringLiteral("Could not save snapshot: ") + outcome.reason);
+                setErrorMessage(m_snapshotSaveFailure.remember(
+                    QStringLiteral("Could not save snapshot: ") + outcome.reason));
                 return;
             }
+            if (m_snapshotSaveFailure.shownIn(m_errorMessage))
+                setErrorMessage(std::nullopt);
             if (onNotice)
                 onNotice(
                     QStringLiteral("Saved Comparative Valuation artifact to Research Library."));
@@ -1117,23 +1128,24 @@ bool ComparativeValuationViewModel::restoreFromConsoleArtifact(
     return showConsoleArtifact(readConsoleArtifact(envelope));
 }
 
-std::optional<ComparativeSnapshotReading>
+ConsoleArtifactReading<ComparativeSnapshotReading>
 ComparativeValuationViewModel::readConsoleArtifact(const ResearchArtifactEnvelope& envelope)
 {
+    using Reading = ConsoleArtifactReading<ComparativeSnapshotReading>;
     if (envelope.destination != ConsoleDestination::comparativeValuation)
-        return std::nullopt;
+        return Reading::notOurs();
     const QByteArray responseText = envelope.responseJSON.toUtf8();
     try {
-        return ComparativeSnapshotReading{
+        return Reading::read(ComparativeSnapshotReading{
             ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(responseText),
-            ComparativeSnapshotResponse::offlineReferenceExhibit(responseText)};
-    } catch (const ConsoleError&) {
-        return std::nullopt;
+            ComparativeSnapshotResponse::offlineReferenceExhibit(responseText)});
+    } catch (const ConsoleError& error) {
+        return Reading::unreadable(error.description());
     }
 }
 
 bool ComparativeValuationViewModel::showConsoleArtifact(
-    std::optional<ComparativeSnapshotReading> reading)
+    ConsoleArtifactReading<ComparativeSnapshotReading> reading)
 {
     if (!reading)
         return false;
@@ -1158,24 +1170,29 @@ bool ComparativeValuationViewModel::persistSavedArtifacts(
     const QList<SavedComparativeArtifactEntry>& entries)
 {
     if (!m_defaults || m_savedListProtected) {
-        setErrorMessage(QStringLiteral("Could not save the artifact list: the stored list could "
-                                       "not be read or set aside, so it is not saved over."));
+        setErrorMessage(m_savedListFailure.remember(
+            QStringLiteral("Could not save the artifact list: the stored list could not be read "
+                           "or set aside, so it is not saved over.")));
         return false;
     }
     QByteArray bytes;
     try {
         bytes = ComparativeJSONCodec::encode(entries.mid(0, savedArtifactsLimit));
     } catch (const ConsoleError& error) {
-        setErrorMessage(QStringLiteral("Could not save the artifact list: ") + error.description());
+        setErrorMessage(m_savedListFailure.remember(
+            QStringLiteral("Could not save the artifact list: ") + error.description()));
         return false;
     }
     m_defaults->setValue(savedArtifactsKey, bytes);
     m_defaults->sync();
     if (m_defaults->status() != QSettings::NoError) {
-        setErrorMessage(QStringLiteral("Could not save the artifact list: the settings file ") +
-                        m_defaults->fileName() + QStringLiteral(" could not be written."));
+        setErrorMessage(m_savedListFailure.remember(
+            QStringLiteral("Could not save the artifact list: the settings file ") +
+            m_defaults->fileName() + QStringLiteral(" could not be written.")));
         return false;
     }
+    if (m_savedListFailure.shownIn(m_errorMessage))
+        setErrorMessage(std::nullopt);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Architecture/AuthHeaderProvider.h"
+#include "Architecture/ConsoleArtifactReading.h"
 #include "ComparativeValuation/ComparativeCapabilitiesModels.h"
 #include "ComparativeValuation/ComparativeFormRefusal.h"
 #include "ComparativeValuation/ComparativeSnapshotResponse.h"
@@ -8,6 +9,7 @@
 #include "ComparativeValuation/ComparativeValuationClient.h"
 #include "ComparativeValuation/ComparativeValuationModels.h"
 #include "Platform/LatestReplies.h"
+#include "Platform/OperationFailure.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -162,6 +164,9 @@ public:
     bool isLoading() const;
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     void setErrorMessage(const std::optional<QString>& text);
+    // What became of an export's file: its failure, in words naming the file, or none once it was
+    // written, which takes an earlier export's failure away.
+    void showExportOutcome(const std::optional<QString>& failure);
     const std::optional<QString>& statusMessage() const { return m_statusMessage; }
     // A new status text ends the detail of the previous one.
     void setStatusMessage(const std::optional<QString>& text);
@@ -249,11 +254,11 @@ public:
     // cannot be read. The label follows the snapshot as restoreSavedArtifact's does.
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
     // The restore in two steps: the response and its saved label read (touching nothing of the
-    // view model, so on a worker thread), then shown. None: not this laboratory's, or its
-    // response does not read.
-    static std::optional<ComparativeSnapshotReading>
+    // view model, so on a worker thread), then shown. Unreadable, with the reason: its response
+    // does not read.
+    static ConsoleArtifactReading<ComparativeSnapshotReading>
     readConsoleArtifact(const ResearchArtifactEnvelope& envelope);
-    bool showConsoleArtifact(std::optional<ComparativeSnapshotReading> reading);
+    bool showConsoleArtifact(ConsoleArtifactReading<ComparativeSnapshotReading> reading);
 
     // ---- Seams for tests
     // The clock of the valuation timestamp.
@@ -389,6 +394,10 @@ private:
     bool m_isOfflineReferenceExhibit = false;
     std::optional<QString> m_errorMessage;
     QString m_errorDetails;
+    // A failure of these in errorMessage goes with their next success.
+    OperationFailure m_snapshotSaveFailure;
+    OperationFailure m_savedListFailure;
+    OperationFailure m_exportFailure;
     std::optional<ComparativeFormRefusal> m_formRefusal;
     std::optional<QString> m_figuresNotice;
     std::optional<QString> m_statusMessage;

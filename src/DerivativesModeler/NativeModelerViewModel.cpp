@@ -619,9 +619,11 @@ void NativeModelerViewModel::saveToConsoleLibrary(SavedResearchStore& store,
                 return;
             }
             if (!outcome.saved) {
-                setErrorBanner(failed + outcome.reason);
+                setErrorBanner(m_saveFailure.remember(failed + outcome.reason));
                 return;
             }
+            if (m_saveFailure.shownIn(m_errorBanner))
+                setErrorBanner(std::nullopt);
             if (notice)
                 notice(QStringLiteral("Saved Modeler snapshot (%1\u2026).")
                            .arg(outcome.saved->contentSHA256.left(12)));
@@ -650,17 +652,18 @@ bool NativeModelerViewModel::restoreFromConsoleArtifact(const ResearchArtifactEn
     return showConsoleArtifact(readConsoleArtifact(envelope));
 }
 
-std::optional<ModelerInputs>
+ConsoleArtifactReading<ModelerInputs>
 NativeModelerViewModel::readConsoleArtifact(const ResearchArtifactEnvelope& envelope)
 {
     try {
-        return Json::decode<ModelerInputs>(envelope.parametersJSON.toUtf8());
-    } catch (const ConsoleError&) {
-        return std::nullopt;
+        return ConsoleArtifactReading<ModelerInputs>::read(
+            Json::decode<ModelerInputs>(envelope.parametersJSON.toUtf8()));
+    } catch (const ConsoleError& error) {
+        return ConsoleArtifactReading<ModelerInputs>::unreadable(error.description());
     }
 }
 
-bool NativeModelerViewModel::showConsoleArtifact(std::optional<ModelerInputs> restored)
+bool NativeModelerViewModel::showConsoleArtifact(ConsoleArtifactReading<ModelerInputs> restored)
 {
     if (!restored)
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Architecture/AuthHeaderProvider.h"
+#include "Architecture/ConsoleArtifactReading.h"
 #include "DerivativesModeler/ModelerAuthoritativeOutput.h"
 #include "DerivativesModeler/ModelerComparisonReport.h"
 #include "DerivativesModeler/ModelerInputs.h"
@@ -11,6 +12,7 @@
 #include "DerivativesModeler/ModelerRequestsInFlight.h"
 #include "DerivativesModeler/ModelerSurfaceGrid.h"
 #include "DerivativesModeler/ModelerWorkspaceTab.h"
+#include "Platform/OperationFailure.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -184,11 +186,11 @@ public:
     // readable modeler scenario. Service replies still on their way are dropped.
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
     // The restore in two steps: the scenario read (touching nothing of the view model, so on a
-    // worker thread: an imported snapshot's parameters may be large), then shown. None: they do
-    // not read as a modeler scenario.
-    static std::optional<ModelerInputs>
+    // worker thread: an imported snapshot's parameters may be large), then shown. Unreadable,
+    // with the reason: they do not read as a modeler scenario.
+    static ConsoleArtifactReading<ModelerInputs>
     readConsoleArtifact(const ResearchArtifactEnvelope& envelope);
-    bool showConsoleArtifact(std::optional<ModelerInputs> restored);
+    bool showConsoleArtifact(ConsoleArtifactReading<ModelerInputs> restored);
 
 signals:
     void selectedTabChanged();
@@ -280,6 +282,8 @@ private:
     std::optional<QString> m_renderNotice;
     std::optional<QString> m_errorBanner;
     QString m_errorDetails;
+    // A snapshot save's failure in the error banner goes with its next success.
+    OperationFailure m_saveFailure;
     std::optional<QString> m_standInSpotNotice;
     quint64 m_scenarioNumber = 0;
     // The prompt scenario A was made from (a preset's question, the prompt the service read, a

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Architecture/AuthHeaderProvider.h"
+#include "Architecture/ConsoleArtifactReading.h"
 #include "Intelligence/IntelligenceResponse.h"
 #include "Intelligence/IntelligenceWorkspaceTab.h"
+#include "Platform/OperationFailure.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -85,10 +87,11 @@ public:
     // envelope's response is not an assistant snapshot.
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
     // The restore in two steps: the snapshot's turn read (touching nothing of the view model, so
-    // on a worker thread), then shown. None: the response is not an assistant snapshot.
-    static std::optional<IntelligenceTurn>
+    // on a worker thread), then shown. Unreadable, with the reason: the response is not an
+    // assistant snapshot.
+    static ConsoleArtifactReading<IntelligenceTurn>
     readConsoleArtifact(const ResearchArtifactEnvelope& envelope);
-    bool showConsoleArtifact(std::optional<IntelligenceTurn> turn);
+    bool showConsoleArtifact(ConsoleArtifactReading<IntelligenceTurn> turn);
 
 signals:
     void selectedTabChanged();
@@ -130,6 +133,8 @@ private:
     bool m_isBusy = false;
     std::optional<QString> m_errorMessage;
     QString m_errorDetails;
+    // A snapshot save's failure in the error banner goes with its next success.
+    OperationFailure m_saveFailure;
     std::optional<QString> m_statusNotice;
     std::optional<QString> m_sessionToken;
 };

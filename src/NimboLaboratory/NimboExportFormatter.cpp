@@ -7,6 +7,7 @@
 #include "NimboLaboratory/NimboLabSelections.h"
 #include "NimboLaboratory/NimboPersistenceFigures.h"
 #include "Platform/CsvField.h"
+#include "Platform/MarkdownText.h"
 #include "Platform/NumberFormat.h"
 #include "Platform/Sha256.h"
 
@@ -16,6 +17,13 @@
 namespace {
 
 const QString emDash = QStringLiteral("\u2014");
+
+// Every text of the analysis comes from the service or an imported snapshot: it is written as
+// code, so none of it can become a heading, a link, an image or HTML, or end a table row.
+QString code(const QString& text)
+{
+    return MarkdownText::codeSpan(text);
+}
 
 QString percent(double value, int decimals)
 {
@@ -48,18 +56,18 @@ QString interval(const FanQuantiles& quantiles)
 
 QString calibrationNote(const HorizonForecastDetail& detail)
 {
-    return QStringLiteral(" (`") + detail.calibrationStatus + QStringLiteral("`, m=") +
+    return QStringLiteral(" (") + code(detail.calibrationStatus) + QStringLiteral(", m=") +
            QString::number(detail.calibrationOrigins) + u'/' +
            QString::number(detail.minimumRequiredOrigins) + u')';
 }
 
-// "Nimbo Production Forecast (`nimbo_production` → resolved `garch_t8`)": the card's own
+// "`Nimbo Production Forecast` (`nimbo_production` → resolved `garch_t8`)": the card's own
 // resolved method, never the analysis's for another card.
 QString estimatorNamed(const EstimatorLabCard& card, const NimboLabAnalysisResponse& analysis)
 {
-    return card.displayName + QStringLiteral(" (`") + card.method +
-           QStringLiteral("` \u2192 resolved `") +
-           NimboLabSelections::resolvedMethod(analysis, card) + QStringLiteral("`)");
+    return code(card.displayName) + QStringLiteral(" (") + code(card.method) +
+           QStringLiteral(" \u2192 resolved ") +
+           code(NimboLabSelections::resolvedMethod(analysis, card)) + u')';
 }
 
 // Why the card's forecast fell back: its own reason, or, for the analysis's own active estimator,
@@ -94,7 +102,7 @@ QStringList activeForecastLines(const NimboLabAnalysisResponse& analysis, qint64
     QStringList lines;
     const auto fallback = [&](const EstimatorLabCard& card) {
         if (const auto reason = fallbackReasonOf(card, analysis))
-            lines << QStringLiteral("- **Fallback Reason**: ") + *reason;
+            lines << QStringLiteral("- **Fallback Reason**: ") + code(*reason);
     };
     if (source.card && detail) {
         if (source.passedOver)
@@ -128,9 +136,9 @@ QStringList activeForecastLines(const NimboLabAnalysisResponse& analysis, qint64
                  estimatorNamed(*source.passedOver, analysis);
     fallback(*source.passedOver);
     lines << QStringLiteral("- **Expected Annualized Volatility**: ") + dash +
-                 (source.card ? QStringLiteral("; ") + source.card->displayName +
-                                    QStringLiteral(" (`") + source.card->method +
-                                    QStringLiteral("`), which stands in for it, has no forecast "
+                 (source.card ? QStringLiteral("; ") + code(source.card->displayName) +
+                                    QStringLiteral(" (") + code(source.card->method) +
+                                    QStringLiteral("), which stands in for it, has no forecast "
                                                    "at this horizon")
                               : QStringLiteral("; no converged eligible estimator gives a "
                                                "forecast"));
@@ -151,7 +159,7 @@ QString competingEstimatorRow(const NimboLabAnalysisResponse& analysis,
             return fit.withheldText();
         return detail == card.horizons.constEnd() ? emDash : text(*detail);
     };
-    QStringList cells{card.displayName,
+    QStringList cells{MarkdownText::tableCell(card.displayName),
                       card.eligible ? QStringLiteral("Yes") : QStringLiteral("No")};
     for (const qint64 horizon : {1, 5, 21})
         cells.append(forecastCell(nimboHorizonKey(horizon), [](const HorizonForecastDetail& d) {
@@ -178,7 +186,7 @@ QString walkForwardRow(const QString& method, const WalkForwardMethodStats& stat
         optionalText(stats.rawCoverage90, [](double v) { return percent(v * 100.0, 1); }),
         optionalText(stats.calibratedCoverage90, [](double v) { return percent(v * 100.0, 1); }),
     };
-    return QStringLiteral("| `") + method + QStringLiteral("` | ") +
+    return QStringLiteral("| ") + MarkdownText::tableCell(method) + QStringLiteral(" | ") +
            QString::number(stats.origins) + QStringLiteral(" | ") +
            cells.join(QStringLiteral(" | ")) + QStringLiteral(" |");
 }
@@ -215,23 +223,24 @@ QString markdown(const NimboLabAnalysisResponse& analysis, qint64 horizon,
     QStringList lines;
     lines << QStringLiteral("# Nimbo Forecast Laboratory \u2014 Reproducible Research Artifact")
           << QString();
-    lines << QStringLiteral("- **Schema**: `") + analysis.schemaVersion +
-                 QStringLiteral("` \u00b7 **Model ID**: `") +
-                 analysis.methodologyAndLimitations.modelId + u'`';
-    lines << QStringLiteral("- **Artifact Digest (SHA-256)**: `") + canonicalDigestHex(analysis) +
-                 u'`';
-    lines << QStringLiteral("- **Generated At**: `") + analysis.generatedAt + u'`';
+    lines << QStringLiteral("- **Schema**: ") + code(analysis.schemaVersion) +
+                 QStringLiteral(" \u00b7 **Model ID**: ") +
+                 code(analysis.methodologyAndLimitations.modelId);
+    lines << QStringLiteral("- **Artifact Digest (SHA-256)**: ") +
+                 code(canonicalDigestHex(analysis));
+    lines << QStringLiteral("- **Generated At**: ") + code(analysis.generatedAt);
     lines << QStringLiteral("- **Mode**: `") + NimboLabModes::rawValue(analysis.mode) +
-                 QStringLiteral("` \u00b7 **Subject**: `") + subject.identifier +
-                 QStringLiteral("` (") + subject.displayName + u')';
-    lines << QStringLiteral("- **Data Source**: `") + subject.source +
-                 QStringLiteral("` \u00b7 **Mock/Synthetic**: `") + flagText(subject.isMock) + u'`';
-    lines << QStringLiteral("- **Forecast Origin Session**: `") + subject.forecastOriginSession +
-                 QStringLiteral("` \u00b7 **Close Timestamp**: `") + subject.historyCloseAt + u'`';
+                 QStringLiteral("` \u00b7 **Subject**: ") + code(subject.identifier) +
+                 QStringLiteral(" (") + code(subject.displayName) + u')';
+    lines << QStringLiteral("- **Data Source**: ") + code(subject.source) +
+                 QStringLiteral(" \u00b7 **Mock/Synthetic**: `") + flagText(subject.isMock) + u'`';
+    lines << QStringLiteral("- **Forecast Origin Session**: ") +
+                 code(subject.forecastOriginSession) +
+                 QStringLiteral(" \u00b7 **Close Timestamp**: ") + code(subject.historyCloseAt);
     if (subject.quotePrice && subject.quoteTimestamp)
         lines << QStringLiteral("- **Observed Quote**: $") +
-                     NumberFormat::fixed(*subject.quotePrice, 2) + QStringLiteral(" at `") +
-                     *subject.quoteTimestamp + QStringLiteral("` (delayed: `") +
+                     NumberFormat::fixed(*subject.quotePrice, 2) + QStringLiteral(" at ") +
+                     code(*subject.quoteTimestamp) + QStringLiteral(" (delayed: `") +
                      (subject.delayed ? flagText(*subject.delayed) : emDash) + QStringLiteral("`)");
     lines << QStringLiteral("- **Sample Size**: ") + QString::number(subject.sampleBars) +
                  QStringLiteral(" OHLC bars (") + QString::number(subject.fitWindowBars) +
@@ -247,23 +256,22 @@ QString markdown(const NimboLabAnalysisResponse& analysis, qint64 horizon,
     if (spread != analysis.disagreement.constEnd()) {
         if (const auto end = NimboLabSelections::unconvergedSpreadEnd(analysis, *spread))
             lines << QStringLiteral("- **Estimator Disagreement Spread**: \u2014 (") +
-                         (end->isMinimum ? QStringLiteral("min `") : QStringLiteral("max `")) +
-                         end->method + QStringLiteral("`: ") + end->reason + u')';
+                         (end->isMinimum ? QStringLiteral("min ") : QStringLiteral("max ")) +
+                         code(end->method) + QStringLiteral(": ") + end->reason + u')';
         else
             lines << QStringLiteral("- **Estimator Disagreement Spread**: ") +
                          NumberFormat::fixed(spread->spreadVolPts, 2) +
-                         QStringLiteral(" vol pts (min `") + spread->minMethod +
-                         QStringLiteral("` ") + percent(spread->minVolPct, 2) +
-                         QStringLiteral(" .. max `") + spread->maxMethod + QStringLiteral("` ") +
-                         percent(spread->maxVolPct, 2) + u')';
+                         QStringLiteral(" vol pts (min ") + code(spread->minMethod) + u' ' +
+                         percent(spread->minVolPct, 2) + QStringLiteral(" .. max ") +
+                         code(spread->maxMethod) + u' ' + percent(spread->maxVolPct, 2) + u')';
     }
     const MeanReversionSummary& reversion = analysis.meanReversion;
     if (reversion.parameterBootstrap90)
         if (const auto intervals = NimboBootstrapText::intervals(
                 *reversion.parameterBootstrap90, reversion.persistence, reversion.alpha,
                 NimboLabSelections::referenceFit(analysis)))
-            lines << QStringLiteral("- **Parameter Bootstrap 90%** (`") +
-                         reversion.referenceMethod + QStringLiteral("`): ") + *intervals;
+            lines << QStringLiteral("- **Parameter Bootstrap 90%** (") +
+                         code(reversion.referenceMethod) + QStringLiteral("): ") + *intervals;
     lines << QString() << QStringLiteral("## Competing Estimators") << QString();
     lines << QStringLiteral("| Estimator | Eligible | 1D Vol | 5D Vol | 21D Vol | Cal. 21D 90% "
                             "Range | Half-Life |")
@@ -286,10 +294,10 @@ QString markdown(const NimboLabAnalysisResponse& analysis, qint64 horizon,
     lines << QString();
     const MethodologyDisclosure& methodology = analysis.methodologyAndLimitations;
     lines << QStringLiteral("## Methodology & Explicit Limitations") << QString();
-    lines << QStringLiteral("- **Calibration**: ") + methodology.calibrationMethod;
-    lines << QStringLiteral("- **Purge Rule**: ") + methodology.purgeRule;
+    lines << QStringLiteral("- **Calibration**: ") + code(methodology.calibrationMethod);
+    lines << QStringLiteral("- **Purge Rule**: ") + code(methodology.purgeRule);
     for (const QString& limitation : methodology.limitations)
-        lines << QStringLiteral("- ") + limitation;
+        lines << QStringLiteral("- ") + code(limitation);
     lines << QString();
     return lines.join(u'\n');
 }

@@ -19,7 +19,9 @@ QString canonicalDigestHex(const NimboLabAnalysisResponse& analysis);
 // (NimboForecastSource): a fit that did not converge gives no figure there, and the brief says
 // which estimator stands in for it, or shows "—" with the reason. Its estimator table likewise
 // shows no figure of such a fit, only why; the parameter bootstrap's intervals follow the active
-// forecast with the refits at a bound counted.
+// forecast with the refits at a bound counted. Every text of the analysis (names, methods,
+// reasons, limitations) is written as code (MarkdownText), so none of it changes the brief's
+// structure.
 QString markdown(const NimboLabAnalysisResponse& analysis);
 // The research brief of what the screen shows: at another horizon the analysis covers, with the
 // estimator the user put in front (the primary estimator). Its Active Forecast is the forecast

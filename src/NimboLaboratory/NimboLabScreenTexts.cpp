@@ -247,6 +247,10 @@ std::optional<AnalysisNotice> analysisNotice(const NimboLabAnalysisResponse& sho
         sentences << QStringLiteral("Showing the previous analysis of ") +
                          shown.subject.identifier + QStringLiteral(": the request for ") +
                          requestedSeries(*origin.failedRequest) + QStringLiteral(" failed.");
+    if (origin.failedRestore)
+        sentences << QStringLiteral("Showing the previous analysis of ") +
+                         shown.subject.identifier +
+                         QStringLiteral(": the snapshot could not be restored.");
     if (origin.fixtureFallback) {
         sentences << *origin.fixtureFallback;
         if (shown.subject.isMock)
@@ -264,7 +268,12 @@ std::optional<AnalysisNotice> analysisNotice(const NimboLabAnalysisResponse& sho
         if (!origin.failedRequest)
             sentences << QStringLiteral("Choose a dataset or a mode to ask the research service.");
     } else if (origin.restoredSnapshot && shown.subject.isMock) {
-        sentences << QStringLiteral("Restored snapshot of a simulated series, not market history.");
+        // A restore that failed since does not end what the series is, only the claim that it
+        // was just restored.
+        sentences << (origin.failedRestore
+                          ? QStringLiteral("It is a simulated series, not market history.")
+                          : QStringLiteral(
+                                "Restored snapshot of a simulated series, not market history."));
     }
     // A failed request for the typed symbol has said so already.
     if (origin.symbolEdit &&
@@ -275,8 +284,9 @@ std::optional<AnalysisNotice> analysisNotice(const NimboLabAnalysisResponse& sho
                          QStringLiteral(" in the symbol field has not been analysed yet.");
     if (sentences.isEmpty())
         return std::nullopt;
-    return AnalysisNotice{sentences.join(u' '),
-                          origin.failedRequest.has_value() || origin.fixtureFallback.has_value()};
+    return AnalysisNotice{sentences.join(u' '), origin.failedRequest.has_value() ||
+                                                    origin.fixtureFallback.has_value() ||
+                                                    origin.failedRestore};
 }
 
 } // namespace NimboLabScreenTexts

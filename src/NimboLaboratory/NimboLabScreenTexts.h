@@ -86,9 +86,10 @@ QString requestedSeries(const NimboLabAnalyzeRequest& request);
 
 // What the analysis stage says above the ribbon when the analysis on display is not simply the
 // service's answer to the strip: an older analysis kept after a failed request for another
-// series, a bundled fixture standing in for the service, the opening exhibit, a restored
-// snapshot of a simulated series, or a live analysis whose symbol the field no longer holds. A
-// warning for the first two, information for the others.
+// series or a snapshot that could not be restored, a bundled fixture standing in for the
+// service, the opening exhibit, a restored snapshot of a simulated series, or a live analysis
+// whose symbol the field no longer holds. A warning for the first three, information for the
+// others.
 struct AnalysisNotice
 {
     QString text;
@@ -99,6 +100,8 @@ struct AnalysisOrigin
 {
     bool openingExhibit = false;
     bool restoredSnapshot = false;
+    // A snapshot could not be restored since: the analysis shown is the one from before.
+    bool failedRestore = false;
     std::optional<QString> fixtureFallback; // the client's notice of the fallback
     std::optional<NimboLabAnalyzeRequest> failedRequest;
     // A symbol typed since the live analysis on display was asked for.

@@ -289,6 +289,7 @@ QCoro::Task<> NimboLabViewModel::runRefresh(Ticket ticket)
         origin.failedRequest = asksForTheSameSeries(request, m_analysisRequest)
                                    ? std::nullopt
                                    : std::optional<NimboLabAnalyzeRequest>(request);
+        origin.failedRestore = false; // the latest failure is the one told
         setAnalysisOrigin(origin);
         co_return;
     }
@@ -378,9 +379,12 @@ void NimboLabViewModel::saveToConsoleLibrary(SavedResearchStore& store,
         [this] { return NimboLabAnalysis::encodePretty(*m_analysis); }, this,
         [this, onNotice](const ResearchSnapshotSave& outcome) {
             if (!outcome.saved) {
-                setErrorBanner(QStringLiteral("Could not save snapshot: ") + outcome.reason);
+                setErrorBanner(m_saveFailure.remember(QStringLiteral("Could not save snapshot: ") +
+                                                      outcome.reason));
                 return;
             }
+            if (m_saveFailure.shownIn(m_errorBanner))
+                setErrorBanner(std::nullopt);
             if (onNotice)
                 onNotice(QStringLiteral("Saved Nimbo Forecast snapshot to Research Library."));
         });
@@ -391,27 +395,35 @@ bool NimboLabViewModel::restoreFromConsoleArtifact(const ResearchArtifactEnvelop
     return showConsoleArtifact(readConsoleArtifact(envelope));
 }
 
-std::optional<NimboLabViewModel::SnapshotReading>
+ConsoleArtifactReading<NimboLabViewModel::SnapshotReading>
 NimboLabViewModel::readConsoleArtifact(const ResearchArtifactEnvelope& envelope)
 {
     if (envelope.destination != ConsoleDestination::nimboForecast)
-        return std::nullopt;
+        return ConsoleArtifactReading<SnapshotReading>::notOurs();
     SnapshotReading reading;
     try {
         reading.analysis = NimboLabAnalysis::decode(envelope.responseJSON.toUtf8());
-    } catch (const ConsoleError&) {
-        return std::nullopt;
+    } catch (const ConsoleError& error) {
+        return ConsoleArtifactReading<SnapshotReading>::unreadable(error.description());
     }
     // The request that produced it, when the snapshot's parameters still read as one.
     try {
         reading.request = Json::decode<NimboLabAnalyzeRequest>(envelope.parametersJSON.toUtf8());
     } catch (const ConsoleError&) {
     }
-    return reading;
+    return ConsoleArtifactReading<SnapshotReading>::read(std::move(reading));
 }
 
-bool NimboLabViewModel::showConsoleArtifact(std::optional<SnapshotReading> reading)
+bool NimboLabViewModel::showConsoleArtifact(ConsoleArtifactReading<SnapshotReading> reading)
 {
+    if (reading.failure) {
+        // The analysis on screen is still the one from before: no longer announced as restored.
+        NimboLabScreenTexts::AnalysisOrigin origin = m_analysisOrigin;
+        origin.failedRestore = true;
+        origin.failedRequest.reset(); // the latest failure is the one told
+        setAnalysisOrigin(origin);
+        return false;
+    }
     if (!reading)
         return false;
     const NimboLabAnalysisResponse& restored = reading->analysis;
@@ -514,8 +526,8 @@ QCoro::Task<> NimboLabViewModel::presentSaveExportPanel(NimboExportFormat format
     try {
         bytes = exportData(format);
     } catch (const ConsoleError& error) {
-        setErrorBanner(QStringLiteral("Could not export research artifact: ") +
-                       error.description());
+        setErrorBanner(m_exportFailure.remember(
+            QStringLiteral("Could not export research artifact: ") + error.description()));
         co_return;
     }
     const QPointer<NimboLabViewModel> self(this);
@@ -524,9 +536,12 @@ QCoro::Task<> NimboLabViewModel::presentSaveExportPanel(NimboExportFormat format
     if (!self || !saved)
         co_return;
     if (saved->failure) {
-        setErrorBanner(QStringLiteral("Could not export research artifact: ") + *saved->failure);
+        setErrorBanner(m_exportFailure.remember(
+            QStringLiteral("Could not export research artifact: ") + *saved->failure));
         co_return;
     }
+    if (m_exportFailure.shownIn(m_errorBanner))
+        setErrorBanner(std::nullopt);
     setStatusBanner(QStringLiteral("Saved reproducible ") +
                     NimboExportFormats::fileExtension(format).toUpper() +
                     QStringLiteral(" artifact to ") + saved->fileName + u'.');

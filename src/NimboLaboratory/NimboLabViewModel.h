@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Architecture/AuthHeaderProvider.h"
+#include "Architecture/ConsoleArtifactReading.h"
 #include "NimboLaboratory/NimboLabAnalysisResponse.h"
 #include "NimboLaboratory/NimboLabClient.h"
 #include "NimboLaboratory/NimboLabScreenTexts.h"
 #include "NimboLaboratory/NimboLaboratoryTab.h"
 #include "Platform/DeferredValue.h"
 #include "Platform/LatestReplies.h"
+#include "Platform/OperationFailure.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -108,23 +110,26 @@ public:
     void selectDataset(NimboDatasetID dataset);
 
     // Keeps the analysis on display as a vault snapshot at the horizon and estimator on screen;
-    // the notice is sent only after the library file was written.
+    // the notice is sent only after the library file was written, and the banner of an earlier
+    // save's failure goes then.
     void saveToConsoleLibrary(SavedResearchStore& store, const NoticeCallback& onNotice);
-    // Shows a snapshot's analysis at the horizon and estimator it was saved at; false, with
-    // nothing changed, for another laboratory's snapshot or one whose analysis does not read.
-    // A refresh still on its way is dropped (the restored analysis stays) and ends the busy
-    // state at once. The window announces the restore; the laboratory adds no banner of its own.
+    // Shows a snapshot's analysis at the horizon and estimator it was saved at; false for
+    // another laboratory's snapshot or one whose analysis does not read. A refresh still on its
+    // way is dropped (the restored analysis stays) and ends the busy state at once. The window
+    // announces the restore, or says why it failed; the laboratory adds no banner of its own,
+    // but after a failed restore its analysis notice says that the analysis shown is the one
+    // from before (no longer that it is a restored snapshot).
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
     // The restore in two steps: the snapshot read (touching nothing of the view model, so on a
-    // worker thread), then shown. None: not this laboratory's, or its analysis does not read.
+    // worker thread), then shown.
     struct SnapshotReading
     {
         NimboLabAnalysisResponse analysis;
         std::optional<NimboLabAnalyzeRequest> request; // none: its parameters do not read
     };
-    static std::optional<SnapshotReading>
+    static ConsoleArtifactReading<SnapshotReading>
     readConsoleArtifact(const ResearchArtifactEnvelope& envelope);
-    bool showConsoleArtifact(std::optional<SnapshotReading> reading);
+    bool showConsoleArtifact(ConsoleArtifactReading<SnapshotReading> reading);
 
     // The export file's bytes; throws Json::EncodeError for an analysis that cannot be written.
     QByteArray exportData(NimboExportFormat format) const;
@@ -135,7 +140,8 @@ public:
     // "nimbo-forecast-lab-spy-5d.md", from the analysis on display and exportHorizon().
     QString exportFileName(NimboExportFormat format) const;
     void setFilePanelPresenter(std::shared_ptr<FilePanelPresenter> presenter);
-    // The file is written off the window's thread; the banner follows once it was written.
+    // The file is written off the window's thread; the banner follows once it was written (and
+    // an earlier export's failure goes).
     QCoro::Task<> presentSaveExportPanel(NimboExportFormat format);
     void setPasteboardWriter(PasteboardWriter writer);
     void copyDigestToPasteboard();
@@ -193,6 +199,9 @@ private:
     std::optional<QString> m_errorBanner;
     QString m_errorDetails;
     std::optional<QString> m_statusBanner;
+    // A save's or an export's failure in the error banner goes with its next success.
+    OperationFailure m_saveFailure;
+    OperationFailure m_exportFailure;
 
     // The request whose answer is on display, so a snapshot records what produced it and not
     // controls changed since.

@@ -91,14 +91,18 @@ QString theFile(const QString& fileName)
 }
 
 // The service's CSV, read and written again through the console's CSV guard: a spreadsheet
-// opens its cells as the texts they are, never as formulas, whoever wrote them.
+// opens its cells as the texts they are, never as formulas, whoever wrote them. A byte-order mark
+// the service put in front is kept there (once): spreadsheets read the file as UTF-8 by it, and
+// without it show "σ" or "é" as two or three other characters.
 QByteArray formulaSafeCSV(const QByteArray& bytes)
 {
+    static const QByteArray utf8ByteOrderMark("\xEF\xBB\xBF");
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8(bytes);
     if (utf8.hasError())
         throw PositionAttributionClientError::invalidResponse();
-    return CsvDocument::guarded(text).toUtf8();
+    const QByteArray guarded = CsvDocument::guarded(text).toUtf8();
+    return bytes.startsWith(utf8ByteOrderMark) ? utf8ByteOrderMark + guarded : guarded;
 }
 
 // A shelf save exports the record first; its failure says what the user asked for.
@@ -366,9 +370,12 @@ void PositionWorkspaceViewModel::saveToConsoleLibrary(SavedResearchStore& store,
         [&report] { return AttributionDateCodec::encodePretty(report); }, this,
         [this, onNotice, remarks](const ResearchSnapshotSave& outcome) {
             if (!outcome.saved) {
-                setErrorMessage(QStringLiteral("Could not save snapshot: ") + outcome.reason);
+                setErrorMessage(m_snapshotSaveFailure.remember(
+                    QStringLiteral("Could not save snapshot: ") + outcome.reason));
                 return;
             }
+            if (m_snapshotSaveFailure.shownIn(m_errorMessage))
+                setErrorMessage(std::nullopt);
             if (onNotice)
                 onNotice(QStringLiteral("Saved Position Attribution snapshot to Research Library") +
                          (remarks.isEmpty()
@@ -387,31 +394,28 @@ bool PositionWorkspaceViewModel::restoreFromConsoleArtifact(
 PositionWorkspaceViewModel::SnapshotReading
 PositionWorkspaceViewModel::readConsoleArtifact(const ResearchArtifactEnvelope& envelope)
 {
-    SnapshotReading reading;
-    reading.ours = envelope.destination == ConsoleDestination::positionAttribution;
-    if (!reading.ours)
-        return reading;
+    if (envelope.destination != ConsoleDestination::positionAttribution)
+        return SnapshotReading::notOurs();
     // Both parts first: a snapshot loads whole or not at all.
     try {
-        reading.snapshot = std::pair(
+        return SnapshotReading::read(std::pair(
             AttributionDateCodec::decode<PositionEvolutionRequest>(
                 envelope.parametersJSON.toUtf8()),
-            AttributionDateCodec::decode<PositionEvolutionReport>(envelope.responseJSON.toUtf8()));
+            AttributionDateCodec::decode<PositionEvolutionReport>(envelope.responseJSON.toUtf8())));
     } catch (const ConsoleError& error) {
-        reading.failure = error.description();
+        return SnapshotReading::unreadable(error.description());
     }
-    return reading;
 }
 
 bool PositionWorkspaceViewModel::showConsoleArtifact(SnapshotReading reading)
 {
-    if (!reading.ours)
-        return false;
-    if (!reading.snapshot) {
-        setErrorMessage(QStringLiteral("Could not restore snapshot: ") + reading.failure);
+    if (reading.failure) {
+        setErrorMessage(QStringLiteral("Could not restore snapshot: ") + *reading.failure);
         return false;
     }
-    const auto& [request, report] = *reading.snapshot;
+    if (!reading)
+        return false;
+    const auto& [request, report] = *reading;
     // What was asked for before the restore must not replace it when it answers.
     replaceScenario();
     setRequest(request);

@@ -251,8 +251,23 @@ void PositionWorkspaceViewModel::setErrorMessage(const std::optional<QString>& t
 
 void PositionWorkspaceViewModel::showExportFailure(const std::exception& error)
 {
-    setError(QStringLiteral("Could not export research record: ") + failureText(error),
+    setError(m_exportFailure.remember(QStringLiteral("Could not export research record: ") +
+                                      failureText(error)),
              ConsoleError::detailsOf(error));
+}
+
+void PositionWorkspaceViewModel::showExportWritten(
+    const QString& fileName, const std::optional<QString>& failure,
+    const PositionEvolutionRequest& exportedRequest,
+    const std::optional<ScenarioAnalysisRequest>& exportedScenario)
+{
+    if (failure) {
+        setErrorMessage(m_exportFailure.remember(*failure));
+        return;
+    }
+    if (m_exportFailure.shownIn(m_errorMessage))
+        setErrorMessage(std::nullopt);
+    showExported(fileName, exportedRequest, exportedScenario);
 }
 
 void PositionWorkspaceViewModel::setError(const std::optional<QString>& text,

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Architecture/AuthHeaderProvider.h"
+#include "Architecture/ConsoleArtifactReading.h"
 #include "Platform/ConsoleError.h"
 #include "Platform/DeferredValue.h"
 #include "Platform/LatestReplies.h"
+#include "Platform/OperationFailure.h"
 #include "PositionAttribution/AttributionConnectionMode.h"
 #include "PositionAttribution/PositionAttributionServing.h"
 #include "PositionAttribution/PositionFiguresSource.h"
@@ -108,6 +110,11 @@ public:
     // failure's sentence, with the body of a failed reply that could not stand in the sentence as
     // its details. The figures and their badge stay as they are: the export changed neither.
     void showExportFailure(const std::exception& error);
+    // What became of the export's file: "Exported " and its name (see showExported), which takes
+    // an earlier export's failure away, or the failure in words naming the file.
+    void showExportWritten(const QString& fileName, const std::optional<QString>& failure,
+                           const PositionEvolutionRequest& exportedRequest,
+                           const std::optional<ScenarioAnalysisRequest>& exportedScenario);
     // What lies behind the error, shown on request: the body of a failed reply that could not
     // stand in the sentence. Empty for most errors; changes with errorMessageChanged.
     const QString& errorDetails() const { return m_errorDetails; }
@@ -203,12 +210,8 @@ public:
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
     // The restore in two steps: the snapshot read (touching nothing of the view model, so on a
     // worker thread), then shown.
-    struct SnapshotReading
-    {
-        bool ours = false; // the envelope is this laboratory's
-        std::optional<std::pair<PositionEvolutionRequest, PositionEvolutionReport>> snapshot;
-        QString failure; // why this laboratory's snapshot does not read
-    };
+    using SnapshotReading =
+        ConsoleArtifactReading<std::pair<PositionEvolutionRequest, PositionEvolutionReport>>;
     static SnapshotReading readConsoleArtifact(const ResearchArtifactEnvelope& envelope);
     bool showConsoleArtifact(SnapshotReading reading);
 
@@ -386,6 +389,9 @@ private:
     double m_rateShiftBps = 0;
     std::optional<QString> m_errorMessage;
     QString m_errorDetails;
+    // A failure of these in errorMessage goes with their next success.
+    OperationFailure m_snapshotSaveFailure;
+    OperationFailure m_exportFailure;
     std::optional<QString> m_statusBanner;
     // The status notice that names the position on screen, while it does.
     std::optional<QString> m_positionNotice;

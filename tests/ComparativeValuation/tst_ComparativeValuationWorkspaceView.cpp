@@ -1702,6 +1702,12 @@ private slots:
         QVERIFY2(bannerText(QStringLiteral("comparativeErrorBanner"))
                      .startsWith(QStringLiteral("\"artifact.json\" could not be written: ")),
                  qPrintable(bannerText(QStringLiteral("comparativeErrorBanner"))));
+        // The next export that is written takes that failure away.
+        m_panels->saveAnswer = m_folder->filePath(QStringLiteral("report-again.md"));
+        click(QStringLiteral("comparativeExportMarkdownButton"));
+        QTRY_VERIFY(QFile::exists(*m_panels->saveAnswer));
+        QTRY_VERIFY(bannerText(QStringLiteral("comparativeErrorBanner")).isEmpty());
+        QCOMPARE(model().errorMessage(), std::nullopt);
     }
 
     void exportsReplaceALinkNotItsTarget_data()

@@ -814,10 +814,11 @@ void tst_NimboForecastLaboratoryView::unconvergedFitNeverGivesTheForecast()
     QFile file(*panels->saveAnswer);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString brief = QString::fromUtf8(file.readAll());
-    const QString named = u"Nimbo Production Forecast (`nimbo_production` \u2192 resolved `"_s +
+    // The service's names are written as code.
+    const QString named = u"`Nimbo Production Forecast` (`nimbo_production` \u2192 resolved `"_s +
                           analysis.resolvedMethod + u"`)"_s;
     if (shown) {
-        QVERIFY2(brief.contains(u"- **Primary Estimator**: "_s + shown->displayName + u" (`"_s +
+        QVERIFY2(brief.contains(u"- **Primary Estimator**: `"_s + shown->displayName + u"` (`"_s +
                                 standIn + u"` \u2192 resolved `"_s + standIn +
                                 u"`), in place of "_s + named + u": fit did not converge\n"_s),
                  qPrintable(brief));
@@ -1008,11 +1009,11 @@ void tst_NimboForecastLaboratoryView::everyForecastFigureNamesItsEstimator()
     const QString brief =
         QString::fromUtf8(harness.viewModel().exportData(NimboExportFormat::markdown));
     const QString namedCard =
-        shownCard->displayName + u" (`"_s + shown + u"` \u2192 resolved `"_s + named + u"`)"_s;
+        u'`' + shownCard->displayName + u"` (`"_s + shown + u"` \u2192 resolved `"_s + named + u"`)"_s;
     const QString primaryLine =
         u"- **Primary Estimator**: "_s + namedCard +
         (passedCard
-             ? u", in place of "_s + passedCard->displayName + u" (`"_s + passedOver +
+             ? u", in place of `"_s + passedCard->displayName + u"` (`"_s + passedOver +
                    u"` \u2192 resolved `"_s +
                    NimboLabSelections::resolvedMethod(analysis, *passedCard) + u"`): "_s + reason
              : QString()) +

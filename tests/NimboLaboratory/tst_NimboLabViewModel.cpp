@@ -293,9 +293,9 @@ void tst_NimboLabViewModel::unconvergedFitsArePassedOver()
     const qsizetype at = brief.indexOf(lead);
     QVERIFY2(at >= 0, qPrintable(brief));
     const QString named = brief.mid(at + lead.size()).section(u'\n', 0, 0);
-    QVERIFY2(
-        named.startsWith(source.card ? source.card->displayName : source.passedOver->displayName),
-        qPrintable(named));
+    // The brief writes the service's names as code.
+    const QString name = source.card ? source.card->displayName : source.passedOver->displayName;
+    QVERIFY2(named.startsWith(u'`' + name + u'`'), qPrintable(named));
 }
 
 void tst_NimboLabViewModel::hoveredOrSelectedStep_data()
@@ -951,6 +951,12 @@ void tst_NimboLabViewModel::exportsThroughTheFilePanel()
     await(model->presentSaveExportPanel(NimboExportFormat::csv));
     QVERIFY(model->errorBanner()->startsWith(u"Could not export research artifact: "_s));
     QVERIFY(!QFile::exists(*panels->saveAnswer));
+    // Once an export is written again, that failure is no longer shown.
+    panels->saveAnswer = folder.filePath(u"trace.csv"_s);
+    await(model->presentSaveExportPanel(NimboExportFormat::csv));
+    QCOMPARE(model->errorBanner(), std::nullopt);
+    QCOMPARE(model->statusBanner(),
+             std::optional<QString>(u"Saved reproducible CSV artifact to trace.csv."_s));
 
     // An identifier from the service never makes the panel propose another folder.
     NimboLabAnalysisResponse hostile = NimboTestAnalyses::smallAnalysis();

@@ -1,6 +1,7 @@
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "Platform/CsvDocument.h"
 #include "Platform/HttpTransport.h"
+#include "Platform/MarkdownText.h"
 #include "PositionAttribution/HTTPPositionAttributionClient.h"
 #include "PositionAttribution/PositionAttributionClientError.h"
 #include "PositionAttribution/PositionRecordRendering.h"
@@ -1601,6 +1602,31 @@ private slots:
                                  await(lab->exportPayload(QStringLiteral("csv"))));
     }
 
+    // A byte-order mark in front of the service's CSV tells spreadsheets it is UTF-8: it stays in
+    // front of the guarded file, once, and the text after it is the service's.
+    void liveCsvKeepsTheServicesByteOrderMark_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray mark("\xEF\xBB\xBF");
+        const QByteArray table = "leg,\xCF\x83 (vol),note\nput,0.25,caf\xC3\xA9 \xE2\x80\x94 ok\n";
+        QTest::newRow("with a mark") << mark + table << mark + table;
+        QTest::newRow("without a mark") << table << table;
+        QTest::newRow("two marks are written as one") << mark + mark + table << mark + table;
+        QTest::newRow("a formula behind the mark is still guarded")
+            << mark + QByteArray("=1+1,x\n") << mark + QByteArray("\"'=1+1\",x\n");
+    }
+
+    void liveCsvKeepsTheServicesByteOrderMark()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(QByteArray, expected);
+        const auto lab = make();
+        m_service.route("POST", root + QStringLiteral("export"),
+                        Reply::text(200, sent, "text/csv"));
+        QCOMPARE(await(lab->exportPayload(QStringLiteral("csv"))), expected);
+    }
+
     // The service's CSV is the one file whose cells a remote party writes: it is read and
     // written again through the console's CSV guard, so a spreadsheet shows every formula as text.
     void liveCsvGoesThroughTheGuard()
@@ -1888,8 +1914,7 @@ private slots:
         // The label's backquotes and line break cannot end the span or start a heading.
         QVERIFY(text.contains(
             QStringLiteral("- **Position:** ``A `tick` spread # Heading`` (`NVDA`)\n")));
-        QCOMPARE(PositionRecordRendering::markdownCodeSpan(QStringLiteral("``x")),
-                 QStringLiteral("``` ``x ```"));
+        QCOMPARE(MarkdownText::codeSpan(QStringLiteral("``x")), QStringLiteral("``` ``x ```"));
     }
 
     // The checkpoint ids and the step labels go through the formula guard, a leading tab or

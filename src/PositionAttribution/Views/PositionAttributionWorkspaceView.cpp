@@ -63,10 +63,7 @@ QCoro::Task<> exportRecord(QPointer<PositionWorkspaceViewModel> viewModel,
         filePanels.get(), suggested, QString(), std::move(bytes));
     if (!saved || !viewModel)
         co_return;
-    if (saved->failure)
-        viewModel->setErrorMessage(*saved->failure);
-    else
-        viewModel->showExported(saved->fileName, exported, exportedScenario);
+    viewModel->showExportWritten(saved->fileName, saved->failure, exported, exportedScenario);
 }
 
 } // namespace
