@@ -75,12 +75,13 @@ QString bound(double value)
 }
 
 std::optional<QString> intervals(const ParameterBootstrapSummary& bootstrap, double persistence,
-                                 double alpha, const NimboPersistenceFigures& fit)
+                                 double alpha, const NimboPersistenceFigures& fit,
+                                 NameWriter name)
 {
     if (bootstrap.persistence90.size() != 2 || bootstrap.alpha90.size() != 2)
         return std::nullopt;
     if (fit.withheldReason)
-        return fit.withheldText();
+        return fit.withheldText(name);
     QString text = interval(QStringLiteral("p"), bootstrap.persistence90, persistence) +
                    QStringLiteral(", ") +
                    interval(QStringLiteral("\u03b1"), bootstrap.alpha90, alpha);

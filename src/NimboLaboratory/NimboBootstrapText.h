@@ -15,9 +15,10 @@ namespace NimboBootstrapText {
 // two apart. The refit count follows when the bootstrap states one that makes sense.
 // `fit` is that of the estimator the bootstrap refits (NimboLabSelections::referenceFit): a fit
 // that did not converge is no estimate to draw refits around, so its intervals read
-// "— (fit did not converge)".
+// "— (fit did not converge)"; `name` writes a method that reason names (a brief writes it as code).
 std::optional<QString> intervals(const ParameterBootstrapSummary& bootstrap, double persistence,
-                                 double alpha, const NimboPersistenceFigures& fit);
+                                 double alpha, const NimboPersistenceFigures& fit,
+                                 NameWriter name = nullptr);
 
 // An interval end as precisely as it is stated, up to three decimals: a bound rounded to the
 // decimals its bootstrap knows reads as given (0.5, 0.99), one given with more reads with three

@@ -86,8 +86,9 @@ QString borrowedNote(const NimboLabAnalysisResponse& analysis, const EstimatorLa
                      qint64 horizon)
 {
     const auto borrowed = NimboLabSelections::borrowedCalibration(analysis, card, horizon);
-    return borrowed ? QStringLiteral("; ") + NimboLabScreenTexts::borrowedCalibrationText(*borrowed)
-                    : QString();
+    return borrowed
+               ? QStringLiteral("; ") + NimboLabScreenTexts::borrowedCalibrationText(*borrowed, code)
+               : QString();
 }
 
 // The Active Forecast bullets: those of the estimator whose forecast the laboratory shows (the
@@ -109,7 +110,8 @@ QStringList activeForecastLines(const NimboLabAnalysisResponse& analysis, qint64
             lines << QStringLiteral("- **Primary Estimator**: ") +
                          estimatorNamed(*source.card, analysis) + QStringLiteral(", in place of ") +
                          estimatorNamed(*source.passedOver, analysis) + QStringLiteral(": ") +
-                         source.passedOverReason.value_or(QString());
+                         NimboPersistenceFigures::of(analysis, source.passedOver)
+                             .withheldPhrase(code);
         else
             lines << QStringLiteral("- **Primary Estimator**: ") +
                          estimatorNamed(*source.card, analysis);
@@ -131,7 +133,8 @@ QStringList activeForecastLines(const NimboLabAnalysisResponse& analysis, qint64
     const HorizonForecastDetail* withheld = detailAt(source.passedOver, key);
     if (!withheld)
         return lines;
-    const QString dash = NimboPersistenceFigures::of(analysis, source.passedOver).withheldText();
+    const QString dash =
+        NimboPersistenceFigures::of(analysis, source.passedOver).withheldText(code);
     lines << QStringLiteral("- **Primary Estimator**: ") +
                  estimatorNamed(*source.passedOver, analysis);
     fallback(*source.passedOver);
@@ -156,7 +159,7 @@ QString competingEstimatorRow(const NimboLabAnalysisResponse& analysis,
     const auto forecastCell = [&](const QString& key, const auto& text) {
         const auto detail = card.horizons.constFind(key);
         if (fit.withheldReason)
-            return fit.withheldText();
+            return fit.withheldText(MarkdownText::tableCell);
         return detail == card.horizons.constEnd() ? emDash : text(*detail);
     };
     QStringList cells{MarkdownText::tableCell(card.displayName),
@@ -169,7 +172,7 @@ QString competingEstimatorRow(const NimboLabAnalysisResponse& analysis,
         return u'[' + percent(d.calibratedVolPctQuantiles.p05, 1) + QStringLiteral(", ") +
                percent(d.calibratedVolPctQuantiles.p95, 1) + u']';
     }));
-    cells.append(fit.withheldReason ? fit.withheldText()
+    cells.append(fit.withheldReason ? fit.withheldText(MarkdownText::tableCell)
                  : card.halfLifeSessions
                      ? NumberFormat::fixed(*card.halfLifeSessions, 1) + QStringLiteral(" sess")
                      : QStringLiteral("Flat"));
@@ -269,7 +272,7 @@ QString markdown(const NimboLabAnalysisResponse& analysis, qint64 horizon,
     if (reversion.parameterBootstrap90)
         if (const auto intervals = NimboBootstrapText::intervals(
                 *reversion.parameterBootstrap90, reversion.persistence, reversion.alpha,
-                NimboLabSelections::referenceFit(analysis)))
+                NimboLabSelections::referenceFit(analysis), code))
             lines << QStringLiteral("- **Parameter Bootstrap 90%** (") +
                          code(reversion.referenceMethod) + QStringLiteral("): ") + *intervals;
     lines << QString() << QStringLiteral("## Competing Estimators") << QString();

@@ -85,12 +85,14 @@ QList<Tile> ribbonTiles(qint64 selectedHorizon, bool calibrated, const NimboFore
     };
 }
 
-QString borrowedCalibrationText(const NimboLabSelections::BorrowedCalibration& borrowed)
+QString borrowedCalibrationText(const NimboLabSelections::BorrowedCalibration& borrowed,
+                                NameWriter name)
 {
+    const auto named = [name](const QString& method) { return name ? name(method) : method; };
     return QStringLiteral("calibration ") + factorText(borrowed.factor90) +
-           QStringLiteral(" borrowed from ") + borrowed.lender + QStringLiteral("'s record (") +
-           borrowed.forecastMethod + QStringLiteral("'s own ") + factorText(borrowed.ownFactor90) +
-           u')';
+           QStringLiteral(" borrowed from ") + named(borrowed.lender) +
+           QStringLiteral("'s record (") + named(borrowed.forecastMethod) +
+           QStringLiteral("'s own ") + factorText(borrowed.ownFactor90) + u')';
 }
 
 QStringList fanNotes(const NimboLabAnalysisResponse& analysis, const NimboForecastSource& source,

@@ -3,6 +3,7 @@
 #include "NimboLaboratory/NimboForecastSource.h"
 #include "NimboLaboratory/NimboLabChartData.h"
 #include "NimboLaboratory/NimboLabSelections.h"
+#include "NimboLaboratory/NimboPersistenceFigures.h"
 
 #include <QList>
 #include <QString>
@@ -37,7 +38,8 @@ QList<Tile> ribbonTiles(qint64 selectedHorizon, bool calibrated, const NimboFore
                         const NimboLabAnalysisResponse& analysis);
 // "calibration ×1.045 borrowed from nimbo_production's record (ewma's own ×1.292)": a calibrated
 // interval widened by factors that were not learned on the forecasts it widens.
-QString borrowedCalibrationText(const NimboLabSelections::BorrowedCalibration& borrowed);
+QString borrowedCalibrationText(const NimboLabSelections::BorrowedCalibration& borrowed,
+                                NameWriter name = nullptr);
 // What the trajectory fan says above its plot: which estimator stands in for the one put in front
 // and why (NimboForecastSource::note), and, for a calibrated fan widened by factors that were not
 // learned on the forecasts it widens, whose they are.

@@ -10,19 +10,25 @@ QString ownFitPhrase(const EstimatorLabCard& card)
                             : QStringLiteral("fit did not converge");
 }
 
-// Why the fit behind the card is no estimate: its own, or the one it resolves to.
-std::optional<QString> unconvergedFit(const NimboLabAnalysisResponse& analysis,
-                                      const EstimatorLabCard& card)
+// Why the fit behind the card is no estimate: its own (no method named), or the one it resolves
+// to (that fit's method).
+struct UnconvergedFit
+{
+    QString otherMethod;
+    QString phrase;
+};
+std::optional<UnconvergedFit> unconvergedFit(const NimboLabAnalysisResponse& analysis,
+                                             const EstimatorLabCard& card)
 {
     if (!card.converged)
-        return ownFitPhrase(card);
+        return UnconvergedFit{QString(), ownFitPhrase(card)};
     const QString resolved = NimboLabSelections::resolvedMethod(analysis, card);
     if (resolved == card.method)
         return std::nullopt;
     const EstimatorLabCard* fit = NimboLabSelections::cardOf(analysis, resolved);
     if (!fit || fit->converged)
         return std::nullopt;
-    return resolved + QStringLiteral("'s ") + ownFitPhrase(*fit);
+    return UnconvergedFit{resolved, ownFitPhrase(*fit)};
 }
 
 } // namespace
@@ -33,9 +39,12 @@ NimboPersistenceFigures NimboPersistenceFigures::of(const NimboLabAnalysisRespon
 {
     NimboPersistenceFigures figures;
     if (card) {
-        figures.withheldReason = unconvergedFit(analysis, *card);
-        if (figures.withheldReason)
+        if (const auto fit = unconvergedFit(analysis, *card)) {
+            figures.m_otherFitMethod = fit->otherMethod;
+            figures.m_fitPhrase = fit->phrase;
+            figures.withheldReason = figures.withheldPhrase(nullptr);
             return figures;
+        }
     }
     if (!persistence && card)
         persistence = card->persistence;
@@ -44,14 +53,17 @@ NimboPersistenceFigures NimboPersistenceFigures::of(const NimboLabAnalysisRespon
     return figures;
 }
 
-QString NimboPersistenceFigures::withheldPhrase() const
+QString NimboPersistenceFigures::withheldPhrase(NameWriter name) const
 {
-    return withheldReason.value_or(QString());
+    if (m_fitPhrase.isEmpty() || m_otherFitMethod.isEmpty())
+        return m_fitPhrase;
+    return (name ? name(m_otherFitMethod) : m_otherFitMethod) + QStringLiteral("'s ") +
+           m_fitPhrase;
 }
 
-QString NimboPersistenceFigures::withheldText() const
+QString NimboPersistenceFigures::withheldText(NameWriter name) const
 {
     if (!withheldReason)
         return QString();
-    return QStringLiteral("\u2014 (") + *withheldReason + u')';
+    return QStringLiteral("\u2014 (") + withheldPhrase(name) + u')';
 }

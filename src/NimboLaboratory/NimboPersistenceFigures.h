@@ -5,6 +5,9 @@
 #include <QString>
 #include <optional>
 
+// Writes a method's id into a text: as it is when null (the screen), as a code span in a brief.
+using NameWriter = QString (*)(const QString&);
+
 // Which figures that rest on a fit can be shown: the forecasts, the half-life of a shock, the
 // share of it still remaining, and the long-run level the forecast reverts to. A fit that did not
 // converge (one pinned at a parameter bound among them) lies where the likelihood is flat or would
@@ -25,8 +28,13 @@ struct NimboPersistenceFigures
     static NimboPersistenceFigures of(const NimboLabAnalysisResponse& analysis,
                                       const EstimatorLabCard* card,
                                       std::optional<double> persistence = std::nullopt);
-    // The reason, or the empty text for a fit that converged.
-    QString withheldPhrase() const;
+    // The reason, or the empty text for a fit that converged; `name` writes the method of
+    // another fit the reason names (the service's text, which a brief writes as code).
+    QString withheldPhrase(NameWriter name = nullptr) const;
     // "— (fit pinned at a parameter bound)", as a table cell or a chip shows a withheld figure.
-    QString withheldText() const;
+    QString withheldText(NameWriter name = nullptr) const;
+
+private:
+    QString m_otherFitMethod; // the fit the card resolves to, when the reason is that fit's
+    QString m_fitPhrase;      // "fit did not converge", "fit pinned at a parameter bound"
 };

@@ -40,6 +40,15 @@ Q_DECLARE_METATYPE(ConsoleAppearance)
 
 namespace {
 
+// A reason as the brief writes it: the method of another fit it names ("garch_t8's fit did not
+// converge") is the service's text, written as code.
+QString inBrief(const QString& reason)
+{
+    const qsizetype possessive = reason.indexOf(u"'s "_s);
+    return possessive > 0 ? u'`' + reason.left(possessive) + u'`' + reason.mid(possessive)
+                          : reason;
+}
+
 const QString analyzeRoute = u"/api/nimbo/lab/analyze"_s;
 
 QWidget* tab(NimboScreenHarness& harness, const QString& strip, const QString& id)
@@ -1015,7 +1024,8 @@ void tst_NimboForecastLaboratoryView::everyForecastFigureNamesItsEstimator()
         (passedCard
              ? u", in place of `"_s + passedCard->displayName + u"` (`"_s + passedOver +
                    u"` \u2192 resolved `"_s +
-                   NimboLabSelections::resolvedMethod(analysis, *passedCard) + u"`): "_s + reason
+                   NimboLabSelections::resolvedMethod(analysis, *passedCard) + u"`): "_s +
+                   inBrief(reason)
              : QString()) +
         u'\n';
     QVERIFY2(
@@ -1094,7 +1104,11 @@ void tst_NimboForecastLaboratoryView::borrowedCalibrationIsSaidWhereTheIntervalI
     QCOMPARE(inspectorValue(harness, u"Log-CQR \u03c4\u2089\u2080"_s).contains(says), borrowed);
     const QString brief =
         QString::fromUtf8(harness.viewModel().exportData(NimboExportFormat::markdown));
-    QCOMPARE(brief.contains(u"; "_s + says + u'\n'), borrowed);
+    // The brief writes the service's method names as code.
+    const QString briefSays = u"calibration \u00d7"_s + NumberFormat::fixed(own90 * 0.8, 3) +
+                              u" borrowed from `nimbo_production`'s record (`ewma`'s own \u00d7"_s +
+                              NumberFormat::fixed(own90, 3) + u')';
+    QCOMPARE(brief.contains(u"; "_s + briefSays + u'\n'), borrowed);
 }
 
 // The panel's regime chart plots one of its securities' timeline: the chart says which.

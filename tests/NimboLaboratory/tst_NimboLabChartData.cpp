@@ -701,7 +701,11 @@ void tst_NimboLabChartData::borrowedCalibration()
     const QString brief = NimboExportFormatter::markdown(analysis, 21, method);
     const QString causal =
         brief.section(u"- **Causal Log-CQR 90% Interval**: "_s, 1, 1).section(u'\n', 0, 0);
-    QCOMPARE(causal.endsWith(u"; "_s + text + u""_s), !text.isEmpty());
+    // The brief writes the service's method names as code.
+    QString briefText = text;
+    for (const QString& method : {u"nimbo_production"_s, u"ewma"_s, u"garch_t8"_s})
+        briefText.replace(method + u"'s"_s, u'`' + method + u"`'s"_s);
+    QCOMPARE(causal.endsWith(u"; "_s + briefText), !text.isEmpty());
     QCOMPARE(causal.contains(u"borrowed"_s), !text.isEmpty());
 }
 

@@ -9,6 +9,7 @@
 #include <QTextFragment>
 #include <QTextTable>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -86,6 +87,15 @@ NimboLabAnalysisResponse forecastWithText(const QString& text)
         qFatal("cannot read the forecast fixture");
     NimboLabAnalysisResponse analysis = NimboLabAnalysis::decode(file.readAll());
     analysis.estimators.first().displayName = text;
+    // The fit the production resolves to carries the text as its method and did not converge,
+    // so the brief's sentences on why a figure is withheld name it too.
+    EstimatorLabCard& resolvedFit = analysis.estimators[1];
+    if (analysis.estimators.first().resolvedMethod != resolvedFit.method)
+        qFatal("the forecast fixture's production no longer resolves to its second card");
+    resolvedFit.method = text;
+    resolvedFit.converged = false;
+    analysis.estimators.first().resolvedMethod = text;
+    analysis.resolvedMethod = text;
     analysis.subject.displayName = text;
     analysis.methodologyAndLimitations.calibrationMethod = text;
     analysis.methodologyAndLimitations.limitations = {text};
@@ -166,6 +176,11 @@ private slots:
         QCOMPARE(unescapedPipes(estimators.at(1).at(0)), shown);
         QCOMPARE(estimators.at(2).at(0), analysis.estimators.at(1).displayName);
         QVERIFY2(forecast.blocks.contains(u"Calibration: "_s + shown), qPrintable(forecastBrief));
+        const QString withheld = shown + u"'s fit did not converge"_s;
+        QVERIFY2(std::any_of(forecast.blocks.cbegin(), forecast.blocks.cend(),
+                             [&](const QString& block) { return block.endsWith(withheld); }),
+                 qPrintable(forecastBrief));
+        QCOMPARE(unescapedPipes(estimators.at(1).at(2)), u"\u2014 ("_s + withheld + u')');
         QVERIFY2(forecast.blocks.contains(shown), qPrintable(forecastBrief)); // the limitation
         QVERIFY2(
             forecast.blocks.contains(u"Mode: benchmark \u00b7 Subject: SPY ("_s + shown + u')'),
