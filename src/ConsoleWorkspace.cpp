@@ -60,6 +60,7 @@ ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
     };
     registerLaboratories(services.laboratories.value_or(ConsoleLaboratories::registrations()),
                          context);
+    m_savedResearchStore->setImportCheck(importCheck());
     // The assistant's place, or the first the console shows when it has no assistant.
     m_activeDestination = destinations().first();
     // The hand-off reaches the modeler through the root, once both exist.
@@ -94,6 +95,29 @@ void ConsoleWorkspace::registerLaboratories(const QList<LaboratoryRegistration>&
         m_laboratories.back().laboratory->setDisplayReplacedHandler(
             [this, destination] { onDisplayReplaced(destination); });
     }
+}
+
+std::function<std::optional<QString>(const ResearchArtifactEnvelope&)>
+ConsoleWorkspace::importCheck() const
+{
+    // The readers touch nothing of their laboratories: the check runs on the import's worker.
+    QList<std::pair<DestinationPresentation, Laboratory::SnapshotReader>> readers;
+    for (const RegisteredLaboratory& entry : m_laboratories)
+        readers.append({entry.presentation, entry.laboratory->snapshotReader()});
+    return [readers](const ResearchArtifactEnvelope& envelope) -> std::optional<QString> {
+        for (const auto& [presentation, reader] : readers) {
+            if (presentation.destination != envelope.destination)
+                continue;
+            const std::optional<QString> failure = reader(envelope).failure;
+            if (!failure)
+                return std::nullopt;
+            return QStringLiteral("%1 cannot restore this snapshot: %2")
+                .arg(presentation.title, *failure);
+        }
+        // A snapshot of the vault or the account (only a hand-edited file holds one) is listed
+        // but restores nothing; one of a laboratory this console lacks waits for one that has it.
+        return std::nullopt;
+    };
 }
 
 const ConsoleWorkspace::RegisteredLaboratory*
@@ -327,9 +351,11 @@ QCoro::Task<> ConsoleWorkspace::restoreArtifact(ResearchArtifactEnvelope envelop
             co_return;
     }
     setActiveDestination(envelope.destination);
-    // The notice promises a restore only when the laboratory could read the snapshot.
+    // The notice promises a restore only when the laboratory could read the snapshot, and says
+    // why it could not.
     if (show && show())
         setNoticeAboutActive(QStringLiteral("Restored snapshot: ") + envelope.title, true);
     else
-        setNoticeAboutActive(QStringLiteral("Could not restore snapshot: ") + envelope.title);
+        setNoticeAboutActive(QStringLiteral("Could not restore snapshot: ") + envelope.title +
+                             (show.failure ? QStringLiteral(": ") + *show.failure : QString()));
 }

@@ -134,6 +134,9 @@ private:
 
     void registerLaboratories(const QList<LaboratoryRegistration>& registrations,
                               const LaboratoryContext& context);
+    // What the vault's import asks of a snapshot: that the laboratory it belongs to can read it,
+    // so that one which could never be restored is refused, with the laboratory's reason.
+    std::function<std::optional<QString>(const ResearchArtifactEnvelope&)> importCheck() const;
     const RegisteredLaboratory* registered(ConsoleDestination destination) const;
     // A notice about what the active destination shows.
     void setNoticeAboutActive(const QString& notice, bool announcesRestore = false);

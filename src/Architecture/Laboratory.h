@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Clipboard;
 class FilePanelPresenter;
@@ -48,13 +49,23 @@ public:
     // "Save Research Snapshot": an envelope of the laboratory's state at the front of the vault,
     // confirmed through `notice`. What it says when it has nothing to save is its own.
     virtual void saveSnapshot(SavedResearchStore& vault, const NoticeCallback& notice) = 0;
-    // What reading a snapshot gave, shown on the window's thread: true once the laboratory shows
-    // the snapshot, false when it could not read it (nothing changed then but what the
-    // laboratory says of the failure).
-    using SnapshotShowing = std::function<bool()>;
+    // What reading a snapshot gave: the step that shows it on the window's thread (true once the
+    // laboratory shows the snapshot, false when it could not read it: nothing changed then but
+    // what the laboratory says of the failure), and why it could not be read.
+    struct SnapshotShowing
+    {
+        std::function<bool()> show;
+        // The reader's words for a snapshot of this laboratory that it cannot read; none when it
+        // read it.
+        std::optional<QString> failure;
+
+        explicit operator bool() const { return bool(show); }
+        bool operator()() const { return show(); }
+    };
     // Reads an envelope into what the laboratory will show. It touches nothing of the
     // laboratory's state, so it runs on a worker thread and a snapshot of any size never holds
-    // up the window; the step it gives does the rest.
+    // up the window; the step it gives does the rest. The vault's import runs it too, to refuse
+    // a snapshot that could not be restored.
     using SnapshotReader = std::function<SnapshotShowing(const ResearchArtifactEnvelope&)>;
     // The drawer's restore, in two steps: the reader, and then on the window's thread what it
     // gave.
@@ -89,8 +100,8 @@ private:
 // model's saveToConsoleLibrary() and restoreFromConsoleArtifact(), and its displayReplaced()
 // signal says when what it shows was replaced. A view model whose snapshots are large reads them
 // in two steps, a static readConsoleArtifact(envelope) that touches nothing of it (run on a
-// worker thread) and showConsoleArtifact(reading) on the window's thread; another one restores
-// in one step on the window's thread.
+// worker thread) and gives a ConsoleArtifactReading, and showConsoleArtifact(reading) on the
+// window's thread; another one restores in one step on the window's thread.
 template <class ViewModel> class ViewModelLaboratory : public Laboratory
 {
 public:
@@ -104,14 +115,20 @@ public:
     {
         return [viewModel = m_viewModel.get()](
                    const ResearchArtifactEnvelope& envelope) -> SnapshotShowing {
-            if constexpr (requires { ViewModel::readConsoleArtifact(envelope); })
-                return [viewModel, reading = ViewModel::readConsoleArtifact(envelope)]() mutable {
+            if constexpr (requires { ViewModel::readConsoleArtifact(envelope); }) {
+                auto reading = ViewModel::readConsoleArtifact(envelope);
+                SnapshotShowing showing;
+                showing.failure = reading.failure;
+                showing.show = [viewModel, reading = std::move(reading)]() mutable {
                     return viewModel->showConsoleArtifact(std::move(reading));
                 };
-            else
-                return [viewModel, envelope] {
-                    return viewModel->restoreFromConsoleArtifact(envelope);
-                };
+                return showing;
+            } else {
+                return {[viewModel, envelope] {
+                            return viewModel->restoreFromConsoleArtifact(envelope);
+                        },
+                        std::nullopt};
+            }
         };
     }
 

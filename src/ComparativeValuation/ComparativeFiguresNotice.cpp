@@ -1,24 +1,31 @@
 #include "ComparativeValuation/ComparativeFiguresNotice.h"
 
-#include "ComparativeValuation/ComparativeTexts.h"
 #include "ComparativeValuation/ComparativeValuationModels.h"
 #include "Platform/NumberFormat.h"
 
 #include <QStringList>
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace {
-
-constexpr double secondsPerDay = 86'400;
 
 QString money(double value)
 {
     return u'$' + NumberFormat::shortest(value);
 }
 
-QString days(double seconds)
+// Two figures that agree to 12 significant digits: a service may write back what it was sent
+// that much rounded, and no entry of the form holds a figure finer than that.
+bool sameFigure(double a, double b)
 {
-    return NumberFormat::shortest(seconds / secondsPerDay);
+    return a == b || std::abs(a - b) <= 1e-11 * std::fmax(std::abs(a), std::abs(b));
+}
+
+// Calendar days, in UTC, from one instant's date to another's.
+qint64 calendarDays(const QDateTime& from, const QDateTime& to)
+{
+    return from.toUTC().date().daysTo(to.toUTC().date());
 }
 
 QString inputModeName(const QString& mode)
@@ -36,24 +43,44 @@ QString treatmentName(const QString& treatment)
                                             : QStringLiteral("cash schedule");
 }
 
-// A schedule as its days from the valuation and amounts, in ex-date order: "$3 at day 90".
-QString scheduleText(const QList<CashDividendDTO>& dividends, const QDateTime& valuation)
+struct ScheduledDividend
 {
-    QList<CashDividendDTO> sorted = dividends;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const auto& a, const auto& b) { return a.exTimestamp < b.exTimestamp; });
+    qint64 day = 0; // calendar days from the valuation date
+    double amount = 0;
+};
+
+// A schedule in ex-date order.
+QList<ScheduledDividend> schedule(const QList<CashDividendDTO>& dividends,
+                                  const QDateTime& valuation)
+{
+    QList<ScheduledDividend> rows;
+    for (const CashDividendDTO& dividend : dividends)
+        rows.append({calendarDays(valuation, dividend.exTimestamp), dividend.amount});
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return a.day < b.day; });
+    return rows;
+}
+
+bool sameSchedule(const QList<ScheduledDividend>& one, const QList<ScheduledDividend>& other)
+{
+    return std::equal(one.begin(), one.end(), other.begin(), other.end(),
+                      [](const ScheduledDividend& a, const ScheduledDividend& b) {
+                          return a.day == b.day && sameFigure(a.amount, b.amount);
+                      });
+}
+
+// "$3 at day 90, $1 at day 120".
+QString scheduleText(const QList<ScheduledDividend>& rows)
+{
     QStringList parts;
-    for (const CashDividendDTO& dividend : std::as_const(sorted))
-        parts.append(money(dividend.amount) + QStringLiteral(" at day ") +
-                     days(double(valuation.secsTo(dividend.exTimestamp))));
+    for (const ScheduledDividend& row : rows)
+        parts.append(money(row.amount) + QStringLiteral(" at day ") + QString::number(row.day));
     return parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral(", "));
 }
 
-// The exercise style the artifact was valued with: the echoed contract's, else the result's.
-QString valuedExerciseStyle(const ComparativeValuationArtifactDTO& artifact)
+QString daysText(const std::optional<int>& days)
 {
-    return artifact.request.contractMetadata.exerciseStyle.value.value_or(
-        artifact.result.contractExerciseStyle);
+    return days ? QString::number(*days) : QStringLiteral("\u2014");
 }
 
 class Differences
@@ -63,6 +90,12 @@ public:
     {
         if (differs)
             m_parts.append(what + valued + QStringLiteral(", not the form's ") + form);
+    }
+
+    void addPercent(const QString& what, double valued, double form)
+    {
+        using ComparativeFiguresNotice::percentOf;
+        add(!sameFigure(valued, form), what, percentOf(valued) + u'%', percentOf(form) + u'%');
     }
 
     bool isEmpty() const { return m_parts.isEmpty(); }
@@ -78,25 +111,47 @@ namespace ComparativeFiguresNotice {
 
 QString percentOf(double fraction)
 {
-    // The decimal fraction's digits shifted, or the product's shortest digits, whichever is the
-    // shorter text that divides back to the same fraction.
-    QStringList candidates;
-    candidates.append(NumberFormat::shortest(NumberFormat::decimalPointMoved(fraction, 2)));
-    candidates.append(NumberFormat::shortest(fraction * 100));
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const QString& a, const QString& b) { return a.size() < b.size(); });
-    for (const QString& candidate : std::as_const(candidates)) {
-        const std::optional<double> percent = NumberFormat::parseStrict(candidate);
-        if (percent && *percent / 100 == fraction)
-            return candidate;
-    }
-    return candidates.last();
+    // The inverse of the form's conversion, which moves the decimal point the other way.
+    return NumberFormat::shortest(NumberFormat::decimalPointMoved(fraction, 2));
 }
 
-std::optional<QString> describe(const ComparativeValuationArtifactDTO& artifact,
+ComparativeValuationHttpRequestPayload echoedInputs(const ComparativeValuationArtifactDTO& artifact)
+{
+    const ComparativeDomainRequestDTO& echo = artifact.request;
+    ComparativeValuationHttpRequestPayload inputs;
+    inputs.schemaVersion = echo.schemaVersion;
+    inputs.inputMode = echo.inputMode;
+    inputs.symbol = echo.symbol;
+    inputs.optionType = echo.optionType;
+    // The echoed contract's exercise style, else the one the result was valued with.
+    inputs.exerciseStyle =
+        echo.contractMetadata.exerciseStyle.value.value_or(artifact.result.contractExerciseStyle);
+    // The service resolves an authorized quote's spot itself: the form has none to set beside it.
+    if (echo.inputMode == u"hypothetical")
+        inputs.underlyingPrice = echo.underlyingPrice;
+    inputs.strike = echo.strike;
+    inputs.valuationTimestamp = echo.valuationTimestamp;
+    const qint64 horizon = calendarDays(echo.valuationTimestamp, echo.expirationTimestamp);
+    if (const auto days = NumberFormat::toIntegerInRange(double(horizon), INT_MIN, INT_MAX))
+        inputs.horizonDays = int(*days);
+    inputs.volatility = echo.volatility;
+    inputs.riskFreeRate = echo.riskFreeRate;
+    inputs.dividends = echo.dividends;
+    inputs.crrSteps = echo.crrSteps;
+    inputs.fdTimeSteps = echo.fdTimeSteps;
+    inputs.fdSpaceSteps = echo.fdSpaceSteps;
+    inputs.includeCounterfactualExercise = echo.includeCounterfactualExercise;
+    inputs.includeConvergence = echo.includeConvergence;
+    inputs.includeSensitivities = echo.includeSensitivities;
+    inputs.includeSurface = echo.includeSurface;
+    inputs.includeHistoricalBsmV1 = echo.includeHistoricalBsmV1;
+    return inputs;
+}
+
+std::optional<QString> describe(const QString& contract,
+                                const ComparativeValuationHttpRequestPayload& valued,
                                 const ComparativeValuationHttpRequestPayload& form)
 {
-    const ComparativeDomainRequestDTO& valued = artifact.request;
     Differences differences;
     differences.add(valued.symbol != form.symbol, QStringLiteral("symbol "), valued.symbol,
                     form.symbol);
@@ -104,50 +159,49 @@ std::optional<QString> describe(const ComparativeValuationArtifactDTO& artifact,
                     inputModeName(valued.inputMode), inputModeName(form.inputMode));
     differences.add(valued.optionType != form.optionType, QStringLiteral("option type "),
                     valued.optionType, form.optionType);
-    const QString style = valuedExerciseStyle(artifact);
-    differences.add(style != form.exerciseStyle, QStringLiteral("exercise style "), style,
-                    form.exerciseStyle);
-    if (form.underlyingPrice && valued.inputMode == form.inputMode)
-        differences.add(valued.underlyingPrice != *form.underlyingPrice, QStringLiteral("spot "),
-                        money(valued.underlyingPrice), money(*form.underlyingPrice));
-    differences.add(valued.strike != form.strike, QStringLiteral("strike "), money(valued.strike),
-                    money(form.strike));
-    const double valuedHorizon =
-        double(valued.valuationTimestamp.secsTo(valued.expirationTimestamp));
-    const double formHorizon = double(form.horizonDays.value_or(0)) * secondsPerDay;
-    differences.add(valuedHorizon != formHorizon, QStringLiteral("horizon "),
-                    days(valuedHorizon) + QStringLiteral(" days"), days(formHorizon));
-    differences.add(valued.volatility != form.volatility, QStringLiteral("volatility "),
-                    percentOf(valued.volatility) + u'%', percentOf(form.volatility) + u'%');
-    differences.add(valued.riskFreeRate != form.riskFreeRate, QStringLiteral("risk-free rate "),
-                    percentOf(valued.riskFreeRate) + u'%', percentOf(form.riskFreeRate) + u'%');
+    differences.add(valued.exerciseStyle != form.exerciseStyle, QStringLiteral("exercise style "),
+                    valued.exerciseStyle, form.exerciseStyle);
+    // Both are there only in the hypothetical mode; another mode is told above.
+    if (valued.underlyingPrice && form.underlyingPrice)
+        differences.add(!sameFigure(*valued.underlyingPrice, *form.underlyingPrice),
+                        QStringLiteral("spot "), money(*valued.underlyingPrice),
+                        money(*form.underlyingPrice));
+    differences.add(!sameFigure(valued.strike, form.strike), QStringLiteral("strike "),
+                    money(valued.strike), money(form.strike));
+    differences.add(valued.horizonDays != form.horizonDays, QStringLiteral("horizon "),
+                    daysText(valued.horizonDays) + QStringLiteral(" days"),
+                    daysText(form.horizonDays));
+    differences.addPercent(QStringLiteral("volatility "), valued.volatility, form.volatility);
+    differences.addPercent(QStringLiteral("risk-free rate "), valued.riskFreeRate,
+                           form.riskFreeRate);
 
-    const auto& valuedDividends = valued.dividends;
-    const auto& formDividends = form.dividends;
+    const DividendSpecificationDTO& valuedDividends = valued.dividends;
+    const DividendSpecificationDTO& formDividends = form.dividends;
     if (valuedDividends.treatment != formDividends.treatment) {
         differences.add(true, QStringLiteral("dividend treatment "),
                         treatmentName(valuedDividends.treatment),
                         treatmentName(formDividends.treatment));
     } else if (formDividends.treatment == u"continuous_yield") {
-        const double valuedYield = valuedDividends.continuousYield.value_or(0);
-        const double formYield = formDividends.continuousYield.value_or(0);
-        differences.add(valuedYield != formYield, QStringLiteral("continuous yield "),
-                        percentOf(valuedYield) + u'%', percentOf(formYield) + u'%');
+        differences.addPercent(QStringLiteral("continuous yield "),
+                               valuedDividends.continuousYield.value_or(0),
+                               formDividends.continuousYield.value_or(0));
     } else {
-        const QString valuedSchedule =
-            scheduleText(valuedDividends.cashDividends, valued.valuationTimestamp);
-        const QString formSchedule =
-            scheduleText(formDividends.cashDividends, *form.valuationTimestamp);
-        differences.add(valuedSchedule != formSchedule, QStringLiteral("cash dividends "),
-                        valuedSchedule, formSchedule);
+        const QDateTime valuation = valued.valuationTimestamp.value_or(QDateTime());
+        const QList<ScheduledDividend> valuedSchedule =
+            schedule(valuedDividends.cashDividends, valuation);
+        const QList<ScheduledDividend> formSchedule =
+            schedule(formDividends.cashDividends, form.valuationTimestamp.value_or(valuation));
+        differences.add(!sameSchedule(valuedSchedule, formSchedule),
+                        QStringLiteral("cash dividends "), scheduleText(valuedSchedule),
+                        scheduleText(formSchedule));
     }
 
     differences.add(valued.crrSteps != form.crrSteps, QStringLiteral("CRR lattice steps "),
-                    NumberFormat::fixed(valued.crrSteps, 0), NumberFormat::fixed(form.crrSteps, 0));
+                    QString::number(valued.crrSteps), QString::number(form.crrSteps));
     const auto mesh = [](int time, int space) {
-        return time == space ? NumberFormat::fixed(time, 0)
-                             : NumberFormat::fixed(time, 0) + QStringLiteral(" \u00d7 ") +
-                                   NumberFormat::fixed(space, 0);
+        return time == space
+                   ? QString::number(time)
+                   : QString::number(time) + QStringLiteral(" \u00d7 ") + QString::number(space);
     };
     differences.add(valued.fdTimeSteps != form.fdTimeSteps ||
                         valued.fdSpaceSteps != form.fdSpaceSteps,
@@ -156,8 +210,7 @@ std::optional<QString> describe(const ComparativeValuationArtifactDTO& artifact,
 
     if (differences.isEmpty())
         return std::nullopt;
-    return QStringLiteral("These figures were valued for ") +
-           ComparativeTexts::contractHeading(valued) + QStringLiteral(" with ") +
+    return QStringLiteral("These figures were valued for ") + contract + QStringLiteral(" with ") +
            differences.text() + QStringLiteral(". The form's inputs have not been valued yet.");
 }
 

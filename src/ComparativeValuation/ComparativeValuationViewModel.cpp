@@ -102,6 +102,41 @@ bool isPositive(double value)
     return std::isfinite(value) && value > 0;
 }
 
+// A percent field's value as the fraction sent, and back: the decimal point moved, so that a
+// typed 1.1 goes as 0.011 (1.1 / 100 is 0.011000000000000001) and a preset's 0.07 reads 7.
+double percentAsFraction(double percent)
+{
+    return NumberFormat::decimalPointMoved(percent, -2);
+}
+
+double fractionAsPercent(double fraction)
+{
+    return NumberFormat::decimalPointMoved(fraction, 2);
+}
+
+// What was set aside when a restore or the exhibit took the screen, as a sentence; empty when
+// nothing was on its way.
+QString setAsideSentence(bool valuation, bool replay)
+{
+    if (valuation && replay)
+        return QStringLiteral("The valuation and the replay still on their way were set aside.");
+    if (valuation)
+        return QStringLiteral("The valuation still on its way was set aside.");
+    if (replay)
+        return QStringLiteral("The replay still on its way was set aside.");
+    return QString();
+}
+
+// A status text with a further sentence.
+QString withSentence(const QString& text, const QString& sentence)
+{
+    if (sentence.isEmpty())
+        return text;
+    if (text.isEmpty())
+        return sentence;
+    return text + (text.endsWith(u'.') ? QStringLiteral(" ") : QStringLiteral(". ")) + sentence;
+}
+
 // The largest whole second that is not after the instant.
 QDateTime wholeSecondFloor(const QDateTime& instant)
 {
@@ -269,8 +304,11 @@ void ComparativeValuationViewModel::updateFiguresNotice()
     std::optional<QString> notice;
     if (m_currentResponse) {
         const ComparativeValuationArtifactDTO& artifact = m_currentResponse->artifact;
+        const ComparativeValuationHttpRequestPayload valued =
+            m_valuedRequest ? *m_valuedRequest : ComparativeFiguresNotice::echoedInputs(artifact);
         notice = ComparativeFiguresNotice::describe(
-            artifact, formRequest(artifact.request.valuationTimestamp));
+            ComparativeTexts::contractHeading(artifact.request), valued,
+            formRequest(valued.valuationTimestamp.value_or(artifact.request.valuationTimestamp)));
     }
     if (assignIfChanged(m_figuresNotice, notice))
         emit figuresNoticeChanged();
@@ -420,8 +458,18 @@ void ComparativeValuationViewModel::setSelectedPresetId(const QString& presetId)
 void ComparativeValuationViewModel::setCurrentResponse(
     const std::optional<ComparativeValuationResponseDTO>& response)
 {
+    showValuation(response, std::nullopt);
+}
+
+void ComparativeValuationViewModel::showValuation(
+    const std::optional<ComparativeValuationResponseDTO>& response,
+    const std::optional<ComparativeValuationHttpRequestPayload>& sent)
+{
+    const bool sentChanged = assignIfChanged(m_valuedRequest, sent);
     if (assignIfChanged(m_currentResponse, response))
-        emit currentResponseChanged();
+        emit currentResponseChanged(); // the notice follows
+    else if (sentChanged)
+        updateFiguresNotice();
 }
 
 void ComparativeValuationViewModel::setLastReplay(const std::optional<ComparativeReplayDTO>& replay)
@@ -447,6 +495,14 @@ void ComparativeValuationViewModel::setError(const std::optional<QString>& text,
     const bool detailsChanged = assignIfChanged(m_errorDetails, text ? details : QString());
     if (assignIfChanged(m_errorMessage, text) || detailsChanged)
         emit errorMessageChanged();
+}
+
+void ComparativeValuationViewModel::showExportOutcome(const std::optional<QString>& failure)
+{
+    if (failure)
+        setErrorMessage(m_exportFailure.remember(*failure));
+    else if (m_exportFailure.shownIn(m_errorMessage))
+        setErrorMessage(std::nullopt);
 }
 
 void ComparativeValuationViewModel::setStatusMessage(const std::optional<QString>& text)
@@ -636,7 +692,7 @@ ComparativeValuationViewModel::formRequest(const QDateTime& valuation) const
     dividends.asOf = valuation;
     if (m_dividendTreatment == continuousYieldTreatment) {
         dividends.treatment = continuousYieldTreatment;
-        dividends.continuousYield = m_continuousYieldPct / 100.0;
+        dividends.continuousYield = percentAsFraction(m_continuousYieldPct);
         dividends.source = QStringLiteral("Console user-supplied continuous yield");
     } else {
         // Sent in ex-date order; the form keeps the order the user built.
@@ -662,8 +718,8 @@ ComparativeValuationViewModel::formRequest(const QDateTime& valuation) const
     payload.strike = m_strike;
     payload.valuationTimestamp = valuation;
     payload.horizonDays = m_horizonDays;
-    payload.volatility = m_volatilityPct / 100.0;
-    payload.riskFreeRate = m_riskFreeRatePct / 100.0;
+    payload.volatility = percentAsFraction(m_volatilityPct);
+    payload.riskFreeRate = percentAsFraction(m_riskFreeRatePct);
     payload.dividends = dividends;
     payload.crrSteps = m_crrSteps;
     payload.fdTimeSteps = m_fdSteps;
@@ -730,7 +786,8 @@ QCoro::Task<> ComparativeValuationViewModel::evaluate()
         co_return;
     }
     setFormRefusal(std::nullopt);
-    ComparativeValuationHttpRequestPayload payload =
+    // Kept with the figures: the notice sets the form against what was sent, not the echo.
+    const ComparativeValuationHttpRequestPayload sent =
         std::get<ComparativeValuationHttpRequestPayload>(std::move(built));
 
     const QPointer<ComparativeValuationViewModel> self(this);
@@ -741,7 +798,7 @@ QCoro::Task<> ComparativeValuationViewModel::evaluate()
     QString failureDetails;
     try {
         const std::shared_ptr<ComparativeValuationServing> client = makeClient();
-        response = co_await client->evaluate(std::move(payload));
+        response = co_await client->evaluate(sent);
     } catch (const std::exception& error) {
         failure = ConsoleError::describe(error);
         failureDetails = ConsoleError::detailsOf(error);
@@ -756,12 +813,21 @@ QCoro::Task<> ComparativeValuationViewModel::evaluate()
         setError(failure, failureDetails);
         co_return;
     }
-    setCurrentResponse(response);
+    // A replay on its way verifies the figures this valuation replaces.
+    const bool replaySetAside = m_replies.isAwaited(Request::replay);
+    if (replaySetAside) {
+        m_replies.supersede(Request::replay);
+        publishLoading();
+    }
+    showValuation(response, sent);
+    setLastReplay(std::nullopt); // a verdict that landed meanwhile was of the figures before
     setIsOfflineReferenceExhibit(false);
-    setStatusMessage(QStringLiteral("Evaluated ") + response->artifact.request.symbol +
-                     QStringLiteral(" in ") +
-                     NumberFormat::printfFormat(u"%.1f", response->artifact.result.computeTimeMs) +
-                     QStringLiteral(" ms"));
+    setStatusMessage(withSentence(
+        QStringLiteral("Evaluated ") + response->artifact.request.symbol + QStringLiteral(" in ") +
+            NumberFormat::printfFormat(u"%.1f", response->artifact.result.computeTimeMs) +
+            QStringLiteral(" ms"),
+        replaySetAside ? QStringLiteral("The replay of the figures shown before was set aside.")
+                       : QString()));
     announceDisplayReplaced();
 }
 
@@ -846,10 +912,10 @@ void ComparativeValuationViewModel::applyPreset(const ComparativePresetDTO& pres
     setUnderlyingPrice(preset.underlyingPrice);
     setStrike(preset.strike);
     setHorizonDays(preset.horizonDays);
-    setVolatilityPct(preset.volatility * 100);
-    setRiskFreeRatePct(preset.riskFreeRate * 100);
+    setVolatilityPct(fractionAsPercent(preset.volatility));
+    setRiskFreeRatePct(fractionAsPercent(preset.riskFreeRate));
     setDividendTreatment(preset.dividendTreatment);
-    setContinuousYieldPct(preset.continuousYield.value_or(0.0) * 100);
+    setContinuousYieldPct(fractionAsPercent(preset.continuousYield.value_or(0.0)));
     if (!preset.cashDividends.isEmpty()) {
         QList<CashDividendDraft> rows;
         for (const ComparativePresetDTO::CashOffsetDTO& dividend : preset.cashDividends)
@@ -910,11 +976,13 @@ void ComparativeValuationViewModel::loadOfflineReferenceExhibit()
     ++m_userActions;
     if (!showReferenceExhibit())
         return;
-    supersedeDisplayRequests();
+    const QString setAside = supersedeDisplayRequests();
     startNewScenario();
     setStatusMessage(
         QStringLiteral("Loaded offline Python reference exhibit (not a live server request)."));
     explainUnavailableService();
+    if (!setAside.isEmpty())
+        setStatus(withSentence(m_statusMessage.value_or(QString()), setAside), m_statusDetail);
     announceDisplayReplaced();
 }
 
@@ -957,12 +1025,15 @@ void ComparativeValuationViewModel::explainUnavailableService()
               detail);
 }
 
-void ComparativeValuationViewModel::supersedeDisplayRequests()
+QString ComparativeValuationViewModel::supersedeDisplayRequests()
 {
+    const QString setAside = setAsideSentence(m_replies.isAwaited(Request::valuation),
+                                              m_replies.isAwaited(Request::replay));
     m_replies.supersede(Request::valuation);
     m_replies.supersede(Request::replay);
     // Nobody waits for them any more: the run buttons come back at once.
     publishLoading();
+    return setAside;
 }
 
 void ComparativeValuationViewModel::saveCurrentArtifact()
@@ -986,7 +1057,7 @@ void ComparativeValuationViewModel::saveCurrentArtifact()
 void ComparativeValuationViewModel::restoreSavedArtifact(const SavedComparativeArtifactEntry& entry)
 {
     ++m_userActions;
-    supersedeDisplayRequests();
+    const QString setAside = supersedeDisplayRequests();
     startNewScenario();
     setCurrentResponse(entry.response);
     setLastReplay(std::nullopt);
@@ -994,7 +1065,8 @@ void ComparativeValuationViewModel::restoreSavedArtifact(const SavedComparativeA
         restoredAsOffline(entry.response, entry.isOfflineReferenceExhibit));
     // An error of a run or replay before no longer describes the screen.
     setErrorMessage(std::nullopt);
-    setStatusMessage(QStringLiteral("Restored saved artifact: ") + entry.title);
+    setStatusMessage(
+        withSentence(QStringLiteral("Restored saved artifact: ") + entry.title, setAside));
     announceDisplayReplaced();
 }
 
@@ -1038,9 +1110,12 @@ void ComparativeValuationViewModel::saveToConsoleLibrary(SavedResearchStore& sto
         this,
         [this, onNotice](const ResearchSnapshotSave& outcome) {
             if (!outcome.saved) {
-                setErrorMessage(QStringLiteral("Could not save snapshot: ") + outcome.reason);
+                setErrorMessage(m_snapshotSaveFailure.remember(
+                    QStringLiteral("Could not save snapshot: ") + outcome.reason));
                 return;
             }
+            if (m_snapshotSaveFailure.shownIn(m_errorMessage))
+                setErrorMessage(std::nullopt);
             if (onNotice)
                 onNotice(
                     QStringLiteral("Saved Comparative Valuation artifact to Research Library."));
@@ -1053,35 +1128,36 @@ bool ComparativeValuationViewModel::restoreFromConsoleArtifact(
     return showConsoleArtifact(readConsoleArtifact(envelope));
 }
 
-std::optional<ComparativeSnapshotReading>
+ConsoleArtifactReading<ComparativeSnapshotReading>
 ComparativeValuationViewModel::readConsoleArtifact(const ResearchArtifactEnvelope& envelope)
 {
+    using Reading = ConsoleArtifactReading<ComparativeSnapshotReading>;
     if (envelope.destination != ConsoleDestination::comparativeValuation)
-        return std::nullopt;
+        return Reading::notOurs();
     const QByteArray responseText = envelope.responseJSON.toUtf8();
     try {
-        return ComparativeSnapshotReading{
+        return Reading::read(ComparativeSnapshotReading{
             ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(responseText),
-            ComparativeSnapshotResponse::offlineReferenceExhibit(responseText)};
-    } catch (const ConsoleError&) {
-        return std::nullopt;
+            ComparativeSnapshotResponse::offlineReferenceExhibit(responseText)});
+    } catch (const ConsoleError& error) {
+        return Reading::unreadable(error.description());
     }
 }
 
 bool ComparativeValuationViewModel::showConsoleArtifact(
-    std::optional<ComparativeSnapshotReading> reading)
+    ConsoleArtifactReading<ComparativeSnapshotReading> reading)
 {
     if (!reading)
         return false;
     ++m_userActions;
-    supersedeDisplayRequests();
+    const QString setAside = supersedeDisplayRequests();
     startNewScenario();
     setCurrentResponse(reading->response);
     setLastReplay(std::nullopt);
     setIsOfflineReferenceExhibit(restoredAsOffline(reading->response, reading->savedAsOffline));
     // What was said of the valuation shown before no longer describes the screen; the window's
-    // notice announces the restore, once.
-    setStatusMessage(std::nullopt);
+    // notice announces the restore, once. What the restore set aside is said here.
+    setStatusMessage(setAside.isEmpty() ? std::nullopt : std::optional(setAside));
     setErrorMessage(std::nullopt);
     // The window's notice of the restore stands until the user changes what was restored.
     m_restoredScenarioUntouched = true;
@@ -1094,24 +1170,29 @@ bool ComparativeValuationViewModel::persistSavedArtifacts(
     const QList<SavedComparativeArtifactEntry>& entries)
 {
     if (!m_defaults || m_savedListProtected) {
-        setErrorMessage(QStringLiteral("Could not save the artifact list: the stored list could "
-                                       "not be read or set aside, so it is not saved over."));
+        setErrorMessage(m_savedListFailure.remember(
+            QStringLiteral("Could not save the artifact list: the stored list could not be read "
+                           "or set aside, so it is not saved over.")));
         return false;
     }
     QByteArray bytes;
     try {
         bytes = ComparativeJSONCodec::encode(entries.mid(0, savedArtifactsLimit));
     } catch (const ConsoleError& error) {
-        setErrorMessage(QStringLiteral("Could not save the artifact list: ") + error.description());
+        setErrorMessage(m_savedListFailure.remember(
+            QStringLiteral("Could not save the artifact list: ") + error.description()));
         return false;
     }
     m_defaults->setValue(savedArtifactsKey, bytes);
     m_defaults->sync();
     if (m_defaults->status() != QSettings::NoError) {
-        setErrorMessage(QStringLiteral("Could not save the artifact list: the settings file ") +
-                        m_defaults->fileName() + QStringLiteral(" could not be written."));
+        setErrorMessage(m_savedListFailure.remember(
+            QStringLiteral("Could not save the artifact list: the settings file ") +
+            m_defaults->fileName() + QStringLiteral(" could not be written.")));
         return false;
     }
+    if (m_savedListFailure.shownIn(m_errorMessage))
+        setErrorMessage(std::nullopt);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Architecture/AuthHeaderProvider.h"
+#include "Architecture/ConsoleArtifactReading.h"
 #include "ComparativeValuation/ComparativeCapabilitiesModels.h"
 #include "ComparativeValuation/ComparativeFormRefusal.h"
 #include "ComparativeValuation/ComparativeSnapshotResponse.h"
@@ -8,6 +9,7 @@
 #include "ComparativeValuation/ComparativeValuationClient.h"
 #include "ComparativeValuation/ComparativeValuationModels.h"
 #include "Platform/LatestReplies.h"
+#include "Platform/OperationFailure.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -162,6 +164,9 @@ public:
     bool isLoading() const;
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     void setErrorMessage(const std::optional<QString>& text);
+    // What became of an export's file: its failure, in words naming the file, or none once it was
+    // written, which takes an earlier export's failure away.
+    void showExportOutcome(const std::optional<QString>& failure);
     const std::optional<QString>& statusMessage() const { return m_statusMessage; }
     // A new status text ends the detail of the previous one.
     void setStatusMessage(const std::optional<QString>& text);
@@ -204,7 +209,8 @@ public:
     // form still breaks that rule at that entry, and a run that passes ends it.
     const std::optional<ComparativeFormRefusal>& formRefusal() const { return m_formRefusal; }
     // What the figures on display were valued for, when the form now holds other inputs
-    // (ComparativeFiguresNotice); none while they are the form's.
+    // (ComparativeFiguresNotice); none while they are the form's. A valuation the console ran is
+    // set against the request it sent, other figures against the service's echo.
     const std::optional<QString>& figuresNotice() const { return m_figuresNotice; }
     void addCashDividendRow();
     void removeCashDividendRow(const QUuid& id);
@@ -212,9 +218,11 @@ public:
     // ---- Operations
     // A reply that arrives after a newer request of the same kind was started is dropped, and so
     // is a valuation or replay outcome (reply or failure) that arrives after a restore or an
-    // exhibit load took the screen; a replay verdict is applied only while the artifact it
-    // replayed is still on display. The catalogue's reply never touches the error or the status
-    // once the user acted after it was asked for.
+    // exhibit load took the screen: the restored figures are the user's choice, and the status
+    // says what was set aside. A replay verdict is applied only while the artifact it replayed is
+    // still on display: a valuation that replaces it sets the replay aside, and says so. The
+    // catalogue's reply never touches the error or the status once the user acted after it was
+    // asked for. docs/requests-in-flight/Comparative.md has every case.
     QCoro::Task<> evaluate();
     QCoro::Task<> loadCapabilities();
     // What the screen asks each time it comes on screen: the catalogue when there is none, then
@@ -246,11 +254,11 @@ public:
     // cannot be read. The label follows the snapshot as restoreSavedArtifact's does.
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
     // The restore in two steps: the response and its saved label read (touching nothing of the
-    // view model, so on a worker thread), then shown. None: not this laboratory's, or its
-    // response does not read.
-    static std::optional<ComparativeSnapshotReading>
+    // view model, so on a worker thread), then shown. Unreadable, with the reason: its response
+    // does not read.
+    static ConsoleArtifactReading<ComparativeSnapshotReading>
     readConsoleArtifact(const ResearchArtifactEnvelope& envelope);
-    bool showConsoleArtifact(std::optional<ComparativeSnapshotReading> reading);
+    bool showConsoleArtifact(ConsoleArtifactReading<ComparativeSnapshotReading> reading);
 
     // ---- Seams for tests
     // The clock of the valuation timestamp.
@@ -329,8 +337,13 @@ private:
     // The catalogue failure no one asked about, as a calm status beneath what is on display.
     void explainUnavailableService();
     // A restore or exhibit load took the screen: outcomes of valuations and replays still on
-    // their way must not replace it.
-    void supersedeDisplayRequests();
+    // their way must not replace it. Returns the sentence that says what was set aside, empty
+    // when nothing was on its way.
+    QString supersedeDisplayRequests();
+    // The figures on display and the request the console sent for them (none for figures it
+    // did not ask for: a restore, the exhibit, a response set directly).
+    void showValuation(const std::optional<ComparativeValuationResponseDTO>& response,
+                       const std::optional<ComparativeValuationHttpRequestPayload>& sent);
     // Whether a response holds the offline exhibit's valuation, by its content.
     bool isReferenceExhibit(const ComparativeValuationResponseDTO& response);
     // The label a restored valuation takes: offline only for the exhibit's own valuation, and
@@ -374,10 +387,17 @@ private:
     std::optional<CapabilitiesResponseDTO> m_capabilities;
     QString m_selectedPresetId = QStringLiteral("hull_deep_itm_put_positive_carry");
     std::optional<ComparativeValuationResponseDTO> m_currentResponse;
+    // What the console sent for the figures on display, kept: the service's echo of it may
+    // write the same inputs its own way.
+    std::optional<ComparativeValuationHttpRequestPayload> m_valuedRequest;
     std::optional<ComparativeReplayDTO> m_lastReplay;
     bool m_isOfflineReferenceExhibit = false;
     std::optional<QString> m_errorMessage;
     QString m_errorDetails;
+    // A failure of these in errorMessage goes with their next success.
+    OperationFailure m_snapshotSaveFailure;
+    OperationFailure m_savedListFailure;
+    OperationFailure m_exportFailure;
     std::optional<ComparativeFormRefusal> m_formRefusal;
     std::optional<QString> m_figuresNotice;
     std::optional<QString> m_statusMessage;

@@ -18,19 +18,21 @@ void ModelerLaboratory::takeHandoff(const std::optional<ModelerInputs>& inputs,
                                     const std::optional<QString>& standInSpotNotice)
 {
     NativeModelerViewModel& modeler = viewModel();
+    const QString handedPrompt = prompt.value_or(QString());
     if (inputs) {
-        modeler.adoptHandedStructure(*inputs, standInSpotNotice);
+        // The prompt comes with the structure: it is what a snapshot of it records.
+        modeler.adoptHandedStructure(*inputs, standInSpotNotice, handedPrompt);
         // Figures over a spot nobody gave mean little: the stage with the spot field comes
         // first.
         modeler.setSelectedTab(standInSpotNotice ? ModelerWorkspaceTab::scenario
                                                  : ModelerWorkspaceTab::surface);
+    } else if (!handedPrompt.isEmpty()) {
+        modeler.setPromptInput(handedPrompt);
     }
     if (perspective)
         modeler.setPerspective(*perspective == ModelerPerspective::automatic
                                    ? ModelerPerspective::time
                                    : *perspective);
-    if (prompt && !prompt->isEmpty())
-        modeler.setPromptInput(*prompt);
 }
 
 void ModelerLaboratory::refresh()

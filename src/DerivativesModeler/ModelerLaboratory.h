@@ -28,9 +28,10 @@ public:
     ~ModelerLaboratory() override;
 
     // What the assistant hands over: given inputs become scenario A as a new scenario in every
-    // field (B derived again, the slice at the spot, the surface tab shown, the old prompt gone
-    // and the time view unless a perspective is given); a given perspective is taken, the
-    // automatic one as the time view; a non-empty prompt becomes the prompt. Inputs whose
+    // field (B derived again, the slice at the spot, the surface tab shown, the old prompt
+    // replaced by the one handed with them or by none, and the time view unless a perspective
+    // is given); a given perspective is taken, the automatic one as the time view; a non-empty
+    // prompt without inputs becomes the prompt, as if typed. Inputs whose
     // underlying stands in for a spot nobody gave come with the notice that says so: they open
     // the scenario tab instead, the spot awaiting the user's entry.
     void takeHandoff(const std::optional<ModelerInputs>& inputs,

@@ -102,6 +102,7 @@ NativeModelerViewModel::NativeModelerViewModel(std::shared_ptr<NativeModelerServ
 {
     const ModelerPreset& first = ModelerPresets::all().first();
     m_promptInput = first.question;
+    m_scenarioPrompt = first.question;
     m_inputs = first.inputs;
     m_comparisonInputs = initialComparison(first.inputs);
     m_selectedPresetTitle = first.title;
@@ -119,8 +120,11 @@ void NativeModelerViewModel::setSelectedTab(ModelerWorkspaceTab tab)
 
 void NativeModelerViewModel::setPromptInput(const QString& prompt)
 {
-    if (assignIfChanged(m_promptInput, prompt))
-        emit promptInputChanged();
+    if (!assignIfChanged(m_promptInput, prompt))
+        return;
+    emit promptInputChanged();
+    // A render or an interpretation on its way was asked with other words.
+    showWhetherAwaited();
 }
 
 void NativeModelerViewModel::setInputs(const ModelerInputs& inputs)
@@ -130,7 +134,7 @@ void NativeModelerViewModel::setInputs(const ModelerInputs& inputs)
         return;
     // Every reply on its way was asked about the scenario A that was shown: applied now, it
     // would replace this one.
-    supersede({Request::render, Request::interpret, Request::compare});
+    showWhetherAwaited();
     computeScenarioFigures();
     emit inputsChanged();
     if (newSpot)
@@ -148,7 +152,7 @@ void NativeModelerViewModel::setComparisonInputs(const ModelerInputs& inputs)
     if (!assignIfChanged(m_comparisonInputs, inputs))
         return;
     // A comparison on its way measures the scenario B that was shown.
-    supersede({Request::compare});
+    showWhetherAwaited();
     emit comparisonInputsChanged();
 }
 
@@ -231,23 +235,15 @@ void NativeModelerViewModel::setErrorBanner(const std::optional<QString>& text,
         emit errorBannerChanged();
 }
 
+ModelerRequestsInFlight::Shown NativeModelerViewModel::shown() const
+{
+    return {m_scenarioNumber, m_promptInput, m_inputs, m_comparisonInputs};
+}
+
 void NativeModelerViewModel::showWhetherAwaited()
 {
-    if (assignIfChanged(m_isLoading, m_replies.anyAwaited()))
+    if (assignIfChanged(m_isLoading, m_requests.anyAwaited(shown())))
         emit isLoadingChanged();
-}
-
-void NativeModelerViewModel::supersede(std::initializer_list<Request> kinds)
-{
-    for (const Request kind : kinds)
-        m_replies.supersede(kind);
-    showWhetherAwaited();
-}
-
-void NativeModelerViewModel::supersedeAll()
-{
-    m_replies.supersedeAll();
-    showWhetherAwaited();
 }
 
 AuthHeaders NativeModelerViewModel::currentAuthHeaders() const
@@ -298,12 +294,13 @@ void NativeModelerViewModel::resetSliceToSpot()
     setInspectRow(0);
 }
 
-void NativeModelerViewModel::beginNewScenario()
+void NativeModelerViewModel::beginNewScenario(const QString& prompt)
 {
-    supersedeAll();
+    ++m_scenarioNumber;
+    m_scenarioPrompt = prompt;
+    showWhetherAwaited();
     setErrorBanner(std::nullopt);
     setStandInSpotNotice(std::nullopt);
-    ++m_scenarioNumber;
     emit scenarioNumberChanged();
 }
 
@@ -321,7 +318,7 @@ void NativeModelerViewModel::recomputeLocalComparison()
 
 void NativeModelerViewModel::applyPreset(const ModelerPreset& preset)
 {
-    beginNewScenario();
+    beginNewScenario(preset.question);
     setSelectedPresetTitle(preset.title);
     setPromptInput(preset.question);
     setInputs(preset.inputs);
@@ -454,7 +451,7 @@ QCoro::Task<std::optional<NativeModelerViewModel::ServiceReply<T>>>
 NativeModelerViewModel::runRequest(Request kind, Start start)
 {
     QPointer<NativeModelerViewModel> self(this);
-    const auto ticket = m_replies.send(kind);
+    const auto ticket = m_requests.send(kind, shown());
     showWhetherAwaited();
     setErrorBanner(std::nullopt);
     ServiceReply<T> reply;
@@ -466,11 +463,14 @@ NativeModelerViewModel::runRequest(Request kind, Start start)
     }
     if (!self)
         co_return std::nullopt;
-    const bool wanted = m_replies.settle(ticket);
+    const ModelerRequestsInFlight::Verdict verdict = m_requests.land(ticket, shown());
     showWhetherAwaited();
-    if (!wanted)
-        co_return std::nullopt; // a newer request or a change since owns what is shown
-    co_return reply;
+    if (verdict == ModelerRequestsInFlight::Verdict::apply)
+        co_return reply;
+    // What the user did since owns what is shown; the reply they asked for is not lost unsaid.
+    if (const auto notApplied = ModelerRequestsInFlight::notAppliedText(kind, verdict))
+        setStatusBanner(notApplied);
+    co_return std::nullopt;
 }
 
 QCoro::Task<> NativeModelerViewModel::renderAuthoritativeSurface()
@@ -520,10 +520,13 @@ void NativeModelerViewModel::adoptRenderedInputs(const ModelerInputs& rendered)
 {
     const ModelerInputs before = m_inputs;
     setInputs(rendered);
+    if (!differs(before, m_inputs))
+        return;
+    // The service read scenario A from the prompt it was sent with (unchanged since).
+    m_scenarioPrompt = m_promptInput.trimmed();
     // Scenario B stays as the user left it, but an attribution measured from the replaced A
     // (the service's among them) would describe a scenario no longer shown.
-    if (differs(before, m_inputs))
-        recomputeLocalComparison();
+    recomputeLocalComparison();
 }
 
 QCoro::Task<> NativeModelerViewModel::interpretPromptWithServer()
@@ -545,7 +548,7 @@ QCoro::Task<> NativeModelerViewModel::interpretPromptWithServer()
     const ModelerScenarioInterpretation& interpretation = *reply->value;
     // A perspective chosen while the prompt was read is newer than the one it was read with.
     const bool perspectiveChosenSince = m_perspective != askedFor;
-    beginNewScenario();
+    beginNewScenario(prompt);
     setInputs(interpretation.inputs);
     if (!perspectiveChosenSince)
         setPerspective(ModelerPerspectives::resolvedForDisplay(interpretation.perspective));
@@ -605,7 +608,7 @@ void NativeModelerViewModel::saveToConsoleLibrary(SavedResearchStore& store,
         [&a] { return Json::encodePretty(a); },
         [&] {
             return Json::encodePretty(
-                ModelerSnapshotPayload{a, metrics, m_perspective, m_promptInput});
+                ModelerSnapshotPayload{a, metrics, m_perspective, m_scenarioPrompt});
         },
         this,
         [this, notice](const ResearchSnapshotSave& outcome) {
@@ -616,9 +619,11 @@ void NativeModelerViewModel::saveToConsoleLibrary(SavedResearchStore& store,
                 return;
             }
             if (!outcome.saved) {
-                setErrorBanner(failed + outcome.reason);
+                setErrorBanner(m_saveFailure.remember(failed + outcome.reason));
                 return;
             }
+            if (m_saveFailure.shownIn(m_errorBanner))
+                setErrorBanner(std::nullopt);
             if (notice)
                 notice(QStringLiteral("Saved Modeler snapshot (%1\u2026).")
                            .arg(outcome.saved->contentSHA256.left(12)));
@@ -626,16 +631,17 @@ void NativeModelerViewModel::saveToConsoleLibrary(SavedResearchStore& store,
 }
 
 void NativeModelerViewModel::adoptHandedStructure(const ModelerInputs& inputs,
-                                                  const std::optional<QString>& standInSpotNotice)
+                                                  const std::optional<QString>& standInSpotNotice,
+                                                  const QString& prompt)
 {
-    beginNewScenario();
+    beginNewScenario(prompt);
     setInputs(inputs);
     // The handed structure is no preset: a highlighted row would claim it is; and what was said
     // of the scenario it replaced would mislabel it. The old scenario's question and view go
     // too: a render would send that question with the new figures, and a snapshot keep it.
     setSelectedPresetTitle(std::nullopt);
     setStatusBanner(std::nullopt);
-    setPromptInput(QString());
+    setPromptInput(prompt);
     setPerspective(ModelerPerspective::time);
     adoptNewScenarioA();
     setStandInSpotNotice(standInSpotNotice);
@@ -646,21 +652,22 @@ bool NativeModelerViewModel::restoreFromConsoleArtifact(const ResearchArtifactEn
     return showConsoleArtifact(readConsoleArtifact(envelope));
 }
 
-std::optional<ModelerInputs>
+ConsoleArtifactReading<ModelerInputs>
 NativeModelerViewModel::readConsoleArtifact(const ResearchArtifactEnvelope& envelope)
 {
     try {
-        return Json::decode<ModelerInputs>(envelope.parametersJSON.toUtf8());
-    } catch (const ConsoleError&) {
-        return std::nullopt;
+        return ConsoleArtifactReading<ModelerInputs>::read(
+            Json::decode<ModelerInputs>(envelope.parametersJSON.toUtf8()));
+    } catch (const ConsoleError& error) {
+        return ConsoleArtifactReading<ModelerInputs>::unreadable(error.description());
     }
 }
 
-bool NativeModelerViewModel::showConsoleArtifact(std::optional<ModelerInputs> restored)
+bool NativeModelerViewModel::showConsoleArtifact(ConsoleArtifactReading<ModelerInputs> restored)
 {
     if (!restored)
         return false;
-    beginNewScenario();
+    beginNewScenario(QString()); // a snapshot restores no prompt
     setInputs(*restored);
     adoptNewScenarioA();
     setSelectedTab(ModelerWorkspaceTab::surface);

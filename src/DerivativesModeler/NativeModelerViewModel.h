@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Architecture/AuthHeaderProvider.h"
+#include "Architecture/ConsoleArtifactReading.h"
 #include "DerivativesModeler/ModelerAuthoritativeOutput.h"
 #include "DerivativesModeler/ModelerComparisonReport.h"
 #include "DerivativesModeler/ModelerInputs.h"
@@ -8,15 +9,15 @@
 #include "DerivativesModeler/ModelerMetrics.h"
 #include "DerivativesModeler/ModelerPayoffCurveSet.h"
 #include "DerivativesModeler/ModelerPerspective.h"
+#include "DerivativesModeler/ModelerRequestsInFlight.h"
 #include "DerivativesModeler/ModelerSurfaceGrid.h"
 #include "DerivativesModeler/ModelerWorkspaceTab.h"
-#include "Platform/LatestReplies.h"
+#include "Platform/OperationFailure.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -74,9 +75,10 @@ public:
         return m_comparisonReport;
     }
     void setComparisonReport(const std::optional<ModelerComparisonReport>& report);
-    // Set while a request whose reply is still wanted is on its way (derived, so not settable).
-    // A request superseded by a newer one of its kind, by a change of the scenario it was asked
-    // about or by a new scenario holds nothing busy, even while the service still works on it.
+    // Set while a request whose reply would be applied is on its way (derived, so not settable).
+    // A request overtaken by a newer one of its kind, or whose prompt or scenario was changed
+    // or replaced since it was asked, holds nothing busy, even while the service still works on
+    // it (ModelerRequestsInFlight).
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString>& statusBanner() const { return m_statusBanner; }
     void setStatusBanner(const std::optional<QString>& text);
@@ -132,11 +134,12 @@ public:
     // way, refusals and the error banner were about the scenario it replaced.
     void applyPreset(const ModelerPreset& preset);
     // A structure handed over by the assistant becomes scenario A, as a new scenario the way a
-    // preset is: in the time view, with no prompt, nothing of the old scenario left to be sent
-    // or saved with it. `standInSpotNotice` says that its underlying stands in for a spot
-    // nobody gave.
+    // preset is: in the time view, with the prompt it came with (or none), nothing of the old
+    // scenario left to be sent or saved with it. `standInSpotNotice` says that its underlying
+    // stands in for a spot nobody gave.
     void adoptHandedStructure(const ModelerInputs& inputs,
-                              const std::optional<QString>& standInSpotNotice = std::nullopt);
+                              const std::optional<QString>& standInSpotNotice = std::nullopt,
+                              const QString& prompt = QString());
     // The user's choice of another strategy, with its default strikes at A's spot; the other
     // fields stay.
     void setStrategyKind(ModelerStrategy kind);
@@ -161,29 +164,33 @@ public:
     Refusal editComparisonIvPct(double entry);
     Refusal editComparisonRatePct(double entry);
 
-    // The three service actions. A reply (or failure) is dropped when it arrives after a newer
-    // request of its kind was started, or after the scenario it was asked about changed since:
-    // scenario A for a render or an interpretation, A or B for a comparison (an edit, a preset,
-    // a restore, a hand-off or another reply). What the user did meanwhile stays on screen: a
-    // perspective chosen while a render or an interpretation was on its way stays chosen, and
-    // the render's surface is kept without switching the view to it.
+    // The three service actions. A reply (or failure) is checked against what the console sent
+    // for it, not against the service's echo, and dropped when it arrives after a newer request
+    // of its kind was started, or after what it was asked about changed: a new scenario given
+    // whole (a preset, a restore, a hand-off, an interpreted prompt), the prompt (for a render
+    // or an interpretation), scenario A, or scenario B (for a comparison, and an interpretation,
+    // which derives B anew). What the user did meanwhile stays on screen, and the status line
+    // says which reply was not applied and why (a reply overtaken by a newer request goes
+    // unsaid: the newer one answers). A perspective chosen while a render or an interpretation
+    // was on its way stays chosen, and the render's surface is kept without switching the view.
     QCoro::Task<> renderAuthoritativeSurface();
     QCoro::Task<> interpretPromptWithServer();
     QCoro::Task<> compareWithServer();
 
-    // Saves scenario A, its metrics, the perspective and the prompt as a vault snapshot. The
-    // notice confirms only a snapshot whose library file was written; a failed write is told in
-    // the error banner, a state that cannot be encoded through the notice.
+    // Saves scenario A, its metrics, the perspective and the prompt scenario A was made from as a
+    // vault snapshot: a prompt typed since, and not yet parsed, made nothing of what is saved.
+    // The notice confirms only a snapshot whose library file was written; a failed write is told
+    // in the error banner, a state that cannot be encoded through the notice.
     void saveToConsoleLibrary(SavedResearchStore& store, const NoticeCallback& notice);
     // Scenario A from a snapshot's parameters; false, with nothing changed, when they are not a
     // readable modeler scenario. Service replies still on their way are dropped.
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
     // The restore in two steps: the scenario read (touching nothing of the view model, so on a
-    // worker thread: an imported snapshot's parameters may be large), then shown. None: they do
-    // not read as a modeler scenario.
-    static std::optional<ModelerInputs>
+    // worker thread: an imported snapshot's parameters may be large), then shown. Unreadable,
+    // with the reason: they do not read as a modeler scenario.
+    static ConsoleArtifactReading<ModelerInputs>
     readConsoleArtifact(const ResearchArtifactEnvelope& envelope);
-    bool showConsoleArtifact(std::optional<ModelerInputs> restored);
+    bool showConsoleArtifact(ConsoleArtifactReading<ModelerInputs> restored);
 
 signals:
     void selectedTabChanged();
@@ -226,27 +233,21 @@ private:
     void computeSurfaceGrid();
     void showRenderNotice(const QString& text);
     void endRenderNoticeOnceEdited();
-    enum class Request
-    {
-        render,
-        interpret,
-        compare
-    };
-    // The busy flag follows whether a wanted reply is still on its way.
+    using Request = ModelerRequestsInFlight::Kind;
+    // What a reply is measured against: what is on screen now.
+    ModelerRequestsInFlight::Shown shown() const;
+    // The busy flag follows whether a reply that would be applied is still on its way.
     void showWhetherAwaited();
-    // The replies on their way that no longer describe what is shown.
-    void supersede(std::initializer_list<Request> kinds);
-    void supersedeAll();
     // Runs the request that `start` begins with the busy flag raised and the error banner
-    // cleared. Absent when the view model is gone or the reply is no longer wanted (a newer
-    // request of its kind, or a change of the scenario it was asked about, came since): then
-    // nobody applies it.
+    // cleared. Absent when the view model is gone or the reply is not to be applied (a newer
+    // request of its kind, or a change of what it was asked about, came since): then nobody
+    // applies it, and the status line says why.
     template <typename T, typename Start>
     QCoro::Task<std::optional<ServiceReply<T>>> runRequest(Request kind, Start start);
-    // Scenario A is about to be replaced whole: what was asked, said or refused about the old
-    // one ends with it (replies on their way, the error banner, a stand-in spot), and the
-    // scenario number moves on.
-    void beginNewScenario();
+    // Scenario A is about to be replaced whole, made from `prompt` (empty: from none): what was
+    // asked, said or refused about the old one ends with it (replies on their way, the error
+    // banner, a stand-in spot), and the scenario number moves on.
+    void beginNewScenario(const QString& prompt);
     // After a new scenario A: the service's surface no longer applies, scenario B is derived
     // again and the inspected slice goes back to the spot.
     void adoptNewScenarioA();
@@ -281,8 +282,13 @@ private:
     std::optional<QString> m_renderNotice;
     std::optional<QString> m_errorBanner;
     QString m_errorDetails;
+    // A snapshot save's failure in the error banner goes with its next success.
+    OperationFailure m_saveFailure;
     std::optional<QString> m_standInSpotNotice;
     quint64 m_scenarioNumber = 0;
+    // The prompt scenario A was made from (a preset's question, the prompt the service read, a
+    // hand-off's); it stays through hand edits of A, and a snapshot records it.
+    QString m_scenarioPrompt;
     ModelerMetrics m_metrics;
     QList<LegTile> m_legTiles;
     ModelerPayoffCurveSet m_payoffCurves;
@@ -290,5 +296,5 @@ private:
     bool m_surfaceGridIsServers = false;
 
     bool m_isLoading = false;
-    LatestReplies<Request> m_replies;
+    ModelerRequestsInFlight m_requests;
 };

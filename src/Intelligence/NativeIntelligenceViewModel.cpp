@@ -146,10 +146,11 @@ QCoro::Task<> NativeIntelligenceViewModel::send()
     if (!response) {
         // Neither the question nor a draft typed or inserted while it was in flight is lost: a
         // blank composer takes the question back, otherwise the question stays in the
-        // transcript.
-        if (IntelligenceTexts::trimmedDraft(m_draft).isEmpty())
+        // transcript, unless the composer holds it already (typed again meanwhile).
+        const QString held = IntelligenceTexts::trimmedDraft(m_draft);
+        if (held.isEmpty())
             setDraft(untrimmed);
-        else
+        else if (held != question)
             keepInTranscript({QUuid::createUuid(), untrimmed, failure, m_turns.size()});
         setErrorMessage(failure, failureDetails);
         setBusy(false);
@@ -282,9 +283,11 @@ void NativeIntelligenceViewModel::saveToConsoleLibrary(SavedResearchStore& store
                 return;
             }
             if (!outcome.saved) {
-                setErrorMessage(failed + outcome.reason);
+                setErrorMessage(m_saveFailure.remember(failed + outcome.reason));
                 return;
             }
+            if (m_saveFailure.shownIn(m_errorMessage))
+                setErrorMessage(std::nullopt);
             if (notice)
                 notice(QStringLiteral("Saved Intelligence snapshot (%1\u2026).")
                            .arg(outcome.saved->contentSHA256.left(12)));
@@ -297,17 +300,18 @@ bool NativeIntelligenceViewModel::restoreFromConsoleArtifact(
     return showConsoleArtifact(readConsoleArtifact(envelope));
 }
 
-std::optional<IntelligenceTurn>
+ConsoleArtifactReading<IntelligenceTurn>
 NativeIntelligenceViewModel::readConsoleArtifact(const ResearchArtifactEnvelope& envelope)
 {
     try {
-        return Json::decode<IntelligenceSnapshot>(envelope.responseJSON.toUtf8()).restoredTurn();
-    } catch (const ConsoleError&) {
-        return std::nullopt;
+        return ConsoleArtifactReading<IntelligenceTurn>::read(
+            Json::decode<IntelligenceSnapshot>(envelope.responseJSON.toUtf8()).restoredTurn());
+    } catch (const ConsoleError& error) {
+        return ConsoleArtifactReading<IntelligenceTurn>::unreadable(error.description());
     }
 }
 
-bool NativeIntelligenceViewModel::showConsoleArtifact(std::optional<IntelligenceTurn> turn)
+bool NativeIntelligenceViewModel::showConsoleArtifact(ConsoleArtifactReading<IntelligenceTurn> turn)
 {
     if (!turn)
         return false;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Architecture/AuthHeaderProvider.h"
+#include "Architecture/ConsoleArtifactReading.h"
 #include "Intelligence/IntelligenceResponse.h"
 #include "Intelligence/IntelligenceWorkspaceTab.h"
+#include "Platform/OperationFailure.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -59,7 +61,8 @@ public:
     // Sends the trimmed draft. On success the turn is added and the service's non-empty session
     // token adopted; on failure the error is shown and the question goes back to the composer
     // exactly as typed. When something was typed or inserted there meanwhile, that stays, and
-    // the question is kept as a failed question in the transcript instead: no text is lost.
+    // the question is kept as a failed question in the transcript instead (unless the composer
+    // holds the question itself, typed again): no text is lost, and none shown twice.
     QCoro::Task<> send();
     // A failed question back into the composer: in place of a blank draft, or after the draft
     // with a blank line between them; the failed question then leaves the transcript.
@@ -84,10 +87,11 @@ public:
     // envelope's response is not an assistant snapshot.
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
     // The restore in two steps: the snapshot's turn read (touching nothing of the view model, so
-    // on a worker thread), then shown. None: the response is not an assistant snapshot.
-    static std::optional<IntelligenceTurn>
+    // on a worker thread), then shown. Unreadable, with the reason: the response is not an
+    // assistant snapshot.
+    static ConsoleArtifactReading<IntelligenceTurn>
     readConsoleArtifact(const ResearchArtifactEnvelope& envelope);
-    bool showConsoleArtifact(std::optional<IntelligenceTurn> turn);
+    bool showConsoleArtifact(ConsoleArtifactReading<IntelligenceTurn> turn);
 
 signals:
     void selectedTabChanged();
@@ -129,6 +133,8 @@ private:
     bool m_isBusy = false;
     std::optional<QString> m_errorMessage;
     QString m_errorDetails;
+    // A snapshot save's failure in the error banner goes with its next success.
+    OperationFailure m_saveFailure;
     std::optional<QString> m_statusNotice;
     std::optional<QString> m_sessionToken;
 };

@@ -1,6 +1,5 @@
 #include "NimboLaboratory/NimboBootstrapText.h"
 
-#include "NimboLaboratory/NimboPersistenceFigures.h"
 #include "Platform/NumberFormat.h"
 
 #include <algorithm>
@@ -76,13 +75,13 @@ QString bound(double value)
 }
 
 std::optional<QString> intervals(const ParameterBootstrapSummary& bootstrap, double persistence,
-                                 double alpha, const EstimatorLabCard* referenceCard)
+                                 double alpha, const NimboPersistenceFigures& fit,
+                                 NameWriter name)
 {
     if (bootstrap.persistence90.size() != 2 || bootstrap.alpha90.size() != 2)
         return std::nullopt;
-    const auto fit = NimboPersistenceFigures::of(referenceCard, persistence);
     if (fit.withheldReason)
-        return fit.withheldText();
+        return fit.withheldText(name);
     QString text = interval(QStringLiteral("p"), bootstrap.persistence90, persistence) +
                    QStringLiteral(", ") +
                    interval(QStringLiteral("\u03b1"), bootstrap.alpha90, alpha);

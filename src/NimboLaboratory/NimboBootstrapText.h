@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimboLaboratory/NimboLabForecastRecords.h"
+#include "NimboLaboratory/NimboPersistenceFigures.h"
 
 #include <QString>
 #include <optional>
@@ -12,11 +13,12 @@ namespace NimboBootstrapText {
 // None unless both the persistence and the α interval hold two values. An interval that leaves
 // out its estimate says so, and shows the end beyond it with the decimals it takes to tell the
 // two apart. The refit count follows when the bootstrap states one that makes sense.
-// `referenceCard` is the card of the estimator the bootstrap refits, when the analysis has one: a
-// fit of it that did not converge is no estimate to draw refits around, so its intervals read
-// "— (fit did not converge)".
+// `fit` is that of the estimator the bootstrap refits (NimboLabSelections::referenceFit): a fit
+// that did not converge is no estimate to draw refits around, so its intervals read
+// "— (fit did not converge)"; `name` writes a method that reason names (a brief writes it as code).
 std::optional<QString> intervals(const ParameterBootstrapSummary& bootstrap, double persistence,
-                                 double alpha, const EstimatorLabCard* referenceCard);
+                                 double alpha, const NimboPersistenceFigures& fit,
+                                 NameWriter name = nullptr);
 
 // An interval end as precisely as it is stated, up to three decimals: a bound rounded to the
 // decimals its bootstrap knows reads as given (0.5, 0.99), one given with more reads with three

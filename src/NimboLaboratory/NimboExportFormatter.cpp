@@ -3,9 +3,11 @@
 #include "NimboLaboratory/NimboBootstrapText.h"
 #include "NimboLaboratory/NimboForecastSource.h"
 #include "NimboLaboratory/NimboLabAnalysisResponse.h"
+#include "NimboLaboratory/NimboLabScreenTexts.h"
 #include "NimboLaboratory/NimboLabSelections.h"
 #include "NimboLaboratory/NimboPersistenceFigures.h"
 #include "Platform/CsvField.h"
+#include "Platform/MarkdownText.h"
 #include "Platform/NumberFormat.h"
 #include "Platform/Sha256.h"
 
@@ -15,6 +17,13 @@
 namespace {
 
 const QString emDash = QStringLiteral("\u2014");
+
+// Every text of the analysis comes from the service or an imported snapshot: it is written as
+// code, so none of it can become a heading, a link, an image or HTML, or end a table row.
+QString code(const QString& text)
+{
+    return MarkdownText::codeSpan(text);
+}
 
 QString percent(double value, int decimals)
 {
@@ -47,41 +56,66 @@ QString interval(const FanQuantiles& quantiles)
 
 QString calibrationNote(const HorizonForecastDetail& detail)
 {
-    return QStringLiteral(" (`") + detail.calibrationStatus + QStringLiteral("`, m=") +
+    return QStringLiteral(" (") + code(detail.calibrationStatus) + QStringLiteral(", m=") +
            QString::number(detail.calibrationOrigins) + u'/' +
            QString::number(detail.minimumRequiredOrigins) + u')';
 }
 
-// "Nimbo Production Forecast (`nimbo_production` → resolved `garch_t8`)"
+// "`Nimbo Production Forecast` (`nimbo_production` → resolved `garch_t8`)": the card's own
+// resolved method, never the analysis's for another card.
 QString estimatorNamed(const EstimatorLabCard& card, const NimboLabAnalysisResponse& analysis)
 {
-    return card.displayName + QStringLiteral(" (`") + card.method +
-           QStringLiteral("` \u2192 resolved `") + analysis.resolvedMethod + QStringLiteral("`)");
+    return code(card.displayName) + QStringLiteral(" (") + code(card.method) +
+           QStringLiteral(" \u2192 resolved ") +
+           code(NimboLabSelections::resolvedMethod(analysis, card)) + u')';
 }
 
-// The Active Forecast bullets: those of the estimator whose forecast the laboratory shows; when
-// the one in front did not converge, which estimator stands in for it and why, or, with none
-// standing in, "—" and the reason where its figures would be.
-QStringList activeForecastLines(const NimboLabAnalysisResponse& analysis, const QString& key)
+// Why the card's forecast fell back: its own reason, or, for the analysis's own active estimator,
+// the analysis's.
+std::optional<QString> fallbackReasonOf(const EstimatorLabCard& card,
+                                        const NimboLabAnalysisResponse& analysis)
 {
-    const NimboForecastSource source = NimboForecastSource::of(analysis, analysis.activeEstimator);
+    if (card.fallbackReason)
+        return card.fallbackReason;
+    return card.method == analysis.activeEstimator ? analysis.fallbackReason : std::nullopt;
+}
+
+// "; calibration ×1.045 borrowed from nimbo_production's record (ewma's own ×1.292)" when the
+// calibrated interval was widened by factors not learned on the forecasts it widens.
+QString borrowedNote(const NimboLabAnalysisResponse& analysis, const EstimatorLabCard& card,
+                     qint64 horizon)
+{
+    const auto borrowed = NimboLabSelections::borrowedCalibration(analysis, card, horizon);
+    return borrowed
+               ? QStringLiteral("; ") + NimboLabScreenTexts::borrowedCalibrationText(*borrowed, code)
+               : QString();
+}
+
+// The Active Forecast bullets: those of the estimator whose forecast the laboratory shows (the
+// card the user put in front); when that one gives none, which estimator stands in for it and
+// why, or, with none standing in, "—" and the reason where its figures would be.
+QStringList activeForecastLines(const NimboLabAnalysisResponse& analysis, qint64 horizon,
+                                const QString& primaryEstimator)
+{
+    const QString key = nimboHorizonKey(horizon);
+    const NimboForecastSource source = NimboForecastSource::of(analysis, primaryEstimator);
     const HorizonForecastDetail* detail = detailAt(source.card, key);
     QStringList lines;
-    const auto fallback = [&] {
-        if (analysis.fallbackReason)
-            lines << QStringLiteral("- **Fallback Reason**: ") + *analysis.fallbackReason;
+    const auto fallback = [&](const EstimatorLabCard& card) {
+        if (const auto reason = fallbackReasonOf(card, analysis))
+            lines << QStringLiteral("- **Fallback Reason**: ") + code(*reason);
     };
     if (source.card && detail) {
         if (source.passedOver)
-            lines << QStringLiteral("- **Primary Estimator**: ") + source.card->displayName +
-                         QStringLiteral(" (`") + source.card->method +
-                         QStringLiteral("`), in place of ") +
+            lines << QStringLiteral("- **Primary Estimator**: ") +
+                         estimatorNamed(*source.card, analysis) + QStringLiteral(", in place of ") +
                          estimatorNamed(*source.passedOver, analysis) + QStringLiteral(": ") +
-                         *source.passedOverReason();
+                         NimboPersistenceFigures::of(analysis, source.passedOver)
+                             .withheldPhrase(code);
         else
             lines << QStringLiteral("- **Primary Estimator**: ") +
                          estimatorNamed(*source.card, analysis);
-        fallback();
+        fallback(*source.card);
         lines << QStringLiteral("- **Expected Annualized Volatility**: ") +
                      percent(detail->annualizedVolPct, 2) +
                      QStringLiteral(" (Integrated Variance: ") +
@@ -90,7 +124,8 @@ QStringList activeForecastLines(const NimboLabAnalysisResponse& analysis, const 
         lines << QStringLiteral("- **Uncalibrated Nominal 90% Interval**: ") +
                      interval(detail->rawVolPctQuantiles);
         lines << QStringLiteral("- **Causal Log-CQR 90% Interval**: ") +
-                     interval(detail->calibratedVolPctQuantiles) + calibrationNote(*detail);
+                     interval(detail->calibratedVolPctQuantiles) + calibrationNote(*detail) +
+                     borrowedNote(analysis, *source.card, horizon);
         return lines;
     }
     // The card in front was passed over and no stand-in has a forecast at this horizon: where
@@ -99,14 +134,14 @@ QStringList activeForecastLines(const NimboLabAnalysisResponse& analysis, const 
     if (!withheld)
         return lines;
     const QString dash =
-        NimboPersistenceFigures::of(source.passedOver, std::nullopt).withheldText();
+        NimboPersistenceFigures::of(analysis, source.passedOver).withheldText(code);
     lines << QStringLiteral("- **Primary Estimator**: ") +
                  estimatorNamed(*source.passedOver, analysis);
-    fallback();
+    fallback(*source.passedOver);
     lines << QStringLiteral("- **Expected Annualized Volatility**: ") + dash +
-                 (source.card ? QStringLiteral("; ") + source.card->displayName +
-                                    QStringLiteral(" (`") + source.card->method +
-                                    QStringLiteral("`), which stands in for it, has no forecast "
+                 (source.card ? QStringLiteral("; ") + code(source.card->displayName) +
+                                    QStringLiteral(" (") + code(source.card->method) +
+                                    QStringLiteral("), which stands in for it, has no forecast "
                                                    "at this horizon")
                               : QStringLiteral("; no converged eligible estimator gives a "
                                                "forecast"));
@@ -115,18 +150,19 @@ QStringList activeForecastLines(const NimboLabAnalysisResponse& analysis, const 
     return lines;
 }
 
-QString competingEstimatorRow(const EstimatorLabCard& card)
+QString competingEstimatorRow(const NimboLabAnalysisResponse& analysis,
+                              const EstimatorLabCard& card)
 {
     // A fit that did not converge has no forecast and no half-life, whatever the card carries
     // (its figures are where the optimiser stopped): each of those cells says why.
-    const auto fit = NimboPersistenceFigures::of(&card, std::nullopt);
+    const auto fit = NimboPersistenceFigures::of(analysis, &card);
     const auto forecastCell = [&](const QString& key, const auto& text) {
         const auto detail = card.horizons.constFind(key);
         if (fit.withheldReason)
-            return fit.withheldText();
+            return fit.withheldText(MarkdownText::tableCell);
         return detail == card.horizons.constEnd() ? emDash : text(*detail);
     };
-    QStringList cells{card.displayName,
+    QStringList cells{MarkdownText::tableCell(card.displayName),
                       card.eligible ? QStringLiteral("Yes") : QStringLiteral("No")};
     for (const qint64 horizon : {1, 5, 21})
         cells.append(forecastCell(nimboHorizonKey(horizon), [](const HorizonForecastDetail& d) {
@@ -136,7 +172,7 @@ QString competingEstimatorRow(const EstimatorLabCard& card)
         return u'[' + percent(d.calibratedVolPctQuantiles.p05, 1) + QStringLiteral(", ") +
                percent(d.calibratedVolPctQuantiles.p95, 1) + u']';
     }));
-    cells.append(fit.withheldReason ? fit.withheldText()
+    cells.append(fit.withheldReason ? fit.withheldText(MarkdownText::tableCell)
                  : card.halfLifeSessions
                      ? NumberFormat::fixed(*card.halfLifeSessions, 1) + QStringLiteral(" sess")
                      : QStringLiteral("Flat"));
@@ -153,7 +189,7 @@ QString walkForwardRow(const QString& method, const WalkForwardMethodStats& stat
         optionalText(stats.rawCoverage90, [](double v) { return percent(v * 100.0, 1); }),
         optionalText(stats.calibratedCoverage90, [](double v) { return percent(v * 100.0, 1); }),
     };
-    return QStringLiteral("| `") + method + QStringLiteral("` | ") +
+    return QStringLiteral("| ") + MarkdownText::tableCell(method) + QStringLiteral(" | ") +
            QString::number(stats.origins) + QStringLiteral(" | ") +
            cells.join(QStringLiteral(" | ")) + QStringLiteral(" |");
 }
@@ -175,10 +211,11 @@ QString canonicalDigestHex(const NimboLabAnalysisResponse& analysis)
 
 QString markdown(const NimboLabAnalysisResponse& analysis)
 {
-    return markdown(analysis, analysis.selectedHorizonSessions);
+    return markdown(analysis, analysis.selectedHorizonSessions, analysis.activeEstimator);
 }
 
-QString markdown(const NimboLabAnalysisResponse& analysis, qint64 horizon)
+QString markdown(const NimboLabAnalysisResponse& analysis, qint64 horizon,
+                 const QString& primaryEstimator)
 {
     const QString key = nimboHorizonKey(horizon);
     const QString horizonText = QString::number(horizon);
@@ -189,23 +226,24 @@ QString markdown(const NimboLabAnalysisResponse& analysis, qint64 horizon)
     QStringList lines;
     lines << QStringLiteral("# Nimbo Forecast Laboratory \u2014 Reproducible Research Artifact")
           << QString();
-    lines << QStringLiteral("- **Schema**: `") + analysis.schemaVersion +
-                 QStringLiteral("` \u00b7 **Model ID**: `") +
-                 analysis.methodologyAndLimitations.modelId + u'`';
-    lines << QStringLiteral("- **Artifact Digest (SHA-256)**: `") + canonicalDigestHex(analysis) +
-                 u'`';
-    lines << QStringLiteral("- **Generated At**: `") + analysis.generatedAt + u'`';
+    lines << QStringLiteral("- **Schema**: ") + code(analysis.schemaVersion) +
+                 QStringLiteral(" \u00b7 **Model ID**: ") +
+                 code(analysis.methodologyAndLimitations.modelId);
+    lines << QStringLiteral("- **Artifact Digest (SHA-256)**: ") +
+                 code(canonicalDigestHex(analysis));
+    lines << QStringLiteral("- **Generated At**: ") + code(analysis.generatedAt);
     lines << QStringLiteral("- **Mode**: `") + NimboLabModes::rawValue(analysis.mode) +
-                 QStringLiteral("` \u00b7 **Subject**: `") + subject.identifier +
-                 QStringLiteral("` (") + subject.displayName + u')';
-    lines << QStringLiteral("- **Data Source**: `") + subject.source +
-                 QStringLiteral("` \u00b7 **Mock/Synthetic**: `") + flagText(subject.isMock) + u'`';
-    lines << QStringLiteral("- **Forecast Origin Session**: `") + subject.forecastOriginSession +
-                 QStringLiteral("` \u00b7 **Close Timestamp**: `") + subject.historyCloseAt + u'`';
+                 QStringLiteral("` \u00b7 **Subject**: ") + code(subject.identifier) +
+                 QStringLiteral(" (") + code(subject.displayName) + u')';
+    lines << QStringLiteral("- **Data Source**: ") + code(subject.source) +
+                 QStringLiteral(" \u00b7 **Mock/Synthetic**: `") + flagText(subject.isMock) + u'`';
+    lines << QStringLiteral("- **Forecast Origin Session**: ") +
+                 code(subject.forecastOriginSession) +
+                 QStringLiteral(" \u00b7 **Close Timestamp**: ") + code(subject.historyCloseAt);
     if (subject.quotePrice && subject.quoteTimestamp)
         lines << QStringLiteral("- **Observed Quote**: $") +
-                     NumberFormat::fixed(*subject.quotePrice, 2) + QStringLiteral(" at `") +
-                     *subject.quoteTimestamp + QStringLiteral("` (delayed: `") +
+                     NumberFormat::fixed(*subject.quotePrice, 2) + QStringLiteral(" at ") +
+                     code(*subject.quoteTimestamp) + QStringLiteral(" (delayed: `") +
                      (subject.delayed ? flagText(*subject.delayed) : emDash) + QStringLiteral("`)");
     lines << QStringLiteral("- **Sample Size**: ") + QString::number(subject.sampleBars) +
                  QStringLiteral(" OHLC bars (") + QString::number(subject.fitWindowBars) +
@@ -217,33 +255,32 @@ QString markdown(const NimboLabAnalysisResponse& analysis, qint64 horizon)
           << QStringLiteral("## Active Forecast (") + horizonText +
                  QStringLiteral("-Session Horizon)")
           << QString();
-    lines << activeForecastLines(analysis, key);
+    lines << activeForecastLines(analysis, horizon, primaryEstimator);
     if (spread != analysis.disagreement.constEnd()) {
         if (const auto end = NimboLabSelections::unconvergedSpreadEnd(analysis, *spread))
             lines << QStringLiteral("- **Estimator Disagreement Spread**: \u2014 (") +
-                         (end->isMinimum ? QStringLiteral("min `") : QStringLiteral("max `")) +
-                         end->method + QStringLiteral("`: ") + end->reason + u')';
+                         (end->isMinimum ? QStringLiteral("min ") : QStringLiteral("max ")) +
+                         code(end->method) + QStringLiteral(": ") + end->reason + u')';
         else
             lines << QStringLiteral("- **Estimator Disagreement Spread**: ") +
                          NumberFormat::fixed(spread->spreadVolPts, 2) +
-                         QStringLiteral(" vol pts (min `") + spread->minMethod +
-                         QStringLiteral("` ") + percent(spread->minVolPct, 2) +
-                         QStringLiteral(" .. max `") + spread->maxMethod + QStringLiteral("` ") +
-                         percent(spread->maxVolPct, 2) + u')';
+                         QStringLiteral(" vol pts (min ") + code(spread->minMethod) + u' ' +
+                         percent(spread->minVolPct, 2) + QStringLiteral(" .. max ") +
+                         code(spread->maxMethod) + u' ' + percent(spread->maxVolPct, 2) + u')';
     }
     const MeanReversionSummary& reversion = analysis.meanReversion;
     if (reversion.parameterBootstrap90)
         if (const auto intervals = NimboBootstrapText::intervals(
                 *reversion.parameterBootstrap90, reversion.persistence, reversion.alpha,
-                NimboLabSelections::referenceCard(analysis)))
-            lines << QStringLiteral("- **Parameter Bootstrap 90%** (`") +
-                         reversion.referenceMethod + QStringLiteral("`): ") + *intervals;
+                NimboLabSelections::referenceFit(analysis), code))
+            lines << QStringLiteral("- **Parameter Bootstrap 90%** (") +
+                         code(reversion.referenceMethod) + QStringLiteral("): ") + *intervals;
     lines << QString() << QStringLiteral("## Competing Estimators") << QString();
     lines << QStringLiteral("| Estimator | Eligible | 1D Vol | 5D Vol | 21D Vol | Cal. 21D 90% "
                             "Range | Half-Life |")
           << QStringLiteral("|---|---|---:|---:|---:|---:|---:|");
     for (const EstimatorLabCard& each : analysis.estimators)
-        lines << competingEstimatorRow(each);
+        lines << competingEstimatorRow(analysis, each);
     lines << QString()
           << QStringLiteral("## Walk-Forward Accuracy & Coverage (`H = ") + horizonText +
                  QStringLiteral("`)")
@@ -260,10 +297,10 @@ QString markdown(const NimboLabAnalysisResponse& analysis, qint64 horizon)
     lines << QString();
     const MethodologyDisclosure& methodology = analysis.methodologyAndLimitations;
     lines << QStringLiteral("## Methodology & Explicit Limitations") << QString();
-    lines << QStringLiteral("- **Calibration**: ") + methodology.calibrationMethod;
-    lines << QStringLiteral("- **Purge Rule**: ") + methodology.purgeRule;
+    lines << QStringLiteral("- **Calibration**: ") + code(methodology.calibrationMethod);
+    lines << QStringLiteral("- **Purge Rule**: ") + code(methodology.purgeRule);
     for (const QString& limitation : methodology.limitations)
-        lines << QStringLiteral("- ") + limitation;
+        lines << QStringLiteral("- ") + code(limitation);
     lines << QString();
     return lines.join(u'\n');
 }
@@ -274,8 +311,9 @@ QString walkForwardCSV(const NimboLabAnalysisResponse& analysis)
         "security,origin_date,completion_date,regime,expected_vol_pct,realized_vol_pct,"
         "raw_low_vol_pct,raw_high_vol_pct,cal_low_vol_pct,cal_high_vol_pct,raw_hit_90,"
         "cal_hit_90,raw_below_p05,raw_above_p95,calibration_status,calibration_origins,qlike,"
-        "horizon_sessions\n");
+        "horizon_sessions,method\n");
     const QString horizon = QString::number(walkForwardTraceHorizonSessions);
+    const QString method = CsvField::text(walkForwardTraceMethod);
     for (const WalkForwardOriginPoint& point : analysis.walkForward.originTrace21GarchT8) {
         const QStringList fields{CsvField::text(point.security),
                                  CsvField::text(point.originDate),
@@ -294,7 +332,8 @@ QString walkForwardCSV(const NimboLabAnalysisResponse& analysis)
                                  CsvField::text(point.calibrationStatus),
                                  QString::number(point.calibrationOrigins),
                                  NumberFormat::fixed(point.qlike, 5),
-                                 horizon};
+                                 horizon,
+                                 method};
         text += fields.join(u',') + u'\n';
     }
     return text;

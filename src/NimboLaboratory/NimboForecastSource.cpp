@@ -33,41 +33,35 @@ NimboForecastSource NimboForecastSource::of(const NimboLabAnalysisResponse& anal
     NimboForecastSource source;
     const EstimatorLabCard* front =
         inFront(analysis, primaryEstimator, [](const EstimatorLabCard&) { return true; });
-    if (!front || front->converged) {
+    const auto withheld = [&analysis](const EstimatorLabCard& card) {
+        return NimboPersistenceFigures::of(analysis, &card).withheldReason;
+    };
+    source.passedOverReason = front ? withheld(*front) : std::nullopt;
+    if (!source.passedOverReason) {
         source.card = front;
-        return source;
+    } else {
+        source.passedOver = front;
+        source.card = inFront(analysis, primaryEstimator,
+                              [&](const EstimatorLabCard& card) { return !withheld(card); });
     }
-    source.passedOver = front;
-    source.card = inFront(analysis, primaryEstimator,
-                          [](const EstimatorLabCard& card) { return card.converged; });
+    const EstimatorLabCard* named = source.card ? source.card : source.passedOver;
+    source.method =
+        named ? NimboLabSelections::resolvedMethod(analysis, *named) : analysis.resolvedMethod;
     return source;
-}
-
-std::optional<QString> NimboForecastSource::passedOverReason() const
-{
-    if (!passedOver)
-        return std::nullopt;
-    return NimboPersistenceFigures::of(passedOver, std::nullopt).withheldPhrase();
 }
 
 std::optional<QString> NimboForecastSource::note() const
 {
-    const auto reason = passedOverReason();
-    if (!reason)
+    if (!passedOver || !passedOverReason)
         return std::nullopt;
-    const QString lead = passedOver->displayName + QStringLiteral(": ") + *reason;
+    const QString lead = passedOver->displayName + QStringLiteral(": ") + *passedOverReason;
     if (card)
         return lead + QStringLiteral(", so the forecast shown is ") + card->displayName +
                QStringLiteral("'s.");
     return lead + QStringLiteral(", and no converged eligible estimator gives a forecast.");
 }
 
-QString NimboForecastSource::labelMethod(const NimboLabAnalysisResponse& analysis) const
-{
-    return passedOver && card ? card->method : analysis.resolvedMethod;
-}
-
 QString NimboForecastSource::walkForwardMethod(const QString& primaryEstimator) const
 {
-    return passedOver && card ? card->method : primaryEstimator;
+    return card ? card->method : primaryEstimator;
 }

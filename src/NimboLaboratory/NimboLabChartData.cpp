@@ -1,9 +1,12 @@
 #include "NimboLaboratory/NimboLabChartData.h"
 
 #include "NimboLaboratory/NimboBootstrapText.h"
-#include "NimboLaboratory/NimboPersistenceFigures.h"
+#include "NimboLaboratory/NimboLabSelections.h"
 #include "Platform/NumberFormat.h"
 
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -89,10 +92,10 @@ QList<FanBandPoint> fanBands(const QList<TrajectoryStepPoint>& trajectory, bool 
     return bands;
 }
 
-std::optional<double> longRunAnchor(const EstimatorLabCard* card,
+std::optional<double> longRunAnchor(const NimboPersistenceFigures& fit,
                                     const QList<TrajectoryStepPoint>& trajectory)
 {
-    if (!NimboPersistenceFigures::of(card, std::nullopt).hasLongRunLevel)
+    if (!fit.hasLongRunLevel)
         return std::nullopt;
     if (trajectory.isEmpty() || !(trajectory.first().longRunVolPct > 0))
         return std::nullopt;
@@ -130,12 +133,9 @@ QList<FanOverlay> fanOverlays(const QSet<QString>& comparisonEstimators,
         if (activeMethod && *activeMethod == id)
             continue;
         FanOverlay overlay{id, overlayTint(id), {}, {}};
-        const auto card =
-            std::find_if(analysis.estimators.begin(), analysis.estimators.end(),
-                         [&](const EstimatorLabCard& each) { return each.method == id; });
-        if (card != analysis.estimators.end())
-            overlay.withheldReason =
-                NimboPersistenceFigures::of(&*card, std::nullopt).withheldPhrase();
+        overlay.withheldReason =
+            NimboPersistenceFigures::of(analysis, NimboLabSelections::cardOf(analysis, id))
+                .withheldPhrase();
         if (overlay.withheldReason.isEmpty())
             for (const TrajectoryStepPoint& step : analysis.trajectories.value(id))
                 overlay.points.append(QPointF(double(step.session), step.expectedCumulativeVolPct));
@@ -167,12 +167,12 @@ std::optional<qint64> hoveredSessionAt(std::optional<double> xValue)
 }
 
 QList<NimboChip> fanChips(const std::optional<TrajectoryStepPoint>& step, bool calibrated,
-                          const EstimatorLabCard* card)
+                          const NimboPersistenceFigures& fit)
 {
     if (!step)
         return {};
     const FanQuantiles& q = quantilesOf(*step, calibrated);
-    const bool shockReadable = !NimboPersistenceFigures::of(card, std::nullopt).withheldReason;
+    const bool shockReadable = !fit.withheldReason;
     return {
         {QStringLiteral("Session ") + QString::number(step->session) + u'D',
          QStringLiteral("E[\u03c3] ") + percent(step->expectedCumulativeVolPct, 2),
@@ -219,7 +219,7 @@ QList<EstimatorWhisker> estimatorWhiskers(const NimboLabAnalysisResponse& analys
     QList<EstimatorWhisker> whiskers;
     const QString key = nimboHorizonKey(horizon);
     for (const EstimatorLabCard& card : analysis.estimators) {
-        if (!card.eligible || !card.converged)
+        if (!card.eligible || NimboPersistenceFigures::of(analysis, &card).withheldReason)
             continue;
         const auto detail = card.horizons.constFind(key);
         if (detail == card.horizons.constEnd())
@@ -249,6 +249,41 @@ QList<NimboChip> disagreementChips(const DisagreementHorizonSummary* disagreemen
     return chips;
 }
 
+namespace {
+
+bool namesWord(const QString& text, const QString& word)
+{
+    if (word.isEmpty())
+        return false;
+    const QRegularExpression whole(QStringLiteral("(?<![A-Za-z0-9_])") +
+                                   QRegularExpression::escape(word) +
+                                   QStringLiteral("(?![A-Za-z0-9_])"));
+    return whole.match(text).hasMatch();
+}
+
+} // namespace
+
+QString interpretationNote(const NimboLabAnalysisResponse& analysis,
+                           const DisagreementHorizonSummary& disagreement)
+{
+    const QString& note = disagreement.interpretationNote;
+    std::optional<std::pair<QString, QString>> withheld; // method, reason
+    if (const auto end = NimboLabSelections::unconvergedSpreadEnd(analysis, disagreement))
+        withheld = std::pair(end->method, end->reason);
+    for (const EstimatorLabCard& card : analysis.estimators) {
+        if (withheld)
+            break;
+        const auto reason = NimboPersistenceFigures::of(analysis, &card).withheldReason;
+        if (reason && (namesWord(note, card.method) || namesWord(note, card.displayName)))
+            withheld = std::pair(card.method, *reason);
+    }
+    if (!withheld)
+        return note;
+    return QStringLiteral("The service's note on this spread is not shown: it rests on ") +
+           withheld->first + QStringLiteral(", whose figures are withheld (") + withheld->second +
+           QStringLiteral(").");
+}
+
 // ---- Accuracy and calibration
 
 QString accuracyTitle(qint64 horizon)
@@ -267,17 +302,36 @@ QString accuracySubtitle(const WalkForwardDiagnostics& walkForward)
                           "log-CQR calibration.");
 }
 
+std::optional<QString> referenceMethod(const QMap<QString, WalkForwardMethodStats>& metrics,
+                                       const QString& primaryEstimator)
+{
+    for (const QString& method :
+         {primaryEstimator, QStringLiteral("garch_t8"), QStringLiteral("nimbo_production")})
+        if (metrics.contains(method))
+            return method;
+    return std::nullopt;
+}
+
 std::optional<WalkForwardMethodStats>
 referenceStatistics(const QMap<QString, WalkForwardMethodStats>& metrics,
                     const QString& primaryEstimator)
 {
-    for (const QString& method :
-         {primaryEstimator, QStringLiteral("garch_t8"), QStringLiteral("nimbo_production")}) {
-        const auto found = metrics.constFind(method);
-        if (found != metrics.constEnd())
-            return *found;
-    }
-    return std::nullopt;
+    const auto method = referenceMethod(metrics, primaryEstimator);
+    return method ? std::optional(metrics.value(*method)) : std::nullopt;
+}
+
+QString referenceRecordText(const QMap<QString, WalkForwardMethodStats>& metrics,
+                            const QString& preferredMethod)
+{
+    const auto method = referenceMethod(metrics, preferredMethod);
+    if (!method)
+        return QString();
+    QString text =
+        QStringLiteral("Chips and bars: ") + *method + QStringLiteral("'s walk-forward record");
+    if (*method != preferredMethod)
+        text +=
+            QStringLiteral(" (") + preferredMethod + QStringLiteral(" has none at this horizon)");
+    return text + u'.';
 }
 
 QList<NimboChip> coverageChips(const std::optional<WalkForwardMethodStats>& stats)
@@ -432,10 +486,9 @@ QString regimeSubtitle(const RegimeAnalysisSummary& regime)
 
 QList<NimboChip> regimeChips(const RegimeAnalysisSummary& regime,
                              const MeanReversionSummary& reversion,
-                             const EstimatorLabCard* referenceCard)
+                             const NimboPersistenceFigures& fit)
 {
-    const auto figures = NimboPersistenceFigures::of(referenceCard, reversion.persistence);
-    const QString halfLife = figures.withheldReason ? emDash
+    const QString halfLife = fit.withheldReason ? emDash
                              : reversion.halfLifeSessions
                                  ? fixed(*reversion.halfLifeSessions, 1) + QStringLiteral(" sess")
                                  : QStringLiteral("Flat");
@@ -464,13 +517,73 @@ QList<ElevatedSpan> elevatedSpans(const QList<RegimeTimelinePoint>& timeline)
     return spans;
 }
 
-QStringList meanReversionLines(const MeanReversionSummary& reversion,
-                               const EstimatorLabCard* referenceCard)
+std::optional<TimelineSubject> regimeTimelineSubject(const NimboLabAnalysisResponse& analysis)
 {
-    const auto figures = NimboPersistenceFigures::of(referenceCard, reversion.persistence);
-    const bool longRun = figures.hasLongRunLevel;
+    QStringList securities;
+    QHash<QString, QSet<QString>> origins;
+    for (const WalkForwardOriginPoint& point : analysis.walkForward.originTrace21GarchT8) {
+        if (!securities.contains(point.security))
+            securities.append(point.security);
+        origins[point.security].insert(point.originDate);
+    }
+    const QList<RegimeTimelinePoint>& timeline = analysis.regime.timeline;
+    if (securities.size() < 2 || timeline.isEmpty())
+        return std::nullopt;
+    QSet<QString> dates;
+    for (const RegimeTimelinePoint& point : timeline)
+        dates.insert(point.date);
+    // One security's origins, and only those: a panel's securities share a calendar, so the
+    // longer history holds the shorter one's dates as well.
+    std::optional<QString> plotted;
+    for (const QString& security : std::as_const(securities)) {
+        if (origins[security] != dates)
+            continue;
+        if (plotted)
+            return std::nullopt; // the dates fit two securities: they do not tell which
+        plotted = security;
+    }
+    if (!plotted)
+        return std::nullopt;
+    return TimelineSubject{*plotted, securities, timeline.size()};
+}
+
+QString regimeTimelineSubjectText(const TimelineSubject& subject)
+{
+    QStringList panel = subject.panel;
+    const QString last = panel.takeLast();
+    const QString members =
+        panel.isEmpty() ? last : panel.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    return QStringLiteral("Timeline of ") + subject.security + QStringLiteral(" (") +
+           QString::number(subject.points) + QStringLiteral(" origins), one security of this ") +
+           members + QStringLiteral(" panel.");
+}
+
+QStringList meanReversionLines(const MeanReversionSummary& reversion,
+                               const NimboPersistenceFigures& fit)
+{
+    const QString heading =
+        QStringLiteral("Conditional Mean-Reversion State (") + reversion.referenceMethod + u')';
+    // A fit that did not converge gives no figure here: its parameters are where the search
+    // stopped, and the spot level and the shock share rest on them.
+    if (fit.withheldReason) {
+        const QString why = QStringLiteral(" (") + *fit.withheldReason + u')';
+        QStringList lines{
+            heading,
+            QStringLiteral("Spot \u221ah\u2081: \u2014 \u00b7 Long-Run \u221aL: \u2014 \u00b7 "
+                           "Shock h\u2081/L: \u2014") +
+                why,
+            QStringLiteral("Persistence p = \u2014 (\u03b1 = \u2014, \u03b2 = \u2014, shock "
+                           "share = \u2014)") +
+                why};
+        if (reversion.parameterBootstrap90)
+            if (const auto intervals = NimboBootstrapText::intervals(
+                    *reversion.parameterBootstrap90, reversion.persistence, reversion.alpha, fit))
+                lines.append(QStringLiteral("Bootstrap 90%: ") + *intervals);
+        return lines;
+    }
+    const bool longRun = fit.hasLongRunLevel;
     QStringList lines{
-        QStringLiteral("Conditional Mean-Reversion State (") + reversion.referenceMethod + u')',
+        heading,
         QStringLiteral("Spot \u221ah\u2081: ") + percent(reversion.spotDailyVolPct, 2) +
             QStringLiteral(" \u00b7 Long-Run \u221aL: ") +
             (longRun ? percent(reversion.longRunVolPct, 2) : emDash) +
@@ -480,13 +593,9 @@ QStringList meanReversionLines(const MeanReversionSummary& reversion,
             QStringLiteral(" (\u03b1 = ") + fixed(reversion.alpha, 4) +
             QStringLiteral(", \u03b2 = ") + fixed(reversion.beta, 4) +
             QStringLiteral(", shock share = ") + percent(reversion.shockShare * 100.0, 1) + u')'};
-    if (figures.withheldReason)
-        lines.append(*figures.withheldReason +
-                     QStringLiteral(": no half-life, mean reversion or long-run level."));
     if (reversion.parameterBootstrap90)
-        if (const auto intervals = NimboBootstrapText::intervals(*reversion.parameterBootstrap90,
-                                                                 reversion.persistence,
-                                                                 reversion.alpha, referenceCard))
+        if (const auto intervals = NimboBootstrapText::intervals(
+                *reversion.parameterBootstrap90, reversion.persistence, reversion.alpha, fit))
             lines.append(QStringLiteral("Bootstrap 90%: ") + *intervals);
     return lines;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimboLaboratory/NimboLabAnalysisResponse.h"
+#include "NimboLaboratory/NimboPersistenceFigures.h"
 
 #include <QList>
 #include <QPointF>
@@ -70,15 +71,16 @@ QString fanTitle();
 QString fanSubtitle(bool calibrated);
 // The calibrated or the raw quantiles of every step, in the trajectory's order.
 QList<FanBandPoint> fanBands(const QList<TrajectoryStepPoint>& trajectory, bool calibrated);
-// The first step's long-run level, only when it is above zero and the trajectory's card (the
-// active one) reverts to a long-run level: none for a flat estimator or a fit that did not
-// converge.
-std::optional<double> longRunAnchor(const EstimatorLabCard* card,
+// The first step's long-run level, only when it is above zero and the fit behind the trajectory
+// (the active card's) reverts to a long-run level: none for a flat estimator or a fit that did
+// not converge.
+std::optional<double> longRunAnchor(const NimboPersistenceFigures& fit,
                                     const QList<TrajectoryStepPoint>& trajectory);
 QString longRunAnnotation(double longRunVolPct);
 NimboTint overlayTint(const QString& method);
 // One entry per comparison estimator in ascending id order, the active card's method left out.
-// An estimator whose card did not converge draws no line, whatever trajectory the analysis holds.
+// An estimator whose fit did not converge (NimboPersistenceFigures) draws no line, whatever
+// trajectory the analysis holds.
 QList<FanOverlay> fanOverlays(const QSet<QString>& comparisonEstimators,
                               const std::optional<QString>& activeMethod,
                               const NimboLabAnalysisResponse& analysis);
@@ -87,9 +89,9 @@ QString overlayLegendLabel(const FanOverlay& overlay);
 qint64 markerSession(std::optional<qint64> hoveredSession, qint64 selectedHorizon);
 // The session under a pointer's x value: rounded to the nearest session and clamped to 1..21.
 std::optional<qint64> hoveredSessionAt(std::optional<double> xValue);
-// The step's chips; the shock remaining reads "—" for a card whose fit did not converge.
+// The step's chips; the shock remaining reads "—" for a fit that did not converge.
 QList<NimboChip> fanChips(const std::optional<TrajectoryStepPoint>& step, bool calibrated,
-                          const EstimatorLabCard* card);
+                          const NimboPersistenceFigures& fit);
 // The same chips at a session with every value "—": no fit gives a forecast to read.
 QList<NimboChip> withheldFanChips(qint64 session, bool calibrated);
 
@@ -110,7 +112,8 @@ struct EstimatorWhisker
 QString competingTitle(qint64 horizon);
 QString competingSubtitle();
 // Eligible cards with a forecast at the horizon, in the analysis's order; a fit that did not
-// converge is left out even when marked eligible: its figures are where the optimiser stopped.
+// converge (NimboPersistenceFigures) is left out even when marked eligible: its figures are where
+// the optimiser stopped.
 QList<EstimatorWhisker> estimatorWhiskers(const NimboLabAnalysisResponse& analysis, qint64 horizon,
                                           bool calibrated,
                                           const std::optional<QString>& activeMethod);
@@ -118,6 +121,12 @@ QList<EstimatorWhisker> estimatorWhiskers(const NimboLabAnalysisResponse& analys
 // (NimboLabSelections::unconvergedSpreadEnd).
 QList<NimboChip> disagreementChips(const DisagreementHorizonSummary* disagreement,
                                    bool spreadWithheld = false);
+// The service's note on the disagreement, as it comes, unless it names an estimator whose figures
+// the laboratory withholds (a fit that did not converge, or an end of a withheld spread): then
+// the console's own sentence says why the note is not shown, for the note would quote a figure
+// the screen holds back.
+QString interpretationNote(const NimboLabAnalysisResponse& analysis,
+                           const DisagreementHorizonSummary& disagreement);
 
 // ---- Accuracy and calibration
 
@@ -175,6 +184,14 @@ QString accuracySubtitle(const WalkForwardDiagnostics& walkForward);
 std::optional<WalkForwardMethodStats>
 referenceStatistics(const QMap<QString, WalkForwardMethodStats>& metrics,
                     const QString& primaryEstimator);
+// Whose statistics those are; none when none of the three has any.
+std::optional<QString> referenceMethod(const QMap<QString, WalkForwardMethodStats>& metrics,
+                                       const QString& primaryEstimator);
+// "Chips and bars: ewma's walk-forward record.", or, when the preferred estimator has none at
+// the horizon, "Chips and bars: garch_t8's walk-forward record (ewma has none at this
+// horizon)."; empty when no record is shown.
+QString referenceRecordText(const QMap<QString, WalkForwardMethodStats>& metrics,
+                            const QString& preferredMethod);
 QList<NimboChip> coverageChips(const std::optional<WalkForwardMethodStats>& stats);
 QList<CoverageBar> coverageBars(const std::optional<WalkForwardMethodStats>& stats);
 constexpr qsizetype timelineOrigins = 80;
@@ -198,19 +215,32 @@ struct ElevatedSpan
 QString regimeTitle();
 // The elevated threshold is the analysis's own.
 QString regimeSubtitle(const RegimeAnalysisSummary& regime);
-// `referenceCard` is the card of the mean-reversion summary's estimator, when there is one: a fit
-// of it that did not converge shows no half-life.
+// `fit` is that of the mean-reversion summary's estimator (NimboLabSelections::referenceFit): a
+// fit that did not converge shows no half-life.
 QList<NimboChip> regimeChips(const RegimeAnalysisSummary& regime,
                              const MeanReversionSummary& reversion,
-                             const EstimatorLabCard* referenceCard);
+                             const NimboPersistenceFigures& fit);
 // Stretches of consecutive "elevated" points, each from its first position to one past its last.
 QList<ElevatedSpan> elevatedSpans(const QList<RegimeTimelinePoint>& timeline);
-// The mean-reversion panel's lines: heading, levels (no long-run level for a flat estimator or a
-// fit that did not converge), persistence, why a fit's figures are withheld, and the bootstrap
-// line when both intervals hold two values (each flagged where it excludes its estimate, with the
-// count of refits at a bound; "—" with the reason for a fit that did not converge).
+// The security whose regime timeline a panel's chart plots: when the walk-forward trace holds
+// several securities and the timeline's dates are the origins of exactly one of them, no more
+// and no fewer. None for a subject of one security, or when the dates do not tell.
+struct TimelineSubject
+{
+    QString security;
+    QStringList panel; // the trace's securities, in order of first appearance
+    qsizetype points = 0;
+    bool operator==(const TimelineSubject&) const = default;
+};
+std::optional<TimelineSubject> regimeTimelineSubject(const NimboLabAnalysisResponse& analysis);
+// "Timeline of SPY (94 origins), one security of this GOOG and SPY panel."
+QString regimeTimelineSubjectText(const TimelineSubject& subject);
+// The mean-reversion panel's lines: heading, levels (no long-run level for a flat estimator),
+// persistence, and the bootstrap line when both intervals hold two values (each flagged where it
+// excludes its estimate, with the count of refits at a bound). A fit that did not converge shows
+// "—" for every figure it would have given, and each line says why.
 QStringList meanReversionLines(const MeanReversionSummary& reversion,
-                               const EstimatorLabCard* referenceCard);
+                               const NimboPersistenceFigures& fit);
 // The regime split's lines under its heading: none unless the elevated and ordinary regimes
 // both have Student-t GARCH statistics.
 QStringList regimeSplitLines(const RegimeAnalysisSummary& regime);

@@ -3,7 +3,6 @@
 #include "Architecture/ServiceEndpoints.h"
 #include "NimboLaboratory/NimboExportFormatter.h"
 #include "NimboLaboratory/NimboForecastLaboratory.h"
-#include "Platform/HttpReasonPhrase.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/JsonCodec.h"
 #include "Platform/OffThread.h"
@@ -43,6 +42,27 @@ ServerErrorEnvelope readEnvelope(const QByteArray& body)
     if (failure.kind() == ServiceCallError::Kind::refusedEndpoint)
         throw NimboLabClientError::invalidBaseURL();
     throw TransportError(failure.description());
+}
+
+// The failure of a reply outside 200 to 299. The service's own "error" text stands as it words
+// it; any other reply reads as the other laboratories' do, "Server returned HTTP <status>: " and
+// the body when it is one short sentence, else the status's reason phrase with the body behind
+// "Show Details".
+NimboLabClientError failureOf(const ServiceReply& reply)
+{
+    const ServerErrorEnvelope envelope = readEnvelope(reply.body);
+    const ServiceFailureText failure = reply.failureText();
+    const int status = reply.statusCode;
+    const auto error = [&]() {
+        if (status == 401 || status == 403)
+            return NimboLabClientError::authenticationRequired(failure.message);
+        if (status == 429)
+            return NimboLabClientError::rateLimited(failure.message);
+        return NimboLabClientError::serverError(status, envelope.errorCode, failure.message);
+    }();
+    if (failure.source == ServiceFailureText::Source::serviceError)
+        return error;
+    return error.wordedAsHttpFailure(status, failure.details);
 }
 
 bool fallsBackToFixture(const NimboLabClientError& error)
@@ -148,6 +168,16 @@ NimboLabClientError NimboLabClientError::serverError(int statusCode,
     return {Kind::serverError, statusCode, code, message, message};
 }
 
+NimboLabClientError NimboLabClientError::wordedAsHttpFailure(int statusCode,
+                                                             const QString& details) const
+{
+    NimboLabClientError worded(
+        m_kind, m_statusCode, m_code, m_message,
+        QStringLiteral("Server returned HTTP %1: %2").arg(statusCode).arg(m_message));
+    worded.setDetails(details);
+    return worded;
+}
+
 NimboLabClientError NimboLabClientError::invalidBaseURL()
 {
     return {Kind::invalidBaseURL, 0, std::nullopt, QString(),
@@ -221,16 +251,7 @@ QCoro::Task<QByteArray> NimboLabHTTPClient::sendChecked(ServiceRequest request)
     }
     if (reply.isSuccess())
         co_return reply.body;
-    const ServerErrorEnvelope envelope = readEnvelope(reply.body);
-    // An empty "error" would leave an empty banner: the status's phrase says more.
-    const QString message = envelope.error && !envelope.error->trimmed().isEmpty()
-                                ? *envelope.error
-                                : HttpReasonPhrase::forStatus(reply.statusCode);
-    if (reply.statusCode == 401 || reply.statusCode == 403)
-        throw NimboLabClientError::authenticationRequired(message);
-    if (reply.statusCode == 429)
-        throw NimboLabClientError::rateLimited(message);
-    throw NimboLabClientError::serverError(reply.statusCode, envelope.errorCode, message);
+    throw failureOf(reply);
 }
 
 QCoro::Task<NimboLabCatalogResponse> NimboLabHTTPClient::fetchCatalog()

@@ -54,6 +54,12 @@ public:
     static NimboLabClientError invalidBaseURL();
     static NimboLabClientError invalidResponse();
 
+    // The same failure of a reply outside 200 to 299, worded as the other laboratories word
+    // theirs: "Server returned HTTP 500: Internal Server Error", with the reply's body that
+    // cannot stand in the banner (a proxy's HTML page) behind "Show Details". A failure the
+    // service put in words of its own keeps them as they are.
+    NimboLabClientError wordedAsHttpFailure(int statusCode, const QString& details) const;
+
     Kind kind() const { return m_kind; }
     int statusCode() const { return m_statusCode; } // of a server error; 0 otherwise
     const std::optional<QString>& code() const { return m_code; }

@@ -13,16 +13,20 @@ namespace {
 
 // "Resolved: garch_t8", or "Shown: garch_normal (nimbo_production: fit did not converge)", or
 // "No forecast (nimbo_production: fit did not converge)".
-QString forecastOrigin(const NimboForecastSource& source, const NimboLabAnalysisResponse& analysis)
+QString forecastOrigin(const NimboForecastSource& source)
 {
-    const auto reason = source.passedOverReason();
-    if (!reason)
-        return QStringLiteral("Resolved: ") + analysis.resolvedMethod;
-    const QString why =
-        QStringLiteral(" (") + source.passedOver->method + QStringLiteral(": ") + *reason + u')';
+    if (!source.passedOver || !source.passedOverReason)
+        return QStringLiteral("Resolved: ") + source.method;
+    const QString why = QStringLiteral(" (") + source.passedOver->method + QStringLiteral(": ") +
+                        *source.passedOverReason + u')';
     if (source.card)
-        return QStringLiteral("Shown: ") + source.card->method + why;
+        return QStringLiteral("Shown: ") + source.method + why;
     return QStringLiteral("No forecast") + why;
+}
+
+QString factorText(const std::optional<double>& factor)
+{
+    return factor ? u'\u00d7' + NumberFormat::fixed(*factor, 3) : emDash;
 }
 
 // The spread and its two ends; a dash, and why, when an end is a fit that did not converge.
@@ -53,18 +57,25 @@ QList<Tile> ribbonTiles(qint64 selectedHorizon, bool calibrated, const NimboFore
     const FanQuantiles* quantiles = nullptr;
     if (detail)
         quantiles = calibrated ? &detail->calibratedVolPctQuantiles : &detail->rawVolPctQuantiles;
+    QString intervalDetail;
+    if (detail) {
+        intervalDetail = QStringLiteral("m = ") + QString::number(detail->calibrationOrigins) +
+                         QStringLiteral(" completed origins");
+        if (calibrated && source.card)
+            if (const auto borrowed = NimboLabSelections::borrowedCalibration(
+                    analysis, *source.card, selectedHorizon))
+                intervalDetail += QStringLiteral(" \u00b7 ") + factorText(borrowed->factor90) +
+                                  QStringLiteral(" borrowed from ") + borrowed->lender;
+    }
     return {
         {QString::number(selectedHorizon) + QStringLiteral("D Expected \u03c3"),
-         detail ? percent(detail->annualizedVolPct, 2) : emDash, forecastOrigin(source, analysis),
+         detail ? percent(detail->annualizedVolPct, 2) : emDash, forecastOrigin(source),
          NimboTint::electricBlue},
         {calibrated ? QStringLiteral("OOS 90% Interval") : QStringLiteral("Raw 90% Interval"),
          quantiles
              ? percent(quantiles->p05, 1) + QStringLiteral(" \u2013 ") + percent(quantiles->p95, 1)
              : emDash,
-         detail ? QStringLiteral("m = ") + QString::number(detail->calibrationOrigins) +
-                      QStringLiteral(" completed origins")
-                : QString(),
-         NimboTint::signalCyan},
+         intervalDetail, NimboTint::signalCyan},
         spreadTile(disagreement, analysis),
         {QStringLiteral("Volatility Regime"),
          NimboLabChartData::capitalizedWords(regime.currentRegime),
@@ -74,11 +85,37 @@ QList<Tile> ribbonTiles(qint64 selectedHorizon, bool calibrated, const NimboFore
     };
 }
 
+QString borrowedCalibrationText(const NimboLabSelections::BorrowedCalibration& borrowed,
+                                NameWriter name)
+{
+    const auto named = [name](const QString& method) { return name ? name(method) : method; };
+    return QStringLiteral("calibration ") + factorText(borrowed.factor90) +
+           QStringLiteral(" borrowed from ") + named(borrowed.lender) +
+           QStringLiteral("'s record (") + named(borrowed.forecastMethod) +
+           QStringLiteral("'s own ") + factorText(borrowed.ownFactor90) + u')';
+}
+
+QStringList fanNotes(const NimboLabAnalysisResponse& analysis, const NimboForecastSource& source,
+                     bool calibrated)
+{
+    QStringList notes;
+    if (const auto note = source.note())
+        notes.append(*note);
+    if (calibrated && source.card)
+        if (const auto borrowed =
+                NimboLabSelections::borrowedCalibrationAnywhere(analysis, *source.card))
+            notes.append(QStringLiteral("The calibrated bands widen ") + borrowed->forecastMethod +
+                         QStringLiteral("'s forecast by factors learned on ") + borrowed->lender +
+                         QStringLiteral("'s walk-forward record, not on ") +
+                         borrowed->forecastMethod + QStringLiteral("'s own forecasts."));
+    return notes;
+}
+
 QString activeEstimatorCaption(const NimboForecastSource& source, const QString& primaryEstimator)
 {
     const QString caption = QStringLiteral("Active Estimator: ");
-    const auto reason = source.passedOverReason();
-    if (!reason)
+    const auto& reason = source.passedOverReason;
+    if (!source.passedOver || !reason)
         return caption + (source.card ? source.card->displayName : primaryEstimator);
     const QString passedOver = source.passedOver->displayName + QStringLiteral(": ") + *reason;
     if (source.card)
@@ -87,7 +124,8 @@ QString activeEstimatorCaption(const NimboForecastSource& source, const QString&
     return caption + emDash + QStringLiteral(" (") + passedOver + u')';
 }
 
-std::optional<EstimatorReadout> estimatorReadout(const EstimatorLabCard& card, qint64 horizon)
+std::optional<EstimatorReadout> estimatorReadout(const NimboLabAnalysisResponse& analysis,
+                                                 const EstimatorLabCard& card, qint64 horizon)
 {
     // A fit that did not converge (one pinned at a bound among them) is ineligible however many
     // bars the sample has; saying "< N bars" then would blame the data.
@@ -102,7 +140,7 @@ std::optional<EstimatorReadout> estimatorReadout(const EstimatorLabCard& card, q
         return std::nullopt;
     // Marked eligible all the same, a fit that did not converge forecasts nothing: its figure is
     // where the optimiser stopped.
-    const auto fit = NimboPersistenceFigures::of(&card, std::nullopt);
+    const auto fit = NimboPersistenceFigures::of(analysis, &card);
     return EstimatorReadout{
         QString::number(horizon) + QStringLiteral("d E[\u03c3]: ") +
             (fit.withheldReason ? fit.withheldText() : percent(detail->annualizedVolPct, 2)),
@@ -135,7 +173,8 @@ QList<Row> subjectRows(const LabSubjectProvenance& subject)
     return rows;
 }
 
-QList<Row> sampleRows(const NimboLabAnalysisResponse& analysis, const HorizonForecastDetail* detail)
+QList<Row> sampleRows(const NimboLabAnalysisResponse& analysis, const HorizonForecastDetail* detail,
+                      const std::optional<NimboLabSelections::BorrowedCalibration>& borrowed)
 {
     const LabSubjectProvenance& subject = analysis.subject;
     QList<Row> rows{
@@ -155,7 +194,11 @@ QList<Row> sampleRows(const NimboLabAnalysisResponse& analysis, const HorizonFor
     rows.append({QStringLiteral("Calibration Status"), detail->calibrationStatus});
     const auto tau = detail->inflationFactors.constFind(QStringLiteral("90"));
     if (tau != detail->inflationFactors.constEnd())
-        rows.append({QStringLiteral("Log-CQR \u03c4\u2089\u2080"), NumberFormat::fixed(*tau, 4)});
+        rows.append(
+            {QStringLiteral("Log-CQR \u03c4\u2089\u2080"),
+             NumberFormat::fixed(*tau, 4) +
+                 (borrowed ? QStringLiteral(" (") + borrowedCalibrationText(*borrowed) + u')'
+                           : QString())});
     return rows;
 }
 
@@ -206,6 +249,10 @@ std::optional<AnalysisNotice> analysisNotice(const NimboLabAnalysisResponse& sho
         sentences << QStringLiteral("Showing the previous analysis of ") +
                          shown.subject.identifier + QStringLiteral(": the request for ") +
                          requestedSeries(*origin.failedRequest) + QStringLiteral(" failed.");
+    if (origin.failedRestore)
+        sentences << QStringLiteral("Showing the previous analysis of ") +
+                         shown.subject.identifier +
+                         QStringLiteral(": the snapshot could not be restored.");
     if (origin.fixtureFallback) {
         sentences << *origin.fixtureFallback;
         if (shown.subject.isMock)
@@ -223,12 +270,25 @@ std::optional<AnalysisNotice> analysisNotice(const NimboLabAnalysisResponse& sho
         if (!origin.failedRequest)
             sentences << QStringLiteral("Choose a dataset or a mode to ask the research service.");
     } else if (origin.restoredSnapshot && shown.subject.isMock) {
-        sentences << QStringLiteral("Restored snapshot of a simulated series, not market history.");
+        // A restore that failed since does not end what the series is, only the claim that it
+        // was just restored.
+        sentences << (origin.failedRestore
+                          ? QStringLiteral("It is a simulated series, not market history.")
+                          : QStringLiteral(
+                                "Restored snapshot of a simulated series, not market history."));
     }
+    // A failed request for the typed symbol has said so already.
+    if (origin.symbolEdit &&
+        !(origin.failedRequest && origin.failedRequest->symbol == origin.symbolEdit->typed))
+        sentences << QStringLiteral("Shown: the analysis asked for ") +
+                         origin.symbolEdit->analysed + QStringLiteral("; ") +
+                         origin.symbolEdit->typed +
+                         QStringLiteral(" in the symbol field has not been analysed yet.");
     if (sentences.isEmpty())
         return std::nullopt;
-    return AnalysisNotice{sentences.join(u' '),
-                          origin.failedRequest.has_value() || origin.fixtureFallback.has_value()};
+    return AnalysisNotice{sentences.join(u' '), origin.failedRequest.has_value() ||
+                                                    origin.fixtureFallback.has_value() ||
+                                                    origin.failedRestore};
 }
 
 } // namespace NimboLabScreenTexts

@@ -2,6 +2,8 @@
 
 #include "NimboLaboratory/NimboForecastSource.h"
 #include "NimboLaboratory/NimboLabChartData.h"
+#include "NimboLaboratory/NimboLabSelections.h"
+#include "NimboLaboratory/NimboPersistenceFigures.h"
 
 #include <QList>
 #include <QString>
@@ -25,12 +27,24 @@ struct Tile
 using Row = std::pair<QString, QString>;
 
 // The four tiles: expected volatility, the 90% interval, the estimator spread and the regime.
-// `detail` is the forecast source's card's at the horizon; the first tile names the resolved
-// method, or which estimator's forecast stands in for one that did not converge and why.
+// `detail` is the forecast source's card's at the horizon; the first tile names the estimator the
+// forecast shown is named after (the card's own resolved method), or which estimator's forecast
+// stands in for one that did not converge and why; the second says when its calibrated interval
+// is widened by factors borrowed from another estimator's record ("×1.045 borrowed from
+// nimbo_production").
 QList<Tile> ribbonTiles(qint64 selectedHorizon, bool calibrated, const NimboForecastSource& source,
                         const HorizonForecastDetail* detail,
                         const DisagreementHorizonSummary* disagreement,
                         const NimboLabAnalysisResponse& analysis);
+// "calibration ×1.045 borrowed from nimbo_production's record (ewma's own ×1.292)": a calibrated
+// interval widened by factors that were not learned on the forecasts it widens.
+QString borrowedCalibrationText(const NimboLabSelections::BorrowedCalibration& borrowed,
+                                NameWriter name = nullptr);
+// What the trajectory fan says above its plot: which estimator stands in for the one put in front
+// and why (NimboForecastSource::note), and, for a calibrated fan widened by factors that were not
+// learned on the forecasts it widens, whose they are.
+QStringList fanNotes(const NimboLabAnalysisResponse& analysis, const NimboForecastSource& source,
+                     bool calibrated);
 // "Active Estimator: Gaussian GARCH", and, when the estimator put in front did not converge,
 // which one stands in for it or that none does, and why.
 QString activeEstimatorCaption(const NimboForecastSource& source, const QString& primaryEstimator);
@@ -42,15 +56,18 @@ struct EstimatorReadout
     bool ineligible = false;
     bool operator==(const EstimatorReadout&) const = default;
 };
-std::optional<EstimatorReadout> estimatorReadout(const EstimatorLabCard& card, qint64 horizon);
+std::optional<EstimatorReadout> estimatorReadout(const NimboLabAnalysisResponse& analysis,
+                                                 const EstimatorLabCard& card, qint64 horizon);
 
 // The estimators the trajectory chart can overlay, in the rail's order.
 inline const QStringList overlayCandidates{QStringLiteral("yang_zhang"), QStringLiteral("ewma"),
                                            QStringLiteral("garch_normal"), QStringLiteral("close")};
 
 QList<Row> subjectRows(const LabSubjectProvenance& subject);
-QList<Row> sampleRows(const NimboLabAnalysisResponse& analysis,
-                      const HorizonForecastDetail* detail);
+// The τ₉₀ row says when its factor was borrowed from another estimator's record.
+QList<Row>
+sampleRows(const NimboLabAnalysisResponse& analysis, const HorizonForecastDetail* detail,
+           const std::optional<NimboLabSelections::BorrowedCalibration>& borrowed = std::nullopt);
 // The violet notes under the sample rows: the detail's calibration fallback and the analysis's.
 QStringList sampleNotes(const NimboLabAnalysisResponse& analysis,
                         const HorizonForecastDetail* detail);
@@ -71,8 +88,10 @@ QString requestedSeries(const NimboLabAnalyzeRequest& request);
 
 // What the analysis stage says above the ribbon when the analysis on display is not simply the
 // service's answer to the strip: an older analysis kept after a failed request for another
-// series, a bundled fixture standing in for the service, the opening exhibit, or a restored
-// snapshot of a simulated series. A warning for the first two, information for the others.
+// series or a snapshot that could not be restored, a bundled fixture standing in for the
+// service, the opening exhibit, a restored snapshot of a simulated series, or a live analysis
+// whose symbol the field no longer holds. A warning for the first three, information for the
+// others.
 struct AnalysisNotice
 {
     QString text;
@@ -83,8 +102,17 @@ struct AnalysisOrigin
 {
     bool openingExhibit = false;
     bool restoredSnapshot = false;
+    // A snapshot could not be restored since: the analysis shown is the one from before.
+    bool failedRestore = false;
     std::optional<QString> fixtureFallback; // the client's notice of the fallback
     std::optional<NimboLabAnalyzeRequest> failedRequest;
+    // A symbol typed since the live analysis on display was asked for.
+    struct SymbolEdit
+    {
+        QString analysed; // the symbol of the request the console sent
+        QString typed;    // the field's, as a request would send it
+    };
+    std::optional<SymbolEdit> symbolEdit;
 };
 std::optional<AnalysisNotice> analysisNotice(const NimboLabAnalysisResponse& shown,
                                              const AnalysisOrigin& origin);

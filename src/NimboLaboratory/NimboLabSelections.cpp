@@ -1,7 +1,6 @@
 #include "NimboLaboratory/NimboLabSelections.h"
 
 #include "NimboLaboratory/NimboForecastSource.h"
-#include "NimboLaboratory/NimboPersistenceFigures.h"
 
 namespace NimboLabSelections {
 
@@ -28,9 +27,8 @@ unconvergedSpreadEnd(const NimboLabAnalysisResponse& analysis,
 {
     for (const bool minimum : {true, false}) {
         const QString& method = minimum ? disagreement.minMethod : disagreement.maxMethod;
-        const EstimatorLabCard* card = firstCard(
-            analysis, [&](const EstimatorLabCard& each) { return each.method == method; });
-        const QString reason = NimboPersistenceFigures::of(card, std::nullopt).withheldPhrase();
+        const EstimatorLabCard* card = cardOf(analysis, method);
+        const QString reason = NimboPersistenceFigures::of(analysis, card).withheldPhrase();
         if (card && !reason.isEmpty())
             return UnconvergedSpreadEnd{method, minimum, reason};
     }
@@ -39,9 +37,70 @@ unconvergedSpreadEnd(const NimboLabAnalysisResponse& analysis,
 
 const EstimatorLabCard* referenceCard(const NimboLabAnalysisResponse& analysis)
 {
-    return firstCard(analysis, [&](const EstimatorLabCard& card) {
-        return card.method == analysis.meanReversion.referenceMethod;
-    });
+    return cardOf(analysis, analysis.meanReversion.referenceMethod);
+}
+
+NimboPersistenceFigures referenceFit(const NimboLabAnalysisResponse& analysis)
+{
+    return NimboPersistenceFigures::of(analysis, referenceCard(analysis),
+                                       analysis.meanReversion.persistence);
+}
+
+const EstimatorLabCard* cardOf(const NimboLabAnalysisResponse& analysis, const QString& method)
+{
+    return firstCard(analysis, [&](const EstimatorLabCard& card) { return card.method == method; });
+}
+
+QString resolvedMethod(const NimboLabAnalysisResponse& analysis, const EstimatorLabCard& card)
+{
+    if (card.resolvedMethod && !card.resolvedMethod->isEmpty())
+        return *card.resolvedMethod;
+    // The analysis's resolved method describes its own active estimator, and no other card.
+    if (card.method == analysis.activeEstimator && !analysis.resolvedMethod.isEmpty())
+        return analysis.resolvedMethod;
+    return card.method;
+}
+
+namespace {
+
+std::optional<BorrowedCalibration> borrowedAt(const NimboLabAnalysisResponse& analysis,
+                                              const EstimatorLabCard& card, const QString& key)
+{
+    const QString forecast = resolvedMethod(analysis, card);
+    if (forecast == card.method)
+        return std::nullopt;
+    const EstimatorLabCard* owner = cardOf(analysis, forecast);
+    if (!owner)
+        return std::nullopt;
+    const auto used = card.horizons.constFind(key);
+    const auto own = owner->horizons.constFind(key);
+    if (used == card.horizons.constEnd() || own == owner->horizons.constEnd() ||
+        used->inflationFactors == own->inflationFactors)
+        return std::nullopt;
+    const auto factor90 = [](const HorizonForecastDetail& detail) -> std::optional<double> {
+        const auto found = detail.inflationFactors.constFind(QStringLiteral("90"));
+        return found == detail.inflationFactors.constEnd() ? std::nullopt
+                                                           : std::optional<double>(*found);
+    };
+    return BorrowedCalibration{card.method, forecast, factor90(*used), factor90(*own)};
+}
+
+} // namespace
+
+std::optional<BorrowedCalibration> borrowedCalibration(const NimboLabAnalysisResponse& analysis,
+                                                       const EstimatorLabCard& card,
+                                                       qint64 horizonSessions)
+{
+    return borrowedAt(analysis, card, nimboHorizonKey(horizonSessions));
+}
+
+std::optional<BorrowedCalibration>
+borrowedCalibrationAnywhere(const NimboLabAnalysisResponse& analysis, const EstimatorLabCard& card)
+{
+    for (const QString& key : card.horizons.keys())
+        if (auto borrowed = borrowedAt(analysis, card, key))
+            return borrowed;
+    return std::nullopt;
 }
 
 const EstimatorLabCard* activeEstimatorCard(const NimboLabAnalysisResponse& analysis,

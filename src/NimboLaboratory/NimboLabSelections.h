@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimboLaboratory/NimboLabAnalysisResponse.h"
+#include "NimboLaboratory/NimboPersistenceFigures.h"
 
 #include <functional>
 #include <optional>
@@ -34,14 +35,43 @@ std::optional<TrajectoryStepPoint> hoveredOrSelectedStep(const QList<TrajectoryS
 
 // The first card of the mean-reversion summary's estimator, eligible or not; none otherwise.
 const EstimatorLabCard* referenceCard(const NimboLabAnalysisResponse& analysis);
-// An end of the disagreement spread (its least or its most) whose card's fit did not converge:
-// the spread then runs to where an optimiser stopped, not to an estimate, and is not shown. None
-// when both ends are estimates (or have no card).
+// Which of the mean-reversion summary's figures can be shown (NimboPersistenceFigures).
+NimboPersistenceFigures referenceFit(const NimboLabAnalysisResponse& analysis);
+
+// The estimator whose forecast a card carries: the method it names as resolved; for the
+// analysis's own active estimator without one, the analysis's resolved method; else its own.
+QString resolvedMethod(const NimboLabAnalysisResponse& analysis, const EstimatorLabCard& card);
+// The first card of a method, eligible or not; none otherwise.
+const EstimatorLabCard* cardOf(const NimboLabAnalysisResponse& analysis, const QString& method);
+
+// A card that gives another estimator's forecast (its resolved method) but whose calibrated
+// intervals at a horizon are widened by factors other than that estimator's own: the factors
+// were learned on the card's own walk-forward record, not on the forecasts it shows. None when
+// the card gives its own forecast, when the estimator it resolves to has no card or no forecast
+// at the horizon to compare with, or when the factors are that estimator's.
+struct BorrowedCalibration
+{
+    QString lender;                 // the card's method, on whose record the factors were learned
+    QString forecastMethod;         // the estimator whose forecast the fan widens
+    std::optional<double> factor90; // the factor used at 90%
+    std::optional<double> ownFactor90; // the forecast estimator's own factor at 90%
+    bool operator==(const BorrowedCalibration&) const = default;
+};
+std::optional<BorrowedCalibration> borrowedCalibration(const NimboLabAnalysisResponse& analysis,
+                                                       const EstimatorLabCard& card,
+                                                       qint64 horizonSessions);
+// The same at any horizon the card covers, the first found in horizon order (for a fan that
+// spans them all).
+std::optional<BorrowedCalibration>
+borrowedCalibrationAnywhere(const NimboLabAnalysisResponse& analysis, const EstimatorLabCard& card);
+// An end of the disagreement spread (its least or its most) whose card's fit did not converge
+// (NimboPersistenceFigures): the spread then runs to where an optimiser stopped, not to an
+// estimate, and is not shown. None when both ends are estimates (or have no card).
 struct UnconvergedSpreadEnd
 {
     QString method;
     bool isMinimum = false;
-    QString reason; // "fit did not converge", "fit pinned at a parameter bound"
+    QString reason; // "fit did not converge", "garch_t8's fit did not converge"
 };
 std::optional<UnconvergedSpreadEnd>
 unconvergedSpreadEnd(const NimboLabAnalysisResponse& analysis,

@@ -74,8 +74,10 @@ NimboLabViewModel::~NimboLabViewModel() = default;
 
 void NimboLabViewModel::setMode(NimboLabMode mode)
 {
-    if (assignIfChanged(m_mode, mode))
-        emit modeChanged();
+    if (!assignIfChanged(m_mode, mode))
+        return;
+    emit modeChanged();
+    emit analysisNoticeChanged(); // the symbol field's notice holds only in live equity
 }
 
 void NimboLabViewModel::setDatasetId(NimboDatasetID dataset)
@@ -86,8 +88,11 @@ void NimboLabViewModel::setDatasetId(NimboDatasetID dataset)
 
 void NimboLabViewModel::setSymbolInput(const QString& symbol)
 {
-    if (assignIfChanged(m_symbolInput, symbol))
-        emit symbolInputChanged();
+    if (!assignIfChanged(m_symbolInput, symbol))
+        return;
+    emit symbolInputChanged();
+    // The notice compares the field with the symbol the analysis on display was asked for.
+    emit analysisNoticeChanged();
 }
 
 void NimboLabViewModel::setSelectedHorizon(qint64 horizon)
@@ -132,9 +137,10 @@ void NimboLabViewModel::setHoveredSession(std::optional<qint64> session)
         emit hoveredSessionChanged();
 }
 
-void NimboLabViewModel::setErrorBanner(const std::optional<QString>& text)
+void NimboLabViewModel::setErrorBanner(const std::optional<QString>& text, const QString& details)
 {
-    if (assignIfChanged(m_errorBanner, text))
+    const bool detailsChanged = assignIfChanged(m_errorDetails, text ? details : QString());
+    if (assignIfChanged(m_errorBanner, text) || detailsChanged)
         emit errorBannerChanged();
 }
 
@@ -153,7 +159,17 @@ void NimboLabViewModel::setAnalysis(const NimboLabAnalysisResponse& analysis)
 
 std::optional<NimboLabScreenTexts::AnalysisNotice> NimboLabViewModel::analysisNotice() const
 {
-    return NimboLabScreenTexts::analysisNotice(*m_analysis, m_analysisOrigin);
+    NimboLabScreenTexts::AnalysisOrigin origin = m_analysisOrigin;
+    // A symbol typed since the live analysis on display was asked for: the field keeps it and
+    // the notice says which symbol the figures are of, judged by the request the console sent,
+    // not by how the service names its subject.
+    if (m_mode == NimboLabMode::liveEquity && m_analysisRequest.mode == NimboLabMode::liveEquity) {
+        const QString typed = buildCurrentRequest().symbol.value_or(QString());
+        const QString analysed = m_analysisRequest.symbol.value_or(QString());
+        if (typed != analysed)
+            origin.symbolEdit = NimboLabScreenTexts::AnalysisOrigin::SymbolEdit{analysed, typed};
+    }
+    return NimboLabScreenTexts::analysisNotice(*m_analysis, origin);
 }
 
 void NimboLabViewModel::setAnalysisOrigin(const NimboLabScreenTexts::AnalysisOrigin& origin)
@@ -224,13 +240,26 @@ NimboLabAnalyzeRequest NimboLabViewModel::buildCurrentRequest() const
     return request;
 }
 
-QCoro::Task<> NimboLabViewModel::refreshAnalysis()
+NimboLabViewModel::Ticket NimboLabViewModel::takeRefreshTicket()
 {
-    QPointer<NimboLabViewModel> self(this);
     const bool wasLoading = isLoading();
-    const auto ticket = m_replies.send(Request::analysis);
+    const Ticket ticket = m_replies.send(Request::analysis);
     if (!wasLoading)
         emit isLoadingChanged();
+    return ticket;
+}
+
+QCoro::Task<> NimboLabViewModel::refreshAnalysis()
+{
+    return runRefresh(takeRefreshTicket());
+}
+
+QCoro::Task<> NimboLabViewModel::runRefresh(Ticket ticket)
+{
+    // Superseded before it went out (a newer switch or refresh, or a restore): nothing to send.
+    if (!m_replies.isCurrent(ticket))
+        co_return;
+    QPointer<NimboLabViewModel> self(this);
     setErrorBanner(std::nullopt);
     const NimboLabAnalyzeRequest request = buildCurrentRequest();
     // The client stays alive for the whole call, whatever happens to this object meanwhile.
@@ -238,10 +267,12 @@ QCoro::Task<> NimboLabViewModel::refreshAnalysis()
 
     std::optional<NimboLabAnalysisResult> result;
     QString failure;
+    QString failureDetails;
     try {
         result = co_await client->analyze(request);
     } catch (const std::exception& error) {
         failure = ConsoleError::describe(error);
+        failureDetails = ConsoleError::detailsOf(error);
     }
     if (!self)
         co_return;
@@ -251,16 +282,18 @@ QCoro::Task<> NimboLabViewModel::refreshAnalysis()
         co_return;
     emit isLoadingChanged();
     if (!result) {
-        setErrorBanner(failure);
+        setErrorBanner(failure, failureDetails);
         // The strip names what was asked for while the figures stay those of the older analysis,
         // also once the banner is dismissed.
         NimboLabScreenTexts::AnalysisOrigin origin = m_analysisOrigin;
         origin.failedRequest = asksForTheSameSeries(request, m_analysisRequest)
                                    ? std::nullopt
                                    : std::optional<NimboLabAnalyzeRequest>(request);
+        origin.failedRestore = false; // the latest failure is the one told
         setAnalysisOrigin(origin);
         co_return;
     }
+    // The request sent is what the analysis answers, whatever the service echoes of it.
     m_analysisRequest = request;
     setAnalysis(result->analysis);
     if (!NimboLabSelections::eligibleCard(*m_analysis, m_primaryEstimator))
@@ -277,8 +310,10 @@ QCoro::Task<> NimboLabViewModel::refreshAnalysis()
 void NimboLabViewModel::queueRefresh()
 {
     // The screen shows the new mode and dataset first; the request goes out on the next turn
-    // of the event loop, built from the controls of that moment.
-    QTimer::singleShot(0, this, [this] { refreshAnalysis(); });
+    // of the event loop, built from the controls of that moment. Its ticket is taken now, so a
+    // reply to what the strip asked for before is dropped even if it lands before then.
+    const Ticket ticket = takeRefreshTicket();
+    QTimer::singleShot(0, this, [this, ticket] { runRefresh(ticket); });
 }
 
 void NimboLabViewModel::selectMode(NimboLabMode mode)
@@ -320,7 +355,7 @@ void NimboLabViewModel::saveToConsoleLibrary(SavedResearchStore& store,
     parameters.horizonSessions = m_selectedHorizon;
     parameters.primaryEstimator = m_primaryEstimator;
     const QString horizonText = QString::number(m_selectedHorizon);
-    const QString method = source.labelMethod(*m_analysis);
+    const QString& method = source.method;
     QMap<QString, QString> summary{
         {QStringLiteral("Mode"), NimboLabModes::rawValue(m_analysis->mode)},
         {QStringLiteral("Horizon"), horizonText + u'd'},
@@ -344,9 +379,12 @@ void NimboLabViewModel::saveToConsoleLibrary(SavedResearchStore& store,
         [this] { return NimboLabAnalysis::encodePretty(*m_analysis); }, this,
         [this, onNotice](const ResearchSnapshotSave& outcome) {
             if (!outcome.saved) {
-                setErrorBanner(QStringLiteral("Could not save snapshot: ") + outcome.reason);
+                setErrorBanner(m_saveFailure.remember(QStringLiteral("Could not save snapshot: ") +
+                                                      outcome.reason));
                 return;
             }
+            if (m_saveFailure.shownIn(m_errorBanner))
+                setErrorBanner(std::nullopt);
             if (onNotice)
                 onNotice(QStringLiteral("Saved Nimbo Forecast snapshot to Research Library."));
         });
@@ -357,27 +395,35 @@ bool NimboLabViewModel::restoreFromConsoleArtifact(const ResearchArtifactEnvelop
     return showConsoleArtifact(readConsoleArtifact(envelope));
 }
 
-std::optional<NimboLabViewModel::SnapshotReading>
+ConsoleArtifactReading<NimboLabViewModel::SnapshotReading>
 NimboLabViewModel::readConsoleArtifact(const ResearchArtifactEnvelope& envelope)
 {
     if (envelope.destination != ConsoleDestination::nimboForecast)
-        return std::nullopt;
+        return ConsoleArtifactReading<SnapshotReading>::notOurs();
     SnapshotReading reading;
     try {
         reading.analysis = NimboLabAnalysis::decode(envelope.responseJSON.toUtf8());
-    } catch (const ConsoleError&) {
-        return std::nullopt;
+    } catch (const ConsoleError& error) {
+        return ConsoleArtifactReading<SnapshotReading>::unreadable(error.description());
     }
     // The request that produced it, when the snapshot's parameters still read as one.
     try {
         reading.request = Json::decode<NimboLabAnalyzeRequest>(envelope.parametersJSON.toUtf8());
     } catch (const ConsoleError&) {
     }
-    return reading;
+    return ConsoleArtifactReading<SnapshotReading>::read(std::move(reading));
 }
 
-bool NimboLabViewModel::showConsoleArtifact(std::optional<SnapshotReading> reading)
+bool NimboLabViewModel::showConsoleArtifact(ConsoleArtifactReading<SnapshotReading> reading)
 {
+    if (reading.failure) {
+        // The analysis on screen is still the one from before: no longer announced as restored.
+        NimboLabScreenTexts::AnalysisOrigin origin = m_analysisOrigin;
+        origin.failedRestore = true;
+        origin.failedRequest.reset(); // the latest failure is the one told
+        setAnalysisOrigin(origin);
+        return false;
+    }
     if (!reading)
         return false;
     const NimboLabAnalysisResponse& restored = reading->analysis;
@@ -437,7 +483,8 @@ QByteArray NimboLabViewModel::exportData(NimboExportFormat format) const
     case NimboExportFormat::json:
         return NimboLabAnalysis::encodePretty(*m_analysis);
     case NimboExportFormat::markdown:
-        return NimboExportFormatter::markdown(*m_analysis, m_selectedHorizon).toUtf8();
+        return NimboExportFormatter::markdown(*m_analysis, m_selectedHorizon, m_primaryEstimator)
+            .toUtf8();
     case NimboExportFormat::csv:
         return NimboExportFormatter::walkForwardCSV(*m_analysis).toUtf8();
     }
@@ -479,8 +526,8 @@ QCoro::Task<> NimboLabViewModel::presentSaveExportPanel(NimboExportFormat format
     try {
         bytes = exportData(format);
     } catch (const ConsoleError& error) {
-        setErrorBanner(QStringLiteral("Could not export research artifact: ") +
-                       error.description());
+        setErrorBanner(m_exportFailure.remember(
+            QStringLiteral("Could not export research artifact: ") + error.description()));
         co_return;
     }
     const QPointer<NimboLabViewModel> self(this);
@@ -489,9 +536,12 @@ QCoro::Task<> NimboLabViewModel::presentSaveExportPanel(NimboExportFormat format
     if (!self || !saved)
         co_return;
     if (saved->failure) {
-        setErrorBanner(QStringLiteral("Could not export research artifact: ") + *saved->failure);
+        setErrorBanner(m_exportFailure.remember(
+            QStringLiteral("Could not export research artifact: ") + *saved->failure));
         co_return;
     }
+    if (m_exportFailure.shownIn(m_errorBanner))
+        setErrorBanner(std::nullopt);
     setStatusBanner(QStringLiteral("Saved reproducible ") +
                     NimboExportFormats::fileExtension(format).toUpper() +
                     QStringLiteral(" artifact to ") + saved->fileName + u'.');

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Architecture/AuthHeaderProvider.h"
+#include "Architecture/ConsoleArtifactReading.h"
 #include "NimboLaboratory/NimboLabAnalysisResponse.h"
 #include "NimboLaboratory/NimboLabClient.h"
 #include "NimboLaboratory/NimboLabScreenTexts.h"
 #include "NimboLaboratory/NimboLaboratoryTab.h"
 #include "Platform/DeferredValue.h"
 #include "Platform/LatestReplies.h"
+#include "Platform/OperationFailure.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -67,12 +69,16 @@ public:
     // or a restore superseded may run on until its deadline, but holds nothing busy.
     bool isLoading() const { return m_replies.anyAwaited(); }
     const std::optional<QString>& errorBanner() const { return m_errorBanner; }
-    void setErrorBanner(const std::optional<QString>& text);
+    // What lies behind the error for "Show Details" (a failed reply's body that cannot stand in
+    // the banner); empty without an error or without details. It goes with the error text.
+    const QString& errorDetails() const { return m_errorDetails; }
+    void setErrorBanner(const std::optional<QString>& text, const QString& details = QString());
     const std::optional<QString>& statusBanner() const { return m_statusBanner; }
     void setStatusBanner(const std::optional<QString>& text);
     // Where the analysis on display came from, when the strip alone would mislead: the opening
-    // exhibit, a fixture standing in for the service, or an older analysis kept after a failed
-    // request. Unlike the banners it stays as long as that analysis is shown.
+    // exhibit, a fixture standing in for the service, an older analysis kept after a failed
+    // request, or a symbol typed since the live analysis on display was asked for. Unlike the
+    // banners it stays as long as that analysis is shown.
     std::optional<NimboLabScreenTexts::AnalysisNotice> analysisNotice() const;
 
     // The selections the screen and charts read (pointers into the analysis on display).
@@ -96,29 +102,34 @@ public:
     // keeps the analysis and says so in the analysis notice when the strip asked for another
     // series.
     QCoro::Task<> refreshAnalysis();
-    // Sets the mode (and the dataset that goes with it) and queues a refresh.
+    // Sets the mode (and the dataset that goes with it) and queues a refresh. A refresh still on
+    // its way asked for what the strip no longer shows: it is dropped at once, not when the
+    // queued one goes out, and the busy state runs on for the queued one.
     void selectMode(NimboLabMode mode);
-    // Sets the dataset (and the mode that goes with it) and queues a refresh.
+    // Sets the dataset (and the mode that goes with it) and queues a refresh, as selectMode.
     void selectDataset(NimboDatasetID dataset);
 
     // Keeps the analysis on display as a vault snapshot at the horizon and estimator on screen;
-    // the notice is sent only after the library file was written.
+    // the notice is sent only after the library file was written, and the banner of an earlier
+    // save's failure goes then.
     void saveToConsoleLibrary(SavedResearchStore& store, const NoticeCallback& onNotice);
-    // Shows a snapshot's analysis at the horizon and estimator it was saved at; false, with
-    // nothing changed, for another laboratory's snapshot or one whose analysis does not read.
-    // A refresh still on its way is dropped (the restored analysis stays) and ends the busy
-    // state at once. The window announces the restore; the laboratory adds no banner of its own.
+    // Shows a snapshot's analysis at the horizon and estimator it was saved at; false for
+    // another laboratory's snapshot or one whose analysis does not read. A refresh still on its
+    // way is dropped (the restored analysis stays) and ends the busy state at once. The window
+    // announces the restore, or says why it failed; the laboratory adds no banner of its own,
+    // but after a failed restore its analysis notice says that the analysis shown is the one
+    // from before (no longer that it is a restored snapshot).
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
     // The restore in two steps: the snapshot read (touching nothing of the view model, so on a
-    // worker thread), then shown. None: not this laboratory's, or its analysis does not read.
+    // worker thread), then shown.
     struct SnapshotReading
     {
         NimboLabAnalysisResponse analysis;
         std::optional<NimboLabAnalyzeRequest> request; // none: its parameters do not read
     };
-    static std::optional<SnapshotReading>
+    static ConsoleArtifactReading<SnapshotReading>
     readConsoleArtifact(const ResearchArtifactEnvelope& envelope);
-    bool showConsoleArtifact(std::optional<SnapshotReading> reading);
+    bool showConsoleArtifact(ConsoleArtifactReading<SnapshotReading> reading);
 
     // The export file's bytes; throws Json::EncodeError for an analysis that cannot be written.
     QByteArray exportData(NimboExportFormat format) const;
@@ -129,7 +140,8 @@ public:
     // "nimbo-forecast-lab-spy-5d.md", from the analysis on display and exportHorizon().
     QString exportFileName(NimboExportFormat format) const;
     void setFilePanelPresenter(std::shared_ptr<FilePanelPresenter> presenter);
-    // The file is written off the window's thread; the banner follows once it was written.
+    // The file is written off the window's thread; the banner follows once it was written (and
+    // an earlier export's failure goes).
     QCoro::Task<> presentSaveExportPanel(NimboExportFormat format);
     void setPasteboardWriter(PasteboardWriter writer);
     void copyDigestToPasteboard();
@@ -154,8 +166,18 @@ signals:
     void displayReplaced();
 
 private:
+    enum class Request
+    {
+        analysis
+    };
+    using Ticket = LatestReplies<Request>::Ticket;
+
     void setAnalysis(const NimboLabAnalysisResponse& analysis);
     void setAnalysisOrigin(const NimboLabScreenTexts::AnalysisOrigin& origin);
+    // Takes the ticket of a new refresh: what was asked before is no longer wanted.
+    Ticket takeRefreshTicket();
+    // Sends the refresh of `ticket` unless something newer took its place before it went out.
+    QCoro::Task<> runRefresh(Ticket ticket);
     void queueRefresh();
 
     std::shared_ptr<NimboLabServicing> m_client;
@@ -175,16 +197,16 @@ private:
     // The opening fixture is read and decoded when the analysis is first wanted, not at start-up.
     DeferredValue<NimboLabAnalysisResponse> m_analysis;
     std::optional<QString> m_errorBanner;
+    QString m_errorDetails;
     std::optional<QString> m_statusBanner;
+    // A save's or an export's failure in the error banner goes with its next success.
+    OperationFailure m_saveFailure;
+    OperationFailure m_exportFailure;
 
     // The request whose answer is on display, so a snapshot records what produced it and not
     // controls changed since.
     NimboLabAnalyzeRequest m_analysisRequest;
     // Where the analysis on display came from; its notice is worded on demand.
     NimboLabScreenTexts::AnalysisOrigin m_analysisOrigin;
-    enum class Request
-    {
-        analysis
-    };
     LatestReplies<Request> m_replies;
 };

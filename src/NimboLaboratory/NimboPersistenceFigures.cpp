@@ -1,14 +1,50 @@
 #include "NimboLaboratory/NimboPersistenceFigures.h"
 
-NimboPersistenceFigures NimboPersistenceFigures::of(const EstimatorLabCard* card,
+#include "NimboLaboratory/NimboLabSelections.h"
+
+namespace {
+
+QString ownFitPhrase(const EstimatorLabCard& card)
+{
+    return card.boundaryHit ? QStringLiteral("fit pinned at a parameter bound")
+                            : QStringLiteral("fit did not converge");
+}
+
+// Why the fit behind the card is no estimate: its own (no method named), or the one it resolves
+// to (that fit's method).
+struct UnconvergedFit
+{
+    QString otherMethod;
+    QString phrase;
+};
+std::optional<UnconvergedFit> unconvergedFit(const NimboLabAnalysisResponse& analysis,
+                                             const EstimatorLabCard& card)
+{
+    if (!card.converged)
+        return UnconvergedFit{QString(), ownFitPhrase(card)};
+    const QString resolved = NimboLabSelections::resolvedMethod(analysis, card);
+    if (resolved == card.method)
+        return std::nullopt;
+    const EstimatorLabCard* fit = NimboLabSelections::cardOf(analysis, resolved);
+    if (!fit || fit->converged)
+        return std::nullopt;
+    return UnconvergedFit{resolved, ownFitPhrase(*fit)};
+}
+
+} // namespace
+
+NimboPersistenceFigures NimboPersistenceFigures::of(const NimboLabAnalysisResponse& analysis,
+                                                    const EstimatorLabCard* card,
                                                     std::optional<double> persistence)
 {
     NimboPersistenceFigures figures;
-    if (card && !card->converged) {
-        figures.withheldReason = card->boundaryHit
-                                     ? QStringLiteral("Fit pinned at a parameter bound")
-                                     : QStringLiteral("Fit did not converge");
-        return figures;
+    if (card) {
+        if (const auto fit = unconvergedFit(analysis, *card)) {
+            figures.m_otherFitMethod = fit->otherMethod;
+            figures.m_fitPhrase = fit->phrase;
+            figures.withheldReason = figures.withheldPhrase(nullptr);
+            return figures;
+        }
     }
     if (!persistence && card)
         persistence = card->persistence;
@@ -17,16 +53,17 @@ NimboPersistenceFigures NimboPersistenceFigures::of(const EstimatorLabCard* card
     return figures;
 }
 
-QString NimboPersistenceFigures::withheldPhrase() const
+QString NimboPersistenceFigures::withheldPhrase(NameWriter name) const
 {
-    if (!withheldReason || withheldReason->isEmpty())
-        return QString();
-    return withheldReason->at(0).toLower() + withheldReason->mid(1);
+    if (m_fitPhrase.isEmpty() || m_otherFitMethod.isEmpty())
+        return m_fitPhrase;
+    return (name ? name(m_otherFitMethod) : m_otherFitMethod) + QStringLiteral("'s ") +
+           m_fitPhrase;
 }
 
-QString NimboPersistenceFigures::withheldText() const
+QString NimboPersistenceFigures::withheldText(NameWriter name) const
 {
     if (!withheldReason)
         return QString();
-    return QStringLiteral("\u2014 (") + withheldPhrase() + u')';
+    return QStringLiteral("\u2014 (") + withheldPhrase(name) + u')';
 }

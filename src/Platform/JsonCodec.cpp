@@ -92,6 +92,27 @@ QString itemPath(const QString& listPath, qsizetype index)
     return path;
 }
 
+// What is wrong with a number JSON allows but a double cannot hold (1e400, 1e-400), which Qt
+// calls an "illegal number": it names the number and where it starts. None for any other fault.
+std::optional<QString> numberOutOfRange(const QByteArray& bytes, const QJsonParseError& error)
+{
+    if (error.error != QJsonParseError::IllegalNumber)
+        return std::nullopt;
+    // Qt reports the offset just past the number.
+    const qsizetype end = std::min<qsizetype>(error.offset, bytes.size());
+    qsizetype start = end;
+    while (start > 0 && QByteArrayView("0123456789+-.eE").contains(bytes.at(start - 1)))
+        --start;
+    const QByteArrayView number = QByteArrayView(bytes).sliced(start, end - start);
+    double value = 0;
+    const auto [stop, failure] = std::from_chars(number.begin(), number.end(), value);
+    if (number.isEmpty() || failure != std::errc::result_out_of_range || stop != number.end())
+        return std::nullopt;
+    return QStringLiteral("the number %1 at offset %2 is beyond the range of a double")
+        .arg(QString::fromLatin1(number))
+        .arg(start);
+}
+
 } // namespace
 
 Reader::Reader(QJsonValue value, QString path) : m_value(std::move(value)), m_path(std::move(path))
@@ -105,9 +126,12 @@ Reader Reader::parse(const QByteArray& bytes, Source source)
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
-        throw DecodeError(QStringLiteral("The data is not valid JSON (%1 at offset %2).")
-                              .arg(error.errorString())
-                              .arg(std::min<qsizetype>(error.offset, bytes.size())));
+        throw DecodeError(
+            QStringLiteral("The data is not valid JSON (%1).")
+                .arg(numberOutOfRange(bytes, error)
+                         .value_or(QStringLiteral("%1 at offset %2")
+                                       .arg(error.errorString())
+                                       .arg(std::min<qsizetype>(error.offset, bytes.size())))));
     if (document.isObject())
         return Reader(document.object(), QString());
     return Reader(document.array(), QString());

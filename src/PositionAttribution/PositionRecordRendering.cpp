@@ -1,10 +1,9 @@
 #include "PositionAttribution/PositionRecordRendering.h"
 
 #include "Platform/CsvField.h"
+#include "Platform/MarkdownText.h"
 #include "Platform/NumberFormat.h"
 #include "PositionAttribution/PositionResearchRecord.h"
-
-#include <QRegularExpression>
 
 namespace PositionRecordRendering {
 
@@ -22,26 +21,6 @@ QString sixDecimals(double value)
 
 } // namespace
 
-QString markdownCodeSpan(const QString& text)
-{
-    // A line break would end the list item; inside a span it reads as a space anyway.
-    QString content = text;
-    content.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    content.replace(u'\r', u' ');
-    content.replace(u'\n', u' ');
-    qsizetype longestRun = 0;
-    qsizetype run = 0;
-    for (const QChar character : content) {
-        run = character == u'`' ? run + 1 : 0;
-        longestRun = std::max(longestRun, run);
-    }
-    const QString fence(longestRun + 1, u'`');
-    // A span that starts or ends with a backquote needs a space between it and the fence.
-    if (content.startsWith(u'`') || content.endsWith(u'`'))
-        content = u' ' + content + u' ';
-    return fence + content + fence;
-}
-
 QString digestPrefix(const QString& recordSha256)
 {
     return recordSha256.left(12) + QChar(0x2026);
@@ -53,11 +32,11 @@ QString offlineMarkdown(const PositionResearchRecordExport& record)
     QStringList lines{
         QStringLiteral("# Yarvo Position Attribution Research Record"),
         QString(),
-        QStringLiteral("- **Position:** ") + markdownCodeSpan(report.position.strategyLabel) +
-            QStringLiteral(" (") + markdownCodeSpan(report.position.underlyingSymbol) + u')',
+        QStringLiteral("- **Position:** ") + MarkdownText::codeSpan(report.position.strategyLabel) +
+            QStringLiteral(" (") + MarkdownText::codeSpan(report.position.underlyingSymbol) + u')',
         QStringLiteral("- **Pricing Engine:** ") +
-            markdownCodeSpan(Json::enumText(report.pricingEngine)),
-        QStringLiteral("- **Record SHA-256:** ") + markdownCodeSpan(record.recordSha256),
+            MarkdownText::codeSpan(Json::enumText(report.pricingEngine)),
+        QStringLiteral("- **Record SHA-256:** ") + MarkdownText::codeSpan(record.recordSha256),
         QString()};
     if (const auto& b = report.cumulativeBreakdown) {
         lines << QStringLiteral("| Factor | Contribution (USD) |") << QStringLiteral("|---|---:|")

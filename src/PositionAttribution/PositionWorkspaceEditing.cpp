@@ -60,6 +60,8 @@ QString PositionWorkspaceViewModel::unusedCheckpointId(qint64 number) const
 
 QCoro::Task<> PositionWorkspaceViewModel::afterEdit()
 {
+    if (const std::optional<QString> setAside = takeSetAsideNotice())
+        setStatusBanner(setAside);
     setSelectedPresetId(std::nullopt);
     co_await evaluatePosition();
 }
@@ -213,7 +215,9 @@ QCoro::Task<> PositionWorkspaceViewModel::supplyHypotheticalAnchorFromTerminal()
                          QStringLiteral("User-supplied hypothetical dividend yield"), asOf);
     editRequest(request);
     setSelectedPresetId(std::nullopt);
-    setStatusBanner(QStringLiteral("Added explicit user-supplied hypothetical anchor assumptions "
-                                   "(distinct from observed history)."));
+    const QString added = QStringLiteral("Added explicit user-supplied hypothetical anchor "
+                                         "assumptions (distinct from observed history).");
+    const std::optional<QString> setAside = takeSetAsideNotice();
+    setStatusBanner(setAside ? added + u' ' + *setAside : added);
     co_await evaluatePosition();
 }

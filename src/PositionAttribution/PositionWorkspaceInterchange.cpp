@@ -84,15 +84,25 @@ QString namingTheFile(const QString& fileName, const QString& error)
     return fileName.isEmpty() ? error : QStringLiteral("\"%1\": %2").arg(fileName, error);
 }
 
+// "\"positions.json\"", or "the file" when it has no name.
+QString theFile(const QString& fileName)
+{
+    return fileName.isEmpty() ? QStringLiteral("the file") : u'"' + fileName + u'"';
+}
+
 // The service's CSV, read and written again through the console's CSV guard: a spreadsheet
-// opens its cells as the texts they are, never as formulas, whoever wrote them.
+// opens its cells as the texts they are, never as formulas, whoever wrote them. A byte-order mark
+// the service put in front is kept there (once): spreadsheets read the file as UTF-8 by it, and
+// without it show "σ" or "é" as two or three other characters.
 QByteArray formulaSafeCSV(const QByteArray& bytes)
 {
+    static const QByteArray utf8ByteOrderMark("\xEF\xBB\xBF");
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8(bytes);
     if (utf8.hasError())
         throw PositionAttributionClientError::invalidResponse();
-    return CsvDocument::guarded(text).toUtf8();
+    const QByteArray guarded = CsvDocument::guarded(text).toUtf8();
+    return bytes.startsWith(utf8ByteOrderMark) ? utf8ByteOrderMark + guarded : guarded;
 }
 
 // A shelf save exports the record first; its failure says what the user asked for.
@@ -158,26 +168,27 @@ QCoro::Task<> PositionWorkspaceViewModel::importRecord(QByteArray bytes,
         co_return;
     }
     const std::shared_ptr<PositionAttributionServing> client = m_liveClient;
+    m_importingFile = theFile(fileName);
     const auto replay = co_await runRequest<ReplayVerificationResponse>(
         Request::importing, [&] { return client->replayRecord(bytes); });
     if (!self || !replay)
         co_return;
-    if (errorRaisedSince(replay->errorsRaisedBefore) &&
-        (!replay->value || !replay->value->verified || !replay->value->exactMatch))
-        co_return; // a newer error stands; this one would cover it
-    if (!replay->value) {
-        setError(namingTheFile(fileName, replay->failure), replay->failureDetails);
-        co_return;
-    }
-    // Only a record the service verified and reproduced exactly is shown as verified.
-    if (!replay->value->verified || !replay->value->exactMatch) {
-        setErrorMessage(namingTheFile(
-            fileName, QStringLiteral("Replay verification failed for research record (") + digest +
-                          QStringLiteral("): ") +
-                          (replay->value->verified
-                               ? QStringLiteral("the replay did not reproduce it exactly.")
-                               : QStringLiteral("the service did not verify it.")) +
-                          QStringLiteral(" Nothing was loaded.")));
+    const bool loads = replay->value && replay->value->verified && replay->value->exactMatch;
+    if (!loads) {
+        // A newer error stands; this one would cover it.
+        if (!errorRaisedSince(replay->errorsRaisedBefore)) {
+            if (!replay->value)
+                setError(namingTheFile(fileName, replay->failure), replay->failureDetails);
+            else // only a record the service verified and reproduced exactly is shown as verified
+                setErrorMessage(namingTheFile(
+                    fileName, QStringLiteral("Replay verification failed for research record (") +
+                                  digest + QStringLiteral("): ") +
+                                  (replay->value->verified
+                                       ? QStringLiteral("the replay did not reproduce it exactly.")
+                                       : QStringLiteral("the service did not verify it.")) +
+                                  QStringLiteral(" Nothing was loaded.")));
+        }
+        tellListKeptForImport();
         co_return;
     }
     // What was asked about the previous position must not land on this one.
@@ -190,14 +201,22 @@ QCoro::Task<> PositionWorkspaceViewModel::importRecord(QByteArray bytes,
     setSelectedLegId(std::nullopt);
     announcePosition(QStringLiteral("Imported & SHA-256 verified research record (") + digest +
                      u')');
-    setErrorMessage(std::nullopt);
+    tellListKeptForImport();
+    clearErrorFor(*replay); // an error raised meanwhile (a failed Connect) stays
     emit displayReplaced();
+}
+
+void PositionWorkspaceViewModel::tellListKeptForImport()
+{
+    if (const std::optional<QString> connectedTo = std::exchange(m_listKeptForImport, {}))
+        remarkOnPosition(listKeptNotice(*connectedTo));
 }
 
 QCoro::Task<> PositionWorkspaceViewModel::hydrate(QByteArray bytes, QString kind, QString fileName)
 {
     QPointer<PositionWorkspaceViewModel> self(this);
     const std::shared_ptr<PositionAttributionServing> client = m_liveClient;
+    m_importingFile = theFile(fileName);
     const auto hydrated = co_await runRequest<HydrateResponse>(
         Request::importing, [&] { return client->hydrateAuthorized(kind, bytes); });
     if (!self || !hydrated)
@@ -205,6 +224,7 @@ QCoro::Task<> PositionWorkspaceViewModel::hydrate(QByteArray bytes, QString kind
     if (!hydrated->value) {
         if (!errorRaisedSince(hydrated->errorsRaisedBefore))
             setError(namingTheFile(fileName, hydrated->failure), hydrated->failureDetails);
+        tellListKeptForImport();
         co_return;
     }
     replaceScenario();
@@ -215,7 +235,8 @@ QCoro::Task<> PositionWorkspaceViewModel::hydrate(QByteArray bytes, QString kind
     setSelectedStepIndex(0);
     setSelectedLegId(std::nullopt);
     announcePosition(QStringLiteral("Hydrated authorized ") + kind + QStringLiteral(" snapshot."));
-    setErrorMessage(std::nullopt);
+    tellListKeptForImport();
+    clearErrorFor(*hydrated);
     emit displayReplaced();
     co_await refreshScenariosOnly();
 }
@@ -260,6 +281,19 @@ QCoro::Task<QByteArray> PositionWorkspaceViewModel::exportPayload(QString format
     if (format == QLatin1String("csv"))
         co_return PositionRecordRendering::offlineCSV(record).toUtf8();
     throw PositionAttributionClientError::invalidResponse();
+}
+
+void PositionWorkspaceViewModel::showExported(
+    const QString& fileName, const PositionEvolutionRequest& exportedRequest,
+    const std::optional<ScenarioAnalysisRequest>& exportedScenario)
+{
+    const QString exported = QStringLiteral("Exported ") + fileName;
+    if (exportedRequest == m_state->request && exportedScenario == scenarioRequest()) {
+        setStatusBanner(exported);
+        return;
+    }
+    remarkOnPosition(exported + QStringLiteral(", made from ") + positionTitle(exportedRequest) +
+                     QStringLiteral(" as it stood when the export was chosen."));
 }
 
 QCoro::Task<> PositionWorkspaceViewModel::saveCurrentRecordToShelf()
@@ -336,9 +370,12 @@ void PositionWorkspaceViewModel::saveToConsoleLibrary(SavedResearchStore& store,
         [&report] { return AttributionDateCodec::encodePretty(report); }, this,
         [this, onNotice, remarks](const ResearchSnapshotSave& outcome) {
             if (!outcome.saved) {
-                setErrorMessage(QStringLiteral("Could not save snapshot: ") + outcome.reason);
+                setErrorMessage(m_snapshotSaveFailure.remember(
+                    QStringLiteral("Could not save snapshot: ") + outcome.reason));
                 return;
             }
+            if (m_snapshotSaveFailure.shownIn(m_errorMessage))
+                setErrorMessage(std::nullopt);
             if (onNotice)
                 onNotice(QStringLiteral("Saved Position Attribution snapshot to Research Library") +
                          (remarks.isEmpty()
@@ -357,31 +394,28 @@ bool PositionWorkspaceViewModel::restoreFromConsoleArtifact(
 PositionWorkspaceViewModel::SnapshotReading
 PositionWorkspaceViewModel::readConsoleArtifact(const ResearchArtifactEnvelope& envelope)
 {
-    SnapshotReading reading;
-    reading.ours = envelope.destination == ConsoleDestination::positionAttribution;
-    if (!reading.ours)
-        return reading;
+    if (envelope.destination != ConsoleDestination::positionAttribution)
+        return SnapshotReading::notOurs();
     // Both parts first: a snapshot loads whole or not at all.
     try {
-        reading.snapshot = std::pair(
+        return SnapshotReading::read(std::pair(
             AttributionDateCodec::decode<PositionEvolutionRequest>(
                 envelope.parametersJSON.toUtf8()),
-            AttributionDateCodec::decode<PositionEvolutionReport>(envelope.responseJSON.toUtf8()));
+            AttributionDateCodec::decode<PositionEvolutionReport>(envelope.responseJSON.toUtf8())));
     } catch (const ConsoleError& error) {
-        reading.failure = error.description();
+        return SnapshotReading::unreadable(error.description());
     }
-    return reading;
 }
 
 bool PositionWorkspaceViewModel::showConsoleArtifact(SnapshotReading reading)
 {
-    if (!reading.ours)
-        return false;
-    if (!reading.snapshot) {
-        setErrorMessage(QStringLiteral("Could not restore snapshot: ") + reading.failure);
+    if (reading.failure) {
+        setErrorMessage(QStringLiteral("Could not restore snapshot: ") + *reading.failure);
         return false;
     }
-    const auto& [request, report] = *reading.snapshot;
+    if (!reading)
+        return false;
+    const auto& [request, report] = *reading;
     // What was asked for before the restore must not replace it when it answers.
     replaceScenario();
     setRequest(request);
@@ -393,7 +427,7 @@ bool PositionWorkspaceViewModel::showConsoleArtifact(SnapshotReading reading)
     setSelectedLegId(std::nullopt);
     setErrorMessage(std::nullopt);
     // The console's notice announces the restore; a status left from before would no longer
-    // describe the screen.
-    setStatusBanner(std::nullopt);
+    // describe the screen. An import the restore set aside is said.
+    setStatusBanner(takeSetAsideNotice());
     return true;
 }

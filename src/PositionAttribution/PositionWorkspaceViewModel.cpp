@@ -35,6 +35,12 @@ bool assignIfChanged(double& member, double value)
     return true;
 }
 
+// Two sentences of the banner, one after the other.
+QString joined(const QString& first, const QString& second)
+{
+    return first + (first.endsWith(u'.') ? QStringLiteral(" ") : QStringLiteral(". ")) + second;
+}
+
 AttributedScalar manualInput(double value, const QDateTime& asOf)
 {
     return {value, QStringLiteral("user_supplied"), QStringLiteral("Manual input"), asOf,
@@ -245,8 +251,23 @@ void PositionWorkspaceViewModel::setErrorMessage(const std::optional<QString>& t
 
 void PositionWorkspaceViewModel::showExportFailure(const std::exception& error)
 {
-    setError(QStringLiteral("Could not export research record: ") + failureText(error),
+    setError(m_exportFailure.remember(QStringLiteral("Could not export research record: ") +
+                                      failureText(error)),
              ConsoleError::detailsOf(error));
+}
+
+void PositionWorkspaceViewModel::showExportWritten(
+    const QString& fileName, const std::optional<QString>& failure,
+    const PositionEvolutionRequest& exportedRequest,
+    const std::optional<ScenarioAnalysisRequest>& exportedScenario)
+{
+    if (failure) {
+        setErrorMessage(m_exportFailure.remember(*failure));
+        return;
+    }
+    if (m_exportFailure.shownIn(m_errorMessage))
+        setErrorMessage(std::nullopt);
+    showExported(fileName, exportedRequest, exportedScenario);
 }
 
 void PositionWorkspaceViewModel::setError(const std::optional<QString>& text,
@@ -301,6 +322,7 @@ void PositionWorkspaceViewModel::updateLoading()
 
 void PositionWorkspaceViewModel::replaceScenario()
 {
+    setImportAside();
     // The preset list on its way is the endpoint's, not the scenario's: it still fills the menu.
     m_replies.supersede(Request::evaluation);
     m_replies.supersede(Request::scenarios);
@@ -318,7 +340,9 @@ void PositionWorkspaceViewModel::editRequest(const PositionEvolutionRequest& req
     if (request == m_state->request)
         return;
     // A reply about the previous position (an evaluation, a scenario analysis, an import) must
-    // not land on the edit; the edit's own evaluation asks again.
+    // not land on the edit; the edit's own evaluation asks again. An imported file is set aside
+    // rather than let it wipe the edit.
+    setImportAside();
     m_replies.supersede(Request::evaluation);
     m_replies.supersede(Request::scenarios);
     m_replies.supersede(Request::importing);
@@ -333,8 +357,30 @@ void PositionWorkspaceViewModel::editRequest(const PositionEvolutionRequest& req
 
 void PositionWorkspaceViewModel::announcePosition(const QString& notice)
 {
-    setStatusBanner(notice);
-    m_positionNotice = notice;
+    const std::optional<QString> setAside = takeSetAsideNotice();
+    const QString told = setAside ? joined(notice, *setAside) : notice;
+    setStatusBanner(told);
+    m_positionNotice = told;
+}
+
+void PositionWorkspaceViewModel::remarkOnPosition(const QString& sentence)
+{
+    const bool noticeShown = m_positionNotice && m_statusBanner == m_positionNotice;
+    announcePosition(noticeShown ? joined(*m_positionNotice, sentence) : sentence);
+}
+
+void PositionWorkspaceViewModel::setImportAside()
+{
+    if (!m_replies.isAwaited(Request::importing))
+        return;
+    m_replies.supersede(Request::importing);
+    // The list would have said that the imported record stays; it does not come.
+    m_listKeptForImport.reset();
+    m_setAsideNotice = QStringLiteral("The import of %1 was set aside: the position on screen "
+                                      "changed while the service checked it. Import the file "
+                                      "again to load it.")
+                           .arg(m_importingFile);
+    updateLoading();
 }
 
 bool PositionWorkspaceViewModel::shocksAtRest() const
@@ -448,6 +494,11 @@ void PositionWorkspaceViewModel::reapplyPreset(const QList<PresetExhibit>& previ
 
 QCoro::Task<> PositionWorkspaceViewModel::loadPresets()
 {
+    return loadPresetList(std::nullopt);
+}
+
+QCoro::Task<> PositionWorkspaceViewModel::loadPresetList(std::optional<QString> connectedTo)
+{
     QPointer<PositionWorkspaceViewModel> self(this);
     const QList<PresetExhibit> previous = m_state->presets;
     std::optional<QString> bundledFailure;
@@ -475,15 +526,24 @@ QCoro::Task<> PositionWorkspaceViewModel::loadPresets()
         takePresets(*outcome->value, PositionFiguresSource::servicePreset);
         setConnectionMode(AttributionConnectionMode::liveBackend(liveBaseURL()));
         clearErrorFor(*outcome);
+        if (m_replies.isAwaited(Request::importing)) {
+            // The file on its way takes the screen once checked: an exhibit shown now would be
+            // replaced at once. Its notice says where the list went.
+            if (connectedTo)
+                m_listKeptForImport = *connectedTo;
+            co_return;
+        }
         if (!userActed)
             reapplyPreset(previous);
+        if (connectedTo && !showsListedExhibit())
+            remarkOnPosition(listKeptNotice(*connectedTo));
         co_return;
     }
     setConnectionMode(AttributionConnectionMode::offlineBundledReplay(outcome->failure));
     const QList<PresetExhibit> bundled = readBundledPresets(bundledFailure);
     if (!bundledFailure) {
         takePresets(bundled, PositionFiguresSource::bundledPreset);
-        if (!userActed)
+        if (!userActed && !m_replies.isAwaited(Request::importing))
             reapplyPreset(previous);
     }
     // The list's failure is said, whatever was shown or picked meanwhile; the badge says the
@@ -494,6 +554,32 @@ QCoro::Task<> PositionWorkspaceViewModel::loadPresets()
                  outcome->failureDetails);
     // The failure stands though an exhibit re-applied meanwhile ended the previous figures' one.
     setServiceFailure(outcome->failure);
+}
+
+bool PositionWorkspaceViewModel::showsListedExhibit() const
+{
+    const std::optional<QString>& selected = m_state->selectedPresetId;
+    if (!selected || m_state->figuresSource != m_presetsSource)
+        return false;
+    for (const PresetExhibit& exhibit : m_state->presets)
+        if (exhibit.presetId == *selected)
+            return exhibit.request == m_state->request && exhibit.report == m_state->report;
+    return false;
+}
+
+QString PositionWorkspaceViewModel::listKeptNotice(const QString& connectedTo) const
+{
+    const PositionFiguresSource source = m_state->figuresSource;
+    const bool computedFor = m_state->reportRequest == m_state->request;
+    QString shown = QStringLiteral("the position");
+    if (computedFor && source == PositionFiguresSource::restoredSnapshot)
+        shown = QStringLiteral("the restored snapshot");
+    else if (computedFor && (source == PositionFiguresSource::serviceReplay ||
+                             source == PositionFiguresSource::importedRecord))
+        shown = QStringLiteral("the imported research record");
+    return QStringLiteral("Connected to ") + connectedTo +
+           QStringLiteral(": its presets are listed under Presets & Shocks, and ") + shown +
+           QStringLiteral(" stays on screen.");
 }
 
 bool PositionWorkspaceViewModel::showsPickMadeSince(const ScreenState& before) const
@@ -537,14 +623,19 @@ QCoro::Task<> PositionWorkspaceViewModel::updateEndpoint(QString text)
         setErrorMessage(error.description());
         co_return;
     }
-    m_replies.supersedeAll(); // replies from the previous endpoint are no longer wanted
+    // What was computed by the previous service would pass for the new one's: its replies are
+    // no longer wanted. A file the user imports is the user's work: its replay, asked of the
+    // service of the time, still loads it.
+    m_replies.supersede(Request::presets);
+    m_replies.supersede(Request::evaluation);
+    m_replies.supersede(Request::scenarios);
     updateLoading();
     m_liveClient = client;
     setEndpointURLString(client->baseURL().toString());
     setConnectionMode(AttributionConnectionMode::liveBackend(client->baseURL()));
     setServiceFailure(std::nullopt); // a new service has not failed yet
     setErrorMessage(std::nullopt);
-    co_await loadPresets();
+    co_await loadPresetList(client->baseURL().toString());
 }
 
 const PresetExhibit* PositionWorkspaceViewModel::exhibitMatchingRequest() const

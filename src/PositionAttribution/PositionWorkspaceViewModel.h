@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Architecture/AuthHeaderProvider.h"
+#include "Architecture/ConsoleArtifactReading.h"
 #include "Platform/ConsoleError.h"
 #include "Platform/DeferredValue.h"
 #include "Platform/LatestReplies.h"
+#include "Platform/OperationFailure.h"
 #include "PositionAttribution/AttributionConnectionMode.h"
 #include "PositionAttribution/PositionAttributionServing.h"
 #include "PositionAttribution/PositionFiguresSource.h"
@@ -15,6 +17,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QTimer;
 class SavedResearchStore;
@@ -27,14 +30,17 @@ struct ResearchArtifactEnvelope;
 // It starts on the first exhibit of the preset resource (or the built-in manual request) without
 // asking the service anything; the resource is read when its state is first wanted. Evaluation
 // replays the exhibit whose request equals the one on screen when the service is not used, and
-// otherwise asks the service for the attribution and then the scenarios. A reply is applied only
-// while it is the newest of its kind, nothing replaced the scenario (a preset, a restore, an
-// import) and no other endpoint was chosen since it was sent, the user has not edited the
-// position since, and the request it answers is still the one on screen; it touches the error
-// banner only when no newer error was raised meanwhile. The preset list is the endpoint's: only
-// another endpoint drops it, and it fills the menu whatever the user did while it came. `isLoading`
-// is set while a request whose outcome is still wanted is on its way (or an export the user waits
-// for).
+// otherwise asks the service for the attribution and then the scenarios. A reply is judged by
+// what the console sent for it, never by the service's echo of it: it is applied only while it
+// is the newest of its kind, nothing replaced the scenario (a preset, a restore, an import) and
+// no other endpoint was chosen since it was sent, the user has not edited the position since,
+// and the request it answers is still the one on screen; it touches the error banner only when
+// no newer error was raised meanwhile. The preset list is the endpoint's: only another endpoint
+// drops it, and it fills the menu whatever the user did while it came. An imported file is the
+// user's work: its replay still loads it after a Connect, and when the user's edit, preset or
+// restore takes the screen first the banner says that the file was set aside. Whatever does not
+// take the screen is said beside what does. `isLoading` is set while a request whose outcome is
+// still wanted is on its way (or an export the user waits for).
 //
 // Every published property has a getter, a setter that emits `<name>Changed` only on a change,
 // and that signal. Main thread only; operations never fail to their callers (except
@@ -104,6 +110,11 @@ public:
     // failure's sentence, with the body of a failed reply that could not stand in the sentence as
     // its details. The figures and their badge stay as they are: the export changed neither.
     void showExportFailure(const std::exception& error);
+    // What became of the export's file: "Exported " and its name (see showExported), which takes
+    // an earlier export's failure away, or the failure in words naming the file.
+    void showExportWritten(const QString& fileName, const std::optional<QString>& failure,
+                           const PositionEvolutionRequest& exportedRequest,
+                           const std::optional<ScenarioAnalysisRequest>& exportedScenario);
     // What lies behind the error, shown on request: the body of a failed reply that could not
     // stand in the sentence. Empty for most errors; changes with errorMessageChanged.
     const QString& errorDetails() const { return m_errorDetails; }
@@ -138,6 +149,8 @@ public:
     std::optional<QString> scenarioPlaceholder() const;
 
     std::optional<MarketObservationCheckpoint> activeAnchorCheckpoint() const;
+    // The scenario analysis the position and shocks on screen ask for: none without an anchor.
+    std::optional<ScenarioAnalysisRequest> scenarioRequest() const;
     QList<WaterfallComponent> activeWaterfall() const;
     std::optional<AttributionBreakdown> activeBreakdown() const;
     QList<ApproximationComparison> activeApproximations() const;
@@ -178,6 +191,11 @@ public:
     // CSV written again through the CSV guard), otherwise rendered from the record of the
     // exhibit on screen. Throws ConsoleError.
     QCoro::Task<QByteArray> exportPayload(QString format);
+    // "Exported <file>" once the screen's export is written. When the position or shocks on
+    // screen are no longer those the export was made from, that is said beside the notice of
+    // what is shown instead of covering it.
+    void showExported(const QString& fileName, const PositionEvolutionRequest& exportedRequest,
+                      const std::optional<ScenarioAnalysisRequest>& exportedScenario);
     QCoro::Task<> saveCurrentRecordToShelf();
     // A vault snapshot of the shown report and the request it was computed from; the notice is
     // given only once the library file was written.
@@ -192,12 +210,8 @@ public:
     bool restoreFromConsoleArtifact(const ResearchArtifactEnvelope& envelope);
     // The restore in two steps: the snapshot read (touching nothing of the view model, so on a
     // worker thread), then shown.
-    struct SnapshotReading
-    {
-        bool ours = false; // the envelope is this laboratory's
-        std::optional<std::pair<PositionEvolutionRequest, PositionEvolutionReport>> snapshot;
-        QString failure; // why this laboratory's snapshot does not read
-    };
+    using SnapshotReading =
+        ConsoleArtifactReading<std::pair<PositionEvolutionRequest, PositionEvolutionReport>>;
     static SnapshotReading readConsoleArtifact(const ResearchArtifactEnvelope& envelope);
     bool showConsoleArtifact(SnapshotReading reading);
 
@@ -283,6 +297,21 @@ private:
     // list's exhibit of the same id; the untouched manual request without a report to the list's
     // first. A restored, imported or edited position stays.
     void reapplyPreset(const QList<PresetExhibit>& previous);
+    // The preset list, telling after a Connect (`connectedTo`, the new base URL) what it did not
+    // put on screen.
+    QCoro::Task<> loadPresetList(std::optional<QString> connectedTo);
+    // Whether the screen shows, unedited, the exhibit of the current list that is selected.
+    bool showsListedExhibit() const;
+    // "Connected to <url>: its presets are listed under Presets & Shocks, and <what> stays on
+    // screen."
+    QString listKeptNotice(const QString& connectedTo) const;
+    // A sentence about the screen added to the notice that names the position, or in its place.
+    void remarkOnPosition(const QString& sentence);
+    // The import on its way no longer gets the screen: the user's edit, preset or restore took it
+    // first. Its reply is dropped and the notice of what took the screen says so.
+    void setImportAside();
+    // The notice of the import set aside, once: what took the screen shows it.
+    std::optional<QString> takeSetAsideNotice() { return std::exchange(m_setAsideNotice, {}); }
     // A new scenario is on screen: what was asked for the previous one is no longer wanted (its
     // replies are dropped and hold nothing busy, a pending scenario refresh is not sent), and the
     // service's failure about the previous figures is history.
@@ -312,7 +341,6 @@ private:
     // The scenario analysis of the exhibit whose position is on screen, while the shocks are its
     // (all zero); none otherwise.
     std::optional<ScenarioAnalysisReport> exhibitScenarios() const;
-    std::optional<ScenarioAnalysisRequest> scenarioRequest() const;
     QUrl liveBaseURL() const;
     // An id of the form prefix + number + suffix that no leg (or checkpoint) uses yet.
     QString unusedLegId(qint64 number, const QString& suffix) const;
@@ -322,6 +350,8 @@ private:
     QCoro::Task<> importRecord(QByteArray bytes, PositionResearchRecordExport record,
                                QString fileName);
     QCoro::Task<> hydrate(QByteArray bytes, QString kind, QString fileName);
+    // After an import's reply: what a Connect's list that came meanwhile did not show.
+    void tellListKeptForImport();
     // Recomputes isLoading from the wanted requests and the running exports.
     void updateLoading();
 
@@ -359,9 +389,19 @@ private:
     double m_rateShiftBps = 0;
     std::optional<QString> m_errorMessage;
     QString m_errorDetails;
+    // A failure of these in errorMessage goes with their next success.
+    OperationFailure m_snapshotSaveFailure;
+    OperationFailure m_exportFailure;
     std::optional<QString> m_statusBanner;
     // The status notice that names the position on screen, while it does.
     std::optional<QString> m_positionNotice;
+    // The file of the import on its way, quoted ("the file" when it has no name).
+    QString m_importingFile;
+    // Said with what took the screen from an import on its way.
+    std::optional<QString> m_setAsideNotice;
+    // The base URL of a Connect whose preset list came while an import was on its way: the
+    // import's notice says where the list went.
+    std::optional<QString> m_listKeptForImport;
     QList<PositionResearchRecordExport> m_savedRecords;
 
     // The screen right after the user's latest preset pick.

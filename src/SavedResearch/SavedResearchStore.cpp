@@ -52,6 +52,11 @@ void SavedResearchStore::setFilePanelPresenter(std::shared_ptr<FilePanelPresente
     m_filePanels = std::move(presenter);
 }
 
+void SavedResearchStore::setImportCheck(ImportCheck check)
+{
+    m_importCheck = std::move(check);
+}
+
 SavedResearchStore::Library SavedResearchStore::readLibrary(const QString& path)
 {
     Library library;
@@ -210,10 +215,13 @@ void SavedResearchStore::settle(std::vector<PendingChange> changes,
     if (outcome.unreadableFileKept)
         setLastError(outcome.unreadableFileKept);
     if (outcome.failure) {
-        setLastError(outcome.failure);
+        setLastError(m_writeFailure.remember(*outcome.failure));
         tell(changes, {outcome.failure});
         return;
     }
+    // The file is written again: a failure to write it no longer holds.
+    if (m_writeFailure.shownIn(m_library->lastError))
+        setLastError(std::nullopt);
     m_library->artifacts = std::move(written);
     if (result.listChanged)
         emit artifactsChanged();
@@ -286,11 +294,20 @@ ResearchArtifactEnvelope SavedResearchStore::decodeVerifiedEnvelope(const QByteA
     return envelope;
 }
 
+ResearchArtifactEnvelope SavedResearchStore::admitted(ResearchArtifactEnvelope envelope,
+                                                      const ImportCheck& check)
+{
+    if (check)
+        if (const std::optional<QString> refusal = check(envelope))
+            throw ConsoleError(*refusal);
+    return envelope;
+}
+
 QCoro::Task<ResearchArtifactEnvelope> SavedResearchStore::importJSONData(QByteArray bytes)
 {
     const QPointer<SavedResearchStore> self(this);
-    const QFuture<ResearchArtifactEnvelope> decoding =
-        OffThread::run([bytes] { return decodeVerifiedEnvelope(bytes); });
+    const QFuture<ResearchArtifactEnvelope> decoding = OffThread::run(
+        [bytes, check = m_importCheck] { return admitted(decodeVerifiedEnvelope(bytes), check); });
     bytes = {}; // the worker holds what it reads; the frame need not
     ResearchArtifactEnvelope envelope = co_await decoding;
     if (!self)
@@ -362,12 +379,13 @@ QCoro::Task<std::optional<ResearchArtifactEnvelope>> SavedResearchStore::importW
     co_return co_await importFile(*file);
 }
 
-ResearchArtifactEnvelope SavedResearchStore::decodeImportedFile(const FileImport::Result& file)
+ResearchArtifactEnvelope SavedResearchStore::decodeImportedFile(const FileImport::Result& file,
+                                                                const ImportCheck& check)
 {
     if (file.failure)
         throw ConsoleError(*file.failure);
     try {
-        return decodeVerifiedEnvelope(file.bytes);
+        return admitted(decodeVerifiedEnvelope(file.bytes), check);
     } catch (const ConsoleQuantError& error) {
         // The fault is in the file, not in any server's reply.
         throw ConsoleError(QStringLiteral("\"%1\": %2").arg(file.fileName, error.message()));
@@ -381,7 +399,7 @@ SavedResearchStore::importFile(FileImport::Result file)
 {
     const QPointer<SavedResearchStore> self(this);
     const QFuture<ResearchArtifactEnvelope> checking =
-        OffThread::run([file] { return decodeImportedFile(file); });
+        OffThread::run([file, check = m_importCheck] { return decodeImportedFile(file, check); });
     file.bytes = {}; // the worker holds what it reads; the frame need not
     // The outcome goes into lastError, which the library's read sets first.
     QCoro::Task<> reading = libraryRead();

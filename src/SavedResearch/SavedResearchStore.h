@@ -2,6 +2,7 @@
 
 #include "Platform/DeferredValue.h"
 #include "Platform/FileImport.h"
+#include "Platform/OperationFailure.h"
 #include "SavedResearch/LibraryFileWrite.h"
 #include "SavedResearch/ResearchArtifactEnvelope.h"
 
@@ -62,20 +63,26 @@ public:
     const QString& storageURL() const { return m_storagePath; }
 
     void setFilePanelPresenter(std::shared_ptr<FilePanelPresenter> presenter);
+    // Why an imported snapshot is refused after its digest was checked (its laboratory cannot
+    // read it, so it could never be restored), or none. Called on the import's worker thread:
+    // it touches only what it holds.
+    using ImportCheck = std::function<std::optional<QString>(const ResearchArtifactEnvelope&)>;
+    void setImportCheck(ImportCheck check);
 
     // Writes the library with the envelope at the front, then shows it there. When the file
-    // could not be written the list stays as it was and lastError says why; a save is announced
-    // only once this says it was written. Changes are written in the order they were asked for,
-    // each over the list as the changes before it left it.
+    // could not be written the list stays as it was and lastError says why, until a later write
+    // succeeds; a save is announced only once this says it was written. Changes are written in the
+    // order they were asked for, each over the list as the changes before it left it.
     QCoro::Task<Written> saveNewArtifact(ResearchArtifactEnvelope envelope);
 
     // Writes the library without every envelope of this id (rewritten even when none is there),
     // then drops them from the list.
     QCoro::Task<Written> remove(ResearchArtifactEnvelope envelope);
 
-    // Decodes one exported envelope, checks its digest and stores it at the front in place of
-    // any envelope with its id. Throws Json::DecodeError or ConsoleQuantError (digest mismatch),
-    // or ConsoleError when the library file could not be written; changes nothing then.
+    // Decodes one exported envelope, checks its digest (and the import check) and stores it at
+    // the front in place of any envelope with its id. Throws Json::DecodeError or
+    // ConsoleQuantError (digest mismatch), or ConsoleError when the import check refuses it or the
+    // library file could not be written; changes nothing then.
     QCoro::Task<ResearchArtifactEnvelope> importJSONData(QByteArray bytes);
 
     // The file is written off the window's thread; lastError follows once it was written or
@@ -136,8 +143,12 @@ private:
     // Ends once the library file has been read, waiting for it on a worker thread.
     QCoro::Task<> libraryRead() const;
     static ResearchArtifactEnvelope decodeVerifiedEnvelope(const QByteArray& bytes);
+    // The envelope, or a ConsoleError with the check's refusal.
+    static ResearchArtifactEnvelope admitted(ResearchArtifactEnvelope envelope,
+                                             const ImportCheck& check);
     // The file's envelope, or a ConsoleError naming the file; touches nothing shared.
-    static ResearchArtifactEnvelope decodeImportedFile(const FileImport::Result& file);
+    static ResearchArtifactEnvelope decodeImportedFile(const FileImport::Result& file,
+                                                       const ImportCheck& check);
 
     // Queues a change and writes the queue when no write runs.
     QCoro::Task<Written> commit(Change change);
@@ -164,4 +175,8 @@ private:
     QString m_storagePath;
     bool m_defaultLocation = false;
     std::shared_ptr<FilePanelPresenter> m_filePanels;
+    ImportCheck m_importCheck;
+    // A write's failure in lastError goes when a later write succeeds; what an import, an export
+    // or the read said stays until they say otherwise.
+    OperationFailure m_writeFailure;
 };

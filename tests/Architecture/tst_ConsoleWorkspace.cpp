@@ -14,6 +14,7 @@
 #include "Intelligence/NativeIntelligenceViewModel.h"
 #include "NimboLaboratory/NimboForecastLaboratory.h"
 #include "NimboLaboratory/NimboLabViewModel.h"
+#include "Platform/FileImport.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/JsonRecord.h"
 #include "PositionAttribution/PositionAttributionLaboratory.h"
@@ -31,12 +32,21 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ConsoleDestination)
+// What a crafted snapshot's response holds.
+enum class Response
+{
+    empty,
+    beyondADouble,
+    readable
+};
+Q_DECLARE_METATYPE(Response)
 Q_DECLARE_METATYPE(std::optional<ModelerPerspective>)
 Q_DECLARE_METATYPE(ModelerPerspective)
 Q_DECLARE_METATYPE(ModelerWorkspaceTab)
@@ -54,6 +64,18 @@ QJsonObject anonymousSession()
                        {QStringLiteral("email_is_private_relay"), false},
                        {QStringLiteral("identities"), QJsonArray()},
                        {QStringLiteral("watchlist"), QJsonArray()}};
+}
+
+// The forecast analysis as its snapshots hold it, with its first volatility written 1e400: JSON
+// allows the number, a double cannot hold it. Its digest is right (anyone can compute one).
+QString forecastAnalysisBeyondADouble(const NimboLabAnalysisResponse& analysis)
+{
+    QString text = QString::fromUtf8(NimboLabAnalysis::encodePretty(analysis));
+    static const QRegularExpression volatility(u"(\"annualized_vol_pct\": )[-0-9.e+]+"_s);
+    Q_ASSERT(volatility.match(text).hasMatch());
+    const QRegularExpressionMatch first = volatility.match(text);
+    text.replace(first.capturedStart(), first.capturedLength(), first.captured(1) + u"1e400"_s);
+    return text;
 }
 
 ResearchArtifactEnvelope envelopeFor(ConsoleDestination destination, const QString& title)
@@ -94,6 +116,12 @@ private slots:
     void saveAndRestoreOnTheAssistant();
     void unreadableAssistantSnapshotIsNotClaimedRestored();
     void forecastLaboratoryRefreshSaveAndRestore();
+    void aSaveThatFailedAndThenSucceededLeavesNoFailure_data();
+    void aSaveThatFailedAndThenSucceededLeavesNoFailure();
+    void aSavesSuccessLeavesAnotherFailure();
+    void importRefusesASnapshotItsLaboratoryCannotRead_data();
+    void importRefusesASnapshotItsLaboratoryCannotRead();
+    void aFailedRestoreSaysWhyAndEndsTheRestoredNotice();
     void largeSnapshotIsReadOffTheWindowsThread();
     void positionLaboratoryRefreshesSavesAndRestores();
     void comparativeCommandsReachTheLaboratory();
@@ -108,6 +136,10 @@ private slots:
 
 private:
     void settle() { QTest::qWait(50); }
+    // Gives the laboratory at `destination` something to save.
+    void prepareToSave(ConsoleDestination destination);
+    // What the laboratory at `destination` shows in its error banner.
+    std::optional<QString> errorBannerOf(ConsoleDestination destination) const;
     // The view model of the registered laboratory of type Lab.
     template <class Lab> auto& viewModelOf() const
     {
@@ -402,8 +434,10 @@ void tst_ConsoleWorkspace::unreadableModelerSnapshotIsNotClaimedRestored()
     broken.responseJSON = QStringLiteral("{\"not\": \"a modeler snapshot\"}");
     await(m_workspace->restoreArtifact(broken));
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::modeler);
+    // The notice says why: the laboratory's own words for what it could not read.
     QCOMPARE(m_workspace->notice().value_or(QString()),
-             QStringLiteral("Could not restore snapshot: Broken"));
+             QStringLiteral("Could not restore snapshot: Broken: Missing key \"kind\" (at the top "
+                            "level)."));
     QCOMPARE(viewModelOf<ModelerLaboratory>().inputs(), before);
 }
 
@@ -485,7 +519,8 @@ void tst_ConsoleWorkspace::unreadableAssistantSnapshotIsNotClaimedRestored()
     await(m_workspace->restoreArtifact(foreign));
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::intelligence);
     QCOMPARE(m_workspace->notice().value_or(QString()),
-             QStringLiteral("Could not restore snapshot: Foreign"));
+             QStringLiteral("Could not restore snapshot: Foreign: Missing key \"question\" (at the "
+                            "top level)."));
     QVERIFY(viewModelOf<IntelligenceLaboratory>().turns().isEmpty());
 }
 
@@ -520,9 +555,222 @@ void tst_ConsoleWorkspace::forecastLaboratoryRefreshSaveAndRestore()
     broken.title = QStringLiteral("Broken");
     broken.responseJSON = QStringLiteral("{}");
     await(m_workspace->restoreArtifact(broken));
-    QCOMPARE(m_workspace->notice().value_or(QString()),
-             QStringLiteral("Could not restore snapshot: Broken"));
+    QCOMPARE(
+        m_workspace->notice().value_or(QString()),
+        QStringLiteral("Could not restore snapshot: Broken: Missing key \"schema_version\" (at "
+                       "the top level)."));
     QCOMPARE(m_service->requestCount(analyzePath), 1); // neither save nor restore fetches
+}
+
+void tst_ConsoleWorkspace::prepareToSave(ConsoleDestination destination)
+{
+    if (destination == ConsoleDestination::intelligence) {
+        m_service->route(
+            "POST", chatPath,
+            FakeResearchService::Reply::json({{QStringLiteral("answer"), QStringLiteral("ok")}}));
+        NativeIntelligenceViewModel& assistant = viewModelOf<IntelligenceLaboratory>();
+        assistant.setDraft(QStringLiteral("What does a bull call spread cost?"));
+        await(assistant.send());
+    } else if (destination == ConsoleDestination::comparativeValuation) {
+        viewModelOf<ComparativeValuationLaboratory>().loadOfflineReferenceExhibit();
+    }
+    // The modeler, the forecast and the position laboratories open on something to save.
+}
+
+std::optional<QString> tst_ConsoleWorkspace::errorBannerOf(ConsoleDestination destination) const
+{
+    switch (destination) {
+    case ConsoleDestination::intelligence:
+        return viewModelOf<IntelligenceLaboratory>().errorMessage();
+    case ConsoleDestination::modeler:
+        return viewModelOf<ModelerLaboratory>().errorBanner();
+    case ConsoleDestination::comparativeValuation:
+        return viewModelOf<ComparativeValuationLaboratory>().displayedError();
+    case ConsoleDestination::nimboForecast:
+        return viewModelOf<NimboForecastLaboratory>().errorBanner();
+    case ConsoleDestination::positionAttribution:
+        return viewModelOf<PositionAttributionLaboratory>().errorMessage();
+    case ConsoleDestination::savedResearch:
+    case ConsoleDestination::account:
+        break;
+    }
+    return std::nullopt;
+}
+
+void tst_ConsoleWorkspace::aSaveThatFailedAndThenSucceededLeavesNoFailure_data()
+{
+    QTest::addColumn<ConsoleDestination>("destination");
+    QTest::newRow("assistant") << ConsoleDestination::intelligence;
+    QTest::newRow("modeler") << ConsoleDestination::modeler;
+    QTest::newRow("comparative") << ConsoleDestination::comparativeValuation;
+    QTest::newRow("forecast") << ConsoleDestination::nimboForecast;
+    QTest::newRow("position") << ConsoleDestination::positionAttribution;
+}
+
+// The library file cannot be written (a folder stands at its name), then it can: the second save
+// is announced, and neither the laboratory's banner nor the vault's still tells of the first.
+void tst_ConsoleWorkspace::aSaveThatFailedAndThenSucceededLeavesNoFailure()
+{
+    QFETCH(ConsoleDestination, destination);
+    prepareToSave(destination);
+    m_workspace->setActiveDestination(destination);
+    m_workspace->setNotice(std::nullopt);
+    const SavedResearchStore& vault = m_workspace->savedResearchStore();
+    const QString blocker = vault.storageURL();
+    QVERIFY(QDir().mkdir(blocker));
+
+    m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(vault));
+    const std::optional<QString> failure = errorBannerOf(destination);
+    QVERIFY2(failure && failure->contains(u"Could not save research library: "_s),
+             qPrintable(failure.value_or(u"no banner"_s)));
+    QVERIFY(vault.lastError());
+    QVERIFY(!m_workspace->notice());
+
+    QVERIFY(QDir().rmdir(blocker));
+    m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(vault));
+    QCOMPARE(vault.artifacts().size(), 1);
+    QVERIFY2(m_workspace->notice().value_or(QString()).startsWith(u"Saved "_s),
+             qPrintable(m_workspace->notice().value_or(QString())));
+    QCOMPARE(errorBannerOf(destination), std::nullopt);
+    QCOMPARE(vault.lastError(), std::nullopt);
+}
+
+// A save that succeeds takes away only the failure of a save: a refresh that failed since is
+// still shown.
+void tst_ConsoleWorkspace::aSavesSuccessLeavesAnotherFailure()
+{
+    m_workspace->setActiveDestination(ConsoleDestination::positionAttribution);
+    const SavedResearchStore& vault = m_workspace->savedResearchStore();
+    QVERIFY(QDir().mkdir(vault.storageURL()));
+    m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(vault));
+    QVERIFY(errorBannerOf(ConsoleDestination::positionAttribution));
+
+    m_service->route("POST", u"/api/v1/research/positions/attribute"_s,
+                     FakeResearchService::Reply::json(500, {{u"detail"_s, u"kernel down"_s}}));
+    m_workspace->refreshActiveModule();
+    QTRY_VERIFY(!viewModelOf<PositionAttributionLaboratory>().isLoading());
+    const std::optional<QString> refreshFailure =
+        errorBannerOf(ConsoleDestination::positionAttribution);
+    QVERIFY2(refreshFailure && !refreshFailure->contains(u"research library"_s),
+             qPrintable(refreshFailure.value_or(u"no banner"_s)));
+
+    QVERIFY(QDir().rmdir(vault.storageURL()));
+    m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(vault));
+    QCOMPARE(vault.lastError(), std::nullopt);
+    QCOMPARE(errorBannerOf(ConsoleDestination::positionAttribution), refreshFailure);
+}
+
+void tst_ConsoleWorkspace::importRefusesASnapshotItsLaboratoryCannotRead_data()
+{
+    QTest::addColumn<QString>("laboratoryId");
+    QTest::addColumn<ConsoleDestination>("destination");
+    QTest::addColumn<Response>("response");
+    QTest::addColumn<QString>("refusal"); // empty: imported
+    QTest::newRow("forecast analysis holding 1e400")
+        << u"nimbo_forecast"_s << ConsoleDestination::nimboForecast << Response::beyondADouble
+        << u"Nimbo Forecast Lab cannot restore this snapshot: The data is not valid JSON (the "
+           u"number 1e400 at offset "_s;
+    QTest::newRow("forecast") << u"nimbo_forecast"_s << ConsoleDestination::nimboForecast
+                              << Response::empty
+                              << u"Nimbo Forecast Lab cannot restore this snapshot: Missing key "
+                                 u"\"schema_version\" (at the top level)."_s;
+    QTest::newRow("modeler") << u"derivatives_modeler"_s << ConsoleDestination::modeler
+                             << Response::empty
+                             << u"Derivatives Modeler cannot restore this snapshot: Missing key "
+                                u"\"kind\" (at the top level)."_s;
+    QTest::newRow("assistant") << u"intelligence_research"_s << ConsoleDestination::intelligence
+                               << Response::empty
+                               << u"Intelligence cannot restore this snapshot: Missing key "
+                                  u"\"question\" (at the top level)."_s;
+    QTest::newRow("comparative")
+        << u"comparative_valuation"_s << ConsoleDestination::comparativeValuation << Response::empty
+        << u"Comparative Valuation cannot restore this snapshot: Missing key \"artifact\" (at "
+           u"the top level)."_s;
+    QTest::newRow("position") << u"position_attribution"_s
+                              << ConsoleDestination::positionAttribution << Response::empty
+                              << u"Position Attribution cannot restore this snapshot: "_s;
+    QTest::newRow("a forecast snapshot that reads is imported")
+        << u"nimbo_forecast"_s << ConsoleDestination::nimboForecast << Response::readable
+        << QString();
+    // Only a hand-edited file holds one; it is listed and restores nothing, as before.
+    QTest::newRow("a snapshot of the vault is kept")
+        << u"derivatives_modeler"_s << ConsoleDestination::savedResearch << Response::empty
+        << QString();
+}
+
+// A snapshot whose digest is right but that its laboratory cannot read is refused at import with
+// the laboratory's reason, rather than listed as one that fails each time it is restored.
+void tst_ConsoleWorkspace::importRefusesASnapshotItsLaboratoryCannotRead()
+{
+    QFETCH(QString, laboratoryId);
+    QFETCH(ConsoleDestination, destination);
+    QFETCH(Response, response);
+    QFETCH(QString, refusal);
+    const NimboLabAnalysisResponse& analysis = viewModelOf<NimboForecastLaboratory>().analysis();
+    const QString responseJSON =
+        response == Response::readable ? QString::fromUtf8(NimboLabAnalysis::encodePretty(analysis))
+        : response == Response::beyondADouble ? forecastAnalysisBeyondADouble(analysis)
+                                              : u"{}"_s;
+    const ResearchArtifactEnvelope crafted = ResearchArtifactEnvelope::make(
+        laboratoryId, destination, u"Crafted"_s, u"subtitle"_s, u"{}"_s, responseJSON, {});
+    SavedResearchStore& vault = m_workspace->savedResearchStore();
+    const auto imported = await(vault.importFile(
+        FileImport::Result{u"crafted.json"_s, SavedResearchStore::encodeEnvelope(crafted), {}}));
+    if (refusal.isEmpty()) {
+        QCOMPARE(imported, std::optional(crafted));
+        QCOMPARE(vault.artifacts().size(), 1);
+        QCOMPARE(vault.lastError(), std::nullopt);
+        return;
+    }
+    QCOMPARE(imported, std::nullopt);
+    QVERIFY(vault.artifacts().isEmpty());
+    const QString error = vault.lastError().value_or(QString());
+    QVERIFY2(error.startsWith(u"Import failed: \"crafted.json\": "_s + refusal), qPrintable(error));
+    QVERIFY2(error.endsWith(u'.'), qPrintable(error));
+}
+
+// A snapshot in the library that no longer reads (an older console let it in): the notice says
+// why, and the forecast screen no longer announces the earlier restore as what it shows.
+void tst_ConsoleWorkspace::aFailedRestoreSaysWhyAndEndsTheRestoredNotice()
+{
+    NimboLabViewModel& forecast = viewModelOf<NimboForecastLaboratory>();
+    m_workspace->setActiveDestination(ConsoleDestination::nimboForecast);
+    m_workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
+    const ResearchArtifactEnvelope saved = m_workspace->savedResearchStore().artifacts().value(0);
+    await(m_workspace->restoreArtifact(saved));
+    QVERIFY(forecast.analysis().subject.isMock);
+    QCOMPARE(forecast.analysisNotice().value_or(NimboLabScreenTexts::AnalysisNotice{}).text,
+             u"Restored snapshot of a simulated series, not market history."_s);
+    const NimboLabAnalysisResponse shown = forecast.analysis();
+
+    const ResearchArtifactEnvelope unreadable = ResearchArtifactEnvelope::make(
+        saved.laboratoryId, saved.destination, u"Out of range"_s, saved.subtitle,
+        saved.parametersJSON, forecastAnalysisBeyondADouble(shown), {});
+    m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
+    await(m_workspace->restoreArtifact(unreadable));
+    QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::nimboForecast);
+    const QString notice = m_workspace->notice().value_or(QString());
+    QVERIFY2(notice.startsWith(u"Could not restore snapshot: Out of range: The data is not valid "
+                               u"JSON (the number 1e400 at offset "_s),
+             qPrintable(notice));
+    QCOMPARE(forecast.analysis(), shown);
+    const auto analysisNotice = forecast.analysisNotice();
+    QVERIFY(analysisNotice);
+    QCOMPARE(analysisNotice->text,
+             u"Showing the previous analysis of "_s + shown.subject.identifier +
+                 u": the snapshot could not be restored. It is a simulated series, not market "
+                 u"history."_s);
+    QVERIFY(analysisNotice->warning);
+
+    // Restoring a readable snapshot again announces that one.
+    await(m_workspace->restoreArtifact(saved));
+    QCOMPARE(forecast.analysisNotice().value_or(NimboLabScreenTexts::AnalysisNotice{}).text,
+             u"Restored snapshot of a simulated series, not market history."_s);
 }
 
 // A restore reads its snapshot on a worker thread: the window's loop turns meanwhile, the console
@@ -635,8 +883,10 @@ void tst_ConsoleWorkspace::comparativeCommandsReachTheLaboratory()
     ResearchArtifactEnvelope broken = saved;
     broken.responseJSON = QStringLiteral("{}");
     await(m_workspace->restoreArtifact(broken));
-    QCOMPARE(m_workspace->notice().value_or(QString()),
-             QStringLiteral("Could not restore snapshot: SYNTH 100 PUT \u00b7 American"));
+    QCOMPARE(
+        m_workspace->notice().value_or(QString()),
+        QStringLiteral("Could not restore snapshot: SYNTH 100 PUT \u00b7 American: Missing key "
+                       "\"artifact\" (at the top level)."));
 }
 
 void tst_ConsoleWorkspace::openModelerHandsOverWhatIsGiven_data()

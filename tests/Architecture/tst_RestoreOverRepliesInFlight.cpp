@@ -633,7 +633,7 @@ void tst_RestoreOverRepliesInFlight::restoreNoticeLastsUntilTheLaboratoryMovesOn
            })
         << false;
     // The restored position stays, with its figures: connecting re-applies only an exhibit the
-    // user chose and left as it came.
+    // user chose and left as it came. The status says where the new list went.
     QTest::newRow("position: the endpoint connected")
         << ConsoleDestination::positionAttribution
         << Step([](ConsoleWorkspace& workspace, FakeResearchService& service) {
@@ -643,10 +643,14 @@ void tst_RestoreOverRepliesInFlight::restoreNoticeLastsUntilTheLaboratoryMovesOn
                PositionWorkspaceViewModel& position =
                    viewModelOf<PositionAttributionLaboratory>(workspace);
                const QString shown = positionShown(workspace);
+               QVERIFY(!position.statusBanner());
                await(position.updateEndpoint(service.baseUrl()));
                QCOMPARE(position.presets().size(), positionExhibits().size());
                QCOMPARE(position.figuresSource(), PositionFiguresSource::restoredSnapshot);
-               QCOMPARE(positionShown(workspace), shown);
+               QCOMPARE(positionShown(workspace),
+                        shown + QStringLiteral("Connected to ") + service.baseUrl() +
+                            QStringLiteral(": its presets are listed under Presets & Shocks, and "
+                                           "the restored snapshot stays on screen."));
            })
         << false;
     QTest::newRow("position: a later evaluation")

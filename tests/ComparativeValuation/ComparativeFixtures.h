@@ -86,10 +86,60 @@ inline QByteArray withMember(const QJsonObject& document, const QString& path,
     return QJsonDocument(result.toObject()).toJson(QJsonDocument::Compact);
 }
 
+// How a service writes back the request it was sent, in words of its own.
+struct ServiceWording
+{
+    // The time of day ("23:59:59", "23:59:59.5", "21:00:00", UTC) it places the expiry and each
+    // ex-date at, on their day; empty: the instants as sent.
+    QString closeOfDay;
+    // Every figure written to 12 significant digits.
+    bool twelveDigits = false;
+};
+
+namespace Detail {
+
+inline double toTwelveDigits(double value)
+{
+    return QString::number(value, 'g', 12).toDouble();
+}
+
+// The instant's date at the service's close of day.
+inline QJsonValue atClose(const QJsonValue& instant, const QString& closeOfDay)
+{
+    const QString text = instant.toString();
+    return text.left(10) + u'T' + closeOfDay + u'Z';
+}
+
+inline QJsonObject closedOnTheirDays(QJsonObject request, const QString& closeOfDay)
+{
+    request.insert(QStringLiteral("expiration_timestamp"),
+                   atClose(request.value(QStringLiteral("expiration_timestamp")), closeOfDay));
+    QJsonObject metadata = request.value(QStringLiteral("contract_metadata")).toObject();
+    QJsonObject expiry = metadata.value(QStringLiteral("expiration_timestamp")).toObject();
+    expiry.insert(QStringLiteral("value"),
+                  atClose(expiry.value(QStringLiteral("value")), closeOfDay));
+    metadata.insert(QStringLiteral("expiration_timestamp"), expiry);
+    request.insert(QStringLiteral("contract_metadata"), metadata);
+    QJsonObject dividends = request.value(QStringLiteral("dividends")).toObject();
+    QJsonArray cash;
+    for (const QJsonValue& row : dividends.value(QStringLiteral("cash_dividends")).toArray()) {
+        QJsonObject dividend = row.toObject();
+        dividend.insert(QStringLiteral("ex_timestamp"),
+                        atClose(dividend.value(QStringLiteral("ex_timestamp")), closeOfDay));
+        cash.append(dividend);
+    }
+    dividends.insert(QStringLiteral("cash_dividends"), cash);
+    request.insert(QStringLiteral("dividends"), dividends);
+    return request;
+}
+
+} // namespace Detail
+
 // A service that values what it is sent: the exhibit's figures under the request of `body` (a
 // valuation request) as the service echoes it, so that the valuation is one of the inputs it
-// was asked for. An authorized quote is valued at the exhibit's spot.
-inline QByteArray echoedValuation(const QByteArray& body)
+// was asked for, in the service's own words where `wording` says so. An authorized quote is
+// valued at the exhibit's spot.
+inline QByteArray echoedValuation(const QByteArray& body, const ServiceWording& wording = {})
 {
     const auto sent = ComparativeJSONCodec::decode<ComparativeValuationHttpRequestPayload>(body);
     auto response = ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(exhibitBytes());
@@ -114,7 +164,26 @@ inline QByteArray echoedValuation(const QByteArray& body)
     echo.includeSensitivities = sent.includeSensitivities;
     echo.includeSurface = sent.includeSurface;
     echo.includeHistoricalBsmV1 = sent.includeHistoricalBsmV1;
-    return ComparativeJSONCodec::encode(response);
+    if (wording.twelveDigits) {
+        using Detail::toTwelveDigits;
+        for (double* figure :
+             {&echo.underlyingPrice, &echo.strike, &echo.volatility, &echo.riskFreeRate})
+            *figure = toTwelveDigits(*figure);
+        if (echo.dividends.continuousYield)
+            echo.dividends.continuousYield = toTwelveDigits(*echo.dividends.continuousYield);
+        for (CashDividendDTO& dividend : echo.dividends.cashDividends)
+            dividend.amount = toTwelveDigits(dividend.amount);
+    }
+    const QByteArray encoded = ComparativeJSONCodec::encode(response);
+    if (wording.closeOfDay.isEmpty())
+        return encoded;
+    QJsonObject document = QJsonDocument::fromJson(encoded).object();
+    QJsonObject artifact = document.value(QStringLiteral("artifact")).toObject();
+    artifact.insert(QStringLiteral("request"),
+                    Detail::closedOnTheirDays(artifact.value(QStringLiteral("request")).toObject(),
+                                              wording.closeOfDay));
+    document.insert(QStringLiteral("artifact"), artifact);
+    return QJsonDocument(document).toJson(QJsonDocument::Compact);
 }
 
 } // namespace ComparativeFixtures

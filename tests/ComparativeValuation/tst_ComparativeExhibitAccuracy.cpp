@@ -117,6 +117,14 @@ constexpr double exercisedGap = 1e-6;
 // $0.01 off, at the money and next to the boundary).
 constexpr double sweepTolerance = 0.01;
 constexpr double surfaceTolerance = 0.02;
+// Inside the region every American engine's vega and rho are zero: the lattice's, bumped on its
+// own side of the boundary, exactly; the finite-difference mesh's within its interpolation noise
+// (5e-8 at 400 x 400).
+constexpr double exercisedSlopeTolerance = 1e-6;
+// Where the put is held, the 400-step lattice's vega and rho against QuantLib's slope, per point:
+// a difference of two lattice values, each up to $0.005 off, over at most one point, with the
+// curvature such a difference leaves (largest just above a rate of zero, 0.0066).
+constexpr double heldSlopeTolerance = 0.01;
 
 ComparativeValuationResultDTO exhibitResult()
 {
@@ -195,6 +203,62 @@ KimCriticalSpot independentCriticalSpot(const PutMarket& m, double days)
     return kimPutCriticalSpots({m.strike, m.vol, m.rate, m.yield}, {days / 365.0}).front();
 }
 
+// One American value the exhibit prints, with the intrinsic value of its own market, worked out
+// here from its spot and strike.
+struct AmericanFigure
+{
+    QString where;
+    double value = 0;
+    double intrinsic = 0;
+    int decimals = 8; // as printed: a value may round to half a unit of the last below intrinsic
+};
+
+// The vega or rho of one American engine at one market, as printed.
+struct BumpedGreekFigure
+{
+    QString where;
+    PutMarket market;
+    bool volatility = true; // else the rate
+    double perPoint = 0;
+};
+
+// The slope of QuantLib's American value per point of volatility or rate, by a central
+// difference of a tenth of a point: the fixed-point engine's value is smooth in both, and its
+// noise (below 1e-8 outside the region) moves the slope by less than 1e-6.
+double quantLibSlopePerPoint(PutMarket m, bool volatility)
+{
+    constexpr double step = 0.001;
+    double& input = volatility ? m.vol : m.rate;
+    const double at = input;
+    input = at + step;
+    const double up = americanPut(m);
+    input = at - step;
+    const double down = americanPut(m);
+    return (up - down) / (2 * step) * 0.01;
+}
+
+// QuantLib's slope per point of rate from one side alone, over a tenth of a point.
+double quantLibOneSidedRhoPerPoint(PutMarket m, double step)
+{
+    const double at = americanPut(m);
+    m.rate += step;
+    return (americanPut(m) - at) / step * 0.01;
+}
+
+// Inside the exercise region with room to spare in every input a Greek is bumped in: the put is
+// worth its payoff there whatever the volatility or rate, so its vega and rho are zero.
+bool clearlyExercisedAround(const PutMarket& m)
+{
+    for (const bool volatility : {true, false})
+        for (const double by : {-0.001, 0.001}) {
+            PutMarket moved = m;
+            (volatility ? moved.vol : moved.rate) += by;
+            if (!clearlyExercised(moved))
+                return false;
+        }
+    return clearlyExercised(m);
+}
+
 // Whether a figure printed to four decimals is the exact value's, given a reference and how far
 // that reference may lie from the exact value.
 bool printedDigitsAreRight(double printed, const KimCriticalSpot& reference)
@@ -203,6 +267,9 @@ bool printedDigitsAreRight(double printed, const KimCriticalSpot& reference)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(AmericanFigure)
+Q_DECLARE_METATYPE(BumpedGreekFigure)
 
 class tst_ComparativeExhibitAccuracy : public QObject
 {
@@ -218,6 +285,10 @@ private slots:
     void verdictFollowsTheExerciseRegion();
     void sweepPointsInsideTheRegionAreWorthIntrinsic();
     void surfaceCellsInsideTheRegionAreWorthIntrinsic();
+    void noAmericanValueIsBelowIntrinsic_data();
+    void noAmericanValueIsBelowIntrinsic();
+    void bumpedGreeksAreTheSlopesQuantLibFinds_data();
+    void bumpedGreeksAreTheSlopesQuantLibFinds();
 };
 
 void tst_ComparativeExhibitAccuracy::boundaryAgreesWithQuantLib_data()
@@ -427,6 +498,149 @@ void tst_ComparativeExhibitAccuracy::surfaceCellsInsideTheRegionAreWorthIntrinsi
         }
     }
     QVERIFY(exercisedCells > 0);
+}
+
+// An American put is worth at least its payoff: no American engine's value in the exhibit lies
+// below the intrinsic value of its own market (taken here from its spot and strike, not from the
+// exhibit), beyond the rounding of its last printed decimal. The finite-difference mesh and the
+// lattice's corrections may take a value there next to the exercise boundary (19.99995 for 20).
+void tst_ComparativeExhibitAccuracy::noAmericanValueIsBelowIntrinsic_data()
+{
+    QTest::addColumn<QList<AmericanFigure>>("figures");
+    const ComparativeValuationResultDTO result = exhibitResult();
+    const PutMarket contract = exhibitMarket();
+    const double intrinsic = contract.intrinsic();
+
+    QList<AmericanFigure> engines;
+    for (const EngineValuationDTO& engine : result.engines) {
+        if (engine.exerciseStyleModeled != u"american")
+            continue;
+        for (const auto& [what, value] :
+             {std::pair{"model value", engine.modelValue},
+              std::pair{"control-variate value", engine.controlVariateValue},
+              std::pair{"Richardson value", engine.richardsonValue}})
+            if (value)
+                engines.append({engine.engineId + u' ' + QLatin1String(what), *value, intrinsic});
+    }
+    QTest::newRow("American engines") << engines;
+
+    QList<AmericanFigure> lattice;
+    for (const CrrConvergenceRowDTO& rung : result.convergence->crrLadder)
+        for (const auto& [what, value] : {std::pair{"raw", rung.rawCrrValue},
+                                          std::pair{"control variate", rung.controlVariateValue},
+                                          std::pair{"Richardson", rung.richardsonValue}})
+            lattice.append({QStringLiteral("%1 steps, %2").arg(rung.steps).arg(QLatin1String(what)),
+                            value, intrinsic});
+    QTest::newRow("lattice ladder") << lattice;
+
+    QList<AmericanFigure> mesh;
+    for (const FdConvergenceRowDTO& rung : result.convergence->fdLadder)
+        mesh.append({QStringLiteral("%1 x %2").arg(rung.timeSteps).arg(rung.spaceSteps),
+                     rung.modelValue, intrinsic});
+    QTest::newRow("finite-difference ladder") << mesh;
+
+    for (const SensitivityAxisSeriesDTO& series : result.sensitivities->axes) {
+        QList<AmericanFigure> sweep;
+        for (const SensitivityPointDTO& point : series.points) {
+            const PutMarket market = sweptMarket(contract, series.axis, point.xValue);
+            for (const auto& [what, value] :
+                 {std::pair{"lattice", point.crrAmericanV1Value},
+                  std::pair{"control variate", point.crrAmericanV1CvValue},
+                  std::pair{"finite differences", point.americanFdV1Value}})
+                if (value)
+                    sweep.append({describe(market) + u' ' + QLatin1String(what), *value,
+                                  market.intrinsic()});
+        }
+        QTest::addRow("%s sweep", qPrintable(series.axis)) << sweep;
+    }
+
+    const ComparativeSurfaceDTO& surface = *result.surface;
+    QList<AmericanFigure> cells;
+    PutMarket cell = contract;
+    for (qsizetype row = 0; row < surface.daysToExpiration.size(); ++row)
+        for (qsizetype column = 0; column < surface.underlyingPrices.size(); ++column) {
+            cell.days = surface.daysToExpiration[row];
+            cell.spot = surface.underlyingPrices[column];
+            cells.append(
+                {describe(cell), surface.americanCrrValueGrid[row][column], cell.intrinsic(), 6});
+        }
+    QTest::newRow("value surface") << cells;
+}
+
+void tst_ComparativeExhibitAccuracy::noAmericanValueIsBelowIntrinsic()
+{
+    QFETCH(QList<AmericanFigure>, figures);
+    QVERIFY(!figures.isEmpty());
+    for (const AmericanFigure& figure : std::as_const(figures)) {
+        const double rounding = 0.5 * std::pow(10.0, -figure.decimals);
+        QVERIFY2(figure.value >= figure.intrinsic - rounding,
+                 qPrintable(QStringLiteral("%1: %2 below the intrinsic value %3")
+                                .arg(figure.where)
+                                .arg(figure.value, 0, 'f', figure.decimals + 2)
+                                .arg(figure.intrinsic, 0, 'f', figure.decimals + 2)));
+    }
+}
+
+// Every American vega and rho the exhibit prints is the slope of the put's value: of the engines
+// and of the lattice at each sweep point, against QuantLib's fixed-point engine. A bump that
+// carries the market across the exercise boundary measures the crossing instead (the contract,
+// inside the region, showed a rho of -0.0053 so, against a slope of zero).
+void tst_ComparativeExhibitAccuracy::bumpedGreeksAreTheSlopesQuantLibFinds_data()
+{
+    QTest::addColumn<BumpedGreekFigure>("figure");
+    const ComparativeValuationResultDTO result = exhibitResult();
+    const PutMarket contract = exhibitMarket();
+    const auto addRows = [](const QString& where, const PutMarket& market,
+                            const std::optional<GreeksSnapshotDTO>& greeks) {
+        QVERIFY2(greeks && greeks->vegaPerVolPoint && greeks->rhoPerRatePoint, qPrintable(where));
+        QTest::addRow("%s vega", qPrintable(where))
+            << BumpedGreekFigure{where, market, true, *greeks->vegaPerVolPoint};
+        QTest::addRow("%s rho", qPrintable(where))
+            << BumpedGreekFigure{where, market, false, *greeks->rhoPerRatePoint};
+    };
+    for (const EngineValuationDTO& engine : result.engines)
+        if (engine.exerciseStyleModeled == u"american")
+            addRows(engine.engineId, contract, engine.greeks);
+    for (const SensitivityAxisSeriesDTO& series : result.sensitivities->axes)
+        for (const SensitivityPointDTO& point : series.points) {
+            const PutMarket market = sweptMarket(contract, series.axis, point.xValue);
+            addRows(series.axis + QStringLiteral(" sweep, ") + describe(market), market,
+                    point.crrAmericanV1Greeks);
+        }
+}
+
+void tst_ComparativeExhibitAccuracy::bumpedGreeksAreTheSlopesQuantLibFinds()
+{
+    QFETCH(BumpedGreekFigure, figure);
+    if (clearlyExercisedAround(figure.market)) {
+        QVERIFY2(std::abs(figure.perPoint) <= exercisedSlopeTolerance,
+                 qPrintable(QStringLiteral("%1: %2 inside the exercise region, where the slope "
+                                           "is zero")
+                                .arg(figure.where)
+                                .arg(figure.perPoint, 0, 'g', 6)));
+        return;
+    }
+    // At a rate of zero the put gains its exercise region: its value has a kink there, and either
+    // one-sided slope is one.
+    if (!figure.volatility && figure.market.rate == 0) {
+        const double below = quantLibOneSidedRhoPerPoint(figure.market, -0.001);
+        const double above = quantLibOneSidedRhoPerPoint(figure.market, 0.001);
+        QVERIFY2(std::abs(figure.perPoint - below) <= heldSlopeTolerance ||
+                     std::abs(figure.perPoint - above) <= heldSlopeTolerance,
+                 qPrintable(QStringLiteral("%1: exhibit %2, QuantLib %3 below the kink and %4 "
+                                           "above")
+                                .arg(figure.where)
+                                .arg(figure.perPoint, 0, 'f', 6)
+                                .arg(below, 0, 'f', 6)
+                                .arg(above, 0, 'f', 6)));
+        return;
+    }
+    const double slope = quantLibSlopePerPoint(figure.market, figure.volatility);
+    QVERIFY2(std::abs(figure.perPoint - slope) <= heldSlopeTolerance,
+             qPrintable(QStringLiteral("%1: exhibit %2, QuantLib %3")
+                            .arg(figure.where)
+                            .arg(figure.perPoint, 0, 'f', 6)
+                            .arg(slope, 0, 'f', 6)));
 }
 
 QTEST_GUILESS_MAIN(tst_ComparativeExhibitAccuracy)

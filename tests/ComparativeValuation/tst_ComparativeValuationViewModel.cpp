@@ -6,10 +6,12 @@
 #include "Platform/HttpTransport.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
+#include "support/ReplyGate.h"
 #include "support/TestCoroutines.h"
 #include "support/VaultWrites.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -21,8 +23,10 @@ using Reply = FakeResearchService::Reply;
 using Client = URLSessionComparativeValuationClient;
 using ViewModel = ComparativeValuationViewModel;
 using Edit = std::function<void(ViewModel&)>;
+using ComparativeFixtures::ServiceWording;
 
 Q_DECLARE_METATYPE(Edit)
+Q_DECLARE_METATYPE(ServiceWording)
 
 namespace {
 
@@ -103,6 +107,25 @@ FakeResearchService::Handler echoingService(std::chrono::milliseconds delay)
         return reply;
     };
 }
+
+// The service values what it is sent and writes the request back in `wording`; with a gate, the
+// reply waits until the test releases it.
+FakeResearchService::Handler echoingService(const std::shared_ptr<ReplyGate>& gate,
+                                            const ServiceWording& wording)
+{
+    return [gate, wording](const FakeResearchService::Request& request) {
+        Reply reply = Reply::text(200, ComparativeFixtures::echoedValuation(request.body, wording),
+                                  "application/json");
+        reply.heldUntil = gate;
+        return reply;
+    };
+}
+
+// A service that places the expiry at 23:59:59 on its day and writes figures to 12 significant
+// digits; with the console's clock at 22:09:01.75 its expiry lies 365.0770601851852 days after
+// the valuation of a 365-day horizon.
+const ServiceWording inItsOwnWords{QStringLiteral("23:59:59"), true};
+const QDateTime lateInTheDay(QDate(2026, 11, 16), QTime(22, 9, 1, 750), Qt::UTC);
 
 // What the figures' notice says of one valued input against the form's.
 QString figuresNotice(const QString& contract, const QString& differences)
@@ -860,18 +883,24 @@ private slots:
         }) << QString();
     }
 
+    // The service writes the request back in its own words (expiry at its day's close, figures
+    // to 12 digits): the notice sets the form against what was sent, so it names the edit alone.
     void aValuationLandingAfterAnEditSaysWhatItWasValuedFor()
     {
         QFETCH(Edit, edit);
         QFETCH(QString, notice);
-        m_service.routeHandler("POST", Client::valuationPath, echoingService(400ms));
+        const auto gate = std::make_shared<ReplyGate>();
+        m_service.routeHandler("POST", Client::valuationPath, echoingService(gate, inItsOwnWords));
         auto model = laboratory();
+        model->setClock([] { return lateInTheDay; });
         QSignalSpy told(model.get(), &ViewModel::figuresNoticeChanged);
-        model->evaluate();
+        QCoro::Task<> run = model->evaluate();
         QTRY_COMPARE(m_service.requestCount(Client::valuationPath), 1);
         edit(*model);                     // while the service holds the valuation
         QVERIFY(!model->figuresNotice()); // nothing on display yet
-        QTRY_VERIFY(model->currentResponse());
+        gate->release();
+        await(std::move(run));
+        QVERIFY(model->currentResponse());
         QCOMPARE(model->statusMessage(),
                  std::optional(QStringLiteral("Evaluated SYNTH in 1352.1 ms")));
         QCOMPARE(model->figuresNotice().value_or(QString()), notice);
@@ -958,6 +987,134 @@ private slots:
         model->setSymbol(QStringLiteral("qqq"));
         model->setStrike(97.5);
         QCOMPARE(model->figuresNotice(), std::nullopt);
+    }
+
+    // A service may write back the request it was sent in its own words: the expiry at its
+    // day's close (with a fraction of a second, or at a close earlier in the day than the
+    // valuation), figures to 12 significant digits. The figures are the form's all the same: no
+    // notice, after the run and after the snapshot of it is restored (whose inputs can only be
+    // read from the echo, in the form's whole days). The artifact keeps the service's words.
+    void aServiceWritingTheRequestItsOwnWayRaisesNoNotice_data()
+    {
+        QTest::addColumn<Edit>("form");
+        QTest::addColumn<ServiceWording>("wording");
+        const Edit asOpened = [](ViewModel&) {};
+        const Edit manyDigits = [](ViewModel& m) {
+            m.setUnderlyingPrice(80.1234567890123);
+            m.setStrike(99.9876543210987);
+            m.setVolatilityPct(23.4567890123456);
+            m.setRiskFreeRatePct(1.1);
+            m.setContinuousYieldPct(1.23456789012345);
+        };
+        QTest::newRow("expiry at the day's close")
+            << asOpened << ServiceWording{QStringLiteral("23:59:59"), false};
+        QTest::newRow("expiry at the close, with a fraction of a second")
+            << asOpened << ServiceWording{QStringLiteral("23:59:59.5"), false};
+        QTest::newRow("expiry at a close earlier in the day than the valuation")
+            << asOpened << ServiceWording{QStringLiteral("21:00:00"), false};
+        QTest::newRow("figures to 12 significant digits")
+            << manyDigits << ServiceWording{QString(), true};
+        QTest::newRow("both") << manyDigits << inItsOwnWords;
+        QTest::newRow("cash dividends at the close, to 12 digits")
+            << cashSchedule({{200, 1.1}, {90, 0.123456789012345}}) << inItsOwnWords;
+    }
+
+    void aServiceWritingTheRequestItsOwnWayRaisesNoNotice()
+    {
+        QFETCH(Edit, form);
+        QFETCH(ServiceWording, wording);
+        m_service.routeHandler("POST", Client::valuationPath, echoingService(nullptr, wording));
+        SavedResearchStore vault(m_folder->filePath(QStringLiteral("vault")));
+        auto model = laboratory();
+        model->setClock([] { return lateInTheDay; });
+        form(*model);
+        await(model->evaluate());
+        QVERIFY(model->currentResponse() && !model->isOfflineReferenceExhibit());
+        QCOMPARE(model->figuresNotice(), std::nullopt);
+        const ComparativeDomainRequestDTO& echo = model->currentResponse()->artifact.request;
+        if (!wording.closeOfDay.isEmpty())
+            QCOMPARE(echo.expirationTimestamp.time(),
+                     QTime::fromString(wording.closeOfDay, Qt::ISODateWithMs));
+        QVERIFY(
+            model->exportJSONString()->contains(QStringLiteral("\"expiration_timestamp\": \"") +
+                                                echo.expirationTimestamp.toString(Qt::ISODate)));
+
+        model->saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
+        model->loadOfflineReferenceExhibit();
+        QVERIFY(model->restoreFromConsoleArtifact(vault.artifacts().first()));
+        QCOMPARE(model->currentResponse()->artifact.request, echo);
+        QCOMPARE(model->figuresNotice(), std::nullopt);
+    }
+
+    // A percent field goes on the wire as the fraction its decimal point moved makes, as the
+    // notice reads it back: binary division would send 1.1 % as 0.011000000000000001.
+    void percentsGoOnTheWireWithTheirDecimalPointMoved_data()
+    {
+        QTest::addColumn<Edit>("typed");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("rate 1.1") << Edit([](ViewModel& m) { m.setRiskFreeRatePct(1.1); })
+                                  << "risk_free_rate"
+                                  << "0.011";
+        QTest::newRow("rate -0.7")
+            << Edit([](ViewModel& m) { m.setRiskFreeRatePct(-0.7); }) << "risk_free_rate"
+            << "-0.007";
+        QTest::newRow("volatility 14.0277")
+            << Edit([](ViewModel& m) { m.setVolatilityPct(14.0277); }) << "volatility"
+            << "0.140277";
+        QTest::newRow("volatility 18.5, exact either way")
+            << Edit([](ViewModel& m) { m.setVolatilityPct(18.5); }) << "volatility"
+            << "0.185";
+        QTest::newRow("yield 1.1")
+            << Edit([](ViewModel& m) { m.setContinuousYieldPct(1.1); }) << "continuous_yield"
+            << "0.011";
+    }
+
+    void percentsGoOnTheWireWithTheirDecimalPointMoved()
+    {
+        QFETCH(Edit, typed);
+        QFETCH(QString, key);
+        QFETCH(QString, sent);
+        m_service.routeHandler("POST", Client::valuationPath,
+                               echoingService(nullptr, ServiceWording{}));
+        auto model = laboratory();
+        typed(*model);
+        await(model->evaluate());
+        QCOMPARE(m_service.requestCount(Client::valuationPath), 1);
+        const QString body = QString::fromUtf8(m_service.requests().first().body);
+        const QRegularExpressionMatch number =
+            QRegularExpression(QStringLiteral("\"%1\": ([^,\\s]+)").arg(key)).match(body);
+        QVERIFY2(number.hasMatch(), qPrintable(body));
+        QCOMPARE(number.captured(1), sent);
+        QCOMPARE(model->figuresNotice(), std::nullopt);
+    }
+
+    // A preset's fractions fill the percent fields with their decimal point moved, so that the
+    // form holds what a user would type (0.07 × 100 is 7.000000000000001).
+    void presetFractionsReadAsTypedPercents_data()
+    {
+        QTest::addColumn<double>("fraction");
+        QTest::addColumn<double>("percent");
+        QTest::newRow("0.07") << 0.07 << 7.0;
+        QTest::newRow("0.29") << 0.29 << 29.0;
+        QTest::newRow("0.035") << 0.035 << 3.5;
+        QTest::newRow("0.2, exact either way") << 0.2 << 20.0;
+    }
+
+    void presetFractionsReadAsTypedPercents()
+    {
+        QFETCH(double, fraction);
+        QFETCH(double, percent);
+        ComparativePresetDTO chosen = preset(QStringLiteral("european_index_put_with_yield"));
+        chosen.volatility = fraction;
+        chosen.riskFreeRate = fraction;
+        chosen.continuousYield = fraction;
+        ViewModel model(factory(), settings());
+        model.applyPreset(chosen);
+        for (const double held :
+             {model.volatilityPct(), model.riskFreeRatePct(), model.continuousYieldPct()})
+            QVERIFY2(held == percent, qPrintable(QString::number(held, 'g', 17)));
     }
 
     // ---- Overlapping requests
@@ -1166,7 +1323,8 @@ private slots:
         QTRY_VERIFY(!model->isLoading());
         QVERIFY(!model->lastReplay());
         QCOMPARE(model->statusMessage(),
-                 std::optional(QStringLiteral("Restored saved artifact: OTHER")));
+                 std::optional(QStringLiteral("Restored saved artifact: OTHER. The replay still "
+                                              "on its way was set aside.")));
     }
 
     void aLaboratoryGoneBeforeTheReplyIsLeftAlone()

@@ -19,7 +19,9 @@
 #include "support/FakeResearchService.h"
 #include "support/HostileFiles.h"
 #include "support/LocaleEntryRows.h"
+#include "support/ReplyGate.h"
 #include "support/ScriptedFilePanelPresenter.h"
+#include "support/TestCoroutines.h"
 #include "support/VaultWrites.h"
 
 #include <QAbstractButton>
@@ -78,6 +80,19 @@ Reply held(Reply reply, std::chrono::milliseconds delay)
 {
     reply.delay = delay;
     return reply;
+}
+
+// The service values what it is sent; the n-th valuation it answers took n ms, so the status
+// ("Evaluated SYNTH in 2.0 ms") tells which of them is on display.
+Reply numberedValuation(const QByteArray& requestBody, int n)
+{
+    const QJsonObject echoed =
+        QJsonDocument::fromJson(ComparativeFixtures::echoedValuation(requestBody)).object();
+    return Reply::text(
+        200,
+        ComparativeFixtures::withMember(echoed, QStringLiteral("artifact.result.compute_time_ms"),
+                                        QByteArray::number(n)),
+        "application/json");
 }
 
 const QString liveHeadline =
@@ -261,6 +276,80 @@ private:
             QCoreApplication::processEvents();
         }
     }
+
+    // What the user does while a request is on its way, as the screen offers it; the library
+    // restore and Ctrl+R as the window calls them.
+    void actWhileInFlight(const QString& action)
+    {
+        using Tab = ComparativeModuleTab;
+        if (action == u"edit") {
+            chooseModule(Tab::parameters);
+            type(QStringLiteral("comparativeStrikeField"), QStringLiteral("110"));
+        } else if (action == u"input mode picker") {
+            chooseModule(Tab::parameters);
+            chooseTab(QStringLiteral("comparativeInputModePicker"),
+                      QStringLiteral("authorized_quote"));
+        } else if (action == u"preset") {
+            chooseModule(Tab::parameters);
+            click(QStringLiteral("comparativePreset_hull_call_two_cash_dividends"));
+        } else if (action == u"library restore") {
+            QVERIFY(model().restoreFromConsoleArtifact(m_flightVault->artifacts().first()));
+        } else if (action == u"saved artifact") {
+            chooseModule(Tab::diagnostics);
+            click(QStringLiteral("comparativeSavedSnapshot_0"));
+        } else if (action == u"exhibit") {
+            chooseModule(Tab::parameters);
+            click(QStringLiteral("loadReferenceExhibitButton"));
+        } else if (action == u"endpoint") {
+            chooseModule(Tab::parameters);
+            type(QStringLiteral("comparativeCustomBaseURLField"),
+                 QStringLiteral("http://127.0.0.1:9/elsewhere"));
+            QCOMPARE(model().activeBaseURL().port(), 9);
+        } else if (action.startsWith(u"run")) {
+            m_actionTasks.push_back(model().evaluate()); // Ctrl+R, never disabled
+        } else if (action.startsWith(u"replay")) {
+            chooseModule(Tab::diagnostics);
+            QVERIFY(!find<QAbstractButton>(QStringLiteral("comparativeReplayButton"))->isEnabled());
+        } else if (action == u"save") {
+            chooseModule(Tab::diagnostics);
+            click(QStringLiteral("comparativeSaveSnapshotButton"));
+            QCOMPARE(model().savedArtifacts().size(), 1);
+        } else if (action == u"export") {
+            chooseModule(Tab::diagnostics);
+            m_panels->saveAnswer = m_folder->filePath(QStringLiteral("artifact.json"));
+            click(QStringLiteral("comparativeExportJSONButton"));
+            QTRY_VERIFY(QFile::exists(*m_panels->saveAnswer));
+            QFile written(*m_panels->saveAnswer);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            m_exported = QJsonDocument::fromJson(written.readAll())
+                             .object()
+                             .value(QStringLiteral("input_sha256"))
+                             .toString();
+        } else if (action == u"leave and come back") {
+            m_screen.reset();
+            screen();
+            QCOMPARE(find<QAbstractButton>(QStringLiteral("runValuationButton"))->isEnabled(),
+                     !model().isLoading());
+        } else {
+            QFAIL(qPrintable(QStringLiteral("no such action: ") + action));
+        }
+    }
+
+    // The exhibit as a research-library snapshot, saved by a laboratory of its own.
+    void saveTheExhibitToTheLibrary(SavedResearchStore& vault)
+    {
+        ComparativeValuationViewModel saver(
+            [this](const QUrl& url) { return std::make_shared<Client>(m_transport, url); },
+            std::make_shared<QSettings>(m_folder->filePath(QStringLiteral("saver.ini")),
+                                        QSettings::IniFormat));
+        saver.loadOfflineReferenceExhibit();
+        saver.saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
+    }
+
+    SavedResearchStore* m_flightVault = nullptr;
+    std::vector<QCoro::Task<>> m_actionTasks;
+    QString m_exported;
 
 private slots:
     void initTestCase()
@@ -1613,6 +1702,12 @@ private slots:
         QVERIFY2(bannerText(QStringLiteral("comparativeErrorBanner"))
                      .startsWith(QStringLiteral("\"artifact.json\" could not be written: ")),
                  qPrintable(bannerText(QStringLiteral("comparativeErrorBanner"))));
+        // The next export that is written takes that failure away.
+        m_panels->saveAnswer = m_folder->filePath(QStringLiteral("report-again.md"));
+        click(QStringLiteral("comparativeExportMarkdownButton"));
+        QTRY_VERIFY(QFile::exists(*m_panels->saveAnswer));
+        QTRY_VERIFY(bannerText(QStringLiteral("comparativeErrorBanner")).isEmpty());
+        QCOMPARE(model().errorMessage(), std::nullopt);
     }
 
     void exportsReplaceALinkNotItsTarget_data()
@@ -1640,6 +1735,239 @@ private slots:
                      screen().exportDocument()->content.toUtf8());
         QVERIFY2(planted.targetDamage().isEmpty(), qPrintable(planted.targetDamage()));
         QVERIFY(bannerText(QStringLiteral("comparativeErrorBanner")).isEmpty());
+    }
+
+    // ---- Requests in flight
+
+    // Every request the laboratory can have on its way (the catalogue, a valuation, a replay)
+    // meets every kind of user action meanwhile, one row per cell of
+    // docs/requests-in-flight/Comparative.md. The fake service holds each reply until the test
+    // lets it go. After the action the busy state shows whether the reply is still wanted; when
+    // the replies have come, the row's own reply was applied or dropped, nothing is busy, and the
+    // status says what was set aside.
+    void requestsInFlightMeetEveryUserAction_data()
+    {
+        QTest::addColumn<QString>("request"); // "capabilities", "valuation" or "replay"
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("ownAnswersFirst"); // else the action's own request answers first
+        QTest::addColumn<bool>("busyMeanwhile");
+        QTest::addColumn<bool>("applied");
+        QTest::addColumn<bool>("liveFigures"); // at the end: the service's figures, not the exhibit
+        QTest::addColumn<bool>("verdict");     // at the end: a replay verdict on display
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("notice");
+
+        const QString exhibitLoaded =
+            QStringLiteral("Loaded offline Python reference exhibit (not a live server request).");
+        const QString firstRun = QStringLiteral("Evaluated SYNTH in 1.0 ms");
+        const QString verified =
+            QStringLiteral("Deterministic replay verified (SHA-256 match = true)");
+        const QString reopened =
+            QStringLiteral("Restored saved artifact: SYNTH 100 PUT \u00b7 american. ");
+        const QString valuationSetAside =
+            QStringLiteral("The valuation still on its way was set aside.");
+        const QString replaySetAside = QStringLiteral("The replay still on its way was set aside.");
+        const auto notice = [](const QString& differences) {
+            return QStringLiteral("These figures were valued for SYNTH 100 PUT with ") +
+                   differences + QStringLiteral(". The form's inputs have not been valued yet.");
+        };
+        const QString strikeEdited = notice(QStringLiteral("strike $100, not the form's $110"));
+        const QString presetPicked = notice(QStringLiteral(
+            "symbol SYNTH, not the form's HULL; option type put, not the form's call; spot $80, "
+            "not the form's $40; strike $100, not the form's $40; horizon 365 days, not the "
+            "form's 182; volatility 20%, not the form's 30%; risk-free rate 5%, not the form's "
+            "9%; dividend treatment continuous yield, not the form's cash schedule"));
+
+        const auto row = [](const char* request, const char* action) -> QTestData& {
+            return QTest::addRow("%s \u00d7 %s", request, action)
+                   << QString::fromLatin1(request) << QString::fromLatin1(action);
+        };
+        // The catalogue: always applied, never busy; no second exhibit over what the user chose.
+        row("capabilities", "edit")
+            << true << false << true << false << false << exhibitLoaded << strikeEdited;
+        row("capabilities", "input mode picker")
+            << true << false << true << false << false << exhibitLoaded
+            << notice(QStringLiteral("input mode Hypothetical, not the form's Authorized Quote"));
+        row("capabilities", "library restore")
+            << true << false << true << false << false << QString() << QString();
+        row("capabilities", "exhibit")
+            << true << false << true << false << false << exhibitLoaded << QString();
+        row("capabilities", "endpoint")
+            << true << false << true << false << false << exhibitLoaded << QString();
+        row("capabilities", "run")
+            << true << true << true << true << false << firstRun << QString();
+        row("capabilities", "leave and come back")
+            << true << false << true << false << false << exhibitLoaded << QString();
+
+        row("valuation", "edit") << true << true << true << true << false << firstRun
+                                 << strikeEdited;
+        row("valuation", "preset")
+            << true << true << true << true << false << firstRun << presetPicked;
+        row("valuation", "library restore")
+            << true << false << false << false << false << valuationSetAside << QString();
+        row("valuation", "saved artifact") << true << false << false << false << false
+                                           << reopened + valuationSetAside << QString();
+        row("valuation", "exhibit") << true << false << false << false << false
+                                    << exhibitLoaded + u' ' + valuationSetAside << QString();
+        row("valuation", "endpoint")
+            << true << true << true << true << false << firstRun << QString();
+        // The earlier run is dropped for the newer one.
+        row("valuation", "run again") << true << true << false << true << false
+                                      << QStringLiteral("Evaluated SYNTH in 2.0 ms") << QString();
+        row("valuation", "replay, not offered")
+            << true << true << true << true << false << firstRun << QString();
+        row("valuation", "save") << true << true << true << true << false << firstRun << QString();
+        row("valuation", "export")
+            << true << true << true << true << false << firstRun << QString();
+        row("valuation", "leave and come back")
+            << true << true << true << true << false << firstRun << QString();
+
+        row("replay", "edit") << true << true << true << false << true << verified << strikeEdited;
+        row("replay", "preset") << true << true << true << false << true << verified
+                                << presetPicked;
+        row("replay", "library restore")
+            << true << false << false << false << false << replaySetAside << QString();
+        row("replay", "saved artifact")
+            << true << false << false << false << false << reopened + replaySetAside << QString();
+        row("replay", "exhibit") << true << false << false << false << false
+                                 << exhibitLoaded + u' ' + replaySetAside << QString();
+        row("replay", "endpoint") << true << true << true << false << true << verified << QString();
+        row("replay", "replay again, not offered")
+            << true << true << true << false << true << verified << QString();
+        // Ctrl+R while the replay runs: whichever answers first.
+        row("replay", "run, the verdict first")
+            << true << true << true << true << false << firstRun << QString();
+        row("replay", "run, the figures first")
+            << false << true << false << true << false
+            << firstRun + QStringLiteral(". The replay of the figures shown before was set aside.")
+            << QString();
+        row("replay", "save") << true << true << true << false << true << verified << QString();
+        row("replay", "export") << true << true << true << false << true << verified << QString();
+        row("replay", "leave and come back")
+            << true << true << true << false << true << verified << QString();
+    }
+
+    void requestsInFlightMeetEveryUserAction()
+    {
+        QFETCH(QString, request);
+        QFETCH(QString, action);
+        QFETCH(bool, ownAnswersFirst);
+        QFETCH(bool, busyMeanwhile);
+        QFETCH(bool, applied);
+        QFETCH(bool, liveFigures);
+        QFETCH(bool, verdict);
+        QFETCH(QString, status);
+        QFETCH(QString, notice);
+
+        // A gate for each request: the catalogue, the first valuation, any later one, the replay.
+        const auto catalogueGate = std::make_shared<ReplyGate>();
+        const auto firstValuationGate = std::make_shared<ReplyGate>();
+        const auto laterValuationGate = std::make_shared<ReplyGate>();
+        const auto replayGate = std::make_shared<ReplyGate>();
+        const bool catalogueRow = request == u"capabilities";
+        const std::shared_ptr<ReplyGate> ownGate = catalogueRow           ? catalogueGate
+                                                   : request == u"replay" ? replayGate
+                                                                          : firstValuationGate;
+        if (!catalogueRow)
+            catalogueGate->release();
+        Reply catalogue = capabilitiesReply();
+        catalogue.heldUntil = catalogueGate;
+        m_service.route("GET", Client::capabilitiesPath, catalogue);
+        auto valuations = std::make_shared<int>(0);
+        m_service.routeHandler("POST", Client::valuationPath,
+                               [valuations, firstValuationGate,
+                                laterValuationGate](const FakeResearchService::Request& r) {
+                                   Reply reply = numberedValuation(r.body, ++*valuations);
+                                   reply.heldUntil =
+                                       *valuations == 1 ? firstValuationGate : laterValuationGate;
+                                   return reply;
+                               });
+        Reply verdictReply = replayReply(true);
+        verdictReply.heldUntil = replayGate;
+        m_service.route("POST", Client::replayPath, verdictReply);
+        SavedResearchStore vault(m_folder->filePath(QStringLiteral("vault")));
+        m_flightVault = &vault;
+        std::vector<QCoro::Task<>> own;
+        m_actionTasks.clear();
+
+        // The request goes out: the catalogue as the screen comes on screen; a valuation or a
+        // replay of the exhibit on display.
+        if (catalogueRow) {
+            if (action == u"library restore")
+                saveTheExhibitToTheLibrary(vault);
+            screen();
+            QTRY_COMPARE(m_service.requestCount(Client::capabilitiesPath), 1);
+        } else {
+            screen();
+            QTRY_VERIFY(model().capabilities() && model().isOfflineReferenceExhibit());
+            if (action == u"library restore")
+                saveTheExhibitToTheLibrary(vault);
+            if (action == u"saved artifact") {
+                chooseModule(ComparativeModuleTab::diagnostics);
+                click(QStringLiteral("comparativeSaveSnapshotButton"));
+            }
+            const bool valuation = request == u"valuation";
+            own.push_back(valuation ? model().evaluate() : model().replayCurrentArtifact());
+            QTRY_COMPARE(
+                m_service.requestCount(valuation ? Client::valuationPath : Client::replayPath), 1);
+            QVERIFY(model().isLoading());
+        }
+
+        actWhileInFlight(action);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(model().isLoading(), busyMeanwhile);
+        QCOMPARE(find<QAbstractButton>(QStringLiteral("runValuationButton"))->isEnabled(),
+                 !busyMeanwhile);
+
+        // The replies come: the row's own first, unless the row says otherwise.
+        const auto ownAnswers = [&] {
+            ownGate->release();
+            for (QCoro::Task<>& task : own)
+                await(std::move(task));
+            if (catalogueRow)
+                QTRY_VERIFY(model().capabilities());
+        };
+        const auto othersAnswer = [&] {
+            for (const auto& gate : {firstValuationGate, laterValuationGate, replayGate})
+                if (gate != ownGate)
+                    gate->release();
+            for (QCoro::Task<>& task : m_actionTasks)
+                await(std::move(task));
+        };
+        if (ownAnswersFirst) {
+            ownAnswers();
+            if (!catalogueRow)
+                QCOMPARE(request == u"valuation" ? !model().isOfflineReferenceExhibit()
+                                                 : model().lastReplay().has_value(),
+                         applied);
+            othersAnswer();
+        } else {
+            othersAnswer();
+            ownAnswers();
+        }
+        if (catalogueRow) {
+            QVERIFY(model().capabilities()); // the catalogue is always applied
+            QTRY_VERIFY(model().currentResponse());
+        }
+
+        QVERIFY(!model().isLoading());
+        QVERIFY(find<QAbstractButton>(QStringLiteral("runValuationButton"))->isEnabled());
+        QVERIFY(!find(QStringLiteral("comparativeBusyIndicator"))->isVisible());
+        QCOMPARE(bannerText(QStringLiteral("comparativeErrorBanner")), QString());
+        QCOMPARE(!model().isOfflineReferenceExhibit(), liveFigures);
+        QCOMPARE(model().lastReplay().has_value(), verdict);
+        QCOMPARE(model().statusMessage().value_or(QString()), status);
+        QCOMPARE(model().figuresNotice().value_or(QString()), notice);
+        if (action == u"save") // what was on display when the user saved it
+            QVERIFY(model().savedArtifacts().first().isOfflineReferenceExhibit.value_or(false));
+        if (action == u"export")
+            QCOMPARE(m_exported, ComparativeFixtures::exhibitObject()
+                                     .value(QStringLiteral("artifact"))
+                                     .toObject()
+                                     .value(QStringLiteral("input_sha256"))
+                                     .toString());
+        m_flightVault = nullptr;
     }
 
     void savedListShowsTheNewestSix()

@@ -115,22 +115,28 @@ Reply held(Reply reply, const std::shared_ptr<ReplyGate>& gate)
     return reply;
 }
 
-// Everything a reply could replace on screen, in one text that a comparison shows whole.
-QString shownBy(const NativeModelerViewModel& vm)
+// Everything a reply could replace on screen but the status line, in one text that a
+// comparison shows whole.
+QString shownBesidesTheStatus(const NativeModelerViewModel& vm)
 {
     const auto& output = vm.authoritativeOutput();
     const auto& report = vm.comparisonReport();
     return QString::fromUtf8(Json::encodePretty(vm.inputs()) +
                              Json::encodePretty(vm.comparisonInputs())) +
-           QStringLiteral("surface: %1\nreport: %2 %3\nstatus: %4\nerror: %5\ntab: %6\n")
+           QStringLiteral("surface: %1\nreport: %2 %3\nerror: %4\ntab: %5\n")
                .arg(output ? output->title : QStringLiteral("local"),
                     report && report->isServerVerified ? QStringLiteral("server")
                                                        : QStringLiteral("local"),
                     QString::number(report ? report->totalChange : 0),
-                    vm.statusBanner().value_or(QStringLiteral("none")),
                     vm.errorBanner().value_or(QStringLiteral("none")),
                     ModelerWorkspaceTabs::rawValue(vm.selectedTab())) +
            ModelerPerspectives::rawValue(vm.perspective());
+}
+
+QString shownBy(const NativeModelerViewModel& vm)
+{
+    return shownBesidesTheStatus(vm) + QStringLiteral("\nstatus: ") +
+           vm.statusBanner().value_or(QStringLiteral("none"));
 }
 
 // The modeler's three requests, each with the late reply the service gives it.
@@ -988,7 +994,8 @@ private slots:
     // A reply asked about a scenario the user has changed since would put back what the user
     // just replaced, or an error about a scenario no longer shown: it is dropped, and nobody
     // waits for it, so the busy state ends with the change while the service still holds the
-    // request. Changes that leave the scenario as it was let the reply in.
+    // request; once it lands, the status line says it was not applied. Changes that leave the
+    // scenario as it was let the reply in.
     void lateRepliesNeverReplaceWhatTheUserDidSince_data()
     {
         QTest::addColumn<QString>("request");
@@ -1019,6 +1026,37 @@ private slots:
              [](auto& vm) { vm.editUnderlying(2e12); }, false},
             {"interpretation, then the same days typed again", QStringLiteral("interpretation"),
              [](auto& vm) { vm.editDteDays(45); }, false},
+            // A reply is measured against what was sent, not against the changes made since.
+            {"render, then a spot typed and set back", QStringLiteral("render"),
+             [](auto& vm) {
+                 vm.editUnderlying(150);
+                 vm.editUnderlying(142);
+             },
+             false},
+            {"interpretation, then the prompt typed and set back", QStringLiteral("interpretation"),
+             [](auto& vm) {
+                 const QString sent = vm.promptInput();
+                 vm.setPromptInput(QStringLiteral("Model a long put."));
+                 vm.setPromptInput(QStringLiteral("  ") + sent + QStringLiteral("\n"));
+             },
+             false},
+            {"comparison, then scenario B's volatility typed and set back",
+             QStringLiteral("comparison"),
+             [](auto& vm) {
+                 vm.editComparisonIvPct(20);
+                 vm.editComparisonIvPct(35);
+             },
+             false},
+            {"render, then the prompt typed", QStringLiteral("render"),
+             [](auto& vm) { vm.setPromptInput(QStringLiteral("Model a long put.")); }, true},
+            {"interpretation, then the prompt typed", QStringLiteral("interpretation"),
+             [](auto& vm) { vm.setPromptInput(QStringLiteral("Model a long put.")); }, true},
+            {"comparison, then the prompt typed", QStringLiteral("comparison"),
+             [](auto& vm) { vm.setPromptInput(QStringLiteral("Model a long put.")); }, false},
+            {"interpretation, then scenario B's spot typed", QStringLiteral("interpretation"),
+             [](auto& vm) { vm.editComparisonUnderlying(150); }, true},
+            {"render, then scenario B's spot typed", QStringLiteral("render"),
+             [](auto& vm) { vm.editComparisonUnderlying(150); }, false},
             {"comparison, then another perspective", QStringLiteral("comparison"),
              [](auto& vm) { vm.setPerspective(ModelerPerspective::volatility); }, false},
             {"render, then a preset", QStringLiteral("render"),
@@ -1062,14 +1100,18 @@ private slots:
 
         userAction(*viewModel);
         const QString afterTheUser = shownBy(*viewModel);
+        const QString figuresAfterTheUser = shownBesidesTheStatus(*viewModel);
         const ModelerPerspective chosen = viewModel->perspective();
         QCOMPARE(viewModel->isLoading(), !dropped);
         gate->release();
         await(std::move(onItsWay)); // the late outcome has arrived
         QVERIFY(!viewModel->isLoading());
-        if (dropped)
-            QCOMPARE(shownBy(*viewModel), afterTheUser);
-        else
+        if (dropped) {
+            QCOMPARE(shownBesidesTheStatus(*viewModel), figuresAfterTheUser);
+            const QString status = viewModel->statusBanner().value_or(QString());
+            QVERIFY2(status.startsWith(u"The reply to ") && status.contains(u"not applied"),
+                     qPrintable(status));
+        } else
             QVERIFY2(shownBy(*viewModel) != afterTheUser, "the reply is still wanted");
         // Whatever a reply brings, it never takes the view back to a perspective the user left.
         QCOMPARE(viewModel->perspective(), chosen);
@@ -1316,6 +1358,84 @@ private slots:
         NotificationLog log(*viewModel);
         QVERIFY(!viewModel->restoreFromConsoleArtifact(envelope));
         QCOMPARE(log.changed(), QString());
+    }
+
+    // A snapshot pairs scenario A with the prompt it was made from, never with words typed since
+    // that made nothing of it. The service's replies here read a long call from any prompt.
+    void aSnapshotRecordsThePromptScenarioAWasMadeFrom_data()
+    {
+        QTest::addColumn<Edit>("steps");
+        QTest::addColumn<QString>("savedPrompt");
+        QTest::addColumn<ModelerInputs>("savedInputs");
+
+        const QString typed = QStringLiteral("A 30-day SPY iron condor at 210");
+        const auto type = [typed](NativeModelerViewModel& vm) {
+            vm.setPromptInput(QStringLiteral("  ") + typed + QStringLiteral("\n"));
+        };
+        QTest::newRow("as it opens")
+            << Edit([](auto&) {}) << firstPreset().question << firstPreset().inputs;
+        QTest::newRow("a prompt typed, not parsed")
+            << Edit(type) << firstPreset().question << firstPreset().inputs;
+        QTest::newRow("a prompt typed and parsed") << Edit([type](auto& vm) {
+            type(vm);
+            await(vm.interpretPromptWithServer());
+        }) << typed << serverLongCall;
+        QTest::newRow("a parsed scenario edited by hand") << Edit([type](auto& vm) {
+            type(vm);
+            await(vm.interpretPromptWithServer());
+            vm.editDteDays(30);
+        }) << typed << ModelerInputs{ModelerStrategy::longCall, 250, {260}, 30, 34, 4.5, 0};
+        QTest::newRow("a prompt typed, then a render the service read a scenario from")
+            << Edit([type](auto& vm) {
+                   type(vm);
+                   await(vm.renderAuthoritativeSurface());
+               })
+            << typed << serverLongCall;
+        QTest::newRow("a prompt typed, then a render of the scenario on screen")
+            << Edit([type](auto& vm) {
+                   vm.setInputs(serverLongCall);
+                   type(vm);
+                   await(vm.renderAuthoritativeSurface());
+               })
+            << firstPreset().question << serverLongCall;
+        QTest::newRow("a prompt typed, then a preset") << Edit([type](auto& vm) {
+            type(vm);
+            vm.applyPreset(ModelerPresets::all().at(1));
+        }) << ModelerPresets::all().at(1).question << ModelerPresets::all().at(1).inputs;
+        QTest::newRow("a hand-off with its prompt") << Edit([](auto& vm) {
+            vm.adoptHandedStructure(serverLongCall, std::nullopt, QStringLiteral("Model a call."));
+        }) << QStringLiteral("Model a call.") << serverLongCall;
+        QTest::newRow("a restore, then a prompt typed") << Edit([type](auto& vm) {
+            vm.restoreFromConsoleArtifact(ResearchArtifactEnvelope::make(
+                QStringLiteral("derivatives_modeler"), ConsoleDestination::modeler,
+                QStringLiteral("t"), QStringLiteral("s"),
+                QString::fromUtf8(Json::encodePretty(serverLongCall)), QStringLiteral("{}"), {}));
+            type(vm);
+        }) << QString() << serverLongCall;
+    }
+
+    void aSnapshotRecordsThePromptScenarioAWasMadeFrom()
+    {
+        QFETCH(Edit, steps);
+        QFETCH(QString, savedPrompt);
+        QFETCH(ModelerInputs, savedInputs);
+        m_service.route(
+            "POST", QStringLiteral("/api/modeler/scenario"),
+            Reply::json(QJsonObject{{QStringLiteral("parameters"), longCallParameters()}}));
+        m_service.route("POST", QStringLiteral("/api/modeler/generate"),
+                        Reply::json(renderedSurface(QStringLiteral("Rendered"))));
+        const auto viewModel = makeViewModel();
+        steps(*viewModel);
+        QVERIFY(!viewModel->errorBanner());
+
+        QTemporaryDir folder;
+        SavedResearchStore vault(folder.path());
+        viewModel->saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
+        const ModelerSnapshotPayload payload =
+            Json::decode<ModelerSnapshotPayload>(vault.artifacts().first().responseJSON.toUtf8());
+        QCOMPARE(payload.inputs, savedInputs);
+        QCOMPARE(payload.prompt, savedPrompt);
     }
 };
 

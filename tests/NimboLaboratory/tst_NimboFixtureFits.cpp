@@ -3,6 +3,7 @@
 #include "NimboLaboratory/NimboLabFixtures.h"
 #include "NimboLaboratory/NimboLabModels.h"
 #include "NimboLaboratory/NimboLabSelections.h"
+#include "NimboWalkForwardRecords.h"
 #include "Platform/NumberFormat.h"
 
 #include <QFile>
@@ -23,7 +24,10 @@ using namespace Qt::Literals::StringLiterals;
 // generator), with a likelihood, an optimiser, a simulation and a bootstrap of this test's own: a
 // fit that converged is the likelihood's maximum, a fit that did not lies where persistence
 // cannot be read, the published fans agree with paths drawn here, and the published bootstrap
-// intervals agree with refits drawn here.
+// intervals agree with refits drawn here. And every calibrated interval, calibrated again here on
+// the walk-forward record of the estimator whose fan it widens
+// (tests/NimboLaboratory/data/nimbo_walk_forward_records.json, checked against the coverage the
+// fixture publishes): no estimator's fan is widened by factors learned on another's forecasts.
 
 namespace {
 
@@ -361,6 +365,12 @@ private slots:
     void sameFitWindowSameFigures();
     void intervalsAgreeWithAnIndependentBootstrap_data();
     void intervalsAgreeWithAnIndependentBootstrap();
+    void walkForwardRecordsAreTheFixturesOwn_data();
+    void walkForwardRecordsAreTheFixturesOwn();
+    void walkForwardCalibrationLearnsFromEachEstimatorsOwnRecord_data();
+    void walkForwardCalibrationLearnsFromEachEstimatorsOwnRecord();
+    void calibratedIntervalsUseTheirOwnEstimatorsFactors_data();
+    void calibratedIntervalsUseTheirOwnEstimatorsFactors();
 };
 
 namespace {
@@ -597,7 +607,7 @@ void tst_NimboFixtureFits::intervalsAgreeWithAnIndependentBootstrap()
                                 .arg(interval[0])
                                 .arg(interval[1])));
     const QStringList lines = NimboLabChartData::meanReversionLines(
-        reversion, NimboLabSelections::referenceCard(analysis));
+        reversion, NimboLabSelections::referenceFit(analysis));
     QVERIFY(!lines.join(u'\n').contains(u"excludes"_s));
 
     const EstimatorLabCard& card = *cardOf(analysis, reversion.referenceMethod);
@@ -685,6 +695,392 @@ void tst_NimboFixtureFits::intervalsAgreeWithAnIndependentBootstrap()
                                     .arg(here.value)
                                     .arg(here.error)));
         }
+    }
+}
+
+namespace {
+
+using NimboWalkForwardRecords::at;
+using NimboWalkForwardRecords::bands;
+using NimboWalkForwardRecords::Factors;
+using NimboWalkForwardRecords::Fan;
+using NimboWalkForwardRecords::SecurityRecord;
+
+const QStringList& analysisResources()
+{
+    static const QStringList resources{
+        NimboLabFixtures::goog148Resource, NimboLabFixtures::spy94Resource,
+        NimboLabFixtures::panel242Resource, NimboLabFixtures::syntheticRegimeResource};
+    return resources;
+}
+
+void addAnalysisRows()
+{
+    QTest::addColumn<QString>("resource");
+    for (const QString& resource : analysisResources())
+        QTest::newRow(qPrintable(resource)) << resource;
+}
+
+// The securities an analysis walked forward, as its origin trace names them.
+QStringList securitiesOf(const NimboLabAnalysisResponse& analysis)
+{
+    QStringList securities;
+    for (const WalkForwardOriginPoint& point : analysis.walkForward.originTrace21GarchT8)
+        if (!securities.contains(point.security))
+            securities.append(point.security);
+    return securities;
+}
+
+Fan fanOf(const FanQuantiles& q)
+{
+    return {q.p05, q.p10, q.p25, q.p50, q.p75, q.p90, q.p95};
+}
+
+double largestDifference(const Fan& a, const Fan& b)
+{
+    double largest = 0;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        largest = std::max(largest, std::fabs(a[k] - b[k]));
+    return largest;
+}
+
+QString fanText(const Fan& fan)
+{
+    QStringList values;
+    for (double v : fan)
+        values.append(QString::number(v, 'f', 6));
+    return values.join(u", ");
+}
+
+// The factors by level that one estimator's completed origins (all of `origins`) call for.
+Factors factorsFrom(const QList<std::pair<const SecurityRecord*, qsizetype>>& origins,
+                    const QString& estimator, qint64 horizon)
+{
+    Factors factors;
+    for (const auto& band : bands) {
+        std::vector<double> excesses;
+        for (const auto& [record, origin] : origins) {
+            const NimboWalkForwardRecords::HorizonRecord& detail = at(record->horizons, horizon);
+            excesses.push_back(NimboWalkForwardRecords::logExcess(
+                at(detail.rawFans, estimator)[std::size_t(origin)],
+                detail.realizedVolPct[std::size_t(origin)], band));
+        }
+        factors.insert(band.level, NimboWalkForwardRecords::conformalFactor(excesses, band.level));
+    }
+    return factors;
+}
+
+// A session's factors from those of the calibrated horizons: a horizon's own at its session;
+// between two horizons, geometric interpolation in the session count (the logarithm of the
+// factor linear in the logarithm of the session).
+Factors factorsAtSession(const QMap<qint64, Factors>& byHorizon, qint64 session)
+{
+    if (byHorizon.contains(session))
+        return byHorizon.value(session);
+    const auto above = byHorizon.upperBound(session);
+    const auto below = std::prev(above);
+    const double weight = std::log(double(session) / double(below.key())) /
+                          std::log(double(above.key()) / double(below.key()));
+    Factors factors;
+    for (const auto& band : bands)
+        factors.insert(band.level, std::exp((1 - weight) * std::log(below->value(band.level)) +
+                                            weight * std::log(above->value(band.level))));
+    return factors;
+}
+
+// What a set of origins' calibrated fans held, as the walk-forward publishes it.
+struct CalibratedTally
+{
+    qsizetype n = 0;
+    qsizetype warm = 0;
+    qsizetype warmHits90 = 0;
+    QMap<int, qsizetype> hits;
+
+    void add(const Fan& fan, double realized, bool calibrated)
+    {
+        ++n;
+        for (const auto& band : bands)
+            hits[band.level] += NimboWalkForwardRecords::holds(fan, realized, band);
+        warm += calibrated;
+        warmHits90 += calibrated && NimboWalkForwardRecords::holds(fan, realized, bands[2]);
+    }
+
+    double coverage(int level) const { return double(hits.value(level)) / double(n); }
+
+    bool agreesWith(const WalkForwardMethodStats& stats) const
+    {
+        const bool warmAgrees =
+            warm == 0 || (stats.calibratedWarmCoverage90 &&
+                          *stats.calibratedWarmCoverage90 == double(warmHits90) / double(warm));
+        return stats.calibratedCoverage50 == coverage(50) &&
+               stats.calibratedCoverage80 == coverage(80) &&
+               stats.calibratedCoverage90 == coverage(90) && stats.calibratedWarmOrigins == warm &&
+               warmAgrees;
+    }
+
+    QString against(const WalkForwardMethodStats& stats) const
+    {
+        return QStringList{QStringLiteral("published %1 %2 %3 (warm %4)")
+                               .arg(stats.calibratedCoverage50.value_or(-1))
+                               .arg(stats.calibratedCoverage80.value_or(-1))
+                               .arg(stats.calibratedCoverage90.value_or(-1))
+                               .arg(stats.calibratedWarmOrigins),
+                           QStringLiteral("here %1 %2 %3 (warm %4)")
+                               .arg(coverage(50))
+                               .arg(coverage(80))
+                               .arg(coverage(90))
+                               .arg(warm)}
+            .join(u", ");
+    }
+};
+
+} // namespace
+
+void tst_NimboFixtureFits::walkForwardRecordsAreTheFixturesOwn_data()
+{
+    addAnalysisRows();
+}
+
+// The origins the calibration checks below learn from are the analysis's own: every raw coverage
+// the analysis publishes (each estimator, the production and the lagged selector as the
+// estimators they resolved to or chose) counts the hits of these fans, the origin trace is
+// Student-t GARCH's 21-session record, and every target completed before the forecast was made.
+void tst_NimboFixtureFits::walkForwardRecordsAreTheFixturesOwn()
+{
+    QFETCH(QString, resource);
+    const NimboLabAnalysisResponse analysis = fixture(resource);
+    const QMap<QString, SecurityRecord> records = NimboWalkForwardRecords::read();
+    const QStringList securities = securitiesOf(analysis);
+    QVERIFY(!securities.isEmpty());
+    for (const QString& security : securities) {
+        QVERIFY2(records.contains(security), qPrintable(security));
+        for (const auto& detail : at(records, security).horizons)
+            for (const QString& completed : detail.completionDates)
+                QVERIFY2(completed <= analysis.subject.forecastOriginSession,
+                         qPrintable(security + u' ' + completed));
+    }
+
+    for (auto horizon = analysis.walkForward.metricsByHorizon.begin();
+         horizon != analysis.walkForward.metricsByHorizon.end(); ++horizon) {
+        const qint64 h = horizon.key().toLongLong();
+        for (auto method = horizon->begin(); method != horizon->end(); ++method) {
+            qsizetype n = 0, below = 0, above = 0;
+            QMap<int, qsizetype> hits;
+            for (const QString& security : securities) {
+                const SecurityRecord& record = at(records, security);
+                const auto& detail = at(record.horizons, h);
+                for (qsizetype i = 0; i < record.originDates.size(); ++i) {
+                    const QString behind =
+                        NimboWalkForwardRecords::estimatorBehind(method.key(), record, i, h);
+                    QVERIFY2(detail.rawFans.contains(behind), qPrintable(behind));
+                    const Fan& fan = at(detail.rawFans, behind)[std::size_t(i)];
+                    const double y = detail.realizedVolPct[std::size_t(i)];
+                    ++n;
+                    below += y < fan[0];
+                    above += y > fan[6];
+                    for (const auto& band : bands)
+                        hits[band.level] += NimboWalkForwardRecords::holds(fan, y, band);
+                }
+            }
+            const WalkForwardMethodStats& stats = *method;
+            const QByteArray where = (method.key() + u" at "_s + horizon.key()).toUtf8();
+            QVERIFY2(stats.origins == n, where.constData());
+            QVERIFY2(stats.rawCoverage50 && stats.rawCoverage80 && stats.rawCoverage90,
+                     where.constData());
+            QCOMPARE(*stats.rawCoverage50, double(hits[50]) / double(n));
+            QCOMPARE(*stats.rawCoverage80, double(hits[80]) / double(n));
+            QCOMPARE(*stats.rawCoverage90, double(hits[90]) / double(n));
+            QCOMPARE(*stats.rawBelowP05Rate, double(below) / double(n));
+            QCOMPARE(*stats.rawAboveP95Rate, double(above) / double(n));
+        }
+    }
+
+    qsizetype traced = 0;
+    for (const WalkForwardOriginPoint& point : analysis.walkForward.originTrace21GarchT8) {
+        const SecurityRecord& record = at(records, point.security);
+        const qsizetype i = record.originDates.indexOf(point.originDate);
+        QVERIFY2(i >= 0, qPrintable(point.security + u' ' + point.originDate));
+        const auto& detail = at(record.horizons, 21);
+        const Fan& fan = at(detail.rawFans, u"garch_t8"_s)[std::size_t(i)];
+        QCOMPARE(detail.completionDates[i], point.completionDate);
+        QCOMPARE(detail.realizedVolPct[std::size_t(i)], point.realizedVolPct);
+        QCOMPARE(fan[0], point.rawLowVolPct);
+        QCOMPARE(fan[6], point.rawHighVolPct);
+        ++traced;
+    }
+    qsizetype recorded = 0;
+    for (const QString& security : securities)
+        recorded += at(records, security).originDates.size();
+    QCOMPARE(traced, recorded);
+}
+
+void tst_NimboFixtureFits::walkForwardCalibrationLearnsFromEachEstimatorsOwnRecord_data()
+{
+    addAnalysisRows();
+}
+
+// The walk-forward's calibrated coverage, calibrated here again origin by origin: each origin's
+// fan widened by the conformal factors of the origins completed before it (the purge rule, by
+// their dates) of the same security, learned on the record of the estimator whose fan it is (the
+// production's resolved estimator, the lagged selector's choice), raw until enough origins have
+// completed. Every published calibrated coverage (by horizon, and at 21 sessions by regime) and
+// the origin trace's calibrated ends follow.
+void tst_NimboFixtureFits::walkForwardCalibrationLearnsFromEachEstimatorsOwnRecord()
+{
+    QFETCH(QString, resource);
+    const NimboLabAnalysisResponse analysis = fixture(resource);
+    const QMap<QString, SecurityRecord> records = NimboWalkForwardRecords::read();
+    const QStringList securities = securitiesOf(analysis);
+    const qint64 fewest = analysis.walkForward.minCalibrationOrigins;
+    QVERIFY(fewest > 0);
+
+    QMap<std::pair<QString, QString>, WalkForwardOriginPoint> trace;
+    for (const WalkForwardOriginPoint& point : analysis.walkForward.originTrace21GarchT8)
+        trace.insert({point.security, point.originDate}, point);
+
+    for (auto horizon = analysis.walkForward.metricsByHorizon.begin();
+         horizon != analysis.walkForward.metricsByHorizon.end(); ++horizon) {
+        const qint64 h = horizon.key().toLongLong();
+        for (auto method = horizon->begin(); method != horizon->end(); ++method) {
+            // all origins, and at 21 sessions those of each regime the trace names
+            CalibratedTally all;
+            QMap<QString, CalibratedTally> byRegime;
+            for (const QString& security : securities) {
+                const SecurityRecord& record = at(records, security);
+                const auto& detail = at(record.horizons, h);
+                for (qsizetype i = 0; i < record.originDates.size(); ++i) {
+                    QList<std::pair<const SecurityRecord*, qsizetype>> completed;
+                    for (qsizetype j = 0; j < record.originDates.size(); ++j)
+                        if (detail.completionDates[j] <= record.originDates[i])
+                            completed.append({&record, j});
+                    const QString behind =
+                        NimboWalkForwardRecords::estimatorBehind(method.key(), record, i, h);
+                    const Fan& raw = at(detail.rawFans, behind)[std::size_t(i)];
+                    const bool calibrated = completed.size() >= fewest;
+                    const Fan fan = calibrated ? NimboWalkForwardRecords::widened(
+                                                     raw, factorsFrom(completed, behind, h))
+                                               : raw;
+                    const double y = detail.realizedVolPct[std::size_t(i)];
+                    all.add(fan, y, calibrated);
+                    if (h != 21)
+                        continue;
+                    const WalkForwardOriginPoint point =
+                        trace.value({security, record.originDates[i]});
+                    QCOMPARE(point.originDate, record.originDates[i]);
+                    byRegime[point.regime].add(fan, y, calibrated);
+                    if (method.key() != u"garch_t8")
+                        continue;
+                    QVERIFY2(std::fabs(point.calLowVolPct - fan[0]) < 1e-6 &&
+                                 std::fabs(point.calHighVolPct - fan[6]) < 1e-6,
+                             qPrintable(QStringLiteral("%1 %2: published [%3, %4], here [%5, %6]")
+                                            .arg(security, point.originDate)
+                                            .arg(point.calLowVolPct)
+                                            .arg(point.calHighVolPct)
+                                            .arg(fan[0])
+                                            .arg(fan[6])));
+                    QCOMPARE(point.calibrationOrigins, qint64(completed.size()));
+                    QCOMPARE(point.calibrationStatus == u"calibrated", calibrated);
+                }
+            }
+            QVERIFY2(all.agreesWith(*method), qPrintable(method.key() + u" at "_s + horizon.key() +
+                                                         u": "_s + all.against(*method)));
+            if (h == 21)
+                QCOMPARE(byRegime.keys(), analysis.regime.regimePerformance21.keys());
+            for (auto regime = byRegime.begin(); regime != byRegime.end(); ++regime) {
+                const WalkForwardMethodStats published =
+                    analysis.regime.regimePerformance21.value(regime.key()).value(method.key());
+                QVERIFY2(published.origins == regime->n && regime->agreesWith(published),
+                         qPrintable(method.key() + u" in "_s + regime.key() + u": "_s +
+                                    regime->against(published)));
+            }
+        }
+    }
+}
+
+void tst_NimboFixtureFits::calibratedIntervalsUseTheirOwnEstimatorsFactors_data()
+{
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<QString>("method");
+    for (const QString& resource : analysisResources())
+        for (const EstimatorLabCard& card : fixture(resource).estimators)
+            QTest::addRow("%s %s", qPrintable(resource), qPrintable(card.method))
+                << resource << card.method;
+}
+
+// Every calibrated interval of the analysis, widened here again. The factors at each horizon are
+// the conformal factors of all the analysis's origins (every one completed before the forecast)
+// of the estimator whose forecast the card shows: its own, or for the production forecast the
+// estimator it resolved to, never the record of another. A card's horizon details carry those
+// factors and those intervals; its trajectory's fan at a session between two horizons takes the
+// factors interpolated between theirs, geometrically in the session count, so the fan moves
+// smoothly from one horizon's calibration to the next instead of stepping.
+void tst_NimboFixtureFits::calibratedIntervalsUseTheirOwnEstimatorsFactors()
+{
+    QFETCH(QString, resource);
+    QFETCH(QString, method);
+    const NimboLabAnalysisResponse analysis = fixture(resource);
+    const EstimatorLabCard& card = *cardOf(analysis, method);
+    const QString own = card.resolvedMethod.value_or(card.method);
+    // The card shows that estimator's forecast.
+    if (const EstimatorLabCard* ownCard = cardOf(analysis, own); ownCard && ownCard != &card)
+        for (auto detail = card.horizons.begin(); detail != card.horizons.end(); ++detail)
+            QCOMPARE(detail->rawVolPctQuantiles,
+                     ownCard->horizons.value(detail.key()).rawVolPctQuantiles);
+
+    const QMap<QString, SecurityRecord> records = NimboWalkForwardRecords::read();
+    QList<std::pair<const SecurityRecord*, qsizetype>> origins;
+    for (const QString& security : securitiesOf(analysis)) {
+        const SecurityRecord& record = at(records, security);
+        for (qsizetype i = 0; i < record.originDates.size(); ++i)
+            origins.append({&record, i});
+    }
+
+    QMap<qint64, Factors> byHorizon;
+    for (auto detail = card.horizons.begin(); detail != card.horizons.end(); ++detail) {
+        const qint64 h = detail->horizonSessions;
+        const Factors factors = factorsFrom(origins, own, h);
+        byHorizon.insert(h, factors);
+        QCOMPARE(detail->calibrationOrigins, qint64(origins.size()));
+        for (const auto& band : bands) {
+            const double published = detail->inflationFactors.value(QString::number(band.level));
+            QVERIFY2(std::fabs(published - factors[band.level]) < 6e-7,
+                     qPrintable(QStringLiteral("%1D %2 %: published %3, %4's record %5")
+                                    .arg(h)
+                                    .arg(band.level)
+                                    .arg(published)
+                                    .arg(own)
+                                    .arg(factors[band.level])));
+        }
+        const Fan expected =
+            NimboWalkForwardRecords::widened(fanOf(detail->rawVolPctQuantiles), factors);
+        const Fan published = fanOf(detail->calibratedVolPctQuantiles);
+        QVERIFY2(largestDifference(published, expected) < 2e-6,
+                 qPrintable(QStringLiteral("%1D: published %2, from %3's record %4")
+                                .arg(h)
+                                .arg(fanText(published), own, fanText(expected))));
+        // The variance quantiles are the same interval in squared basis points.
+        const Fan variance = fanOf(detail->calibratedVarianceBp2Quantiles);
+        for (std::size_t k = 0; k < variance.size(); ++k) {
+            const double fromVol = std::pow(published[k] / 100, 2) * double(h) / annual * 1e8;
+            QVERIFY2(std::fabs(variance[k] - fromVol) <= 1e-6 + 1e-9 * fromVol,
+                     qPrintable(QStringLiteral("%1D quantile %2: %3 bp2 against %4")
+                                    .arg(h)
+                                    .arg(k)
+                                    .arg(variance[k])
+                                    .arg(fromVol)));
+        }
+    }
+    QCOMPARE(byHorizon.keys(), QList<qint64>({1, 5, 21}));
+
+    for (const TrajectoryStepPoint& step : analysis.trajectories.value(method)) {
+        const Fan expected = NimboWalkForwardRecords::widened(
+            fanOf(step.rawVolPct), factorsAtSession(byHorizon, step.session));
+        const Fan published = fanOf(step.calibratedVolPct);
+        // the factors behind the published fan carry six decimals
+        QVERIFY2(largestDifference(published, expected) < 1e-4,
+                 qPrintable(QStringLiteral("session %1: published %2, here %3")
+                                .arg(step.session)
+                                .arg(fanText(published), fanText(expected))));
     }
 }
 

@@ -13,7 +13,10 @@
 #include "NimboLaboratory/Views/NimboRegimeAndReversionView.h"
 #include "NimboLaboratory/Views/NimboTrajectoryFanChart.h"
 #include "NimboScreenHarness.h"
+#include "Platform/NumberFormat.h"
+#include "Platform/TextExcerpt.h"
 #include "support/ChartColours.h"
+#include "support/HtmlErrorPage.h"
 #include "support/ScriptedFilePanelPresenter.h"
 #include "support/TestCoroutines.h"
 #include "support/VaultWrites.h"
@@ -36,6 +39,15 @@ using namespace Qt::Literals::StringLiterals;
 Q_DECLARE_METATYPE(ConsoleAppearance)
 
 namespace {
+
+// A reason as the brief writes it: the method of another fit it names ("garch_t8's fit did not
+// converge") is the service's text, written as code.
+QString inBrief(const QString& reason)
+{
+    const qsizetype possessive = reason.indexOf(u"'s "_s);
+    return possessive > 0 ? u'`' + reason.left(possessive) + u'`' + reason.mid(possessive)
+                          : reason;
+}
 
 const QString analyzeRoute = u"/api/nimbo/lab/analyze"_s;
 
@@ -142,6 +154,16 @@ void answerWithUnconvergedFits(NimboScreenHarness& harness, const QStringList& u
         });
 }
 
+// The widget of that name that is on screen (a section or a chart slot just replaced may leave
+// its old widgets about until the event loop retires them).
+template <typename T> T* visible(NimboScreenHarness& harness, const QString& objectName)
+{
+    for (T* each : harness.view->findChildren<T*>(objectName))
+        if (each->isVisible())
+            return each;
+    return nullptr;
+}
+
 const EstimatorLabCard* cardOf(const NimboLabAnalysisResponse& analysis, const QString& method)
 {
     for (const EstimatorLabCard& card : analysis.estimators)
@@ -189,6 +211,12 @@ private slots:
     void pinnedFitShowsNoPersistenceFigures();
     void unconvergedFitNeverGivesTheForecast_data();
     void unconvergedFitNeverGivesTheForecast();
+    void everyForecastFigureNamesItsEstimator_data();
+    void everyForecastFigureNamesItsEstimator();
+    void borrowedCalibrationIsSaidWhereTheIntervalIsShown_data();
+    void borrowedCalibrationIsSaidWhereTheIntervalIsShown();
+    void regimeChartNamesTheSecurityItPlots();
+    void failureBannerHoldsTheReplyBehindItsDetails();
     void bannersErrorFirstAndDismissable();
     void failedRequestMarksThePreviousAnalysis_data();
     void failedRequestMarksThePreviousAnalysis();
@@ -640,10 +668,13 @@ void tst_NimboForecastLaboratoryView::pinnedFitShowsNoPersistenceFigures()
     QCOMPARE(regime->chipRow()->chips().last().value, u"\u2014"_s);
     const QStringList reversion = regime->meanReversionTexts();
     QVERIFY2(reversion[1].contains(u"Long-Run \u221aL: \u2014"_s), qPrintable(reversion[1]));
-    QVERIFY2(reversion.contains(u"Fit pinned at a parameter bound: no half-life, mean reversion "
-                                u"or long-run level."_s),
-             qPrintable(reversion.join(u'|')));
-    QVERIFY(!reversion.join(u'|').contains(u"60.7"_s));
+    // Each line says why where its figures would be: no parameter of the pinned fit is printed,
+    // not even before the reason.
+    QCOMPARE(reversion[2],
+             u"Persistence p = \u2014 (\u03b1 = \u2014, \u03b2 = \u2014, shock share = "_s
+             u"\u2014) (fit pinned at a parameter bound)"_s);
+    for (const QString& figure : {u"60.7"_s, u"0.9887"_s, u"25.91"_s})
+        QVERIFY2(!reversion.join(u'|').contains(figure), qPrintable(reversion.join(u'|')));
 }
 
 void tst_NimboForecastLaboratoryView::unconvergedFitNeverGivesTheForecast_data()
@@ -792,12 +823,13 @@ void tst_NimboForecastLaboratoryView::unconvergedFitNeverGivesTheForecast()
     QFile file(*panels->saveAnswer);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString brief = QString::fromUtf8(file.readAll());
-    const QString named = u"Nimbo Production Forecast (`nimbo_production` \u2192 resolved `"_s +
+    // The service's names are written as code.
+    const QString named = u"`Nimbo Production Forecast` (`nimbo_production` \u2192 resolved `"_s +
                           analysis.resolvedMethod + u"`)"_s;
     if (shown) {
-        QVERIFY2(brief.contains(u"- **Primary Estimator**: "_s + shown->displayName + u" (`"_s +
-                                standIn + u"`), in place of "_s + named +
-                                u": fit did not converge\n"_s),
+        QVERIFY2(brief.contains(u"- **Primary Estimator**: `"_s + shown->displayName + u"` (`"_s +
+                                standIn + u"` \u2192 resolved `"_s + standIn +
+                                u"`), in place of "_s + named + u": fit did not converge\n"_s),
                  qPrintable(brief));
         QVERIFY2(brief.contains(u"- **Expected Annualized Volatility**: "_s +
                                 NimboLabChartData::percent(detail->annualizedVolPct, 2) +
@@ -833,6 +865,286 @@ void tst_NimboForecastLaboratoryView::unconvergedFitNeverGivesTheForecast()
                    : u"Active Estimator: \u2014 ("_s + why + u')');
     QCOMPARE(harness.find<ConsoleMetricTile>(u"nimboSummaryTile1"_s)->value(),
              saved.summaryMetrics.value(u"Expected \u03c3"_s));
+}
+
+void tst_NimboForecastLaboratoryView::everyForecastFigureNamesItsEstimator_data()
+{
+    QTest::addColumn<QStringList>("unconverged"); // cards the service marks not converged
+    QTest::addColumn<QString>("picked");          // the rail row clicked; empty: none
+    QTest::addColumn<qint64>("horizon");
+    QTest::addColumn<QString>("shown");      // the card whose figures are shown; empty: none
+    QTest::addColumn<QString>("named");      // the estimator they are named after
+    QTest::addColumn<QString>("passedOver"); // the card in front that gives none; empty: none
+    QTest::addColumn<QString>("reason");
+    const QStringList none;
+    const QString t8 = u"garch_t8"_s;
+    const QString normal = u"garch_normal"_s;
+    const QString production = u"nimbo_production"_s;
+    const QString unconvergedFit = u"fit did not converge"_s;
+
+    // The user's own choice of each estimator: its figures, under its own name (the production's
+    // own resolved method for the production card), never the analysis's.
+    QTest::newRow("own choice: Nimbo Production Forecast")
+        << none << production << qint64(21) << production << t8 << QString() << QString();
+    QTest::newRow("own choice: Student-t GARCH")
+        << none << t8 << qint64(21) << t8 << t8 << QString() << QString();
+    QTest::newRow("own choice: Gaussian GARCH at 5 sessions")
+        << none << normal << qint64(5) << normal << normal << QString() << QString();
+    QTest::newRow("own choice: EWMA at 5 sessions")
+        << none << u"ewma"_s << qint64(5) << u"ewma"_s << u"ewma"_s << QString() << QString();
+    QTest::newRow("own choice: Yang-Zhang at 1 session")
+        << none << u"yang_zhang"_s << qint64(1) << u"yang_zhang"_s << u"yang_zhang"_s << QString()
+        << QString();
+    QTest::newRow("own choice: Close-to-Close")
+        << none << u"close"_s << qint64(21) << u"close"_s << u"close"_s << QString() << QString();
+    // The production converged, but the Student-t fit it resolves to (and whose figures it
+    // carries) did not: it gives no forecast either.
+    QTest::newRow("the production resolved to an unconverged fit")
+        << QStringList{t8} << QString() << qint64(21) << normal << normal << production
+        << u"garch_t8's fit did not converge"_s;
+    // Each card unconverged in turn, put in front: the stand-in's figures, and why.
+    QTest::newRow("unconverged in front: Nimbo Production Forecast")
+        << QStringList{production} << production << qint64(21) << t8 << t8 << production
+        << unconvergedFit;
+    QTest::newRow("unconverged in front: Student-t GARCH, the production resolved to it")
+        << QStringList{t8} << t8 << qint64(5) << normal << normal << t8 << unconvergedFit;
+    QTest::newRow("unconverged in front: Gaussian GARCH")
+        << QStringList{normal} << normal << qint64(21) << production << t8 << normal
+        << unconvergedFit;
+    QTest::newRow("unconverged in front: EWMA") << QStringList{u"ewma"_s} << u"ewma"_s << qint64(5)
+                                                << production << t8 << u"ewma"_s << unconvergedFit;
+    QTest::newRow("unconverged in front: Yang-Zhang")
+        << QStringList{u"yang_zhang"_s} << u"yang_zhang"_s << qint64(1) << production << t8
+        << u"yang_zhang"_s << unconvergedFit;
+    QTest::newRow("unconverged in front: Close-to-Close")
+        << QStringList{u"close"_s} << u"close"_s << qint64(21) << production << t8 << u"close"_s
+        << unconvergedFit;
+}
+
+// One forecast case at a time on the panel the laboratory opens on, as the service sends it:
+// the rail, the caption, the ribbon, the fan, a snapshot, the research brief and the CSV all name
+// the estimator whose figures they show, and say which stands in and why. Every expected figure
+// is read from the analysis the service sent.
+void tst_NimboForecastLaboratoryView::everyForecastFigureNamesItsEstimator()
+{
+    QFETCH(QStringList, unconverged);
+    QFETCH(QString, picked);
+    QFETCH(qint64, horizon);
+    QFETCH(QString, shown);
+    QFETCH(QString, named);
+    QFETCH(QString, passedOver);
+    QFETCH(QString, reason);
+    NimboScreenHarness harness;
+    answerWithUnconvergedFits(harness, unconverged);
+    harness.workspace->refreshActiveModule(); // Ctrl+R: the service's analysis of the panel
+    harness.settle();
+    const NimboLabAnalysisResponse analysis = harness.viewModel().analysis();
+    const QString key = QString::number(horizon);
+    const EstimatorLabCard* shownCard = cardOf(analysis, shown);
+    const EstimatorLabCard* passedCard =
+        passedOver.isEmpty() ? nullptr : cardOf(analysis, passedOver);
+    QVERIFY(shownCard && (passedOver.isEmpty() || passedCard));
+    const HorizonForecastDetail detail = shownCard->horizons.value(key);
+    const QString figure = NimboLabChartData::percent(detail.annualizedVolPct, 2);
+    const QString note = passedCard ? passedCard->displayName + u": "_s + reason +
+                                          u", so the forecast shown is "_s +
+                                          shownCard->displayName + u"'s."_s
+                                    : QString();
+
+    harness.click(tab(harness, u"nimboHorizonPicker"_s, key));
+    harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Estimators & Overlays"_s));
+    if (!picked.isEmpty()) {
+        QTRY_VERIFY(visible<NimboEstimatorRow>(harness, u"estimator_"_s + picked));
+        harness.click(visible<NimboEstimatorRow>(harness, u"estimator_"_s + picked));
+    }
+    // The rail puts the stand-in's row in front and says why the picked one is not.
+    QTRY_VERIFY(visible<NimboEstimatorRow>(harness, u"estimator_"_s + shown) &&
+                visible<NimboEstimatorRow>(harness, u"estimator_"_s + shown)->isActive());
+    auto* railNote = visible<ConsoleTextLabel>(harness, u"nimboRailForecastNote"_s);
+    QCOMPARE(railNote ? railNote->text() : QString(), note);
+
+    harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Analysis & Charts"_s));
+    QTRY_VERIFY(visible<ConsoleMetricTile>(harness, u"nimboSummaryTile1"_s));
+    const QString caption =
+        visible<ConsoleTextLabel>(harness, u"nimboActiveEstimatorCaption"_s)->text();
+    QCOMPARE(caption, u"Active Estimator: "_s + shownCard->displayName +
+                          (passedCard ? u" (in place of "_s + passedCard->displayName + u": "_s +
+                                            reason + u')'
+                                      : QString()));
+    auto* headline = visible<ConsoleMetricTile>(harness, u"nimboSummaryTile1"_s);
+    QCOMPARE(headline->value(), figure);
+    QCOMPARE(headline->detail(),
+             passedCard ? u"Shown: "_s + named + u" ("_s + passedOver + u": "_s + reason + u')'
+                        : u"Resolved: "_s + named);
+    // Never the passed-over card's own figure (unless the stand-in gives the very same).
+    if (passedCard && passedCard->horizons.value(key).annualizedVolPct != detail.annualizedVolPct)
+        QVERIFY(headline->value() !=
+                NimboLabChartData::percent(passedCard->horizons.value(key).annualizedVolPct, 2));
+    QCOMPARE(visible<ConsoleMetricTile>(harness, u"nimboSummaryTile2"_s)->value(),
+             NimboLabChartData::percent(detail.calibratedVolPctQuantiles.p05, 1) + u" \u2013 "_s +
+                 NimboLabChartData::percent(detail.calibratedVolPctQuantiles.p95, 1));
+    // The fan is the shown card's path, its chip the step at the horizon.
+    auto* fan = visible<NimboTrajectoryFanChart>(harness, u"nimboTrajectoryFanCard"_s);
+    QVERIFY(fan);
+    const QList<TrajectoryStepPoint> path = analysis.trajectories.value(shown);
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(fan->chipRow()->chips().first().value,
+             u"E[\u03c3] "_s +
+                 NimboLabChartData::percent(path.value(horizon - 1).expectedCumulativeVolPct, 2));
+    // The service's note on the spread quotes no estimator whose figures are withheld.
+    auto* interpretation = visible<ConsoleTextLabel>(harness, u"nimboInterpretationNote"_s);
+    QVERIFY(interpretation);
+    for (const EstimatorLabCard& each : analysis.estimators)
+        if (NimboPersistenceFigures::of(analysis, &each).withheldReason)
+            QVERIFY2(!interpretation->text().contains(each.method + u' ') ||
+                         interpretation->text().startsWith(u"The service's note"_s),
+                     qPrintable(interpretation->text()));
+    auto* fanNote = visible<ConsoleTextLabel>(harness, u"nimboFanForecastNote"_s);
+    QCOMPARE(fanNote ? fanNote->text().startsWith(note) && !note.isEmpty() : false,
+             passedCard != nullptr);
+
+    // A snapshot saved now, under the same name and figure.
+    harness.workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(harness.workspace->savedResearchStore()));
+    const ResearchArtifactEnvelope saved =
+        harness.workspace->savedResearchStore().artifacts().first();
+    QCOMPARE(saved.title, u"Nimbo "_s + analysis.subject.identifier + u" \u00b7 "_s + key +
+                              u"d ("_s + named + u')');
+    QCOMPARE(saved.summaryMetrics.value(u"Method"_s), named);
+    QCOMPARE(saved.summaryMetrics.value(u"Expected \u03c3"_s), figure);
+    QCOMPARE(saved.summaryMetrics.value(u"Forecast Note"_s), note);
+
+    // The research brief saved at the same moment: the forecast on screen.
+    const QString brief =
+        QString::fromUtf8(harness.viewModel().exportData(NimboExportFormat::markdown));
+    const QString namedCard =
+        u'`' + shownCard->displayName + u"` (`"_s + shown + u"` \u2192 resolved `"_s + named + u"`)"_s;
+    const QString primaryLine =
+        u"- **Primary Estimator**: "_s + namedCard +
+        (passedCard
+             ? u", in place of `"_s + passedCard->displayName + u"` (`"_s + passedOver +
+                   u"` \u2192 resolved `"_s +
+                   NimboLabSelections::resolvedMethod(analysis, *passedCard) + u"`): "_s +
+                   inBrief(reason)
+             : QString()) +
+        u'\n';
+    QVERIFY2(
+        brief.contains(u"## Active Forecast ("_s + key + u"-Session Horizon)\n\n"_s + primaryLine),
+        qPrintable(brief));
+    QVERIFY2(brief.contains(u"- **Expected Annualized Volatility**: "_s + figure +
+                            u" (Integrated Variance: "_s),
+             qPrintable(brief));
+
+    // The walk-forward CSV is the Student-t trace whatever is in front, and says so on every line.
+    QStringList csv = QString::fromUtf8(harness.viewModel().exportData(NimboExportFormat::csv))
+                          .split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY(csv.takeFirst().endsWith(u",horizon_sessions,method"_s));
+    QCOMPARE(csv.size(), analysis.walkForward.originTrace21GarchT8.size());
+    for (const QString& line : std::as_const(csv))
+        QVERIFY2(line.endsWith(u",21,garch_t8"_s), qPrintable(line));
+}
+
+void tst_NimboForecastLaboratoryView::borrowedCalibrationIsSaidWhereTheIntervalIsShown_data()
+{
+    QTest::addColumn<bool>("borrowed");
+    QTest::newRow("the resolved estimator's own factors") << false;
+    QTest::newRow("factors learned on the production's own record") << true;
+}
+
+// The production card gives EWMA's forecast (its resolved method) and EWMA's raw fan. Widened by
+// EWMA's own factors, its interval is EWMA's; widened by other factors, the tile, the fan, the
+// inspector and the brief say whose they are.
+void tst_NimboForecastLaboratoryView::borrowedCalibrationIsSaidWhereTheIntervalIsShown()
+{
+    QFETCH(bool, borrowed);
+    NimboScreenHarness harness;
+    NimboLabAnalysisResponse analysis = NimboLabFixtures::syntheticRegimeDemo();
+    const EstimatorLabCard ewma = *cardOf(analysis, u"ewma"_s);
+    for (EstimatorLabCard& card : analysis.estimators)
+        if (card.method == u"nimbo_production") {
+            card.resolvedMethod = u"ewma"_s;
+            card.horizons = ewma.horizons;
+            if (borrowed)
+                for (HorizonForecastDetail& detail : card.horizons)
+                    for (double& factor : detail.inflationFactors)
+                        factor *= 0.8; // not EWMA's, whatever EWMA's are
+        }
+    analysis.activeEstimator = u"nimbo_production"_s;
+    const ResearchArtifactEnvelope envelope = ResearchArtifactEnvelope::make(
+        u"nimbo_forecast"_s, ConsoleDestination::nimboForecast, u"t"_s, u"s"_s, u"{}"_s,
+        QString::fromUtf8(NimboLabAnalysis::encodePretty(analysis)), {});
+    QVERIFY(harness.viewModel().restoreFromConsoleArtifact(envelope));
+    harness.viewModel().setPrimaryEstimator(u"nimbo_production"_s);
+    QCoreApplication::processEvents();
+    const double own90 = ewma.horizons.value(u"21"_s).inflationFactors.value(u"90"_s);
+    const QString says = u"calibration \u00d7"_s + NumberFormat::fixed(own90 * 0.8, 3) +
+                         u" borrowed from nimbo_production's record (ewma's own \u00d7"_s +
+                         NumberFormat::fixed(own90, 3) + u')';
+
+    auto* interval = visible<ConsoleMetricTile>(harness, u"nimboSummaryTile2"_s);
+    QCOMPARE(interval->detail().endsWith(u" \u00b7 \u00d7"_s + NumberFormat::fixed(own90 * 0.8, 3) +
+                                         u" borrowed from nimbo_production"_s),
+             borrowed);
+    QCOMPARE(interval->detail().contains(u"borrowed"_s), borrowed);
+    auto* fanNote = visible<ConsoleTextLabel>(harness, u"nimboFanForecastNote"_s);
+    QCOMPARE(fanNote != nullptr, borrowed);
+    if (fanNote)
+        QCOMPARE(fanNote->text(),
+                 u"The calibrated bands widen ewma's forecast by factors learned "_s
+                 u"on nimbo_production's walk-forward record, not on ewma's own "_s
+                 u"forecasts."_s);
+    // The raw interval borrows nothing.
+    harness.click(harness.find<QCheckBox>(u"nimboCalibrationToggle"_s));
+    QVERIFY(!harness.viewModel().useCalibratedIntervals());
+    QVERIFY(!interval->detail().contains(u"borrowed"_s));
+    QTRY_VERIFY(!visible<ConsoleTextLabel>(harness, u"nimboFanForecastNote"_s));
+
+    harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Provenance & Diagnostics"_s));
+    QTRY_VERIFY(!inspectorValue(harness, u"Log-CQR \u03c4\u2089\u2080"_s).isEmpty());
+    QCOMPARE(inspectorValue(harness, u"Log-CQR \u03c4\u2089\u2080"_s).contains(says), borrowed);
+    const QString brief =
+        QString::fromUtf8(harness.viewModel().exportData(NimboExportFormat::markdown));
+    // The brief writes the service's method names as code.
+    const QString briefSays = u"calibration \u00d7"_s + NumberFormat::fixed(own90 * 0.8, 3) +
+                              u" borrowed from `nimbo_production`'s record (`ewma`'s own \u00d7"_s +
+                              NumberFormat::fixed(own90, 3) + u')';
+    QCOMPARE(brief.contains(u"; "_s + briefSays + u'\n'), borrowed);
+}
+
+// The panel's regime chart plots one of its securities' timeline: the chart says which.
+void tst_NimboForecastLaboratoryView::regimeChartNamesTheSecurityItPlots()
+{
+    NimboScreenHarness harness; // opens on the Panel 242 analysis
+    const NimboLabAnalysisResponse& panel = harness.viewModel().analysis();
+    harness.click(tab(harness, u"nimboStageTabPicker"_s, u"regimes_reversion"_s));
+    QTRY_VERIFY(visible<ConsoleTextLabel>(harness, u"nimboRegimeTimelineSubject"_s));
+    QCOMPARE(visible<ConsoleTextLabel>(harness, u"nimboRegimeTimelineSubject"_s)->text(),
+             u"Timeline of SPY ("_s + QString::number(panel.regime.timeline.size()) +
+                 u" origins), one security of this GOOG and SPY panel."_s);
+    // A subject of its own series names nothing more.
+    chooseDataset(harness, u"SPY (94 Origins)"_s);
+    QTRY_VERIFY(!visible<ConsoleTextLabel>(harness, u"nimboRegimeTimelineSubject"_s));
+}
+
+// A live analysis the service fails with its HTML error page: the banner reads as every
+// laboratory's does, and the page waits behind "Show Details".
+void tst_NimboForecastLaboratoryView::failureBannerHoldsTheReplyBehindItsDetails()
+{
+    NimboScreenHarness harness;
+    const QByteArray page = htmlErrorPage(90 * 1024);
+    harness.service.route("POST", analyzeRoute,
+                          FakeResearchService::Reply::text(500, page, "text/html"));
+    harness.click(tab(harness, u"nimboModePicker"_s, u"live_equity"_s));
+    harness.settle();
+    auto* banner = harness.find<ConsoleBannerBar>(u"nimboBanner"_s);
+    QTRY_VERIFY(banner->isVisible());
+    QCOMPARE(banner->text(), u"Server returned HTTP 500: Internal Server Error"_s);
+    QCOMPARE(banner->details(), TextExcerpt::of(QString::fromUtf8(page)));
+    // A confirmation after it carries no details of its own.
+    harness.viewModel().setErrorBanner(std::nullopt);
+    harness.viewModel().setStatusBanner(u"Saved."_s);
+    QCOMPARE(banner->text(), u"Saved."_s);
+    QCOMPARE(banner->details(), QString());
 }
 
 void tst_NimboForecastLaboratoryView::bannersErrorFirstAndDismissable()

@@ -1,3 +1,4 @@
+#include "NimboLaboratory/NimboExportFormatter.h"
 #include "NimboLaboratory/NimboLabChartData.h"
 #include "NimboLaboratory/NimboLabFixtures.h"
 #include "NimboLaboratory/NimboLabScreenTexts.h"
@@ -37,6 +38,18 @@ WalkForwardOriginPoint origin(double realized, bool rawHit, bool calHit)
     point.rawHit90 = rawHit;
     point.calHit90 = calHit;
     return point;
+}
+
+// The figures a card's own fit allows (no other card to resolve to).
+NimboPersistenceFigures fitOf(const EstimatorLabCard& card)
+{
+    return NimboPersistenceFigures::of(NimboLabAnalysisResponse(), &card);
+}
+
+// Figures of an estimator the analysis has no card for.
+NimboPersistenceFigures noCard(std::optional<double> persistence = std::nullopt)
+{
+    return NimboPersistenceFigures::of(NimboLabAnalysisResponse(), nullptr, persistence);
 }
 
 // A GARCH card as a fit leaves it: converged and reverting, flat, or pinned at a bound.
@@ -86,6 +99,14 @@ private slots:
     void regimeTexts();
     void persistenceFiguresFollowTheFit_data();
     void persistenceFiguresFollowTheFit();
+    void aCardStandsOrFallsWithTheFitItResolvesTo_data();
+    void aCardStandsOrFallsWithTheFitItResolvesTo();
+    void borrowedCalibration_data();
+    void borrowedCalibration();
+    void interpretationNoteQuotesNoWithheldFit_data();
+    void interpretationNoteQuotesNoWithheldFit();
+    void regimeChartNamesThePanelsSecurity_data();
+    void regimeChartNamesThePanelsSecurity();
     void bootstrapIntervalThatExcludesItsEstimate();
     void bootstrapLineStatesWhatIsKnown_data();
     void bootstrapLineStatesWhatIsKnown();
@@ -138,7 +159,7 @@ void tst_NimboLabChartData::longRunAnchor()
     QFETCH(QList<TrajectoryStepPoint>, trajectory);
     QFETCH(EstimatorLabCard, card);
     QFETCH(std::optional<double>, anchor);
-    QCOMPARE(NimboLabChartData::longRunAnchor(&card, trajectory), anchor);
+    QCOMPARE(NimboLabChartData::longRunAnchor(fitOf(card), trajectory), anchor);
     QCOMPARE(longRunAnnotation(18.456), u"Long-Run \u221aL 18.46%"_s);
 }
 
@@ -198,16 +219,16 @@ void tst_NimboLabChartData::hoverToSession()
 void tst_NimboLabChartData::fanChips()
 {
     const EstimatorLabCard reverting = garchCard(true, true, 0.96);
-    QVERIFY(NimboLabChartData::fanChips(std::nullopt, true, &reverting).isEmpty());
-    const auto chips = NimboLabChartData::fanChips(step(1), true, &reverting);
+    QVERIFY(NimboLabChartData::fanChips(std::nullopt, true, fitOf(reverting)).isEmpty());
+    const auto chips = NimboLabChartData::fanChips(step(1), true, fitOf(reverting));
     QCOMPARE(chips,
              (QList<NimboChip>{{u"Session 1D"_s, u"E[\u03c3] 11.00%"_s, NimboTint::electricBlue},
                                {u"Cal. 90%"_s, u"[0.5%, 7.5%]"_s, NimboTint::signalCyan},
                                {u"Shock Rem."_s, u"46%"_s, NimboTint::violetSoft}}));
-    QCOMPARE(NimboLabChartData::fanChips(step(1), false, &reverting)[1].label, u"Raw 90%"_s);
+    QCOMPARE(NimboLabChartData::fanChips(step(1), false, fitOf(reverting))[1].label, u"Raw 90%"_s);
     // A pinned fit's persistence is no estimate: no share of a shock remains to be read.
     const EstimatorLabCard pinned = garchCard(false, true, 0.9887);
-    QCOMPARE(NimboLabChartData::fanChips(step(1), true, &pinned)[2].value, emDash);
+    QCOMPARE(NimboLabChartData::fanChips(step(1), true, fitOf(pinned))[2].value, emDash);
     // No fit gives a forecast: the same chips, every value a dash.
     QCOMPARE(withheldFanChips(21, true),
              (QList<NimboChip>{{u"Session 21D"_s, u"E[\u03c3] \u2014"_s, NimboTint::electricBlue},
@@ -284,6 +305,13 @@ void tst_NimboLabChartData::coverageChipsAndBars()
     QCOMPARE(referenceStatistics(metrics, u"ewma"_s)->origins, 3);
     QCOMPARE(referenceStatistics(metrics, u"nimbo_production"_s)->origins, 4);
     QVERIFY(!referenceStatistics({}, u"ewma"_s));
+    // The card under the chips names whose record they show, and says so when it is not the
+    // estimator whose forecast is shown.
+    QCOMPARE(referenceRecordText(metrics, u"nimbo_production"_s),
+             u"Chips and bars: nimbo_production's walk-forward record."_s);
+    QCOMPARE(referenceRecordText(metrics, u"ewma"_s),
+             u"Chips and bars: garch_t8's walk-forward record (ewma has none at this horizon)."_s);
+    QCOMPARE(referenceRecordText({}, u"ewma"_s), QString());
 }
 
 void tst_NimboLabChartData::latestEightyOrigins_data()
@@ -400,12 +428,12 @@ void tst_NimboLabChartData::regimeTexts()
     reversion.halfLifeSessions = 12.34;
     reversion.persistence = 0.95;
     reversion.alpha = 0.08;
-    auto chips = regimeChips(regime, reversion, nullptr);
+    auto chips = regimeChips(regime, reversion, noCard(reversion.persistence));
     QCOMPARE(chips[0], (NimboChip{u"Current Regime"_s, u"Compressed"_s, NimboTint::emerald}));
     QCOMPARE(chips[2].value, u"12.3 sess"_s);
     regime.currentRegime = u"normal"_s;
     reversion.halfLifeSessions.reset();
-    chips = regimeChips(regime, reversion, nullptr);
+    chips = regimeChips(regime, reversion, noCard(reversion.persistence));
     QCOMPARE(chips[0].tint, NimboTint::electricBlue);
     QCOMPARE(chips[0].value, u"Normal"_s);
     QCOMPARE(chips[2].value, u"Flat"_s);
@@ -414,15 +442,16 @@ void tst_NimboLabChartData::regimeTexts()
     QVERIFY(regimeSubtitle(regime).contains(u"exceeds 2\u00d7 the 252-session baseline"_s));
 
     reversion.shockShare = 0.125;
-    QStringList lines = meanReversionLines(reversion, nullptr);
+    QStringList lines = meanReversionLines(reversion, noCard(reversion.persistence));
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines[2].endsWith(u"shock share = 12.5%)"_s));
     reversion.parameterBootstrap90 =
         ParameterBootstrapSummary{{1, 2}, {0.9, 0.99}, {0.05, 0.1, 0.2}, u"n"_s, {}, {}};
-    QCOMPARE(meanReversionLines(reversion, nullptr).size(), 3); // three alpha bounds: no line
+    // Three alpha bounds: no line.
+    QCOMPARE(meanReversionLines(reversion, noCard(reversion.persistence)).size(), 3);
     reversion.parameterBootstrap90->alpha90 = {0.05, 0.1};
     // Bounds read as precisely as they are stated.
-    QCOMPARE(meanReversionLines(reversion, nullptr).last(),
+    QCOMPARE(meanReversionLines(reversion, noCard(reversion.persistence)).last(),
              u"Bootstrap 90%: p \u2208 [0.9, 0.99], \u03b1 \u2208 [0.05, 0.1]"_s);
 
     QVERIFY(regimeSplitLines(regime).isEmpty());
@@ -453,10 +482,13 @@ void tst_NimboLabChartData::persistenceFiguresFollowTheFit_data()
         << garchCard(true, false, 1.0) << 1.0 << std::optional<double>() << u"Flat"_s
         << u"Spot \u221ah\u2081: 16.24% \u00b7 Long-Run \u221aL: \u2014 \u00b7 Shock h\u2081/L: \u2014"_s
         << QString();
+    // Every figure of the fit is a dash, and each line says why where its figures would be.
     QTest::newRow("pinned at a bound, half-life sent anyway")
         << garchCard(false, true, 0.9887) << 0.9887 << std::optional<double>(60.7) << u"\u2014"_s
-        << u"Spot \u221ah\u2081: 16.24% \u00b7 Long-Run \u221aL: \u2014 \u00b7 Shock h\u2081/L: \u2014"_s
-        << u"Fit pinned at a parameter bound: no half-life, mean reversion or long-run level."_s;
+        << u"Spot \u221ah\u2081: \u2014 \u00b7 Long-Run \u221aL: \u2014 \u00b7 Shock h\u2081/L: "_s
+           u"\u2014 (fit pinned at a parameter bound)"_s
+        << u"Persistence p = \u2014 (\u03b1 = \u2014, \u03b2 = \u2014, shock share = \u2014) (fit "_s
+           u"pinned at a parameter bound)"_s;
 }
 
 void tst_NimboLabChartData::persistenceFiguresFollowTheFit()
@@ -475,22 +507,301 @@ void tst_NimboLabChartData::persistenceFiguresFollowTheFit()
     reversion.persistence = persistence;
     reversion.halfLifeSessions = halfLife;
     const RegimeAnalysisSummary regime = NimboLabFixtures::fallbackEmpty().regime;
-    QCOMPARE(regimeChips(regime, reversion, &card)[2].value, chip);
-    const QStringList lines = meanReversionLines(reversion, &card);
+    QCOMPARE(regimeChips(regime, reversion, fitOf(card))[2].value, chip);
+    const QStringList lines = meanReversionLines(reversion, fitOf(card));
     QCOMPARE(lines[1], levels);
-    QCOMPARE(lines.size(), reason.isEmpty() ? 3 : 4);
+    QCOMPARE(lines.size(), 3);
     if (!reason.isEmpty())
-        QCOMPARE(lines[3], reason);
+        QCOMPARE(lines[2], reason);
+    // No figure of a fit that did not converge is printed anywhere in the panel.
+    if (!reason.isEmpty())
+        for (const QString& figure : {u"0.9887"_s, u"16.24"_s, u"60.7"_s})
+            QVERIFY2(!lines.join(u'|').contains(figure), qPrintable(lines.join(u'|')));
     // Refits drawn around a fit that did not converge are drawn around no estimate: the
     // bootstrap line shows a dash and the reason in place of the intervals.
     reversion.parameterBootstrap90 =
         ParameterBootstrapSummary{{12, 18}, {0.4, 0.99}, {0.02, 0.2}, u"n"_s, 16000, 3837};
-    const QString bootstrapLine = meanReversionLines(reversion, &card).last();
+    const QString bootstrapLine = meanReversionLines(reversion, fitOf(card)).last();
     if (reason.isEmpty())
         QVERIFY2(bootstrapLine.startsWith(u"Bootstrap 90%: p \u2208 [0.4, 0.99]"_s),
                  qPrintable(bootstrapLine));
     else
         QCOMPARE(bootstrapLine, u"Bootstrap 90%: \u2014 (fit pinned at a parameter bound)"_s);
+}
+
+using AnalysisEdit = std::function<void(NimboLabAnalysisResponse&)>;
+Q_DECLARE_METATYPE(AnalysisEdit)
+
+namespace {
+
+// The small analysis with a Student-t card beside the production card that resolves to it: the
+// production card repeats the Student-t fit's forecast and calibration.
+NimboLabAnalysisResponse withStudentTCard()
+{
+    NimboLabAnalysisResponse analysis = NimboTestAnalyses::smallAnalysis();
+    EstimatorLabCard studentT = analysis.estimators.first();
+    studentT.method = u"garch_t8"_s;
+    studentT.displayName = u"Student-t GARCH"_s;
+    studentT.resolvedMethod.reset();
+    analysis.estimators.append(studentT);
+    return analysis;
+}
+
+EstimatorLabCard& card(NimboLabAnalysisResponse& analysis, const QString& method)
+{
+    for (EstimatorLabCard& each : analysis.estimators)
+        if (each.method == method)
+            return each;
+    qFatal("no card %s", qPrintable(method));
+}
+
+} // namespace
+
+// A card that gives another estimator's forecast has no figures of its own: when that fit did not
+// converge, neither does the card give any, whatever its own flag says.
+void tst_NimboLabChartData::aCardStandsOrFallsWithTheFitItResolvesTo_data()
+{
+    QTest::addColumn<AnalysisEdit>("edit");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("reason"); // empty: its figures are shown
+    QTest::newRow("both fits converged")
+        << AnalysisEdit([](auto&) {}) << u"nimbo_production"_s << QString();
+    QTest::newRow("the fit it resolves to did not converge")
+        << AnalysisEdit([](auto& a) { card(a, u"garch_t8"_s).converged = false; })
+        << u"nimbo_production"_s << u"garch_t8's fit did not converge"_s;
+    QTest::newRow("the fit it resolves to is pinned at a bound") << AnalysisEdit([](auto& a) {
+        card(a, u"garch_t8"_s).converged = false;
+        card(a, u"garch_t8"_s).boundaryHit = true;
+    }) << u"nimbo_production"_s << u"garch_t8's fit pinned at a parameter bound"_s;
+    QTest::newRow("its own fit did not converge")
+        << AnalysisEdit([](auto& a) { card(a, u"nimbo_production"_s).converged = false; })
+        << u"nimbo_production"_s << u"fit did not converge"_s;
+    // Without a method of its own, the analysis's active estimator resolves as the analysis says.
+    QTest::newRow("the analysis's resolved method, for its active estimator")
+        << AnalysisEdit([](auto& a) {
+               card(a, u"nimbo_production"_s).resolvedMethod.reset();
+               card(a, u"garch_t8"_s).converged = false;
+           })
+        << u"nimbo_production"_s << u"garch_t8's fit did not converge"_s;
+    // ... and for no other card: EWMA gives its own forecast.
+    QTest::newRow("another card never takes the analysis's resolved method")
+        << AnalysisEdit([](auto& a) {
+               a.activeEstimator = u"garch_t8"_s;
+               a.resolvedMethod = u"nimbo_production"_s;
+               card(a, u"nimbo_production"_s).converged = false;
+               card(a, u"ewma"_s).resolvedMethod.reset();
+           })
+        << u"ewma"_s << QString();
+    QTest::newRow("a resolved method without a card cannot be judged")
+        << AnalysisEdit([](auto& a) { card(a, u"nimbo_production"_s).resolvedMethod = u"x"_s; })
+        << u"nimbo_production"_s << QString();
+}
+
+void tst_NimboLabChartData::aCardStandsOrFallsWithTheFitItResolvesTo()
+{
+    QFETCH(AnalysisEdit, edit);
+    QFETCH(QString, method);
+    QFETCH(QString, reason);
+    NimboLabAnalysisResponse analysis = withStudentTCard();
+    edit(analysis);
+    const EstimatorLabCard& judged = card(analysis, method);
+    const auto fit = NimboPersistenceFigures::of(analysis, &judged);
+    QCOMPARE(fit.withheldPhrase(), reason);
+    // Every reader of a card's figures follows the same judgement.
+    const bool withheld = !reason.isEmpty();
+    const auto readout = NimboLabScreenTexts::estimatorReadout(analysis, judged, 21);
+    if (judged.eligible && readout)
+        QCOMPARE(readout->text.contains(u"\u2014 ("_s + reason + u')'), withheld);
+    const auto whiskers = estimatorWhiskers(analysis, 21, true, std::nullopt);
+    QCOMPARE(std::none_of(whiskers.begin(), whiskers.end(),
+                          [&](const auto& each) { return each.method == method; }),
+             withheld || !judged.eligible || !judged.horizons.contains(u"21"_s));
+    const auto overlays = fanOverlays({method}, std::nullopt, analysis);
+    QCOMPARE(overlays.first().withheldReason, reason);
+    if (withheld) {
+        const NimboForecastSource source = NimboForecastSource::of(analysis, method);
+        QVERIFY(source.card != &judged);
+    }
+}
+
+// A card that gives another estimator's forecast widens it by factors learned on the forecasts
+// it shows, or says whose they are. Cards: nimbo_production (resolved to garch_t8), ewma,
+// garch_t8; the production's factors are garch_t8's until an edit changes them.
+void tst_NimboLabChartData::borrowedCalibration_data()
+{
+    QTest::addColumn<AnalysisEdit>("edit");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("text"); // empty: the calibration is the forecast's own
+    const auto factors = [](QMap<QString, double> production) {
+        return AnalysisEdit([production](NimboLabAnalysisResponse& a) {
+            card(a, u"nimbo_production"_s).horizons[u"21"_s].inflationFactors = production;
+        });
+    };
+    QTest::newRow("the resolved estimator's own factors")
+        << AnalysisEdit([](auto&) {}) << u"nimbo_production"_s << QString();
+    QTest::newRow("factors of another record")
+        << factors({{u"50"_s, 1.0}, {u"80"_s, 1.02}, {u"90"_s, 1.045075}}) << u"nimbo_production"_s
+        << u"calibration \u00d71.045 borrowed from nimbo_production's record (garch_t8's own "_s
+           u"\u00d71.235)"_s;
+    QTest::newRow("a 50% factor alone differs")
+        << factors({{u"50"_s, 1.5}, {u"80"_s, 1.1}, {u"90"_s, 1.23456}}) << u"nimbo_production"_s
+        << u"calibration \u00d71.235 borrowed from nimbo_production's record (garch_t8's own "_s
+           u"\u00d71.235)"_s;
+    QTest::newRow("no 90% factor to quote")
+        << factors({{u"50"_s, 1.0}}) << u"nimbo_production"_s
+        << u"calibration \u2014 borrowed from nimbo_production's record (garch_t8's own "_s
+           u"\u00d71.235)"_s;
+    QTest::newRow("an estimator giving its own forecast borrows nothing")
+        << factors({{u"90"_s, 2.0}}) << u"garch_t8"_s << QString();
+    QTest::newRow("a resolved estimator without a card: nothing to compare")
+        << AnalysisEdit([](auto& a) {
+               card(a, u"nimbo_production"_s).resolvedMethod = u"garch_normal"_s;
+               card(a, u"nimbo_production"_s).horizons[u"21"_s].inflationFactors = {{u"90"_s, 2.0}};
+           })
+        << u"nimbo_production"_s << QString();
+    QTest::newRow("a resolved estimator without the horizon: nothing to compare")
+        << AnalysisEdit([](auto& a) {
+               card(a, u"garch_t8"_s).horizons.remove(u"21"_s);
+               card(a, u"nimbo_production"_s).horizons[u"21"_s].inflationFactors = {{u"90"_s, 2.0}};
+           })
+        << u"nimbo_production"_s << QString();
+}
+
+void tst_NimboLabChartData::borrowedCalibration()
+{
+    QFETCH(AnalysisEdit, edit);
+    QFETCH(QString, method);
+    QFETCH(QString, text);
+    NimboLabAnalysisResponse analysis = withStudentTCard();
+    edit(analysis);
+    const EstimatorLabCard& shown = card(analysis, method);
+    const auto borrowed = NimboLabSelections::borrowedCalibration(analysis, shown, 21);
+    QCOMPARE(borrowed ? NimboLabScreenTexts::borrowedCalibrationText(*borrowed) : QString(), text);
+    QVERIFY(!NimboLabSelections::borrowedCalibration(analysis, shown, 5)); // no "5" to compare
+    QCOMPARE(NimboLabSelections::borrowedCalibrationAnywhere(analysis, shown), borrowed);
+
+    // The interval tile, the fan's note, the inspector's factor and the brief say it together,
+    // and only for the calibrated interval.
+    const NimboForecastSource source = NimboForecastSource::of(analysis, method);
+    QCOMPARE(source.card, &shown);
+    const HorizonForecastDetail& detail = shown.horizons[u"21"_s];
+    const auto tiles =
+        NimboLabScreenTexts::ribbonTiles(21, true, source, &detail, nullptr, analysis);
+    QCOMPARE(tiles[1].detail,
+             u"m = 40 completed origins"_s +
+                 (borrowed ? u" \u00b7 "_s + text.section(u' ', 1, 3) + u" nimbo_production"_s
+                           : QString()));
+    QVERIFY(!NimboLabScreenTexts::ribbonTiles(21, false, source, &detail, nullptr, analysis)[1]
+                 .detail.contains(u"borrowed"_s));
+    QCOMPARE(NimboLabScreenTexts::fanNotes(analysis, source, true).size(), text.isEmpty() ? 0 : 1);
+    QVERIFY(NimboLabScreenTexts::fanNotes(analysis, source, false).isEmpty());
+    for (const auto& [label, value] : NimboLabScreenTexts::sampleRows(analysis, &detail, borrowed))
+        if (label == u"Log-CQR \u03c4\u2089\u2080")
+            QCOMPARE(value.contains(u"borrowed"_s), !text.isEmpty());
+    const QString brief = NimboExportFormatter::markdown(analysis, 21, method);
+    const QString causal =
+        brief.section(u"- **Causal Log-CQR 90% Interval**: "_s, 1, 1).section(u'\n', 0, 0);
+    // The brief writes the service's method names as code.
+    QString briefText = text;
+    for (const QString& method : {u"nimbo_production"_s, u"ewma"_s, u"garch_t8"_s})
+        briefText.replace(method + u"'s"_s, u'`' + method + u"`'s"_s);
+    QCOMPARE(causal.endsWith(u"; "_s + briefText), !text.isEmpty());
+    QCOMPARE(causal.contains(u"borrowed"_s), !text.isEmpty());
+}
+
+// The service's note interprets the spread; it is shown as it comes unless it rests on a fit
+// whose figures the screen withholds. Cards: nimbo_production (resolved to garch_t8), ewma,
+// garch_t8; the spread runs from nimbo_production to ewma.
+void tst_NimboLabChartData::interpretationNoteQuotesNoWithheldFit_data()
+{
+    QTest::addColumn<AnalysisEdit>("edit");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("shown"); // empty: the note as it comes
+    const QString quoting = u"The estimators span 3.46 vol pts (garch_t8 18.46% .. ewma 21.91%)."_s;
+    QTest::newRow("every fit converged") << AnalysisEdit([](auto&) {}) << quoting << QString();
+    QTest::newRow("an end of the spread did not converge")
+        << AnalysisEdit([](auto& a) { card(a, u"ewma"_s).converged = false; })
+        << u"They disagree."_s
+        << u"The service's note on this spread is not shown: it rests on ewma, whose figures are "_s
+           u"withheld (fit did not converge)."_s;
+    QTest::newRow("the note quotes a fit that did not converge")
+        << AnalysisEdit([](auto& a) { card(a, u"garch_t8"_s).converged = false; }) << quoting
+        << u"The service's note on this spread is not shown: it rests on nimbo_production, whose "_s
+           u"figures are withheld (garch_t8's fit did not converge)."_s;
+    QTest::newRow("the note names a withheld fit by its display name")
+        << AnalysisEdit([](auto& a) {
+               card(a, u"garch_t8"_s).converged = false;
+               card(a, u"nimbo_production"_s).resolvedMethod.reset();
+               a.resolvedMethod = u"nimbo_production"_s;
+           })
+        << u"Student-t GARCH reads 18.46%."_s
+        << u"The service's note on this spread is not shown: it rests on garch_t8, whose figures "_s
+           u"are withheld (fit did not converge)."_s;
+    QTest::newRow("a name inside a longer id is not that fit") << AnalysisEdit([](auto& a) {
+        card(a, u"garch_t8"_s).converged = false;
+        card(a, u"garch_t8"_s).displayName = u"T8"_s;
+        card(a, u"nimbo_production"_s).resolvedMethod = u"nimbo_production"_s;
+    }) << u"garch_t8x and T80 agree."_s << QString();
+}
+
+void tst_NimboLabChartData::interpretationNoteQuotesNoWithheldFit()
+{
+    QFETCH(AnalysisEdit, edit);
+    QFETCH(QString, note);
+    QFETCH(QString, shown);
+    NimboLabAnalysisResponse analysis = withStudentTCard();
+    edit(analysis);
+    DisagreementHorizonSummary& disagreement = analysis.disagreement[u"21"_s];
+    disagreement.interpretationNote = note;
+    QCOMPARE(interpretationNote(analysis, disagreement), shown.isEmpty() ? note : shown);
+}
+
+void tst_NimboLabChartData::regimeChartNamesThePanelsSecurity_data()
+{
+    QTest::addColumn<QStringList>("trace"); // "SECURITY date" per origin
+    QTest::addColumn<QStringList>("timeline");
+    QTest::addColumn<QString>("text"); // empty: no name
+    const QStringList panel{u"GOOG d1"_s, u"SPY d2"_s, u"GOOG d3"_s, u"SPY d4"_s, u"SPY d5"_s};
+    QTest::newRow("the timeline of one security of a panel")
+        << panel << QStringList{u"d2"_s, u"d4"_s, u"d5"_s}
+        << u"Timeline of SPY (3 origins), one security of this GOOG and SPY panel."_s;
+    // The securities share a calendar: the longer history holds the shorter one's dates too.
+    QTest::newRow("the shorter history's dates, which the longer one shares")
+        << QStringList{u"GOOG d1"_s, u"GOOG d2"_s, u"SPY d2"_s, u"GOOG d3"_s, u"SPY d3"_s}
+        << QStringList{u"d2"_s, u"d3"_s}
+        << u"Timeline of SPY (2 origins), one security of this GOOG and SPY panel."_s;
+    QTest::newRow("part of one security's origins does not tell")
+        << panel << QStringList{u"d1"_s} << QString();
+    QTest::newRow("a single security: the subject's own")
+        << QStringList{u"SPY d1"_s, u"SPY d2"_s} << QStringList{u"d1"_s, u"d2"_s} << QString();
+    QTest::newRow("dates of both securities: the panel's own")
+        << panel << QStringList{u"d1"_s, u"d2"_s} << QString();
+    QTest::newRow("dates that fit two securities do not tell")
+        << QStringList{u"GOOG d1"_s, u"SPY d1"_s} << QStringList{u"d1"_s} << QString();
+    QTest::newRow("three securities")
+        << QStringList{u"A d1"_s, u"B d2"_s, u"C d3"_s} << QStringList{u"d3"_s}
+        << u"Timeline of C (1 origins), one security of this A, B and C panel."_s;
+    QTest::newRow("no timeline") << panel << QStringList{} << QString();
+}
+
+void tst_NimboLabChartData::regimeChartNamesThePanelsSecurity()
+{
+    QFETCH(QStringList, trace);
+    QFETCH(QStringList, timeline);
+    QFETCH(QString, text);
+    NimboLabAnalysisResponse analysis = NimboTestAnalyses::smallAnalysis();
+    analysis.walkForward.originTrace21GarchT8.clear();
+    for (const QString& origin : trace) {
+        WalkForwardOriginPoint point;
+        point.security = origin.section(u' ', 0, 0);
+        point.originDate = origin.section(u' ', 1, 1);
+        analysis.walkForward.originTrace21GarchT8.append(point);
+    }
+    analysis.regime.timeline.clear();
+    for (const QString& date : timeline)
+        analysis.regime.timeline.append({date, u"ordinary"_s, 1, 10, 10});
+    const auto subject = regimeTimelineSubject(analysis);
+    QCOMPARE(subject ? regimeTimelineSubjectText(*subject) : QString(), text);
 }
 
 // A bootstrap interval that leaves out its own estimate says so where it is shown.
@@ -502,12 +813,12 @@ void tst_NimboLabChartData::bootstrapIntervalThatExcludesItsEstimate()
     reversion.parameterBootstrap90 =
         ParameterBootstrapSummary{{29.4, 37.0}, {0.602, 0.949}, {0.039, 0.205}, u"n"_s, {}, {}};
     const EstimatorLabCard card = garchCard(true, true, 0.9621);
-    QCOMPARE(meanReversionLines(reversion, &card).last(),
+    QCOMPARE(meanReversionLines(reversion, fitOf(card)).last(),
              u"Bootstrap 90%: p \u2208 [0.602, 0.949] (excludes the estimate p = 0.9621), "
              u"\u03b1 \u2208 [0.039, 0.205]"_s);
     reversion.parameterBootstrap90->persistence90 = {0.433, 0.994};
     reversion.alpha = 0.3;
-    QCOMPARE(meanReversionLines(reversion, &card).last(),
+    QCOMPARE(meanReversionLines(reversion, fitOf(card)).last(),
              u"Bootstrap 90%: p \u2208 [0.433, 0.994], \u03b1 \u2208 [0.039, 0.205] (excludes the "
              u"estimate \u03b1 = 0.3000)"_s);
 }
@@ -578,7 +889,7 @@ void tst_NimboLabChartData::bootstrapLineStatesWhatIsKnown()
     edit(bootstrap);
     reversion.parameterBootstrap90 = bootstrap;
     const EstimatorLabCard card = garchCard(true, true, 0.9621);
-    QCOMPARE(meanReversionLines(reversion, &card).last(), line);
+    QCOMPARE(meanReversionLines(reversion, fitOf(card)).last(), line);
 }
 
 void tst_NimboLabChartData::elevatedSpans_data()
@@ -648,24 +959,25 @@ void tst_NimboLabChartData::ribbonTiles()
 void tst_NimboLabChartData::estimatorReadouts()
 {
     const NimboLabAnalysisResponse analysis = NimboTestAnalyses::smallAnalysis();
-    QCOMPARE(NimboLabScreenTexts::estimatorReadout(analysis.estimators[0], 21)->text,
+    QCOMPARE(NimboLabScreenTexts::estimatorReadout(analysis, analysis.estimators[0], 21)->text,
              u"21d E[\u03c3]: 18.46%"_s);
-    QVERIFY(!NimboLabScreenTexts::estimatorReadout(analysis.estimators[0], 5));
+    QVERIFY(!NimboLabScreenTexts::estimatorReadout(analysis, analysis.estimators[0], 5));
     // Ineligible: the note, even with a forecast at the horizon.
-    const auto ineligible = NimboLabScreenTexts::estimatorReadout(analysis.estimators[1], 1);
+    const auto ineligible =
+        NimboLabScreenTexts::estimatorReadout(analysis, analysis.estimators[1], 1);
     QCOMPARE(ineligible->text, u"Ineligible (< 21 bars)"_s);
     QVERIFY(ineligible->ineligible);
     // A fit that did not converge is ineligible with bars to spare: the note says why.
     EstimatorLabCard unconverged = analysis.estimators[1];
     unconverged.converged = false;
     unconverged.boundaryHit = true;
-    QCOMPARE(NimboLabScreenTexts::estimatorReadout(unconverged, 1)->text,
+    QCOMPARE(NimboLabScreenTexts::estimatorReadout(analysis, unconverged, 1)->text,
              u"Ineligible (fit not converged)"_s);
     // Marked eligible all the same, it shows no forecast: only why.
     EstimatorLabCard eligibleUnconverged = analysis.estimators[0];
     eligibleUnconverged.converged = false;
     eligibleUnconverged.boundaryHit = true;
-    QCOMPARE(NimboLabScreenTexts::estimatorReadout(eligibleUnconverged, 21)->text,
+    QCOMPARE(NimboLabScreenTexts::estimatorReadout(analysis, eligibleUnconverged, 21)->text,
              u"21d E[\u03c3]: \u2014 (fit pinned at a parameter bound)"_s);
     QCOMPARE(NimboLabScreenTexts::activeEstimatorCaption({}, u"garch_t8"_s),
              u"Active Estimator: garch_t8"_s);

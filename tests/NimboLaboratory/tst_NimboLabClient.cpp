@@ -4,7 +4,9 @@
 #include "NimboLaboratory/NimboLabClient.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/JsonCodec.h"
+#include "Platform/TextExcerpt.h"
 #include "support/FakeResearchService.h"
+#include "support/HtmlErrorPage.h"
 #include "support/TestCoroutines.h"
 
 #include <QCryptographicHash>
@@ -57,7 +59,8 @@ QString outcomeOf(NimboLabHTTPClient& client, const NimboLabAnalyzeRequest& requ
                                       "invalidBaseURL", "invalidResponse"};
         return QString::fromLatin1(kinds[int(error.kind())]) + u' ' +
                QString::number(error.statusCode()) + u' ' + error.code().value_or(u"-"_s) +
-               u": "_s + error.description();
+               u": "_s + error.description() +
+               (error.details().isEmpty() ? QString() : u" | "_s + error.details());
     } catch (const TransportError& error) {
         return u"transport: "_s + error.description();
     } catch (const ConsoleError& error) {
@@ -176,9 +179,15 @@ void tst_NimboLabClient::statusesAndFixtureFallback_data()
     const auto live = NimboLabMode::liveEquity;
     const QJsonObject notFound{{u"error"_s, u"No such dataset."_s},
                                {u"error_code"_s, u"dataset_missing"_s}};
+    // A reply without the service's own words reads as every laboratory's does: the status, and
+    // the body when it is a short sentence, else the reason phrase with the body behind "Show
+    // Details".
     QTest::newRow("401 with a body that is not JSON")
         << Reply::text(401, "nope") << benchmark << true
-        << u"authenticationRequired 0 -: Unauthorized"_s;
+        << u"authenticationRequired 0 -: Server returned HTTP 401: nope"_s;
+    QTest::newRow("401 with no body")
+        << Reply::text(401, "") << benchmark << true
+        << u"authenticationRequired 0 -: Server returned HTTP 401: Unauthorized"_s;
     QTest::newRow("403 with a JSON error")
         << Reply::json(403, {{u"error"_s, u"Session expired."_s}}) << benchmark << true
         << u"authenticationRequired 0 -: Session expired."_s;
@@ -191,16 +200,24 @@ void tst_NimboLabClient::statusesAndFixtureFallback_data()
         << Reply::json(422, {{u"error"_s, u"Bad horizon."_s}}) << benchmark << true
         << u"serverError 422 -: Bad horizon."_s;
     QTest::newRow("429") << Reply::json(429, {}) << benchmark << true
-                         << u"rateLimited 0 -: Too Many Requests"_s;
+                         << u"rateLimited 0 -: Server returned HTTP 429: Too Many Requests | {}"_s;
     QTest::newRow("500 falls back")
         << Reply::text(500, "") << benchmark << true << u"fixture nimbo_spy_94"_s;
     QTest::newRow("503 in synthetic mode") << Reply::json(503, {}) << NimboLabMode::synthetic
                                            << true << u"fixture nimbo_synthetic_regime"_s;
     QTest::newRow("503 in live equity")
-        << Reply::json(503, {}) << live << true << u"serverError 503 -: Service Unavailable"_s;
+        << Reply::json(503, {}) << live << true
+        << u"serverError 503 -: Server returned HTTP 503: Service Unavailable | {}"_s;
+    const QByteArray page = htmlErrorPage(200 * 1024);
+    QTest::newRow("500 with an HTML page in live equity: its excerpt behind the details")
+        << Reply::text(500, page, "text/html") << live << true
+        << u"serverError 500 -: Server returned HTTP 500: Internal Server Error | "_s +
+               TextExcerpt::of(QString::fromUtf8(page));
     QTest::newRow("empty error text shows the reason phrase")
         << Reply::json(500, {{u"error"_s, u""_s}, {u"error_code"_s, u"boom"_s}}) << benchmark
-        << false << u"serverError 500 boom: Internal Server Error"_s;
+        << false
+        << u"serverError 500 boom: Server returned HTTP 500: Internal Server Error | "_s
+           u"{\"error\":\"\",\"error_code\":\"boom\"}"_s;
     QTest::newRow("2xx that is not an analysis falls back")
         << Reply::json(200, {{u"schema_version"_s, u"x"_s}}) << benchmark << true
         << u"fixture nimbo_spy_94"_s;
@@ -295,8 +312,7 @@ void tst_NimboLabClient::oneDigestWhateverFailed()
     const NimboLabAnalysisResponse fixture = NimboLabFixtures::syntheticRegimeDemo();
     QCOMPARE(result.analysis, fixture);
     QVERIFY(fixture.exportDigestSha256.size() == 64);
-    QCOMPARE(NimboExportFormatter::canonicalDigestHex(result.analysis),
-             fixture.exportDigestSha256);
+    QCOMPARE(NimboExportFormatter::canonicalDigestHex(result.analysis), fixture.exportDigestSha256);
     QVERIFY(NimboExportFormatter::markdown(result.analysis)
                 .contains(u"- **Artifact Digest (SHA-256)**: `"_s + fixture.exportDigestSha256));
     // The digest is that of what is exported: the analysis's own JSON, digest field left empty.

@@ -655,7 +655,7 @@ void tst_NimboLabModels::goldenBriefAndCSV()
         QString::fromUtf8(readFile(QStringLiteral(NIMBO_TEST_DATA_DIR "/small_trace.csv")));
     QCOMPARE(brief.split(u'\n'), goldenBrief.split(u'\n'));
     QCOMPARE(csv.split(u'\n'), goldenCSV.split(u'\n'));
-    QVERIFY(brief.endsWith(u"Second limitation.\n"_s));
+    QVERIFY(brief.endsWith(u"`Second limitation.`\n"_s));
     QVERIFY(!csv.contains(u'\r') || csv.contains(u"\"say"_s)); // no CR line ends
 }
 
@@ -677,7 +677,7 @@ void tst_NimboLabModels::briefLines_data()
         << true;
     QTest::newRow("unknown active estimator describes the first card")
         << AnalysisEdit([](auto& a) { a.activeEstimator = u"nobody"_s; })
-        << u"- **Primary Estimator**: Nimbo Production Forecast (`nimbo_production` \u2192 "
+        << u"- **Primary Estimator**: `Nimbo Production Forecast` (`nimbo_production` \u2192 "
            u"resolved `garch_t8`)"_s
         << true;
     QTest::newRow("card without the horizon writes no forecast lines")
@@ -696,7 +696,7 @@ void tst_NimboLabModels::briefLines_data()
         << u"## Walk-Forward Accuracy & Coverage (`H = 5`)"_s << true;
     QTest::newRow("estimator table keeps 1D, 5D and 21D at horizon 5")
         << AnalysisEdit([](auto& a) { a.selectedHorizonSessions = 5; })
-        << u"| EWMA | No | 20.00% | \u2014 | \u2014 | \u2014 | Flat |"_s << true;
+        << u"| `EWMA` | No | 20.00% | \u2014 | \u2014 | \u2014 | Flat |"_s << true;
     QTest::newRow("no fallback line without a reason")
         << AnalysisEdit([](auto& a) { a.fallbackReason.reset(); }) << u"- **Fallback Reason**"_s
         << false;
@@ -769,8 +769,8 @@ void tst_NimboLabModels::fitThatDidNotConvergeHasNoHalfLife()
     // Every forecast cell of such a row says why it is empty: its figures (the Gaussian fit's
     // 21-day one is in effect its long-run level) are where the optimiser stopped.
     const QString withheld = u" \u2014 (fit pinned at a parameter bound) |"_s;
-    QVERIFY2(brief.contains(u"| Student-t GARCH | No |"_s + withheld.repeated(5) +
-                            u"\n| Gaussian GARCH | No |"_s + withheld.repeated(5) + u'\n'),
+    QVERIFY2(brief.contains(u"| `Student-t GARCH` | No |"_s + withheld.repeated(5) +
+                            u"\n| `Gaussian GARCH` | No |"_s + withheld.repeated(5) + u'\n'),
              qPrintable(brief));
     QCOMPARE(brief.count(withheld), 10);
     QVERIFY(!brief.contains(u"60.7 sess"_s));
@@ -778,7 +778,7 @@ void tst_NimboLabModels::fitThatDidNotConvergeHasNoHalfLife()
     NimboLabAnalysisResponse eligible = smallAnalysis();
     eligible.estimators[0].converged = false;
     QVERIFY2(NimboExportFormatter::markdown(eligible).contains(
-                 u"| Nimbo Production Forecast | Yes | \u2014 (fit did not converge) |"_s +
+                 u"| `Nimbo Production Forecast` | Yes | \u2014 (fit did not converge) |"_s +
                  u" \u2014 (fit did not converge) |"_s.repeated(4) + u'\n'),
              qPrintable(NimboExportFormatter::markdown(eligible)));
     const QString csvHeader = NimboExportFormatter::walkForwardCSV(analysis).section(u'\n', 0, 0);
@@ -798,10 +798,10 @@ void tst_NimboLabModels::placeholderBrief()
                      u"|---|---|---:|---:|---:|---:|---:|"_s, QString(),
                      u"## Walk-Forward Accuracy & Coverage (`H = 21`)"_s, QString(), QString()}));
     QCOMPARE(lines.mid(lines.size() - 5),
-             QStringList({QString(), u"- **Calibration**: causal_log_cqr"_s,
-                          u"- **Purge Rule**: calibrate origin t on origins i with "
-                          u"completion_date(i) <= origin_date(t)"_s,
-                          u"- Reference fixture unavailable."_s, QString()}));
+             QStringList({QString(), u"- **Calibration**: `causal_log_cqr`"_s,
+                          u"- **Purge Rule**: `calibrate origin t on origins i with "
+                          u"completion_date(i) <= origin_date(t)`"_s,
+                          u"- `Reference fixture unavailable.`"_s, QString()}));
     QCOMPARE(lines.indexOf(u"## Active Forecast (21-Session Horizon)"_s) + 2,
              lines.indexOf(u"## Competing Estimators"_s) - 1);
     QVERIFY(!lines.join(u'\n').contains(u"Observed Quote"_s));

@@ -87,6 +87,7 @@ private slots:
     void overlappingRefreshesAnsweredInReverseOrder();
     void restoreEndsTheWaitForARefresh_data();
     void restoreEndsTheWaitForARefresh();
+    void aSwitchOvertakenByARestoreSendsNothing();
     void failedRefreshKeepsTheAnalysis();
     void fixtureFallbackIsAWarningUntilTheServiceAnswers();
     void failedRefreshMarksThePreviousAnalysis_data();
@@ -227,11 +228,12 @@ void tst_NimboLabViewModel::unconvergedFitsArePassedOver_data()
     QTest::newRow("converged primary: no note")
         << u"garch_t8"_s << notConverged({}) << u"garch_t8"_s << QString() << qint64(3)
         << QString();
-    QTest::newRow("unconverged primary: the analysis's own estimator stands in")
-        << u"garch_t8"_s << notConverged({u"garch_t8"_s}) << u"nimbo_production"_s << u"garch_t8"_s
-        << qint64(1)
-        << u"Student-t GARCH: fit did not converge, so the forecast shown is Nimbo Production "_s
-           u"Forecast's."_s;
+    // The analysis's own estimator gives the Student-t fit's forecast (its resolved method): it
+    // stands or falls with that fit, and gives no forecast in its place.
+    QTest::newRow("unconverged primary: the estimator resolved to it gives none either")
+        << u"garch_t8"_s << notConverged({u"garch_t8"_s}) << QString() << u"garch_t8"_s << qint64(0)
+        << u"Student-t GARCH: fit did not converge, and no converged eligible estimator gives a "_s
+           u"forecast."_s;
     QTest::newRow("primary and active estimator unconverged: the first converged eligible")
         << u"nimbo_production"_s << notConverged({u"nimbo_production"_s}) << u"garch_t8"_s
         << u"nimbo_production"_s << qint64(3)
@@ -248,10 +250,16 @@ void tst_NimboLabViewModel::unconvergedFitsArePassedOver_data()
         << QString() << u"nimbo_production"_s << qint64(0)
         << u"Nimbo Production Forecast: fit did not converge, and no converged eligible "_s
            u"estimator gives a forecast."_s;
-    // An ineligible primary is not put in front: the analysis's active estimator is, as before.
+    // An ineligible primary is not put in front: the analysis's active estimator is, as before;
+    // it resolves to a fit that did not converge, and says so in its own words.
+    QTest::newRow("ineligible primary, active estimator resolved to an unconverged fit")
+        << u"ewma"_s << notConverged({u"garch_t8"_s}) << QString() << u"nimbo_production"_s
+        << qint64(0)
+        << u"Nimbo Production Forecast: garch_t8's fit did not converge, and no converged "_s
+           u"eligible estimator gives a forecast."_s;
     QTest::newRow("ineligible primary, converged active estimator: no note")
-        << u"ewma"_s << notConverged({u"garch_t8"_s}) << u"nimbo_production"_s << QString()
-        << qint64(1) << QString();
+        << u"ewma"_s << notConverged({}) << u"nimbo_production"_s << QString() << qint64(1)
+        << QString();
     QTest::newRow("active estimator named by the service but unconverged, ineligible primary")
         << u"ewma"_s << notConverged({u"nimbo_production"_s}) << u"garch_t8"_s
         << u"nimbo_production"_s << qint64(3)
@@ -279,18 +287,15 @@ void tst_NimboLabViewModel::unconvergedFitsArePassedOver()
     QCOMPARE(model->activeEstimatorCard(), source.card);
     QCOMPARE(model->activeHorizonDetail() != nullptr, !card.isEmpty());
     QCOMPARE(model->activeTrajectory().size(), trajectoryLength);
-    // The brief's Active Forecast, which is the analysis's own active estimator's, follows the
-    // same rule: with that estimator in front it names the same card.
-    if (primary != analysis.activeEstimator)
-        return;
+    // The brief's Active Forecast is the forecast on screen: it names the same card.
     const QString brief = QString::fromUtf8(model->exportData(NimboExportFormat::markdown));
     const QString lead = u"- **Primary Estimator**: "_s;
     const qsizetype at = brief.indexOf(lead);
     QVERIFY2(at >= 0, qPrintable(brief));
     const QString named = brief.mid(at + lead.size()).section(u'\n', 0, 0);
-    QVERIFY2(
-        named.startsWith(source.card ? source.card->displayName : source.passedOver->displayName),
-        qPrintable(named));
+    // The brief writes the service's names as code.
+    const QString name = source.card ? source.card->displayName : source.passedOver->displayName;
+    QVERIFY2(named.startsWith(u'`' + name + u'`'), qPrintable(named));
 }
 
 void tst_NimboLabViewModel::hoveredOrSelectedStep_data()
@@ -543,6 +548,27 @@ void tst_NimboLabViewModel::restoreEndsTheWaitForARefresh()
     QCOMPARE(loading.size(), 2);
 }
 
+// A dataset switch queues its request; a restore in the same turn of the event loop takes the
+// screen first. The switch asked for what the screen no longer shows: its request never goes
+// out, the busy state ends with the restore, and the restored snapshot stays.
+void tst_NimboLabViewModel::aSwitchOvertakenByARestoreSendsNothing()
+{
+    m_service.route("POST", analyzeRoute,
+                    analysisReply(fixture(NimboLabFixtures::goog148Resource)));
+    auto model = makeViewModel();
+    model->selectDataset(NimboDatasetID::goog20042018Benchmark);
+    QVERIFY(model->isLoading());
+    const auto spy = fixture(NimboLabFixtures::spy94Resource);
+    QVERIFY(model->restoreFromConsoleArtifact(ResearchArtifactEnvelope::make(
+        u"nimbo_forecast"_s, ConsoleDestination::nimboForecast, u"t"_s, u"s"_s, u"{}"_s,
+        QString::fromUtf8(NimboLabAnalysis::encodePretty(spy)), {})));
+    QVERIFY(!model->isLoading());
+    QTest::qWait(100); // the turn the switch's request would have gone out in, and its answer
+    QVERIFY(!model->isLoading());
+    QCOMPARE(m_service.requestCount(analyzeRoute), 0);
+    QCOMPARE(model->analysis(), spy);
+}
+
 void tst_NimboLabViewModel::failedRefreshKeepsTheAnalysis()
 {
     const auto goog = fixture(NimboLabFixtures::goog148Resource);
@@ -552,12 +578,16 @@ void tst_NimboLabViewModel::failedRefreshKeepsTheAnalysis()
     m_service.route("POST", analyzeRoute, Reply::json(401, {}));
     await(model->refreshAnalysis());
     QCOMPARE(model->analysis(), goog);
-    QCOMPARE(model->errorBanner(), std::optional<QString>(u"Unauthorized"_s));
+    // Worded as every laboratory words a failed reply, the body behind "Show Details".
+    QCOMPARE(model->errorBanner(),
+             std::optional<QString>(u"Server returned HTTP 401: Unauthorized"_s));
+    QCOMPARE(model->errorDetails(), u"{}"_s);
     QVERIFY(!model->isLoading());
     // The next refresh clears the error first.
     m_service.route("POST", analyzeRoute, analysisReply(goog));
     await(model->refreshAnalysis());
     QVERIFY(!model->errorBanner());
+    QCOMPARE(model->errorDetails(), QString());
 }
 
 void tst_NimboLabViewModel::fixtureFallbackIsAWarningUntilTheServiceAnswers()
@@ -635,7 +665,8 @@ void tst_NimboLabViewModel::failedRefreshMarksThePreviousAnalysis()
     QTRY_COMPARE(m_service.requestCount(analyzeRoute), 2);
     QTRY_VERIFY(!model->isLoading());
     QCOMPARE(model->analysis(), goog);
-    QCOMPARE(model->errorBanner(), std::optional<QString>(u"Unauthorized"_s));
+    QCOMPARE(model->errorBanner(),
+             std::optional<QString>(u"Server returned HTTP 401: Unauthorized"_s));
     model->setErrorBanner(std::nullopt); // dismissed
     const auto notice = model->analysisNotice();
     if (marked.isEmpty()) {
@@ -702,11 +733,13 @@ void tst_NimboLabViewModel::snapshotRoundTripThroughTheVault()
     const ResearchArtifactEnvelope saved = vault.artifacts().first();
     QCOMPARE(saved.laboratoryId, u"nimbo_forecast"_s);
     QCOMPARE(saved.destination, ConsoleDestination::nimboForecast);
-    QCOMPARE(saved.title, u"Nimbo SPY \u00b7 5d (garch_t8)"_s);
+    // The figures are the Gaussian fit's, put in front by the user: they are named after it, not
+    // after the analysis's own resolved method.
+    QCOMPARE(saved.title, u"Nimbo SPY \u00b7 5d (garch_normal)"_s);
     QCOMPARE(saved.subtitle, spy.subject.displayName + u" \u00b7 "_s + onScreen->calibrationStatus);
     QCOMPARE(saved.summaryMetrics.value(u"Horizon"_s), u"5d"_s);
     QCOMPARE(saved.summaryMetrics.value(u"Mode"_s), u"benchmark"_s);
-    QCOMPARE(saved.summaryMetrics.value(u"Method"_s), u"garch_t8"_s);
+    QCOMPARE(saved.summaryMetrics.value(u"Method"_s), u"garch_normal"_s);
     QCOMPARE(saved.summaryMetrics.value(u"Expected \u03c3"_s), expectedSigma);
     QVERIFY(saved.digestMatches());
     const auto parameters = Json::decode<NimboLabAnalyzeRequest>(saved.parametersJSON.toUtf8());
@@ -888,7 +921,7 @@ void tst_NimboLabViewModel::exportsThroughTheFilePanel()
     QFile brief(*panels->saveAnswer);
     QVERIFY(brief.open(QIODevice::ReadOnly));
     const QString briefText = QString::fromUtf8(brief.readAll());
-    QCOMPARE(briefText, NimboExportFormatter::markdown(spy, 5));
+    QCOMPARE(briefText, NimboExportFormatter::markdown(spy, 5, model->primaryEstimator()));
     // The brief's figures are the 5-session ones the ribbon shows.
     QVERIFY(briefText.contains(u"## Active Forecast (5-Session Horizon)"_s));
     QVERIFY(briefText.contains(
@@ -918,6 +951,12 @@ void tst_NimboLabViewModel::exportsThroughTheFilePanel()
     await(model->presentSaveExportPanel(NimboExportFormat::csv));
     QVERIFY(model->errorBanner()->startsWith(u"Could not export research artifact: "_s));
     QVERIFY(!QFile::exists(*panels->saveAnswer));
+    // Once an export is written again, that failure is no longer shown.
+    panels->saveAnswer = folder.filePath(u"trace.csv"_s);
+    await(model->presentSaveExportPanel(NimboExportFormat::csv));
+    QCOMPARE(model->errorBanner(), std::nullopt);
+    QCOMPARE(model->statusBanner(),
+             std::optional<QString>(u"Saved reproducible CSV artifact to trace.csv."_s));
 
     // An identifier from the service never makes the panel propose another folder.
     NimboLabAnalysisResponse hostile = NimboTestAnalyses::smallAnalysis();
@@ -980,9 +1019,10 @@ void tst_NimboLabViewModel::everyExportHoldsTheHorizonItsNameSays()
     case NimboExportFormat::csv: {
         QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
         QVERIFY(lines.size() > 1);
-        QVERIFY2(lines.takeFirst().endsWith(u",horizon_sessions"_s), "the column says which");
+        QVERIFY2(lines.takeFirst().endsWith(u",horizon_sessions,method"_s),
+                 "the columns say which");
         for (const QString& line : lines)
-            QVERIFY2(line.endsWith(u',' + horizon), qPrintable(line));
+            QVERIFY2(line.endsWith(u',' + horizon + u",garch_t8"_s), qPrintable(line));
         break;
     }
     }

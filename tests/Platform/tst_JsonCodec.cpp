@@ -16,6 +16,8 @@ private slots:
     void readFailuresNameTheKeyPath();
     void nullAndMissingOptionals();
     void documentsThatAreNotJson_data();
+    void numbersBeyondADoubleAreNamed_data();
+    void numbersBeyondADoubleAreNamed();
     void documentsThatAreNotJson();
     void writingRefusesNonFiniteNumbers_data();
     void writingRefusesNonFiniteNumbers();
@@ -99,6 +101,37 @@ void tst_JsonCodec::documentsThatAreNotJson()
 {
     QFETCH(QByteArray, bytes);
     QVERIFY_THROWS_EXCEPTION(Json::DecodeError, Json::Reader::parse(bytes));
+}
+
+void tst_JsonCodec::numbersBeyondADoubleAreNamed_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("too large") << QByteArray(R"({"spot": 1e400})")
+                               << u"The data is not valid JSON (the number 1e400 at offset 9 is "
+                                  u"beyond the range of a double)."_s;
+    QTest::newRow("too small, negative, in an array")
+        << QByteArray("[1, -2.5E-400 ]")
+        << u"The data is not valid JSON (the number -2.5E-400 at offset 4 is beyond the range "
+           u"of a double)."_s;
+    // Not a number of JSON at all: Qt's own words stand.
+    QTest::newRow("a leading plus")
+        << QByteArray(R"({"spot": +1})")
+        << u"The data is not valid JSON (illegal number at offset 9)."_s;
+}
+
+// JSON allows a number of any size; one a double cannot hold is refused by name, not as
+// "illegal".
+void tst_JsonCodec::numbersBeyondADoubleAreNamed()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    try {
+        Json::Reader::parse(bytes);
+        QFAIL("the document was read");
+    } catch (const Json::DecodeError& error) {
+        QCOMPARE(error.description(), message);
+    }
 }
 
 void tst_JsonCodec::writingRefusesNonFiniteNumbers_data()

@@ -1,6 +1,7 @@
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "Platform/CsvDocument.h"
 #include "Platform/HttpTransport.h"
+#include "Platform/MarkdownText.h"
 #include "PositionAttribution/HTTPPositionAttributionClient.h"
 #include "PositionAttribution/PositionAttributionClientError.h"
 #include "PositionAttribution/PositionRecordRendering.h"
@@ -750,6 +751,66 @@ private slots:
         QCOMPARE(scenario.position, lab->request().position);
     }
 
+    // The service writes back the position it was sent in its own way: a label in capitals, the
+    // expiries and the anchor at the day's close. A reply is judged by what the console sent
+    // for it, which the console keeps, never by that echo: it lands, and nothing says the figures
+    // belong to another position.
+    void aReplyIsJudgedByWhatWasSentNotByItsEcho_data()
+    {
+        QTest::addColumn<QString>("reply"); // "attribution", "scenarios" or "replay"
+        QTest::newRow("an attribution") << "attribution";
+        QTest::newRow("a scenario analysis") << "scenarios";
+        QTest::newRow("an imported record's replay") << "replay";
+    }
+
+    void aReplyIsJudgedByWhatWasSentNotByItsEcho()
+    {
+        QFETCH(QString, reply);
+        const auto lab = make();
+        const PositionDefinition sent = lab->request().position;
+        PositionDefinition echo = sent;
+        echo.strategyLabel = echo.strategyLabel.toUpper();
+        for (PositionLeg& leg : echo.legs)
+            if (auto* option = std::get_if<OptionPositionLeg>(&leg.payload)) {
+                QDateTime close = option->expirationTimestamp;
+                close.setTime(QTime(21, 0));
+                option->expirationTimestamp = close;
+            }
+        QVERIFY(!(echo == sent));
+        PositionEvolutionReport report = reportMarked(QStringLiteral("echoed"));
+        report.position = echo;
+        ScenarioAnalysisReport scenarios = *observedSpread().scenarioReport;
+        scenarios.kernelVersion = QStringLiteral("echoed");
+        scenarios.position = echo;
+        scenarios.anchorTimestamp.setTime(QTime(21, 0));
+        m_service.route("POST", root + QStringLiteral("attribute"), recordReply(report));
+        m_service.route("POST", root + QStringLiteral("scenarios"), recordReply(scenarios));
+        m_service.route(
+            "POST", root + QStringLiteral("replay"),
+            recordReply(ReplayVerificationResponse{QStringLiteral("1.0"), true, true, report}));
+
+        PositionEvolutionRequest asked = lab->request();
+        if (reply == QLatin1String("attribution")) {
+            await(lab->evaluatePosition());
+        } else if (reply == QLatin1String("scenarios")) {
+            lab->setSpotShockPct(5);
+            await(lab->refreshScenariosOnly());
+        } else {
+            const PositionResearchRecordExport& record = observedSpread().exportRecord;
+            asked = record.request;
+            await(lab->importJSONData(AttributionDateCodec::encodePretty(record)));
+        }
+        QCOMPARE(lab->request(), asked);
+        if (reply == QLatin1String("scenarios")) {
+            QCOMPARE(lab->scenarioReport(), std::optional(scenarios));
+        } else {
+            QCOMPARE(lab->report()->kernelVersion, QStringLiteral("echoed"));
+            QCOMPARE(lab->reportRequest(), std::optional(asked));
+        }
+        QCOMPARE(lab->staleReportNotice(), std::nullopt);
+        QCOMPARE(lab->errorMessage(), std::nullopt);
+    }
+
     void theAnchorRule()
     {
         const auto lab = makeOffline();
@@ -819,6 +880,44 @@ private slots:
         const auto sent = AttributionDateCodec::decode<ScenarioAnalysisRequest>(
             m_service.requests(root + QStringLiteral("scenarios")).first().body);
         QCOMPARE(sent.spotShockPct, 7.5);
+    }
+
+    // A slider let go waits 180 ms before its scenario refresh goes out. A preset or a restore
+    // in that time replaces the scenario: nothing is sent for the shock it cleared or kept. An
+    // edit leaves the refresh to go out, for the edited position.
+    void aWaitingSliderRefreshFollowsTheScreen_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("refreshes"); // scenario requests the wait still sends
+        QTest::newRow("a preset picked") << "preset" << 0;
+        QTest::newRow("a snapshot restored") << "restore" << 0;
+        QTest::newRow("a leg added") << "edit" << 1;
+    }
+
+    void aWaitingSliderRefreshFollowsTheScreen()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(int, refreshes);
+        const auto lab = make();
+        routeEvaluation(reportMarked(QStringLiteral("edited")));
+        const PresetExhibit& straddle = straddleWithLegVolatilities();
+        lab->setSpotShockPct(5);
+        lab->scheduleScenarioRefresh();
+        int asked = 0; // the scenario requests the user's action sends itself
+        if (meanwhile == QLatin1String("preset")) {
+            lab->selectPreset(straddle.presetId);
+        } else if (meanwhile == QLatin1String("restore")) {
+            QVERIFY(lab->restoreFromConsoleArtifact(snapshotOf(straddle.request, straddle.report)));
+        } else {
+            await(lab->addEquityLeg(QStringLiteral("long"), 100));
+            asked = 1;
+        }
+        QTest::qWait(PositionWorkspaceViewModel::scenarioDebounceMilliseconds + 200);
+        const auto sent = m_service.requests(root + QStringLiteral("scenarios"));
+        QCOMPARE(sent.size(), asked + refreshes);
+        for (const auto& request : sent)
+            QCOMPARE(AttributionDateCodec::decode<ScenarioAnalysisRequest>(request.body).position,
+                     lab->request().position);
     }
 
     void lateRepliesAreDropped()
@@ -1503,6 +1602,31 @@ private slots:
                                  await(lab->exportPayload(QStringLiteral("csv"))));
     }
 
+    // A byte-order mark in front of the service's CSV tells spreadsheets it is UTF-8: it stays in
+    // front of the guarded file, once, and the text after it is the service's.
+    void liveCsvKeepsTheServicesByteOrderMark_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray mark("\xEF\xBB\xBF");
+        const QByteArray table = "leg,\xCF\x83 (vol),note\nput,0.25,caf\xC3\xA9 \xE2\x80\x94 ok\n";
+        QTest::newRow("with a mark") << mark + table << mark + table;
+        QTest::newRow("without a mark") << table << table;
+        QTest::newRow("two marks are written as one") << mark + mark + table << mark + table;
+        QTest::newRow("a formula behind the mark is still guarded")
+            << mark + QByteArray("=1+1,x\n") << mark + QByteArray("\"'=1+1\",x\n");
+    }
+
+    void liveCsvKeepsTheServicesByteOrderMark()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(QByteArray, expected);
+        const auto lab = make();
+        m_service.route("POST", root + QStringLiteral("export"),
+                        Reply::text(200, sent, "text/csv"));
+        QCOMPARE(await(lab->exportPayload(QStringLiteral("csv"))), expected);
+    }
+
     // The service's CSV is the one file whose cells a remote party writes: it is read and
     // written again through the console's CSV guard, so a spreadsheet shows every formula as text.
     void liveCsvGoesThroughTheGuard()
@@ -1790,8 +1914,7 @@ private slots:
         // The label's backquotes and line break cannot end the span or start a heading.
         QVERIFY(text.contains(
             QStringLiteral("- **Position:** ``A `tick` spread # Heading`` (`NVDA`)\n")));
-        QCOMPARE(PositionRecordRendering::markdownCodeSpan(QStringLiteral("``x")),
-                 QStringLiteral("``` ``x ```"));
+        QCOMPARE(MarkdownText::codeSpan(QStringLiteral("``x")), QStringLiteral("``` ``x ```"));
     }
 
     // The checkpoint ids and the step labels go through the formula guard, a leading tab or

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
@@ -63,6 +64,33 @@ private:
     bool m_applied = false;
 };
 
+// Makes a folder read-only for as long as it lives, as a read-only mount does: the folder is
+// mounted over itself and that mount made read-only (the test runs in a mount namespace of its
+// own, so nothing outside it sees this).
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString& folder) : m_path(QFile::encodeName(folder))
+    {
+        m_bound = ::mount(m_path.constData(), m_path.constData(), nullptr, MS_BIND, nullptr) == 0;
+        m_applied = m_bound && ::mount(nullptr, m_path.constData(), nullptr,
+                                       MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_bound)
+            ::umount2(m_path.constData(), MNT_DETACH);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    bool applied() const { return m_applied; }
+
+private:
+    QByteArray m_path;
+    bool m_bound = false;
+    bool m_applied = false;
+};
+
 } // namespace
 
 // A library write that fails says why in the system's own words, and loses nothing: the file
@@ -101,6 +129,73 @@ private slots:
         QCOMPARE(titles(store), QStringList{u"kept"_s});
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
                  QStringList{u"library.json"_s});
+    }
+
+    void aFullDiskThenFreedSpace()
+    {
+        const QByteArray disk = qgetenv("YARVO_SMALL_DISK");
+        if (disk.isEmpty())
+            QSKIP("no small disk: the system allows no mount namespace for this test");
+        const QString folder = QString::fromLocal8Bit(disk) + u"/SavedResearch"_s;
+        const auto removeFolder = qScopeGuard([&folder] { QDir(folder).removeRecursively(); });
+        const QString filler = QString::fromLocal8Bit(disk) + u"/filler"_s;
+        const auto removeFiller = qScopeGuard([&filler] { QFile::remove(filler); });
+        SavedResearchStore store(folder);
+        QVERIFY(await(store.saveNewArtifact(snapshot(u"kept"_s))));
+        // Something else fills the disk; the next save fails for want of space.
+        {
+            QFile fill(filler);
+            QVERIFY(fill.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (fill.write(block) == block.size() && fill.flush()) {
+            }
+        }
+        QVERIFY(!await(store.saveNewArtifact(snapshot(u"no room"_s, 8 * 1024))));
+        QCOMPARE(store.lastError(),
+                 std::optional<QString>(u"Could not save research library: No space left on "
+                                        "device"_s));
+
+        // Space is freed: the same save goes through and the failure is no longer shown.
+        QVERIFY(QFile::remove(filler));
+        QVERIFY(await(store.saveNewArtifact(snapshot(u"room again"_s, 8 * 1024))));
+        QCOMPARE(store.lastError(), std::nullopt);
+        QCOMPARE(titles(store), (QStringList{u"room again"_s, u"kept"_s}));
+    }
+
+    void aReadOnlyLibrarySaysSo_data()
+    {
+        QTest::addColumn<bool>("fileThere");
+        QTest::newRow("the library file is there") << true;
+        QTest::newRow("no library file yet") << false;
+    }
+
+    // On a read-only mount the failure names the cause, not the symptom ("is not writable").
+    void aReadOnlyLibrarySaysSo()
+    {
+        QFETCH(bool, fileThere);
+        const QByteArray disk = qgetenv("YARVO_SMALL_DISK");
+        if (disk.isEmpty())
+            QSKIP("no mount namespace: the system allows none for this test");
+        const QString folder = QString::fromLocal8Bit(disk) + u"/ReadOnly"_s;
+        QVERIFY(QDir().mkpath(folder));
+        const auto removeFolder = qScopeGuard([&folder] { QDir(folder).removeRecursively(); });
+        SavedResearchStore store(folder);
+        if (fileThere)
+            QVERIFY(await(store.saveNewArtifact(snapshot(u"kept"_s))));
+        const QByteArray before = readAll(store.storageURL());
+
+        bool saved = true;
+        {
+            const ReadOnlyFolder readOnly(folder);
+            QVERIFY(readOnly.applied());
+            saved = bool(await(store.saveNewArtifact(snapshot(u"unsaved"_s))));
+        }
+        QVERIFY(!saved);
+        QCOMPARE(store.lastError(),
+                 std::optional<QString>(u"Could not save research library: Read-only file "
+                                        "system"_s));
+        QCOMPARE(readAll(store.storageURL()), before);
+        QCOMPARE(titles(store), fileThere ? QStringList{u"kept"_s} : QStringList());
     }
 
     void aFolderThatMayNotBeWrittenIsNamed()

@@ -96,7 +96,8 @@ private slots:
     void unreadableLibrary();
     void unreadableLibraryIsKeptWhenNothingIsSaved();
     void saveFailsWhenTheFolderCannotBeCreated();
-    void successfulSaveDoesNotClearTheErrorButExportDoes();
+    void lastErrorGoesWhenItsOperationSucceeds_data();
+    void lastErrorGoesWhenItsOperationSucceeds();
 
     void importVerifiesTheDigest();
     void importRefusesWhatIsNotOneEnvelope_data();
@@ -416,10 +417,12 @@ void tst_SavedResearchStore::unreadableLibrary()
     QVERIFY(store.lastError());
     QVERIFY2(store.lastError()->contains(aside), qPrintable(*store.lastError()));
 
-    // Later writes leave the kept file alone.
+    // Later writes leave the kept file alone, and the sentence that says where it is.
     QVERIFY(await(store.saveNewArtifact(snapshot(QStringLiteral("later")))));
     QCOMPARE(filesIn(folder()).size(), 2);
     QCOMPARE(readAll(QDir(folder()).filePath(aside)), contents);
+    QVERIFY2(store.lastError() && store.lastError()->contains(aside),
+             qPrintable(store.lastError().value_or(QString())));
 }
 
 void tst_SavedResearchStore::unreadableLibraryIsKeptWhenNothingIsSaved()
@@ -454,25 +457,46 @@ void tst_SavedResearchStore::saveFailsWhenTheFolderCannotBeCreated()
     QCOMPARE(readAll(blocker), QByteArray("a regular file where a folder should be"));
 }
 
-void tst_SavedResearchStore::successfulSaveDoesNotClearTheErrorButExportDoes()
+void tst_SavedResearchStore::lastErrorGoesWhenItsOperationSucceeds_data()
 {
+    QTest::addColumn<bool>("exportFails"); // else the save fails
+    QTest::addColumn<bool>("thenExport");  // else a save follows
+    QTest::addColumn<bool>("errorGoes");
+    QTest::newRow("a save after a failed save") << false << false << true;
+    QTest::newRow("an export after a failed save") << false << true << true;
+    QTest::newRow("an export after a failed export") << true << true << true;
+    QTest::newRow("a save after a failed export leaves its error") << true << false << false;
+}
+
+// A failure stays in the banner until the operation it is about succeeds (or an export or import
+// succeeds, which clears the banner whatever it said).
+void tst_SavedResearchStore::lastErrorGoesWhenItsOperationSucceeds()
+{
+    QFETCH(bool, exportFails);
+    QFETCH(bool, thenExport);
+    QFETCH(bool, errorGoes);
     const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
-    QVERIFY(writeFile(blocker, "x"));
-    SavedResearchStore store(blocker + QStringLiteral("/SavedResearch"));
+    QVERIFY(writeFile(blocker, "a regular file where a folder should be"));
+    SavedResearchStore store(exportFails ? folder() : blocker + QStringLiteral("/SavedResearch"));
     auto panels = std::make_shared<ScriptedFilePanelPresenter>();
     store.setFilePanelPresenter(panels);
-
-    QVERIFY(!await(store.saveNewArtifact(snapshot(QStringLiteral("first")))));
+    if (exportFails) {
+        QVERIFY(await(store.saveNewArtifact(snapshot(QStringLiteral("first")))));
+        panels->saveAnswer = blocker + QStringLiteral("/export.json");
+        await(store.exportWithSavePanel(store.artifacts().first()));
+    } else {
+        QVERIFY(!await(store.saveNewArtifact(snapshot(QStringLiteral("first")))));
+    }
     const auto failure = store.lastError();
     QVERIFY(failure);
 
     QVERIFY(QFile::remove(blocker));
     QVERIFY(await(store.saveNewArtifact(snapshot(QStringLiteral("second")))));
-    QCOMPARE(store.lastError(), failure);
-
-    panels->saveAnswer = m_dir->filePath(QStringLiteral("export.json"));
-    await(store.exportWithSavePanel(store.artifacts().first()));
-    QCOMPARE(store.lastError(), std::optional<QString>());
+    if (thenExport) {
+        panels->saveAnswer = m_dir->filePath(QStringLiteral("export.json"));
+        await(store.exportWithSavePanel(store.artifacts().first()));
+    }
+    QCOMPARE(store.lastError(), errorGoes ? std::nullopt : failure);
 }
 
 void tst_SavedResearchStore::importVerifiesTheDigest()

@@ -14,6 +14,7 @@
 #include "Intelligence/NativeIntelligenceViewModel.h"
 #include "Platform/HttpTransport.h"
 #include "Platform/LocaleNumberEntry.h"
+#include "Platform/NumberFormat.h"
 #include "PositionAttribution/PositionAttributionLaboratory.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "SavedResearch/SavedResearchStore.h"
@@ -348,12 +349,17 @@ void tst_WorkspaceView::laboratoriesOpenOnTheirBundledData_data()
     QTest::newRow("position: the first preset")
         << QStringLiteral("positionAttributionNavigation") << QStringList{firstPosition};
 
+    // The headline: the 21-session forecast of the analysis's own active estimator.
     const QJsonObject panel = bundledDocument(QStringLiteral(":/nimbo/nimbo_panel_242.json"));
-    const int origins = panel[u"walk_forward"][u"origins_evaluated"].toInt();
-    QVERIFY(origins > 0);
+    const QString active = panel[u"active_estimator"].toString();
+    double headline = 0;
+    for (const QJsonValue card : panel[u"estimators"].toArray())
+        if (card[u"method"].toString() == active)
+            headline = card[u"horizons"][u"21"][u"annualized_vol_pct"].toDouble();
+    QVERIFY(headline > 0);
     QTest::newRow("forecast: the opening fixture")
         << QStringLiteral("nimboForecastNavigation")
-        << QStringList{QStringLiteral("m = %1 completed origins").arg(origins)};
+        << QStringList{NumberFormat::fixed(headline, 2) + u'%'};
 
     QTest::newRow("comparative: the offline exhibit")
         << QStringLiteral("comparativeValuationNavigation")

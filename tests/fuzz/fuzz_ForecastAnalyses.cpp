@@ -31,14 +31,19 @@ void showHorizon(NimboLabViewModel& viewModel, qint64 horizon)
     const bool calibrated = viewModel.useCalibratedIntervals();
     const NimboForecastSource source = NimboForecastSource::of(analysis, primary);
     const EstimatorLabCard* card = NimboLabSelections::activeEstimatorCard(analysis, primary);
+    const NimboPersistenceFigures fit = NimboPersistenceFigures::of(analysis, card);
     (void)NimboLabScreenTexts::activeEstimatorCaption(source, primary);
     (void)source.note();
-    if (card)
-        (void)NimboLabScreenTexts::estimatorReadout(*card, horizon);
+    (void)NimboLabScreenTexts::fanNotes(analysis, source, calibrated);
+    for (const EstimatorLabCard& each : analysis.estimators) {
+        (void)NimboLabScreenTexts::estimatorReadout(analysis, each, horizon);
+        if (const auto borrowed = NimboLabSelections::borrowedCalibration(analysis, each, horizon))
+            (void)NimboLabScreenTexts::borrowedCalibrationText(*borrowed);
+    }
     const QList<TrajectoryStepPoint> trajectory =
         NimboLabSelections::activeTrajectory(analysis, primary);
     (void)NimboLabChartData::fanBands(trajectory, calibrated);
-    (void)NimboLabChartData::longRunAnchor(card, trajectory);
+    (void)NimboLabChartData::longRunAnchor(fit, trajectory);
     (void)NimboLabChartData::fanOverlays(viewModel.comparisonEstimators(),
                                          card ? std::optional(card->method) : std::nullopt,
                                          analysis);
@@ -46,7 +51,7 @@ void showHorizon(NimboLabViewModel& viewModel, qint64 horizon)
          {std::optional<qint64>(), std::optional<qint64>(0), std::optional<qint64>(horizon)})
         (void)NimboLabChartData::fanChips(
             NimboLabSelections::hoveredOrSelectedStep(trajectory, hovered, horizon), calibrated,
-            card);
+            fit);
     const HorizonForecastDetail* detail =
         NimboLabSelections::activeHorizonDetail(analysis, primary, horizon);
     const DisagreementHorizonSummary* disagreement =
@@ -58,12 +63,15 @@ void showHorizon(NimboLabViewModel& viewModel, qint64 horizon)
     (void)NimboLabChartData::estimatorWhiskers(analysis, horizon, calibrated,
                                                card ? std::optional(card->method) : std::nullopt);
     (void)NimboLabChartData::disagreementChips(disagreement);
+    if (disagreement)
+        (void)NimboLabChartData::interpretationNote(analysis, *disagreement);
     const QMap<QString, WalkForwardMethodStats> metrics =
         NimboLabSelections::activeWalkForwardMetrics(analysis, horizon);
     const auto reference =
         NimboLabChartData::referenceStatistics(metrics, source.walkForwardMethod(primary));
     (void)NimboLabChartData::coverageChips(reference);
     (void)NimboLabChartData::coverageBars(reference);
+    (void)NimboLabChartData::referenceRecordText(metrics, source.walkForwardMethod(primary));
     (void)NimboLabChartData::rankingRows(metrics);
 }
 
@@ -77,9 +85,11 @@ void openAnalysis(const NimboLabAnalysisResponse& analysis, const QByteArray& by
         showHorizon(viewModel, horizon);
     (void)NimboLabChartData::originTimeline(analysis.walkForward.originTrace21GarchT8, true);
     (void)NimboLabChartData::elevatedSpans(analysis.regime.timeline);
-    const EstimatorLabCard* reference = NimboLabSelections::referenceCard(analysis);
+    const NimboPersistenceFigures reference = NimboLabSelections::referenceFit(analysis);
     (void)NimboLabChartData::regimeChips(analysis.regime, analysis.meanReversion, reference);
     (void)NimboLabChartData::meanReversionLines(analysis.meanReversion, reference);
+    if (const auto subject = NimboLabChartData::regimeTimelineSubject(analysis))
+        (void)NimboLabChartData::regimeTimelineSubjectText(*subject);
     (void)NimboLabChartData::regimeSplitLines(analysis.regime);
     (void)NimboLabScreenTexts::subjectRows(analysis.subject);
     (void)NimboLabScreenTexts::reproducibilityRows(analysis);

@@ -22,8 +22,11 @@
 // user presses them.
 struct ConsoleTestWindow
 {
-    explicit ConsoleTestWindow(FakeResearchService& service)
-        : workspace(loopbackScreenServices(service, transport, library.path()))
+    // `filePanels`: the save and open panels the console's screens use (none by default).
+    explicit ConsoleTestWindow(FakeResearchService& service,
+                               std::shared_ptr<FilePanelPresenter> filePanels = nullptr)
+        : workspace(withFilePanels(loopbackScreenServices(service, transport, library.path()),
+                                   std::move(filePanels)))
     {
         view = new WorkspaceView(workspace, &window);
         window.setCentralWidget(view);
@@ -86,6 +89,13 @@ struct ConsoleTestWindow
         workspace.laboratory<IntelligenceLaboratory>()->openInModeler(inputs, perspective, prompt,
                                                                       {{}, spotRequest});
         QCoreApplication::processEvents();
+    }
+
+    static ConsoleWorkspace::Services withFilePanels(ConsoleWorkspace::Services services,
+                                                     std::shared_ptr<FilePanelPresenter> panels)
+    {
+        services.filePanels = std::move(panels);
+        return services;
     }
 
     QTemporaryDir library;

@@ -60,10 +60,11 @@ public:
     {
         auto* self = const_cast<RecordingLaboratory*>(this);
         return [self](const ResearchArtifactEnvelope& envelope) -> SnapshotShowing {
-            return [self, envelope] {
-                self->restored.append(envelope);
-                return envelope.laboratoryId == laboratoryId;
-            };
+            return {[self, envelope] {
+                        self->restored.append(envelope);
+                        return envelope.laboratoryId == laboratoryId;
+                    },
+                    std::nullopt};
         };
     }
 

@@ -31,8 +31,11 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -163,23 +166,30 @@ double treeValue(const Market& m, int steps, bool american)
     return runTree(m, steps, steps, american).value;
 }
 
+// Vega and rho are left to bumpedGreek(), which needs the exercise region (below).
 struct Lattice
 {
     double raw = 0;            // American tree
     double europeanTree = 0;   // its European twin
-    double controlVariate = 0; // raw + closed form - European tree
-    double richardson = 0;     // 2 raw(n) - raw(n/2)
+    double controlVariate = 0; // raw + closed form - European tree, at least the intrinsic value
+    double richardson = 0;     // 2 raw(n) - raw(n/2), at least the intrinsic value
     Greeks greeks;
 };
 
+// The American tree's value is never below the payoff (it takes the larger at every node); the
+// corrections added to it may take it there, next to the exercise boundary, where the European
+// twin's error says nothing of an option exercised at once. An American put is worth at least
+// its payoff, so a figure below it is lifted to it: never further from the true value.
 Lattice latticePut(const Market& m, int steps)
 {
     Lattice result;
     const TreeRun american = runTree(m, steps, steps, true);
     result.raw = american.value;
     result.europeanTree = treeValue(m, steps, false);
-    result.controlVariate = result.raw + europeanPut(m).value - result.europeanTree;
-    result.richardson = 2 * result.raw - treeValue(m, std::max(steps / 2, 1), true);
+    result.controlVariate =
+        std::max(result.raw + europeanPut(m).value - result.europeanTree, m.intrinsic());
+    result.richardson =
+        std::max(2 * result.raw - treeValue(m, std::max(steps / 2, 1), true), m.intrinsic());
 
     const TreeRun extended = runTree(m, steps, steps + 2, true);
     const double dt = m.years() / steps;
@@ -191,19 +201,6 @@ Lattice latticePut(const Market& m, int steps)
                            (extended.middle - extended.down) / (m.spot - sDown)) /
                           (0.5 * (sUp - sDown));
     result.greeks.thetaPerDay = (extended.middle - extended.value) / (2 * dt) / 365.0;
-
-    Market bumped = m;
-    bumped.vol = m.vol + 0.01;
-    const double volUp = treeValue(bumped, steps, true);
-    bumped.vol = m.vol - 0.01;
-    const double volDown = treeValue(bumped, steps, true);
-    result.greeks.vegaPerVolPoint = (volUp - volDown) / 2.0;
-    bumped = m;
-    bumped.rate = m.rate + 0.01;
-    const double rateUp = treeValue(bumped, steps, true);
-    bumped.rate = m.rate - 0.01;
-    const double rateDown = treeValue(bumped, steps, true);
-    result.greeks.rhoPerRatePoint = (rateUp - rateDown) / 2.0;
     return result;
 }
 
@@ -240,118 +237,131 @@ FiniteDifference fdPut(const Market& m, int mesh)
     option.setPricingEngine(ql::ext::make_shared<ql::FdBlackScholesVanillaEngine>(
         process, mesh, mesh, 0, ql::FdmSchemeDesc::Douglas()));
     FiniteDifference result;
-    result.value = option.NPV();
+    // The mesh holds the exercise right at its nodes only; the value at the spot is interpolated
+    // between them and may fall a hair below the payoff (19.99995 for 20 at 200 x 200), which no
+    // American put is worth. Lifted to the payoff, it is never further from the true value.
+    result.value = std::max(option.NPV(), m.intrinsic());
     result.gridDelta = option.delta();
     result.gridGamma = option.gamma();
     result.gridThetaPerDay = option.theta() / 365.0;
     return result;
 }
 
-struct FdEngine
-{
-    double value = 0;
-    Greeks greeks;
-};
-
-// Delta, gamma and theta from the solution grid at the spot, as the convergence ladder reads
-// them, so that the engine and the ladder's rung of the same mesh show one figure; vega and rho
-// by bumping a point each way. (Bumping the spot re-centres the mesh on each bumped spot: inside
-// the exercise region, where the true gamma is zero, that adds noise larger than the grid's own.)
-FdEngine fdEngine(const Market& m, int mesh)
-{
-    FdEngine result;
-    const FiniteDifference base = fdPut(m, mesh);
-    result.value = base.value;
-    result.greeks.delta = base.gridDelta;
-    result.greeks.gamma = base.gridGamma;
-    result.greeks.thetaPerDay = base.gridThetaPerDay;
-    Market bumped = m;
-    bumped.vol = m.vol + 0.01;
-    const double volUp = fdPut(bumped, mesh).value;
-    bumped.vol = m.vol - 0.01;
-    const double volDown = fdPut(bumped, mesh).value;
-    result.greeks.vegaPerVolPoint = (volUp - volDown) / 2.0;
-    bumped = m;
-    bumped.rate = m.rate + 0.01;
-    const double rateUp = fdPut(bumped, mesh).value;
-    bumped.rate = m.rate - 0.01;
-    const double rateDown = fdPut(bumped, mesh).value;
-    result.greeks.rhoPerRatePoint = (rateUp - rateDown) / 2.0;
-    return result;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The early-exercise boundary
 
-PutBoundaryMarket boundaryMarket(const Market& m)
-{
-    return {m.strike, m.vol, m.rate, m.yield};
-}
-
-bool sameParameters(const Market& a, const Market& b)
-{
-    return a.strike == b.strike && a.vol == b.vol && a.rate == b.rate && a.yield == b.yield;
-}
-
-// Exercising the put at once is optimal where its spot is at or below the critical spot at its
-// horizon. Inside that region the American put is worth exactly its intrinsic value.
-bool insideExerciseRegion(const Market& m, const std::optional<double>& criticalSpot)
-{
-    return criticalSpot && m.spot <= *criticalSpot;
-}
-
-// The critical spot of a market of its own at its horizon (none at expiry).
-std::optional<double> criticalSpotAtHorizon(const Market& m)
-{
-    if (m.days <= 0)
-        return std::nullopt;
-    return putCriticalSpots(boundaryMarket(m), {m.days}).front();
-}
-
-// The contract's boundary, solved once over every horizon that the exhibit shows or places a
-// point at, so that a horizon reads the same wherever it appears: the decomposition, the surface
-// curve, the diagnostic, the sweeps and the surface cells.
-class ContractBoundary
+// Where exercising the put at once is optimal: at or below the critical spot at the market's
+// horizon, where the American put is worth exactly its intrinsic value. The boundary of each set
+// of parameters (strike, volatility, rates) is solved once, over every horizon asked of it, so
+// that a horizon reads the same wherever it appears: the decomposition, the surface curve, the
+// diagnostic, the sweeps, the surface cells and the bumps of the Greeks.
+class ExerciseRegions
 {
 public:
-    ContractBoundary(const Market& m, const std::vector<double>& days)
+    // Asks for the boundary at the market's horizon; solve() then solves every set asked for.
+    // A market the perpetual boundary already places inside the region needs no solve (the
+    // solver does not converge at the lowest volatilities, where the region is widest).
+    void include(const Market& m)
     {
-        for (double day : days)
-            if (day > 0)
-                m_days.push_back(day);
-        m_spots = putCriticalSpots(boundaryMarket(m), m_days);
-        // A put's critical spot falls as the horizon grows; a rise would mean a solve gone wrong.
-        std::vector<std::pair<double, std::optional<double>>> byDays;
-        for (size_t i = 0; i < m_days.size(); ++i)
-            byDays.emplace_back(m_days[i], m_spots[i]);
-        std::sort(byDays.begin(), byDays.end());
-        for (size_t i = 1; i < byDays.size(); ++i) {
-            const auto& [shorter, before] = byDays[i - 1];
-            const auto& [longer, after] = byDays[i];
-            if (longer > shorter && (!before || !after || !(*after < *before))) {
-                std::fprintf(stderr, "the boundary does not fall from %.4f to %.4f days\n", shorter,
-                             longer);
-                std::abort();
+        if (m.days > 0 && !belowPerpetualBoundary(m))
+            m_sets[key(m)].days.push_back(m.days);
+    }
+
+    // The boundary of the put that never expires lies below that of every finite horizon: a spot
+    // at or below it is inside the region, whatever the horizon. S*∞ = K γ/(γ − 1), γ the
+    // negative root of σ²γ(γ − 1)/2 + (r − q)γ − r = 0.
+    static bool belowPerpetualBoundary(const Market& m)
+    {
+        if (m.rate <= 0 || m.vol <= 0)
+            return false;
+        const double half = 0.5 * m.vol * m.vol;
+        const double b = m.rate - m.yield - half;
+        const double gamma = (-b - std::sqrt(b * b + 4 * half * m.rate)) / (2 * half);
+        return m.spot <= m.strike * gamma / (gamma - 1);
+    }
+
+    void solve()
+    {
+        for (auto& [parameters, set] : m_sets) {
+            std::sort(set.days.begin(), set.days.end());
+            set.days.erase(std::unique(set.days.begin(), set.days.end()), set.days.end());
+            set.spots = putCriticalSpots(
+                {parameters[0], parameters[1], parameters[2], parameters[3]}, set.days);
+            // A put's critical spot falls as the horizon grows; a rise would mean a solve gone
+            // wrong.
+            for (size_t i = 1; i < set.days.size(); ++i) {
+                const std::optional<double>& before = set.spots[i - 1];
+                const std::optional<double>& after = set.spots[i];
+                if ((before || after) && (!before || !after || !(*after < *before))) {
+                    std::fprintf(stderr, "the boundary does not fall from %.4f to %.4f days\n",
+                                 set.days[i - 1], set.days[i]);
+                    std::abort();
+                }
             }
         }
     }
 
-    // At one of the horizons given (none at expiry, where nothing is left to hold on for).
-    std::optional<double> at(double days) const
+    // At the market's horizon (none at expiry, where nothing is left to hold on for, and none
+    // without an exercise region). A market no solve() asked for is solved on its own when first
+    // asked: the smaller bumps that only a few points next to the boundary need.
+    std::optional<double> criticalSpot(const Market& m) const
     {
-        if (days <= 0)
+        if (m.days <= 0)
             return std::nullopt;
-        const auto found = std::find(m_days.begin(), m_days.end(), days);
-        if (found == m_days.end()) {
-            std::fprintf(stderr, "no boundary solved at %.6f days\n", days);
-            std::abort();
+        const auto set = m_sets.find(key(m));
+        if (set != m_sets.end()) {
+            const auto& days = set->second.days;
+            const auto found = std::find(days.begin(), days.end(), m.days);
+            if (found != days.end() && !set->second.spots.empty())
+                return set->second.spots[size_t(found - days.begin())];
         }
-        return m_spots[size_t(found - m_days.begin())];
+        const auto late = m_lateSolves.find({key(m), m.days});
+        if (late != m_lateSolves.end())
+            return late->second;
+        const std::optional<double> spot =
+            putCriticalSpots({m.strike, m.vol, m.rate, m.yield}, {m.days}).front();
+        m_lateSolves.emplace(std::pair{key(m), m.days}, spot);
+        return spot;
+    }
+
+    bool inside(const Market& m) const
+    {
+        if (m.days > 0 && belowPerpetualBoundary(m))
+            return true;
+        const std::optional<double> critical = criticalSpot(m);
+        return critical && m.spot <= *critical;
+    }
+
+    // Which law the put's value follows: without a positive rate nothing is gained by receiving
+    // the strike early, so the put is never exercised early and is worth its European twin; with
+    // one it is held outside the region and worth its payoff inside.
+    enum class Regime
+    {
+        neverExercised,
+        held,
+        exercised
+    };
+
+    Regime regime(const Market& m) const
+    {
+        if (m.rate <= 0)
+            return Regime::neverExercised;
+        return inside(m) ? Regime::exercised : Regime::held;
     }
 
 private:
-    std::vector<double> m_days;
-    std::vector<std::optional<double>> m_spots;
+    using Key = std::array<double, 4>;
+    struct Set
+    {
+        std::vector<double> days;
+        std::vector<std::optional<double>> spots;
+    };
+
+    static Key key(const Market& m) { return {m.strike, m.vol, m.rate, m.yield}; }
+
+    std::map<Key, Set> m_sets;
+    // A memo of the late solves, which asking does not change.
+    mutable std::map<std::pair<Key, double>, std::optional<double>> m_lateSolves;
 };
 
 // The decomposition's 25 horizons: the levels of the 400-step lattice from one step before
@@ -401,16 +411,189 @@ double printedCriticalSpot(double spot, double days)
     return printed;
 }
 
-QJsonArray boundaryPoints(const ContractBoundary& boundary, const std::vector<double>& days)
+// The contract's boundary at each of the days.
+QJsonArray boundaryPoints(const Market& m, const ExerciseRegions& regions,
+                          const std::vector<double>& days)
 {
     QJsonArray points;
     for (double day : days) {
-        const std::optional<double> spot = boundary.at(day);
+        Market atDay = m;
+        atDay.days = day;
+        const std::optional<double> spot = regions.criticalSpot(atDay);
         points.append(QJsonObject{
             {"days_to_expiration", day},
             {"critical_spot", spot ? QJsonValue(printedCriticalSpot(*spot, day)) : QJsonValue()}});
     }
     return points;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Greeks by bumping
+
+enum class BumpedInput
+{
+    volatility,
+    rate
+};
+
+// One point of volatility or rate.
+constexpr double bumpPoint = 0.01;
+
+Market bumped(const Market& m, BumpedInput input, double by)
+{
+    Market result = m;
+    (input == BumpedInput::volatility ? result.vol : result.rate) += by;
+    return result;
+}
+
+// Every market a Greek of `m` is bumped to.
+std::vector<Market> bumpedMarkets(const Market& m)
+{
+    std::vector<Market> markets;
+    for (const BumpedInput input : {BumpedInput::volatility, BumpedInput::rate})
+        for (const double by : {bumpPoint, -bumpPoint})
+            markets.push_back(bumped(m, input, by));
+    return markets;
+}
+
+// How a Greek was bumped: both ways or one, by how much.
+enum class BumpSides
+{
+    both,
+    upOnly,
+    downOnly
+};
+
+struct BumpedGreek
+{
+    double perPoint = 0;
+    BumpSides sides = BumpSides::both;
+    double step = bumpPoint;
+};
+
+// The smallest bump tried next to the boundary: 1/64 of a point.
+constexpr double smallestBump = bumpPoint / 64;
+
+// Vega or rho per point, by bumping the input. The American put's value follows one law inside
+// the exercise region (the payoff), another outside it (a held option) and a third without a
+// positive rate (the European twin's), and a difference taken across a change of law measures the
+// change, not the slope: the exhibit's spot, inside the region, where the put is worth its payoff
+// whatever the volatility or rate, showed a rho of -0.0053 so. Each difference therefore stays
+// with the market's own law:
+//   - a central bump of one point where both bumped markets do;
+//   - inside the region, or without a positive rate, a bump of one point away from the change
+//     alone, which keeps the law (the boundary moves one way with each input), and finds the
+//     slope there: zero inside the region; at a rate of zero, where the slope has a kink, the
+//     slope below it;
+//   - where the put is held, a central bump halved until both bumped markets are held too, down
+//     to 1/64 point, else that smallest bump away from the change alone. (A held put's value is
+//     smooth up to the boundary, so a central difference on its own side is the more accurate.)
+BumpedGreek bumpedGreek(const Market& m, BumpedInput input, const ExerciseRegions& regions,
+                        const std::function<double(const Market&)>& value, double valueAtM)
+{
+    using Regime = ExerciseRegions::Regime;
+    const Regime regime = regions.regime(m);
+    const auto stays = [&](double by) { return regions.regime(bumped(m, input, by)) == regime; };
+    const auto oneSided = [&](double step) -> BumpedGreek {
+        if (stays(step))
+            return {(value(bumped(m, input, step)) - valueAtM) * bumpPoint / step,
+                    BumpSides::upOnly, step};
+        if (stays(-step))
+            return {(valueAtM - value(bumped(m, input, -step))) * bumpPoint / step,
+                    BumpSides::downOnly, step};
+        std::fprintf(stderr, "both bumps of %s at vol %.4f, rate %.4f cross the boundary\n",
+                     input == BumpedInput::volatility ? "volatility" : "rate", m.vol, m.rate);
+        std::abort();
+    };
+    double step = bumpPoint;
+    while (!(stays(step) && stays(-step))) {
+        if (regime != Regime::held)
+            return oneSided(bumpPoint);
+        if (step <= smallestBump)
+            return oneSided(step);
+        step /= 2;
+    }
+    return {(value(bumped(m, input, step)) - value(bumped(m, input, -step))) / 2 * bumpPoint / step,
+            BumpSides::both, step};
+}
+
+struct BumpedGreeks
+{
+    BumpedGreek vega;
+    BumpedGreek rho;
+};
+
+BumpedGreeks bumpedGreeks(const Market& m, const ExerciseRegions& regions,
+                          const std::function<double(const Market&)>& value, double valueAtM,
+                          Greeks& greeks)
+{
+    const BumpedGreeks result{bumpedGreek(m, BumpedInput::volatility, regions, value, valueAtM),
+                              bumpedGreek(m, BumpedInput::rate, regions, value, valueAtM)};
+    greeks.vegaPerVolPoint = result.vega.perPoint;
+    greeks.rhoPerRatePoint = result.rho.perPoint;
+    return result;
+}
+
+// The lattice's vega and rho, on the tree of the lattice's steps.
+BumpedGreeks addLatticeBumpedGreeks(const Market& m, int steps, const ExerciseRegions& regions,
+                                    Lattice& lattice)
+{
+    return bumpedGreeks(
+        m, regions, [steps](const Market& at) { return treeValue(at, steps, true); }, lattice.raw,
+        lattice.greeks);
+}
+
+struct FdEngine
+{
+    double value = 0;
+    Greeks greeks;
+    BumpedGreeks bumps;
+};
+
+// Delta, gamma and theta from the solution grid at the spot, as the convergence ladder reads
+// them, so that the engine and the ladder's rung of the same mesh show one figure; vega and rho
+// by bumping (bumpedGreek). (Bumping the spot re-centres the mesh on each bumped spot: inside
+// the exercise region, where the true gamma is zero, that adds noise larger than the grid's own.)
+FdEngine fdEngine(const Market& m, int mesh, const ExerciseRegions& regions)
+{
+    FdEngine result;
+    const FiniteDifference base = fdPut(m, mesh);
+    result.value = base.value;
+    result.greeks.delta = base.gridDelta;
+    result.greeks.gamma = base.gridGamma;
+    result.greeks.thetaPerDay = base.gridThetaPerDay;
+    result.bumps = bumpedGreeks(
+        m, regions, [mesh](const Market& at) { return fdPut(at, mesh).value; }, base.value,
+        result.greeks);
+    return result;
+}
+
+// How one bump went, in words for the notes: "rho by a bump of one point up alone (one down
+// crosses the exercise boundary)".
+QString bumpText(const char* greek, const BumpedGreek& bump)
+{
+    const QString name = QLatin1String(greek);
+    const QString size = bump.step == bumpPoint
+                             ? QStringLiteral("one point")
+                             : QStringLiteral("%1 point").arg(bump.step / bumpPoint);
+    switch (bump.sides) {
+    case BumpSides::both:
+        return name + QStringLiteral(" by a central bump of ") + size;
+    case BumpSides::upOnly:
+        return name + QStringLiteral(" by a bump of %1 up alone (one down would cross the "
+                                     "exercise boundary)")
+                          .arg(size);
+    case BumpSides::downOnly:
+        break;
+    }
+    return name + QStringLiteral(" by a bump of %1 down alone (one up would cross the exercise "
+                                 "boundary)")
+                      .arg(size);
+}
+
+QString bumpsText(const BumpedGreeks& bumps)
+{
+    return bumpText("vega", bumps.vega) + QStringLiteral("; ") + bumpText("rho", bumps.rho);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -655,10 +838,12 @@ std::vector<SweepAxis> sweepAxes(const Market& m)
 // One point of a sweep. Inside the exercise region the lattice exercises at its root and its
 // value is the intrinsic value, exactly; the point then carries no control-variate value, as the
 // correction (the European twin's discretisation error) does not apply to an exercised option.
-QJsonObject sweepPoint(const Market& market, double x, bool exercised)
+QJsonObject sweepPoint(const Market& market, double x, const ExerciseRegions& regions)
 {
+    const bool exercised = regions.inside(market);
     const ClosedForm european = europeanPut(market);
-    const Lattice lattice = latticePut(market, exhibitCrrSteps);
+    Lattice lattice = latticePut(market, exhibitCrrSteps);
+    addLatticeBumpedGreeks(market, exhibitCrrSteps, regions, lattice);
     const double intrinsic = market.intrinsic();
     if (exercised && std::abs(lattice.raw - intrinsic) > 1e-12) {
         std::fprintf(stderr, "the lattice holds on at a point inside the exercise region\n");
@@ -680,17 +865,14 @@ QJsonObject sweepPoint(const Market& market, double x, bool exercised)
 // On the contract's own volatility and rates a point lies on the contract's boundary; a point
 // that moves either has a boundary of its own.
 QJsonObject sensitivitySweeps(const Market& m, const std::vector<SweepAxis>& axes,
-                              const ContractBoundary& boundary)
+                              const ExerciseRegions& regions)
 {
     QJsonArray series;
     for (const SweepAxis& axis : axes) {
         QJsonArray points;
         for (double x : axis.xs) {
             const Market market = moved(m, axis.axis, x);
-            const std::optional<double> critical = sameParameters(market, m)
-                                                       ? boundary.at(market.days)
-                                                       : criticalSpotAtHorizon(market);
-            QJsonObject point = sweepPoint(market, x, insideExerciseRegion(market, critical));
+            QJsonObject point = sweepPoint(market, x, regions);
             const bool knot = std::any_of(axis.knots.begin(), axis.knots.end(),
                                           [x](double k) { return std::abs(k - x) < 1e-9; });
             if (knot)
@@ -709,7 +891,7 @@ QJsonObject sensitivitySweeps(const Market& m, const std::vector<SweepAxis>& axe
 
 // Values over spot and days to expiry. Inside the exercise region a cell is worth its intrinsic
 // value; elsewhere the 150-step control-variate lattice values it (never below intrinsic).
-QJsonObject valueSurface(const Market& m, const ContractBoundary& boundary)
+QJsonObject valueSurface(const Market& m, const ExerciseRegions& regions)
 {
     // Nineteen evenly spaced spots from 72 % to 160 % of the spot, with the spot and the strike.
     std::vector<double> spots;
@@ -719,12 +901,11 @@ QJsonObject valueSurface(const Market& m, const ContractBoundary& boundary)
     spots.push_back(m.strike);
     std::sort(spots.begin(), spots.end());
     spots.erase(std::unique(spots.begin(), spots.end()), spots.end());
-    const std::vector<double> days = surfaceDays(m);
+    const std::vector<double> days = surfaceDays(m); // the contract's boundary at each
 
     QJsonArray european, american, premium, intrinsic;
     for (double day : days) {
         std::vector<double> euroRow, amerRow, premRow, intrRow;
-        const std::optional<double> critical = boundary.at(day);
         for (double spot : spots) {
             Market cell = m;
             cell.spot = spot;
@@ -734,8 +915,8 @@ QJsonObject valueSurface(const Market& m, const ContractBoundary& boundary)
             double amer = exercise;
             if (day > 0) {
                 euro = europeanPut(cell).value;
-                if (!insideExerciseRegion(cell, critical))
-                    amer = std::max(latticePut(cell, surfaceCrrSteps).controlVariate, exercise);
+                if (!regions.inside(cell))
+                    amer = latticePut(cell, surfaceCrrSteps).controlVariate;
             }
             euroRow.push_back(euro);
             amerRow.push_back(amer);
@@ -759,7 +940,7 @@ QJsonObject valueSurface(const Market& m, const ContractBoundary& boundary)
             {"american_crr_value_grid", american},
             {"early_exercise_premium_grid", premium},
             {"intrinsic_grid", intrinsic},
-            {"exercise_boundary_curve", boundaryPoints(boundary, surfaceCurveDays(m))},
+            {"exercise_boundary_curve", boundaryPoints(m, regions, surfaceCurveDays(m))},
             {"surface_engines", QJsonArray{"bsm_european_v2", "crr_american_v1"}},
             {"crr_surface_steps", surfaceCrrSteps},
             {"current_underlying", m.spot},
@@ -799,18 +980,29 @@ int main(int argc, char** argv)
     const Market& m = exhibitMarket;
     const std::vector<SweepAxis> axes = sweepAxes(m);
 
-    // Every horizon at which the exhibit shows the contract's boundary or places a point with
-    // the contract's volatility and rates.
-    std::vector<double> horizons = decompositionBoundaryDays(m);
-    for (const std::vector<double>& more : {surfaceCurveDays(m), surfaceDays(m)})
-        horizons.insert(horizons.end(), more.begin(), more.end());
+    // Every market whose side of the exercise boundary the exhibit asks: the contract's boundary
+    // where the exhibit shows it, the surface's rows, the sweep points and every market the
+    // Greeks of the contract and of the sweep points are bumped to.
+    ExerciseRegions regions;
+    for (const std::vector<double>& days :
+         {decompositionBoundaryDays(m), surfaceCurveDays(m), surfaceDays(m)})
+        for (double day : days) {
+            Market atDay = m;
+            atDay.days = day;
+            regions.include(atDay);
+        }
+    std::vector<Market> valued{m};
     for (const SweepAxis& axis : axes)
         for (double x : axis.xs)
-            if (const Market point = moved(m, axis.axis, x); sameParameters(point, m))
-                horizons.push_back(point.days);
-    const ContractBoundary boundary(m, horizons);
-    const std::optional<double> criticalNow = boundary.at(m.days);
-    const bool exerciseNow = insideExerciseRegion(m, criticalNow);
+            valued.push_back(moved(m, axis.axis, x));
+    for (const Market& market : valued) {
+        regions.include(market);
+        for (const Market& bump : bumpedMarkets(market))
+            regions.include(bump);
+    }
+    regions.solve();
+    const std::optional<double> criticalNow = regions.criticalSpot(m);
+    const bool exerciseNow = regions.inside(m);
     // The exhibit's account (the verdict, the critical finding) is that of a spot inside the
     // exercise region; a contract outside it would need other words.
     if (!exerciseNow) {
@@ -819,8 +1011,9 @@ int main(int argc, char** argv)
     }
 
     const ClosedForm european = europeanPut(m);
-    const Lattice lattice = latticePut(m, exhibitCrrSteps);
-    const FdEngine fd = fdEngine(m, exhibitFdMesh);
+    Lattice lattice = latticePut(m, exhibitCrrSteps);
+    const BumpedGreeks latticeBumps = addLatticeBumpedGreeks(m, exhibitCrrSteps, regions, lattice);
+    const FdEngine fd = fdEngine(m, exhibitFdMesh, regions);
     const double intrinsic = m.intrinsic();
     // The lattice's own figure: its tree value plus the European twin's discretisation error.
     const double latticeControlVariate = r8(lattice.controlVariate);
@@ -871,8 +1064,9 @@ int main(int argc, char** argv)
             {"exercise_region", exerciseNow},
             {"notes", QJsonArray{"Cox-Ross-Rubinstein lattice with the European closed form as "
                                  "control variate (Hull).",
-                                 "Delta, gamma and theta from the Pelsser-Vorst extended tree; "
-                                 "vega and rho by one-point bumps.",
+                                 QStringLiteral("Delta, gamma and theta from the Pelsser-Vorst "
+                                                "extended tree; %1.")
+                                     .arg(bumpsText(latticeBumps)),
                                  "The spot lies inside the exercise region: the lattice exercises "
                                  "at its root, so its value is the intrinsic value. The "
                                  "control-variate value adds the European twin's discretisation "
@@ -896,9 +1090,13 @@ int main(int argc, char** argv)
                                                 "scheme, %2 x %2 mesh.")
                                      .arg(QStringLiteral(QL_VERSION))
                                      .arg(exhibitFdMesh),
-                                 "Delta, gamma and theta from the solution grid at the spot, the "
-                                 "figures of the convergence ladder's rung of the same mesh; vega "
-                                 "and rho by one-point bumps."}}},
+                                 QStringLiteral("Delta, gamma and theta from the solution grid at "
+                                                "the spot, the figures of the convergence "
+                                                "ladder's rung of the same mesh; %1.")
+                                     .arg(bumpsText(fd.bumps)),
+                                 "A value the mesh interpolates below the intrinsic value is "
+                                 "lifted to it: the mesh holds the exercise right at its nodes "
+                                 "only, and an American put is worth at least its payoff."}}},
     };
 
     const Greeks& ge = european.greeks;
@@ -933,7 +1131,7 @@ int main(int argc, char** argv)
         {"early_exercise_optimal_now", exerciseNow},
         {"carry_differential_per_year", r8(m.rate * m.strike - m.yield * m.spot)},
         {"hull_regime_classification", "positive_interest_carry_put_incentive"},
-        {"critical_exercise_boundary", boundaryPoints(boundary, decompositionBoundaryDays(m))},
+        {"critical_exercise_boundary", boundaryPoints(m, regions, decompositionBoundaryDays(m))},
         {"explanation",
          QStringLiteral("American value = immediate intrinsic + European signed carry + "
                         "early-exercise premium: %1 = %2 %3 + %4. The spot of %5 lies below the "
@@ -1022,8 +1220,14 @@ int main(int argc, char** argv)
              {"notes",
               QJsonArray{"Lattice Greeks come from the Pelsser-Vorst extended tree; PDE delta, "
                          "gamma and theta from the 400 x 400 solution grid at the spot, the "
-                         "convergence ladder's figures; PDE vega and rho from one-point "
-                         "volatility and rate bumps.",
+                         "convergence ladder's figures; vega and rho of both American engines "
+                         "from one-point volatility and rate bumps, one-sided where a bump would "
+                         "cross the exercise boundary.",
+                         "Inside the exercise region the put is worth its intrinsic value "
+                         "whatever the volatility or rate, so its vega and rho are zero: a bump "
+                         "up in volatility or down in rate carries the market across the "
+                         "boundary and measures the crossing instead, so the bump goes the other "
+                         "way alone.",
                          "At a spot inside the exercise region the American delta is -1 and "
                          "gamma zero. The extended tree's upper nodes lie beyond the boundary, "
                          "which moves the lattice's delta and gamma off those values; the PDE "
@@ -1031,8 +1235,8 @@ int main(int argc, char** argv)
                          "the mesh is refined."}}}},
         {"early_exercise", earlyExercise},
         {"convergence", convergence.json},
-        {"sensitivities", sensitivitySweeps(m, axes, boundary)},
-        {"surface", valueSurface(m, boundary)},
+        {"sensitivities", sensitivitySweeps(m, axes, regions)},
+        {"surface", valueSurface(m, regions)},
         {"disagreements", disagreements},
         {"historical_bsm_v1_audit", audit},
         {"compute_time_ms", 1352.081},
@@ -1156,7 +1360,9 @@ int main(int argc, char** argv)
     std::printf("Lattice delta       %.8f  FD delta %.8f\n", lattice.greeks.delta, fd.greeks.delta);
     std::printf("FD gamma            %.3e (ladder and engine)\n", fd.greeks.gamma);
     const std::vector<double> shown = decompositionBoundaryDays(m);
-    std::printf("S* at %.4f days    %.4f\n", shown.front(), *boundary.at(shown.front()));
+    Market first = m;
+    first.days = shown.front();
+    std::printf("S* at %.4f days    %.4f\n", shown.front(), *regions.criticalSpot(first));
     std::printf("S* at %.4f days  %.4f\n", shown.back(), criticalSpot);
 
     if (argc < 3)

@@ -6,7 +6,9 @@ salt (the generator seeds every such stream by its fit window and a salt) and co
 resources/nimbo/*.json hold:
 
 - every fan quantile of a GARCH card (its horizons and its trajectory) lies within 0.1 vol point
-  of the second draw's;
+  of the second draw's, and every calibrated one within 0.1 point times the factor that widens it
+  of the second draw's raw fan widened by the factors the card publishes (at a trajectory session,
+  those the horizon rule of the limitations gives);
 - every bootstrap interval end is the first draw's quantile (the one the generator takes for
   that end) rounded to the decimals its Monte Carlo error supports, and the second draw's quantile
   lies within half a unit of that last decimal (so the two agree to the digits shown, up to
@@ -42,9 +44,21 @@ def read_json(path):
         return json.load(f)
 
 
+def widened(raw, factors):
+    """A fan with each band's ends moved out by its level's factor, in order."""
+    values = list(raw)
+    for level, (lo, hi) in zip(generator.LEVELS, ((2, 4), (1, 5), (0, 6))):
+        f = factors[str(level)]
+        values[lo], values[hi] = raw[lo] / f, raw[hi] * f
+    return sorted(values)
+
+
 def fan_difference(document, window, salt):
     """The largest difference between a GARCH card's fan quantile in the fixture and in a draw of
-    another salt, and where it is."""
+    another salt, relative to the tolerance of that quantile, and where it is. A calibrated
+    quantile is compared with the second draw's raw fan widened by the factors the card
+    publishes (at a trajectory session, those the stated horizon rule gives), so its tolerance
+    is FAN_TOLERANCE times the largest factor."""
     generator.SEED_SALT = salt
     worst = (0.0, "")
     for card in document["estimators"]:
@@ -54,16 +68,30 @@ def fan_difference(document, window, salt):
         student_t = method == "garch_t8"
         fans = generator.final_fans(generator.fit_garch(window, student_t), student_t, method,
                                     window)
-        shown = [(int(key), detail["raw_vol_pct_quantiles"], "horizon " + key)
-                 for key, detail in card["horizons"].items()]
-        shown += [(step["session"], step["raw_vol_pct"], "session %d" % step["session"])
-                  for step in document["trajectories"].get(method, [])]
-        for session, quantiles, where in shown:
-            for key, drawn in zip(generator.QK, fans[session - 1]):
-                difference = abs(quantiles[key] - drawn)
+        calibrations = {int(key): (detail["inflation_factors"], detail["calibration_status"])
+                        for key, detail in card["horizons"].items()}
+        shown = []
+        for key, detail in card["horizons"].items():
+            shown.append((int(key), detail["raw_vol_pct_quantiles"], None, "horizon " + key))
+            shown.append((int(key), detail["calibrated_vol_pct_quantiles"],
+                          detail["inflation_factors"], "calibrated horizon " + key))
+        for step in document["trajectories"].get(method, []):
+            s = step["session"]
+            shown.append((s, step["raw_vol_pct"], None, "session %d" % s))
+            shown.append((s, step["calibrated_vol_pct"],
+                          generator.session_calibration(calibrations, s)[0],
+                          "calibrated session %d" % s))
+        for session, quantiles, factors, where in shown:
+            drawn_fan = fans[session - 1]
+            tolerance = FAN_TOLERANCE
+            if factors is not None:
+                drawn_fan = widened(drawn_fan, factors)
+                tolerance *= max(max(f, 1 / f) for f in factors.values())
+            for key, drawn in zip(generator.QK, drawn_fan):
+                difference = abs(quantiles[key] - drawn) / tolerance
                 if difference > worst[0]:
-                    worst = (difference, "%s %s %s: %.4f against %.4f" % (
-                        method, where, key, quantiles[key], drawn))
+                    worst = (difference, "%s %s %s: %.4f against %.4f (tolerance %.3f)" % (
+                        method, where, key, quantiles[key], drawn, tolerance))
     return worst
 
 
@@ -137,8 +165,8 @@ def main():
         document = read_json(os.path.join(root, "resources", "nimbo", name + ".json"))
         window = np.array(windows[name])
         difference, where = fan_difference(document, window, salt)
-        fans_ok = difference <= FAN_TOLERANCE
-        print("%s: fans %s, largest difference %.4f vol pts (%s)" % (
+        fans_ok = difference <= 1
+        print("%s: fans %s, largest difference %.2f of its tolerance (%s)" % (
             name, "agree" if fans_ok else "DIFFER", difference, where))
         rows, counted = bootstrap_rows(document, window, salt, refits_by_window)
         for what, shown, one, other, decimals, agrees in rows:

@@ -17,6 +17,7 @@ import json
 import math
 import multiprocessing
 import os
+import re
 import sys
 import time
 
@@ -60,6 +61,9 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 OUT = os.path.join(ROOT, "resources", "nimbo")
 # The returns each analysis's final fits were made on, for the tests to fit them again on their own
 FIT_WINDOWS = os.path.join(ROOT, "tests", "NimboLaboratory", "data", "nimbo_fit_windows.json")
+# Each security's walk-forward record, for the tests to calibrate every interval again on their own
+WALK_FORWARD_RECORDS = os.path.join(ROOT, "tests", "NimboLaboratory", "data",
+                                    "nimbo_walk_forward_records.json")
 
 ESTIMATORS = {
     "nimbo_production": dict(display="Nimbo Production Forecast", family="production",
@@ -531,6 +535,18 @@ def regime_at(returns, t, elevated=1.5, compressed=0.6667):
     return name, ratio, math.sqrt(ANNUAL * m20) * 100, math.sqrt(ANNUAL * m252) * 100
 
 
+def record_behind(method, resolved, choice, h):
+    """The base estimator whose walk-forward record calibrates `method`'s forecast: a forecast that
+    repeats another estimator's (the production's resolved estimator, the lagged selector's choice
+    at horizon h) is widened only by that estimator's factors, learned on its own forecasts; a
+    record of a mixture of estimators would lend one estimator's factors to another's fan."""
+    if method == "nimbo_production":
+        return resolved
+    if method == "lagged_choice":
+        return choice[h]
+    return method
+
+
 def walk_forward(security, bars, n_origins, seed):
     closes = np.log(bars["close"])
     returns = np.concatenate([[0.0], np.diff(closes)])   # returns[t]: bar t-1 to bar t
@@ -539,7 +555,8 @@ def walk_forward(security, bars, n_origins, seed):
     assert origins[0] >= TRAIN_BARS + RANGE_WINDOW
     rng = np.random.default_rng(seed)
     records = []          # one per origin
-    scores = {m: {h: {l: [] for l in LEVELS} for h in HORIZONS} for m in ALL_METHODS}
+    # each base estimator's scores on its own completed origins: every calibration learns from them
+    scores = {m: {h: {l: [] for l in LEVELS} for h in HORIZONS} for m in BASE_METHODS}
     history = {m: {h: [] for h in HORIZONS} for m in BASE_METHODS}   # completed qlikes
     for t in origins:
         fc, _ = forecast_at(bars, returns, t, sampled_fans(WALK_PATHS, rng))
@@ -553,14 +570,16 @@ def walk_forward(security, bars, n_origins, seed):
                 choice[h] = min(BASE_METHODS, key=lambda m: (np.mean(history[m][h]), m))
         fc["lagged_choice"] = Forecast({h: fc[choice[h]].iv[h] for h in HORIZONS},
                                        {h: fc[choice[h]].fans[h] for h in HORIZONS})
+        resolved = fc["nimbo_production"].extra["resolved"]
         rec = dict(t=t, date=bars["dates"][t], regime=regime, ratio=ratio, vol20=vol20,
-                   vol252=vol252, choice=choice, per={})
+                   vol252=vol252, choice=choice, resolved=resolved, per={})
         for m in ALL_METHODS:
             rec["per"][m] = {}
             for h in HORIZONS:
                 realized_var = float(np.sum(returns[t + 1:t + h + 1] ** 2))
                 raw = [r6(v) for v in fc[m].fans[h]]
-                cal, _, status, n_cal = calibrate(raw, scores[m][h])
+                cal, _, status, n_cal = calibrate(raw, scores[record_behind(m, resolved, choice,
+                                                                            h)][h])
                 realized = r6(math.sqrt(ANNUAL / h * realized_var) * 100)
                 expected = r6(math.sqrt(ANNUAL / h * fc[m].iv[h]) * 100)
                 rec["per"][m][h] = dict(raw=raw, cal=cal, status=status, n_cal=n_cal,
@@ -570,7 +589,7 @@ def walk_forward(security, bars, n_origins, seed):
                                         completion=bars["dates"][t + h])
         # Only now, after this origin's forecasts, do its outcomes join the calibration sets:
         # an origin's target completes no later than the next origin (step 21 >= every horizon).
-        for m in ALL_METHODS:
+        for m in BASE_METHODS:
             for h in HORIZONS:
                 p = rec["per"][m][h]
                 for level in LEVELS:
@@ -685,8 +704,26 @@ def regime_section(records, timeline_records, returns, last):
 
 # ---------------------------------------------------------------- the final analysis
 
-def horizon_key_of_step(s):
-    return 1 if s <= 1 else (5 if s <= 5 else 21)
+def session_calibration(calibrations, s):
+    """The factors and status of the calibrated fan at session s, from `calibrations`, each
+    calibrated horizon's (factors, status). Sessions 1, 5 and 21 take their horizon's own factors.
+    A session between two calibrated horizons takes, at each level, the factor interpolated
+    linearly in log(session) between the two horizons' factors on the log scale (the scale the
+    calibration widens on): the factor moves smoothly from one horizon's to the next, where
+    taking the nearest horizon's would step at a session the figures say nothing about."""
+    if s in calibrations:
+        return calibrations[s]
+    below = max(h for h in HORIZONS if h < s)
+    above = min(h for h in HORIZONS if h > s)
+    weight = math.log(s / below) / math.log(above / below)
+    low_factors, low_status = calibrations[below]
+    high_factors, high_status = calibrations[above]
+    factors = {level: math.exp((1 - weight) * math.log(low_factors[level]) +
+                               weight * math.log(high_factors[level]))
+               for level in low_factors}
+    # both horizons calibrated, or the status of the one that is not
+    status = low_status if low_status != "calibrated" else high_status
+    return factors, status
 
 
 def calibration_sets(records, method, h):
@@ -714,15 +751,17 @@ def final_analysis(bars, returns, records, calibration_records):
     last = len(bars["close"]) - 1
     fc, rv = forecast_at(bars, returns, last, final_fans)
     resolved = fc["nimbo_production"].extra["resolved"]
-    cards, trajectories, cal_by = [], {}, {}
+    cards, trajectories = [], {}
     for m in CARD_METHODS:
+        # the estimator whose forecast the card shows, and whose record alone calibrates it
         source = resolved if m == "nimbo_production" else m
         info = ESTIMATORS[m]
-        horizons = {}
+        horizons, calibrations = {}, {}
         for h in HORIZONS:
             raw = [r6(v) for v in fc[m].fans[h]]
-            cal, factors, status, n_cal = calibrate(raw, calibration_sets(calibration_records, m, h))
-            cal_by[(m, h)] = (factors, status)
+            cal, factors, status, n_cal = calibrate(raw, calibration_sets(calibration_records,
+                                                                          source, h))
+            calibrations[h] = (factors, status)
             iv = fc[m].iv[h]
             detail = dict(horizon_sessions=h, expected_integrated_variance=iv,
                           expected_integrated_variance_bp2=r6(iv * 1e8),
@@ -791,7 +830,7 @@ def final_analysis(bars, returns, records, calibration_records):
         for step in steps:
             s = step.pop("session")
             raw = step.pop("raw")
-            factors, status = cal_by[(m, horizon_key_of_step(s))]
+            factors, status = session_calibration(calibrations, s)
             values = list(raw)
             for level, (lo, hi) in zip(LEVELS, ((2, 4), (1, 5), (0, 6))):
                 f = factors[str(level)]
@@ -1029,8 +1068,12 @@ def methodology(provenance_line):
                     "Bundled fixture, not a live service answer: " + provenance_line,
                     "Fit windows of 253 bars leave GARCH persistence imprecise; see the "
                     "bootstrap intervals.",
-                    "Calibrated fans use the horizon-1, 5 or 21 calibration nearest each "
-                    "session.",
+                    "Calibrated fans: sessions 1, 5 and 21 take their horizon's calibration "
+                    "factors; a session between two of these horizons takes, for each band, the "
+                    "factor whose logarithm is interpolated linearly in the logarithm of the "
+                    "session count between the two horizons' factors. The production forecast "
+                    "and the lagged selector are calibrated on the walk-forward record of the "
+                    "estimator they resolve to or select.",
                     "Range estimators assume continuous trading inside a session; overnight "
                     "gaps enter only Yang-Zhang.",
                 ])
@@ -1131,6 +1174,34 @@ def write(name, document, folder=OUT):
     print("wrote", os.path.relpath(path))
 
 
+def walk_forward_record(records):
+    """One security's walk-forward as the tests read it to calibrate again on their own: per
+    origin its date, the estimator the production resolved to and the lagged selector's choice;
+    per horizon each origin's completion date and realized volatility (percent) and every base
+    estimator's raw fan (p05 .. p95, percent) as the walk-forward scored it."""
+    return dict(
+        origin_dates=[r["date"] for r in records],
+        resolved_method=[r["resolved"] for r in records],
+        lagged_choice={str(h): [r["choice"][h] for r in records] for h in HORIZONS},
+        horizons={str(h): dict(
+            completion_dates=[r["per"]["garch_t8"][h]["completion"] for r in records],
+            realized_vol_pct=[r["per"]["garch_t8"][h]["realized"] for r in records],
+            raw_vol_pct_quantiles={m: [r["per"][m][h]["raw"] for r in records]
+                                   for m in BASE_METHODS})
+            for h in HORIZONS})
+
+
+def write_compact_lists(path, document):
+    """Writes `document` as indented JSON with every innermost list on one line: the records'
+    thousands of fans stay readable, one origin to a line."""
+    text = json.dumps(document, indent=1, sort_keys=True, ensure_ascii=False)
+    text = re.sub(r"\[\s+([^\[\]{}]*?)\s+\]",
+                  lambda m: "[" + ", ".join(x.strip() for x in m.group(1).split(",")) + "]", text)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text + "\n")
+    print("wrote", os.path.relpath(path))
+
+
 def final_fit_window(returns):
     """The log returns the final GARCH fits of an analysis are made on (forecast_at's window at
     the last bar), as a list of floats that read back exactly."""
@@ -1221,6 +1292,13 @@ def main():
         nimbo_goog_148=final_fit_window(goog_returns), nimbo_spy_94=final_fit_window(spy_returns),
         nimbo_panel_242=final_fit_window(spy_returns),
         nimbo_synthetic_regime=final_fit_window(synth_returns)), os.path.dirname(FIT_WINDOWS))
+    write_compact_lists(WALK_FORWARD_RECORDS, dict(
+        note="Each security's walk-forward origins as the forecast fixtures scored them (an "
+             "analysis's securities are those of its origin trace); written by "
+             "tools/forecast/generate_fixtures.py.",
+        securities=dict(GOOG=walk_forward_record(goog_records),
+                        SPY=walk_forward_record(spy_records),
+                        SYNTH=walk_forward_record(synth_records))))
 
 
 if __name__ == "__main__":

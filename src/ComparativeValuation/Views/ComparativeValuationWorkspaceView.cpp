@@ -46,8 +46,8 @@ QCoro::Task<> reportExport(QCoro::Task<std::optional<QString>> writing,
                            QPointer<ComparativeValuationViewModel> viewModel)
 {
     const std::optional<QString> failure = co_await std::move(writing);
-    if (failure && viewModel)
-        viewModel->setErrorMessage(failure);
+    if (viewModel)
+        viewModel->showExportOutcome(failure);
 }
 
 } // namespace

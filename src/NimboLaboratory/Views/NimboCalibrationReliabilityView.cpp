@@ -127,6 +127,8 @@ private:
 NimboCalibrationReliabilityView::NimboCalibrationReliabilityView(NimboLabViewModel& viewModel,
                                                                  QWidget* parent)
     : NimboChartCard(parent), m_viewModel(viewModel),
+      m_reference(nimboLabel(QString(), ConsoleFont::secondary(), ConsoleTheme::secondaryInk(),
+                             this, QStringLiteral("nimboCoverageReference"))),
       m_coverage(new NimboChartView([&viewModel] { return makeCoverageChart(viewModel); }, this)),
       m_timeline(new NimboChartView([&viewModel] { return makeOriginTimeline(viewModel); }, this)),
       m_timelineTitle(nimboLabel(QString(), ConsoleFont::sectionTitle(), ConsoleTheme::primaryInk(),
@@ -150,6 +152,7 @@ NimboCalibrationReliabilityView::NimboCalibrationReliabilityView(NimboLabViewMod
     timeline->addWidget(m_timelineTitle);
     timeline->addWidget(m_timeline, 1);
     charts->addLayout(timeline, 1);
+    contentLayout()->addWidget(m_reference);
     contentLayout()->addLayout(charts, 1);
     contentLayout()->addWidget(m_table);
 
@@ -244,8 +247,11 @@ void NimboCalibrationReliabilityView::refreshEvaluation()
     const QMap<QString, WalkForwardMethodStats> metrics = m_viewModel.activeWalkForwardMetrics();
     setTitle(accuracyTitle(m_viewModel.selectedHorizon()));
     setSubtitle(accuracySubtitle(analysis.walkForward));
-    setChips(coverageChips(referenceStatistics(
-        metrics, m_viewModel.forecastSource().walkForwardMethod(m_viewModel.primaryEstimator()))));
+    const QString preferred =
+        m_viewModel.forecastSource().walkForwardMethod(m_viewModel.primaryEstimator());
+    setChips(coverageChips(referenceStatistics(metrics, preferred)));
+    m_reference->setText(referenceRecordText(metrics, preferred));
+    m_reference->setVisible(!m_reference->text().isEmpty());
     m_coverage->rebuild();
     static_cast<RankingTable*>(m_table)->setRows(NimboLabChartData::rankingRows(metrics));
 }

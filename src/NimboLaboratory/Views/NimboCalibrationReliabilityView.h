@@ -6,8 +6,9 @@ class ConsoleTextLabel;
 class NimboLabViewModel;
 
 // The walk-forward evaluation at the selected horizon: coverage chips of the reference
-// estimator, nominal against raw and calibrated coverage bars, the latest 80 origins of the
-// 21-session Student-t GARCH trace against their 90 % band, and the ranking table.
+// estimator (the one whose forecast is shown, named under the header), nominal against raw and
+// calibrated coverage bars, the latest 80 origins of the 21-session Student-t GARCH trace against
+// their 90 % band, and the ranking table.
 class NimboCalibrationReliabilityView : public NimboChartCard
 {
     Q_OBJECT
@@ -30,6 +31,8 @@ private:
     void refreshTimeline();
 
     NimboLabViewModel& m_viewModel;
+    // Whose walk-forward record the chips and the bars show.
+    ConsoleTextLabel* m_reference;
     NimboChartView* m_coverage;
     NimboChartView* m_timeline;
     ConsoleTextLabel* m_timelineTitle;

@@ -125,5 +125,6 @@ void NimboCompetingEstimatorsView::refresh()
                                                    m_viewModel.analysis(), *disagreement)));
     m_plot->rebuild();
     m_strip->setVisible(disagreement != nullptr);
-    m_note->setText(disagreement ? disagreement->interpretationNote : QString());
+    m_note->setText(disagreement ? interpretationNote(m_viewModel.analysis(), *disagreement)
+                                 : QString());
 }

@@ -117,11 +117,16 @@ void NimboDiagnosticInspector::rebuild()
     ConsoleLayouts::clear(m_subject);
     addRows(m_subject, NimboLabScreenTexts::subjectRows(analysis.subject));
     ConsoleLayouts::clear(m_sample);
-    addRows(m_sample, NimboLabScreenTexts::sampleRows(analysis, detail));
     // The calibration rows are those of the forecast shown: say whose, when it stands in for an
-    // estimator that did not converge.
+    // estimator that did not converge, and whose record its factor was learned on when that is
+    // not the forecasts it widens.
+    const NimboForecastSource source = m_viewModel.forecastSource();
+    const auto borrowed = source.card ? NimboLabSelections::borrowedCalibration(
+                                            analysis, *source.card, m_viewModel.selectedHorizon())
+                                      : std::nullopt;
+    addRows(m_sample, NimboLabScreenTexts::sampleRows(analysis, detail, borrowed));
     QStringList notes = NimboLabScreenTexts::sampleNotes(analysis, detail);
-    if (const auto forecast = m_viewModel.forecastSource().note())
+    if (const auto forecast = source.note())
         notes.prepend(*forecast);
     for (const QString& note : std::as_const(notes))
         m_sample->addWidget(nimboLabel(note, ConsoleFont::secondary(), ConsoleTheme::violetSoft(),

@@ -73,7 +73,8 @@ private:
 
 } // namespace
 
-NimboEstimatorRow::NimboEstimatorRow(const EstimatorLabCard& card, bool active, qint64 horizon,
+NimboEstimatorRow::NimboEstimatorRow(const NimboLabAnalysisResponse& analysis,
+                                     const EstimatorLabCard& card, bool active, qint64 horizon,
                                      QWidget* parent)
     : ConsolePlainButton(parent), m_method(card.method), m_name(card.displayName), m_active(active),
       m_ineligible(!card.eligible)
@@ -81,7 +82,7 @@ NimboEstimatorRow::NimboEstimatorRow(const EstimatorLabCard& card, bool active, 
     ConsoleFocusRing::setControlRadius(*this, rowRadius);
     setObjectName(QStringLiteral("estimator_") + card.method);
     setAccessibleName(card.displayName);
-    if (const auto readout = NimboLabScreenTexts::estimatorReadout(card, horizon))
+    if (const auto readout = NimboLabScreenTexts::estimatorReadout(analysis, card, horizon))
         m_readout = readout->text;
     setEnabled(card.eligible);
     setCursor(card.eligible ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -178,8 +179,10 @@ void NimboEstimatorRow::paintEvent(QPaintEvent*)
 }
 
 NimboEstimatorRail::NimboEstimatorRail(NimboLabViewModel& viewModel, QWidget* parent)
-    : QScrollArea(parent), m_viewModel(viewModel), m_rows(new QVBoxLayout),
-      m_overlays(new QVBoxLayout), m_rightColumn(new QVBoxLayout)
+    : QScrollArea(parent), m_viewModel(viewModel),
+      m_forecastNote(nimboLabel(QString(), ConsoleFont::secondary(), ConsoleTheme::violetSoft(),
+                                nullptr, QStringLiteral("nimboRailForecastNote"))),
+      m_rows(new QVBoxLayout), m_overlays(new QVBoxLayout), m_rightColumn(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("nimboEstimatorRail"));
     setFrameShape(QFrame::NoFrame);
@@ -191,7 +194,11 @@ NimboEstimatorRail::NimboEstimatorRail(NimboLabViewModel& viewModel, QWidget* pa
     primary->setObjectName(QStringLiteral("nimboPrimaryEstimatorPanel"));
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(6);
-    primary->contentArea()->setLayout(m_rows);
+    auto* primaryColumn = new QVBoxLayout(primary->contentArea());
+    primaryColumn->setContentsMargins(0, 0, 0, 0);
+    primaryColumn->setSpacing(10);
+    primaryColumn->addWidget(m_forecastNote);
+    primaryColumn->addLayout(m_rows);
 
     auto* overlays = new ConsolePanelCard(QStringLiteral("Trajectory Overlays"),
                                           QStringLiteral("Cross-Specification Curve Comparison"),
@@ -230,7 +237,13 @@ NimboEstimatorRail::NimboEstimatorRail(NimboLabViewModel& viewModel, QWidget* pa
 void NimboEstimatorRail::rebuild()
 {
     const NimboLabAnalysisResponse& analysis = m_viewModel.analysis();
-    const EstimatorLabCard* active = m_viewModel.activeEstimatorCard();
+    const NimboForecastSource source = m_viewModel.forecastSource();
+    const EstimatorLabCard* active = source.card;
+    // A row picked whose fit gives no forecast is not put in front: the rail says why, and which
+    // row stands in for it.
+    const auto note = source.note();
+    m_forecastNote->setText(note.value_or(QString()));
+    m_forecastNote->setVisible(note.has_value());
     // The row the keyboard is on keeps the focus across the rebuild its own Space started.
     QString focusedMethod;
     for (int i = 0; i < m_rows->count(); ++i)
@@ -240,7 +253,7 @@ void NimboEstimatorRail::rebuild()
     // Later, not now: the click that changed the selection may come from a row being replaced.
     ConsoleLayouts::retireAll(m_rows);
     for (const EstimatorLabCard& card : analysis.estimators) {
-        auto* row = new NimboEstimatorRow(card, active && active->method == card.method,
+        auto* row = new NimboEstimatorRow(analysis, card, active && active->method == card.method,
                                           m_viewModel.selectedHorizon());
         const QString method = card.method;
         const bool eligible = card.eligible;

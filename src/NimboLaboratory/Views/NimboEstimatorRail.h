@@ -4,9 +4,11 @@
 
 #include <QScrollArea>
 
+class ConsoleTextLabel;
 class NimboLabViewModel;
 class QVBoxLayout;
 struct EstimatorLabCard;
+struct NimboLabAnalysisResponse;
 
 // One estimator of the rail: a selection symbol, its name and its forecast at the horizon (or
 // why it is ineligible) on a plate; disabled while the estimator is ineligible. The active row
@@ -17,8 +19,8 @@ class NimboEstimatorRow : public ConsolePlainButton
     Q_OBJECT
 
 public:
-    NimboEstimatorRow(const EstimatorLabCard& card, bool active, qint64 horizon,
-                      QWidget* parent = nullptr);
+    NimboEstimatorRow(const NimboLabAnalysisResponse& analysis, const EstimatorLabCard& card,
+                      bool active, qint64 horizon, QWidget* parent = nullptr);
 
     const QString& method() const { return m_method; }
     bool isActive() const { return m_active; }
@@ -41,8 +43,9 @@ private:
     bool m_ineligible;
 };
 
-// The estimators section: the list to pick the primary estimator from, the overlay checkboxes
-// of the trajectory chart and the active estimator's note.
+// The estimators section: the list to pick the primary estimator from (with a note saying why an
+// estimator picked there gives no forecast and which one stands in), the overlay checkboxes of
+// the trajectory chart and the active estimator's note.
 class NimboEstimatorRail : public QScrollArea
 {
     Q_OBJECT
@@ -54,6 +57,7 @@ private:
     void rebuild();
 
     NimboLabViewModel& m_viewModel;
+    ConsoleTextLabel* m_forecastNote;
     QVBoxLayout* m_rows;
     QVBoxLayout* m_overlays;
     QVBoxLayout* m_rightColumn;

@@ -251,11 +251,13 @@ void NimboForecastLaboratoryView::showBanner()
         m_banner->setSymbolName(QStringLiteral("exclamationmark.octagon.fill"));
         m_banner->setTint(ConsoleTheme::crimson());
         m_banner->setText(*error);
+        m_banner->setDetails(model.errorDetails());
         m_banner->setDismissAction([&model] { model.setErrorBanner(std::nullopt); });
     } else if (const std::optional<QString>& status = model.statusBanner()) {
         m_banner->setSymbolName(QStringLiteral("checkmark.circle.fill"));
         m_banner->setTint(ConsoleTheme::emerald());
         m_banner->setText(*status);
+        m_banner->setDetails(QString());
         m_banner->setDismissAction([&model] { model.setStatusBanner(std::nullopt); });
     }
     m_banner->setVisible(model.errorBanner() || model.statusBanner());

@@ -31,6 +31,8 @@ QStringList textsOf(QVBoxLayout* column)
 NimboRegimeAndReversionView::NimboRegimeAndReversionView(NimboLabViewModel& viewModel,
                                                          QWidget* parent)
     : NimboChartCard(parent), m_viewModel(viewModel),
+      m_subject(nimboLabel(QString(), ConsoleFont::secondary(), ConsoleTheme::secondaryInk(), this,
+                           QStringLiteral("nimboRegimeTimelineSubject"))),
       m_plot(new NimboChartView([&viewModel] { return makeChart(viewModel); }, this)),
       m_reversion(new QVBoxLayout), m_split(new QVBoxLayout)
 {
@@ -53,6 +55,7 @@ NimboRegimeAndReversionView::NimboRegimeAndReversionView(NimboLabViewModel& view
     m_split->setContentsMargins(0, 0, 0, 0);
     row->addWidget(reversion);
     row->addTrailingWidget(split);
+    contentLayout()->addWidget(m_subject);
     contentLayout()->addWidget(m_plot, 1);
     contentLayout()->addWidget(lower);
 
@@ -115,8 +118,12 @@ void NimboRegimeAndReversionView::refresh()
 {
     const NimboLabAnalysisResponse& analysis = m_viewModel.analysis();
     setSubtitle(regimeSubtitle(analysis.regime));
-    const EstimatorLabCard* reference = NimboLabSelections::referenceCard(analysis);
+    const NimboPersistenceFigures reference = NimboLabSelections::referenceFit(analysis);
     setChips(regimeChips(analysis.regime, analysis.meanReversion, reference));
+    // A panel's chart plots one of its securities: it says which.
+    const auto subject = regimeTimelineSubject(analysis);
+    m_subject->setText(subject ? regimeTimelineSubjectText(*subject) : QString());
+    m_subject->setVisible(subject.has_value());
     m_plot->rebuild();
     const ConsoleColor primary = ConsoleTheme::primaryInk();
     const ConsoleColor secondary = ConsoleTheme::secondaryInk();

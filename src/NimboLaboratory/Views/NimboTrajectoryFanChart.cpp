@@ -3,6 +3,7 @@
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
+#include "NimboLaboratory/NimboLabScreenTexts.h"
 #include "NimboLaboratory/NimboLabViewModel.h"
 
 #include <QVBoxLayout>
@@ -91,6 +92,7 @@ Chart NimboTrajectoryFanChart::makeChart(const NimboLabViewModel& viewModel)
     const QList<TrajectoryStepPoint> trajectory = viewModel.activeTrajectory();
     const QList<FanBandPoint> points = fanBands(trajectory, calibrated);
     const EstimatorLabCard* card = viewModel.activeEstimatorCard();
+    const auto fit = NimboPersistenceFigures::of(viewModel.analysis(), card);
 
     Chart chart;
     chart.legend.visibility = ChartLegend::Visibility::Hidden;
@@ -104,7 +106,7 @@ Chart NimboTrajectoryFanChart::makeChart(const NimboLabViewModel& viewModel)
                        ChartStroke::dashed(ConsoleTheme::signalCyan().withOpacity(0.85).resolved(),
                                            1.5, 4, 3)));
     }
-    if (const auto longRun = longRunAnchor(card, trajectory))
+    if (const auto longRun = longRunAnchor(fit, trajectory))
         chart.add(anchorRule(*longRun));
     const auto overlays = fanOverlays(viewModel.comparisonEstimators(),
                                       card ? std::optional<QString>(card->method) : std::nullopt,
@@ -144,15 +146,19 @@ void NimboTrajectoryFanChart::refresh()
     setSubtitle(fanSubtitle(calibrated));
     const NimboForecastSource source = m_viewModel.forecastSource();
     const EstimatorLabCard* card = source.card;
-    const auto note = source.note();
-    m_forecastNote->setText(note.value_or(QString()));
-    m_forecastNote->setVisible(note.has_value());
+    const NimboLabAnalysisResponse& analysis = m_viewModel.analysis();
+    const auto fit = NimboPersistenceFigures::of(analysis, card);
+    // Which estimator stands in for the one put in front, and whose factors widen a calibrated
+    // fan that are not its own forecasts' (NimboLabScreenTexts::fanNotes).
+    const QStringList notes = NimboLabScreenTexts::fanNotes(analysis, source, calibrated);
+    m_forecastNote->setText(notes.join(u' '));
+    m_forecastNote->setVisible(!notes.isEmpty());
     // No fit gives a forecast: the chips keep their places and read "—", the note says why.
     setChips(source.passedOver && !card
                  ? withheldFanChips(
                        markerSession(m_viewModel.hoveredSession(), m_viewModel.selectedHorizon()),
                        calibrated)
-                 : fanChips(m_viewModel.hoveredOrSelectedStep(), calibrated, card));
+                 : fanChips(m_viewModel.hoveredOrSelectedStep(), calibrated, fit));
     m_plot->rebuild();
 
     QList<NimboLegendRow::Entry> entries{
@@ -160,7 +166,7 @@ void NimboTrajectoryFanChart::refresh()
         {ConsoleTheme::electricBlue().withOpacity(0.32),
          QStringLiteral("50% / 80% / 90% Predictive Fan")}};
     // Only an estimator that reverts to a long-run level draws (and names) its anchor.
-    if (longRunAnchor(card, m_viewModel.activeTrajectory()))
+    if (longRunAnchor(fit, m_viewModel.activeTrajectory()))
         entries.append({ConsoleTheme::violetSoft(), QStringLiteral("Long-Run Anchor \u221aL")});
     for (const FanOverlay& overlay : fanOverlays(
              m_viewModel.comparisonEstimators(),

@@ -46,8 +46,10 @@ QCoro::Task<> exportRecord(QPointer<PositionWorkspaceViewModel> viewModel,
                            QString extension)
 {
     // Named after the position exported, though another may be on screen when the bytes arrive.
-    const QString suggested = PositionAttributionCharts::exportFileName(
-        viewModel->request().position.positionId, extension);
+    const PositionEvolutionRequest exported = viewModel->request();
+    const std::optional<ScenarioAnalysisRequest> exportedScenario = viewModel->scenarioRequest();
+    const QString suggested =
+        PositionAttributionCharts::exportFileName(exported.position.positionId, extension);
     QByteArray bytes;
     try {
         bytes = co_await viewModel->exportPayload(format);
@@ -62,10 +64,7 @@ QCoro::Task<> exportRecord(QPointer<PositionWorkspaceViewModel> viewModel,
         filePanels.get(), suggested, QString(), std::move(bytes));
     if (!saved || !viewModel)
         co_return;
-    if (saved->failure)
-        viewModel->setErrorMessage(*saved->failure);
-    else
-        viewModel->setStatusBanner(QStringLiteral("Exported ") + saved->fileName);
+    viewModel->showExportWritten(saved->fileName, saved->failure, exported, exportedScenario);
 }
 
 } // namespace

@@ -1110,13 +1110,18 @@ private slots:
         QTRY_VERIFY(harness->viewModel->errorMessage().has_value());
         QVERIFY(harness->banner()->text().startsWith(
             QStringLiteral("\"x.csv\" could not be written: ")));
+        // The next export that is written takes that failure away.
+        harness->panels->saveAnswer = m_folder.filePath(QStringLiteral("history.csv"));
+        harness->find<QAction>(QStringLiteral("exportCSVAction"))->trigger();
+        QTRY_COMPARE(harness->banner()->text(), QStringLiteral("Exported history.csv"));
+        QCOMPARE(harness->viewModel->errorMessage(), std::nullopt);
 
         // A cancelled panel changes nothing.
         harness->viewModel->setErrorMessage(std::nullopt);
         harness->viewModel->setStatusBanner(std::nullopt);
         harness->panels->saveAnswer = std::nullopt;
         harness->find<QAction>(QStringLiteral("exportJSONAction"))->trigger();
-        QTRY_COMPARE(harness->panels->suggestedNames.size(), 3);
+        QTRY_COMPARE(harness->panels->suggestedNames.size(), 4);
         QVERIFY(!harness->banner()->isVisible());
 
         // An export that fails opens no panel.
@@ -1125,7 +1130,7 @@ private slots:
         QTRY_VERIFY(harness->viewModel->errorMessage().has_value());
         QVERIFY(harness->banner()->text().startsWith(
             QStringLiteral("Could not export research record: Server returned HTTP 503: ")));
-        QCOMPARE(harness->panels->suggestedNames.size(), 3);
+        QCOMPARE(harness->panels->suggestedNames.size(), 4);
     }
 
     // A live export the service refuses with a proxy's page: the banner says the export failed

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Text from a service or an imported file, written into a Markdown document the console composes
+// (a research brief, a record summary) so that it stays text: an inline code span, inside which
+// no renderer makes a heading, an emphasis, an image, a link, an autolink or HTML of it. A line
+// break becomes a space (a break would end the list item or the table row the text stands in),
+// and the fence is longer than any run of backquotes in the text, so none can close it early.
+namespace MarkdownText {
+
+// `text` as one inline code span. The empty text gives an empty pair of backquotes.
+QString codeSpan(const QString& text);
+
+// `text` as a code span in a table cell: a "|" splits a row even inside a code span, so it is
+// written "\|", which the table reads as a "|" of the cell's text.
+QString tableCell(const QString& text);
+
+} // namespace MarkdownText

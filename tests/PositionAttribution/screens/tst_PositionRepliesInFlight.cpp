@@ -1,0 +1,670 @@
+#include "Design/ConsoleSegmentedTabButton.h"
+#include "PositionAttribution/PositionAttributionLaboratory.h"
+#include "PositionAttribution/PositionRecordRendering.h"
+#include "PositionAttribution/PositionTestExhibits.h"
+#include "PositionAttribution/PositionWorkspaceViewModel.h"
+#include "PositionAttribution/Views/PositionEditorSheets.h"
+#include "SavedResearch/ResearchArtifactEnvelope.h"
+#include "support/ConsoleTestWindow.h"
+#include "support/FakeResearchService.h"
+#include "support/ReplyGate.h"
+#include "support/ScriptedFilePanelPresenter.h"
+#include "support/TestCoroutines.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Every request of the position laboratory that can be on its way, met by every kind of thing
+// the user can do meanwhile, in the console's window against the loopback service: the reply is
+// held until the user has acted, then let go. Each cell says whether the reply is still wanted
+// (the busy indicator stays), what the screen shows in the end (the reply's result, the user's
+// action's, or what was there before) and what the banners say of it. The same table stands in
+// docs/requests-in-flight/Position.md.
+using Reply = FakeResearchService::Reply;
+
+namespace {
+
+using PositionTestExhibits::exhibits;
+using PositionTestExhibits::root;
+
+// The exhibit picked first, the one picked meanwhile, the record on its way and the one imported
+// meanwhile, and the exhibit of the restored snapshot.
+const PresetExhibit& picked()
+{
+    return exhibits()[0];
+}
+const PresetExhibit& pickedMeanwhile()
+{
+    return exhibits()[3];
+}
+const PositionResearchRecordExport& recordOnItsWay()
+{
+    return exhibits()[1].exportRecord;
+}
+const PositionResearchRecordExport& recordImportedMeanwhile()
+{
+    return exhibits()[3].exportRecord;
+}
+const PresetExhibit& restored()
+{
+    return exhibits()[2];
+}
+
+const QString presetsPath = root + QStringLiteral("presets");
+const QString attributePath = root + QStringLiteral("attribute");
+const QString scenariosPath = root + QStringLiteral("scenarios");
+const QString replayPath = root + QStringLiteral("replay");
+const QString exportPath = root + QStringLiteral("export");
+
+const QString downService = QStringLiteral("http://127.0.0.1:1");
+const QString refusedService = QStringLiteral("https://research.example.org");
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+void click(QWidget* widget)
+{
+    QVERIFY(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    settle();
+}
+
+Reply held(Reply reply, const std::shared_ptr<ReplyGate>& gate)
+{
+    reply.heldUntil = gate;
+    return reply;
+}
+
+template <typename T> Reply recordReply(const T& record)
+{
+    return Reply::text(200, AttributionDateCodec::encodeCompact(record), "application/json");
+}
+
+PositionEvolutionReport reportMarked(const QString& kernel)
+{
+    PositionEvolutionReport report = picked().report;
+    report.kernelVersion = kernel;
+    return report;
+}
+
+ScenarioAnalysisReport scenariosMarked(const QString& kernel)
+{
+    ScenarioAnalysisReport report = *picked().scenarioReport;
+    report.kernelVersion = kernel;
+    return report;
+}
+
+Reply replayMarked(const QString& kernel)
+{
+    return recordReply(
+        ReplayVerificationResponse{QStringLiteral("1.0"), true, true, reportMarked(kernel)});
+}
+
+// A service's preset list: the bundled exhibits under titles and figures of its own.
+QList<PresetExhibit> listOf(const QString& service, const QString& kernel)
+{
+    QList<PresetExhibit> list = exhibits();
+    for (PresetExhibit& exhibit : list) {
+        exhibit.title += QStringLiteral(" (") + service + u')';
+        exhibit.report.kernelVersion = kernel;
+        if (exhibit.scenarioReport)
+            exhibit.scenarioReport->kernelVersion = kernel;
+    }
+    return list;
+}
+
+Reply listReply(const QString& service, const QString& kernel)
+{
+    return recordReply(PositionPresetsBundle{QStringLiteral("1.0"), listOf(service, kernel)});
+}
+
+// What the JSON export on its way brings, and what every other export brings (a record the
+// shelf can read).
+const QByteArray& lateExport()
+{
+    static const QByteArray bytes = AttributionDateCodec::encodePretty(exhibits()[1].exportRecord);
+    return bytes;
+}
+
+Reply exportReply()
+{
+    return Reply::text(200, AttributionDateCodec::encodePretty(picked().exportRecord),
+                       "application/json");
+}
+
+QString digestOf(const PositionResearchRecordExport& record)
+{
+    return PositionRecordRendering::digestPrefix(record.recordSha256);
+}
+
+QString importedNotice(const PositionResearchRecordExport& record)
+{
+    return QStringLiteral("Imported & SHA-256 verified research record (") + digestOf(record) +
+           u')';
+}
+
+QString presetNotice(const QString& title)
+{
+    return QStringLiteral("Loaded preset: ") + title;
+}
+
+QString then(const QString& first, const QString& second)
+{
+    return first + (first.endsWith(u'.') ? QStringLiteral(" ") : QStringLiteral(". ")) + second;
+}
+
+QString listKept(const QString& service, const QString& shown)
+{
+    return QStringLiteral("Connected to ") + service +
+           QStringLiteral(": its presets are listed under Presets & Shocks, and ") + shown +
+           QStringLiteral(" stays on screen.");
+}
+
+QString fileContent(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The endpoint sheet on screen, opened with the header's source button.
+EndpointConfigSheet* openEndpointSheet(ConsoleTestWindow& console)
+{
+    click(console.find(QStringLiteral("positionEndpointButton")));
+    for (auto* sheet : console.window.findChildren<EndpointConfigSheet*>())
+        if (sheet->isVisible())
+            return sheet;
+    return nullptr;
+}
+
+void typeEndpoint(EndpointConfigSheet* sheet, const QString& text)
+{
+    QVERIFY(sheet);
+    auto* field = sheet->findChild<QLineEdit*>(QStringLiteral("endpointURLField"));
+    QVERIFY(field);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+}
+
+void connectTo(ConsoleTestWindow& console, const QString& url)
+{
+    EndpointConfigSheet* sheet = openEndpointSheet(console);
+    QVERIFY(sheet);
+    typeEndpoint(sheet, url);
+    click(sheet->findChild<QWidget*>(QStringLiteral("confirmEndpointButton")));
+}
+
+// The service has computed the position on screen: its attribution, then its scenarios.
+bool computed(const PositionWorkspaceViewModel& lab)
+{
+    return lab.report() && lab.report()->kernelVersion == QLatin1String("fresh") &&
+           lab.scenarioReport() && lab.scenarioReport()->kernelVersion == QLatin1String("fresh");
+}
+
+void triggerExport(ConsoleTestWindow& console, const QString& action)
+{
+    auto* exporting = console.window.findChild<QAction*>(action);
+    QVERIFY(exporting);
+    exporting->trigger();
+}
+
+} // namespace
+
+class tst_PositionRepliesInFlight : public QObject
+{
+    Q_OBJECT
+
+    // The laboratory's service, the one the list on its way comes from, and the one the user
+    // connects to meanwhile.
+    FakeResearchService m_service;
+    FakeResearchService m_second;
+    FakeResearchService m_third;
+    QTemporaryDir m_files;
+
+    QString savedPath() const { return m_files.filePath(QStringLiteral("exported.json")); }
+
+    // Every service answers at once, but for the first request of the kind on its way.
+    void route(const QString& request, const std::shared_ptr<ReplyGate>& gate)
+    {
+        ConsoleTestWindow::resetService(m_service);
+        for (FakeResearchService* service : {&m_second, &m_third}) {
+            service->clearRoutes();
+            service->clearRequests();
+        }
+        const auto firstHeld = [&](const QString& kind, const Reply& late, const Reply& fresh) {
+            return request == kind ? QList<Reply>{held(late, gate), fresh} : QList<Reply>{fresh};
+        };
+        for (FakeResearchService* service : {&m_service, &m_second, &m_third}) {
+            const bool primary = service == &m_service;
+            service->routeSequence(
+                "POST", attributePath,
+                primary ? firstHeld(QStringLiteral("recompute"),
+                                    recordReply(reportMarked(QStringLiteral("late"))),
+                                    recordReply(reportMarked(QStringLiteral("fresh"))))
+                        : QList<Reply>{recordReply(reportMarked(QStringLiteral("fresh")))});
+            service->routeSequence(
+                "POST", scenariosPath,
+                primary ? firstHeld(QStringLiteral("slider refresh"),
+                                    recordReply(scenariosMarked(QStringLiteral("late"))),
+                                    recordReply(scenariosMarked(QStringLiteral("fresh"))))
+                        : QList<Reply>{recordReply(scenariosMarked(QStringLiteral("fresh")))});
+            service->routeSequence("POST", replayPath,
+                                   primary
+                                       ? firstHeld(QStringLiteral("import replay"),
+                                                   replayMarked(QStringLiteral("replayed")),
+                                                   replayMarked(QStringLiteral("imported")))
+                                       : QList<Reply>{replayMarked(QStringLiteral("imported"))});
+            service->routeSequence(
+                "POST", exportPath,
+                primary
+                    ? firstHeld(QStringLiteral("export"),
+                                Reply::text(200, lateExport(), "application/json"), exportReply())
+                    : QList<Reply>{exportReply()});
+        }
+        m_second.routeSequence(
+            "GET", presetsPath,
+            request == QLatin1String("Connect's list")
+                ? QList<Reply>{held(
+                                   listReply(QStringLiteral("service 2"), QStringLiteral("listed")),
+                                   gate),
+                               listReply(QStringLiteral("service 2"),
+                                         QStringLiteral("listed again"))}
+                : QList<Reply>{listReply(QStringLiteral("service 2"), QStringLiteral("listed"))});
+        m_third.route("GET", presetsPath,
+                      listReply(QStringLiteral("service 3"), QStringLiteral("listed 3")));
+    }
+
+    // Sends the request that is to be on its way; `task` is its task when the view model gives
+    // one.
+    void send(const QString& request, ConsoleTestWindow& console, PositionWorkspaceViewModel& lab,
+              std::optional<QCoro::Task<>>& task)
+    {
+        if (request == QLatin1String("Connect's list")) {
+            task = lab.updateEndpoint(m_second.baseUrl());
+            QTRY_COMPARE_WITH_TIMEOUT(m_second.requestCount(presetsPath), 1, 5000);
+        } else if (request == QLatin1String("recompute")) {
+            task = lab.evaluatePosition();
+            QTRY_COMPARE_WITH_TIMEOUT(m_service.requestCount(attributePath), 1, 5000);
+        } else if (request == QLatin1String("slider refresh")) {
+            // As the spot slider's release does: the refresh goes 180 ms later.
+            lab.setSpotShockPct(5);
+            lab.scheduleScenarioRefresh();
+            QTRY_COMPARE_WITH_TIMEOUT(m_service.requestCount(scenariosPath), 1, 5000);
+        } else if (request == QLatin1String("import replay")) {
+            task = lab.importJSONData(AttributionDateCodec::encodePretty(recordOnItsWay()),
+                                      QStringLiteral("record.json"));
+            QTRY_COMPARE_WITH_TIMEOUT(m_service.requestCount(replayPath), 1, 5000);
+        } else if (request == QLatin1String("export")) {
+            triggerExport(console, QStringLiteral("exportJSONAction"));
+            QTRY_COMPARE_WITH_TIMEOUT(m_service.requestCount(exportPath), 1, 5000);
+        }
+    }
+
+    // What the user does while the request is on its way, up to the moment all it asked for has
+    // been answered (only the held reply is still out).
+    void act(const QString& action, const QString& request, ConsoleTestWindow& console,
+             PositionWorkspaceViewModel& lab, ScriptedFilePanelPresenter& panels)
+    {
+        if (action == QLatin1String("a leg added")) {
+            await(lab.addEquityLeg(QStringLiteral("long"), 100));
+        } else if (action == QLatin1String("a checkpoint added")) {
+            await(lab.addCheckpoint(QStringLiteral("Later"), 5, 190, 0.40, 0.04, 0));
+        } else if (action == QLatin1String("a shock moved")) {
+            lab.setVolShiftPts(2.5);
+            await(lab.refreshScenariosOnly()); // what the slider's release runs 180 ms later
+        } else if (action == QLatin1String("the endpoint field typed")) {
+            typeEndpoint(openEndpointSheet(console), QStringLiteral("http://127.0.0.1:9"));
+        } else if (action == QLatin1String("a preset picked")) {
+            lab.selectPreset(pickedMeanwhile().presetId);
+        } else if (action == QLatin1String("Connect to a service that is down")) {
+            connectTo(console, downService);
+            QTRY_VERIFY_WITH_TIMEOUT(!lab.connectionMode().isLive(), 5000);
+        } else if (action == QLatin1String("a record imported")) {
+            await(lab.importJSONData(AttributionDateCodec::encodePretty(recordImportedMeanwhile()),
+                                     QStringLiteral("other.json")));
+        } else if (action == QLatin1String("a snapshot restored")) {
+            PositionEvolutionReport report = restored().report;
+            report.kernelVersion = QStringLiteral("restored");
+            await(console.workspace.restoreArtifact(ResearchArtifactEnvelope::make(
+                PositionWorkspaceViewModel::laboratoryId, ConsoleDestination::positionAttribution,
+                QStringLiteral("Covered call"), QString(),
+                QString::fromUtf8(AttributionDateCodec::encodePretty(restored().request)),
+                QString::fromUtf8(AttributionDateCodec::encodePretty(report)), {})));
+        } else if (action == QLatin1String("a record shelved")) {
+            await(lab.saveCurrentRecordToShelf());
+        } else if (action == QLatin1String("Connect")) {
+            connectTo(console, m_third.baseUrl());
+            QTRY_VERIFY_WITH_TIMEOUT(
+                lab.presets() == listOf(QStringLiteral("service 3"), QStringLiteral("listed 3")),
+                5000);
+        } else if (action == QLatin1String("Connect refused")) {
+            connectTo(console, refusedService);
+        } else if (action == QLatin1String("the same request again")) {
+            repeat(request, console, lab, panels);
+        } else if (action == QLatin1String("Ctrl+R")) {
+            console.press(Qt::Key_R);
+            QTRY_VERIFY_WITH_TIMEOUT(computed(lab), 5000);
+        } else if (action == QLatin1String("Ctrl+S")) {
+            console.press(Qt::Key_S);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                console.shownNotice().startsWith(
+                    QStringLiteral("Saved Position Attribution snapshot to Research Library")),
+                5000);
+        } else if (action == QLatin1String("an export")) {
+            triggerExport(console, QStringLiteral("exportMarkdownAction"));
+            QTRY_COMPARE_WITH_TIMEOUT(panels.suggestedNames.size(), 1, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!fileContent(savedPath()).isEmpty(), 5000);
+            settle();
+        } else if (action == QLatin1String("leave and come back")) {
+            console.press(Qt::Key_1);
+            settle();
+            console.press(Qt::Key_5);
+            settle();
+            QVERIFY(console.find(QStringLiteral("positionAttributionWorkspace")));
+        } else {
+            QFAIL(qPrintable(QStringLiteral("no such action: ") + action));
+        }
+    }
+
+    void repeat(const QString& request, ConsoleTestWindow& console, PositionWorkspaceViewModel& lab,
+                ScriptedFilePanelPresenter& panels)
+    {
+        if (request == QLatin1String("Connect's list")) {
+            connectTo(console, m_second.baseUrl());
+            QTRY_VERIFY_WITH_TIMEOUT(lab.presets() == listOf(QStringLiteral("service 2"),
+                                                             QStringLiteral("listed again")),
+                                     5000);
+        } else if (request == QLatin1String("recompute")) {
+            click(console.find<ConsoleSegmentedTabButton>(QStringLiteral("Presets & Shocks")));
+            click(console.find(QStringLiteral("recomputeButton")));
+            QTRY_VERIFY_WITH_TIMEOUT(computed(lab), 5000);
+        } else if (request == QLatin1String("slider refresh")) {
+            lab.setSpotShockPct(5);
+            lab.scheduleScenarioRefresh();
+            QTRY_VERIFY_WITH_TIMEOUT(lab.scenarioReport()->kernelVersion == QLatin1String("fresh"),
+                                     5000);
+        } else if (request == QLatin1String("import replay")) {
+            await(lab.importJSONData(AttributionDateCodec::encodePretty(recordOnItsWay()),
+                                     QStringLiteral("record.json")));
+        } else if (request == QLatin1String("export")) {
+            triggerExport(console, QStringLiteral("exportJSONAction"));
+            QTRY_COMPARE_WITH_TIMEOUT(panels.suggestedNames.size(), 1, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!fileContent(savedPath()).isEmpty(), 5000);
+            settle();
+        }
+    }
+
+    // Where the reply would show, what it shows: "reply" (the held reply's result), "before" (as
+    // the picked exhibit left it), "none" (nothing) or "action" (what the user's action put
+    // there).
+    QString shownOf(const QString& request, const PositionWorkspaceViewModel& lab) const
+    {
+        if (request == QLatin1String("export"))
+            return fileContent(savedPath()) == QString::fromUtf8(lateExport())
+                       ? QStringLiteral("reply")
+                       : QStringLiteral("action");
+        if (request == QLatin1String("slider refresh")) {
+            const auto& scenarios = lab.scenarioReport();
+            if (!scenarios)
+                return QStringLiteral("none");
+            if (scenarios->kernelVersion == QLatin1String("late"))
+                return QStringLiteral("reply");
+            return scenarios == picked().scenarioReport ? QStringLiteral("before")
+                                                        : QStringLiteral("action");
+        }
+        const QString reply = request == QLatin1String("Connect's list") ? QStringLiteral("listed")
+                              : request == QLatin1String("recompute")    ? QStringLiteral("late")
+                                                                      : QStringLiteral("replayed");
+        if (!lab.report())
+            return QStringLiteral("none");
+        if (lab.report()->kernelVersion == reply)
+            return QStringLiteral("reply");
+        return lab.report() == picked().report &&
+                       lab.figuresSource() == PositionFiguresSource::bundledPreset
+                   ? QStringLiteral("before")
+                   : QStringLiteral("action");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_service.start());
+        QVERIFY(m_second.start());
+        QVERIFY(m_third.start());
+        QVERIFY(m_files.isValid());
+        QCOMPARE(exhibits().size(), 4);
+    }
+
+    // Rows: the request on its way. Columns: what the user does meanwhile. Each cell: whether
+    // the reply is still wanted once the user has acted (the busy indicator stays until it
+    // comes), what the screen shows where the reply would go once it came, and the status and
+    // error banners then. Where the user's own work (an import, a restore, an edit) would be
+    // lost, the work stays and the banner says what became of the other.
+    void aReplyMeetsWhatTheUserDidMeanwhile_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("wanted");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("error"); // how the error banner begins; empty: no error
+
+        const QString second = m_second.baseUrl();
+        const QString third = m_third.baseUrl();
+        const QString pickedNotice = presetNotice(picked().title);
+        const QString meanwhileNotice = presetNotice(pickedMeanwhile().title);
+        const QString listedNotice = presetNotice(picked().title + QStringLiteral(" (service 2)"));
+        const QString thirdNotice = presetNotice(picked().title + QStringLiteral(" (service 3)"));
+        const QString pickedMeanwhileListed =
+            presetNotice(pickedMeanwhile().title + QStringLiteral(" (service 2)"));
+        const QString imported = importedNotice(recordOnItsWay());
+        const QString importedMeanwhile = importedNotice(recordImportedMeanwhile());
+        const QString setAside = QStringLiteral(
+            "The import of \"record.json\" was set aside: the position on screen changed while "
+            "the service checked it. Import the file again to load it.");
+        const QString shelved =
+            QStringLiteral("Saved reproducible record SHA-256 ") + digestOf(picked().exportRecord);
+        const QString exported = QStringLiteral("Exported exported.json");
+        const QString exportedEarlier =
+            exported + QStringLiteral(", made from ") +
+            PositionWorkspaceViewModel::positionTitle(picked().request) +
+            QStringLiteral(" as it stood when the export was chosen.");
+        const QString down = QStringLiteral("Could not load the service's presets: ");
+        const QString refused = QStringLiteral("Endpoint blocked by Yarvo security policy: ");
+
+        const auto row = [](const char* request, const char* action, bool wanted, const char* shown,
+                            const QString& status, const QString& error = QString()) {
+            QTest::addRow("%s / %s", request, action)
+                << QString::fromUtf8(request) << QString::fromUtf8(action) << wanted
+                << QString::fromUtf8(shown) << status << error;
+        };
+
+        // Connect's preset list (from the second service), held. It always fills the menu; it
+        // puts its exhibit on screen only where the user did nothing to the screen meanwhile,
+        // else the banner says where it went and what stays.
+        const char* list = "Connect's list";
+        row(list, "a leg added", true, "action", listKept(second, QStringLiteral("the position")));
+        row(list, "a checkpoint added", true, "action",
+            listKept(second, QStringLiteral("the position")));
+        row(list, "a shock moved", true, "before",
+            then(pickedNotice, listKept(second, QStringLiteral("the position"))));
+        row(list, "the endpoint field typed", true, "reply", listedNotice);
+        row(list, "a preset picked", true, "reply", pickedMeanwhileListed);
+        row(list, "Connect to a service that is down", false, "before", pickedNotice, down);
+        row(list, "a record imported", true, "action",
+            then(importedMeanwhile,
+                 listKept(second, QStringLiteral("the imported research record"))));
+        row(list, "a snapshot restored", true, "action",
+            listKept(second, QStringLiteral("the restored snapshot")));
+        row(list, "a record shelved", true, "reply", shelved);
+        row(list, "Connect", false, "action", thirdNotice);
+        row(list, "Connect refused", true, "reply", listedNotice, refused);
+        row(list, "the same request again", false, "action", listedNotice);
+        row(list, "Ctrl+R", true, "action",
+            then(pickedNotice, listKept(second, QStringLiteral("the position"))));
+        row(list, "Ctrl+S", true, "reply", listedNotice);
+        row(list, "an export", true, "reply", exported);
+        row(list, "leave and come back", true, "reply", listedNotice);
+
+        // Recompute (the attribution), held. It lands only on the position it was asked for,
+        // from the endpoint it was asked of.
+        const char* recompute = "recompute";
+        row(recompute, "a leg added", false, "action", QString());
+        row(recompute, "a checkpoint added", false, "action", QString());
+        row(recompute, "a shock moved", true, "reply", pickedNotice);
+        row(recompute, "the endpoint field typed", true, "reply", pickedNotice);
+        row(recompute, "a preset picked", false, "action", meanwhileNotice);
+        row(recompute, "Connect to a service that is down", false, "before", pickedNotice, down);
+        row(recompute, "a record imported", false, "action", importedMeanwhile);
+        row(recompute, "a snapshot restored", false, "action", QString());
+        row(recompute, "a record shelved", true, "reply", shelved);
+        row(recompute, "Connect", false, "action", thirdNotice);
+        row(recompute, "Connect refused", true, "reply", pickedNotice, refused);
+        row(recompute, "the same request again", false, "action", pickedNotice);
+        row(recompute, "Ctrl+R", false, "action", pickedNotice);
+        row(recompute, "Ctrl+S", true, "reply", pickedNotice);
+        row(recompute, "an export", true, "reply", exported);
+        row(recompute, "leave and come back", true, "reply", pickedNotice);
+
+        // The spot slider's scenario refresh, sent 180 ms after its release, held. It lands only
+        // on the position and shocks it was asked for.
+        const char* refresh = "slider refresh";
+        row(refresh, "a leg added", false, "action", QString());
+        row(refresh, "a checkpoint added", false, "action", QString());
+        row(refresh, "a shock moved", false, "action", pickedNotice);
+        row(refresh, "the endpoint field typed", true, "reply", pickedNotice);
+        row(refresh, "a preset picked", false, "action", meanwhileNotice);
+        row(refresh, "Connect to a service that is down", false, "before", pickedNotice, down);
+        row(refresh, "a record imported", false, "action", importedMeanwhile);
+        // Snapshots keep no analysis, and a shock is moved: the stage says how to run one.
+        row(refresh, "a snapshot restored", false, "none", QString());
+        row(refresh, "a record shelved", true, "reply", shelved);
+        row(refresh, "Connect", false, "action", thirdNotice);
+        row(refresh, "Connect refused", true, "reply", pickedNotice, refused);
+        row(refresh, "the same request again", false, "action", pickedNotice);
+        row(refresh, "Ctrl+R", false, "action", pickedNotice);
+        row(refresh, "Ctrl+S", true, "reply", pickedNotice);
+        row(refresh, "an export", true, "reply", exported);
+        row(refresh, "leave and come back", true, "reply", pickedNotice);
+
+        // An imported record's replay, held. The file is the user's work: it loads unless the
+        // user's own edit, preset or restore took the screen first, and then the banner says it
+        // was set aside. A Connect meanwhile does not lose it.
+        const char* replay = "import replay";
+        row(replay, "a leg added", false, "action", setAside);
+        row(replay, "a checkpoint added", false, "action", setAside);
+        row(replay, "a shock moved", true, "reply", imported);
+        row(replay, "the endpoint field typed", true, "reply", imported);
+        row(replay, "a preset picked", false, "action", then(meanwhileNotice, setAside));
+        row(replay, "Connect to a service that is down", true, "reply", imported, down);
+        row(replay, "a record imported", false, "action", importedMeanwhile);
+        row(replay, "a snapshot restored", false, "action", setAside);
+        row(replay, "a record shelved", true, "reply", imported);
+        row(replay, "Connect", true, "reply",
+            then(imported, listKept(third, QStringLiteral("the imported research record"))));
+        row(replay, "Connect refused", true, "reply", imported, refused);
+        row(replay, "the same request again", false, "action", imported);
+        row(replay, "Ctrl+R", true, "reply", imported);
+        row(replay, "Ctrl+S", true, "reply", imported);
+        row(replay, "an export", true, "reply", imported);
+        row(replay, "leave and come back", true, "reply", imported);
+
+        // The JSON export of the export menu, held. The user waits for that file: it is always
+        // written, from the position and shocks it was asked for, and when those are no longer
+        // on screen the banner says so beside what is.
+        const char* exporting = "export";
+        row(exporting, "a leg added", true, "reply", exportedEarlier);
+        row(exporting, "a checkpoint added", true, "reply", exportedEarlier);
+        row(exporting, "a shock moved", true, "reply", then(pickedNotice, exportedEarlier));
+        row(exporting, "the endpoint field typed", true, "reply", exported);
+        row(exporting, "a preset picked", true, "reply", then(meanwhileNotice, exportedEarlier));
+        row(exporting, "Connect to a service that is down", true, "reply", exported, down);
+        row(exporting, "a record imported", true, "reply",
+            then(importedMeanwhile, exportedEarlier));
+        row(exporting, "a snapshot restored", true, "reply", exportedEarlier);
+        row(exporting, "a record shelved", true, "reply", exported);
+        row(exporting, "Connect", true, "reply", exported);
+        row(exporting, "Connect refused", true, "reply", exported, refused);
+        row(exporting, "the same request again", true, "reply", exported);
+        row(exporting, "Ctrl+R", true, "reply", exported);
+        row(exporting, "Ctrl+S", true, "reply", exported);
+        row(exporting, "an export", true, "reply", exported);
+        row(exporting, "leave and come back", true, "reply", exported);
+    }
+
+    void aReplyMeetsWhatTheUserDidMeanwhile()
+    {
+        QFETCH(QString, request);
+        QFETCH(QString, action);
+        QFETCH(bool, wanted);
+        QFETCH(QString, shown);
+        QFETCH(QString, status);
+        QFETCH(QString, error);
+
+        const auto gate = std::make_shared<ReplyGate>();
+        route(request, gate);
+        QFile::remove(savedPath());
+        auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+        panels->saveAnswer = savedPath();
+        ConsoleTestWindow console(m_service, panels);
+        console.press(Qt::Key_5);
+        settle();
+        PositionWorkspaceViewModel& lab = console.viewModel<PositionAttributionLaboratory>();
+        lab.selectPreset(picked().presetId);
+
+        std::optional<QCoro::Task<>> onItsWay;
+        send(request, console, lab, onItsWay);
+        QVERIFY(lab.isLoading());
+        act(action, request, console, lab, *panels);
+        if (QTest::currentTestFailed())
+            return;
+        // Whether anyone still waits for the reply, as the header shows it.
+        QCOMPARE(lab.isLoading(), wanted);
+        QCOMPARE(console.find(QStringLiteral("positionBusyIndicator"))->isVisible(), wanted);
+
+        gate->release();
+        if (onItsWay) {
+            await(std::move(*onItsWay));
+        } else if (request == QLatin1String("export")) {
+            const qsizetype panelsAsked = action == QLatin1String("an export") ||
+                                                  action == QLatin1String("the same request again")
+                                              ? 2
+                                              : 1;
+            QTRY_COMPARE_WITH_TIMEOUT(panels->suggestedNames.size(), panelsAsked, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(shownOf(request, lab), QStringLiteral("reply"), 5000);
+        } else if (wanted) {
+            QTRY_VERIFY_WITH_TIMEOUT(!lab.isLoading(), 5000);
+        } else {
+            QTest::qWait(200); // the reply arrives with nobody waiting for it
+        }
+        settle();
+
+        QVERIFY(!lab.isLoading());
+        QVERIFY(!console.find(QStringLiteral("positionBusyIndicator"))->isVisible());
+        QCOMPARE(shownOf(request, lab), shown);
+        QTRY_COMPARE_WITH_TIMEOUT(lab.statusBanner().value_or(QString()), status, 5000);
+        const QString errorShown = lab.errorMessage().value_or(QString());
+        if (error.isEmpty())
+            QVERIFY2(errorShown.isEmpty(), qPrintable(errorShown));
+        else
+            QVERIFY2(errorShown.startsWith(error), qPrintable(errorShown));
+        if (action == QLatin1String("the endpoint field typed")) {
+            // The sheet stays as the user left it; the reply changed nothing in it.
+            auto* sheet = console.window.findChild<EndpointConfigSheet*>();
+            QVERIFY(sheet && sheet->isVisible());
+            QCOMPARE(sheet->findChild<QLineEdit*>(QStringLiteral("endpointURLField"))->text(),
+                     QStringLiteral("http://127.0.0.1:9"));
+            sheet->reject();
+        }
+    }
+};
+
+QTEST_MAIN(tst_PositionRepliesInFlight)
+#include "tst_PositionRepliesInFlight.moc"
