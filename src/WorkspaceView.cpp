@@ -6,6 +6,7 @@
 #include "Design/ConsoleClipboard.h"
 #include "Design/ConsoleFieldRefusals.h"
 #include "Design/ConsoleFocus.h"
+#include "Design/ConsoleKeyboardHandoff.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
@@ -48,6 +49,8 @@ WorkspaceView::WorkspaceView(ConsoleWorkspace& workspace, QWidget* parent)
     connect(&m_workspace, &ConsoleWorkspace::noticeChanged, this, &WorkspaceView::showNotice);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             &WorkspaceView::onApplicationStateChanged);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { onFocusChanged(now); });
     showActiveDestination();
 }
 
@@ -120,6 +123,8 @@ void WorkspaceView::showActiveDestination()
     // to no control at all.
     const bool keyboardOnTheScreen = keyboardIsOnTheScreen();
     if (m_screen) {
+        if (m_screenDestination)
+            m_memories[*m_screenDestination].remember(*m_screen, m_lastControl);
         // Leaving a field ends its entry as leaving it by Tab does, before the field goes.
         if (QWidget* focused = QApplication::focusWidget();
             focused && m_screen->isAncestorOf(focused))
@@ -128,16 +133,38 @@ void WorkspaceView::showActiveDestination()
         delete m_screen;
     }
     m_screen = createScreen(destination);
+    m_screenDestination = destination;
     m_screen->setParent(m_header->parentWidget());
     m_stageLayout->insertWidget(2, m_screen, 1);
     addNoticeBanner();
     m_screen->show();
     updateToolbar();
-    // A screen that put the keyboard somewhere of its own on arrival keeps it there.
+    // A second visit goes on where the first ended: on the tabs chosen, the keyboard on the
+    // control it was on. A screen that puts the keyboard somewhere of its own (the assistant's
+    // composer, a spot the modeler asks for) keeps it there.
+    const ConsoleScreenMemory memory = m_memories.value(destination);
+    memory.restoreTabs(*m_screen);
+    if (!keyboardOnTheScreen)
+        return;
     const QWidget* focused = QApplication::focusWidget();
-    if (keyboardOnTheScreen && !(focused && m_screen->isAncestorOf(focused)))
-        if (QWidget* first = ConsoleFocus::arrivalControl(*m_screen))
-            first->setFocus(Qt::OtherFocusReason);
+    if (focused && m_screen->isAncestorOf(focused))
+        return;
+    QWidget* arrival = memory.controlLeft(*m_screen);
+    if (!arrival)
+        arrival = ConsoleFocus::arrivalControl(*m_screen);
+    if (arrival)
+        ConsoleKeyboardHandoff::giveTo(*arrival);
+    // The control left may stand in a tab that shows its content at the layouts' next turn.
+    if (memory.remembersControl() && !memory.controlLeft(*m_screen))
+        QMetaObject::invokeMethod(
+            this,
+            [this, memory, screen = QPointer<QWidget>(m_screen),
+             keyboard = QPointer<QWidget>(QApplication::focusWidget())] {
+                QWidget* left = screen && screen == m_screen ? memory.controlLeft(*screen) : nullptr;
+                if (left && QApplication::focusWidget() == keyboard)
+                    ConsoleKeyboardHandoff::giveTo(*left);
+            },
+            Qt::QueuedConnection);
 }
 
 bool WorkspaceView::keyboardIsOnTheScreen() const
@@ -205,6 +232,12 @@ void WorkspaceView::showEvent(QShowEvent* event)
     // Test runs set this variable so that no account request leaves the machine at launch.
     if (!qEnvironmentVariableIsSet("XCTestConfigurationFilePath"))
         m_workspace.identityStore().refreshAll();
+}
+
+void WorkspaceView::onFocusChanged(QWidget* now)
+{
+    if (now && m_screen && m_screen->isAncestorOf(now) && !ConsoleFocus::isPassedOnArrival(*now))
+        m_lastControl = now;
 }
 
 void WorkspaceView::onApplicationStateChanged(Qt::ApplicationState state)

@@ -2,8 +2,13 @@
 
 #include "Architecture/ConsoleDestination.h"
 
+#include "Design/ConsoleScreenMemory.h"
 #include "Design/SurfaceFill.h"
+
+#include <QHash>
 #include <QPointer>
+
+#include <optional>
 
 class ConsoleActions;
 class ConsoleBannerBar;
@@ -18,9 +23,10 @@ class SurfaceFill;
 // The console's window content: the instrument rail, a hairline, and the stage with its header
 // and the active destination's screen, which shows the notice banner among its own banners. The
 // screen is rebuilt on every change of destination, so its own view state starts fresh, while what
-// must survive lives in the composition root; only the refusals on show in its number fields
-// are remembered here (ConsoleFieldRefusals), so that a user who left before reading one finds it
-// on coming back.
+// must survive lives in the composition root. Only what a user comes back to is remembered here:
+// the refusals on show in its number fields (ConsoleFieldRefusals), so that a user who left before
+// reading one finds it on coming back, and the tabs chosen and the control the keyboard was on
+// (ConsoleScreenMemory), so that a second visit goes on where the first one ended.
 class WorkspaceView : public SurfaceFill
 {
     Q_OBJECT
@@ -50,6 +56,7 @@ private:
     void showNotice();
     void updateToolbar();
     void onApplicationStateChanged(Qt::ApplicationState state);
+    void onFocusChanged(QWidget* now);
 
     ConsoleWorkspace& m_workspace;
     ConsoleActions* m_actions;
@@ -57,6 +64,10 @@ private:
     StageHeader* m_header = nullptr;
     QVBoxLayout* m_stageLayout = nullptr;
     QWidget* m_screen = nullptr;
+    std::optional<ConsoleDestination> m_screenDestination;
+    // The control of the screen shown that the keyboard was on last, banners aside.
+    QPointer<QWidget> m_lastControl;
+    QHash<ConsoleDestination, ConsoleScreenMemory> m_memories;
     // Made anew in each screen's banner area; it goes with the screen.
     QPointer<ConsoleBannerBar> m_notice;
     // The toolbar's places of the New Session and Save Snapshot buttons, shown only where the

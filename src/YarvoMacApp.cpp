@@ -2,6 +2,7 @@
 
 #include "ConsoleLaboratoryScreens.h"
 #include "ConsoleWorkspace.h"
+#include "Design/ConsoleMenuLetters.h"
 #include "Design/ConsoleTypedEntry.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Platform/DesktopBrowserLauncher.h"
@@ -41,6 +42,8 @@ YarvoMacApp::YarvoMacApp(QList<LaboratoryRegistration> laboratories, QObject* pa
 {
     // Every command of the window, its close button among them, enters what a field holds typed.
     ConsoleTypedEntry::install();
+    // Every item of every menu, the screens' own among them, gets a letter of its own.
+    ConsoleMenuLetters::install();
     ConsoleWorkspace::Services services;
     services.transport = m_transport.get();
     services.browser = std::make_shared<DesktopBrowserLauncher>();

@@ -51,17 +51,65 @@ QScrollArea* outermostPage(const QWidget& control, const QWidget& screen)
     return page;
 }
 
-// Where `control` lies in `screen`, with the line beside it that says why its entry was refused:
-// the room the line keeps counts while it is empty, so a refusal that comes finds it in view.
+// The group that captions `control`: the widget around it, when that holds no other control and
+// is not much taller than the control (a labelled field: its label over it, the line of its
+// refusal under it). A control scrolled into view brings its caption along, never leaving its
+// label half under the bar above the page.
+const QWidget* captionOf(const QWidget& control)
+{
+    constexpr int captionRoom = 120;
+    const QWidget* group = control.parentWidget();
+    if (!group || group->isWindow() || qobject_cast<const QScrollArea*>(group->parentWidget()) ||
+        group->height() > control.height() + captionRoom)
+        return nullptr;
+    for (const QWidget* other : group->findChildren<QWidget*>())
+        if (other != &control && !control.isAncestorOf(other) &&
+            (other->focusPolicy() & Qt::TabFocus) && other->isVisibleTo(group))
+            return nullptr;
+    return group;
+}
+
+// Where `control` lies in `screen`, with its caption and the line beside it that says why its
+// entry was refused: the room the line keeps counts while it is empty, so a refusal that comes
+// finds it in view.
 QRect keptArea(const QWidget& control, const QWidget& screen)
 {
     QRect area(control.mapTo(&screen, QPoint()), control.size());
+    if (const QWidget* caption = captionOf(control))
+        area |= QRect(caption->mapTo(&screen, QPoint()), caption->size());
     const auto* field = qobject_cast<const ConsoleNumberField*>(&control);
     const QWidget* line = field ? field->messageLine() : nullptr;
     if (line && screen.isAncestorOf(line) && line->parentWidget()->isVisibleTo(&screen) &&
         !line->rect().isEmpty())
         area |= QRect(line->mapTo(&screen, QPoint()), line->size());
     return area;
+}
+
+// Scrolls `area` the least that shows `kept` (in `screen`'s coordinates) with room for the focus
+// ring around it; where the view cannot hold it all, its top left corner stays in view.
+void scrollToShow(QScrollArea& area, const QWidget& screen, const QRect& kept)
+{
+    const QWidget* view = area.viewport();
+    const QRect shown = QRect(view->mapFrom(&screen, kept.topLeft()), kept.size())
+                            .adjusted(-focusRingRoom, -focusRingRoom, focusRingRoom, focusRingRoom);
+    const auto scroll = [](QScrollBar* bar, int start, int end, int length) {
+        int by = std::max(0, end - length);
+        by = std::min(by, start);
+        if (by != 0)
+            bar->setValue(bar->value() + by);
+    };
+    scroll(area.verticalScrollBar(), shown.top(), shown.bottom() + 1, view->height());
+    scroll(area.horizontalScrollBar(), shown.left(), shown.right() + 1, view->width());
+}
+
+// Scrolls every page around `control` within `screen`, innermost first, until the control and
+// its caption and refusal line are in view.
+void scrollPagesToShow(const QWidget& control, const QWidget& screen)
+{
+    for (QWidget* up = control.parentWidget(); up && up != &screen; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up->parentWidget());
+            area && area->viewport() == up)
+            scrollToShow(*area, screen, keptArea(control, screen));
 }
 
 // Tells the tray of every control the keyboard moves to or types into, anywhere in the
@@ -307,10 +355,7 @@ void ConsoleBannerArea::keepInView(QWidget* control)
     if (!control || !screen || !screen->isAncestorOf(control) || isAncestorOf(control) ||
         !control->hasFocus())
         return;
-    for (QWidget* up = control->parentWidget(); up && up != screen; up = up->parentWidget())
-        if (auto* area = qobject_cast<QScrollArea*>(up->parentWidget());
-            area && area->viewport() == up)
-            area->ensureWidgetVisible(control, focusRingRoom, focusRingRoom);
+    scrollPagesToShow(*control, *screen);
     liftAboveTray(control);
 }
 
@@ -331,8 +376,9 @@ void ConsoleBannerArea::liftAboveTray(QWidget* control)
     int viewBottom = viewport->mapTo(screen, QPoint(0, viewport->height())).y();
     if (!isHidden())
         viewBottom = std::min(viewBottom, y());
-    const int below = keptArea(*control, *screen).bottom() + 1 + focusRingRoom - viewBottom;
-    const int headroom = control->mapTo(screen, QPoint()).y() - focusRingRoom - viewTop;
+    const QRect kept = keptArea(*control, *screen);
+    const int below = kept.bottom() + 1 + focusRingRoom - viewBottom;
+    const int headroom = kept.top() - focusRingRoom - viewTop;
     if (const int rise = std::min(below, headroom); rise > 0)
         page->verticalScrollBar()->setValue(page->verticalScrollBar()->value() + rise);
 }
@@ -363,4 +409,23 @@ void ConsoleBannerArea::keepAboveTrayLater(QWidget& control)
             Qt::QueuedConnection);
         return;
     }
+}
+
+void ConsoleBannerArea::keepInViewLater(QWidget& control)
+{
+    QMetaObject::invokeMethod(
+        &control,
+        [kept = QPointer(&control)] {
+            if (!kept || !kept->isVisible())
+                return;
+            for (QWidget* up = kept->parentWidget(); up; up = up->parentWidget()) {
+                if (auto* tray =
+                        up->findChild<ConsoleBannerArea*>(QString(), Qt::FindDirectChildrenOnly)) {
+                    tray->keepInView(kept);
+                    return;
+                }
+            }
+            scrollPagesToShow(*kept, *kept->window());
+        },
+        Qt::QueuedConnection);
 }

@@ -57,6 +57,10 @@ public:
     // up from under the tray of the screen that holds it, while part of it lies in its page's
     // view; nothing where no tray is.
     static void keepAboveTrayLater(QWidget& control);
+    // Once the layouts have followed the change at hand, scrolls the pages around `control` until
+    // it is in view with its caption and refusal line, above the tray of its screen where there
+    // is one. For a control the program gives the keyboard to, which no Tab scrolled to.
+    static void keepInViewLater(QWidget& control);
 
 protected:
     bool event(QEvent* event) override;

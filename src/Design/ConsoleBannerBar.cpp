@@ -102,7 +102,6 @@ ConsoleBannerBar::ConsoleBannerBar(const QString& symbolName, const ConsoleColor
     m_dismissButton->hide();
     connect(m_detailsButton, &QAbstractButton::clicked, this, [this] { setExpanded(!m_expanded); });
     connect(m_dismissButton, &QAbstractButton::clicked, this, &ConsoleBannerBar::onDismissClicked);
-    setTabOrder(m_detailsButton, m_dismissButton); // as they stand, left to right
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -151,6 +150,16 @@ ConsoleBannerBar::ConsoleBannerBar(const QString& symbolName, const ConsoleColor
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setText(text);
+    putDetailsBeforeDismiss();
+}
+
+void ConsoleBannerBar::putDetailsBeforeDismiss()
+{
+    // Tab reads the buttons as they stand, left to right, then the details box beneath them.
+    // Qt 6.4's setTabOrder leaves the chain as it was when the second of the pair stands right
+    // before the first, as the dismiss button (made first) does: it moves past the box first.
+    setTabOrder(m_detailsView, m_dismissButton);
+    setTabOrder(m_detailsButton, m_dismissButton);
 }
 
 QString ConsoleBannerBar::symbolName() const

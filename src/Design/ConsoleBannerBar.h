@@ -73,6 +73,7 @@ protected:
 
 private:
     void onDismissClicked();
+    void putDetailsBeforeDismiss();
     bool summaryIsCut() const;
     // "Show Details" while the summary is cut short or there are details.
     void showDetailsControl();

@@ -1,8 +1,11 @@
 #include "Design/ConsoleFocus.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QVariant>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -12,9 +15,12 @@ constexpr const char* passedOnArrivalProperty = "consoleFocusPassedOnArrival";
 constexpr int readFirst = 1;
 constexpr int readLast = 2;
 
-bool takesFocus(const QWidget& widget)
+// A control the tab chain must keep in its place: one that takes focus, or a button its owner
+// makes a stop later (a tab strip's other tabs, the rail's other items, which take no focus until
+// chosen).
+bool isControl(const QWidget& widget)
 {
-    return widget.focusPolicy() != Qt::NoFocus;
+    return widget.focusPolicy() != Qt::NoFocus || qobject_cast<const QAbstractButton*>(&widget);
 }
 
 // The controls of `group` and those of the rest of its parent, each in the tab order of
@@ -34,7 +40,7 @@ Controls controlsAround(const QWidget& group, QWidget& window)
     const QWidget* container = group.parentWidget();
     for (QWidget* widget = window.nextInFocusChain(); widget && widget != &window;
          widget = widget->nextInFocusChain()) {
-        if (!takesFocus(*widget) || !container->isAncestorOf(widget))
+        if (!isControl(*widget) || !container->isAncestorOf(widget))
             continue;
         if (widget == &group || group.isAncestorOf(widget)) {
             controls.group.append(widget);
@@ -47,11 +53,22 @@ Controls controlsAround(const QWidget& group, QWidget& window)
     return controls;
 }
 
-// Chains `controls` one after the other, the first right after `previous`.
+// Chains `controls` one after the other, the first right after `previous`. Qt chains only widgets
+// that take focus: one that takes none does for the while.
 void chainAfter(QWidget* previous, const QList<QWidget*>& controls)
 {
+    const auto takingFocus = [](QWidget* widget) {
+        const Qt::FocusPolicy policy = widget->focusPolicy();
+        if (policy == Qt::NoFocus)
+            widget->setFocusPolicy(Qt::TabFocus);
+        return policy;
+    };
     for (QWidget* control : controls) {
+        const Qt::FocusPolicy previousPolicy = takingFocus(previous);
+        const Qt::FocusPolicy controlPolicy = takingFocus(control);
         QWidget::setTabOrder(previous, control);
+        previous->setFocusPolicy(previousPolicy);
+        control->setFocusPolicy(controlPolicy);
         previous = control;
     }
 }
@@ -61,7 +78,7 @@ QWidget* controlBefore(QWidget* widget, const QList<QWidget*>& skipped)
 {
     for (QWidget* before = widget->previousInFocusChain(); before && before != widget;
          before = before->previousInFocusChain()) {
-        if (takesFocus(*before) && !skipped.contains(before))
+        if (isControl(*before) && !skipped.contains(before))
             return before;
     }
     return nullptr;
@@ -86,6 +103,13 @@ void placeFirst(const QWidget& group, QWidget& window)
     chainAfter(previous, controls.group);
 }
 
+// Whether Tab stops at `widget` in its window: shown, enabled, taking focus by Tab.
+bool isTabStop(const QWidget& widget)
+{
+    return (widget.focusPolicy() & Qt::TabFocus) && widget.isVisibleTo(widget.window()) &&
+           widget.isEnabled() && !widget.focusProxy();
+}
+
 // The first control within `area` in the window's tab order that Tab stops at (shown, enabled,
 // taking focus by Tab) and that `wanted` accepts.
 template <typename Wanted> QWidget* firstControlWhere(const QWidget& area, Wanted wanted)
@@ -95,17 +119,46 @@ template <typename Wanted> QWidget* firstControlWhere(const QWidget& area, Wante
     const QWidget* window = area.window();
     for (QWidget* widget = window->nextInFocusChain(); widget && widget != window;
          widget = widget->nextInFocusChain()) {
-        if (area.isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) &&
-            widget->isVisibleTo(area.window()) && widget->isEnabled() && !widget->focusProxy() &&
-            wanted(*widget))
+        if (area.isAncestorOf(widget) && isTabStop(*widget) && wanted(*widget))
             return widget;
     }
     return nullptr;
 }
 
+// The controls within `area` of `place`'s name, in the window's tab order.
+QList<QWidget*> namesakes(const ConsoleFocus::ControlPlace& place, const QWidget& area)
+{
+    QList<QWidget*> found;
+    const QWidget* window = area.window();
+    for (QWidget* widget = window->nextInFocusChain(); widget && widget != window;
+         widget = widget->nextInFocusChain())
+        if (widget->objectName() == place.name && (area.isAncestorOf(widget) || widget == &area))
+            found.append(widget);
+    return found;
+}
+
 } // namespace
 
 namespace ConsoleFocus {
+
+std::optional<ControlPlace> placeOf(const QWidget& control, const QWidget& area)
+{
+    if (control.objectName().isEmpty() || !(area.isAncestorOf(&control) || &area == &control))
+        return std::nullopt;
+    ControlPlace place{control.objectName(), 0};
+    // A control being destroyed has left its parent's list of children already: it counts first.
+    place.rank = int(std::max<qsizetype>(0, namesakes(place, area).indexOf(&control)));
+    return place;
+}
+
+QWidget* controlAt(const ControlPlace& place, const QWidget& area)
+{
+    const QList<QWidget*> found = namesakes(place, area);
+    if (found.isEmpty())
+        return nullptr;
+    QWidget* control = found.at(std::min<qsizetype>(place.rank, found.size() - 1));
+    return isTabStop(*control) ? control : nullptr;
+}
 
 void setEnabledWhileBusy(QWidget& control, bool enabled)
 {
@@ -130,6 +183,17 @@ void setReadFirst(QWidget& group)
 void setReadLast(QWidget& group)
 {
     group.setProperty(readOrderProperty, readLast);
+}
+
+void chainInPlace(QWidget& group)
+{
+    QList<QWidget*> controls;
+    const QWidget* window = group.window();
+    for (QWidget* widget = window->nextInFocusChain(); widget && widget != window;
+         widget = widget->nextInFocusChain())
+        if (group.isAncestorOf(widget) && isControl(*widget))
+            controls.append(widget);
+    chainAfter(&group, controls);
 }
 
 void settleTabOrder(QWidget& window)

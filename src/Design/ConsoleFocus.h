@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <Qt>
 
 #include <optional>
@@ -25,6 +26,10 @@ void setEnabledWhileBusy(QWidget& control, bool enabled);
 // over).
 void setReadFirst(QWidget& group);
 void setReadLast(QWidget& group);
+// Puts the controls within `group` right after it in the tab chain, where it was made: a group
+// that makes its controls later than its neighbours (a tab strip given its tabs) is read in its
+// place all the same.
+void chainInPlace(QWidget& group);
 // Puts the controls of every marked group of `window` in their place. Called before each Tab and
 // Shift+Tab.
 void settleTabOrder(QWidget& window);
@@ -41,6 +46,21 @@ bool isPassedOnArrival(const QWidget& control);
 // Where the keyboard goes when `screen` is shown: its first control in reading order outside the
 // groups passed on arrival; null when it has none.
 QWidget* arrivalControl(QWidget& screen);
+
+// Where a control stands among the controls of an area, so that its counterpart is found again
+// in the area built anew (a list rebuilt after an edit, a screen shown again): its name, and how
+// many controls of that name come before it in the tab order. (Not its class: a control that is
+// being destroyed tells only that it is a QWidget.)
+struct ControlPlace
+{
+    QString name;
+    int rank = 0;
+};
+// None for a control without a name, or one outside `area`.
+std::optional<ControlPlace> placeOf(const QWidget& control, const QWidget& area);
+// The control at `place` within `area`, or the last of its name where fewer stand there now,
+// when Tab stops at it (shown, enabled, taking focus by Tab); null otherwise.
+QWidget* controlAt(const ControlPlace& place, const QWidget& area);
 
 // Where an arrow key moves the choice in a group that is one Tab stop (a tab strip, the rail):
 // the previous or next of `count` items along the group's `orientation`, or with Home and End

@@ -1,11 +1,17 @@
 #include "Design/ConsoleKeyboardHandoff.h"
 
+#include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleFocus.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFocusEvent>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -20,11 +26,78 @@ bool movedByTheProgram(Qt::FocusReason reason)
            reason == Qt::OtherFocusReason;
 }
 
+bool handedOnAlongTheChain(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+}
+
 // Where the keyboard rests on no control the user could act on.
 bool restsOnNothing(const QWidget* focus)
 {
     return focus == nullptr || focus->isWindow() || ConsoleFocus::isPassedOnArrival(*focus);
 }
+
+// A dialog shown over a window of the application.
+bool isSheet(const QWidget& widget)
+{
+    return widget.isWindow() && qobject_cast<const QDialog*>(&widget) != nullptr &&
+           widget.parentWidget() != nullptr;
+}
+
+using Ancestors = QList<QPointer<QWidget>>;
+
+Ancestors ancestorsOf(const QWidget& control)
+{
+    Ancestors ancestors;
+    for (QWidget* up = control.parentWidget(); up; up = up->parentWidget())
+        ancestors.append(up);
+    return ancestors;
+}
+
+// The part of its screen a control stood in: the nearest of its `ancestors` still shown that
+// holds a control the keyboard may arrive at.
+QWidget* nearestShownPart(const Ancestors& ancestors)
+{
+    for (const QPointer<QWidget>& up : ancestors)
+        if (up && up->isVisible() && !ConsoleFocus::isPassedOnArrival(*up) &&
+            ConsoleFocus::arrivalControl(*up))
+            return up;
+    return nullptr;
+}
+
+// Whether the keyboard may be given to `control` within `part`.
+bool isTabStopIn(const QWidget* control, const QWidget& part)
+{
+    return control && part.isAncestorOf(control) && control->isVisible() &&
+           control->isEnabled() && (control->focusPolicy() & Qt::TabFocus) &&
+           !ConsoleFocus::isPassedOnArrival(*control);
+}
+
+// Where a control that had the keyboard stood, kept once it is gone.
+struct Whereabouts
+{
+    QPointer<QWidget> control;
+    QPointer<QWidget> window;
+    Ancestors ancestors;
+    std::optional<ConsoleFocus::ControlPlace> place; // among the controls of its window
+    bool inBanner = false;
+
+    static Whereabouts of(QWidget& control)
+    {
+        QWidget* window = control.window();
+        return {&control, window, ancestorsOf(control), ConsoleFocus::placeOf(control, *window),
+                ConsoleFocus::isPassedOnArrival(control)};
+    }
+
+    // The control built in its place within `part`: its name, at its rank.
+    QWidget* counterpartIn(const QWidget& part) const
+    {
+        if (!place || !window)
+            return nullptr;
+        QWidget* counterpart = ConsoleFocus::controlAt(*place, *window);
+        return counterpart != control && isTabStopIn(counterpart, part) ? counterpart : nullptr;
+    }
+};
 
 } // namespace
 
@@ -45,18 +118,33 @@ protected:
         auto* widget = static_cast<QWidget*>(watched);
         switch (event->type()) {
         case QEvent::FocusOut:
+            if (widget->isWindow())
+                break;
+            if (!ConsoleFocus::isPassedOnArrival(*widget))
+                m_lastOutsideBanners = widget;
             if (const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-                !widget->isWindow() && movedByTheProgram(reason))
+                movedByTheProgram(reason))
                 rememberLeft(*widget, reason);
             break;
         case QEvent::FocusIn:
-            // The user put the keyboard elsewhere: a parked control does not take it back.
-            if (!m_settling && !widget->isWindow())
-                m_parked = nullptr;
+            arrived(*widget, static_cast<QFocusEvent*>(event)->reason());
             break;
         case QEvent::EnabledChange:
             if (widget == m_parked && widget->isEnabled())
                 takeBack(*widget);
+            break;
+        case QEvent::Show:
+            if (isSheet(*widget))
+                m_openers.insert(widget, openerOf(*widget));
+            break;
+        case QEvent::Hide:
+            if (isSheet(*widget) && m_openers.contains(widget))
+                sheetClosed(m_openers.take(widget));
+            break;
+        case QEvent::WindowActivate:
+            if (m_sheetClosed && widget == m_sheetClosed->window)
+                QMetaObject::invokeMethod(this, &ConsoleKeyboardHandoffWatcher::returnFromSheet,
+                                          Qt::QueuedConnection);
             break;
         default:
             break;
@@ -65,15 +153,25 @@ protected:
     }
 
 private:
+    void arrived(QWidget& widget, Qt::FocusReason reason)
+    {
+        if (widget.isWindow())
+            return;
+        if (m_settling) {
+            m_arrivalReason = reason;
+            return;
+        }
+        // The user put the keyboard elsewhere: a parked control does not take it back.
+        m_parked = nullptr;
+    }
+
     // The program took the keyboard from `control`, or is about to (a section's owner clears it
     // before the section goes): once the change at hand is done, its outcome is judged.
     void rememberLeft(QWidget& control, Qt::FocusReason reason)
     {
-        m_left = &control;
+        m_left = Whereabouts::of(control);
         m_handedOnByQt = reason != Qt::OtherFocusReason;
-        m_leftAncestors.clear();
-        for (QWidget* up = control.parentWidget(); up; up = up->parentWidget())
-            m_leftAncestors.append(up);
+        m_arrivalReason.reset();
         if (m_settling)
             return;
         m_settling = true;
@@ -84,41 +182,54 @@ private:
     void settle()
     {
         m_settling = false;
-        QWidget* left = m_left;
-        m_left = nullptr;
-        if (left && left->isVisible()) {
+        Whereabouts left = std::exchange(m_left, {});
+        QWidget* focus = QApplication::focusWidget();
+        if (left.control && left.control->isVisible()) {
             // Disabled: the window holds the keyboard until the control is enabled again, unless
             // the program put it on a control of its choice. Still there and enabled: its owner
             // moved the keyboard on purpose.
-            if (!left->isEnabled() &&
-                (m_handedOnByQt || restsOnNothing(QApplication::focusWidget()))) {
-                m_parked = left;
-                left->window()->setFocus(Qt::OtherFocusReason);
+            if (!left.control->isEnabled() && (m_handedOnByQt || restsOnNothing(focus))) {
+                m_parked = left.control;
+                left.control->window()->setFocus(Qt::OtherFocusReason);
             }
             return;
         }
-        // Gone with its section: Qt's choice stands unless it is no control to act on. The
-        // section that takes its place is shown at the layouts' next turn; it is looked for then.
-        if (restsOnNothing(QApplication::focusWidget()))
-            QMetaObject::invokeMethod(
-                this, [this, ancestors = m_leftAncestors] { handToWhatIsShown(ancestors); },
-                Qt::QueuedConnection);
+        // Gone with its section. The program, or the user, may have given the keyboard to a
+        // control of their choice meanwhile; Qt hands it along the tab chain.
+        const bool chosen = !restsOnNothing(focus) && m_arrivalReason &&
+                            !handedOnAlongTheChain(*m_arrivalReason);
+        if (chosen)
+            return;
+        // The section that takes its place is shown at the layouts' next turn; it is looked for
+        // then.
+        QMetaObject::invokeMethod(
+            this,
+            [this, left, qtChoice = QPointer<QWidget>(focus)] {
+                handToWhatIsShown(left, qtChoice);
+            },
+            Qt::QueuedConnection);
     }
 
-    // Gives the keyboard to the first control of the nearest of `ancestors` still shown, unless
-    // it found a control meanwhile.
-    void handToWhatIsShown(const QList<QPointer<QWidget>>& ancestors)
+    // Gives the keyboard of the gone control `left` to the control the user came from into the
+    // banners, to its counterpart, or to the first control of the nearest part still shown when
+    // Qt's choice is no control of that part; unless it was moved meanwhile.
+    void handToWhatIsShown(const Whereabouts& left, const QPointer<QWidget>& qtChoice)
     {
-        if (!restsOnNothing(QApplication::focusWidget()))
+        QWidget* focus = QApplication::focusWidget();
+        if (focus != qtChoice && !restsOnNothing(focus))
             return;
-        for (const QPointer<QWidget>& up : ancestors) {
-            if (!up || !up->isVisible() || ConsoleFocus::isPassedOnArrival(*up))
-                continue;
-            if (QWidget* first = ConsoleFocus::arrivalControl(*up)) {
-                first->setFocus(Qt::OtherFocusReason);
-                return;
-            }
-        }
+        QWidget* part = nearestShownPart(left.ancestors);
+        if (!part)
+            return;
+        QWidget* target = nullptr;
+        if (left.inBanner && isTabStopIn(m_lastOutsideBanners, *part))
+            target = m_lastOutsideBanners;
+        else if (QWidget* counterpart = left.counterpartIn(*part))
+            target = counterpart;
+        else if (restsOnNothing(focus) || !part->isAncestorOf(focus))
+            target = ConsoleFocus::arrivalControl(*part);
+        if (target && target != focus)
+            ConsoleKeyboardHandoff::giveTo(*target);
     }
 
     void takeBack(QWidget& control)
@@ -129,13 +240,63 @@ private:
             control.setFocus(Qt::OtherFocusReason);
     }
 
-    QPointer<QWidget> m_left;
+    // The control with the keyboard in the window `sheet` opens over.
+    static Whereabouts openerOf(const QWidget& sheet)
+    {
+        QWidget* window = sheet.parentWidget()->window();
+        QWidget* opener = QApplication::focusWidget();
+        if (opener == nullptr || opener->window() != window)
+            opener = window->focusWidget();
+        if (opener == nullptr || opener == window) {
+            Whereabouts none;
+            none.window = window;
+            return none;
+        }
+        return Whereabouts::of(*opener);
+    }
+
+    // The keyboard comes back once the sheet's window is active again, and the outcome of the
+    // sheet shown: a list it added to is built anew at the event loop's next turn.
+    void sheetClosed(const Whereabouts& opener)
+    {
+        m_sheetClosed = opener;
+        QMetaObject::invokeMethod(this, &ConsoleKeyboardHandoffWatcher::returnFromSheet,
+                                  Qt::QueuedConnection);
+    }
+
+    void returnFromSheet()
+    {
+        if (!m_sheetClosed || !m_sheetClosed->window ||
+            !m_sheetClosed->window->isActiveWindow())
+            return; // its window's activation comes back here
+        const Whereabouts opener = *std::exchange(m_sheetClosed, std::nullopt);
+        QWidget* target = nullptr;
+        if (isTabStopIn(opener.control, *opener.window)) {
+            target = opener.control;
+        } else if (QWidget* part = nearestShownPart(opener.ancestors)) {
+            target = opener.counterpartIn(*part);
+            if (!target)
+                target = ConsoleFocus::arrivalControl(*part);
+        }
+        if (target && target != QApplication::focusWidget())
+            ConsoleKeyboardHandoff::giveTo(*target);
+    }
+
+    Whereabouts m_left;
     // Qt handed the keyboard on along the tab chain (else the program cleared or moved it).
     bool m_handedOnByQt = false;
-    QList<QPointer<QWidget>> m_leftAncestors;
+    // How the keyboard arrived where it is while a judgement is queued.
+    std::optional<Qt::FocusReason> m_arrivalReason;
     QPointer<QWidget> m_parked;
     // A judgement is queued; the focus moves until then are the program's.
     bool m_settling = false;
+    // The control outside the banners the keyboard left last: where the user came from into a
+    // banner.
+    QPointer<QWidget> m_lastOutsideBanners;
+    // The control each open sheet was opened from.
+    QHash<const QWidget*, Whereabouts> m_openers;
+    // The opener of a sheet closed, until the keyboard is back in its window.
+    std::optional<Whereabouts> m_sheetClosed;
 };
 
 namespace ConsoleKeyboardHandoff {
@@ -146,6 +307,12 @@ void install()
     if (application != nullptr &&
         application->findChild<QObject*>(watcherObjectName, Qt::FindDirectChildrenOnly) == nullptr)
         new ConsoleKeyboardHandoffWatcher(application);
+}
+
+void giveTo(QWidget& control)
+{
+    control.setFocus(Qt::OtherFocusReason);
+    ConsoleBannerArea::keepInViewLater(control);
 }
 
 } // namespace ConsoleKeyboardHandoff

@@ -110,9 +110,9 @@ bool ConsoleNumberField::enterTypedText()
 
 void ConsoleNumberField::onEditingFinished()
 {
-    // A menu opening over the window takes the keyboard only while it is open: the text stays
-    // typed, and the menu's command enters it before it runs, or the keyboard comes back to it.
-    if (m_menuOpening)
+    // The keyboard visits the menus only while one is open or the menu bar has it: the text
+    // stays typed, and a menu's command enters it before it runs, or the keyboard comes back.
+    if (m_visitingMenus)
         return;
     enterTypedText();
 }
@@ -121,10 +121,17 @@ void ConsoleNumberField::focusOutEvent(QFocusEvent* event)
 {
     const bool typed = isModified();
     const QPointer<ConsoleNumberField> self(this);
-    m_menuOpening = event->reason() == Qt::PopupFocusReason;
-    QLineEdit::focusOutEvent(event); // ends the entry, unless a menu opens
-    if (self)
-        m_menuOpening = false;
+    const bool visitingMenus = event->reason() == Qt::PopupFocusReason ||
+                               event->reason() == Qt::MenuBarFocusReason;
+    m_visitingMenus = visitingMenus;
+    QLineEdit::focusOutEvent(event); // ends the entry, unless the menus have the keyboard
+    if (!self)
+        return;
+    m_visitingMenus = false;
+    // QLineEdit ends an entry once per edit, and spent it when the keyboard left for a menu: the
+    // text still typed is entered as the keyboard leaves for anything else.
+    if (!visitingMenus && isModified())
+        enterTypedText();
     // A click on a button took the keyboard from text the field refused: the button's command
     // must not run as if the text had been taken.
     if (self && typed && event->reason() == Qt::MouseFocusReason && !m_refusal.isEmpty())

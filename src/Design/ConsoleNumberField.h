@@ -78,6 +78,6 @@ private:
     QPointer<ConsoleFieldMessage> m_message;
     QString m_refusal;
     quint64 m_scenario = 0;
-    // The keyboard is leaving for a menu that opens over the window.
-    bool m_menuOpening = false;
+    // The keyboard is leaving for the menus: a menu that opens over the window, or the menu bar.
+    bool m_visitingMenus = false;
 };

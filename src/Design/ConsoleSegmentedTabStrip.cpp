@@ -64,6 +64,8 @@ void ConsoleSegmentedTabStrip::setTabs(const QList<ConsoleSegmentedTab>& tabs)
         m_row->addWidget(button, 0, Qt::AlignVCenter);
         m_buttons.append(button);
     }
+    // Tabs made after the controls beside the strip are read in the strip's place all the same.
+    ConsoleFocus::chainInPlace(*this);
     showSelection();
 }
 

@@ -43,6 +43,33 @@ bool choosesCommand(const QAction* action)
     return action && action->isEnabled() && !action->isSeparator() && !action->menu();
 }
 
+// The item a key chooses in an open menu: the active one for Return or Space, or the one item
+// whose letter the key types (as QMenu reads it: no modifier but Shift or Alt); none for a
+// letter that several items share, which only moves among them.
+QAction* itemChosenByKey(const QMenu& menu, const QKeyEvent& key)
+{
+    if (isReturn(key) || key.key() == Qt::Key_Space)
+        return menu.activeAction();
+    const Qt::KeyboardModifiers modifiers = key.modifiers();
+    if (key.text().size() != 1 ||
+        (modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier &&
+         modifiers != Qt::AltModifier))
+        return nullptr;
+    const char16_t typed = key.text().at(0).toUpper().unicode();
+    QAction* chosen = nullptr;
+    for (QAction* action : menu.actions()) {
+        if (!action->isVisible() || action->isSeparator())
+            continue;
+        const QKeySequence letter = QKeySequence::mnemonic(action->text());
+        if (letter.isEmpty() || (letter[0].toCombined() & 0xffff) != typed)
+            continue;
+        if (chosen)
+            return nullptr;
+        chosen = action;
+    }
+    return chosen;
+}
+
 // The window an open menu belongs to, whose field its items act on: the window of the menu bar,
 // button or control the menu (or the menu it opened from) hangs from.
 QWidget* windowBehind(const QMenu& menu)
@@ -54,6 +81,17 @@ QWidget* windowBehind(const QMenu& menu)
         return from->window();
     QWidget* active = QApplication::activeWindow();
     return active && !qobject_cast<QMenu*>(active) ? active : nullptr;
+}
+
+// A command given while the menu bar holds the keyboard (a menu opened by its letter and closed
+// with Escape) leaves the menu bar first, as Escape would: the keyboard goes back to where it was
+// before, and the command's outcome (a screen shown, a request sent) is the user's to follow.
+void leaveMenuBar()
+{
+    if (auto* bar = qobject_cast<QMenuBar*>(QApplication::focusWidget())) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &escape);
+    }
 }
 
 // Closes every open menu, as choosing an item would.
@@ -91,7 +129,10 @@ protected:
             if (qobject_cast<QMenuBar*>(watched))
                 break;
             const QWidget* window = QApplication::activeWindow();
-            return window && !ConsoleTypedEntry::enterFocusedField(*window);
+            if (!window)
+                break;
+            leaveMenuBar();
+            return !ConsoleTypedEntry::enterTypedFields(*window);
         }
         case QEvent::Close:
             return closeStopped(watched, *event);
@@ -132,13 +173,14 @@ private:
             refused->setFocus(Qt::OtherFocusReason);
             return true;
         }
-        return !ConsoleTypedEntry::enterFocusedField(*pressed->window());
+        leaveMenuBar();
+        return !ConsoleTypedEntry::enterTypedFields(*pressed->window());
     }
 
     bool menuChoiceStopped(const QMenu& menu, const QAction* chosen)
     {
         const QWidget* window = windowBehind(menu);
-        if (!choosesCommand(chosen) || !window || ConsoleTypedEntry::enterFocusedField(*window))
+        if (!choosesCommand(chosen) || !window || ConsoleTypedEntry::enterTypedFields(*window))
             return false;
         closeMenus();
         return true;
@@ -149,7 +191,7 @@ private:
     static bool closeStopped(QObject* watched, QEvent& close)
     {
         auto* window = qobject_cast<QMainWindow*>(watched);
-        if (!window || ConsoleTypedEntry::enterFocusedField(*window))
+        if (!window || ConsoleTypedEntry::enterTypedFields(*window))
             return false;
         close.ignore();
         return true;
@@ -157,12 +199,9 @@ private:
 
     bool keyStopped(QObject* watched, const QKeyEvent& key)
     {
-        // Return or Space on an item of an open menu chooses it.
-        if (auto* menu = qobject_cast<QMenu*>(watched)) {
-            if (isReturn(key) || key.key() == Qt::Key_Space)
-                return menuChoiceStopped(*menu, menu->activeAction());
-            return false;
-        }
+        // Return, Space or an item's letter in an open menu chooses the item.
+        if (auto* menu = qobject_cast<QMenu*>(watched))
+            return menuChoiceStopped(*menu, itemChosenByKey(*menu, key));
         // No menu took Alt with this letter: it types nothing either.
         if (watched == QApplication::focusWidget() && typesUnderAlt(key))
             return true;
@@ -203,10 +242,22 @@ void install()
     ConsoleKeyboardHandoff::install();
 }
 
-bool enterFocusedField(const QWidget& window)
+bool enterTypedFields(const QWidget& window)
 {
-    auto* field = qobject_cast<ConsoleNumberField*>(window.focusWidget());
-    return field == nullptr || field->enterTypedText();
+    QList<QPointer<ConsoleNumberField>> typed;
+    for (QWidget* widget = window.nextInFocusChain(); widget && widget != &window;
+         widget = widget->nextInFocusChain())
+        if (auto* field = qobject_cast<ConsoleNumberField*>(widget); field && field->isModified())
+            typed.append(field);
+    // Each field enters its own text and shows its own refusal; an entry may rebuild the screen.
+    QPointer<ConsoleNumberField> refused;
+    for (const QPointer<ConsoleNumberField>& field : std::as_const(typed))
+        if (field && !field->enterTypedText() && !refused)
+            refused = field;
+    if (!refused)
+        return true;
+    ConsoleKeyboardHandoff::giveTo(*refused);
+    return false;
 }
 
 void refusedOnClick(ConsoleNumberField& field, QWidget* clicked)

@@ -14,13 +14,17 @@
 #include "support/WcagContrast.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 // Keyboard focus as a user meets it: real Tab, arrow and mouse presses in a shown window, the
 // console's focus ring looked at in what is painted.
@@ -126,7 +130,7 @@ struct SectionScreen
                                       QStringLiteral("The offline reference exhibit is shown."),
                                       &window);
         banner->setDetails(QStringLiteral("Connection refused"));
-        banner->setDismissAction([] {});
+        banner->setDismissAction([this] { banner->hide(); });
         tray->addBanner(banner);
         // The tray's buttons come last, as before every Tab in the console.
         ConsoleFocus::settleTabOrder(window);
@@ -184,6 +188,9 @@ private slots:
     // Last: the handoff, once installed, watches every later test's focus.
     void keyboardTakenByTheProgramNeverLandsOnABanner_data();
     void keyboardTakenByTheProgramNeverLandsOnABanner();
+    void bannerButtonsAreReadAsTheyStand();
+    void aSheetGivesTheKeyboardBack_data();
+    void aSheetGivesTheKeyboardBack();
 };
 
 void tst_ConsoleFocus::ringStandsOutAroundEveryKindOfControl_data()
@@ -447,6 +454,17 @@ void tst_ConsoleFocus::keyboardTakenByTheProgramNeverLandsOnABanner_data()
         << "sectionField" << false << "destroyed"
         << "runButton"
         << "runButton";
+    // Its controls come back under the same names (a list rebuilt after an edit): the keyboard
+    // goes to the one it was on, not to the first.
+    QTest::newRow("a section rebuilt with the keyboard in it")
+        << "sectionApply" << true << "rebuilt"
+        << "sectionApply"
+        << "sectionApply";
+    // Qt would hand it on to the banner's next button, or round to the window's first control.
+    QTest::newRow("the banner dismissed from its own button")
+        << "sectionApply" << true << "dismissed"
+        << "sectionApply"
+        << "sectionApply";
 }
 
 // A command that disables or replaces the control with the keyboard leaves it where the user
@@ -489,6 +507,16 @@ void tst_ConsoleFocus::keyboardTakenByTheProgramNeverLandsOnABanner()
         screen.addSection(QStringLiteral("result"));
     } else if (taken == u"hidden") {
         screen.section->hide();
+    } else if (taken == u"rebuilt") {
+        delete screen.section;
+        screen.section = screen.addSection(QStringLiteral("section"));
+    } else if (taken == u"dismissed") {
+        // The user goes on by Tab to the banner's buttons, and presses Dismiss.
+        QTest::keyClick(control, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("bannerDismissButton"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(!screen.banner->isVisible());
     } else {
         delete screen.section;
     }
@@ -505,6 +533,128 @@ void tst_ConsoleFocus::keyboardTakenByTheProgramNeverLandsOnABanner()
     const ConsoleFocusRing* ring = ConsoleFocusRing::of(&screen.window);
     const bool ringShown = ring && ring->target();
     QCOMPARE(ringShown, byKeyboard && !taken.endsWith(u"click"));
+}
+
+// Tab reaches a banner's "Show Details" before its "Dismiss", as they stand left to right, and
+// the opened details after both: a Space meant for the details never dismisses a message unread.
+// The banner is made first, before the content it floats over, as the laboratories make theirs.
+void tst_ConsoleFocus::bannerButtonsAreReadAsTheyStand()
+{
+    QWidget window;
+    auto* banner = new ConsoleBannerBar(QString(), ConsoleTheme::crimson(),
+                                        QStringLiteral("Research service unavailable."), &window);
+    auto* column = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(QStringLiteral("142"), &window);
+    field->setObjectName(QStringLiteral("spotField"));
+    column->addWidget(field);
+    column->addStretch(1);
+    auto* tray = new ConsoleBannerArea(&window);
+    tray->addBanner(banner);
+    banner->setDismissAction([] {});
+    banner->setDetails(QStringLiteral("HTTP 503"));
+    window.resize(520, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ConsoleFocus::settleTabOrder(window);
+    field->setFocus(Qt::TabFocusReason);
+    const auto tabTo = [] {
+        pressTab();
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    QCOMPARE(tabTo(), QStringLiteral("bannerDetailsButton"));
+    QCOMPARE(tabTo(), QStringLiteral("bannerDismissButton"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("bannerDetailsButton"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(banner->isExpanded());
+    QCOMPARE(tabTo(), QStringLiteral("bannerDismissButton"));
+    QCOMPARE(tabTo(), QStringLiteral("bannerDetails"));
+}
+
+void tst_ConsoleFocus::aSheetGivesTheKeyboardBack_data()
+{
+    QTest::addColumn<QString>("closing"); // how the user closes the sheet
+    // What the sheet's confirmation does to the screen, at the event loop's next turn as a
+    // list built from the model does: nothing, the section built anew (its controls under their
+    // names), or the section replaced by another.
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("landing");
+    QTest::newRow("Return") << "Return"
+                            << "nothing"
+                            << "sectionApply";
+    QTest::newRow("Escape") << "Escape"
+                            << "nothing"
+                            << "sectionApply";
+    QTest::newRow("Cancel") << "Cancel"
+                            << "nothing"
+                            << "sectionApply";
+    QTest::newRow("the sheet's close button") << "close button"
+                                              << "nothing"
+                                              << "sectionApply";
+    QTest::newRow("Return, the list built anew") << "Return"
+                                                 << "rebuilt"
+                                                 << "sectionApply";
+    QTest::newRow("OK clicked, the list built anew") << "OK"
+                                                     << "rebuilt"
+                                                     << "sectionApply";
+    QTest::newRow("Return, the section replaced") << "Return"
+                                                  << "replaced"
+                                                  << "resultField";
+}
+
+// A sheet gives the keyboard back to the control that opened it, however it closes, or to that
+// control built anew when the sheet's outcome rebuilt it, or to the first control of what took
+// its place; never to the window's first control, as Qt does when the opener is gone.
+void tst_ConsoleFocus::aSheetGivesTheKeyboardBack()
+{
+    QFETCH(QString, closing);
+    QFETCH(QString, outcome);
+    QFETCH(QString, landing);
+    ConsoleKeyboardHandoff::install();
+    SectionScreen screen;
+    QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+    QWidget* opener = screen.control(QStringLiteral("sectionApply"));
+    opener->setFocus(Qt::TabFocusReason);
+    auto* sheet = new QDialog(&screen.window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    auto* column = new QVBoxLayout(sheet);
+    column->addWidget(new QLineEdit(QStringLiteral("Earnings"), sheet));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, sheet);
+    column->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, sheet, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
+    connect(sheet, &QDialog::accepted, &screen.window, [&screen, outcome] {
+        QTimer::singleShot(0, &screen.window, [&screen, outcome] {
+            if (outcome == u"nothing")
+                return;
+            delete screen.section;
+            screen.section = screen.addSection(outcome == u"rebuilt" ? QStringLiteral("section")
+                                                                      : QStringLiteral("result"));
+        });
+    });
+    sheet->open();
+    QTRY_COMPARE(QApplication::activeWindow(), sheet);
+    if (closing == u"Return" || closing == u"Escape")
+        QTest::keyClick(static_cast<QWidget*>(nullptr),
+                        closing == u"Return" ? Qt::Key_Return : Qt::Key_Escape);
+    else if (closing == u"close button")
+        sheet->windowHandle()->close();
+    else
+        QTest::mouseClick(buttons->button(closing == u"OK" ? QDialogButtonBox::Ok
+                                                           : QDialogButtonBox::Cancel),
+                          Qt::LeftButton);
+    QTRY_VERIFY(!sheet->isVisible());
+    // The window manager makes the window under the sheet active again.
+    screen.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+    const auto where = [] {
+        const QWidget* focus = QApplication::focusWidget();
+        return focus ? focus->objectName() : QStringLiteral("nothing");
+    };
+    QTRY_COMPARE(where(), landing);
+    QTest::qWait(0); // a later turn leaves it there
+    QCOMPARE(where(), landing);
+    QVERIFY(screen.content->isAncestorOf(QApplication::focusWidget()));
 }
 
 QTEST_MAIN(tst_ConsoleFocus)

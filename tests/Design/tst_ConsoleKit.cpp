@@ -8,6 +8,7 @@
 #include "Design/ConsoleFieldMessage.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLook.h"
+#include "Design/ConsoleMenuLetters.h"
 #include "Design/ConsoleMetricTile.h"
 #include "Design/ConsoleNumberField.h"
 #include "Design/ConsolePanelCard.h"
@@ -184,6 +185,8 @@ private slots:
     void fieldWithTheKeyboardAndItsRefusalStayAboveTheTray_data();
     void fieldWithTheKeyboardAndItsRefusalStayAboveTheTray();
     void fieldScrolledOutOfViewStaysThereWhenABannerComes();
+    void fieldGivenTheKeyboardComesIntoViewWithItsLabel_data();
+    void fieldGivenTheKeyboardComesIntoViewWithItsLabel();
 
     void panelCardShowsOnlyPresentHeaderParts_data();
     void panelCardShowsOnlyPresentHeaderParts();
@@ -213,6 +216,10 @@ private slots:
 
     void prominentTitleReadsOnItsTint_data();
     void prominentTitleReadsOnItsTint();
+
+    void menuItemsGetALetterOfTheirOwn_data();
+    void menuItemsGetALetterOfTheirOwn();
+    void aMenuItemIsChosenByItsLetter();
 };
 
 void tst_ConsoleKit::clickingATabActivatesIt_data()
@@ -705,7 +712,8 @@ struct FieldPage
     ConsoleBannerArea* tray;
     ConsoleBannerBar* banner;
 
-    FieldPage()
+    // `labelled`: each field with its label over it, the three in a group of their own.
+    explicit FieldPage(bool labelled = false)
     {
         auto* column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
@@ -714,14 +722,27 @@ struct FieldPage
         page = new QWidget;
         auto* pageColumn = new QVBoxLayout(page);
         for (int index = 0; index < 24; ++index) {
-            auto* field = new ConsoleNumberField(ConsoleNumberField::Kind::decimal, 2, page);
+            QWidget* group = page;
+            QVBoxLayout* groupColumn = pageColumn;
+            if (labelled) {
+                group = new QWidget(page);
+                groupColumn = new QVBoxLayout(group);
+                groupColumn->setContentsMargins(0, 0, 0, 0);
+                groupColumn->setSpacing(5);
+                groupColumn->addWidget(new ConsoleTextLabel(QStringLiteral("Underlying Spot ($)"),
+                                                            ConsoleFont::kicker(),
+                                                            ConsoleTheme::secondaryInk(), group));
+                pageColumn->addWidget(group);
+                pageColumn->addSpacing(24);
+            }
+            auto* field = new ConsoleNumberField(ConsoleNumberField::Kind::decimal, 2, group);
             field->setObjectName(QStringLiteral("field%1").arg(index));
             field->setValue(142);
-            auto* message = new ConsoleFieldMessage(page);
+            auto* message = new ConsoleFieldMessage(group);
             message->setObjectName(field->objectName() + QStringLiteral("Message"));
             field->setMessage(message);
-            pageColumn->addWidget(field);
-            pageColumn->addWidget(message);
+            groupColumn->addWidget(field);
+            groupColumn->addWidget(message);
             fields.append(field);
         }
         scroller->setWidget(page);
@@ -1495,6 +1516,116 @@ void tst_ConsoleKit::cutLabelShowsItsWholeTextAsToolTip()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QVERIFY(!label->isTruncated());
     QCOMPARE(label->toolTip(), QString());
+}
+
+void tst_ConsoleKit::menuItemsGetALetterOfTheirOwn_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("lettered");
+    QTest::newRow("each item its first initial")
+        << QStringList{"New Intelligence Session", "", "Save Research Snapshot", "", "Quit"}
+        << QStringList{"&New Intelligence Session", "", "&Save Research Snapshot", "", "&Quit"};
+    QTest::newRow("an initial taken: the next free initial")
+        << QStringList{"Export JSON Research Record\u2026", "Export Markdown Summary\u2026",
+                       "Export CSV History && Steps\u2026"}
+        << QStringList{"&Export JSON Research Record\u2026", "Export &Markdown Summary\u2026",
+                       "Export &CSV History && Steps\u2026"};
+    QTest::newRow("every initial taken: another letter")
+        << QStringList{"Save", "Save Snapshot", "Shelf"}
+        << QStringList{"&Save", "S&ave Snapshot", "S&helf"};
+    QTest::newRow("a letter given by the text is kept, items without one give way")
+        << QStringList{"Refresh", "Reload &Page", "&Refresh All"}
+        << QStringList{"R&efresh", "Reload &Page", "&Refresh All"};
+    QTest::newRow("a letter given twice: the later item gets another")
+        << QStringList{"&Save", "&Snapshot"} << QStringList{"&Save", "S&napshot"};
+    QTest::newRow("a shown ampersand is never a letter")
+        << QStringList{"&& More", "History && Steps"}
+        << QStringList{"&& &More", "&History && Steps"};
+    QTest::newRow("a letter after punctuation starts a word")
+        << QStringList{"Price", "(Beta) Price"} << QStringList{"&Price", "(&Beta) Price"};
+    QTest::newRow("letters any keyboard types before others")
+        << QStringList{"\u03c3 Volatility"} << QStringList{"\u03c3 &Volatility"};
+    QTest::newRow("nothing free: no letter")
+        << QStringList{"A", "a", "1"} << QStringList{"&A", "a", "&1"};
+}
+
+// Each item of a menu gets a letter none of the others has: the initials of its words first,
+// as KDE's menus give them.
+void tst_ConsoleKit::menuItemsGetALetterOfTheirOwn()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, lettered);
+    QCOMPARE(ConsoleMenuLetters::lettered(texts), lettered);
+}
+
+// The letters come with the items however a menu is built or renamed, and the letter typed in
+// the open menu chooses its item.
+void tst_ConsoleKit::aMenuItemIsChosenByItsLetter()
+{
+    ConsoleMenuLetters::install();
+    QWidget window;
+    auto* button = new QToolButton(&window);
+    auto* menu = new QMenu(button);
+    QAction* json = menu->addAction(QStringLiteral("Export JSON\u2026"));
+    QAction* markdown = menu->addAction(QStringLiteral("Export Markdown\u2026"));
+    menu->addSeparator();
+    QAction* shelf = new QAction(QStringLiteral("Shelf"), menu);
+    menu->addAction(shelf);
+    shelf->setText(QStringLiteral("Save Snapshot to Session Shelf")); // renamed once added
+    button->setMenu(menu);
+    QCOMPARE(json->text(), QStringLiteral("&Export JSON\u2026"));
+    QCOMPARE(markdown->text(), QStringLiteral("Export &Markdown\u2026"));
+    QCOMPARE(shelf->text(), QStringLiteral("&Save Snapshot to Session Shelf"));
+    QCOMPARE(shelf->iconText(), QStringLiteral("Save Snapshot to Session Shelf"));
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QSignalSpy chosen(shelf, &QAction::triggered);
+    menu->popup(window.mapToGlobal(QPoint()));
+    QTRY_COMPARE(QApplication::activePopupWidget(), menu);
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_S);
+    QCOMPARE(chosen.count(), 1);
+    QTRY_VERIFY(!menu->isVisible());
+}
+
+void tst_ConsoleKit::fieldGivenTheKeyboardComesIntoViewWithItsLabel_data()
+{
+    QTest::addColumn<int>("shift"); // where the field's top stands from the view's top edge
+    QTest::addColumn<bool>("bannerShown");
+    QTest::newRow("the label half above the view") << 2 << false;
+    QTest::newRow("the field half above the view") << -10 << false;
+    QTest::newRow("the label above the view, a banner on show") << 2 << true;
+}
+
+// The program gives the keyboard to a labelled field (a refused entry, the control a sheet or a
+// banner gives it back to): the page scrolls it into view with the label over it, never leaving
+// the label half under the bar above the page.
+void tst_ConsoleKit::fieldGivenTheKeyboardComesIntoViewWithItsLabel()
+{
+    QFETCH(int, shift);
+    QFETCH(bool, bannerShown);
+    FieldPage page(true);
+    page.banner->setVisible(bannerShown);
+    QVERIFY(QTest::qWaitForWindowActive(&page.window));
+    ConsoleNumberField* field = page.fields.at(6);
+    const QWidget* labelled = field->parentWidget();
+    const QWidget* view = page.scroller->viewport();
+    QScrollBar* bar = page.scroller->verticalScrollBar();
+    bar->setValue(bar->value() + page.inWindow(field).top() - page.inWindow(view).top() - shift);
+    QVERIFY(page.inWindow(labelled).top() < page.inWindow(view).top());
+
+    field->setFocus(Qt::OtherFocusReason);
+    ConsoleBannerArea::keepInViewLater(*field);
+    const auto described = [&] {
+        return QStringLiteral("label from %1, field to %2; view from %3 to %4")
+            .arg(page.inWindow(labelled).top())
+            .arg(page.inWindow(field).bottom())
+            .arg(page.inWindow(view).top())
+            .arg(page.viewBottom());
+    };
+    QTRY_VERIFY2(page.inWindow(labelled).top() >= page.inWindow(view).top(),
+                 qPrintable(described()));
+    QVERIFY2(page.inWindow(field).bottom() < page.viewBottom(), qPrintable(described()));
 }
 
 QTEST_MAIN(tst_ConsoleKit)

@@ -24,8 +24,25 @@ enum class Command
     pushButton,    // a push button, which takes the focus from the field as it is pressed
     menuItem,      // the action chosen in its menu with the keyboard
     menuClick,     // the action chosen in its menu with the mouse
+    menuLetter,    // the menu opened by its letter (Alt+R), the action chosen by its own (R)
     sheetReturn    // Return in a sheet's field, which the sheet hands to its default button
 };
+
+// Where the keyboard is when the command comes, the text typed into the field not yet entered.
+enum class Keyboard
+{
+    inTheField,
+    // A menu was opened by its letter and closed with Escape: the keyboard went to the menus and
+    // the field no longer has it.
+    leftForTheMenus
+};
+
+// Presses a key as the user's keyboard does: to the open menu, else the widget with the keyboard,
+// else the active window; a shortcut wherever the keyboard is.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
+}
 
 // A window with a spot field (up to three decimals, the modeler's) and one command offered
 // every way a window offers it. The command notes the spot it finds.
@@ -54,9 +71,11 @@ public:
         });
 
         refresh->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+        refresh->setText(QStringLiteral("&Refresh"));
         connect(refresh, &QAction::triggered, this, [this] { found.append(spot); });
         connect(pushButton, &QPushButton::clicked, refresh, &QAction::trigger);
-        menu = menuBar()->addMenu(QStringLiteral("Research"));
+        menu = menuBar()->addMenu(QStringLiteral("&Research"));
+        menu->addAction(QStringLiteral("&Terms of Service"));
         menu->addAction(refresh);
         auto* toolbar = addToolBar(QStringLiteral("Console"));
         toolbarButton = new QToolButton(toolbar);
@@ -106,6 +125,7 @@ public:
 } // namespace
 
 Q_DECLARE_METATYPE(Command)
+Q_DECLARE_METATYPE(Keyboard)
 
 // The number field of every laboratory: what a command finds in it while the keyboard is still
 // there, and the digits it holds against the digits it shows.
@@ -126,6 +146,7 @@ private slots:
 void tst_ConsoleNumberField::commandsFindWhatTheFieldShows_data()
 {
     QTest::addColumn<Command>("command");
+    QTest::addColumn<Keyboard>("keyboard");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<std::optional<double>>("taken");
     QTest::addColumn<QString>("refusal");
@@ -139,25 +160,35 @@ void tst_ConsoleNumberField::commandsFindWhatTheFieldShows_data()
         {Command::pushButton, "push button"},
         {Command::menuItem, "menu item by key"},
         {Command::menuClick, "menu item by click"},
+        {Command::menuLetter, "menu item by its letter"},
         {Command::sheetReturn, "Return to the sheet's default button"}};
     for (const auto& [command, name] : commands) {
-        const QString prefix = QString::fromLatin1(name) + QStringLiteral(": ");
-        QTest::newRow(qPrintable(prefix + QStringLiteral("a number typed")))
-            << command << QStringLiteral("160.5") << std::optional<double>(160.5) << QString();
-        QTest::newRow(qPrintable(prefix + QStringLiteral("no number")))
-            << command << QStringLiteral("16o") << refused << notANumber;
-        QTest::newRow(qPrintable(prefix + QStringLiteral("a decimal more than shown")))
-            << command << QStringLiteral("160.5555") << refused << decimals;
+        for (const Keyboard keyboard : {Keyboard::inTheField, Keyboard::leftForTheMenus}) {
+            if (command == Command::sheetReturn && keyboard != Keyboard::inTheField)
+                continue; // a sheet has no menus
+            const QString prefix =
+                QString::fromLatin1(name) +
+                (keyboard == Keyboard::inTheField ? QStringLiteral(": ")
+                                                  : QStringLiteral(", after Alt+R and Escape: "));
+            QTest::newRow(qPrintable(prefix + QStringLiteral("a number typed")))
+                << command << keyboard << QStringLiteral("160.5") << std::optional<double>(160.5)
+                << QString();
+            QTest::newRow(qPrintable(prefix + QStringLiteral("no number")))
+                << command << keyboard << QStringLiteral("16o") << refused << notANumber;
+            QTest::newRow(qPrintable(prefix + QStringLiteral("a decimal more than shown")))
+                << command << keyboard << QStringLiteral("160.5555") << refused << decimals;
+        }
     }
 }
 
-// A command given while the keyboard is still in the field, however it is given, first enters
-// what was typed: it runs on the number the field shows. Text the field refuses stops it, and
-// the keyboard stays in the field beside the refusal; given again, the command runs on the
-// value the field kept.
+// A command given before the typed text was entered, however it is given and wherever the
+// keyboard went meanwhile, first enters what was typed: it runs on the number the field shows.
+// Text the field refuses stops it, and the keyboard goes to the field beside the refusal; given
+// again, the command runs on the value the field kept.
 void tst_ConsoleNumberField::commandsFindWhatTheFieldShows()
 {
     QFETCH(Command, command);
+    QFETCH(Keyboard, keyboard);
     QFETCH(QString, typed);
     QFETCH(std::optional<double>, taken);
     QFETCH(QString, refusal);
@@ -186,7 +217,7 @@ void tst_ConsoleNumberField::commandsFindWhatTheFieldShows()
     const auto give = [&window, command] {
         switch (command) {
         case Command::shortcut:
-            QTest::keyClick(window.field, Qt::Key_R, Qt::ControlModifier);
+            press(Qt::Key_R, Qt::ControlModifier);
             break;
         case Command::toolbarButton:
             QTest::mouseClick(window.toolbarButton, Qt::LeftButton);
@@ -200,11 +231,17 @@ void tst_ConsoleNumberField::commandsFindWhatTheFieldShows()
             QVERIFY(QTest::qWaitForWindowExposed(window.menu));
             if (command == Command::menuItem) {
                 window.menu->setActiveAction(window.refresh);
-                QTest::keyClick(window.menu, Qt::Key_Return);
+                press(Qt::Key_Return);
             } else {
                 QTest::mouseClick(window.menu, Qt::LeftButton, Qt::NoModifier,
                                   window.menu->actionGeometry(window.refresh).center());
             }
+            QTRY_VERIFY(!window.menu->isVisible());
+            break;
+        case Command::menuLetter:
+            press(Qt::Key_R, Qt::AltModifier);
+            QTRY_COMPARE(QApplication::activePopupWidget(), window.menu);
+            press(Qt::Key_R);
             QTRY_VERIFY(!window.menu->isVisible());
             break;
         case Command::sheetReturn:
@@ -214,6 +251,15 @@ void tst_ConsoleNumberField::commandsFindWhatTheFieldShows()
     window.field->setFocus(Qt::MouseFocusReason);
     window.field->selectAll();
     LocaleEntryRows::typeKeys(window.field, typed);
+    if (keyboard == Keyboard::leftForTheMenus) {
+        press(Qt::Key_R, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::activePopupWidget(), window.menu);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!window.menu->isVisible());
+        QVERIFY(!window.field->hasFocus());
+        QCOMPARE(window.field->text(), typed); // neither entered nor lost
+        QCOMPARE(window.field->refusal(), QString());
+    }
     give();
 
     QCOMPARE(window.found, taken ? QList<double>{*taken} : QList<double>{});

@@ -25,6 +25,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
@@ -214,8 +215,18 @@ void placeLow(QWidget& field)
     QVERIFY(inWindow(field).top() >= view.top());
 }
 
-// Whether the field and the line of its refusal lie in view, above the screen's banners, with
-// nothing over them; otherwise where they are.
+// The label that names a field beside it or over it: the text of its accessible name, next to it.
+const QWidget* labelOf(const QWidget& field)
+{
+    for (const ConsoleTextLabel* label : field.parentWidget()->findChildren<ConsoleTextLabel*>(
+             QString(), Qt::FindDirectChildrenOnly))
+        if (label->text() == field.accessibleName())
+            return label;
+    return nullptr;
+}
+
+// Whether the field, its label and the line of its refusal lie in view, above the screen's
+// banners, with nothing over them; otherwise where they are.
 QString hiddenPart(const QWidget& field, const QWidget& message)
 {
     const QScrollArea* page = pageAround(field);
@@ -223,7 +234,9 @@ QString hiddenPart(const QWidget& field, const QWidget& message)
     const QRect view = inWindow(*page->viewport());
     const int trayTop =
         tray && tray->isVisible() ? tray->mapTo(tray->window(), QPoint()).y() : view.bottom() + 1;
-    const QRect kept = inWindow(field) | inWindow(message);
+    QRect kept = inWindow(field) | inWindow(message);
+    if (const QWidget* label = labelOf(field))
+        kept |= inWindow(*label);
     QWidget* window = field.window();
     const QWidget* atField = window->childAt(inWindow(field).center());
     const bool fieldUncovered = atField == &field || field.isAncestorOf(atField);
@@ -232,12 +245,92 @@ QString hiddenPart(const QWidget& field, const QWidget& message)
     if (kept.top() >= view.top() && kept.bottom() < std::min(view.bottom() + 1, trayTop) &&
         fieldUncovered && messageUncovered)
         return QString();
-    return QStringLiteral("field and refusal from %1 to %2; view from %3 to %4; tray from %5")
+    return QStringLiteral("field, label and refusal from %1 to %2; view from %3 to %4; tray from %5")
         .arg(kept.top())
         .arg(kept.bottom())
         .arg(view.top())
         .arg(view.bottom())
         .arg(trayTop);
+}
+
+// Presses a key as the user's keyboard does: to the open menu, else the window with the keyboard,
+// which hands it to its shortcuts, its menu bar or the control with the keyboard.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
+}
+
+// The control with the keyboard, by its object name; "nothing", or "window" for a window.
+QString keyboardOn()
+{
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return QStringLiteral("nothing");
+    return focus->isWindow() ? QStringLiteral("window") : focus->objectName();
+}
+
+// Whether `control` lies in view: within every scroll page around it and within the window.
+bool liesInView(const QWidget& control)
+{
+    const QRect area = inWindow(control);
+    for (QWidget* up = control.parentWidget(); up; up = up->parentWidget())
+        if (auto* page = qobject_cast<QScrollArea*>(up->parentWidget());
+            page && page->viewport() == up && !inWindow(*up).contains(area))
+            return false;
+    return control.window()->rect().contains(area);
+}
+
+// Where `widget` lies in `area`.
+QRect within(const QWidget& widget, const QWidget& area)
+{
+    return QRect(widget.mapTo(&area, QPoint()), widget.size());
+}
+
+// Pairs of Tab stops of a screen, in Tab order, that read the other way round: the later one
+// stands to the left of the earlier in the same row, or above it in the same column. Each stop is
+// judged by the part of the screen it stands in, beside the part the other stands in (a tab strip
+// beside the Export button, the left column beside the right).
+QStringList readingOrderFaults(const QList<QWidget*>& stops)
+{
+    QStringList faults;
+    for (qsizetype i = 0; i < stops.size(); ++i)
+        for (qsizetype j = i + 1; j < stops.size(); ++j) {
+            QWidget* first = stops[i];
+            QWidget* later = stops[j];
+            QWidget* common = first->parentWidget();
+            while (common && !common->isAncestorOf(later))
+                common = common->parentWidget();
+            if (!common)
+                continue;
+            const auto partIn = [common](QWidget* stop) {
+                while (stop->parentWidget() != common)
+                    stop = stop->parentWidget();
+                return stop;
+            };
+            const QRect a = within(*partIn(first), *common);
+            const QRect b = within(*partIn(later), *common);
+            if (a == b)
+                continue;
+            const bool sameRow = b.top() < a.bottom() && a.top() < b.bottom();
+            const bool sameColumn = b.left() < a.right() && a.left() < b.right();
+            if ((sameRow && b.right() <= a.left()) || (sameColumn && b.bottom() <= a.top()))
+                faults.append(first->objectName() + QStringLiteral(" before ") +
+                              later->objectName());
+        }
+    return faults;
+}
+
+// An item's text as its menu shows it: the mark of its letter left out.
+QString shownText(const QAction& item)
+{
+    const QString text = item.text();
+    QString shown;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text[at] == u'&' && at + 1 < text.size())
+            ++at;
+        shown.append(text[at]);
+    }
+    return shown;
 }
 
 } // namespace
@@ -308,6 +401,15 @@ private slots:
     void everyMenuHasItsOwnLetter();
     void altWithALetterNeverTypesIntoAField_data();
     void altWithALetterNeverTypesIntoAField();
+    void commandsEnterWhatIsTypedWhereverTheKeyboardIs_data();
+    void commandsEnterWhatIsTypedWhereverTheKeyboardIs();
+    void everyMenuItemHasALetterOfItsOwn();
+    void keyboardComesBackWhereTheUserWas_data();
+    void keyboardComesBackWhereTheUserWas();
+    void aSecondVisitGoesOnWhereTheFirstEnded_data();
+    void aSecondVisitGoesOnWhereTheFirstEnded();
+    void tabReadsEveryScreenInOrder_data();
+    void tabReadsEveryScreenInOrder();
 
 private:
     // Why the rows of the table refuse their text: not a number of the field's kind, or more
@@ -363,7 +465,7 @@ void tst_YarvoMacApp::modulesMenuListsTheSevenDestinationsInRailOrder()
     QCOMPARE(modules->actions().size(), expectedTitles.size());
     for (int i = 0; i < expectedTitles.size(); ++i) {
         QAction* item = modules->actions().at(i);
-        QCOMPARE(item->text(), expectedTitles.at(i));
+        QCOMPARE(shownText(*item), expectedTitles.at(i));
         QCOMPARE(item->shortcut(), QKeySequence(QStringLiteral("Ctrl+%1").arg(i + 1)));
     }
 }
@@ -384,7 +486,7 @@ void tst_YarvoMacApp::newSessionSwitchesToTheAssistant()
     app.workspace().setActiveDestination(ConsoleDestination::account);
     QMenu* file = menu(app.window(), QStringLiteral("File"));
     QAction* newSession = file->actions().first();
-    QCOMPARE(newSession->text(), QStringLiteral("New Intelligence Session"));
+    QCOMPARE(shownText(*newSession), QStringLiteral("New Intelligence Session"));
     QCOMPARE(newSession->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
     newSession->trigger();
     QCOMPARE(app.workspace().activeDestination(), ConsoleDestination::intelligence);
@@ -401,13 +503,13 @@ void tst_YarvoMacApp::menusAreInTheirOrder()
 
     QStringList research;
     for (QAction* action : menu(app.window(), QStringLiteral("Research"))->actions())
-        research.append(action->isSeparator() ? QStringLiteral("—") : action->text());
+        research.append(action->isSeparator() ? QStringLiteral("—") : shownText(*action));
     QCOMPARE(research,
              (QStringList{QStringLiteral("Refresh Active Module"), QStringLiteral("—"),
                           QStringLiteral("Terms of Service"), QStringLiteral("Privacy Policy")}));
     QStringList file;
     for (QAction* action : menu(app.window(), QStringLiteral("File"))->actions())
-        file.append(action->isSeparator() ? QStringLiteral("—") : action->text());
+        file.append(action->isSeparator() ? QStringLiteral("—") : shownText(*action));
     QCOMPARE(file, (QStringList{QStringLiteral("New Intelligence Session"), QStringLiteral("—"),
                                 QStringLiteral("Save Research Snapshot"), QStringLiteral("—"),
                                 QStringLiteral("Quit")}));
@@ -445,8 +547,8 @@ void tst_YarvoMacApp::keyboardAloneRunsTheComparativeValuation()
 }
 
 // Qt reads a single "&" in a menu item as a keyboard mnemonic and drops it ("History & Steps"
-// showed "History _Steps"); every item of every menu of every screen must double it. The menu
-// bar's own menus carry their letters on purpose.
+// showed "History _Steps"); every item of every menu of every screen doubles an "&" it shows,
+// and its one single "&" marks its letter.
 void tst_YarvoMacApp::everyMenuItemShowsItsTextAsWritten()
 {
     YarvoMacApp app;
@@ -463,7 +565,10 @@ void tst_YarvoMacApp::everyMenuItemShowsItsTextAsWritten()
                     app.window().menuBar()->actions().contains(action))
                     continue;
                 items.append(action->objectName() + action->text());
-                QVERIFY2(!QString(action->text()).remove(QStringLiteral("&&")).contains(u'&'),
+                const QString marks = QString(action->text()).remove(QStringLiteral("&&"));
+                const qsizetype mark = marks.indexOf(u'&');
+                QVERIFY2(marks.count(u'&') <= 1 &&
+                             (mark < 0 || (mark + 1 < marks.size() && marks[mark + 1].isLetterOrNumber())),
                          qPrintable(action->text()));
                 if (action->objectName() == QLatin1String("exportCSVAction"))
                     csvShownAsWritten =
@@ -539,7 +644,7 @@ void tst_YarvoMacApp::laboratoriesRegisteredOnceAreOfferedEverywhereInTheirOrder
     QMenu* modules = menu(app.window(), QStringLiteral("Modules"));
     QStringList items;
     for (QAction* action : modules->actions())
-        items.append(action->text() + u' ' + action->shortcut().toString());
+        items.append(shownText(*action) + u' ' + action->shortcut().toString());
     QCOMPARE(items, (QStringList{QStringLiteral("Attribution Recorder Ctrl+5"),
                                  QStringLiteral("Forecast Recorder Ctrl+4"),
                                  QStringLiteral("Saved Research Ctrl+6"),
@@ -1247,6 +1352,7 @@ void tst_YarvoMacApp::bannerNeverHidesTheFieldWithTheKeyboard()
     QVERIFY(input);
     auto* message = app.window().findChild<QWidget*>(commanded.name + QStringLiteral("Message"));
     QVERIFY(message);
+    QVERIFY2(labelOf(*input), "the field's label stands beside it");
     placeLow(*input);
     // A click puts the keyboard in the field (a click moves no page).
     QTest::mouseClick(input, Qt::LeftButton);
@@ -1467,6 +1573,513 @@ void tst_YarvoMacApp::altWithALetterNeverTypesIntoAField()
     QTest::keyClick(input, Qt::Key_Return);
     QCOMPARE(app.workspace().laboratory<ModelerLaboratory>()->viewModel().inputs().underlying,
              151.0);
+}
+
+void tst_YarvoMacApp::commandsEnterWhatIsTypedWhereverTheKeyboardIs_data()
+{
+    QTest::addColumn<QString>("locale");
+    // Whether a menu was opened by its letter (Alt+R) and closed with Escape before the command,
+    // which leaves the keyboard on the menu bar, or on nothing, and the text typed not entered.
+    QTest::addColumn<bool>("viaMenus");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<std::optional<double>>("read"); // none: refused
+    const QStringList commands{QStringLiteral("Ctrl+R"),
+                               QStringLiteral("Ctrl+S"),
+                               QStringLiteral("Ctrl+3, then Ctrl+2"),
+                               QStringLiteral("the rail, there and back"),
+                               QStringLiteral("the toolbar's Refresh"),
+                               QStringLiteral("the header's Save Snapshot"),
+                               QStringLiteral("Research, Refresh by their letters"),
+                               QStringLiteral("File, Save by their letters"),
+                               QStringLiteral("Ctrl+Q"),
+                               QStringLiteral("the window's close button")};
+    struct Typing
+    {
+        const char* locale;
+        const char* number; // a spot of 190.5
+        const char* refused;
+    };
+    const Typing typings[] = {
+        {"en_US", "190.5", "3x"}, {"de_DE", "190,5", "190.5"}, {"fr_FR", "190,5", "1x"}};
+    for (const bool viaMenus : {false, true}) {
+        const QString where = viaMenus ? QStringLiteral(", after Alt+R and Escape") : QString();
+        for (qsizetype index = 0; index < commands.size(); ++index) {
+            const QString& command = commands[index];
+            for (const Typing& typing : typings)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2 typed, %3%4")
+                                             .arg(QString::fromLatin1(typing.locale),
+                                                  QString::fromLatin1(typing.number), command,
+                                                  where)))
+                    << QString::fromLatin1(typing.locale) << viaMenus << command
+                    << QString::fromLatin1(typing.number) << std::optional<double>(190.5);
+            // The refused rows take the locales in turn.
+            const Typing& typing = typings[size_t(index) % std::size(typings)];
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2 refused, %3%4")
+                                         .arg(QString::fromLatin1(typing.locale),
+                                              QString::fromLatin1(typing.refused), command,
+                                              where)))
+                << QString::fromLatin1(typing.locale) << viaMenus << command
+                << QString::fromLatin1(typing.refused) << std::optional<double>();
+        }
+    }
+}
+
+// In the modeler's Spot (holding 142) a number is typed and not entered; then a command comes,
+// with the keyboard still in the field or after a menu was opened by its letter and closed with
+// Escape. Every command first enters the typed text: Refresh sends it, Save Snapshot saves it, a
+// trip to another laboratory and back keeps it, Quit quits with it entered. A refused text stops
+// the command once, with the keyboard in the field beside the refusal; given again, the command
+// acts on the value kept.
+void tst_YarvoMacApp::commandsEnterWhatIsTypedWhereverTheKeyboardIs()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, viaMenus);
+    QFETCH(QString, command);
+    QFETCH(QString, typed);
+    QFETCH(std::optional<double>, read);
+    const LocaleEntryRows::DefaultLocale userLocale(locale);
+    const CommandedField spot = modelerSpot();
+    FailingService failing;
+    QVERIFY(failing.start(spot.refreshPath));
+    const FakeResearchService& service = failing.service;
+    YarvoMacApp app;
+    const QString library = app.workspace().savedResearchStore().storageURL();
+    const auto removeLibrary = qScopeGuard([&app, &library] {
+        VaultWrites::settle(app.workspace().savedResearchStore()); // a save may be on its way
+        QFile::remove(library);
+    });
+    ConsoleWorkspace& workspace = app.workspace();
+    QLineEdit* field = showField(app, spot, QStringLiteral("default"));
+    QVERIFY(field);
+    const qsizetype savedBefore = workspace.savedResearchStore().artifacts().size();
+    LocaleEntryRows::enterKeys(field, typed, LocaleEntryRows::Ending::none);
+    if (viaMenus) {
+        press(Qt::Key_R, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::activePopupWidget(),
+                     menu(app.window(), QStringLiteral("Research")));
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QVERIFY2(!field->hasFocus(), "the menus took the keyboard from the field");
+        QCOMPARE(field->text(), typed);
+    }
+
+    const auto give = [&] {
+        const auto click = [&app](const QString& name) {
+            auto* control = app.window().findChild<QWidget*>(name);
+            QVERIFY2(control && control->isVisible(), qPrintable(name));
+            QTest::mouseClick(control, Qt::LeftButton);
+        };
+        const auto choose = [&app](Qt::Key menuLetter, const QString& title, Qt::Key itemLetter) {
+            press(menuLetter, Qt::AltModifier);
+            QTRY_COMPARE(QApplication::activePopupWidget(), menu(app.window(), title));
+            press(itemLetter);
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+        };
+        if (command == u"Ctrl+R") {
+            press(Qt::Key_R, Qt::ControlModifier);
+        } else if (command == u"Ctrl+S") {
+            press(Qt::Key_S, Qt::ControlModifier);
+        } else if (command.startsWith(u"Ctrl+3")) {
+            press(Qt::Key_3, Qt::ControlModifier);
+            press(Qt::Key_2, Qt::ControlModifier);
+        } else if (command.startsWith(u"the rail")) {
+            click(QStringLiteral("comparativeValuationNavigation"));
+            click(QStringLiteral("modelerNavigation"));
+        } else if (command.contains(u"toolbar")) {
+            click(QStringLiteral("toolbarRefreshButton"));
+        } else if (command.contains(u"header")) {
+            click(QStringLiteral("stageSaveSnapshotButton"));
+        } else if (command.startsWith(u"Research")) {
+            choose(Qt::Key_R, QStringLiteral("Research"), Qt::Key_R);
+        } else if (command.startsWith(u"File")) {
+            choose(Qt::Key_F, QStringLiteral("File"), Qt::Key_S);
+        } else if (command == u"Ctrl+Q") {
+            press(Qt::Key_Q, Qt::ControlModifier);
+        } else {
+            app.window().windowHandle()->close(); // as the window manager's close button does
+        }
+        QCoreApplication::processEvents();
+    };
+    const bool sends = command.contains(u"Refresh") || command == u"Ctrl+R";
+    const bool saves = command.contains(u"Save") || command == u"Ctrl+S";
+    const bool quits = command == u"Ctrl+Q" || command.contains(u"close button");
+    const auto held = [&workspace] {
+        return workspace.laboratory<ModelerLaboratory>()->viewModel().inputs().underlying;
+    };
+    const auto sentValue = [&] {
+        QList<FakeResearchService::Request> sent;
+        [&] { QTRY_VERIFY(!(sent = service.requests(spot.refreshPath)).isEmpty()); }();
+        return sent.isEmpty() ? std::nan("") : spot.sent(sent.last().jsonBody());
+    };
+    const auto savedValue = [&] {
+        [&] { QVERIFY(VaultWrites::settle(workspace.savedResearchStore())); }();
+        const QList<ResearchArtifactEnvelope>& saved = workspace.savedResearchStore().artifacts();
+        return saved.size() == savedBefore + 1 ? spot.saved(saved.first()).value_or(std::nan(""))
+                                               : std::nan("");
+    };
+    give();
+
+    if (!read) {
+        QCOMPARE(service.requestCount(spot.refreshPath), 0);
+        QVERIFY(VaultWrites::settle(workspace.savedResearchStore()));
+        QCOMPARE(workspace.savedResearchStore().artifacts().size(), savedBefore);
+        QCOMPARE(workspace.activeDestination(), ConsoleDestination::modeler);
+        QVERIFY(app.window().isVisible());
+        QCOMPARE(held(), 142.0);
+        QTRY_COMPARE(keyboardOn(), spot.name);
+        auto* message =
+            app.window().findChild<ConsoleTextLabel*>(spot.name + QStringLiteral("Message"));
+        QVERIFY(message && message->isVisible());
+        QCOMPARE(message->text(),
+                 LocaleEntryRows::keptValueRefusal(
+                     LocaleEntryRows::Kind::decimal,
+                     locale == u"en_US" ? QStringLiteral("142.5") : QStringLiteral("142,5")));
+        // Given again, the command acts on the value kept.
+        give();
+        if (sends)
+            QCOMPARE(sentValue(), 142.0);
+        if (saves)
+            QCOMPARE(savedValue(), 142.0);
+        if (quits)
+            QTRY_VERIFY(!app.window().isVisible());
+        return;
+    }
+    QCOMPARE(held(), *read);
+    if (sends)
+        QCOMPARE(sentValue(), *read);
+    if (saves)
+        QCOMPARE(savedValue(), *read);
+    if (quits) {
+        QTRY_VERIFY(!app.window().isVisible());
+        return;
+    }
+    QCOMPARE(workspace.activeDestination(), ConsoleDestination::modeler);
+    auto* shown = app.window().findChild<QLineEdit*>(spot.name);
+    QVERIFY(shown);
+    QCOMPARE(shown->text(), typed);
+}
+
+// Every item of every menu, the screens' own among them, has a letter, and no other item of its
+// menu has the same.
+void tst_YarvoMacApp::everyMenuItemHasALetterOfItsOwn()
+{
+    YarvoMacApp app;
+    app.show();
+    QStringList checked;
+    for (ConsoleDestination destination : ConsoleDestinations::allCases) {
+        app.workspace().setActiveDestination(destination); // each screen builds its menus
+        QCoreApplication::processEvents();
+        for (QMenu* menu : app.window().findChildren<QMenu*>()) {
+            QStringList letters;
+            for (QAction* item : menu->actions()) {
+                if (item->isSeparator())
+                    continue;
+                const QString described = menu->title() + u'>' + item->text();
+                const QKeySequence letter = QKeySequence::mnemonic(item->text());
+                QVERIFY2(!letter.isEmpty(), qPrintable(described));
+                QVERIFY2(!letters.contains(letter.toString()), qPrintable(described));
+                letters.append(letter.toString());
+                checked.append(described);
+            }
+        }
+    }
+    QVERIFY2(checked.size() >= 20, "the laboratories' export menus are among them");
+}
+
+void tst_YarvoMacApp::keyboardComesBackWhereTheUserWas_data()
+{
+    QTest::addColumn<ConsoleDestination>("destination");
+    // The screen's tab strip and the tab chosen on it ("strip:tab"), or none.
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<RaiseBanner>("raiseBanner");
+    // The control the user is on; Space on it opens a sheet, unless a banner is on show, which
+    // the user reaches by Tab from there.
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("closing"); // "Return", "Escape", "Cancel", "Dismiss"
+    QTest::addColumn<QString>("landing");
+    const RaiseBanner none;
+    const RaiseBanner modelerError = [](ConsoleWorkspace& workspace) {
+        workspace.laboratory<ModelerLaboratory>()->viewModel().setErrorBanner(
+            QStringLiteral("Research service unavailable (HTTP 503)."),
+            QStringLiteral("Service Unavailable"));
+    };
+    const RaiseBanner positionError = [](ConsoleWorkspace& workspace) {
+        workspace.laboratory<PositionAttributionLaboratory>()->viewModel().setErrorMessage(
+            QStringLiteral("Research service unavailable (HTTP 503)."));
+    };
+    const RaiseBanner notice = [](ConsoleWorkspace& workspace) {
+        workspace.setNotice(QStringLiteral("Saved comparative valuation snapshot."));
+    };
+    const QString builder = QStringLiteral("positionTabStrip:Builder & Records");
+    const QString form = QStringLiteral("comparativeSubTabPicker:Parameters & Presets");
+    const auto row = [](const char* name, ConsoleDestination destination, const QString& tab,
+                        const char* size, const RaiseBanner& raise, const char* from,
+                        const char* closing) {
+        QTest::newRow(name) << destination << tab << QString::fromLatin1(size) << raise
+                            << QString::fromLatin1(from) << QString::fromLatin1(closing)
+                            << QString::fromLatin1(from);
+    };
+    const ConsoleDestination position = ConsoleDestination::positionAttribution;
+    // Confirmed, the sheet adds to the list it was opened from, which is built anew.
+    for (const char* closing : {"Return", "Escape", "Cancel"}) {
+        row(qPrintable(QStringLiteral("Add Leg…, %1").arg(QString::fromLatin1(closing))), position,
+            builder, "default", none, "addLegButton", closing);
+        row(qPrintable(QStringLiteral("Add Checkpoint…, %1").arg(QString::fromLatin1(closing))),
+            position, builder, "1024x768", none, "addCheckpointButton", closing);
+    }
+    row("the source sheet, Return", position, QString(), "default", none,
+        "positionEndpointButton", "Return");
+    row("the source sheet, Escape", position, QString(), "1024x768", none,
+        "positionEndpointButton", "Escape");
+    // From the screen's last control Tab reaches the banner's buttons, and Space presses
+    // Dismiss.
+    row("the modeler's error, Dismiss", ConsoleDestination::modeler, QString(), "1024x768",
+        modelerError, "compareScenariosButton", "Dismiss");
+    row("the modeler's error, Dismiss, the default size", ConsoleDestination::modeler, QString(),
+        "default", modelerError, "compareScenariosButton", "Dismiss");
+    row("the position's error, Dismiss", position, builder, "1024x768", positionError,
+        "saveCurrentSnapshotButton", "Dismiss");
+    row("the notice, Dismiss", ConsoleDestination::comparativeValuation, form, "default", notice,
+        "loadReferenceExhibitButton", "Dismiss");
+}
+
+// When a sheet or a banner closes, however it closes, the keyboard is back on the control the
+// user was on (a list the sheet added to built anew around it), in view, never on the rail or on
+// nothing.
+void tst_YarvoMacApp::keyboardComesBackWhereTheUserWas()
+{
+    QFETCH(ConsoleDestination, destination);
+    QFETCH(QString, tab);
+    QFETCH(QString, size);
+    QFETCH(RaiseBanner, raiseBanner);
+    QFETCH(QString, from);
+    QFETCH(QString, closing);
+    QFETCH(QString, landing);
+    ConsoleLook::install();
+    YarvoMacApp app;
+    const QString library = app.workspace().savedResearchStore().storageURL();
+    const auto removeLibrary = qScopeGuard([&library] { QFile::remove(library); });
+    app.workspace().setActiveDestination(destination);
+    if (raiseBanner)
+        raiseBanner(app.workspace());
+    app.show();
+    QVERIFY(QTest::qWaitForWindowActive(&app.window()));
+    if (size != u"default") {
+        const QStringList sides = size.split(u'x');
+        app.window().resize(sides.at(0).toInt(), sides.at(1).toInt());
+    }
+    if (!tab.isEmpty()) {
+        const QStringList parts = tab.split(u':');
+        auto* strip = app.window().findChild<ConsoleSegmentedTabStrip*>(parts.at(0));
+        QVERIFY2(strip, qPrintable(tab));
+        QTest::mouseClick(strip->buttonFor(parts.at(1)), Qt::LeftButton);
+    }
+    QWidget* control = nullptr;
+    QTRY_VERIFY((control = app.window().findChild<QWidget*>(from)) && control->isVisible());
+    // The user is on the control, come by Tab.
+    control->setFocus(Qt::TabFocusReason);
+    QCOMPARE(keyboardOn(), from);
+
+    if (closing == u"Dismiss") {
+        for (int presses = 0; presses < 60 && keyboardOn() != u"bannerDismissButton"; ++presses)
+            press(Qt::Key_Tab);
+        QCOMPARE(keyboardOn(), QStringLiteral("bannerDismissButton"));
+        press(Qt::Key_Space);
+    } else {
+        press(Qt::Key_Space);
+        QPointer<QDialog> sheet; // it goes once closed
+        QTRY_VERIFY((sheet = qobject_cast<QDialog*>(QApplication::activeWindow())));
+        if (closing == u"Return")
+            press(Qt::Key_Return);
+        else if (closing == u"Escape")
+            press(Qt::Key_Escape);
+        else
+            QTest::mouseClick(sheet->findChild<QWidget*>(QStringLiteral("sheetCancelButton")),
+                              Qt::LeftButton);
+        QTRY_VERIFY(!sheet || !sheet->isVisible());
+        // The window manager makes the window under the sheet active again.
+        app.window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&app.window()));
+    }
+    QTRY_COMPARE(keyboardOn(), landing);
+    QTest::qWait(0);
+    QCOMPARE(keyboardOn(), landing);
+    QWidget* back = QApplication::focusWidget();
+    auto* content = qobject_cast<WorkspaceView*>(app.window().centralWidget());
+    QVERIFY(content->activeModuleScreen()->isAncestorOf(back));
+    QTRY_VERIFY2(liesInView(*back), qPrintable(QStringLiteral("%1 from %2 to %3")
+                                                   .arg(back->objectName())
+                                                   .arg(inWindow(*back).top())
+                                                   .arg(inWindow(*back).bottom())));
+}
+
+void tst_YarvoMacApp::aSecondVisitGoesOnWhereTheFirstEnded_data()
+{
+    QTest::addColumn<ConsoleDestination>("destination");
+    QTest::addColumn<QString>("tab");     // "strip:tab" chosen on the first visit, or none
+    QTest::addColumn<QString>("control"); // the keyboard's, left there; empty: where it arrived
+    QTest::addColumn<QString>("leaving"); // how the user leaves and comes back
+    QTest::addColumn<QString>("landing");
+    const auto row = [](const char* name, ConsoleDestination destination, const char* tab,
+                        const char* control, const char* leaving, const char* landing) {
+        QTest::newRow(name) << destination << QString::fromUtf8(tab)
+                            << QString::fromLatin1(control) << QString::fromLatin1(leaving)
+                            << QString::fromUtf8(landing);
+    };
+    const ConsoleDestination position = ConsoleDestination::positionAttribution;
+    const ConsoleDestination comparative = ConsoleDestination::comparativeValuation;
+    row("position, Builder & Records, Ctrl+6 and Ctrl+5", position,
+        "positionTabStrip:Builder & Records", "addCheckpointButton", "shortcut",
+        "addCheckpointButton");
+    row("position, Scenarios & Stress, the rail", position, "positionTabStrip:Scenarios & Stress",
+        "", "rail", "Scenarios & Stress");
+    row("comparative, the form's strike, Ctrl+2 and Ctrl+3", comparative,
+        "comparativeSubTabPicker:Parameters & Presets", "comparativeStrikeField", "shortcut",
+        "comparativeStrikeField");
+    // Arrived and left at once: the keyboard is on the screen's first control again, never on
+    // the header's Refresh.
+    row("comparative, as it opened, Ctrl+2 and Ctrl+3", comparative, "", "", "shortcut",
+        "Valuation & Charts");
+    row("modeler, Compare & Greeks, Ctrl+6 and Ctrl+2", ConsoleDestination::modeler,
+        "modelerSubTabPicker:Compare & Greeks", "scenarioBSpotField", "shortcut",
+        "scenarioBSpotField");
+}
+
+// A second visit to a laboratory comes back to the tabs chosen and to the control the keyboard
+// was on; arriving never puts the keyboard on a control where Space sends a request that the user
+// did not leave it on.
+void tst_YarvoMacApp::aSecondVisitGoesOnWhereTheFirstEnded()
+{
+    QFETCH(ConsoleDestination, destination);
+    QFETCH(QString, tab);
+    QFETCH(QString, control);
+    QFETCH(QString, leaving);
+    QFETCH(QString, landing);
+    ConsoleLook::install();
+    YarvoMacApp app;
+    const QString library = app.workspace().savedResearchStore().storageURL();
+    const auto removeLibrary = qScopeGuard([&library] { QFile::remove(library); });
+    app.show();
+    QVERIFY(QTest::qWaitForWindowActive(&app.window()));
+    const auto go = [&app, &leaving](ConsoleDestination to) {
+        if (leaving == u"rail")
+            QTest::mouseClick(app.window().findChild<QWidget*>(ConsoleDestinations::rawValue(to) +
+                                                               QStringLiteral("Navigation")),
+                              Qt::LeftButton);
+        else
+            press(Qt::Key(Qt::Key_0 + ConsoleDestinations::shortcutDigit(to).digitValue()),
+                  Qt::ControlModifier);
+    };
+    go(destination);
+    QCOMPARE(app.workspace().activeDestination(), destination);
+    QString strip;
+    QString chosen;
+    if (!tab.isEmpty()) {
+        strip = tab.section(u':', 0, 0);
+        chosen = tab.section(u':', 1);
+        auto* tabs = app.window().findChild<ConsoleSegmentedTabStrip*>(strip);
+        QVERIFY2(tabs, qPrintable(strip));
+        QTest::mouseClick(tabs->buttonFor(chosen), Qt::LeftButton);
+    }
+    if (!control.isEmpty()) {
+        QWidget* left = nullptr;
+        QTRY_VERIFY((left = app.window().findChild<QWidget*>(control)) && left->isVisible());
+        left->setFocus(Qt::TabFocusReason);
+    } else if (!tab.isEmpty()) {
+        app.window().findChild<ConsoleSegmentedTabStrip*>(strip)->buttonFor(chosen)->setFocus(
+            Qt::TabFocusReason);
+    }
+    const ConsoleDestination elsewhere = destination == ConsoleDestination::comparativeValuation
+                                             ? ConsoleDestination::modeler
+                                             : ConsoleDestination::savedResearch;
+    go(elsewhere);
+    QCOMPARE(app.workspace().activeDestination(), elsewhere);
+    go(destination);
+    QCOMPARE(app.workspace().activeDestination(), destination);
+
+    if (!tab.isEmpty())
+        QCOMPARE(app.window().findChild<ConsoleSegmentedTabStrip*>(strip)->selection(), chosen);
+    QTRY_COMPARE(keyboardOn(), landing);
+    auto* content = qobject_cast<WorkspaceView*>(app.window().centralWidget());
+    QVERIFY(content->activeModuleScreen()->isAncestorOf(QApplication::focusWidget()));
+    QTRY_VERIFY(liesInView(*QApplication::focusWidget()));
+}
+
+void tst_YarvoMacApp::tabReadsEveryScreenInOrder_data()
+{
+    QTest::addColumn<ConsoleDestination>("destination");
+    QTest::addColumn<QString>("strip"); // the screen's tab strip and the tab chosen on it
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("size");
+    const QList<std::pair<ConsoleDestination, QString>> strips{
+        {ConsoleDestination::intelligence, QStringLiteral("intelligenceSubTabPicker")},
+        {ConsoleDestination::modeler, QStringLiteral("modelerSubTabPicker")},
+        {ConsoleDestination::comparativeValuation, QStringLiteral("comparativeSubTabPicker")},
+        {ConsoleDestination::nimboForecast, QStringLiteral("nimboModuleSectionPicker")},
+        {ConsoleDestination::positionAttribution, QStringLiteral("positionTabStrip")},
+        {ConsoleDestination::savedResearch, QString()},
+        {ConsoleDestination::account, QString()}};
+    for (const QString& size : {QStringLiteral("default"), QStringLiteral("1024x768")}) {
+        YarvoMacApp app;
+        for (const auto& [destination, strip] : strips) {
+            const QString screen = ConsoleDestinations::rawValue(destination);
+            if (strip.isEmpty()) {
+                QTest::newRow(qPrintable(screen + QStringLiteral(", ") + size))
+                    << destination << strip << QString() << size;
+                continue;
+            }
+            app.workspace().setActiveDestination(destination);
+            auto* tabs = app.window().findChild<ConsoleSegmentedTabStrip*>(strip);
+            QVERIFY2(tabs, qPrintable(strip));
+            for (const ConsoleSegmentedTab& tab : tabs->tabs())
+                QTest::newRow(qPrintable(screen + QStringLiteral(", ") + tab.title +
+                                         QStringLiteral(", ") + size))
+                    << destination << strip << tab.id << size;
+        }
+    }
+}
+
+// Tab goes through every screen as it reads, at the default size and at 1024 by 768: in a row
+// from left to right, in a column from top to bottom, the left of two columns first.
+void tst_YarvoMacApp::tabReadsEveryScreenInOrder()
+{
+    QFETCH(ConsoleDestination, destination);
+    QFETCH(QString, strip);
+    QFETCH(QString, tab);
+    QFETCH(QString, size);
+    YarvoMacApp app;
+    const QString library = app.workspace().savedResearchStore().storageURL();
+    const auto removeLibrary = qScopeGuard([&library] { QFile::remove(library); });
+    app.workspace().setActiveDestination(destination);
+    if (size != u"default") {
+        const QStringList sides = size.split(u'x');
+        app.window().resize(sides.at(0).toInt(), sides.at(1).toInt());
+    }
+    QVERIFY(tabIntoTheRail(app));
+    // The tab is chosen once Tab has gone through the screen: a tab that takes the keyboard's
+    // stop from another must stand where the strip stands.
+    if (!strip.isEmpty())
+        app.window().findChild<ConsoleSegmentedTabStrip*>(strip)->buttonFor(tab)->click();
+    QTest::qWait(0);
+    auto* content = qobject_cast<WorkspaceView*>(app.window().centralWidget());
+    QWidget* screen = content->activeModuleScreen();
+    QList<QWidget*> stops;
+    for (int presses = 0; presses < 150; ++presses) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == nullptr || qobject_cast<RailItemButton*>(focus) || stops.contains(focus))
+            break;
+        if (screen->isAncestorOf(focus))
+            stops.append(focus);
+    }
+    QVERIFY2(!stops.isEmpty(), "no stop on the screen");
+    // A section built by the tab's click is laid out at the layouts' next turns.
+    QTRY_VERIFY(std::all_of(stops.cbegin(), stops.cend(),
+                            [](const QWidget* stop) { return !stop->rect().isEmpty(); }));
+    const QStringList faults = readingOrderFaults(stops);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(tst_YarvoMacApp)

@@ -14,6 +14,7 @@
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
+#include "Design/ConsoleScreenMemory.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleSymbolView.h"
 #include "Design/ConsoleTextLabel.h"
@@ -187,6 +188,7 @@ QWidget* ComparativeCenterCanvas::buildChartPanel(const ComparativeValuationResu
     auto* strip = new ConsoleSegmentedTabStrip(chartTabs(),
                                                ComparativeChartTabs::rawValue(m_chartTab), content);
     strip->setObjectName(QStringLiteral("comparativeChartTabPicker"));
+    ConsoleScreenMemory::keepChoice(*strip);
     strip->setAccessibleName(QStringLiteral("Chart"));
     auto* stripRow = new QHBoxLayout;
     stripRow->addWidget(strip);

@@ -3,6 +3,7 @@
 #include "ComparativeValuation/ComparativeSurfaceGeometry.h"
 #include "ComparativeValuation/Views/ComparativeSurfaceHeatMap.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleScreenMemory.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
@@ -35,6 +36,7 @@ ComparativeSurfaceCanvasView::ComparativeSurfaceCanvasView(const ComparativeSurf
 {
     setObjectName(QStringLiteral("comparativeSurfaceCanvas"));
     m_layers->setObjectName(QStringLiteral("surfaceLayerPicker"));
+    ConsoleScreenMemory::keepChoice(*m_layers);
     m_layers->setAccessibleName(QStringLiteral("Surface layer"));
     m_heatMap->setObjectName(QStringLiteral("comparativeSurfaceHeatMap"));
     m_heatMap->setAccessibleName(QStringLiteral("Value surface heat map"));

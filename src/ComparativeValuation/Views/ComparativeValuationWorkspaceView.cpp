@@ -13,6 +13,7 @@
 #include "Design/ConsoleModuleControlBar.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleRule.h"
+#include "Design/ConsoleScreenMemory.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTheme.h"
 #include "Design/SurfaceFill.h"
@@ -71,6 +72,7 @@ ComparativeValuationWorkspaceView::ComparativeValuationWorkspaceView(
     auto* toolbar = new ConsoleModuleControlBar(this);
     toolbar->setObjectName(QStringLiteral("comparativeToolbar"));
     m_moduleTabs->setObjectName(QStringLiteral("comparativeSubTabPicker"));
+    ConsoleScreenMemory::keepChoice(*m_moduleTabs);
     m_moduleTabs->setAccessibleName(QStringLiteral("Comparative module"));
     m_busyIndicator->setObjectName(QStringLiteral("comparativeBusyIndicator"));
     m_runButton->setObjectName(QStringLiteral("runValuationButton"));

@@ -3,6 +3,7 @@
 #include "ComparativeValuation/SensitivityExplorerSeries.h"
 #include "ComparativeValuation/Views/ComparativeChartCanvas.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleScreenMemory.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
@@ -78,6 +79,7 @@ SensitivityExplorerChartView::SensitivityExplorerChartView(const SensitivitySwee
             tabs.append({tab.id, tab.label, QString()});
         m_axisStrip = new ConsoleSegmentedTabStrip(tabs, QString(), this);
         m_axisStrip->setObjectName(QStringLiteral("sensitivityAxisPicker"));
+        ConsoleScreenMemory::keepChoice(*m_axisStrip);
         m_axisStrip->setAccessibleName(QStringLiteral("Swept input"));
         header->addWidget(m_axisStrip);
         connect(m_axisStrip, &ConsoleSegmentedTabStrip::tabActivated, this,

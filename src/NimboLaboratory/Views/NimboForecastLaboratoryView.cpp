@@ -8,6 +8,7 @@
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleModuleControlBar.h"
 #include "Design/ConsoleRule.h"
+#include "Design/ConsoleScreenMemory.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
@@ -158,6 +159,7 @@ void NimboForecastLaboratoryView::buildToolbar(QVBoxLayout* column)
         sectionTabs.append({sectionTitle(section), sectionTitle(section), sectionSymbol(section)});
     m_sections = new ConsoleSegmentedTabStrip(sectionTabs, sectionTitle(m_activeSection));
     m_sections->setObjectName(QStringLiteral("nimboModuleSectionPicker"));
+    ConsoleScreenMemory::keepChoice(*m_sections);
     bar->addLeading(m_sections);
 
     QList<ConsoleSegmentedTab> horizonTabs;

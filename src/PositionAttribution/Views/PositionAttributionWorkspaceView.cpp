@@ -9,6 +9,7 @@
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleModuleControlBar.h"
 #include "Design/ConsoleRule.h"
+#include "Design/ConsoleScreenMemory.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
@@ -172,6 +173,7 @@ QWidget* PositionAttributionWorkspaceView::buildHeaderBar()
         tabs.append({tabTitle(tab), tabTitle(tab), QString()});
     m_tabs = new ConsoleSegmentedTabStrip(tabs, tabTitle(m_selectedTab), bar);
     m_tabs->setObjectName(QStringLiteral("positionTabStrip"));
+    ConsoleScreenMemory::keepChoice(*m_tabs);
     connect(m_tabs, &ConsoleSegmentedTabStrip::tabActivated, this, [this](const QString& id) {
         if (const auto tab = tabFromTitle(id))
             selectTab(*tab);

@@ -2,6 +2,7 @@
 
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleRule.h"
+#include "Design/ConsoleScreenMemory.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
@@ -61,6 +62,8 @@ ScenarioCurvesAndMatrixView::ScenarioCurvesAndMatrixView(const ScenarioAnalysisR
     setObjectName(QStringLiteral("scenarioCurvesAndMatrix"));
     m_axisTabs->setObjectName(QStringLiteral("curveAxisPicker"));
     m_metricTabs->setObjectName(QStringLiteral("matrixMetricPicker"));
+    ConsoleScreenMemory::keepChoice(*m_axisTabs);
+    ConsoleScreenMemory::keepChoice(*m_metricTabs);
     m_chart->setObjectName(QStringLiteral("sensitivityCurvePlot"));
     m_chart->setFixedHeight(chartHeight);
 

@@ -1,6 +1,7 @@
 #include "PositionAttribution/Views/ValuationHistoryChartView.h"
 
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleScreenMemory.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
@@ -31,6 +32,7 @@ ValuationHistoryChartView::ValuationHistoryChartView(QWidget* parent)
 {
     setObjectName(QStringLiteral("valuationHistoryChart"));
     m_tabs->setObjectName(QStringLiteral("historyModePicker"));
+    ConsoleScreenMemory::keepChoice(*m_tabs);
     m_chart->setObjectName(QStringLiteral("valuationHistoryPlot"));
     m_chart->setFixedHeight(chartHeight);
     m_placeholder->setObjectName(QStringLiteral("valuationHistoryPlaceholder"));
