@@ -228,6 +228,7 @@ private slots:
     void largeBodiesEndWhateverTheWorkersCanDo_data();
     void largeBodiesEndWhateverTheWorkersCanDo();
     void runningOutOfDescriptorsSaysSo();
+    void manyLargeRepliesUnderAnAddressSpaceLimitAllEnd();
 
 private:
     std::unique_ptr<FakeResearchService> m_service;
@@ -1318,6 +1319,51 @@ void tst_HttpTransport::largeBodiesEndWhateverTheWorkersCanDo()
     }
     QVERIFY2(response.isSuccess(), qPrintable(response.transportError.value_or(QString())));
     QVERIFY(response.body == body);
+}
+
+// Forty replies of 8 MB under way at once in a process that may map only 256 MB more than it
+// has: some find no room and fail alone with a sentence, the rest come whole, none is left open,
+// the process goes on, and the next request is answered.
+void tst_HttpTransport::manyLargeRepliesUnderAnAddressSpaceLimitAllEnd()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer maps terabytes of shadow memory; an address-space limit stops it");
+#endif
+    constexpr int replies = 40;
+    const QByteArray body = QByteArray("SPY,1.5\n").repeated(1024 * 1024);
+    RawReplyServer server("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
+                              "\r\n\r\n" + body,
+                          RawReplyServer::Delivery::plainKeptOpen);
+    QVERIFY(server.start());
+    m_service->route("GET", QStringLiteral("/api/after"),
+                     FakeResearchService::Reply::text(200, "ok"));
+    std::vector<HttpResponse> responses;
+    {
+        const AddressSpaceLimit limit(256LL * 1024 * 1024);
+        QVERIFY(limit.applied());
+        std::vector<QCoro::Task<HttpResponse>> sending;
+        for (int i = 0; i < replies; ++i) {
+            HttpRequest request = get(server.url(QStringLiteral("/api/export")));
+            request.timeout = std::chrono::seconds(60);
+            sending.push_back(m_http->send(request));
+        }
+        responses = await(allOf(std::move(sending)));
+    }
+    QCOMPARE(int(responses.size()), replies);
+    int whole = 0;
+    for (const HttpResponse& response : responses) {
+        if (response.isSuccess()) {
+            QVERIFY(response.body == body);
+            ++whole;
+            continue;
+        }
+        QCOMPARE(response.transportError, std::optional<QString>(HttpTransport::outOfMemoryFailure));
+    }
+    QVERIFY2(whole > 0, "no reply found room");
+    const HttpResponse after =
+        await(m_http->send(get(m_service->baseUrl() + QStringLiteral("/api/after"))));
+    QVERIFY2(after.isSuccess(), qPrintable(after.transportError.value_or(QString())));
+    QCOMPARE(after.body, QByteArray("ok"));
 }
 
 // Qt words an exhausted descriptor table "Out of resources"; the console says what ran out.
