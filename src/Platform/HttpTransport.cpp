@@ -5,6 +5,7 @@
 #include "Platform/OffThread.h"
 
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <algorithm>
 #include <new>
 #include <utility>
@@ -40,9 +41,15 @@ QCoro::Task<std::optional<QByteArray>> joined(QList<QByteArray> pieces, QDeadlin
         size += piece.size();
     if (size <= largestBodyJoinedInPlace)
         co_return HttpBodyReader::join(pieces);
+    // The pieces go as soon as they were joined, or failed to be, before the body is handed over:
+    // the room they free is what the handover needs when memory ran out.
+    auto join = [pieces = std::move(pieces)]() mutable {
+        const auto release = qScopeGuard([&pieces] { pieces.clear(); });
+        return HttpBodyReader::join(pieces);
+    };
     // Named: GCC 12 frees a temporary with a destructor inside an awaited expression too early.
-    QCoro::Task<std::optional<QByteArray>> joining = OffThread::runWithin(
-        [pieces = std::move(pieces)] { return HttpBodyReader::join(pieces); }, deadline, workers);
+    QCoro::Task<std::optional<QByteArray>> joining =
+        OffThread::runWithin(std::move(join), deadline, workers);
     co_return co_await std::move(joining);
 }
 

@@ -13,6 +13,7 @@
 #include <coroutine>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -26,14 +27,25 @@ namespace OffThread {
 
 namespace detail {
 
+// What handing a result over takes (its entry in the future, the event that tells the awaiting
+// thread): a handover that finds no room is lost, and its awaiter waits for ever or to its
+// deadline.
+inline constexpr std::size_t handoverRoom = 64 * 1024;
+
 // Runs the work into the promise. Nothing leaves it: a result that finds no room becomes the
 // exception that says so.
 template <typename Result, typename Work>
 void fulfil(QPromise<Result>& promise, Work& work) noexcept
 {
+    // Room set aside on this thread before the work and given back just before the handover, so
+    // that the handover finds it even where the work took all there was.
+    std::unique_ptr<char[]> room(new (std::nothrow) char[handoverRoom]);
     try {
-        promise.addResult(work());
+        std::optional<Result> result(work());
+        room.reset();
+        promise.addResult(std::move(*result));
     } catch (...) {
+        room.reset();
         try {
             promise.setException(std::current_exception());
         } catch (...) {

@@ -5,11 +5,24 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <malloc.h>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
+
+namespace {
+
+// Every thread allocates from the process's one malloc arena. By default glibc gives threads
+// arenas of their own, each reserving 64 MB of address space as it is made, and memory freed in
+// one arena serves no other: under an address-space limit the workers' arenas take room the
+// window's thread lacks, and the few bytes that hand a worker's result back (its entry in the
+// future, the event that tells the awaiting thread) find no room while the request that failed
+// for want of it has just freed megabytes elsewhere. Set before main(), before threads start.
+[[maybe_unused]] const bool oneMallocArena = ::mallopt(M_ARENA_MAX, 1) == 1;
+
+} // namespace
 
 namespace OffThread {
 

@@ -74,6 +74,13 @@ private:
     QTimer m_timer;
 };
 
+// A 200 whose body's length is announced.
+QByteArray okWithLength(const QByteArray& body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
+           body;
+}
+
 QByteArray chunkedBody(const QByteArray& body)
 {
     QByteArray chunks;
@@ -1282,10 +1289,8 @@ void tst_HttpTransport::largeBodiesEndWhateverTheWorkersCanDo()
     QFETCH(bool, workersHeldBusy);
     QFETCH(QString, expected);
 
-    const QByteArray body = QByteArray("SPY,1.5\n").repeated(1024 * 1024);
-    RawReplyServer server("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
-                              "\r\n\r\n" + body,
-                          RawReplyServer::Delivery::plainKeptOpen);
+    const QByteArray body = QByteArray("SPY,1.5\n").repeated(1024 * 1024); // 8 MB
+    RawReplyServer server(okWithLength(body), RawReplyServer::Delivery::plainKeptOpen);
     QVERIFY(server.start());
     OffThread::Workers workers(1, [threadsStart](std::function<void()> run) {
         return threadsStart && OffThread::Workers::startSystemThread(std::move(run));
@@ -1330,10 +1335,8 @@ void tst_HttpTransport::manyLargeRepliesUnderAnAddressSpaceLimitAllEnd()
     QSKIP("AddressSanitizer maps terabytes of shadow memory; an address-space limit stops it");
 #endif
     constexpr int replies = 40;
-    const QByteArray body = QByteArray("SPY,1.5\n").repeated(1024 * 1024);
-    RawReplyServer server("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
-                              "\r\n\r\n" + body,
-                          RawReplyServer::Delivery::plainKeptOpen);
+    const QByteArray body = QByteArray("SPY,1.5\n").repeated(1024 * 1024); // 8 MB
+    RawReplyServer server(okWithLength(body), RawReplyServer::Delivery::plainKeptOpen);
     QVERIFY(server.start());
     m_service->route("GET", QStringLiteral("/api/after"),
                      FakeResearchService::Reply::text(200, "ok"));
@@ -1357,7 +1360,8 @@ void tst_HttpTransport::manyLargeRepliesUnderAnAddressSpaceLimitAllEnd()
             ++whole;
             continue;
         }
-        QCOMPARE(response.transportError, std::optional<QString>(HttpTransport::outOfMemoryFailure));
+        QCOMPARE(response.transportError,
+                 std::optional<QString>(HttpTransport::outOfMemoryFailure));
     }
     QVERIFY2(whole > 0, "no reply found room");
     const HttpResponse after =
