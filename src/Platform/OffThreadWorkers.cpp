@@ -204,6 +204,11 @@ Workers::Counts Workers::counts() const
     return {m_state->live, m_state->busy, qsizetype(m_state->queue.size())};
 }
 
+int Workers::maximumThreads() const
+{
+    return m_state->maximumThreads;
+}
+
 void Workers::waitUntilIdle() const
 {
     std::unique_lock<std::mutex> lock(m_state->mutex);

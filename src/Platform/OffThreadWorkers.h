@@ -50,6 +50,7 @@ public:
     // False when it has begun (or ended).
     bool withdraw(Ticket ticket);
     Counts counts() const;
+    int maximumThreads() const;
     // Blocks until no job is waiting or running.
     void waitUntilIdle() const;
 

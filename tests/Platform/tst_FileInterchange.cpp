@@ -1,5 +1,6 @@
 #include "Platform/FileExport.h"
 #include "Platform/FileImport.h"
+#include "Platform/OffThreadWorkers.h"
 #include "support/AddressSpaceLimit.h"
 #include "support/HostileFiles.h"
 #include "support/ScriptedFilePanelPresenter.h"
@@ -10,7 +11,6 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
 
@@ -323,16 +323,16 @@ void tst_FileInterchange::exportThroughTheSavePanel()
 // the window's loop, which keeps turning, and the file follows once a worker is free.
 void tst_FileInterchange::exportLeavesTheWindowsLoopRunning()
 {
-    QThreadPool* workers = QThreadPool::globalInstance();
-    const int held = workers->maxThreadCount();
+    OffThread::Workers& workers = OffThread::Workers::shared();
+    const int held = workers.maximumThreads();
     QSemaphore release;
     for (int i = 0; i < held; ++i)
-        workers->start([&release] { release.acquire(); });
+        workers.post([&release] { release.acquire(); });
     const auto releaseWorkers = qScopeGuard([&] {
         release.release(held);
-        workers->waitForDone();
+        workers.waitUntilIdle();
     });
-    QTRY_COMPARE(workers->activeThreadCount(), held);
+    QTRY_COMPARE(workers.counts().busy, held);
 
     const QString path = m_dir->filePath(QStringLiteral("held.json"));
     QCoro::Task<std::optional<QString>> writing = FileExport::write(path, "{}\n");
