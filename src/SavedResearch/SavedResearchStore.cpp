@@ -138,7 +138,12 @@ QCoro::Task<bool> SavedResearchStore::libraryReadAgain()
     const QPointer<SavedResearchStore> self(this);
     const QFuture<Library> reading =
         OffThread::run([path = m_storagePath] { return readLibrary(path); });
-    Library library = co_await reading;
+    Library library;
+    try {
+        library = co_await reading;
+    } catch (const std::bad_alloc&) {
+        co_return false; // read, but no room to hand the list over
+    }
     if (!self)
         co_return false;
     if (library.unreadForLackOfMemory)
@@ -186,8 +191,7 @@ QCoro::Task<> SavedResearchStore::writeQueuedChanges()
             co_return; // the store wrote what was asked for as it went
     }
     while (!m_writer.queued.empty()) {
-        // Every change queued meanwhile goes into one write, in the order they were asked for.
-        m_writer.inFlight = std::exchange(m_writer.queued, {});
+        // The changes stay queued meanwhile: a store that goes away tells them itself.
         QCoro::Task<bool> readingAgain = libraryReadAgain();
         const bool readable = co_await std::move(readingAgain);
         if (!self)
@@ -196,9 +200,11 @@ QCoro::Task<> SavedResearchStore::writeQueuedChanges()
             const QString failure = QStringLiteral("Could not save research library: ") +
                                     FileImport::outOfMemory(QFileInfo(m_storagePath).fileName());
             setLastError(failure);
-            tell(std::exchange(m_writer.inFlight, {}), {failure});
+            tell(std::exchange(m_writer.queued, {}), {failure});
             continue;
         }
+        // Every change queued meanwhile goes into one write, in the order they were asked for.
+        m_writer.inFlight = std::exchange(m_writer.queued, {});
         const QList<ResearchArtifactEnvelope> shown = m_library->artifacts;
         m_writer.inFlightList = applied(shown, m_writer.inFlight);
         LibraryFileWrite::Job job{m_storagePath, m_defaultLocation, m_library->unreadableFileOnDisk,
