@@ -61,22 +61,57 @@ qsizetype splitCharacterBytes(const QByteArray& start)
     return 0;
 }
 
+// The charset named by the reply's Content-Type ("text/html; charset=ISO-8859-1"), in lower
+// case and without quotes; empty when it names none.
+QByteArray charsetOf(const HttpHeaderList& headers)
+{
+    for (const auto& [name, value] : headers) {
+        if (name.compare("Content-Type", Qt::CaseInsensitive) != 0)
+            continue;
+        const QList<QByteArray> parameters = value.split(';');
+        for (qsizetype i = 1; i < parameters.size(); ++i) {
+            const QByteArray parameter = parameters.at(i).trimmed();
+            const qsizetype equals = parameter.indexOf('=');
+            if (equals < 0 || parameter.first(equals).trimmed().toLower() != "charset")
+                continue;
+            QByteArray charset = parameter.sliced(equals + 1).trimmed();
+            if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
+                charset = charset.sliced(1, charset.size() - 2);
+            return charset.toLower();
+        }
+    }
+    return {};
+}
+
+// A decoder for the body's charset; UTF-8 where none is named, or one this system does not know.
+QStringDecoder decoderFor(const QByteArray& charset)
+{
+    if (!charset.isEmpty()) {
+        QStringDecoder named(charset.constData());
+        if (named.isValid())
+            return named;
+    }
+    return QStringDecoder(QStringDecoder::Utf8);
+}
+
 struct BodyText
 {
     QString text;
     qint64 bytesNotInText = 0;
+    // Bytes that are not valid in the charset stand as replacement characters.
+    bool hasInvalidBytes = false;
 };
 
 std::optional<BodyText> readBodyText(const ServiceReply& reply)
 {
     if (reply.body.isEmpty())
         return std::nullopt;
-    const qsizetype split = reply.bodyBytesLeftOut > 0 ? splitCharacterBytes(reply.body) : 0;
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    QStringDecoder decoder = decoderFor(charsetOf(reply.headers));
+    const bool utf8 = QByteArrayView(decoder.name()).compare("UTF-8", Qt::CaseInsensitive) == 0;
+    const qsizetype split =
+        utf8 && reply.bodyBytesLeftOut > 0 ? splitCharacterBytes(reply.body) : 0;
     QString text = decoder(QByteArrayView(reply.body).chopped(split));
-    if (decoder.hasError())
-        return std::nullopt;
-    return BodyText{std::move(text), reply.bodyBytesLeftOut + split};
+    return BodyText{std::move(text), reply.bodyBytesLeftOut + split, decoder.hasError()};
 }
 
 } // namespace
@@ -84,7 +119,7 @@ std::optional<BodyText> readBodyText(const ServiceReply& reply)
 std::optional<QString> ServiceReply::bodyText() const
 {
     std::optional<BodyText> read = readBodyText(*this);
-    if (!read)
+    if (!read || read->hasInvalidBytes)
         return std::nullopt;
     return std::move(read->text);
 }
@@ -92,12 +127,19 @@ std::optional<QString> ServiceReply::bodyText() const
 QString ServiceReply::bodyDetails() const
 {
     const std::optional<BodyText> read = readBodyText(*this);
-    return read ? TextExcerpt::of(read->text, read->bytesNotInText) : QString();
+    const QString excerpt = read ? TextExcerpt::of(read->text, read->bytesNotInText) : QString();
+    // The reason first: an excerpt cut again for the box keeps its count at its end.
+    if (!bodyIncomplete)
+        return excerpt;
+    return excerpt.isEmpty() ? *bodyIncomplete : *bodyIncomplete + QStringLiteral("\n\n") + excerpt;
 }
 
 ServiceFailureText ServiceReply::failureText() const
 {
     using Source = ServiceFailureText::Source;
+    // What came of a body that did not come whole is no message: its status says what happened.
+    if (bodyIncomplete)
+        return {Source::reasonPhrase, HttpReasonPhrase::forStatus(statusCode), bodyDetails()};
     if (const std::optional<QString> message = errorMessage();
         message && HttpReasonPhrase::hasWords(*message))
         return {Source::serviceError, *message, QString()};
@@ -181,5 +223,6 @@ QCoro::Task<ServiceReply> ConsoleServiceClient::send(ServiceRequest request) con
     if (response.transportError)
         throw ServiceCallError(ServiceCallError::Kind::transport, *response.transportError);
     co_return ServiceReply{response.statusCode, std::move(response.headers),
-                           std::move(response.body), response.bodyBytesLeftOut};
+                           std::move(response.body), response.bodyBytesLeftOut,
+                           std::move(response.bodyIncomplete)};
 }

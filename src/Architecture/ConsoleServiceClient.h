@@ -62,18 +62,23 @@ struct ServiceReply
     HttpHeaderList headers;
     QByteArray body;
     qint64 bodyBytesLeftOut = 0;
+    // Why a failure's body did not come whole (HttpResponse::bodyIncomplete): its status stands,
+    // and `body` holds only what came of it.
+    std::optional<QString> bodyIncomplete;
 
     bool isSuccess() const { return statusCode >= 200 && statusCode <= 299; }
     // The members of the service's error body {"error": ..., "error_code": ...}, each only when
     // the body is a JSON object and the member is text.
     std::optional<QString> errorMessage() const;
     std::optional<QString> errorCode() const;
-    // The body as UTF-8 text; absent when it is empty or not valid UTF-8. Of a body kept only in
-    // part, the text of the part (a character cut at its end is left out).
+    // The body as text in the charset its Content-Type names, else UTF-8; absent when it is empty
+    // or not valid in that charset. Of a body kept only in part, the text of the part (a
+    // character cut at its end is left out).
     std::optional<QString> bodyText() const;
     // A failure's body as "Show Details" shows it, the same whether the transport kept all of it
-    // or its start: the start of its text and how many bytes were left out (TextExcerpt). Empty
-    // when the body is empty or not UTF-8.
+    // or its start: the start of its text and how many bytes were left out (TextExcerpt), bytes
+    // that are not valid in its charset as replacement characters, after the sentence that says
+    // why the body did not come whole. Empty only when there is nothing to show.
     QString bodyDetails() const;
     // The words of a reply outside 200 to 299, read as the modeler and the assistant read them.
     ServiceFailureText failureText() const;

@@ -88,6 +88,11 @@ URLSessionComparativeValuationClient::perform(QByteArray method, QString path,
     if (reply.isSuccess())
         co_return reply.body;
 
+    // A body that did not come whole says nothing: its status does, with what came of it.
+    if (reply.bodyIncomplete)
+        throw ComparativeValuationAPIError::httpError(reply.statusCode, std::nullopt,
+                                                      HttpReasonPhrase::forStatus(reply.statusCode),
+                                                      reply.bodyDetails());
     std::optional<APIErrorEnvelopeDTO> envelope;
     try {
         envelope = ComparativeJSONCodec::decode<APIErrorEnvelopeDTO>(reply.body);
@@ -100,6 +105,10 @@ URLSessionComparativeValuationClient::perform(QByteArray method, QString path,
     // A proxy's HTML page or another service's JSON is no sentence: the banner names the status
     // and keeps the body behind "Show Details".
     const QString text = plainBodyMessage(reply);
+    // Bytes that are not text in their charset: the fixed sentence, and what they read as.
+    if (!reply.body.isEmpty() && !reply.bodyText())
+        throw ComparativeValuationAPIError::httpError(reply.statusCode, std::nullopt, text,
+                                                      reply.bodyDetails());
     if (HttpReasonPhrase::readsAsSentence(text))
         throw ComparativeValuationAPIError::httpError(reply.statusCode, std::nullopt, text);
     throw ComparativeValuationAPIError::httpError(reply.statusCode, std::nullopt,

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <exception>
+#include <new>
 
 // Base of every error the console reports to the user. The description is the sentence a
 // banner shows, so subclasses only decide the wording; catch sites never format errors.
@@ -25,6 +26,8 @@ public:
     {
         if (const auto* consoleError = dynamic_cast<const ConsoleError*>(&error))
             return consoleError->description();
+        if (dynamic_cast<const std::bad_alloc*>(&error))
+            return QStringLiteral("The console ran out of memory; the operation was stopped.");
         return QString::fromUtf8(error.what());
     }
     static QString detailsOf(const std::exception& error)

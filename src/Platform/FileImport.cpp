@@ -2,15 +2,15 @@
 
 #include "Platform/FilePanelPresenter.h"
 
-#include <QCoroFuture>
+#include "Platform/OffThread.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QPromise>
 #include <QScopeGuard>
-#include <QThreadPool>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,8 +85,7 @@ std::optional<QString> readAll(int descriptor, const QString& name, qint64 large
     return std::nullopt;
 }
 
-// Blocking; runs on a worker thread.
-FileImport::Result readNow(const QString& path, qint64 largestBytes)
+FileImport::Result readWhole(const QString& path, qint64 largestBytes)
 {
     FileImport::Result result{QFileInfo(path).fileName(), {}, {}};
     const QString& name = result.fileName;
@@ -121,20 +120,39 @@ FileImport::Result readNow(const QString& path, qint64 largestBytes)
     return result;
 }
 
+// Blocking; runs on a worker thread. Nothing is thrown: a file that finds no room in memory
+// fails its own import.
+FileImport::Result readNow(const QString& path, qint64 largestBytes)
+{
+    const QString name = QFileInfo(path).fileName();
+    try {
+        return readWhole(path, largestBytes);
+    } catch (const std::bad_alloc&) {
+        return {name, {}, FileImport::outOfMemory(name)};
+    }
+}
+
 } // namespace
 
 namespace FileImport {
 
+QString outOfMemory(const QString& fileName)
+{
+    return QStringLiteral("The console ran out of memory reading \"%1\"; nothing was changed.")
+        .arg(fileName);
+}
+
 QCoro::Task<Result> read(QString path, qint64 largestBytes)
 {
-    auto promise = std::make_shared<QPromise<Result>>();
-    QFuture<Result> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, path, largestBytes] {
-        promise->addResult(readNow(path, largestBytes));
-        promise->finish();
-    });
-    co_return co_await future;
+    // Named: GCC 12 frees a temporary with a destructor inside an awaited expression too early.
+    const QFuture<Result> reading =
+        OffThread::run([path, largestBytes] { return readNow(path, largestBytes); });
+    try {
+        co_return co_await reading;
+    } catch (const std::bad_alloc&) {
+        // No room even for the result's way back.
+        co_return Result{QFileInfo(path).fileName(), {}, outOfMemory(QFileInfo(path).fileName())};
+    }
 }
 
 QCoro::Task<std::optional<Result>> readWithOpenPanel(std::shared_ptr<FilePanelPresenter> panels,

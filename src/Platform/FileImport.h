@@ -29,8 +29,12 @@ struct Result
     friend bool operator==(const Result&, const Result&) = default;
 };
 
-// Reads the whole file at `path`.
+// Reads the whole file at `path`. A file that finds no room in memory fails with outOfMemory().
 QCoro::Task<Result> read(QString path, qint64 largestBytes = largestFileBytes);
+
+// "The console ran out of memory reading "big.json"; nothing was changed.": a file, or what was
+// read from it, for which there was no room.
+QString outOfMemory(const QString& fileName);
 
 // Asks for one file with the open panel and reads it. Absent when the user cancelled.
 QCoro::Task<std::optional<Result>> readWithOpenPanel(std::shared_ptr<FilePanelPresenter> panels,

@@ -86,16 +86,22 @@ HttpBodyFraming HttpBodyFraming::of(QByteArrayView method, int status,
 }
 
 HttpBodyReader::HttpBodyReader(const HttpBodyFraming& framing, qint64 cap, qint64 kept)
-    : m_kind(framing.kind), m_cap(cap), m_kept(std::min(kept, cap))
+    : m_kind(framing.kind), m_cap(cap), m_kept(std::min(kept, cap)),
+      m_announcedLength(framing.length)
 {
     if (m_kind == HttpBodyFraming::Kind::none) {
         m_state = State::complete;
     } else if (m_kind == HttpBodyFraming::Kind::length) {
         m_remaining = framing.length;
-        if (m_remaining > m_cap)
+        if (m_remaining > m_cap && keepsStartOnly()) {
+            // Too large as announced, but its start is all that is kept: that much is read.
+            m_announcedOverCap = true;
+            m_remaining = m_kept;
+        } else if (m_remaining > m_cap) {
             fail(State::tooLarge);
-        else if (m_remaining == 0)
-            m_state = State::complete;
+        }
+        if (m_state == State::reading && m_remaining == 0)
+            endAnnounced();
     }
 }
 
@@ -111,7 +117,7 @@ void HttpBodyReader::take(QByteArrayView bytes)
         keep(bytes.first(count));
         m_remaining -= count;
         if (m_state == State::reading && m_remaining == 0)
-            m_state = State::complete;
+            endAnnounced();
         return;
     }
     case HttpBodyFraming::Kind::untilClose:
@@ -261,9 +267,22 @@ void HttpBodyReader::endChunkLine(QByteArrayView line)
     }
 }
 
+void HttpBodyReader::endAnnounced()
+{
+    if (!m_announcedOverCap) {
+        m_state = State::complete;
+        return;
+    }
+    m_leftOut = m_announcedLength - m_keptBytes;
+    fail(State::tooLarge);
+}
+
 void HttpBodyReader::fail(State state)
 {
     m_state = state;
-    m_pieces.clear();
+    // The start of a failure's body stays: it is all that will be shown of it. The room of a
+    // success's body is given back at once.
+    if (!keepsStartOnly())
+        m_pieces.clear();
     m_line.clear();
 }

@@ -37,8 +37,10 @@ struct HttpBodyFraming
 
 // Reads the body of a reply in its framing as the bytes arrive, taking at most `cap` bytes: one
 // byte more ends it as too large, whatever the framing. Of those it keeps the first `kept` and
-// only counts the rest (a failure's body is read for its start alone). Room for the body grows
-// with what arrives, never with what the head announces: a length is a promise of the server,
+// only counts the rest (a failure's body is read for its start alone). A body that keeps only its
+// start keeps it whatever ends the body, and one announced larger than the cap is read as far as
+// that start and then ends as too large, its announced rest counted as left out. Room for the body
+// grows with what arrives, never with what the head announces: a length is a promise of the server,
 // and room reserved for it would be taken from every other request. The bytes are kept in pieces
 // of bounded size, so room is added without moving what came before (moving 16 MB to grow a
 // block stalled the window's thread for tens of milliseconds); the pieces are joined once the
@@ -74,10 +76,13 @@ public:
     void connectionClosed(ConnectionEnd end);
 
     State state() const { return m_state; }
-    // The bytes kept (the whole body, or its first `kept` bytes) in the pieces they were kept in.
+    // The bytes kept (the whole body, or its first `kept` bytes) in the pieces they were kept in;
+    // of a body that keeps only its start, also after it failed.
     QList<QByteArray> takePieces() { return std::exchange(m_pieces, {}); }
     // The body's bytes after those kept.
     qint64 bytesLeftOut() const { return m_leftOut; }
+    // Whether only the start of the body is kept (`kept` is less than `cap`).
+    bool keepsStartOnly() const { return m_kept < m_cap; }
 
     // The pieces as one body. Throws std::bad_alloc when there is no room for it.
     static QByteArray join(const QList<QByteArray>& pieces);
@@ -95,6 +100,7 @@ private:
     qsizetype takeChunked(QByteArrayView bytes);
     qsizetype takeLine(QByteArrayView bytes, bool& lineEnded);
     void endChunkLine(QByteArrayView line);
+    void endAnnounced();
     void fail(State state);
 
     HttpBodyFraming::Kind m_kind;
@@ -108,4 +114,6 @@ private:
     QByteArray m_line;
     QList<QByteArray> m_pieces;
     qint64 m_keptBytes = 0;
+    qint64 m_announcedLength = 0;
+    bool m_announcedOverCap = false;
 };

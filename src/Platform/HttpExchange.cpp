@@ -101,6 +101,8 @@ HttpExchange::HttpExchange(Request request, Limits limits, std::optional<HttpPro
     : m_request(std::move(request)), m_limits(limits), m_proxy(std::move(proxy)),
       m_tls(m_request.url.scheme() == QLatin1String("https"))
 {
+    // Made once, with the exchange: reading a reply allocates nothing but the body's own room.
+    m_readPiece.resize(readPieceBytes);
     m_deadlineTimer.setSingleShot(true);
     m_headTimer.setSingleShot(true);
     connect(&m_deadlineTimer, &QTimer::timeout, this, [this] { finish(Failure::timedOut); });
@@ -168,12 +170,17 @@ void HttpExchange::start()
     connect(m_socket, &QIODevice::readyRead, this, &HttpExchange::readAvailable);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &HttpExchange::onSocketError);
     connect(m_socket, &QAbstractSocket::disconnected, this, &HttpExchange::onDisconnected);
+    // A plain connection is read without Qt's buffer: its bytes go from the kernel straight into
+    // the exchange's own piece, so no allocation of Qt's, which no one could catch, stands
+    // between a reply and the console. TLS keeps the socket's buffers, bounded above.
+    const QIODevice::OpenMode mode =
+        secure ? QIODevice::ReadWrite : QIODevice::ReadWrite | QIODevice::Unbuffered;
     if (m_proxy)
-        m_socket->connectToHost(m_proxy->host, m_proxy->port);
+        m_socket->connectToHost(m_proxy->host, m_proxy->port, mode);
     else if (secure)
         secure->connectToHostEncrypted(m_request.url.host(), portOf(m_request.url));
     else
-        m_socket->connectToHost(m_request.url.host(), portOf(m_request.url));
+        m_socket->connectToHost(m_request.url.host(), portOf(m_request.url), mode);
 }
 
 void HttpExchange::close()
@@ -207,21 +214,40 @@ void HttpExchange::sendRequest()
 
 void HttpExchange::readAvailable()
 {
-    // Only what the socket holds now: more comes through the event loop, so a server that never
-    // stops sending cannot keep the window's thread here.
-    qint64 available = m_socket->bytesAvailable();
+    // Only what the socket holds now, or one piece where it cannot tell (an unbuffered socket
+    // learns of the connection's end only by reading): more comes through the event loop, so a
+    // server that never stops sending cannot keep the window's thread here.
+    qint64 budget = std::max(m_socket->bytesAvailable(), readPieceBytes);
     try {
-        while (!m_finished && available > 0) {
-            const QByteArray piece = m_socket->read(std::min(available, readPieceBytes));
-            if (piece.isEmpty())
+        while (!m_finished && budget > 0) {
+            const qint64 count =
+                m_socket->read(m_readPiece.data(), std::min(budget, readPieceBytes));
+            if (count < 0) {
+                if (m_socket->openMode().testFlag(QIODevice::Unbuffered))
+                    readingEnded();
                 return;
-            available -= piece.size();
-            take(piece);
+            }
+            if (count == 0)
+                return;
+            budget -= count;
+            take(QByteArrayView(m_readPiece.constData(), count));
         }
     } catch (const std::bad_alloc&) {
         // No room for the reply's next bytes: this request ends, and nothing else.
         finish(Failure::outOfMemory);
     }
+}
+
+// An unbuffered socket reports the connection's end, or a failure, only to the read that meets
+// it, and then closes without a signal.
+void HttpExchange::readingEnded()
+{
+    if (m_connectionEnded)
+        return;
+    if (m_socket->error() == QAbstractSocket::RemoteHostClosedError)
+        onDisconnected();
+    else
+        onSocketError(m_socket->error());
 }
 
 void HttpExchange::take(QByteArrayView bytes)
@@ -372,6 +398,9 @@ void HttpExchange::onSocketError(QAbstractSocket::SocketError error)
 
 void HttpExchange::onDisconnected()
 {
+    if (m_connectionEnded)
+        return;
+    m_connectionEnded = true;
     // What the socket still holds arrived before the end.
     readAvailable();
     if (m_finished)

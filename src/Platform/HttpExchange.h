@@ -113,6 +113,8 @@ public:
     const QList<QSslError>& certificateErrors() const { return m_certificateErrors; }
     // A redirect ends the exchange at its head: its body is of no use.
     bool redirected() const { return m_redirected; }
+    // Whether the server's head came whole: its status and headers stand, whatever its body did.
+    bool headComplete() const { return m_head.state() == HttpHeadReader::State::complete; }
     int statusCode() const { return m_head.statusCode(); }
     const HttpHeaderList& headers() const { return m_head.headers(); }
     // The body in the pieces it was kept in (HttpBodyReader::join makes it one).
@@ -146,6 +148,7 @@ private:
     void checkBody();
     void onSocketError(QAbstractSocket::SocketError error);
     void onDisconnected();
+    void readingEnded();
     HttpBodyReader::ConnectionEnd connectionEnd() const;
     void finish(Failure failure);
 
@@ -165,6 +168,8 @@ private:
     QList<QSslError> m_certificateErrors;
     HttpHeadReader m_head;
     std::optional<HttpBodyReader> m_body;
+    QByteArray m_readPiece;
+    bool m_connectionEnded = false;
     Failure m_failure = Failure::none;
     QAbstractSocket::SocketError m_socketError = QAbstractSocket::UnknownSocketError;
     QString m_socketErrorText;

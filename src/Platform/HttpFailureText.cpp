@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString timedOut = QStringLiteral("The request timed out.");
+const QString& timedOut = HttpTransport::timedOutFailure;
 const QString connectionLost = QStringLiteral("The network connection was lost.");
 const QString encodedReply = QStringLiteral(
     "The server sent its reply compressed, which the console does not accept; the request was "
@@ -20,6 +20,9 @@ const QString notHttp =
     QStringLiteral("The server's reply is not valid HTTP; the request was stopped.");
 const QString secureConnectionFailed = QStringLiteral(
     "An SSL error has occurred and a secure connection to the server cannot be made.");
+const QString outOfDescriptors = QStringLiteral(
+    "The console has as many files and connections open as this system allows, so it could not "
+    "open a connection for the request; close some and try again.");
 
 QString tooLarge(qint64 maximumBodyBytes)
 {
@@ -65,6 +68,10 @@ QString describeConnectionFailure(const HttpExchange& exchange)
     const bool atProxy = exchange.failedAtProxy();
     const QString proxy = atProxy ? exchange.proxy()->displayName() : QString();
     switch (exchange.socketError()) {
+    case QAbstractSocket::SocketResourceError:
+        // Qt says "Out of resources": here the process's descriptors are used up, by open files
+        // and connections alike.
+        return outOfDescriptors;
     case QAbstractSocket::ConnectionRefusedError:
         return atProxy ? QStringLiteral("Could not connect to the proxy %1.").arg(proxy)
                        : QStringLiteral("Could not connect to the server.");
@@ -129,6 +136,37 @@ QString describeProxyFailure(const HttpExchange& exchange)
     }
 }
 
+// A plain request handed to a forward proxy whose answer never came whole: the proxy's answer
+// and the server's, which it forwards, cannot be told apart, so the proxy is named.
+std::optional<QString> describeForwardedFailure(const HttpExchange& exchange)
+{
+    const QString proxy = exchange.proxy()->displayName();
+    switch (exchange.failure()) {
+    case HttpExchange::Failure::notHttp:
+        return QStringLiteral("The answer that came through the proxy %1 is not valid HTTP; the "
+                              "request was stopped.")
+            .arg(proxy);
+    case HttpExchange::Failure::headTooLarge:
+        return QStringLiteral("The answer that came through the proxy %1 has headers larger than "
+                              "the console accepts; the request was stopped.")
+            .arg(proxy);
+    case HttpExchange::Failure::headTooSlow:
+        return QStringLiteral("The answer that came through the proxy %1 did not finish its "
+                              "headers in time; the request was stopped.")
+            .arg(proxy);
+    case HttpExchange::Failure::cutShort:
+        return exchange.headComplete()
+                   ? QStringLiteral("The connection through the proxy %1 was lost before the "
+                                    "answer ended.")
+                         .arg(proxy)
+                   : QStringLiteral("The proxy %1 closed the connection before an answer came "
+                                    "through it.")
+                         .arg(proxy);
+    default:
+        return std::nullopt;
+    }
+}
+
 // The deadline passed. Through a proxy, before the server's first byte, the proxy may be what
 // never answered: it is named, whether it held back its answer to CONNECT or the request it was
 // to forward.
@@ -154,6 +192,10 @@ QString describeHttpFailure(const HttpExchange& exchange, qint64 maximumBodyByte
          exchange.failure() != HttpExchange::Failure::outOfMemory);
     if (proxyFailed)
         return describeProxyFailure(exchange);
+    const bool forwarded = exchange.proxy() && exchange.url().scheme() != QLatin1String("https");
+    if (forwarded)
+        if (const std::optional<QString> sentence = describeForwardedFailure(exchange))
+            return *sentence;
     switch (exchange.failure()) {
     case HttpExchange::Failure::connection:
         return describeConnectionFailure(exchange);
@@ -180,4 +222,38 @@ QString describeHttpFailure(const HttpExchange& exchange, qint64 maximumBodyByte
         break;
     }
     return {};
+}
+
+std::optional<QString> describeUnfinishedFailureBody(const HttpExchange& exchange,
+                                                     qint64 maximumBodyBytes)
+{
+    const int status = exchange.statusCode();
+    if (!exchange.headComplete() || (status >= 200 && status <= 299) || exchange.redirected())
+        return std::nullopt;
+    switch (exchange.failure()) {
+    case HttpExchange::Failure::compressed:
+        return QStringLiteral("The server sent this page compressed, which the console does not "
+                              "read.");
+    case HttpExchange::Failure::bodyTooLarge:
+        return QStringLiteral("The page is larger than %1 MB; the rest of it was not read.")
+            .arg(maximumBodyBytes / (1024 * 1024));
+    case HttpExchange::Failure::timedOut:
+        return QStringLiteral("The page had not ended when the request's time ran out; the rest "
+                              "of it was not read.");
+    case HttpExchange::Failure::cutShort:
+    case HttpExchange::Failure::connection:
+        return QStringLiteral("The connection ended before the page did.");
+    case HttpExchange::Failure::notHttp:
+        return QStringLiteral("The rest of the page is not valid HTTP, and was not read.");
+    case HttpExchange::Failure::outOfMemory:
+        return QStringLiteral("The console ran out of memory for the page; the rest of it was not "
+                              "read.");
+    case HttpExchange::Failure::none:
+    case HttpExchange::Failure::headTooLarge:
+    case HttpExchange::Failure::headTooSlow:
+    case HttpExchange::Failure::closed:
+    case HttpExchange::Failure::proxyRefused:
+        break;
+    }
+    return std::nullopt;
 }

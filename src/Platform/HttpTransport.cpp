@@ -5,6 +5,7 @@
 #include "Platform/OffThread.h"
 
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <algorithm>
 #include <new>
 #include <utility>
@@ -30,23 +31,32 @@ HttpResponse failed(const QString& text)
 // millisecond; a larger one on a worker, so that the copy never stalls the window.
 constexpr qsizetype largestBodyJoinedInPlace = 1024 * 1024;
 
-QCoro::Task<QByteArray> joined(QList<QByteArray> pieces)
+// The body as one, or none when the deadline passed first: a large body waits for a worker, and
+// a request ends by its deadline however long that takes.
+QCoro::Task<std::optional<QByteArray>> joined(QList<QByteArray> pieces, QDeadlineTimer deadline,
+                                              OffThread::Workers& workers)
 {
     qsizetype size = 0;
     for (const QByteArray& piece : pieces)
         size += piece.size();
     if (size <= largestBodyJoinedInPlace)
         co_return HttpBodyReader::join(pieces);
-    // Made before the co_await: GCC 12 frees a temporary with a destructor inside an awaited
-    // expression too early.
-    const QFuture<QByteArray> joining =
-        OffThread::run([pieces = std::move(pieces)] { return HttpBodyReader::join(pieces); });
-    co_return co_await joining;
+    // The pieces go as soon as they were joined, or failed to be, before the body is handed over:
+    // the room they free is what the handover needs when memory ran out.
+    auto join = [pieces = std::move(pieces)]() mutable {
+        const auto release = qScopeGuard([&pieces] { pieces.clear(); });
+        return HttpBodyReader::join(pieces);
+    };
+    // Named: GCC 12 frees a temporary with a destructor inside an awaited expression too early.
+    QCoro::Task<std::optional<QByteArray>> joining =
+        OffThread::runWithin(std::move(join), deadline, workers);
+    co_return co_await std::move(joining);
 }
 
 // The answer of an exchange that ended with one. Touches nothing of the transport after its
 // first suspension: the transport may be gone by then.
-QCoro::Task<HttpResponse> answerOf(HttpExchange& exchange)
+QCoro::Task<HttpResponse> answerOf(HttpExchange& exchange, QDeadlineTimer deadline,
+                                   OffThread::Workers& workers)
 {
     HttpResponse response;
     response.statusCode = exchange.statusCode();
@@ -54,7 +64,10 @@ QCoro::Task<HttpResponse> answerOf(HttpExchange& exchange)
     response.bodyBytesLeftOut = exchange.bodyBytesLeftOut();
     QList<QByteArray> pieces = exchange.takeBodyPieces();
     try {
-        response.body = co_await joined(std::move(pieces));
+        std::optional<QByteArray> body = co_await joined(std::move(pieces), deadline, workers);
+        if (!body)
+            co_return failed(HttpTransport::timedOutFailure);
+        response.body = std::move(*body);
     } catch (const std::bad_alloc&) {
         co_return failed(HttpTransport::outOfMemoryFailure);
     }
@@ -123,7 +136,10 @@ QByteArray HttpResponse::header(QByteArrayView name) const
 
 HttpTransport::HttpTransport() : HttpTransport(HttpProxySettings::fromProcessEnvironment()) {}
 
-HttpTransport::HttpTransport(HttpProxySettings proxies) : m_proxies(std::move(proxies)) {}
+HttpTransport::HttpTransport(HttpProxySettings proxies, OffThread::Workers& workers)
+    : m_proxies(std::move(proxies)), m_workers(workers)
+{
+}
 
 HttpTransport::~HttpTransport()
 {
@@ -159,10 +175,20 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
         if (running->failure() == HttpExchange::Failure::closed)
             co_return failed(closedFailure); // the transport is gone: touch nothing of it
         m_waiting.removeAll(running);
-        if (running->failure() != HttpExchange::Failure::none)
-            co_return failed(describeHttpFailure(*running, request.maximumBodyBytes));
+        OffThread::Workers& workers = m_workers;
+        if (running->failure() != HttpExchange::Failure::none) {
+            // A failure status came: it stands, with the start of its body that was kept.
+            const std::optional<QString> unfinished =
+                describeUnfinishedFailureBody(*running, request.maximumBodyBytes);
+            if (!unfinished)
+                co_return failed(describeHttpFailure(*running, request.maximumBodyBytes));
+            HttpResponse response = co_await answerOf(*running, limits.deadline, workers);
+            if (response.hasHttpStatus())
+                response.bodyIncomplete = unfinished;
+            co_return response;
+        }
         if (!running->redirected())
-            co_return co_await answerOf(*running);
+            co_return co_await answerOf(*running, limits.deadline, workers);
         const QUrl target = current.url.resolved(QUrl::fromEncoded(locationOf(*running)));
         if (!sameOrigin(current.url, target))
             co_return failed(crossOriginRedirect);

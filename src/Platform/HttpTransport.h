@@ -13,6 +13,7 @@
 #include "Platform/ConsoleError.h"
 #include "Platform/HttpHeaderList.h"
 #include "Platform/HttpProxySettings.h"
+#include "Platform/OffThreadWorkers.h"
 
 class HttpExchange;
 
@@ -51,6 +52,9 @@ struct HttpResponse
     QByteArray body;
     // The bytes of a failure's body after those in `body`; 0 when `body` is whole.
     qint64 bodyBytesLeftOut = 0;
+    // Why a failure's body did not come whole (compressed, over the cap, still coming at the
+    // deadline, cut off), as a sentence; the status and `body`, its start, stand all the same.
+    std::optional<QString> bodyIncomplete;
     std::optional<QString> transportError;
 
     bool hasHttpStatus() const { return !transportError.has_value(); }
@@ -72,21 +76,26 @@ public:
 // a host the allow-check refused), a per-request deadline that closes the connection, a reply
 // head bounded in size and in time, a body cap, and failures returned as values rather than
 // thrown. A stalled server holds back only its own request. Replies come uncompressed, so the
-// bytes counted against the cap are the bytes the console keeps. Requests still waiting when the
-// transport goes away end with a failure. Every request takes the route the proxy variables give
-// it (HttpProxySettings).
+// bytes counted against the cap are the bytes the console keeps. A server that answered with a
+// failure status is heard whatever its body does next: the reply comes back with its status and
+// what was kept of the body. Every request ends by its deadline, whatever the workers that join
+// large bodies can do; requests still waiting when the transport goes away end with a failure.
+// Every request takes the route the proxy variables give it (HttpProxySettings).
 class HttpTransport
 {
 public:
     // With the proxy variables of the process's environment.
     HttpTransport();
-    explicit HttpTransport(HttpProxySettings proxies);
+    // `workers` join large bodies off the window's thread.
+    explicit HttpTransport(HttpProxySettings proxies,
+                           OffThread::Workers& workers = OffThread::Workers::shared());
     ~HttpTransport();
     HttpTransport(const HttpTransport&) = delete;
     HttpTransport& operator=(const HttpTransport&) = delete;
 
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
+    static inline const QString timedOutFailure = QStringLiteral("The request timed out.");
     static inline const QString closedFailure =
         QStringLiteral("The request was stopped because the console closed its connections.");
     static inline const QString outOfMemoryFailure = QStringLiteral(
@@ -94,6 +103,7 @@ public:
 
 private:
     HttpProxySettings m_proxies;
+    OffThread::Workers& m_workers;
     QList<QPointer<HttpExchange>> m_waiting;
     bool m_closing = false;
 };

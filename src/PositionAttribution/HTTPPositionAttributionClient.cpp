@@ -29,14 +29,18 @@ template <typename T> T decodeReply(const QByteArray& body)
 PositionAttributionClientError serverFailure(const ServiceReply& reply)
 {
     const int status = reply.statusCode;
+    // A body that did not come whole says nothing: its status does, with what came of it.
+    if (reply.bodyIncomplete)
+        return PositionAttributionClientError::serverError(
+            status, HttpReasonPhrase::forStatus(status), reply.bodyDetails());
     if (const auto message = reply.errorMessage())
         return PositionAttributionClientError::serverError(status, *message);
     if (reply.body.isEmpty())
         return PositionAttributionClientError::serverError(status, QString());
     const std::optional<QString> text = reply.bodyText();
     if (!text)
-        return PositionAttributionClientError::serverError(status,
-                                                           HttpReasonPhrase::forStatus(status));
+        return PositionAttributionClientError::serverError(
+            status, HttpReasonPhrase::forStatus(status), reply.bodyDetails());
     if (HttpReasonPhrase::readsAsSentence(*text))
         return PositionAttributionClientError::serverError(status, *text);
     return PositionAttributionClientError::serverError(status, HttpReasonPhrase::forStatus(status),

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <new>
 #include <sys/stat.h>
 
 namespace LibraryFileWrite {
@@ -127,6 +128,10 @@ Outcome write(const Job& job)
             outcome.failure = cannotSave + *failure;
     } catch (const ConsoleError& error) {
         outcome.failure = cannotSave + error.description();
+    } catch (const std::bad_alloc&) {
+        // The write is atomic: the file is as it was.
+        outcome.failure = cannotSave + QStringLiteral("the console ran out of memory; the file "
+                                                      "was left as it was.");
     }
     return outcome;
 }

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QUtf8StringView>
+#include <new>
 
 namespace {
 
@@ -34,22 +35,28 @@ void ResearchSnapshotSave::write(SavedResearchStore& store, const Labels& labels
                                  const std::function<QByteArray()>& response,
                                  const QObject* context, Done done)
 {
-    QString parametersJSON;
-    QString responseJSON;
+    ResearchArtifactEnvelope envelope;
+    std::optional<QString> failure;
     try {
-        parametersJSON = vaultText(parameters());
-        responseJSON = vaultText(response());
+        envelope = ResearchArtifactEnvelope::make(
+            labels.laboratoryId, labels.destination, labels.title, labels.subtitle,
+            vaultText(parameters()), vaultText(response()), labels.summaryMetrics);
     } catch (const ConsoleError& error) {
+        failure = error.description();
+    } catch (const std::bad_alloc&) {
+        // A snapshot of a large reply is made on the window's thread: no room for it fails this
+        // save alone.
+        failure = QStringLiteral("The console ran out of memory making the snapshot; nothing was "
+                                 "saved.");
+    }
+    if (failure) {
         ResearchSnapshotSave outcome;
         outcome.failure = Failure::encoding;
-        outcome.reason = error.description();
+        outcome.reason = *failure;
         if (done)
             done(outcome);
         return;
     }
-    ResearchArtifactEnvelope envelope = ResearchArtifactEnvelope::make(
-        labels.laboratoryId, labels.destination, labels.title, labels.subtitle, parametersJSON,
-        responseJSON, labels.summaryMetrics);
     tellWhenWritten(store.saveNewArtifact(envelope), envelope, context, std::move(done));
 }
 

@@ -9,10 +9,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPromise>
 #include <QSignalBlocker>
 #include <QStandardPaths>
+#include <new>
 #include <utility>
 
 namespace {
@@ -33,8 +35,8 @@ SavedResearchStore::SavedResearchStore(const std::optional<QString>& directory, 
 SavedResearchStore::~SavedResearchStore()
 {
     // The reader posts its announcement to this store: it must be done before the store goes.
-    if (m_reading.valid())
-        m_reading.wait();
+    if (m_reading.isValid())
+        m_reading.waitForFinished();
     if (m_writer.running)
         writeQueuedChangesNow();
 }
@@ -72,6 +74,11 @@ SavedResearchStore::Library SavedResearchStore::readLibrary(const QString& path)
         library.artifacts.clear();
         library.unreadableFileOnDisk = true;
         library.lastError = QStringLiteral("Could not load saved research library.");
+    } catch (const std::bad_alloc&) {
+        // The file may be whole and sound: it is neither set aside nor written over.
+        library.artifacts.clear();
+        library.unreadForLackOfMemory = true;
+        library.lastError = FileImport::outOfMemory(QFileInfo(path).fileName());
     }
     return library;
 }
@@ -83,19 +90,27 @@ void SavedResearchStore::startReadingLibrary()
     // A library of a thousand snapshots takes longer to parse than the whole window takes to
     // appear, so it is read on a worker thread meanwhile (it touches no object of the store).
     // Whatever needs the list first waits for the read; the announcement tells the screens.
-    m_reading = std::async(std::launch::async, [this, path = m_storagePath] {
-                    Library library = readLibrary(path);
-                    QMetaObject::invokeMethod(this, &SavedResearchStore::announceLibrary,
-                                              Qt::QueuedConnection);
-                    return library;
-                }).share();
-    m_library = DeferredValue<Library>([reading = m_reading] { return reading.get(); });
+    m_reading = OffThread::run([this, path = m_storagePath] {
+        Library library = readLibrary(path);
+        QMetaObject::invokeMethod(this, &SavedResearchStore::announceLibrary, Qt::QueuedConnection);
+        return library;
+    });
+    m_library = DeferredValue<Library>([reading = m_reading, path = m_storagePath] {
+        try {
+            return reading.result();
+        } catch (const std::bad_alloc&) {
+            // The list was read, but found no room on its way to the window's thread.
+            Library unread;
+            unread.unreadForLackOfMemory = true;
+            unread.lastError = FileImport::outOfMemory(QFileInfo(path).fileName());
+            return unread;
+        }
+    });
 }
 
 bool SavedResearchStore::isLoaded() const
 {
-    return m_library.isLoaded() || !m_reading.valid() ||
-           m_reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    return m_library.isLoaded() || !m_reading.isValid() || m_reading.isFinished();
 }
 
 void SavedResearchStore::announceLibrary()
@@ -112,11 +127,40 @@ QCoro::Task<> SavedResearchStore::libraryRead() const
 {
     if (isLoaded())
         co_return;
-    const QFuture<bool> read = OffThread::run([reading = m_reading] {
-        reading.wait();
-        return true;
-    });
-    co_await read;
+    // Named: GCC 12 frees a temporary with a destructor inside an awaited expression too early.
+    const QFuture<Library> reading = m_reading;
+    try {
+        co_await reading;
+    } catch (const std::bad_alloc&) {
+        // Read all the same: the list's loader says what became of it.
+    }
+}
+
+QCoro::Task<bool> SavedResearchStore::libraryReadAgain()
+{
+    if (!m_library->unreadForLackOfMemory)
+        co_return true;
+    const QPointer<SavedResearchStore> self(this);
+    const QFuture<Library> reading =
+        OffThread::run([path = m_storagePath] { return readLibrary(path); });
+    Library library;
+    try {
+        library = co_await reading;
+    } catch (const std::bad_alloc&) {
+        co_return false; // read, but no room to hand the list over
+    }
+    if (!self)
+        co_return false;
+    if (library.unreadForLackOfMemory)
+        co_return false;
+    const bool listed = !library.artifacts.isEmpty();
+    const std::optional<QString> error = library.lastError;
+    library.lastError = m_library->lastError;
+    m_library = std::move(library);
+    setLastError(error);
+    if (listed)
+        emit artifactsChanged();
+    co_return true;
 }
 
 void SavedResearchStore::setLastError(const std::optional<QString>& error)
@@ -152,6 +196,18 @@ QCoro::Task<> SavedResearchStore::writeQueuedChanges()
             co_return; // the store wrote what was asked for as it went
     }
     while (!m_writer.queued.empty()) {
+        // The changes stay queued meanwhile: a store that goes away tells them itself.
+        QCoro::Task<bool> readingAgain = libraryReadAgain();
+        const bool readable = co_await std::move(readingAgain);
+        if (!self)
+            co_return;
+        if (!readable) {
+            const QString failure = QStringLiteral("Could not save research library: ") +
+                                    FileImport::outOfMemory(QFileInfo(m_storagePath).fileName());
+            setLastError(failure);
+            tell(std::exchange(m_writer.queued, {}), {failure});
+            continue;
+        }
         // Every change queued meanwhile goes into one write, in the order they were asked for.
         m_writer.inFlight = std::exchange(m_writer.queued, {});
         const QList<ResearchArtifactEnvelope> shown = m_library->artifacts;
@@ -165,7 +221,14 @@ QCoro::Task<> SavedResearchStore::writeQueuedChanges()
             return result;
         });
         const QFuture<WriteResult> writing = m_writer.writing;
-        const WriteResult result = co_await writing;
+        WriteResult result;
+        try {
+            result = co_await writing;
+        } catch (const std::bad_alloc&) {
+            // The write finished, but its outcome found no room on the way back.
+            result.outcome.failure = QStringLiteral("Could not save research library: the "
+                                                    "console ran out of memory.");
+        }
         if (!self)
             co_return; // the store told the callers before it went
         settle(std::exchange(m_writer.inFlight, {}), std::exchange(m_writer.inFlightList, {}),
@@ -181,13 +244,25 @@ void SavedResearchStore::writeQueuedChangesNow()
     const QSignalBlocker silent(this);
     if (m_writer.writing.isValid()) {
         m_writer.writing.waitForFinished();
-        const WriteResult result = m_writer.writing.result();
+        WriteResult result;
+        try {
+            result = m_writer.writing.result();
+        } catch (const std::bad_alloc&) {
+            result.outcome.failure = QStringLiteral("Could not save research library: the "
+                                                    "console ran out of memory.");
+        }
         settle(std::exchange(m_writer.inFlight, {}), std::exchange(m_writer.inFlightList, {}),
                result);
     }
     if (m_writer.queued.empty())
         return;
     std::vector<PendingChange> changes = std::exchange(m_writer.queued, {});
+    if (m_library->unreadForLackOfMemory) {
+        // No time is left to read it again: the file stays as it is.
+        tell(changes, {QStringLiteral("Could not save research library: ") +
+                       FileImport::outOfMemory(QFileInfo(m_storagePath).fileName())});
+        return;
+    }
     const QList<ResearchArtifactEnvelope> shown = m_library->artifacts;
     QList<ResearchArtifactEnvelope> next = applied(shown, changes);
     WriteResult result;
@@ -360,6 +435,8 @@ QCoro::Task<> SavedResearchStore::exportWithSavePanel(ResearchArtifactEnvelope e
         failure = co_await std::move(writing);
     } catch (const ConsoleError& error) {
         failure = error.description();
+    } catch (const std::bad_alloc&) {
+        failure = QStringLiteral("the console ran out of memory; nothing was written.");
     }
     if (!self)
         co_return;
@@ -386,6 +463,8 @@ ResearchArtifactEnvelope SavedResearchStore::decodeImportedFile(const FileImport
         throw ConsoleError(*file.failure);
     try {
         return admitted(decodeVerifiedEnvelope(file.bytes), check);
+    } catch (const std::bad_alloc&) {
+        throw ConsoleError(FileImport::outOfMemory(file.fileName));
     } catch (const ConsoleQuantError& error) {
         // The fault is in the file, not in any server's reply.
         throw ConsoleError(QStringLiteral("\"%1\": %2").arg(file.fileName, error.message()));

@@ -12,7 +12,6 @@
 #include <QObject>
 #include <QString>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -112,6 +111,9 @@ private:
         QList<ResearchArtifactEnvelope> artifacts;
         std::optional<QString> lastError;
         bool unreadableFileOnDisk = false;
+        // The file was not read for want of memory: it is read again before it is written, and
+        // never replaced by a list that lacks what it holds.
+        bool unreadForLackOfMemory = false;
     };
     using Change = std::function<QList<ResearchArtifactEnvelope>(QList<ResearchArtifactEnvelope>)>;
     // A change asked for and the promise of its outcome.
@@ -136,8 +138,12 @@ private:
         bool running = false;
     };
 
-    // Reads and decodes the file; touches nothing shared, so it may run on any thread.
+    // Reads and decodes the file; touches nothing shared, so it may run on any thread. Throws
+    // nothing.
     static Library readLibrary(const QString& path);
+    // Where the file could not be read for want of memory, reads it again before a write;
+    // false when there is still no room, and the changes fail.
+    QCoro::Task<bool> libraryReadAgain();
     void startReadingLibrary();
     void announceLibrary();
     // Ends once the library file has been read, waiting for it on a worker thread.
@@ -170,7 +176,7 @@ private:
     static QString defaultDirectory();
 
     DeferredValue<Library> m_library;
-    std::shared_future<Library> m_reading;
+    QFuture<Library> m_reading;
     Writer m_writer;
     QString m_storagePath;
     bool m_defaultLocation = false;

@@ -27,6 +27,10 @@ private slots:
     void transportFailures();
     void failureBodyDetailsReadAsTheWholeBodyWould_data();
     void failureBodyDetailsReadAsTheWholeBodyWould();
+    void failureDetailsKeepWhatTheServerSent_data();
+    void failureDetailsKeepWhatTheServerSent();
+    void aBodyThatDidNotComeWholeLeavesTheStatusToSpeak_data();
+    void aBodyThatDidNotComeWholeLeavesTheStatusToSpeak();
 
 private:
     HttpTransport m_transport;
@@ -281,6 +285,104 @@ void tst_ConsoleServiceClient::failureBodyDetailsReadAsTheWholeBodyWould()
     QVERIFY2(text->size() >= std::min(whole.size(), TextExcerpt::characterLimit),
              qPrintable(QString::number(text->size())));
     QCOMPARE(failed.bodyDetails(), TextExcerpt::of(whole));
+}
+
+// A failure's page is shown as the server wrote it: in the charset its Content-Type names, and
+// with a replacement character for each byte that is not text there, never dropped whole.
+void tst_ConsoleServiceClient::failureDetailsKeepWhatTheServerSent_data()
+{
+    QTest::addColumn<Reply>("scripted");
+    QTest::addColumn<std::optional<QString>>("text"); // bodyText(): valid text only
+    QTest::addColumn<QString>("details");
+
+    const auto none = std::optional<QString>();
+    const QString latin1Page = QStringLiteral("<html><body>Passerelle erron\u00e9e</body></html>");
+    QTest::newRow("502 page in ISO-8859-1") << Reply::text(502,
+                                                           "<html><body>Passerelle erron\xe9"
+                                                           "e</body></html>",
+                                                           "text/html; charset=ISO-8859-1")
+                                            << std::optional<QString>(latin1Page) << latin1Page;
+    QTest::newRow("charset quoted, its name in another case")
+        << Reply::text(502,
+                       "<html><body>Passerelle erron\xe9"
+                       "e</body></html>",
+                       "text/html;Charset=\"iso-8859-1\"")
+        << std::optional<QString>(latin1Page) << latin1Page;
+    QTest::newRow("UTF-8 named") << Reply::text(500,
+                                                "<p>\xc3\xa9"
+                                                "chec</p>",
+                                                "text/html; charset=utf-8")
+                                 << std::optional<QString>(QStringLiteral("<p>\u00e9"
+                                                                          "chec</p>"))
+                                 << QStringLiteral("<p>\u00e9"
+                                                   "chec</p>");
+    QTest::newRow("one byte that is not UTF-8, no charset named")
+        << Reply::text(500, "<html>caf\xe9 closed</html>", "text/html") << none
+        << QStringLiteral("<html>caf\ufffd closed</html>");
+    QTest::newRow("a charset this system does not know reads as UTF-8")
+        << Reply::text(503, "<p>busy \xe2\x80\x94 retry</p>", "text/html; charset=x-unheard-of")
+        << std::optional<QString>(QStringLiteral("<p>busy \u2014 retry</p>"))
+        << QStringLiteral("<p>busy \u2014 retry</p>");
+}
+
+void tst_ConsoleServiceClient::failureDetailsKeepWhatTheServerSent()
+{
+    QFETCH(Reply, scripted);
+    QFETCH(std::optional<QString>, text);
+    QFETCH(QString, details);
+    m_service->route("GET", QStringLiteral("/api/x"), scripted);
+    const ConsoleServiceClient client(m_transport, QUrl(m_service->baseUrl()));
+    ServiceRequest request;
+    request.path = QStringLiteral("/api/x");
+    const ServiceReply failed = await(client.send(request));
+
+    QCOMPARE(failed.statusCode, scripted.status);
+    QCOMPARE(failed.bodyText(), text);
+    QCOMPARE(failed.bodyDetails(), details);
+    // A page is no sentence for a banner: the status's phrase, the page behind it.
+    const ServiceFailureText words = failed.failureText();
+    QCOMPARE(words.source, ServiceFailureText::Source::reasonPhrase);
+    QCOMPARE(words.details, details);
+}
+
+// Of a failure whose body did not come whole, the start that came is no message, even where it
+// would read as one: the status speaks, and the details say why the rest is missing, before the
+// start that came and its count.
+void tst_ConsoleServiceClient::aBodyThatDidNotComeWholeLeavesTheStatusToSpeak_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<qint64>("leftOut");
+    QTest::addColumn<QString>("details");
+
+    const QString overCap =
+        QStringLiteral("The page is larger than 32 MB; the rest of it was not read.");
+    QTest::newRow("a sentence cut off") << QByteArray("Upstream failed") << qint64(0)
+                                        << overCap + QStringLiteral("\n\nUpstream failed");
+    QTest::newRow("the service's error, cut off")
+        << QByteArray("{\"error\": \"strike must be") << qint64(0)
+        << overCap + QStringLiteral("\n\n{\"error\": \"strike must be");
+    QTest::newRow("a page's start and a count")
+        << QByteArray("<html>") << qint64(100)
+        << overCap + QStringLiteral("\n\n<html>") + TextExcerpt::of(QString(), 100);
+    QTest::newRow("nothing of it kept") << QByteArray() << qint64(0) << overCap;
+}
+
+void tst_ConsoleServiceClient::aBodyThatDidNotComeWholeLeavesTheStatusToSpeak()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(qint64, leftOut);
+    QFETCH(QString, details);
+    ServiceReply reply;
+    reply.statusCode = 500;
+    reply.body = start;
+    reply.bodyBytesLeftOut = leftOut;
+    reply.bodyIncomplete = QStringLiteral("The page is larger than 32 MB; the rest of it was not "
+                                          "read.");
+    const ServiceFailureText words = reply.failureText();
+    QCOMPARE(words.source, ServiceFailureText::Source::reasonPhrase);
+    QCOMPARE(words.message, QStringLiteral("Internal Server Error"));
+    QCOMPARE(words.details, details);
+    QCOMPARE(reply.bodyDetails(), details);
 }
 
 QTEST_GUILESS_MAIN(tst_ConsoleServiceClient)

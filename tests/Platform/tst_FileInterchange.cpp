@@ -1,5 +1,7 @@
 #include "Platform/FileExport.h"
 #include "Platform/FileImport.h"
+#include "Platform/OffThreadWorkers.h"
+#include "support/AddressSpaceLimit.h"
 #include "support/HostileFiles.h"
 #include "support/ScriptedFilePanelPresenter.h"
 #include "support/TestCoroutines.h"
@@ -9,7 +11,6 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
 
@@ -48,6 +49,8 @@ private slots:
     void importReadsRegularFiles();
     void importCapIsInclusive();
     void importThroughTheOpenPanel();
+    void importWithoutRoomFailsItsOwnRead_data();
+    void importWithoutRoomFailsItsOwnRead();
 
     void exportReplacesWhatStandsAtTheName_data();
     void exportReplacesWhatStandsAtTheName();
@@ -152,6 +155,58 @@ void tst_FileInterchange::importThroughTheOpenPanel()
 
     QCOMPARE(await(FileImport::readWithOpenPanel(nullptr, QString())),
              std::optional<FileImport::Result>());
+}
+
+// A file the process has no room for fails its own import, with a sentence naming it; the
+// worker that read it goes on, and so does the console.
+void tst_FileInterchange::importWithoutRoomFailsItsOwnRead_data()
+{
+    QTest::addColumn<qint64>("headroom");
+    QTest::addColumn<QString>("failure"); // empty: read whole
+
+    constexpr qint64 mebibyte = 1024 * 1024;
+    QTest::newRow("96 MB file, 16 MB to spare")
+        << 16 * mebibyte
+        << QStringLiteral("The console ran out of memory reading \"big.json\"; nothing was "
+                          "changed.");
+    QTest::newRow("96 MB file, 1 GB to spare") << 1024 * mebibyte << QString();
+}
+
+void tst_FileInterchange::importWithoutRoomFailsItsOwnRead()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer maps terabytes of shadow memory; an address-space limit stops it");
+#endif
+    QFETCH(qint64, headroom);
+    QFETCH(QString, failure);
+
+    constexpr qint64 size = 96LL * 1024 * 1024;
+    const QString path = m_dir->filePath(QStringLiteral("big.json"));
+    {
+        QFile big(path);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        const QByteArray line = QByteArray(1023, ' ') + '\n';
+        for (qint64 written = 0; written < size; written += line.size())
+            QVERIFY(big.write(line) == line.size());
+    }
+    FileImport::Result result;
+    {
+        const AddressSpaceLimit limit(headroom);
+        QVERIFY(limit.applied());
+        result = await(FileImport::read(path));
+    }
+    QCOMPARE(result.fileName, QStringLiteral("big.json"));
+    if (failure.isEmpty()) {
+        QCOMPARE(result.failure, std::optional<QString>());
+        QCOMPARE(result.bytes.size(), size);
+        return;
+    }
+    QCOMPARE(result.failure, std::optional<QString>(failure));
+    QVERIFY(result.bytes.isEmpty());
+    // The next import is read as ever.
+    const QString small = m_dir->filePath(QStringLiteral("small.json"));
+    QVERIFY(writeFile(small, "{}"));
+    QCOMPARE(await(FileImport::read(small)).bytes, QByteArray("{}"));
 }
 
 void tst_FileInterchange::exportReplacesWhatStandsAtTheName_data()
@@ -268,16 +323,16 @@ void tst_FileInterchange::exportThroughTheSavePanel()
 // the window's loop, which keeps turning, and the file follows once a worker is free.
 void tst_FileInterchange::exportLeavesTheWindowsLoopRunning()
 {
-    QThreadPool* workers = QThreadPool::globalInstance();
-    const int held = workers->maxThreadCount();
+    OffThread::Workers& workers = OffThread::Workers::shared();
+    const int held = workers.maximumThreads();
     QSemaphore release;
     for (int i = 0; i < held; ++i)
-        workers->start([&release] { release.acquire(); });
+        workers.post([&release] { release.acquire(); });
     const auto releaseWorkers = qScopeGuard([&] {
         release.release(held);
-        workers->waitForDone();
+        workers.waitUntilIdle();
     });
-    QTRY_COMPARE(workers->activeThreadCount(), held);
+    QTRY_COMPARE(workers.counts().busy, held);
 
     const QString path = m_dir->filePath(QStringLiteral("held.json"));
     QCoro::Task<std::optional<QString>> writing = FileExport::write(path, "{}\n");

@@ -349,6 +349,14 @@ void tst_HttpProxies::proxyFailuresNameTheProxy_data()
     QTest::newRow("closes before it answers")
         << u"https"_s << u"answer "_s
         << u"The proxy %1 closed the connection before it answered."_s;
+    // Plain http is handed to the proxy whole: whatever comes back came through it.
+    QTest::newRow("answers a request it was to forward with no HTTP")
+        << u"http"_s << u"answer SSH-2.0-OpenSSH_9.2\r\n\r\n"_s
+        << u"The answer that came through the proxy %1 is not valid HTTP; the request was "
+           "stopped."_s;
+    QTest::newRow("closes before it forwards an answer")
+        << u"http"_s << u"answer "_s
+        << u"The proxy %1 closed the connection before an answer came through it."_s;
     QTest::newRow("never answers CONNECT")
         << u"https"_s << u"silent"_s
         << u"The proxy %1 did not answer in time; the request timed out."_s;

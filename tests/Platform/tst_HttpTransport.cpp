@@ -1,4 +1,5 @@
 #include "Platform/HttpTransport.h"
+#include "support/AddressSpaceLimit.h"
 #include "support/EndlessReplyServer.h"
 #include "support/EventLoopTurns.h"
 #include "support/FakeResearchService.h"
@@ -17,7 +18,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -71,6 +74,13 @@ private:
     QTimer m_timer;
 };
 
+// A 200 whose body's length is announced.
+QByteArray okWithLength(const QByteArray& body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
+           body;
+}
+
 QByteArray chunkedBody(const QByteArray& body)
 {
     QByteArray chunks;
@@ -120,28 +130,6 @@ private:
     rlimit m_saved{};
     bool m_lowered = false;
     std::vector<int> m_taken;
-};
-
-// Lowers this process's address-space limit to what it has mapped now and `headroom` more, for
-// as long as it lives, as a small machine or a limit set by an administrator would.
-class AddressSpaceLimit
-{
-public:
-    explicit AddressSpaceLimit(qint64 headroom)
-    {
-        ::getrlimit(RLIMIT_AS, &m_saved);
-        rlimit lowered = m_saved;
-        lowered.rlim_cur = rlim_t(ProcessMemory::statusBytes("VmSize") + headroom);
-        m_lowered = ::setrlimit(RLIMIT_AS, &lowered) == 0;
-    }
-    ~AddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &m_saved); }
-    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
-    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
-    bool applied() const { return m_lowered; }
-
-private:
-    rlimit m_saved{};
-    bool m_lowered = false;
 };
 
 // Answers every request with a head and one byte of a body that runs until the connection ends,
@@ -242,6 +230,12 @@ private slots:
     void noRoomForABodyFailsThatRequestAlone();
     void anEndThatCannotBeToldIsNoWholeBody_data();
     void anEndThatCannotBeToldIsNoWholeBody();
+    void failureStatusStandsWhateverItsBodyDoes_data();
+    void failureStatusStandsWhateverItsBodyDoes();
+    void largeBodiesEndWhateverTheWorkersCanDo_data();
+    void largeBodiesEndWhateverTheWorkersCanDo();
+    void runningOutOfDescriptorsSaysSo();
+    void manyLargeRepliesUnderAnAddressSpaceLimitAllEnd();
 
 private:
     std::unique_ptr<FakeResearchService> m_service;
@@ -1185,6 +1179,213 @@ void tst_HttpTransport::anEndThatCannotBeToldIsNoWholeBody()
                             .arg(response.statusCode)
                             .arg(QString::fromUtf8(response.body))));
     QCOMPARE(response.transportError, std::optional<QString>(expected));
+}
+
+// A server that answered with a failure status is heard, whatever its body does next: the reply
+// stands with its status and the start of the body that came, and says why the rest did not. Only
+// a success must come whole.
+void tst_HttpTransport::failureStatusStandsWhateverItsBodyDoes_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<RawReplyServer::Delivery>("delivery");
+    QTest::addColumn<int>("timeoutMilliseconds");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("kept");
+    QTest::addColumn<qint64>("leftOut"); // -1: some, under the cap
+    QTest::addColumn<QString>("incomplete");
+
+    using Delivery = RawReplyServer::Delivery;
+    constexpr qint64 excerpt = 64 * 1024;
+    const int patient = 60000;
+    // Ten bytes of gzip's own header and a deflate block: compressed, whatever it holds.
+    const QByteArray gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xf3H\xcd\xc9\xc9\x07\x00", 17);
+    const QString compressed =
+        QStringLiteral("The server sent this page compressed, which the console does not read.");
+    QTest::newRow("500 compressed with gzip")
+        << QByteArray("HTTP/1.1 500 Internal Server Error\r\nContent-Encoding: gzip\r\n"
+                      "Content-Length: 17\r\n\r\n" +
+                      gzip)
+        << Delivery::plainKeptOpen << patient << 500 << QByteArray() << qint64(0) << compressed;
+    QTest::newRow("502 compressed by its transfer coding, chunked")
+        << QByteArray("HTTP/1.1 502 Bad Gateway\r\nTransfer-Encoding: gzip, chunked\r\n\r\n11\r\n" +
+                      gzip + "\r\n0\r\n\r\n")
+        << Delivery::plainKeptOpen << patient << 502 << QByteArray() << qint64(0) << compressed;
+
+    const QByteArray page = htmlErrorPage(40 * 1024 * 1024);
+    const QString overCap =
+        QStringLiteral("The page is larger than 32 MB; the rest of it was not read.");
+    QTest::newRow("40 MB 500 page, length announced")
+        << QByteArray("HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/html\r\n"
+                      "Content-Length: " +
+                      QByteArray::number(page.size()) + "\r\n\r\n" + page)
+        << Delivery::plainKeptOpen << patient << 500 << page.left(excerpt)
+        << qint64(page.size() - excerpt) << overCap;
+    QTest::newRow("40 MB 500 page, chunked")
+        << QByteArray("HTTP/1.1 500 Internal Server Error\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                      chunkedBody(page))
+        << Delivery::plainKeptOpen << patient << 500 << page.left(excerpt) << qint64(-1) << overCap;
+    QTest::newRow("40 MB 500 page until the connection closes")
+        << QByteArray("HTTP/1.1 500 Internal Server Error\r\n\r\n" + page) << Delivery::plainClosed
+        << patient << 500 << page.left(excerpt) << qint64(-1) << overCap;
+
+    const QByteArray start = "<html><body><h1>Internal Server Error</h1>";
+    QTest::newRow("500 whose body never ends")
+        << QByteArray("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 1000000\r\n\r\n" +
+                      start)
+        << Delivery::plainKeptOpen << 1500 << 500 << start << qint64(0)
+        << QStringLiteral("The page had not ended when the request's time ran out; the rest of "
+                          "it was not read.");
+    QTest::newRow("503 cut off by the connection's end")
+        << QByteArray("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 1000000\r\n\r\n" + start)
+        << Delivery::plainReset << patient << 503 << start << qint64(0)
+        << QStringLiteral("The connection ended before the page did.");
+}
+
+void tst_HttpTransport::failureStatusStandsWhateverItsBodyDoes()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(RawReplyServer::Delivery, delivery);
+    QFETCH(int, timeoutMilliseconds);
+    QFETCH(int, status);
+    QFETCH(QByteArray, kept);
+    QFETCH(qint64, leftOut);
+    QFETCH(QString, incomplete);
+
+    RawReplyServer server(reply, delivery);
+    QVERIFY(server.start());
+    HttpRequest request = get(server.url(QStringLiteral("/api/x")));
+    request.timeout = std::chrono::milliseconds(timeoutMilliseconds);
+    const HttpResponse response = await(m_http->send(request));
+    QVERIFY2(response.hasHttpStatus(), qPrintable(response.transportError.value_or(QString())));
+    QCOMPARE(response.statusCode, status);
+    QCOMPARE(response.bodyIncomplete, std::optional<QString>(incomplete));
+    QCOMPARE(response.body.size(), kept.size());
+    QVERIFY(response.body == kept);
+    if (leftOut >= 0)
+        QCOMPARE(response.bodyBytesLeftOut, leftOut);
+    else
+        QVERIFY2(response.bodyBytesLeftOut > 0 &&
+                     response.bodyBytesLeftOut <= defaultCap - kept.size(),
+                 qPrintable(QString::number(response.bodyBytesLeftOut)));
+}
+
+// A body over 1 MB is joined off the window's thread. Where no worker thread can be started, the
+// join runs on the window's thread instead of never; where every worker stays busy past the
+// request's deadline, the request ends at its deadline and lets go of the body's pieces.
+void tst_HttpTransport::largeBodiesEndWhateverTheWorkersCanDo_data()
+{
+    QTest::addColumn<bool>("threadsStart");
+    QTest::addColumn<bool>("workersHeldBusy");
+    QTest::addColumn<QString>("expected"); // empty: the body, whole
+
+    QTest::newRow("no worker thread can be started") << false << false << QString();
+    QTest::newRow("every worker busy past the deadline") << true << true << timedOutText;
+    QTest::newRow("workers free") << true << false << QString();
+}
+
+void tst_HttpTransport::largeBodiesEndWhateverTheWorkersCanDo()
+{
+    QFETCH(bool, threadsStart);
+    QFETCH(bool, workersHeldBusy);
+    QFETCH(QString, expected);
+
+    const QByteArray body = QByteArray("SPY,1.5\n").repeated(1024 * 1024); // 8 MB
+    RawReplyServer server(okWithLength(body), RawReplyServer::Delivery::plainKeptOpen);
+    QVERIFY(server.start());
+    OffThread::Workers workers(1, [threadsStart](std::function<void()> run) {
+        return threadsStart && OffThread::Workers::startSystemThread(std::move(run));
+    });
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = !workersHeldBusy;
+    if (workersHeldBusy)
+        workers.post([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            opened.wait(lock, [&] { return open; });
+        });
+    HttpResponse response;
+    {
+        HttpTransport transport(HttpProxySettings(), workers);
+        HttpRequest request = get(server.url(QStringLiteral("/api/export")));
+        request.timeout = std::chrono::seconds(workersHeldBusy ? 3 : 60);
+        response = await(transport.send(request));
+    }
+    const OffThread::Workers::Counts counts = workers.counts();
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        opened.notify_all();
+    }
+    workers.waitUntilIdle();
+    QCOMPARE(counts.queued, qsizetype(0)); // the join that missed its deadline was taken back
+    if (!expected.isEmpty()) {
+        QCOMPARE(response.transportError, std::optional<QString>(expected));
+        return;
+    }
+    QVERIFY2(response.isSuccess(), qPrintable(response.transportError.value_or(QString())));
+    QVERIFY(response.body == body);
+}
+
+// Forty replies of 8 MB under way at once in a process that may map only 256 MB more than it
+// has: some find no room and fail alone with a sentence, the rest come whole, none is left open,
+// the process goes on, and the next request is answered.
+void tst_HttpTransport::manyLargeRepliesUnderAnAddressSpaceLimitAllEnd()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer maps terabytes of shadow memory; an address-space limit stops it");
+#endif
+    constexpr int replies = 40;
+    const QByteArray body = QByteArray("SPY,1.5\n").repeated(1024 * 1024); // 8 MB
+    RawReplyServer server(okWithLength(body), RawReplyServer::Delivery::plainKeptOpen);
+    QVERIFY(server.start());
+    m_service->route("GET", QStringLiteral("/api/after"),
+                     FakeResearchService::Reply::text(200, "ok"));
+    std::vector<HttpResponse> responses;
+    {
+        const AddressSpaceLimit limit(256LL * 1024 * 1024);
+        QVERIFY(limit.applied());
+        std::vector<QCoro::Task<HttpResponse>> sending;
+        for (int i = 0; i < replies; ++i) {
+            HttpRequest request = get(server.url(QStringLiteral("/api/export")));
+            request.timeout = std::chrono::seconds(60);
+            sending.push_back(m_http->send(request));
+        }
+        responses = await(allOf(std::move(sending)));
+    }
+    QCOMPARE(int(responses.size()), replies);
+    int whole = 0;
+    for (const HttpResponse& response : responses) {
+        if (response.isSuccess()) {
+            QVERIFY(response.body == body);
+            ++whole;
+            continue;
+        }
+        QCOMPARE(response.transportError,
+                 std::optional<QString>(HttpTransport::outOfMemoryFailure));
+    }
+    QVERIFY2(whole > 0, "no reply found room");
+    const HttpResponse after =
+        await(m_http->send(get(m_service->baseUrl() + QStringLiteral("/api/after"))));
+    QVERIFY2(after.isSuccess(), qPrintable(after.transportError.value_or(QString())));
+    QCOMPARE(after.body, QByteArray("ok"));
+}
+
+// Qt words an exhausted descriptor table "Out of resources"; the console says what ran out.
+void tst_HttpTransport::runningOutOfDescriptorsSaysSo()
+{
+    ForkedReplyServer server(QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+    QVERIFY(server.start());
+    const HttpRequest request = get(server.url(QStringLiteral("/api/x")));
+    HttpResponse response;
+    {
+        const DescriptorsUsedUp used(0);
+        QVERIFY(used.applied());
+        response = await(m_http->send(request));
+    }
+    QCOMPARE(response.transportError,
+             std::optional<QString>(QStringLiteral(
+                 "The console has as many files and connections open as this system allows, so it "
+                 "could not open a connection for the request; close some and try again.")));
 }
 
 QTEST_GUILESS_MAIN(tst_HttpTransport)

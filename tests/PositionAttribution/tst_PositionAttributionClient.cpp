@@ -264,9 +264,21 @@ private slots:
             << Reply::text(502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html")
             << "Server returned HTTP 502: Bad Gateway\n--- details ---\n<html><body><h1>502 Bad "
                "Gateway</h1></body></html>";
+        // A body the console does not read leaves the status to speak, and says why.
+        QTest::newRow("500 compressed with gzip")
+            <<
+            [] {
+                Reply compressed = Reply::text(500, QByteArray("\x1f\x8b\x08\x00", 4), "text/html");
+                compressed.headers.append(
+                    {QByteArrayLiteral("Content-Encoding"), QByteArrayLiteral("gzip")});
+                return compressed;
+            }()
+            << "Server returned HTTP 500: Internal Server Error\n--- details ---\nThe server sent "
+               "this page compressed, which the console does not read.";
+        // Bytes that are not text are shown as replacement characters, never dropped.
         QTest::newRow("502 with a body that is not UTF-8")
             << Reply::text(502, QByteArray("\xff\xfe\xfd"))
-            << "Server returned HTTP 502: Bad Gateway";
+            << "Server returned HTTP 502: Bad Gateway\n--- details ---\n\uFFFD\uFFFD\uFFFD";
         QTest::newRow("422 with plain text")
             << Reply::text(422, "checkpoint t1 precedes t0")
             << "Server returned HTTP 422: checkpoint t1 precedes t0";

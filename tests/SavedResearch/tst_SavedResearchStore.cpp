@@ -3,6 +3,7 @@
 #include "Platform/JsonRecord.h"
 #include "SavedResearch/LibraryFileWrite.h"
 #include "SavedResearch/SavedResearchStore.h"
+#include "support/AddressSpaceLimit.h"
 #include "support/EventLoopTurns.h"
 #include "support/HostileFiles.h"
 #include "support/ScriptedFilePanelPresenter.h"
@@ -61,6 +62,18 @@ QStringList titles(const SavedResearchStore& store)
     for (const ResearchArtifactEnvelope& envelope : store.artifacts())
         result.append(envelope.title);
     return result;
+}
+
+constexpr qint64 mebibyte = 1024 * 1024;
+
+// A snapshot of about `megabytes` MB: a forecast's reply padded out.
+ResearchArtifactEnvelope largeSnapshot(const QString& title, int megabytes)
+{
+    const QString padding(qsizetype(megabytes * mebibyte), u'7');
+    return ResearchArtifactEnvelope::make(
+        QStringLiteral("nimbo_forecast"), ConsoleDestination::nimboForecast, title,
+        QStringLiteral("subtitle"), QStringLiteral("{}"),
+        QStringLiteral("{\"padding\": \"") + padding + QStringLiteral("\"}"), {});
 }
 
 QStringList filesIn(const QString& folder)
@@ -122,6 +135,10 @@ private slots:
     void importTakesRegularFilesOnly();
     void importRefusesTextThatIsNotValidUnicode();
     void panelsStartInDocumentsThenTheLastFolder();
+
+    void libraryWithoutRoomIsReadAgainNeverWrittenOver();
+    void importWithoutRoomFailsAloneAndChangesNothing_data();
+    void importWithoutRoomFailsAloneAndChangesNothing();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -875,6 +892,111 @@ void tst_SavedResearchStore::panelsStartInDocumentsThenTheLastFolder()
     QCOMPARE(start.folder(), documents);
     QVERIFY(QDir(documents).removeRecursively());
     QCOMPARE(start.folder(), m_dir->path());
+}
+
+// A library the process has no room to read at start is neither lost nor written over: the list
+// stays empty and says why, a save meanwhile fails and leaves the file as it was, and once there
+// is room the next save reads the library again and keeps everything in it.
+void tst_SavedResearchStore::libraryWithoutRoomIsReadAgainNeverWrittenOver()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer maps terabytes of shadow memory; an address-space limit stops it");
+#endif
+    QStringList saved;
+    QByteArray library;
+    {
+        QList<ResearchArtifactEnvelope> envelopes;
+        for (int i = 0; i < 12; ++i)
+            envelopes.append(largeSnapshot(QStringLiteral("forecast %1").arg(i), 4));
+        for (const ResearchArtifactEnvelope& envelope : envelopes)
+            saved.append(envelope.title);
+        library = libraryText(envelopes);
+    }
+    QVERIFY(QDir().mkpath(folder()));
+    QVERIFY(writeFile(libraryPath(), library));
+    const QString unread =
+        QStringLiteral("The console ran out of memory reading \"library.json\"; nothing was "
+                       "changed.");
+
+    std::unique_ptr<SavedResearchStore> store;
+    std::optional<QString> errorAtStart;
+    bool listedAtStart = true;
+    SavedResearchStore::Written refused;
+    {
+        const AddressSpaceLimit limit(16 * mebibyte);
+        QVERIFY(limit.applied());
+        store = std::make_unique<SavedResearchStore>(folder());
+        listedAtStart = !store->artifacts().isEmpty();
+        errorAtStart = store->lastError();
+        refused = await(store->saveNewArtifact(snapshot(QStringLiteral("refused"))));
+    }
+    QVERIFY(!listedAtStart);
+    QCOMPARE(errorAtStart, std::optional<QString>(unread));
+    QCOMPARE(refused.failure,
+             std::optional<QString>(QStringLiteral("Could not save research library: ") + unread));
+    QVERIFY2(readAll(libraryPath()) == library, "the library file was written over");
+    QCOMPARE(filesIn(folder()), QStringList{QStringLiteral("library.json")});
+
+    // With room again, the next save reads the library first and keeps all it held.
+    QVERIFY(await(store->saveNewArtifact(snapshot(QStringLiteral("after")))));
+    QCOMPARE(titles(*store), QStringList{QStringLiteral("after")} + saved);
+    QCOMPARE(store->lastError(), std::optional<QString>());
+    QCOMPARE(readAll(libraryPath()), libraryText(store->artifacts()));
+}
+
+void tst_SavedResearchStore::importWithoutRoomFailsAloneAndChangesNothing_data()
+{
+    QTest::addColumn<bool>("throughThePanel"); // else: bytes already read, decoded here
+
+    QTest::newRow("no room to read the file") << true;
+    QTest::newRow("room to read it, none to decode it") << false;
+}
+
+// An import the process has no room for fails alone, with a sentence naming the file: the library
+// and its file are as they were, and the console goes on to the next import.
+void tst_SavedResearchStore::importWithoutRoomFailsAloneAndChangesNothing()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer maps terabytes of shadow memory; an address-space limit stops it");
+#endif
+    QFETCH(bool, throughThePanel);
+
+    SavedResearchStore store(folder());
+    QVERIFY(await(store.saveNewArtifact(snapshot(QStringLiteral("kept")))));
+    const QByteArray libraryBefore = readAll(libraryPath());
+    const QString path = m_dir->filePath(QStringLiteral("big120.json"));
+    FileImport::Result read{QStringLiteral("big120.json"), {}, {}};
+    {
+        const QByteArray bytes = SavedResearchStore::encodeEnvelope(largeSnapshot(u"big"_s, 96));
+        if (throughThePanel)
+            QVERIFY(writeFile(path, bytes));
+        else
+            read.bytes = bytes;
+    }
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+    panels->openAnswer = path;
+    store.setFilePanelPresenter(panels);
+
+    std::optional<ResearchArtifactEnvelope> imported;
+    {
+        const AddressSpaceLimit limit(16 * mebibyte);
+        QVERIFY(limit.applied());
+        imported = throughThePanel ? await(store.importWithOpenPanel())
+                                   : await(store.importFile(std::move(read)));
+    }
+    QCOMPARE(imported, std::optional<ResearchArtifactEnvelope>());
+    QCOMPARE(store.lastError(),
+             std::optional<QString>(u"Import failed: The console ran out of memory reading "
+                                    "\"big120.json\"; nothing was changed."_s));
+    QCOMPARE(titles(store), QStringList{QStringLiteral("kept")});
+    QCOMPARE(readAll(libraryPath()), libraryBefore);
+
+    const QString small = m_dir->filePath(QStringLiteral("small.json"));
+    QVERIFY(writeFile(small, SavedResearchStore::encodeEnvelope(snapshot(u"small"_s))));
+    panels->openAnswer = small;
+    QVERIFY(await(store.importWithOpenPanel()));
+    QCOMPARE(titles(store), (QStringList{u"small"_s, u"kept"_s}));
+    QCOMPARE(store.lastError(), std::optional<QString>());
 }
 
 void tst_SavedResearchStore::libraryIsPrivate_data()

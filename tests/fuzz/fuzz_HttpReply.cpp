@@ -1,5 +1,6 @@
 // The readers of a reply's head and body: any bytes read, whole or in pieces of any size, to the
-// same head and body, and never past their bounds.
+// same head and body, and never past their bounds; a body that keeps only its start keeps no
+// more than that, and counts what it leaves out.
 #include "FuzzSupport.h"
 #include "Platform/HttpBodyReader.h"
 #include "Platform/HttpHeadReader.h"
@@ -18,11 +19,13 @@ struct Outcome
     HttpHeaderList headers;
     std::optional<HttpBodyReader::State> body;
     QByteArray bodyBytes;
+    qint64 bytesLeftOut = 0;
 
     bool operator==(const Outcome&) const = default;
 };
 
-Outcome read(const QByteArray& reply, qsizetype pieceSize)
+// `kept`: the bytes of the body kept, the rest only counted (all of them, or a failure's start).
+Outcome read(const QByteArray& reply, qsizetype pieceSize, qint64 kept)
 {
     HttpHeadReader head;
     std::optional<HttpBodyReader> body;
@@ -41,7 +44,7 @@ Outcome read(const QByteArray& reply, qsizetype pieceSize)
                 continue;
             }
             piece = piece.sliced(taken);
-            body.emplace(HttpBodyFraming::of("GET", head.statusCode(), head.headers()), cap);
+            body.emplace(HttpBodyFraming::of("GET", head.statusCode(), head.headers()), cap, kept);
         }
         body->take(piece);
         if (body->state() != HttpBodyReader::State::reading)
@@ -55,10 +58,14 @@ Outcome read(const QByteArray& reply, qsizetype pieceSize)
     if (body) {
         FuzzSupport::require(outcome.status >= 200);
         outcome.body = body->state();
-        outcome.bodyBytes = body->takeBody();
-        FuzzSupport::require(outcome.bodyBytes.size() <= cap);
+        outcome.bytesLeftOut = body->bytesLeftOut();
+        outcome.bodyBytes = HttpBodyReader::join(body->takePieces());
+        FuzzSupport::require(outcome.bodyBytes.size() <= kept);
+        FuzzSupport::require(outcome.bytesLeftOut >= 0);
+        // A whole body is kept whole; only a body that keeps its start keeps it after a failure.
         FuzzSupport::require(outcome.bodyBytes.isEmpty() ||
-                             outcome.body == HttpBodyReader::State::complete);
+                             outcome.body == HttpBodyReader::State::complete || kept < cap);
+        FuzzSupport::require(kept < cap || outcome.bytesLeftOut == 0);
     }
     return outcome;
 }
@@ -69,11 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    // The first byte picks the size of the pieces the rest arrives in.
+    // The first byte picks the size of the pieces the rest arrives in, and whether the body is
+    // kept whole or only its start.
     const qsizetype pieceSize = 1 + data[0] % 16;
+    const qint64 kept = (data[0] & 0x80) ? cap / 4 : cap;
     const QByteArray reply = FuzzSupport::bytes(data + 1, size - 1);
     if (reply.isEmpty())
         return 0;
-    FuzzSupport::require(read(reply, reply.size()) == read(reply, pieceSize));
+    FuzzSupport::require(read(reply, reply.size(), kept) == read(reply, pieceSize, kept));
     return 0;
 }
