@@ -245,16 +245,22 @@ std::optional<AnalysisNotice> analysisNotice(const NimboLabAnalysisResponse& sho
                                              const AnalysisOrigin& origin)
 {
     QStringList sentences;
+    const bool laterFailure = origin.failedRequest || origin.failedRestore;
+    // The analysis kept, and, when it is a fixture that stood in for the service, which one: the
+    // failure that brought the fixture is old news beside the failure just told.
+    QString kept = shown.subject.identifier;
+    if (origin.fixtureFallback && laterFailure)
+        kept += QStringLiteral(", the bundled fixture ") + origin.fixtureFallback->fileName();
     if (origin.failedRequest)
-        sentences << QStringLiteral("Showing the previous analysis of ") +
-                         shown.subject.identifier + QStringLiteral(": the request for ") +
+        sentences << QStringLiteral("Showing the previous analysis of ") + kept +
+                         QStringLiteral(": the request for ") +
                          requestedSeries(*origin.failedRequest) + QStringLiteral(" failed.");
     if (origin.failedRestore)
-        sentences << QStringLiteral("Showing the previous analysis of ") +
-                         shown.subject.identifier +
+        sentences << QStringLiteral("Showing the previous analysis of ") + kept +
                          QStringLiteral(": the snapshot could not be restored.");
     if (origin.fixtureFallback) {
-        sentences << *origin.fixtureFallback;
+        if (!laterFailure)
+            sentences << origin.fixtureFallback->notice();
         if (shown.subject.isMock)
             sentences << QStringLiteral("It is a seeded simulation, not market history.");
     } else if (origin.openingExhibit) {
@@ -286,9 +292,9 @@ std::optional<AnalysisNotice> analysisNotice(const NimboLabAnalysisResponse& sho
                          QStringLiteral(" in the symbol field has not been analysed yet.");
     if (sentences.isEmpty())
         return std::nullopt;
-    return AnalysisNotice{sentences.join(u' '), origin.failedRequest.has_value() ||
-                                                    origin.fixtureFallback.has_value() ||
-                                                    origin.failedRestore};
+    return AnalysisNotice{sentences.join(u' '), laterFailure || origin.fixtureFallback.has_value(),
+                          origin.fixtureFallback && !laterFailure ? origin.fixtureFallback->details
+                                                                  : QString()};
 }
 
 } // namespace NimboLabScreenTexts

@@ -301,8 +301,7 @@ QCoro::Task<> NimboLabViewModel::runRefresh(Ticket ticket)
     // Confirmations about the analysis that was shown (a restore, an export) are stale now.
     setStatusBanner(std::nullopt);
     NimboLabScreenTexts::AnalysisOrigin origin;
-    if (result->fixtureFallback)
-        origin.fixtureFallback = result->fixtureFallback->notice();
+    origin.fixtureFallback = result->fixtureFallback;
     setAnalysisOrigin(origin);
     emit displayReplaced();
 }

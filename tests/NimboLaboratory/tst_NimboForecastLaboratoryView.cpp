@@ -222,6 +222,8 @@ private slots:
     void failedRequestMarksThePreviousAnalysis();
     void restoreAndAnalysisClearOlderBanners();
     void fixtureFallbackWarningOutlivesAnExport();
+    void fixtureFallbackReadsAsAFailedRequest_data();
+    void fixtureFallbackReadsAsAFailedRequest();
     void toolbarHoldsStillWhileLoading();
     void restoreFreesTheToolbarFromAHeldRequest();
     void longEstimatorNamesElideWithATooltip();
@@ -1246,7 +1248,8 @@ void tst_NimboForecastLaboratoryView::fixtureFallbackWarningOutlivesAnExport()
     auto* notice = harness.find<ConsoleBannerBar>(u"nimboAnalysisNotice"_s);
     auto* banner = harness.find<ConsoleBannerBar>(u"nimboBanner"_s);
     QVERIFY(notice->isVisible());
-    QVERIFY2(notice->text().startsWith(u"Research service unavailable (HTTP 503"_s),
+    QVERIFY2(notice->text().startsWith(u"Server returned HTTP 503: Service Unavailable. "_s
+                                       u"Showing the bundled fixture nimbo_spy_94.json"_s),
              qPrintable(notice->text()));
     QCOMPARE(notice->tint(), ConsoleTheme::violetSoft());
     QCOMPARE(notice->symbolName(), u"exclamationmark.triangle.fill"_s);
@@ -1259,12 +1262,61 @@ void tst_NimboForecastLaboratoryView::fixtureFallbackWarningOutlivesAnExport()
     chooseExportItem(harness, u"nimboExport_markdown"_s);
     QTRY_COMPARE(banner->text(), u"Saved reproducible MD artifact to brief.md."_s);
     QVERIFY(notice->isVisible());
-    QVERIFY(notice->text().startsWith(u"Research service unavailable (HTTP 503"_s));
+    QVERIFY(notice->text().startsWith(u"Server returned HTTP 503: Service Unavailable. "_s));
 
     harness.answerWithFixtures();
     chooseDataset(harness, u"GOOG (148 Origins)"_s);
     QVERIFY(!notice->isVisible());
     QVERIFY(!banner->isVisible());
+}
+
+void tst_NimboForecastLaboratoryView::fixtureFallbackReadsAsAFailedRequest_data()
+{
+    QTest::addColumn<QString>("dataset");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("Synthetic Lab")
+        << u"Synthetic Multi-Regime"_s << u"nimbo_synthetic_regime.json"_s;
+    QTest::newRow("Panel 242") << u"Panel 242 (GOOG + SPY)"_s << u"nimbo_panel_242.json"_s;
+}
+
+// The service fails with its HTML error page. Where a bundled fixture answers in its place, the
+// failure still reads as every laboratory's (and as this one's in live equity) with the page
+// behind "Show Details", beside the fixture it shows. A later failed request says that the
+// analysis kept is that fixture, and tells the older failure no more.
+void tst_NimboForecastLaboratoryView::fixtureFallbackReadsAsAFailedRequest()
+{
+    QFETCH(QString, dataset);
+    QFETCH(QString, file);
+    NimboScreenHarness harness;
+    const QByteArray page = htmlErrorPage(90 * 1024);
+    harness.service.route("POST", analyzeRoute,
+                          FakeResearchService::Reply::text(500, page, "text/html"));
+    if (dataset == u"Panel 242 (GOOG + SPY)"_s)
+        chooseDataset(harness, u"SPY (94 Origins)"_s); // the panel is the opening choice
+    chooseDataset(harness, dataset);
+    const QString shown = harness.viewModel().analysis().subject.identifier;
+    auto* notice = harness.find<ConsoleBannerBar>(u"nimboAnalysisNotice"_s);
+    QTRY_VERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), u"Server returned HTTP 500: Internal Server Error. Showing the "_s
+                             u"bundled fixture "_s +
+                                 file +
+                                 u" in place of the research service's answer. It is a seeded "_s
+                                 u"simulation, not market history."_s);
+    QCOMPARE(notice->details(), TextExcerpt::of(QString::fromUtf8(page)));
+    QVERIFY(notice->findChild<QAbstractButton*>(u"bannerDetailsButton"_s)->isVisible());
+
+    // Live equity has no fixture: the banner tells the failure; the notice, the fixture kept.
+    harness.click(tab(harness, u"nimboModePicker"_s, u"live_equity"_s));
+    harness.settle();
+    auto* banner = harness.find<ConsoleBannerBar>(u"nimboBanner"_s);
+    QTRY_VERIFY(banner->isVisible());
+    QCOMPARE(banner->text(), u"Server returned HTTP 500: Internal Server Error"_s);
+    QCOMPARE(banner->details(), TextExcerpt::of(QString::fromUtf8(page)));
+    QCOMPARE(notice->text(), u"Showing the previous analysis of "_s + shown +
+                                 u", the bundled fixture "_s + file +
+                                 u": the request for SPY (Live Equity) failed. It is a seeded "_s
+                                 u"simulation, not market history."_s);
+    QCOMPARE(notice->details(), QString());
 }
 
 // The busy indicator keeps its room while hidden: nothing in the toolbar moves when a refresh

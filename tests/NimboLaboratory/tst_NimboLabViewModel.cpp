@@ -596,8 +596,9 @@ void tst_NimboLabViewModel::fixtureFallbackIsAWarningUntilTheServiceAnswers()
     auto model = makeViewModel();
     model->setDatasetId(NimboDatasetID::spy20082018Benchmark);
     await(model->refreshAnalysis());
-    const QString fallback = u"Research service unavailable (HTTP 503: Service "_s
-                             u"Unavailable); showing the bundled fixture nimbo_spy_94.json."_s;
+    const QString fallback = u"Server returned HTTP 503: Service Unavailable. Showing the "_s
+                             u"bundled fixture nimbo_spy_94.json in place of the research "_s
+                             u"service's answer."_s;
     const auto notice = model->analysisNotice();
     QVERIFY(notice && notice->warning);
     QCOMPARE(notice->text, fallback + u" It is a seeded simulation, not market history."_s);
