@@ -1,6 +1,7 @@
 #include "NimboLaboratory/NimboLabChartData.h"
 
 #include "NimboLaboratory/NimboBootstrapText.h"
+#include "NimboLaboratory/NimboExportFormatter.h"
 #include "NimboLaboratory/NimboLabSelections.h"
 #include "Platform/NumberFormat.h"
 
@@ -321,7 +322,7 @@ referenceStatistics(const QMap<QString, WalkForwardMethodStats>& metrics,
 }
 
 QString referenceRecordText(const QMap<QString, WalkForwardMethodStats>& metrics,
-                            const QString& preferredMethod)
+                            const QString& preferredMethod, const QString& givenBy)
 {
     const auto method = referenceMethod(metrics, preferredMethod);
     if (!method)
@@ -331,6 +332,8 @@ QString referenceRecordText(const QMap<QString, WalkForwardMethodStats>& metrics
     if (*method != preferredMethod)
         text +=
             QStringLiteral(" (") + preferredMethod + QStringLiteral(" has none at this horizon)");
+    else if (!givenBy.isEmpty() && givenBy != preferredMethod)
+        text += QStringLiteral(", whose forecasts ") + givenBy + QStringLiteral(" gives");
     return text + u'.';
 }
 
@@ -427,6 +430,18 @@ QString originTimelineTitle(qsizetype keptPoints)
 {
     return QStringLiteral("21-Session Origin Realized \u03c3 vs 90% Band (Latest ") +
            QString::number(keptPoints) + QStringLiteral(" Origins)");
+}
+
+QString originTimelineSource(const NimboLabAnalysisResponse& analysis,
+                             const std::optional<QString>& chipsMethod)
+{
+    const QString& traced = NimboExportFormatter::walkForwardTraceMethod;
+    if (analysis.walkForward.originTrace21GarchT8.isEmpty() || chipsMethod == traced)
+        return QString();
+    const EstimatorLabCard* card = NimboLabSelections::cardOf(analysis, traced);
+    const QString name = card ? card->displayName + QStringLiteral("'s record (") + traced + u')'
+                              : traced + QStringLiteral("'s record");
+    return name + QStringLiteral(", the one origin trace of the analysis.");
 }
 
 QStringList rankingHeader()

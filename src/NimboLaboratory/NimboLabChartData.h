@@ -189,9 +189,11 @@ std::optional<QString> referenceMethod(const QMap<QString, WalkForwardMethodStat
                                        const QString& primaryEstimator);
 // "Chips and bars: ewma's walk-forward record.", or, when the preferred estimator has none at
 // the horizon, "Chips and bars: garch_t8's walk-forward record (ewma has none at this
-// horizon)."; empty when no record is shown.
+// horizon)."; empty when no record is shown. `givenBy` is the card in front when it gives the
+// preferred estimator's forecast under another id: "Chips and bars: ewma's walk-forward record,
+// whose forecasts nimbo_production gives."
 QString referenceRecordText(const QMap<QString, WalkForwardMethodStats>& metrics,
-                            const QString& preferredMethod);
+                            const QString& preferredMethod, const QString& givenBy = QString());
 QList<NimboChip> coverageChips(const std::optional<WalkForwardMethodStats>& stats);
 QList<CoverageBar> coverageBars(const std::optional<WalkForwardMethodStats>& stats);
 constexpr qsizetype timelineOrigins = 80;
@@ -200,6 +202,12 @@ QList<OriginTimelinePoint> originTimeline(const QList<WalkForwardOriginPoint>& t
 // The kept points by security, in order of first appearance, each keeping its position.
 QList<OriginTimelineSeries> originTimelineSeries(const QList<OriginTimelinePoint>& points);
 QString originTimelineTitle(qsizetype keptPoints);
+// Whose record the band chart plots, for the analysis carries one origin trace, Student-t
+// GARCH's, whatever estimator is in front: "Student-t GARCH's record (garch_t8), the one origin
+// trace of the analysis." Empty when the chips beside it (`chipsMethod`) are that record too, or
+// when there is no trace to plot.
+QString originTimelineSource(const NimboLabAnalysisResponse& analysis,
+                             const std::optional<QString>& chipsMethod);
 QStringList rankingHeader();
 QList<RankingRow> rankingRows(const QMap<QString, WalkForwardMethodStats>& metrics);
 

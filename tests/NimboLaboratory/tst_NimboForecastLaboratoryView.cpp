@@ -215,6 +215,8 @@ private slots:
     void everyForecastFigureNamesItsEstimator();
     void borrowedCalibrationIsSaidWhereTheIntervalIsShown_data();
     void borrowedCalibrationIsSaidWhereTheIntervalIsShown();
+    void walkForwardChipsAreTheRecordBehindTheInterval_data();
+    void walkForwardChipsAreTheRecordBehindTheInterval();
     void regimeChartNamesTheSecurityItPlots();
     void failureBannerHoldsTheReplyBehindItsDetails();
     void bannersErrorFirstAndDismissable();
@@ -1111,6 +1113,71 @@ void tst_NimboForecastLaboratoryView::borrowedCalibrationIsSaidWhereTheIntervalI
                               u" borrowed from `nimbo_production`'s record (`ewma`'s own \u00d7"_s +
                               NumberFormat::fixed(own90, 3) + u')';
     QCOMPARE(brief.contains(u"; "_s + briefSays + u'\n'), borrowed);
+}
+
+void tst_NimboForecastLaboratoryView::walkForwardChipsAreTheRecordBehindTheInterval_data()
+{
+    QTest::addColumn<QString>("dataset");
+    QTest::addColumn<QStringList>("unconverged"); // cards the service marks not converged
+    QTest::addColumn<QString>("picked");          // the rail row clicked; empty: none
+    QTest::addColumn<QString>("record");          // whose record the chips must show
+    QTest::addColumn<QString>("givenBy");         // the card that gives its forecasts, if another
+    const QString panel = u"Panel 242 (GOOG + SPY)"_s;
+    const QString production = u"nimbo_production"_s;
+    // The bundled Synthetic Lab: the production gives EWMA's forecast, calibrated on EWMA's
+    // record, while its own id's record is Student-t GARCH's.
+    QTest::newRow("Synthetic Lab: the production gives EWMA's forecast")
+        << u"Synthetic Multi-Regime"_s << QStringList() << QString() << u"ewma"_s << production;
+    QTest::newRow("panel: the production gives Student-t GARCH's forecast")
+        << panel << QStringList() << QString() << u"garch_t8"_s << production;
+    QTest::newRow("panel: EWMA put in front")
+        << panel << QStringList() << u"ewma"_s << u"ewma"_s << QString();
+    QTest::newRow("panel: Gaussian GARCH stands in for the production")
+        << panel << QStringList{u"garch_t8"_s} << QString() << u"garch_normal"_s << QString();
+    QTest::newRow("panel: Gaussian GARCH stands in for Student-t GARCH")
+        << panel << QStringList{u"garch_t8"_s} << u"garch_t8"_s << u"garch_normal"_s << QString();
+}
+
+// The coverage chips beside an interval are the record of the forecasts behind it, and say
+// whose; the band chart beside them, which always plots Student-t GARCH's trace, says so
+// whenever the chips are another estimator's. Expected figures are read from the analysis.
+void tst_NimboForecastLaboratoryView::walkForwardChipsAreTheRecordBehindTheInterval()
+{
+    QFETCH(QString, dataset);
+    QFETCH(QStringList, unconverged);
+    QFETCH(QString, picked);
+    QFETCH(QString, record);
+    QFETCH(QString, givenBy);
+    NimboScreenHarness harness;
+    answerWithUnconvergedFits(harness, unconverged);
+    if (dataset == u"Panel 242 (GOOG + SPY)"_s)
+        chooseDataset(harness, u"SPY (94 Origins)"_s); // the panel is the opening choice
+    chooseDataset(harness, dataset);
+    if (!picked.isEmpty()) {
+        harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Estimators & Overlays"_s));
+        QTRY_VERIFY(visible<NimboEstimatorRow>(harness, u"estimator_"_s + picked));
+        harness.click(visible<NimboEstimatorRow>(harness, u"estimator_"_s + picked));
+        harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Analysis & Charts"_s));
+    }
+    harness.click(tab(harness, u"nimboStageTabPicker"_s, u"accuracy_calibration"_s));
+    NimboCalibrationReliabilityView* accuracy = nullptr;
+    QTRY_VERIFY((accuracy = visible<NimboCalibrationReliabilityView>(
+                     harness, u"nimboCalibrationReliabilityCard"_s)));
+    const NimboLabAnalysisResponse& analysis = harness.viewModel().analysis();
+    const auto metrics = analysis.walkForward.metricsByHorizon.value(u"21"_s);
+    QVERIFY(metrics.contains(record));
+    QCOMPARE(accuracy->chipRow()->chips(), NimboLabChartData::coverageChips(metrics.value(record)));
+    auto* reference = visible<ConsoleTextLabel>(harness, u"nimboCoverageReference"_s);
+    QVERIFY(reference);
+    QCOMPARE(reference->text(),
+             u"Chips and bars: "_s + record + u"'s walk-forward record"_s +
+                 (givenBy.isEmpty() ? QString() : u", whose forecasts "_s + givenBy + u" gives"_s) +
+                 u'.');
+    // The band chart is Student-t GARCH's trace: named unless the chips are that record.
+    QCOMPARE(accuracy->originTimelineSource(),
+             record == u"garch_t8"_s ? QString()
+                                     : u"Student-t GARCH's record (garch_t8), the one origin "_s
+                                       u"trace of the analysis."_s);
 }
 
 // The panel's regime chart plots one of its securities' timeline: the chart says which.

@@ -92,6 +92,8 @@ private slots:
     void whiskersOfEligibleCardsAtTheHorizon();
     void coverageChipsAndBars_data();
     void coverageChipsAndBars();
+    void originTimelineNamesItsRecord_data();
+    void originTimelineNamesItsRecord();
     void latestEightyOrigins_data();
     void latestEightyOrigins();
     void originTimelineOneSeriesPerSecurity();
@@ -312,6 +314,15 @@ void tst_NimboLabChartData::coverageChipsAndBars()
     QCOMPARE(referenceRecordText(metrics, u"ewma"_s),
              u"Chips and bars: garch_t8's walk-forward record (ewma has none at this horizon)."_s);
     QCOMPARE(referenceRecordText({}, u"ewma"_s), QString());
+    // A card that gives another estimator's forecast: the chips are that estimator's record, and
+    // say which card gives its forecasts.
+    QCOMPARE(referenceRecordText(metrics, u"garch_t8"_s, u"nimbo_production"_s),
+             u"Chips and bars: garch_t8's walk-forward record, whose forecasts nimbo_production "_s
+             u"gives."_s);
+    QCOMPARE(referenceRecordText(metrics, u"garch_t8"_s, u"garch_t8"_s),
+             u"Chips and bars: garch_t8's walk-forward record."_s);
+    QCOMPARE(referenceRecordText(metrics, u"ewma"_s, u"nimbo_production"_s),
+             u"Chips and bars: garch_t8's walk-forward record (ewma has none at this horizon)."_s);
 }
 
 void tst_NimboLabChartData::latestEightyOrigins_data()
@@ -707,6 +718,44 @@ void tst_NimboLabChartData::borrowedCalibration()
         briefText.replace(method + u"'s"_s, u'`' + method + u"`'s"_s);
     QCOMPARE(causal.endsWith(u"; "_s + briefText), !text.isEmpty());
     QCOMPARE(causal.contains(u"borrowed"_s), !text.isEmpty());
+}
+
+void tst_NimboLabChartData::originTimelineNamesItsRecord_data()
+{
+    QTest::addColumn<std::optional<QString>>("chipsMethod");
+    QTest::addColumn<bool>("studentTCard");
+    QTest::addColumn<bool>("trace");
+    QTest::addColumn<QString>("text");
+    const QString named = u"Student-t GARCH's record (garch_t8), the one origin trace of the "_s
+                          u"analysis."_s;
+    QTest::newRow("beside Student-t GARCH's own chips")
+        << std::optional<QString>(u"garch_t8"_s) << true << true << QString();
+    QTest::newRow("beside EWMA's chips")
+        << std::optional<QString>(u"ewma"_s) << true << true << named;
+    QTest::newRow("beside the production's own record")
+        << std::optional<QString>(u"nimbo_production"_s) << true << true << named;
+    QTest::newRow("beside no chips") << std::optional<QString>() << true << true << named;
+    QTest::newRow("an analysis without a Student-t card names its id")
+        << std::optional<QString>(u"ewma"_s) << false << true
+        << u"garch_t8's record, the one origin trace of the analysis."_s;
+    QTest::newRow("no trace, nothing plotted")
+        << std::optional<QString>(u"ewma"_s) << true << false << QString();
+}
+
+// The band chart plots the one origin trace an analysis carries, Student-t GARCH's: beside
+// another estimator's chips it says whose it is.
+void tst_NimboLabChartData::originTimelineNamesItsRecord()
+{
+    QFETCH(std::optional<QString>, chipsMethod);
+    QFETCH(bool, studentTCard);
+    QFETCH(bool, trace);
+    QFETCH(QString, text);
+    NimboLabAnalysisResponse analysis =
+        studentTCard ? withStudentTCard() : NimboTestAnalyses::smallAnalysis();
+    if (!trace)
+        analysis.walkForward.originTrace21GarchT8.clear();
+    QVERIFY(trace == !analysis.walkForward.originTrace21GarchT8.isEmpty());
+    QCOMPARE(originTimelineSource(analysis, chipsMethod), text);
 }
 
 // The service's note interprets the spread; it is shown as it comes unless it rests on a fit

@@ -71,7 +71,10 @@ void showHorizon(NimboLabViewModel& viewModel, qint64 horizon)
         NimboLabChartData::referenceStatistics(metrics, source.walkForwardMethod(primary));
     (void)NimboLabChartData::coverageChips(reference);
     (void)NimboLabChartData::coverageBars(reference);
-    (void)NimboLabChartData::referenceRecordText(metrics, source.walkForwardMethod(primary));
+    (void)NimboLabChartData::referenceRecordText(metrics, source.walkForwardMethod(primary),
+                                                 card ? card->method : QString());
+    (void)NimboLabChartData::originTimelineSource(
+        analysis, NimboLabChartData::referenceMethod(metrics, source.walkForwardMethod(primary)));
     (void)NimboLabChartData::rankingRows(metrics);
 }
 
