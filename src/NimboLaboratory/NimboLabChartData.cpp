@@ -514,7 +514,10 @@ QList<NimboChip> regimeChips(const RegimeAnalysisSummary& regime,
         {QStringLiteral("Current Regime"), capitalizedWords(regime.currentRegime), regimeTint},
         {QStringLiteral("20D / 252D Var Ratio"), fixed(regime.varianceRatio20Over252, 2) + u'x',
          NimboTint::slateViolet},
-        {QStringLiteral("Half-Life"), halfLife, NimboTint::signalCyan},
+        {reversion.referenceMethod.isEmpty()
+             ? QStringLiteral("Half-Life")
+             : QStringLiteral("Half-Life (") + reversion.referenceMethod + u')',
+         halfLife, NimboTint::signalCyan},
     };
 }
 
@@ -562,15 +565,31 @@ std::optional<TimelineSubject> regimeTimelineSubject(const NimboLabAnalysisRespo
     return TimelineSubject{*plotted, securities, timeline.size()};
 }
 
+namespace {
+
+// "GOOG and SPY", "A, B and C"
+QString panelMembers(QStringList panel)
+{
+    const QString last = panel.takeLast();
+    return panel.isEmpty() ? last
+                           : panel.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+} // namespace
+
 QString regimeTimelineSubjectText(const TimelineSubject& subject)
 {
-    QStringList panel = subject.panel;
-    const QString last = panel.takeLast();
-    const QString members =
-        panel.isEmpty() ? last : panel.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
     return QStringLiteral("Timeline of ") + subject.security + QStringLiteral(" (") +
            QString::number(subject.points) + QStringLiteral(" origins), one security of this ") +
-           members + QStringLiteral(" panel.");
+           panelMembers(subject.panel) + QStringLiteral(" panel.");
+}
+
+QString regimeSplitScope(const std::optional<TimelineSubject>& subject)
+{
+    if (!subject || subject->panel.isEmpty())
+        return QString();
+    return QStringLiteral("Counts over all origins of the ") + panelMembers(subject->panel) +
+           QStringLiteral(" panel, not ") + subject->security + QStringLiteral("'s alone.");
 }
 
 QStringList meanReversionLines(const MeanReversionSummary& reversion,

@@ -224,7 +224,8 @@ QString regimeTitle();
 // The elevated threshold is the analysis's own.
 QString regimeSubtitle(const RegimeAnalysisSummary& regime);
 // `fit` is that of the mean-reversion summary's estimator (NimboLabSelections::referenceFit): a
-// fit that did not converge shows no half-life.
+// fit that did not converge shows no half-life. The half-life chip names that estimator
+// ("Half-Life (garch_t8)"), for the forecast in front may be another's.
 QList<NimboChip> regimeChips(const RegimeAnalysisSummary& regime,
                              const MeanReversionSummary& reversion,
                              const NimboPersistenceFigures& fit);
@@ -243,6 +244,10 @@ struct TimelineSubject
 std::optional<TimelineSubject> regimeTimelineSubject(const NimboLabAnalysisResponse& analysis);
 // "Timeline of SPY (94 origins), one security of this GOOG and SPY panel."
 QString regimeTimelineSubjectText(const TimelineSubject& subject);
+// The regime split counts the whole walk-forward record's origins: when the chart plots one
+// security of a panel, this line under its heading says they are the panel's ("Counts over all
+// origins of the GOOG and SPY panel, not SPY's alone."); empty otherwise.
+QString regimeSplitScope(const std::optional<TimelineSubject>& subject);
 // The mean-reversion panel's lines: heading, levels (no long-run level for a flat estimator),
 // persistence, and the bootstrap line when both intervals hold two values (each flagged where it
 // excludes its estimate, with the count of refits at a bound). A fit that did not converge shows

@@ -668,7 +668,7 @@ void tst_NimboForecastLaboratoryView::pinnedFitShowsNoPersistenceFigures()
     harness.click(tab(harness, u"nimboStageTabPicker"_s, u"regimes_reversion"_s));
     auto* regime = harness.find<NimboRegimeAndReversionView>(u"nimboRegimeAndReversionCard"_s);
     QTRY_VERIFY(regime && regime->isVisible());
-    QCOMPARE(regime->chipRow()->chips().last().label, u"Half-Life"_s);
+    QCOMPARE(regime->chipRow()->chips().last().label, u"Half-Life (garch_t8)"_s);
     QCOMPARE(regime->chipRow()->chips().last().value, u"\u2014"_s);
     const QStringList reversion = regime->meanReversionTexts();
     QVERIFY2(reversion[1].contains(u"Long-Run \u221aL: \u2014"_s), qPrintable(reversion[1]));
@@ -1190,9 +1190,30 @@ void tst_NimboForecastLaboratoryView::regimeChartNamesTheSecurityItPlots()
     QCOMPARE(visible<ConsoleTextLabel>(harness, u"nimboRegimeTimelineSubject"_s)->text(),
              u"Timeline of SPY ("_s + QString::number(panel.regime.timeline.size()) +
                  u" origins), one security of this GOOG and SPY panel."_s);
+    // The regime split beneath it counts the panel's origins, and says so; its counts add up to
+    // the panel's, not to the security plotted.
+    auto* regime = visible<NimboRegimeAndReversionView>(harness, u"nimboRegimeAndReversionCard"_s);
+    QStringList split = regime->regimeSplitTexts();
+    QCOMPARE(split.mid(0, 2),
+             (QStringList{u"21-Session Regime-Split QLIKE"_s,
+                          u"Counts over all origins of the GOOG and SPY panel, not SPY's alone."_s}));
+    qint64 counted = 0;
+    for (const auto& byMethod : panel.regime.regimePerformance21)
+        counted += byMethod.value(u"garch_t8"_s).origins;
+    QCOMPARE(counted, panel.walkForward.originsEvaluated);
+    QVERIFY(counted != panel.regime.timeline.size());
+    // The half-life beside the chart is the mean-reversion estimator's, named, whatever is in
+    // front: EWMA put in front holds its level, and the chip still reads Student-t GARCH's.
+    harness.viewModel().setPrimaryEstimator(u"ewma"_s);
+    const NimboChip halfLife = regime->chipRow()->chips().last();
+    QCOMPARE(halfLife.label, u"Half-Life (garch_t8)"_s);
+    QCOMPARE(halfLife.value,
+             NumberFormat::fixed(*panel.meanReversion.halfLifeSessions, 1) + u" sess"_s);
     // A subject of its own series names nothing more.
     chooseDataset(harness, u"SPY (94 Origins)"_s);
     QTRY_VERIFY(!visible<ConsoleTextLabel>(harness, u"nimboRegimeTimelineSubject"_s));
+    regime = visible<NimboRegimeAndReversionView>(harness, u"nimboRegimeAndReversionCard"_s);
+    QCOMPARE(regime->regimeSplitTexts().value(1).startsWith(u"Counts over"_s), false);
 }
 
 // A live analysis the service fails with its HTML error page: the banner reads as every

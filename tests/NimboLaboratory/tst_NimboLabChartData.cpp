@@ -448,6 +448,9 @@ void tst_NimboLabChartData::regimeTexts()
     QCOMPARE(chips[0].tint, NimboTint::electricBlue);
     QCOMPARE(chips[0].value, u"Normal"_s);
     QCOMPARE(chips[2].value, u"Flat"_s);
+    reversion.referenceMethod.clear();
+    QCOMPARE(regimeChips(regime, reversion, noCard(reversion.persistence))[2].label,
+             u"Half-Life"_s);
     // The caption states the analysis's own threshold.
     regime.thresholdElevated = 2.0;
     QVERIFY(regimeSubtitle(regime).contains(u"exceeds 2\u00d7 the 252-session baseline"_s));
@@ -519,6 +522,8 @@ void tst_NimboLabChartData::persistenceFiguresFollowTheFit()
     reversion.halfLifeSessions = halfLife;
     const RegimeAnalysisSummary regime = NimboLabFixtures::fallbackEmpty().regime;
     QCOMPARE(regimeChips(regime, reversion, fitOf(card))[2].value, chip);
+    // Whose half-life it is: the forecast in front may be another estimator's.
+    QCOMPARE(regimeChips(regime, reversion, fitOf(card))[2].label, u"Half-Life (garch_t8)"_s);
     const QStringList lines = meanReversionLines(reversion, fitOf(card));
     QCOMPARE(lines[1], levels);
     QCOMPARE(lines.size(), 3);
@@ -809,7 +814,7 @@ void tst_NimboLabChartData::regimeChartNamesThePanelsSecurity_data()
 {
     QTest::addColumn<QStringList>("trace"); // "SECURITY date" per origin
     QTest::addColumn<QStringList>("timeline");
-    QTest::addColumn<QString>("text"); // empty: no name
+    QTest::addColumn<QString>("text"); // empty: no name, and the regime split needs no scope
     const QStringList panel{u"GOOG d1"_s, u"SPY d2"_s, u"GOOG d3"_s, u"SPY d4"_s, u"SPY d5"_s};
     QTest::newRow("the timeline of one security of a panel")
         << panel << QStringList{u"d2"_s, u"d4"_s, u"d5"_s}
@@ -851,6 +856,13 @@ void tst_NimboLabChartData::regimeChartNamesThePanelsSecurity()
         analysis.regime.timeline.append({date, u"ordinary"_s, 1, 10, 10});
     const auto subject = regimeTimelineSubject(analysis);
     QCOMPARE(subject ? regimeTimelineSubjectText(*subject) : QString(), text);
+    // Beside one security's timeline, the regime split's counts say they are the panel's.
+    const QString scope = regimeSplitScope(subject);
+    QCOMPARE(scope.isEmpty(), text.isEmpty());
+    if (subject)
+        QCOMPARE(scope, u"Counts over all origins of the "_s +
+                            text.section(u"one security of this "_s, 1).chopped(1) + u", not "_s +
+                            subject->security + u"'s alone."_s);
 }
 
 // A bootstrap interval that leaves out its own estimate says so where it is shown.
