@@ -234,19 +234,27 @@ QList<EstimatorWhisker> estimatorWhiskers(const NimboLabAnalysisResponse& analys
     return whiskers;
 }
 
-QList<NimboChip> disagreementChips(const DisagreementHorizonSummary* disagreement,
-                                   bool spreadWithheld)
+QList<NimboChip> disagreementChips(const NimboLabAnalysisResponse& analysis,
+                                   const DisagreementHorizonSummary* disagreement)
 {
     if (!disagreement)
         return {};
+    const bool spreadWithheld =
+        NimboLabSelections::unconvergedSpreadEnd(analysis, *disagreement).has_value();
     QList<NimboChip> chips{
         {QStringLiteral("Spec Spread"),
          spreadWithheld ? emDash : fixed(disagreement->spreadVolPts, 2) + QStringLiteral(" pts"),
          NimboTint::slateViolet}};
-    if (disagreement->overnightToIntradayVarianceRatio)
+    if (disagreement->overnightToIntradayVarianceRatio) {
+        const EstimatorLabCard* yangZhang =
+            NimboLabSelections::cardOf(analysis, QStringLiteral("yang_zhang"));
+        const bool gapWithheld =
+            yangZhang && NimboPersistenceFigures::of(analysis, yangZhang).withheldReason;
         chips.append({QStringLiteral("YZ / RS Gap Ratio"),
-                      fixed(*disagreement->overnightToIntradayVarianceRatio, 2) + u'x',
+                      gapWithheld ? emDash
+                                  : fixed(*disagreement->overnightToIntradayVarianceRatio, 2) + u'x',
                       NimboTint::electricBlue});
+    }
     return chips;
 }
 
@@ -265,18 +273,25 @@ bool namesWord(const QString& text, const QString& word)
 } // namespace
 
 QString interpretationNote(const NimboLabAnalysisResponse& analysis,
-                           const DisagreementHorizonSummary& disagreement)
+                           const DisagreementHorizonSummary& disagreement, qint64 horizon)
 {
     const QString& note = disagreement.interpretationNote;
     std::optional<std::pair<QString, QString>> withheld; // method, reason
     if (const auto end = NimboLabSelections::unconvergedSpreadEnd(analysis, disagreement))
         withheld = std::pair(end->method, end->reason);
-    for (const EstimatorLabCard& card : analysis.estimators) {
-        if (withheld)
-            break;
-        const auto reason = NimboPersistenceFigures::of(analysis, &card).withheldReason;
-        if (reason && (namesWord(note, card.method) || namesWord(note, card.displayName)))
-            withheld = std::pair(card.method, *reason);
+    // One it names first, then one it only counts ("the 5 estimators span …").
+    const QString key = nimboHorizonKey(horizon);
+    for (const bool named : {true, false}) {
+        for (const EstimatorLabCard& card : analysis.estimators) {
+            if (withheld)
+                break;
+            const auto reason = NimboPersistenceFigures::of(analysis, &card).withheldReason;
+            const bool restsOn =
+                named ? namesWord(note, card.method) || namesWord(note, card.displayName)
+                      : card.eligible && card.horizons.contains(key);
+            if (reason && restsOn)
+                withheld = std::pair(card.method, *reason);
+        }
     }
     if (!withheld)
         return note;

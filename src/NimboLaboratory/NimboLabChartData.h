@@ -118,15 +118,17 @@ QList<EstimatorWhisker> estimatorWhiskers(const NimboLabAnalysisResponse& analys
                                           bool calibrated,
                                           const std::optional<QString>& activeMethod);
 // The spread chip reads "—" when an end of the spread is a fit that did not converge
-// (NimboLabSelections::unconvergedSpreadEnd).
-QList<NimboChip> disagreementChips(const DisagreementHorizonSummary* disagreement,
-                                   bool spreadWithheld = false);
-// The service's note on the disagreement, as it comes, unless it names an estimator whose figures
-// the laboratory withholds (a fit that did not converge, or an end of a withheld spread): then
-// the console's own sentence says why the note is not shown, for the note would quote a figure
-// the screen holds back.
+// (NimboLabSelections::unconvergedSpreadEnd); the gap ratio chip, named after Yang-Zhang, reads
+// "—" when the Yang-Zhang fit did not converge, as its card does.
+QList<NimboChip> disagreementChips(const NimboLabAnalysisResponse& analysis,
+                                   const DisagreementHorizonSummary* disagreement);
+// The service's note on the disagreement at a horizon, as it comes, unless it rests on an
+// estimator whose figures the laboratory withholds (a fit that did not converge): an end of the
+// spread, an estimator it names, or one it counts (an eligible card with a forecast at the
+// horizon, which the service compares). Then the console's own sentence says why the note is not
+// shown, for the note would quote or count a figure the screen holds back.
 QString interpretationNote(const NimboLabAnalysisResponse& analysis,
-                           const DisagreementHorizonSummary& disagreement);
+                           const DisagreementHorizonSummary& disagreement, qint64 horizon);
 
 // ---- Accuracy and calibration
 

@@ -8,6 +8,7 @@
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "NimboLaboratory/Views/NimboCalibrationReliabilityView.h"
+#include "NimboLaboratory/Views/NimboCompetingEstimatorsView.h"
 #include "NimboLaboratory/Views/NimboEstimatorRail.h"
 #include "NimboLaboratory/Views/NimboForecastLaboratoryView.h"
 #include "NimboLaboratory/Views/NimboRegimeAndReversionView.h"
@@ -211,6 +212,8 @@ private slots:
     void pinnedFitShowsNoPersistenceFigures();
     void unconvergedFitNeverGivesTheForecast_data();
     void unconvergedFitNeverGivesTheForecast();
+    void competingEstimatorsSayNothingTheCardsWithhold_data();
+    void competingEstimatorsSayNothingTheCardsWithhold();
     void everyForecastFigureNamesItsEstimator_data();
     void everyForecastFigureNamesItsEstimator();
     void borrowedCalibrationIsSaidWhereTheIntervalIsShown_data();
@@ -869,6 +872,60 @@ void tst_NimboForecastLaboratoryView::unconvergedFitNeverGivesTheForecast()
                    : u"Active Estimator: \u2014 ("_s + why + u')');
     QCOMPARE(harness.find<ConsoleMetricTile>(u"nimboSummaryTile1"_s)->value(),
              saved.summaryMetrics.value(u"Expected \u03c3"_s));
+}
+
+void tst_NimboForecastLaboratoryView::competingEstimatorsSayNothingTheCardsWithhold_data()
+{
+    QTest::addColumn<QStringList>("unconverged");
+    QTest::addColumn<QString>("withheld"); // whose withheld figures hide the note; empty: none
+    QTest::addColumn<QString>("spread");
+    QTest::addColumn<QString>("gap");
+    const QString dash = u"\u2014"_s;
+    QTest::newRow("every fit converged") << QStringList{} << QString() << u"3.75 pts"_s
+                                         << u"0.19x"_s;
+    // The service's note counts Gaussian GARCH among "the 5 estimators" without naming it.
+    QTest::newRow("Gaussian GARCH alone did not converge")
+        << QStringList{u"garch_normal"_s} << u"garch_normal"_s << u"3.75 pts"_s << u"0.19x"_s;
+    // Yang-Zhang is the spread's most, and the gap ratio is named after it.
+    QTest::newRow("Yang-Zhang did not converge")
+        << QStringList{u"yang_zhang"_s} << u"yang_zhang"_s << dash << dash;
+}
+
+// The competing-estimators card (Panel 242, 21 sessions) shows no figure of a fit the cards
+// withhold: no whisker, no chip, and no service note that quotes or counts it.
+void tst_NimboForecastLaboratoryView::competingEstimatorsSayNothingTheCardsWithhold()
+{
+    QFETCH(QStringList, unconverged);
+    QFETCH(QString, withheld);
+    QFETCH(QString, spread);
+    QFETCH(QString, gap);
+    NimboScreenHarness harness;
+    answerWithUnconvergedFits(harness, unconverged);
+    chooseDataset(harness, u"SPY (94 Origins)"_s); // the panel is the opening choice
+    chooseDataset(harness, u"Panel 242 (GOOG + SPY)"_s);
+    const NimboLabAnalysisResponse analysis = harness.viewModel().analysis();
+    QCOMPARE(analysis.subject.identifier, u"PANEL242"_s);
+    const DisagreementHorizonSummary summary = analysis.disagreement.value(u"21"_s);
+    QVERIFY2(summary.interpretationNote.contains(u"the 5 estimators"_s),
+             qPrintable(summary.interpretationNote));
+
+    auto* card = visible<NimboCompetingEstimatorsView>(harness, u"nimboCompetingEstimatorsCard"_s);
+    QVERIFY(card);
+    const QList<NimboChip> chips = card->chipRow()->chips();
+    QCOMPARE(chips.size(), 2);
+    QCOMPARE(chips[0].value, spread);
+    QCOMPARE(chips[1].value, gap);
+    const QString note = visible<ConsoleTextLabel>(harness, u"nimboInterpretationNote"_s)->text();
+    if (withheld.isEmpty())
+        QCOMPARE(note, summary.interpretationNote);
+    else
+        QCOMPARE(note, u"The service's note on this spread is not shown: it rests on "_s +
+                           withheld + u", whose figures are withheld (fit did not converge)."_s);
+    // The estimators drawn are the converged ones: what the note would have counted is not.
+    const QStringList rows = card->plot()->chart().yAxis.categories;
+    for (const QString& method : unconverged)
+        QVERIFY2(!rows.contains(cardOf(analysis, method)->displayName), qPrintable(rows.join(u',')));
+    QCOMPARE(rows.size(), 6 - unconverged.size());
 }
 
 void tst_NimboForecastLaboratoryView::everyForecastFigureNamesItsEstimator_data()

@@ -107,6 +107,8 @@ private slots:
     void borrowedCalibration();
     void interpretationNoteQuotesNoWithheldFit_data();
     void interpretationNoteQuotesNoWithheldFit();
+    void disagreementChipsWithholdWhatTheCardsDo_data();
+    void disagreementChipsWithholdWhatTheCardsDo();
     void regimeChartNamesThePanelsSecurity_data();
     void regimeChartNamesThePanelsSecurity();
     void bootstrapIntervalThatExcludesItsEstimate();
@@ -256,12 +258,12 @@ void tst_NimboLabChartData::whiskersOfEligibleCardsAtTheHorizon()
     QVERIFY(estimatorWhiskers(analysis, 21, true, u"nimbo_production"_s).isEmpty());
     analysis.estimators[0].converged = true;
     DisagreementHorizonSummary spread = analysis.disagreement[u"21"_s];
-    QCOMPARE(disagreementChips(&spread).size(), 2);
-    QCOMPARE(disagreementChips(&spread)[0].value, u"3.46 pts"_s);
-    QCOMPARE(disagreementChips(&spread)[1].value, u"1.20x"_s);
+    QCOMPARE(disagreementChips(analysis, &spread).size(), 2);
+    QCOMPARE(disagreementChips(analysis, &spread)[0].value, u"3.46 pts"_s);
+    QCOMPARE(disagreementChips(analysis, &spread)[1].value, u"1.20x"_s);
     spread.overnightToIntradayVarianceRatio.reset();
-    QCOMPARE(disagreementChips(&spread).size(), 1);
-    QVERIFY(disagreementChips(nullptr).isEmpty());
+    QCOMPARE(disagreementChips(analysis, &spread).size(), 1);
+    QVERIFY(disagreementChips(analysis, nullptr).isEmpty());
     QCOMPARE(competingTitle(5), u"Competing Volatility Estimators & Specification Disagreement "
                                 u"(5-Session Horizon)"_s);
 }
@@ -791,11 +793,35 @@ void tst_NimboLabChartData::interpretationNoteQuotesNoWithheldFit_data()
         << u"Student-t GARCH reads 18.46%."_s
         << u"The service's note on this spread is not shown: it rests on garch_t8, whose figures "_s
            u"are withheld (fit did not converge)."_s;
+    // Ineligible, so not among the estimators the note counts: only a name would tie it to it.
     QTest::newRow("a name inside a longer id is not that fit") << AnalysisEdit([](auto& a) {
         card(a, u"garch_t8"_s).converged = false;
+        card(a, u"garch_t8"_s).eligible = false;
         card(a, u"garch_t8"_s).displayName = u"T8"_s;
         card(a, u"nimbo_production"_s).resolvedMethod = u"nimbo_production"_s;
     }) << u"garch_t8x and T80 agree."_s << QString();
+    // The note counts every eligible estimator with a forecast at the horizon, withheld or not.
+    const QString counting =
+        u"At 21 sessions the 3 estimators span 3.46 vol pts (nimbo_production 18.46% .. ewma "_s
+        u"21.91%)."_s;
+    const auto gaussian = [](NimboLabAnalysisResponse& a, bool eligible, bool forecast21) {
+        EstimatorLabCard normal = card(a, u"garch_t8"_s);
+        normal.method = u"garch_normal"_s;
+        normal.displayName = u"Gaussian GARCH"_s;
+        normal.converged = false;
+        normal.eligible = eligible;
+        if (!forecast21)
+            normal.horizons.remove(u"21"_s);
+        a.estimators.append(normal);
+    };
+    QTest::newRow("the note counts a fit that did not converge without naming it")
+        << AnalysisEdit([=](auto& a) { gaussian(a, true, true); }) << counting
+        << u"The service's note on this spread is not shown: it rests on garch_normal, whose "_s
+           u"figures are withheld (fit did not converge)."_s;
+    QTest::newRow("an ineligible fit that did not converge is not counted")
+        << AnalysisEdit([=](auto& a) { gaussian(a, false, true); }) << counting << QString();
+    QTest::newRow("a fit without a forecast at the horizon is not counted")
+        << AnalysisEdit([=](auto& a) { gaussian(a, true, false); }) << counting << QString();
 }
 
 void tst_NimboLabChartData::interpretationNoteQuotesNoWithheldFit()
@@ -807,7 +833,46 @@ void tst_NimboLabChartData::interpretationNoteQuotesNoWithheldFit()
     edit(analysis);
     DisagreementHorizonSummary& disagreement = analysis.disagreement[u"21"_s];
     disagreement.interpretationNote = note;
-    QCOMPARE(interpretationNote(analysis, disagreement), shown.isEmpty() ? note : shown);
+    QCOMPARE(interpretationNote(analysis, disagreement, 21), shown.isEmpty() ? note : shown);
+}
+
+// The chips hold back what the cards hold back. Cards: nimbo_production (resolved to garch_t8),
+// ewma, garch_t8, and a Yang-Zhang card; the spread runs from nimbo_production to ewma and the
+// service gives a gap ratio of 1.2.
+void tst_NimboLabChartData::disagreementChipsWithholdWhatTheCardsDo_data()
+{
+    QTest::addColumn<AnalysisEdit>("edit");
+    QTest::addColumn<QStringList>("values"); // Spec Spread, YZ / RS Gap Ratio
+    QTest::newRow("every fit converged")
+        << AnalysisEdit([](auto&) {}) << QStringList{u"3.46 pts"_s, u"1.20x"_s};
+    QTest::newRow("the Yang-Zhang fit did not converge")
+        << AnalysisEdit([](auto& a) { card(a, u"yang_zhang"_s).converged = false; })
+        << QStringList{u"3.46 pts"_s, emDash};
+    QTest::newRow("no Yang-Zhang card: the ratio is the service's alone")
+        << AnalysisEdit([](auto& a) { a.estimators.removeLast(); })
+        << QStringList{u"3.46 pts"_s, u"1.20x"_s};
+    QTest::newRow("an end of the spread did not converge")
+        << AnalysisEdit([](auto& a) { card(a, u"garch_t8"_s).converged = false; })
+        << QStringList{emDash, u"1.20x"_s};
+}
+
+void tst_NimboLabChartData::disagreementChipsWithholdWhatTheCardsDo()
+{
+    QFETCH(AnalysisEdit, edit);
+    QFETCH(QStringList, values);
+    NimboLabAnalysisResponse analysis = withStudentTCard();
+    EstimatorLabCard yangZhang = card(analysis, u"garch_t8"_s);
+    yangZhang.method = u"yang_zhang"_s;
+    yangZhang.displayName = u"Yang-Zhang"_s;
+    analysis.estimators.append(yangZhang);
+    edit(analysis);
+    const DisagreementHorizonSummary& spread = analysis.disagreement[u"21"_s];
+    QCOMPARE(spread.overnightToIntradayVarianceRatio, std::optional(1.2));
+    const QList<NimboChip> chips = disagreementChips(analysis, &spread);
+    QCOMPARE(chips.size(), 2);
+    QCOMPARE(chips[0].label, u"Spec Spread"_s);
+    QCOMPARE(chips[1].label, u"YZ / RS Gap Ratio"_s);
+    QCOMPARE((QStringList{chips[0].value, chips[1].value}), values);
 }
 
 void tst_NimboLabChartData::regimeChartNamesThePanelsSecurity_data()
@@ -1006,8 +1071,8 @@ void tst_NimboLabChartData::ribbonTiles()
         NimboLabScreenTexts::ribbonTiles(21, true, source, &detail, &spread, unconverged)[2];
     QCOMPARE(withheld.value, emDash);
     QCOMPARE(withheld.detail, u"nimbo_production .. ewma (ewma: fit did not converge)"_s);
-    QCOMPARE(disagreementChips(&spread, true).first().value, emDash);
-    QCOMPARE(disagreementChips(&spread).first().value, u"3.46 pts"_s);
+    QCOMPARE(disagreementChips(unconverged, &spread).first().value, emDash);
+    QCOMPARE(disagreementChips(analysis, &spread).first().value, u"3.46 pts"_s);
     NimboLabAnalysisResponse elevated = analysis;
     elevated.regime.currentRegime = u"elevated"_s;
     QCOMPARE(NimboLabScreenTexts::ribbonTiles(21, true, {}, nullptr, nullptr, elevated)[3].tint,
