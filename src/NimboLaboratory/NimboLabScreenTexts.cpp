@@ -124,17 +124,25 @@ QString activeEstimatorCaption(const NimboForecastSource& source, const QString&
     return caption + emDash + QStringLiteral(" (") + passedOver + u')';
 }
 
-std::optional<EstimatorReadout> estimatorReadout(const NimboLabAnalysisResponse& analysis,
-                                                 const EstimatorLabCard& card, qint64 horizon)
+namespace {
+
+// "fit not converged", "< 252 bars"
+QString ineligibility(const EstimatorLabCard& card)
 {
     // A fit that did not converge (one pinned at a bound among them) is ineligible however many
     // bars the sample has; saying "< N bars" then would blame the data.
-    if (!card.eligible && !card.converged)
-        return EstimatorReadout{QStringLiteral("Ineligible (fit not converged)"), true};
+    if (!card.converged)
+        return QStringLiteral("fit not converged");
+    return QStringLiteral("< ") + QString::number(card.minBars) + QStringLiteral(" bars");
+}
+
+} // namespace
+
+std::optional<EstimatorReadout> estimatorReadout(const NimboLabAnalysisResponse& analysis,
+                                                 const EstimatorLabCard& card, qint64 horizon)
+{
     if (!card.eligible)
-        return EstimatorReadout{QStringLiteral("Ineligible (< ") + QString::number(card.minBars) +
-                                    QStringLiteral(" bars)"),
-                                true};
+        return EstimatorReadout{QStringLiteral("Ineligible (") + ineligibility(card) + u')', true};
     const auto detail = card.horizons.constFind(nimboHorizonKey(horizon));
     if (detail == card.horizons.constEnd())
         return std::nullopt;
@@ -145,6 +153,14 @@ std::optional<EstimatorReadout> estimatorReadout(const NimboLabAnalysisResponse&
         QString::number(horizon) + QStringLiteral("d E[\u03c3]: ") +
             (fit.withheldReason ? fit.withheldText() : percent(detail->annualizedVolPct, 2)),
         false};
+}
+
+std::optional<QString> ineligibleRowNote(const EstimatorLabCard& card)
+{
+    if (card.eligible)
+        return std::nullopt;
+    return card.displayName + QStringLiteral(" is not put in front: it is ineligible (") +
+           ineligibility(card) + QStringLiteral(").");
 }
 
 QList<Row> subjectRows(const LabSubjectProvenance& subject)

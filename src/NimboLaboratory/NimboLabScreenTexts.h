@@ -59,6 +59,9 @@ struct EstimatorReadout
 };
 std::optional<EstimatorReadout> estimatorReadout(const NimboLabAnalysisResponse& analysis,
                                                  const EstimatorLabCard& card, qint64 horizon);
+// What a click on an ineligible card's row says, for the row puts nothing in front: "Student-t
+// GARCH is not put in front: it is ineligible (fit not converged)."; none for an eligible card.
+std::optional<QString> ineligibleRowNote(const EstimatorLabCard& card);
 
 // The estimators the trajectory chart can overlay, in the rail's order.
 inline const QStringList overlayCandidates{QStringLiteral("yang_zhang"), QStringLiteral("ewma"),

@@ -516,8 +516,19 @@ void tst_NimboForecastLaboratoryView::pickPrimaryEstimatorAndToggleOverlays()
     NimboEstimatorRow* row = currentRow();
     QVERIFY(row->readout().startsWith(u"Ineligible (< "_s));
     const QString before = harness.viewModel().primaryEstimator();
+    auto* refusal = visible<NimboEstimatorRail>(harness, u"nimboEstimatorRail"_s)
+                        ->findChild<ConsoleTextLabel*>(u"nimboRailRefusalNote"_s);
+    QVERIFY(!refusal->isVisible());
     harness.click(row);
     QCOMPARE(harness.viewModel().primaryEstimator(), before);
+    // The click is told why it put nothing in front, until the rail changes.
+    QVERIFY(refusal->isVisible());
+    QCOMPARE(refusal->text(), analysis.estimators[2].displayName +
+                                  u" is not put in front: it is ineligible (< "_s +
+                                  QString::number(analysis.estimators[2].minBars) + u" bars)."_s);
+    harness.click(harness.find<NimboEstimatorRow>(u"estimator_close"_s));
+    QCOMPARE(harness.viewModel().primaryEstimator(), u"close"_s);
+    QVERIFY(!refusal->isVisible());
 }
 
 void tst_NimboForecastLaboratoryView::inspectorShowsTheAnalysisProvenance()
@@ -623,6 +634,13 @@ void tst_NimboForecastLaboratoryView::syntheticFallbackShowsTheEstimatorInUse()
         QVERIFY2(!row->isEnabled(), qPrintable(method));
         QCOMPARE(row->readout(), u"Ineligible (fit not converged)"_s);
     }
+    // Clicked, the Student-t row says why it is not put in front; the production stays.
+    harness.click(harness.find<NimboEstimatorRow>(u"estimator_garch_t8"_s));
+    QCOMPARE(harness.viewModel().primaryEstimator(), u"nimbo_production"_s);
+    auto* refusal = harness.find<ConsoleTextLabel>(u"nimboRailRefusalNote"_s);
+    QVERIFY(refusal->isVisible());
+    QCOMPARE(refusal->text(),
+             u"Student-t GARCH is not put in front: it is ineligible (fit not converged)."_s);
     QVERIFY(!harness.find(u"nimboOverlay_garch_normal"_s));
 
     // The production estimator is EWMA: its trajectory has no long-run anchor.

@@ -1099,6 +1099,14 @@ void tst_NimboLabChartData::estimatorReadouts()
     unconverged.boundaryHit = true;
     QCOMPARE(NimboLabScreenTexts::estimatorReadout(analysis, unconverged, 1)->text,
              u"Ineligible (fit not converged)"_s);
+    // A click on an ineligible row puts nothing in front, and says why as its readout does.
+    QCOMPARE(NimboLabScreenTexts::ineligibleRowNote(analysis.estimators[1]),
+             std::optional(analysis.estimators[1].displayName +
+                           u" is not put in front: it is ineligible (< 21 bars)."_s));
+    QCOMPARE(NimboLabScreenTexts::ineligibleRowNote(unconverged),
+             std::optional(unconverged.displayName +
+                           u" is not put in front: it is ineligible (fit not converged)."_s));
+    QCOMPARE(NimboLabScreenTexts::ineligibleRowNote(analysis.estimators[0]), std::nullopt);
     // Marked eligible all the same, it shows no forecast: only why.
     EstimatorLabCard eligibleUnconverged = analysis.estimators[0];
     eligibleUnconverged.converged = false;

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -87,6 +88,17 @@ NimboEstimatorRow::NimboEstimatorRow(const NimboLabAnalysisResponse& analysis,
     setEnabled(card.eligible);
     setCursor(card.eligible ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+bool NimboEstimatorRow::event(QEvent* event)
+{
+    // A disabled widget drops its clicks; the click on an ineligible row is still told why.
+    if (m_ineligible && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && rect().contains(mouse->position().toPoint()))
+            emit refused();
+    }
+    return ConsolePlainButton::event(event);
 }
 
 qreal NimboEstimatorRow::textWidth() const
@@ -182,6 +194,8 @@ NimboEstimatorRail::NimboEstimatorRail(NimboLabViewModel& viewModel, QWidget* pa
     : QScrollArea(parent), m_viewModel(viewModel),
       m_forecastNote(nimboLabel(QString(), ConsoleFont::secondary(), ConsoleTheme::violetSoft(),
                                 nullptr, QStringLiteral("nimboRailForecastNote"))),
+      m_refusalNote(nimboLabel(QString(), ConsoleFont::secondary(), ConsoleTheme::violetSoft(),
+                               nullptr, QStringLiteral("nimboRailRefusalNote"))),
       m_rows(new QVBoxLayout), m_overlays(new QVBoxLayout), m_rightColumn(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("nimboEstimatorRail"));
@@ -198,6 +212,7 @@ NimboEstimatorRail::NimboEstimatorRail(NimboLabViewModel& viewModel, QWidget* pa
     primaryColumn->setContentsMargins(0, 0, 0, 0);
     primaryColumn->setSpacing(10);
     primaryColumn->addWidget(m_forecastNote);
+    primaryColumn->addWidget(m_refusalNote);
     primaryColumn->addLayout(m_rows);
 
     auto* overlays = new ConsolePanelCard(QStringLiteral("Trajectory Overlays"),
@@ -244,6 +259,8 @@ void NimboEstimatorRail::rebuild()
     const auto note = source.note();
     m_forecastNote->setText(note.value_or(QString()));
     m_forecastNote->setVisible(note.has_value());
+    m_refusalNote->setText(QString());
+    m_refusalNote->hide();
     // The row the keyboard is on keeps the focus across the rebuild its own Space started.
     QString focusedMethod;
     for (int i = 0; i < m_rows->count(); ++i)
@@ -261,6 +278,11 @@ void NimboEstimatorRail::rebuild()
             if (eligible)
                 m_viewModel.setPrimaryEstimator(method);
         });
+        if (const auto refusal = NimboLabScreenTexts::ineligibleRowNote(card))
+            connect(row, &NimboEstimatorRow::refused, this, [this, text = *refusal] {
+                m_refusalNote->setText(text);
+                m_refusalNote->show();
+            });
         m_rows->addWidget(row);
         // Once the layout has shown it (a hidden widget takes no focus).
         if (card.method == focusedMethod)
