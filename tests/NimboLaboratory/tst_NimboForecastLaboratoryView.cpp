@@ -1,6 +1,7 @@
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleFocusRing.h"
+#include "Design/ConsoleFont.h"
 #include "Design/ConsoleLook.h"
 #include "Design/ConsoleMetricTile.h"
 #include "Design/ConsolePanelCard.h"
@@ -232,6 +233,7 @@ private slots:
     void toolbarHoldsStillWhileLoading();
     void restoreFreesTheToolbarFromAHeldRequest();
     void longEstimatorNamesElideWithATooltip();
+    void longReadoutWrapsWithinItsRow();
     void activeEstimatorRowIsPlainToSee_data();
     void activeEstimatorRowIsPlainToSee();
     void exportThroughTheScriptedFilePanel();
@@ -1629,6 +1631,33 @@ void tst_NimboForecastLaboratoryView::longEstimatorNamesElideWithATooltip()
     QWidget* panel = harness.find(u"nimboTrajectoryOverlaysPanel"_s);
     QVERIFY(QRect(QPoint(), panel->size())
                 .contains(QRect(overlay->mapTo(panel, QPoint()), overlay->size())));
+}
+
+// At the smallest window a readout that says why a fit gives no figure is longer than its row:
+// it wraps, and the row grows to hold it, never cut mid-word.
+void tst_NimboForecastLaboratoryView::longReadoutWrapsWithinItsRow()
+{
+    NimboScreenHarness harness(QSize(1020, 700));
+    answerWithUnconvergedFits(harness, {u"garch_t8"_s});
+    harness.workspace->refreshActiveModule();
+    harness.settle();
+    harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Estimators & Overlays"_s));
+    NimboEstimatorRow* production = nullptr;
+    QTRY_VERIFY((production = visible<NimboEstimatorRow>(
+                     harness, u"estimator_nimbo_production"_s)));
+    QCoreApplication::processEvents();
+    const QString readout = production->readout();
+    QCOMPARE(readout, u"21d E[\u03c3]: \u2014 (garch_t8's fit did not converge)"_s);
+    auto* ewma = visible<NimboEstimatorRow>(harness, u"estimator_ewma"_s);
+    // One line of the readout's font more than a row whose readout fits (room: the row less its
+    // padding, symbol and gap, 50 points).
+    const qreal line = QFontMetricsF(ConsoleFont::numericReadout()).lineSpacing();
+    QVERIFY2(QFontMetricsF(ConsoleFont::numericReadout()).horizontalAdvance(readout) >
+                 production->width() - 50,
+             "the readout fits its row: nothing to wrap at this size");
+    QTRY_VERIFY2(production->height() >= ewma->height() + line - 1,
+                 qPrintable(u"%1 against %2"_s.arg(production->height()).arg(ewma->height())));
+    QCOMPARE(production->height(), production->heightForWidth(production->width()));
 }
 
 // The active estimator's row wears the accent along its leading edge in both palettes, and a

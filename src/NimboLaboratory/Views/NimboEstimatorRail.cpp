@@ -22,6 +22,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 
@@ -87,7 +88,9 @@ NimboEstimatorRow::NimboEstimatorRow(const NimboLabAnalysisResponse& analysis,
         m_readout = readout->text;
     setEnabled(card.eligible);
     setCursor(card.eligible ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 bool NimboEstimatorRow::event(QEvent* event)
@@ -101,37 +104,55 @@ bool NimboEstimatorRow::event(QEvent* event)
     return ConsolePlainButton::event(event);
 }
 
-qreal NimboEstimatorRow::textWidth() const
+qreal NimboEstimatorRow::textWidth(qreal rowWidth)
 {
-    return width() - 2 * rowPaddingX - symbolSide - 10;
+    return rowWidth - 2 * rowPaddingX - symbolSide - 10;
+}
+
+QFont NimboEstimatorRow::readoutFont() const
+{
+    return m_ineligible ? ConsoleFont::secondary() : ConsoleFont::numericReadout();
+}
+
+qreal NimboEstimatorRow::readoutHeight(qreal width) const
+{
+    if (m_readout.isEmpty())
+        return 0;
+    return QFontMetricsF(readoutFont())
+        .boundingRect(QRectF(0, 0, std::max<qreal>(width, 1), 1e6), Qt::TextWordWrap, m_readout)
+        .height();
 }
 
 void NimboEstimatorRow::resizeEvent(QResizeEvent* event)
 {
     ConsolePlainButton::resizeEvent(event);
     // A name too long for the row ends in "…"; the tooltip tells it whole.
-    const bool elided =
-        QFontMetricsF(ConsoleFont::sectionTitle()).horizontalAdvance(m_name) > textWidth();
+    const bool elided = QFontMetricsF(ConsoleFont::sectionTitle()).horizontalAdvance(m_name) >
+                        textWidth(width());
     setToolTip(elided ? m_name : QString());
+}
+
+int NimboEstimatorRow::heightForWidth(int width) const
+{
+    qreal height = QFontMetricsF(ConsoleFont::sectionTitle()).height();
+    if (!m_readout.isEmpty())
+        height += 2 + readoutHeight(textWidth(width));
+    return int(std::ceil(height + 2 * rowPaddingY));
 }
 
 QSize NimboEstimatorRow::sizeHint() const
 {
-    const QFontMetricsF name(ConsoleFont::sectionTitle());
-    const QFontMetricsF readout(m_ineligible ? ConsoleFont::secondary()
-                                             : ConsoleFont::numericReadout());
-    qreal height = name.height();
-    if (!m_readout.isEmpty())
-        height += 2 + readout.height();
     const qreal width =
         symbolSide + 10 +
-        std::max(name.horizontalAdvance(m_name), readout.horizontalAdvance(m_readout));
-    return QSizeF(width + 2 * rowPaddingX, height + 2 * rowPaddingY).toSize();
+        std::max(QFontMetricsF(ConsoleFont::sectionTitle()).horizontalAdvance(m_name),
+                 QFontMetricsF(readoutFont()).horizontalAdvance(m_readout));
+    const int rowWidth = int(std::ceil(width + 2 * rowPaddingX));
+    return QSize(rowWidth, heightForWidth(rowWidth));
 }
 
 QSize NimboEstimatorRow::minimumSizeHint() const
 {
-    return QSize(160, sizeHint().height());
+    return QSize(160, heightForWidth(160));
 }
 
 void NimboEstimatorRow::paintEvent(QPaintEvent*)
@@ -168,26 +189,24 @@ void NimboEstimatorRow::paintEvent(QPaintEvent*)
 
     const qreal textLeft = inner.left() + symbolSide + 10;
     const QFontMetricsF name(ConsoleFont::sectionTitle());
-    const QFont readoutFont =
-        m_ineligible ? ConsoleFont::secondary() : ConsoleFont::numericReadout();
-    const qreal textHeight =
-        name.height() + (m_readout.isEmpty() ? 0 : 2 + QFontMetricsF(readoutFont).height());
+    const qreal available = textWidth(width());
+    const qreal readout = readoutHeight(available);
+    const qreal textHeight = name.height() + (m_readout.isEmpty() ? 0 : 2 + readout);
     qreal y = inner.center().y() - textHeight / 2;
     painter.setFont(ConsoleFont::sectionTitle());
     painter.setPen(m_ineligible ? ConsoleTheme::secondaryInk().resolved()
                                 : ConsoleTheme::primaryInk().resolved());
-    const qreal available = textWidth();
     painter.drawText(QRectF(textLeft, y, available, name.height()),
                      Qt::AlignLeft | Qt::AlignVCenter,
                      name.elidedText(m_name, Qt::ElideRight, available));
     if (m_readout.isEmpty())
         return;
     y += name.height() + 2;
-    painter.setFont(readoutFont);
+    painter.setFont(readoutFont());
     painter.setPen(m_ineligible ? ConsoleTheme::violetSoft().resolved()
                                 : ConsoleTheme::secondaryInk().resolved());
-    painter.drawText(QRectF(textLeft, y, available, QFontMetricsF(readoutFont).height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, m_readout);
+    painter.drawText(QRectF(textLeft, y, available, readout),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_readout);
 }
 
 NimboEstimatorRail::NimboEstimatorRail(NimboLabViewModel& viewModel, QWidget* parent)

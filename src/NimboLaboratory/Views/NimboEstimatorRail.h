@@ -27,6 +27,9 @@ public:
     QString readout() const { return m_readout; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // A readout too long for the row (a reason beside a "—") wraps, and the row grows with it.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 signals:
     // The row of an ineligible estimator was clicked: disabled, it puts nothing in front, and
@@ -39,8 +42,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The width the name and the readout are drawn in.
-    qreal textWidth() const;
+    // The width the name and the readout are drawn in, in a row of that width.
+    static qreal textWidth(qreal rowWidth);
+    QFont readoutFont() const;
+    // The readout's height, wrapped within that text width.
+    qreal readoutHeight(qreal width) const;
 
     QString m_method;
     QString m_name;
