@@ -79,6 +79,16 @@ void chooseDataset(NimboScreenHarness& harness, const QString& displayName)
     harness.settle();
 }
 
+// Asks the service for a dataset, the panel the screen opens on included: choosing the dataset
+// already chosen asks nothing, so the panel is reached from another one.
+void askForDataset(NimboScreenHarness& harness, const QString& displayName)
+{
+    if (harness.find<QComboBox>(u"nimboDatasetPicker"_s)->currentText() == displayName)
+        chooseDataset(harness, displayName == u"SPY (94 Origins)"_s ? u"GOOG (148 Origins)"_s
+                                                                    : u"SPY (94 Origins)"_s);
+    chooseDataset(harness, displayName);
+}
+
 // The value a row of the diagnostic inspector shows, found by its label.
 QString inspectorValue(NimboScreenHarness& harness, const QString& label)
 {
@@ -760,9 +770,7 @@ void tst_NimboForecastLaboratoryView::unconvergedFitNeverGivesTheForecast()
     QFETCH(QString, standIn);
     NimboScreenHarness harness;
     answerWithUnconvergedFits(harness, unconverged);
-    if (dataset == u"Panel 242 (GOOG + SPY)"_s)
-        chooseDataset(harness, u"SPY (94 Origins)"_s); // the panel is the opening choice
-    chooseDataset(harness, dataset);
+    askForDataset(harness, dataset);
     const NimboLabAnalysisResponse analysis = harness.viewModel().analysis();
     QVERIFY(!cardOf(analysis, u"nimbo_production"_s)->converged);
     const EstimatorLabCard* passedOver = cardOf(analysis, u"nimbo_production"_s);
@@ -945,8 +953,7 @@ void tst_NimboForecastLaboratoryView::competingEstimatorsSayNothingTheCardsWithh
     QFETCH(QString, gap);
     NimboScreenHarness harness;
     answerWithUnconvergedFits(harness, unconverged);
-    chooseDataset(harness, u"SPY (94 Origins)"_s); // the panel is the opening choice
-    chooseDataset(harness, u"Panel 242 (GOOG + SPY)"_s);
+    askForDataset(harness, u"Panel 242 (GOOG + SPY)"_s);
     const NimboLabAnalysisResponse analysis = harness.viewModel().analysis();
     QCOMPARE(analysis.subject.identifier, u"PANEL242"_s);
     const DisagreementHorizonSummary summary = analysis.disagreement.value(u"21"_s);
@@ -1251,9 +1258,7 @@ void tst_NimboForecastLaboratoryView::walkForwardChipsAreTheRecordBehindTheInter
     QFETCH(QString, givenBy);
     NimboScreenHarness harness;
     answerWithUnconvergedFits(harness, unconverged);
-    if (dataset == u"Panel 242 (GOOG + SPY)"_s)
-        chooseDataset(harness, u"SPY (94 Origins)"_s); // the panel is the opening choice
-    chooseDataset(harness, dataset);
+    askForDataset(harness, dataset);
     if (!picked.isEmpty()) {
         harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Estimators & Overlays"_s));
         QTRY_VERIFY(visible<NimboEstimatorRow>(harness, u"estimator_"_s + picked));
@@ -1480,9 +1485,7 @@ void tst_NimboForecastLaboratoryView::fixtureFallbackReadsAsAFailedRequest()
     const QByteArray page = htmlErrorPage(90 * 1024);
     harness.service.route("POST", analyzeRoute,
                           FakeResearchService::Reply::text(500, page, "text/html"));
-    if (dataset == u"Panel 242 (GOOG + SPY)"_s)
-        chooseDataset(harness, u"SPY (94 Origins)"_s); // the panel is the opening choice
-    chooseDataset(harness, dataset);
+    askForDataset(harness, dataset);
     const QString shown = harness.viewModel().analysis().subject.identifier;
     auto* notice = harness.find<ConsoleBannerBar>(u"nimboAnalysisNotice"_s);
     QTRY_VERIFY(notice->isVisible());
