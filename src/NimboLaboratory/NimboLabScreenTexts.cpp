@@ -249,22 +249,6 @@ Badge provenanceBadge(const NimboLabAnalysisResponse& analysis)
     return {QStringLiteral("Observed Equity \u00b7 Market Data Feed"), NimboTint::emerald};
 }
 
-QString modeSegmentTitle(NimboLabMode mode, NimboDatasetID dataset)
-{
-    if (mode != NimboLabMode::benchmark)
-        return NimboLabModes::displayName(mode);
-    switch (dataset) {
-    case NimboDatasetID::goog20042018Benchmark:
-        return QStringLiteral("148-Origin Benchmark");
-    case NimboDatasetID::spy20082018Benchmark:
-        return QStringLiteral("94-Origin Benchmark");
-    case NimboDatasetID::panel242Benchmark:
-    case NimboDatasetID::syntheticRegimeDemo:
-        break;
-    }
-    return NimboLabModes::displayName(mode);
-}
-
 QString requestedSeries(const NimboLabAnalyzeRequest& request)
 {
     if (request.mode == NimboLabMode::liveEquity)

@@ -86,12 +86,6 @@ struct Badge
 // From the analysis's own mode and subject; the benchmark badge counts the analysis's origins.
 Badge provenanceBadge(const NimboLabAnalysisResponse& analysis);
 
-// A segment of the mode picker. The benchmark mode's name counts the panel's 242 origins; while
-// another benchmark is the dataset chosen (live equity keeps it too, for a switch back) the
-// segment counts that benchmark's own: "148-Origin Benchmark" beside "GOOG (148 Origins)". The
-// synthetic dataset leaves it the panel's, which a switch to benchmark brings back.
-QString modeSegmentTitle(NimboLabMode mode, NimboDatasetID dataset);
-
 // The series a request asks for, as the strip names it: the dataset's short title, or the
 // symbol in live equity ("AAPL (Live Equity)").
 QString requestedSeries(const NimboLabAnalyzeRequest& request);

@@ -291,30 +291,6 @@ void tst_NimboForecastLaboratoryView::switchModeAndDataset()
     QCOMPARE(lastRequest(harness).value(u"dataset_id"_s).toString(), u"SPY_2008_2018_BENCHMARK"_s);
     QCOMPARE(harness.viewModel().analysis().subject.identifier, u"SPY"_s);
     QVERIFY(harness.find<ConsoleMetricTile>(u"nimboSummaryTile1"_s)->value().endsWith(u'%'));
-
-    // The benchmark segment counts the origins of the benchmark chosen, not the panel's.
-    auto* modes = harness.find<ConsoleSegmentedTabStrip>(u"nimboModePicker"_s);
-    const auto benchmarkTitle = [&] { return modes->buttonFor(u"benchmark"_s)->title(); };
-    QCOMPARE(modes->selection(), u"benchmark"_s);
-    QCOMPARE(benchmarkTitle(), u"94-Origin Benchmark"_s);
-    chooseDataset(harness, u"GOOG (148 Origins)"_s);
-    QCOMPARE(benchmarkTitle(), u"148-Origin Benchmark"_s);
-    // Live equity keeps the dataset, and the segment what a switch back gives.
-    harness.click(tab(harness, u"nimboModePicker"_s, u"live_equity"_s));
-    harness.settle();
-    QCOMPARE(benchmarkTitle(), u"148-Origin Benchmark"_s);
-    chooseDataset(harness, u"Panel 242 (GOOG + SPY)"_s);
-    QCOMPARE(benchmarkTitle(), u"242-Origin Benchmark"_s);
-
-    // From GOOG to Synthetic Lab with the keyboard: the segment is renamed, the keyboard stays.
-    chooseDataset(harness, u"GOOG (148 Origins)"_s);
-    QCOMPARE(benchmarkTitle(), u"148-Origin Benchmark"_s);
-    modes->buttonFor(u"benchmark"_s)->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
-    QCOMPARE(harness.viewModel().mode(), NimboLabMode::synthetic);
-    harness.settle();
-    QCOMPARE(benchmarkTitle(), u"242-Origin Benchmark"_s);
-    QTRY_COMPARE(QApplication::focusWidget(), modes->buttonFor(u"synthetic"_s));
 }
 
 void tst_NimboForecastLaboratoryView::liveEquitySymbolAndAnalyze()

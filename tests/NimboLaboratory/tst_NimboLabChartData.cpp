@@ -118,8 +118,6 @@ private slots:
     void elevatedSpans();
     void ribbonTiles();
     void estimatorReadouts();
-    void modeSegmentCountsTheBenchmarkChosen_data();
-    void modeSegmentCountsTheBenchmarkChosen();
     void inspectorAndBadge_data();
     void inspectorAndBadge();
 };
@@ -1117,38 +1115,6 @@ void tst_NimboLabChartData::estimatorReadouts()
              u"21d E[\u03c3]: \u2014 (fit pinned at a parameter bound)"_s);
     QCOMPARE(NimboLabScreenTexts::activeEstimatorCaption({}, u"garch_t8"_s),
              u"Active Estimator: garch_t8"_s);
-}
-
-void tst_NimboLabChartData::modeSegmentCountsTheBenchmarkChosen_data()
-{
-    QTest::addColumn<NimboDatasetID>("dataset");
-    QTest::addColumn<QStringList>("titles"); // benchmark, synthetic, live equity
-    const QString synthetic = u"Synthetic Lab"_s;
-    const QString live = u"Live Equity"_s;
-    // The counts of the datasets' own titles: 148 + 94 = 242.
-    QTest::newRow("the panel") << NimboDatasetID::panel242Benchmark
-                               << QStringList{u"242-Origin Benchmark"_s, synthetic, live};
-    QTest::newRow("GOOG") << NimboDatasetID::goog20042018Benchmark
-                          << QStringList{u"148-Origin Benchmark"_s, synthetic, live};
-    QTest::newRow("SPY") << NimboDatasetID::spy20082018Benchmark
-                         << QStringList{u"94-Origin Benchmark"_s, synthetic, live};
-    // Benchmark from synthetic brings the panel back.
-    QTest::newRow("the synthetic series") << NimboDatasetID::syntheticRegimeDemo
-                                          << QStringList{u"242-Origin Benchmark"_s, synthetic, live};
-}
-
-void tst_NimboLabChartData::modeSegmentCountsTheBenchmarkChosen()
-{
-    QFETCH(NimboDatasetID, dataset);
-    QFETCH(QStringList, titles);
-    QStringList shown;
-    for (const NimboLabMode mode : NimboLabModes::allCases)
-        shown.append(NimboLabScreenTexts::modeSegmentTitle(mode, dataset));
-    QCOMPARE(shown, titles);
-    const QString title = NimboDatasetIDs::shortTitle(dataset);
-    if (title.contains(u" Origins)"_s))
-        QVERIFY2(title.contains(u'(' + shown.first().section(u'-', 0, 0) + u" Origins)"_s),
-                 qPrintable(title));
 }
 
 void tst_NimboLabChartData::inspectorAndBadge_data()

@@ -25,16 +25,14 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <algorithm>
 
 namespace {
 
-QList<ConsoleSegmentedTab> modeTabs(NimboDatasetID dataset)
+QList<ConsoleSegmentedTab> modeTabs()
 {
     QList<ConsoleSegmentedTab> tabs;
     for (const NimboLabMode mode : NimboLabModes::allCases)
-        tabs.append({NimboLabModes::rawValue(mode),
-                     NimboLabScreenTexts::modeSegmentTitle(mode, dataset), QString()});
+        tabs.append({NimboLabModes::rawValue(mode), NimboLabModes::displayName(mode), QString()});
     return tabs;
 }
 
@@ -62,7 +60,7 @@ protected:
 
 NimboAnalysisStage::NimboAnalysisStage(NimboLabViewModel& viewModel, QWidget* parent)
     : QScrollArea(parent), m_viewModel(viewModel),
-      m_modePicker(new ConsoleSegmentedTabStrip(modeTabs(viewModel.datasetId()), QString())),
+      m_modePicker(new ConsoleSegmentedTabStrip(modeTabs(), QString())),
       m_datasetPicker(new DatasetPicker), m_symbolGroup(new QWidget), m_symbolField(new QLineEdit),
       m_analyzeButton(
           new ConsoleProminentButton(QStringLiteral("Analyze"), ConsoleTheme::electricBlue())),
@@ -230,7 +228,6 @@ void NimboAnalysisStage::onTabActivated(const QString& id)
 void NimboAnalysisStage::showControls()
 {
     const bool live = m_viewModel.mode() == NimboLabMode::liveEquity;
-    showModeTitles();
     m_modePicker->setSelection(NimboLabModes::rawValue(m_viewModel.mode()));
     {
         const QSignalBlocker blocker(m_datasetPicker);
@@ -246,18 +243,6 @@ void NimboAnalysisStage::showControls()
     m_caption->setText(NimboLabScreenTexts::activeEstimatorCaption(m_viewModel.forecastSource(),
                                                                    m_viewModel.primaryEstimator()));
     fitCaption();
-}
-
-void NimboAnalysisStage::showModeTitles()
-{
-    // The benchmark segment counts the origins of the benchmark chosen.
-    const QList<ConsoleSegmentedTab> tabs = modeTabs(m_viewModel.datasetId());
-    const QList<ConsoleSegmentedTab> shown = m_modePicker->tabs();
-    if (std::equal(tabs.begin(), tabs.end(), shown.begin(), shown.end(),
-                   [](const auto& a, const auto& b) { return a.title == b.title; }))
-        return;
-    // New buttons; a segment chosen with the arrow keys gets the keyboard back from the strip.
-    m_modePicker->setTabs(tabs);
 }
 
 void NimboAnalysisStage::showRibbon()

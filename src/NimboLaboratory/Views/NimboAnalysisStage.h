@@ -32,7 +32,6 @@ private:
     void onDatasetActivated(int index);
     void onTabActivated(const QString& id);
     void showControls();
-    void showModeTitles();
     void showRibbon();
     void showLoading();
     void showNotice();
