@@ -1,5 +1,7 @@
 #include "Design/ConsoleTextLabel.h"
 
+#include "Design/ConsoleElision.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -235,14 +237,17 @@ QList<ConsoleTextLabel::Line> ConsoleTextLabel::layoutLines(qreal width, bool* t
             // The rest of the text does not fit: end the last allowed line with an ellipsis.
             QString rest = text.mid(textLine.textStart());
             rest.replace(QChar::LineSeparator, QLatin1Char(' '));
-            const QFontMetricsF metrics(font());
-            lines.append({metrics.elidedText(rest, Qt::ElideRight, lineWidth), font()});
+            lines.append({elided(rest, QFontMetricsF(font()), lineWidth), font()});
             if (truncated)
                 *truncated = true;
             break;
         }
         QString lineText = text.mid(textLine.textStart(), textLine.textLength());
         lineText.remove(QChar::LineSeparator);
+        // The spaces a line was broken at hang past its end: drawn, they would push a line
+        // aligned right or centred out of the label, its first letter cut off.
+        while (!lineText.isEmpty() && lineText.back().isSpace())
+            lineText.chop(1);
         if (m_elidesLongWords && textLine.naturalTextWidth() > lineWidth) {
             // A word longer than the line: cut, never drawn past the label's edge.
             lineText =
@@ -277,7 +282,14 @@ ConsoleTextLabel::Line ConsoleTextLabel::fittedSingleLine(qreal width, bool* tru
         return {text, fitted};
     if (truncated)
         *truncated = true;
-    return {QFontMetricsF(fitted).elidedText(text, Qt::ElideRight, width), fitted};
+    return {elided(text, QFontMetricsF(fitted), width), fitted};
+}
+
+QString ConsoleTextLabel::elided(const QString& text, const QFontMetricsF& metrics,
+                                 qreal width) const
+{
+    return m_breaksOnlyBetweenWords ? ConsoleElision::atWord(text, metrics, width)
+                                    : metrics.elidedText(text, Qt::ElideRight, width);
 }
 
 qreal ConsoleTextLabel::naturalWidth() const

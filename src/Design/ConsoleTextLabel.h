@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QWidget>
 
+class QFontMetricsF;
+
 #include <optional>
 
 // Plain text in one font and an adaptive colour, drawn within a line limit: wrapped over any
@@ -38,8 +40,9 @@ public:
     void setAllowsTruncation(bool allows);
 
     // Titles wrap only at spaces, never inside a word ("Black-Scholes-Merton" stays whole), and
-    // the label is never narrower than its widest word. Other wrapped text may also break
-    // after a hyphen, or anywhere in a word too long for its line.
+    // the label is never narrower than its widest word; text cut short ends with "…" after a
+    // whole word. Other wrapped text may also break after a hyphen, or anywhere in a word too
+    // long for its line.
     void setBreaksOnlyBetweenWords(bool only);
     // With words kept whole: a word longer than the line (a long symbol, a hash) is cut with "…"
     // rather than making the label wider than its room, as a title beside a badge must.
@@ -75,6 +78,8 @@ private:
     // The lines drawn at a width; `truncated`, when given, tells whether text was left out.
     QList<Line> layoutLines(qreal width, bool* truncated = nullptr) const;
     Line fittedSingleLine(qreal width, bool* truncated = nullptr) const;
+    // The text cut to a width with "…", after a whole word when words are kept whole.
+    QString elided(const QString& text, const QFontMetricsF& metrics, qreal width) const;
     // `sized`: called for the resize that gives the label its size.
     void showFullTextWhenTruncated(bool sized = false);
     qreal naturalWidth() const;

@@ -63,5 +63,5 @@ std::optional<QString> NimboForecastSource::note() const
 
 QString NimboForecastSource::walkForwardMethod(const QString& primaryEstimator) const
 {
-    return card ? card->method : primaryEstimator;
+    return card ? method : primaryEstimator;
 }

@@ -44,7 +44,9 @@ struct NimboForecastSource
     // GARCH's." or "…, and no converged eligible estimator gives a forecast."; none when the card
     // put in front gives the forecast.
     std::optional<QString> note() const;
-    // The estimator whose walk-forward record goes with the forecast shown: the card's own
-    // method (its record is the one its calibration was learned on), else the primary.
+    // The estimator whose walk-forward record goes with the forecast shown: that of the
+    // forecasts behind its interval, the estimator the card resolves to (a production card that
+    // gives EWMA's forecast is calibrated on EWMA's record, not on its own id's); else the
+    // primary.
     QString walkForwardMethod(const QString& primaryEstimator) const;
 };

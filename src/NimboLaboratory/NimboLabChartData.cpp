@@ -1,6 +1,7 @@
 #include "NimboLaboratory/NimboLabChartData.h"
 
 #include "NimboLaboratory/NimboBootstrapText.h"
+#include "NimboLaboratory/NimboExportFormatter.h"
 #include "NimboLaboratory/NimboLabSelections.h"
 #include "Platform/NumberFormat.h"
 
@@ -233,19 +234,27 @@ QList<EstimatorWhisker> estimatorWhiskers(const NimboLabAnalysisResponse& analys
     return whiskers;
 }
 
-QList<NimboChip> disagreementChips(const DisagreementHorizonSummary* disagreement,
-                                   bool spreadWithheld)
+QList<NimboChip> disagreementChips(const NimboLabAnalysisResponse& analysis,
+                                   const DisagreementHorizonSummary* disagreement)
 {
     if (!disagreement)
         return {};
+    const bool spreadWithheld =
+        NimboLabSelections::unconvergedSpreadEnd(analysis, *disagreement).has_value();
     QList<NimboChip> chips{
         {QStringLiteral("Spec Spread"),
          spreadWithheld ? emDash : fixed(disagreement->spreadVolPts, 2) + QStringLiteral(" pts"),
          NimboTint::slateViolet}};
-    if (disagreement->overnightToIntradayVarianceRatio)
+    if (disagreement->overnightToIntradayVarianceRatio) {
+        const EstimatorLabCard* yangZhang =
+            NimboLabSelections::cardOf(analysis, QStringLiteral("yang_zhang"));
+        const bool gapWithheld =
+            yangZhang && NimboPersistenceFigures::of(analysis, yangZhang).withheldReason;
         chips.append({QStringLiteral("YZ / RS Gap Ratio"),
-                      fixed(*disagreement->overnightToIntradayVarianceRatio, 2) + u'x',
+                      gapWithheld ? emDash
+                                  : fixed(*disagreement->overnightToIntradayVarianceRatio, 2) + u'x',
                       NimboTint::electricBlue});
+    }
     return chips;
 }
 
@@ -264,18 +273,25 @@ bool namesWord(const QString& text, const QString& word)
 } // namespace
 
 QString interpretationNote(const NimboLabAnalysisResponse& analysis,
-                           const DisagreementHorizonSummary& disagreement)
+                           const DisagreementHorizonSummary& disagreement, qint64 horizon)
 {
     const QString& note = disagreement.interpretationNote;
     std::optional<std::pair<QString, QString>> withheld; // method, reason
     if (const auto end = NimboLabSelections::unconvergedSpreadEnd(analysis, disagreement))
         withheld = std::pair(end->method, end->reason);
-    for (const EstimatorLabCard& card : analysis.estimators) {
-        if (withheld)
-            break;
-        const auto reason = NimboPersistenceFigures::of(analysis, &card).withheldReason;
-        if (reason && (namesWord(note, card.method) || namesWord(note, card.displayName)))
-            withheld = std::pair(card.method, *reason);
+    // One it names first, then one it only counts ("the 5 estimators span …").
+    const QString key = nimboHorizonKey(horizon);
+    for (const bool named : {true, false}) {
+        for (const EstimatorLabCard& card : analysis.estimators) {
+            if (withheld)
+                break;
+            const auto reason = NimboPersistenceFigures::of(analysis, &card).withheldReason;
+            const bool restsOn =
+                named ? namesWord(note, card.method) || namesWord(note, card.displayName)
+                      : card.eligible && card.horizons.contains(key);
+            if (reason && restsOn)
+                withheld = std::pair(card.method, *reason);
+        }
     }
     if (!withheld)
         return note;
@@ -321,7 +337,7 @@ referenceStatistics(const QMap<QString, WalkForwardMethodStats>& metrics,
 }
 
 QString referenceRecordText(const QMap<QString, WalkForwardMethodStats>& metrics,
-                            const QString& preferredMethod)
+                            const QString& preferredMethod, const QString& givenBy)
 {
     const auto method = referenceMethod(metrics, preferredMethod);
     if (!method)
@@ -331,6 +347,8 @@ QString referenceRecordText(const QMap<QString, WalkForwardMethodStats>& metrics
     if (*method != preferredMethod)
         text +=
             QStringLiteral(" (") + preferredMethod + QStringLiteral(" has none at this horizon)");
+    else if (!givenBy.isEmpty() && givenBy != preferredMethod)
+        text += QStringLiteral(", whose forecasts ") + givenBy + QStringLiteral(" gives");
     return text + u'.';
 }
 
@@ -429,6 +447,18 @@ QString originTimelineTitle(qsizetype keptPoints)
            QString::number(keptPoints) + QStringLiteral(" Origins)");
 }
 
+QString originTimelineSource(const NimboLabAnalysisResponse& analysis,
+                             const std::optional<QString>& chipsMethod)
+{
+    const QString& traced = NimboExportFormatter::walkForwardTraceMethod;
+    if (analysis.walkForward.originTrace21GarchT8.isEmpty() || chipsMethod == traced)
+        return QString();
+    const EstimatorLabCard* card = NimboLabSelections::cardOf(analysis, traced);
+    const QString name = card ? card->displayName + QStringLiteral("'s record (") + traced + u')'
+                              : traced + QStringLiteral("'s record");
+    return name + QStringLiteral(", the one origin trace of the analysis.");
+}
+
 QStringList rankingHeader()
 {
     return {QStringLiteral("Estimator"),         QStringLiteral("Origins"),
@@ -499,7 +529,10 @@ QList<NimboChip> regimeChips(const RegimeAnalysisSummary& regime,
         {QStringLiteral("Current Regime"), capitalizedWords(regime.currentRegime), regimeTint},
         {QStringLiteral("20D / 252D Var Ratio"), fixed(regime.varianceRatio20Over252, 2) + u'x',
          NimboTint::slateViolet},
-        {QStringLiteral("Half-Life"), halfLife, NimboTint::signalCyan},
+        {reversion.referenceMethod.isEmpty()
+             ? QStringLiteral("Half-Life")
+             : QStringLiteral("Half-Life (") + reversion.referenceMethod + u')',
+         halfLife, NimboTint::signalCyan},
     };
 }
 
@@ -547,15 +580,31 @@ std::optional<TimelineSubject> regimeTimelineSubject(const NimboLabAnalysisRespo
     return TimelineSubject{*plotted, securities, timeline.size()};
 }
 
+namespace {
+
+// "GOOG and SPY", "A, B and C"
+QString panelMembers(QStringList panel)
+{
+    const QString last = panel.takeLast();
+    return panel.isEmpty() ? last
+                           : panel.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+} // namespace
+
 QString regimeTimelineSubjectText(const TimelineSubject& subject)
 {
-    QStringList panel = subject.panel;
-    const QString last = panel.takeLast();
-    const QString members =
-        panel.isEmpty() ? last : panel.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
     return QStringLiteral("Timeline of ") + subject.security + QStringLiteral(" (") +
            QString::number(subject.points) + QStringLiteral(" origins), one security of this ") +
-           members + QStringLiteral(" panel.");
+           panelMembers(subject.panel) + QStringLiteral(" panel.");
+}
+
+QString regimeSplitScope(const std::optional<TimelineSubject>& subject)
+{
+    if (!subject || subject->panel.isEmpty())
+        return QString();
+    return QStringLiteral("Counts over all origins of the ") + panelMembers(subject->panel) +
+           QStringLiteral(" panel, not ") + subject->security + QStringLiteral("'s alone.");
 }
 
 QStringList meanReversionLines(const MeanReversionSummary& reversion,

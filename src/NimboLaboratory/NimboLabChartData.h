@@ -118,15 +118,17 @@ QList<EstimatorWhisker> estimatorWhiskers(const NimboLabAnalysisResponse& analys
                                           bool calibrated,
                                           const std::optional<QString>& activeMethod);
 // The spread chip reads "—" when an end of the spread is a fit that did not converge
-// (NimboLabSelections::unconvergedSpreadEnd).
-QList<NimboChip> disagreementChips(const DisagreementHorizonSummary* disagreement,
-                                   bool spreadWithheld = false);
-// The service's note on the disagreement, as it comes, unless it names an estimator whose figures
-// the laboratory withholds (a fit that did not converge, or an end of a withheld spread): then
-// the console's own sentence says why the note is not shown, for the note would quote a figure
-// the screen holds back.
+// (NimboLabSelections::unconvergedSpreadEnd); the gap ratio chip, named after Yang-Zhang, reads
+// "—" when the Yang-Zhang fit did not converge, as its card does.
+QList<NimboChip> disagreementChips(const NimboLabAnalysisResponse& analysis,
+                                   const DisagreementHorizonSummary* disagreement);
+// The service's note on the disagreement at a horizon, as it comes, unless it rests on an
+// estimator whose figures the laboratory withholds (a fit that did not converge): an end of the
+// spread, an estimator it names, or one it counts (an eligible card with a forecast at the
+// horizon, which the service compares). Then the console's own sentence says why the note is not
+// shown, for the note would quote or count a figure the screen holds back.
 QString interpretationNote(const NimboLabAnalysisResponse& analysis,
-                           const DisagreementHorizonSummary& disagreement);
+                           const DisagreementHorizonSummary& disagreement, qint64 horizon);
 
 // ---- Accuracy and calibration
 
@@ -189,9 +191,11 @@ std::optional<QString> referenceMethod(const QMap<QString, WalkForwardMethodStat
                                        const QString& primaryEstimator);
 // "Chips and bars: ewma's walk-forward record.", or, when the preferred estimator has none at
 // the horizon, "Chips and bars: garch_t8's walk-forward record (ewma has none at this
-// horizon)."; empty when no record is shown.
+// horizon)."; empty when no record is shown. `givenBy` is the card in front when it gives the
+// preferred estimator's forecast under another id: "Chips and bars: ewma's walk-forward record,
+// whose forecasts nimbo_production gives."
 QString referenceRecordText(const QMap<QString, WalkForwardMethodStats>& metrics,
-                            const QString& preferredMethod);
+                            const QString& preferredMethod, const QString& givenBy = QString());
 QList<NimboChip> coverageChips(const std::optional<WalkForwardMethodStats>& stats);
 QList<CoverageBar> coverageBars(const std::optional<WalkForwardMethodStats>& stats);
 constexpr qsizetype timelineOrigins = 80;
@@ -200,6 +204,12 @@ QList<OriginTimelinePoint> originTimeline(const QList<WalkForwardOriginPoint>& t
 // The kept points by security, in order of first appearance, each keeping its position.
 QList<OriginTimelineSeries> originTimelineSeries(const QList<OriginTimelinePoint>& points);
 QString originTimelineTitle(qsizetype keptPoints);
+// Whose record the band chart plots, for the analysis carries one origin trace, Student-t
+// GARCH's, whatever estimator is in front: "Student-t GARCH's record (garch_t8), the one origin
+// trace of the analysis." Empty when the chips beside it (`chipsMethod`) are that record too, or
+// when there is no trace to plot.
+QString originTimelineSource(const NimboLabAnalysisResponse& analysis,
+                             const std::optional<QString>& chipsMethod);
 QStringList rankingHeader();
 QList<RankingRow> rankingRows(const QMap<QString, WalkForwardMethodStats>& metrics);
 
@@ -216,7 +226,8 @@ QString regimeTitle();
 // The elevated threshold is the analysis's own.
 QString regimeSubtitle(const RegimeAnalysisSummary& regime);
 // `fit` is that of the mean-reversion summary's estimator (NimboLabSelections::referenceFit): a
-// fit that did not converge shows no half-life.
+// fit that did not converge shows no half-life. The half-life chip names that estimator
+// ("Half-Life (garch_t8)"), for the forecast in front may be another's.
 QList<NimboChip> regimeChips(const RegimeAnalysisSummary& regime,
                              const MeanReversionSummary& reversion,
                              const NimboPersistenceFigures& fit);
@@ -235,6 +246,10 @@ struct TimelineSubject
 std::optional<TimelineSubject> regimeTimelineSubject(const NimboLabAnalysisResponse& analysis);
 // "Timeline of SPY (94 origins), one security of this GOOG and SPY panel."
 QString regimeTimelineSubjectText(const TimelineSubject& subject);
+// The regime split counts the whole walk-forward record's origins: when the chart plots one
+// security of a panel, this line under its heading says they are the panel's ("Counts over all
+// origins of the GOOG and SPY panel, not SPY's alone."); empty otherwise.
+QString regimeSplitScope(const std::optional<TimelineSubject>& subject);
 // The mean-reversion panel's lines: heading, levels (no long-run level for a flat estimator),
 // persistence, and the bootstrap line when both intervals hold two values (each flagged where it
 // excludes its estimate, with the count of refits at a bound). A fit that did not converge shows

@@ -191,13 +191,6 @@ NimboLabClientError NimboLabClientError::invalidResponse()
                 "Received an unexpected response from the Nimbo Forecast Laboratory service.")};
 }
 
-QString NimboFixtureFallback::notice() const
-{
-    return QStringLiteral("Research service unavailable (") + reason +
-           QStringLiteral("); showing the bundled fixture ") + resourceName +
-           QStringLiteral(".json.");
-}
-
 NimboLabHTTPClient::NimboLabHTTPClient(HttpTransport& transport,
                                        const std::optional<QString>& baseURL,
                                        bool allowEmbeddedFixtureFallback,
@@ -273,7 +266,7 @@ QCoro::Task<NimboLabAnalysisResult> NimboLabHTTPClient::analyze(NimboLabAnalyzeR
 
     const bool fallbackAllowed =
         m_allowEmbeddedFixtureFallback && request.mode != NimboLabMode::liveEquity;
-    QString failure;
+    NimboFixtureFallback fallback;
     try {
         const QByteArray body = co_await sendChecked(std::move(call));
         NimboLabAnalysisResponse analysis = co_await OffThread::awaited(&decodeAnalysis, body);
@@ -281,20 +274,23 @@ QCoro::Task<NimboLabAnalysisResult> NimboLabHTTPClient::analyze(NimboLabAnalyzeR
     } catch (const NimboLabClientError& error) {
         if (!fallbackAllowed || !fallsBackToFixture(error))
             throw;
-        failure = QStringLiteral("HTTP %1: ").arg(error.statusCode()) + error.message();
+        // Worded as the same failure reads without a fixture to fall back to, details and all.
+        fallback.failure = error.description();
+        fallback.details = error.details();
     } catch (const ConsoleError& error) {
         // A transport failure, a time-out or a reply that is not an analysis.
         if (!fallbackAllowed)
             throw;
-        failure = error.description();
+        fallback.failure = error.description();
+        fallback.details = error.details();
     }
     // The fixture's analysis as the file holds it, digest included: the failure is told beside it
     // (the notice), never written into it, so every machine that falls back to the same fixture,
     // whatever failed, shows and exports the same analysis under the same digest. The analysis
     // says on its own that it is a bundled fixture.
-    const QString resource = NimboLabFixtures::resourceNameFor(request);
+    fallback.resourceName = NimboLabFixtures::resourceNameFor(request);
     co_return NimboLabAnalysisResult{NimboLabFixtures::fixtureResponse(request, m_fixtures),
-                                     NimboFixtureFallback{resource, failure}};
+                                     std::move(fallback)};
 }
 
 QCoro::Task<QByteArray> NimboLabHTTPClient::exportArtifact(NimboLabAnalyzeRequest request,

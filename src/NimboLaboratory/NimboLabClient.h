@@ -81,18 +81,6 @@ private:
     QString m_message;
 };
 
-// An analysis answered from a bundled fixture because the service could not answer: which file
-// and why, so the laboratory can say so instead of passing it off as the service's answer.
-struct NimboFixtureFallback
-{
-    QString resourceName;
-    QString reason;
-
-    // "Research service unavailable (<reason>); showing the bundled fixture <name>.json."
-    QString notice() const;
-    bool operator==(const NimboFixtureFallback&) const = default;
-};
-
 struct NimboLabAnalysisResult
 {
     NimboLabAnalysisResponse analysis;

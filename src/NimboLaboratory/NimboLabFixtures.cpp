@@ -31,6 +31,23 @@ NimboFixtureBundles NimboFixtureBundles::standard()
     return bundles;
 }
 
+QString NimboFixtureFallback::fileName() const
+{
+    return resourceName + QStringLiteral(".json");
+}
+
+QString NimboFixtureFallback::notice() const
+{
+    const QString showing = QStringLiteral("Showing the bundled fixture ") + fileName() +
+                            QStringLiteral(" in place of the research service's answer.");
+    const QString said = failure.trimmed();
+    if (said.isEmpty())
+        return showing;
+    // The failure as a sentence of its own, however it ends ("… Server Error", "… server.").
+    const bool ended = said.endsWith(u'.') || said.endsWith(u'!') || said.endsWith(u'?');
+    return said + (ended ? QStringLiteral(" ") : QStringLiteral(". ")) + showing;
+}
+
 namespace NimboLabFixtures {
 
 QByteArray loadResourceData(const QString& name, const NimboFixtureBundles& bundles)

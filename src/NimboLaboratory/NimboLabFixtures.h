@@ -40,6 +40,25 @@ struct NimboFixtureBundles
     static NimboFixtureBundles standard();
 };
 
+// An analysis answered from a bundled fixture because the service could not answer: which file,
+// and the failure as the laboratory words any failed request, so the laboratory can say so
+// instead of passing the fixture off as the service's answer.
+struct NimboFixtureFallback
+{
+    QString resourceName;
+    // "Server returned HTTP 500: Internal Server Error", "Could not connect to the server."
+    QString failure;
+    // What "Show Details" shows of the reply (an HTML error page); empty when there is none.
+    QString details;
+
+    // "nimbo_spy_94.json"
+    QString fileName() const;
+    // The failure, then "Showing the bundled fixture nimbo_spy_94.json in place of the research
+    // service's answer."
+    QString notice() const;
+    bool operator==(const NimboFixtureFallback&) const = default;
+};
+
 namespace NimboLabFixtures {
 
 inline const QString catalogResource = QStringLiteral("nimbo_catalog");

@@ -124,17 +124,25 @@ QString activeEstimatorCaption(const NimboForecastSource& source, const QString&
     return caption + emDash + QStringLiteral(" (") + passedOver + u')';
 }
 
-std::optional<EstimatorReadout> estimatorReadout(const NimboLabAnalysisResponse& analysis,
-                                                 const EstimatorLabCard& card, qint64 horizon)
+namespace {
+
+// "fit not converged", "< 252 bars"
+QString ineligibility(const EstimatorLabCard& card)
 {
     // A fit that did not converge (one pinned at a bound among them) is ineligible however many
     // bars the sample has; saying "< N bars" then would blame the data.
-    if (!card.eligible && !card.converged)
-        return EstimatorReadout{QStringLiteral("Ineligible (fit not converged)"), true};
+    if (!card.converged)
+        return QStringLiteral("fit not converged");
+    return QStringLiteral("< ") + QString::number(card.minBars) + QStringLiteral(" bars");
+}
+
+} // namespace
+
+std::optional<EstimatorReadout> estimatorReadout(const NimboLabAnalysisResponse& analysis,
+                                                 const EstimatorLabCard& card, qint64 horizon)
+{
     if (!card.eligible)
-        return EstimatorReadout{QStringLiteral("Ineligible (< ") + QString::number(card.minBars) +
-                                    QStringLiteral(" bars)"),
-                                true};
+        return EstimatorReadout{QStringLiteral("Ineligible (") + ineligibility(card) + u')', true};
     const auto detail = card.horizons.constFind(nimboHorizonKey(horizon));
     if (detail == card.horizons.constEnd())
         return std::nullopt;
@@ -145,6 +153,14 @@ std::optional<EstimatorReadout> estimatorReadout(const NimboLabAnalysisResponse&
         QString::number(horizon) + QStringLiteral("d E[\u03c3]: ") +
             (fit.withheldReason ? fit.withheldText() : percent(detail->annualizedVolPct, 2)),
         false};
+}
+
+std::optional<QString> ineligibleRowNote(const EstimatorLabCard& card)
+{
+    if (card.eligible)
+        return std::nullopt;
+    return card.displayName + QStringLiteral(" is not put in front: it is ineligible (") +
+           ineligibility(card) + QStringLiteral(").");
 }
 
 QList<Row> subjectRows(const LabSubjectProvenance& subject)
@@ -245,16 +261,22 @@ std::optional<AnalysisNotice> analysisNotice(const NimboLabAnalysisResponse& sho
                                              const AnalysisOrigin& origin)
 {
     QStringList sentences;
+    const bool laterFailure = origin.failedRequest || origin.failedRestore;
+    // The analysis kept, and, when it is a fixture that stood in for the service, which one: the
+    // failure that brought the fixture is old news beside the failure just told.
+    QString kept = shown.subject.identifier;
+    if (origin.fixtureFallback && laterFailure)
+        kept += QStringLiteral(", the bundled fixture ") + origin.fixtureFallback->fileName();
     if (origin.failedRequest)
-        sentences << QStringLiteral("Showing the previous analysis of ") +
-                         shown.subject.identifier + QStringLiteral(": the request for ") +
+        sentences << QStringLiteral("Showing the previous analysis of ") + kept +
+                         QStringLiteral(": the request for ") +
                          requestedSeries(*origin.failedRequest) + QStringLiteral(" failed.");
     if (origin.failedRestore)
-        sentences << QStringLiteral("Showing the previous analysis of ") +
-                         shown.subject.identifier +
+        sentences << QStringLiteral("Showing the previous analysis of ") + kept +
                          QStringLiteral(": the snapshot could not be restored.");
     if (origin.fixtureFallback) {
-        sentences << *origin.fixtureFallback;
+        if (!laterFailure)
+            sentences << origin.fixtureFallback->notice();
         if (shown.subject.isMock)
             sentences << QStringLiteral("It is a seeded simulation, not market history.");
     } else if (origin.openingExhibit) {
@@ -286,9 +308,9 @@ std::optional<AnalysisNotice> analysisNotice(const NimboLabAnalysisResponse& sho
                          QStringLiteral(" in the symbol field has not been analysed yet.");
     if (sentences.isEmpty())
         return std::nullopt;
-    return AnalysisNotice{sentences.join(u' '), origin.failedRequest.has_value() ||
-                                                    origin.fixtureFallback.has_value() ||
-                                                    origin.failedRestore};
+    return AnalysisNotice{sentences.join(u' '), laterFailure || origin.fixtureFallback.has_value(),
+                          origin.fixtureFallback && !laterFailure ? origin.fixtureFallback->details
+                                                                  : QString()};
 }
 
 } // namespace NimboLabScreenTexts

@@ -2,6 +2,7 @@
 
 #include "NimboLaboratory/NimboForecastSource.h"
 #include "NimboLaboratory/NimboLabChartData.h"
+#include "NimboLaboratory/NimboLabFixtures.h"
 #include "NimboLaboratory/NimboLabSelections.h"
 #include "NimboLaboratory/NimboPersistenceFigures.h"
 
@@ -58,6 +59,9 @@ struct EstimatorReadout
 };
 std::optional<EstimatorReadout> estimatorReadout(const NimboLabAnalysisResponse& analysis,
                                                  const EstimatorLabCard& card, qint64 horizon);
+// What a click on an ineligible card's row says, for the row puts nothing in front: "Student-t
+// GARCH is not put in front: it is ineligible (fit not converged)."; none for an eligible card.
+std::optional<QString> ineligibleRowNote(const EstimatorLabCard& card);
 
 // The estimators the trajectory chart can overlay, in the rail's order.
 inline const QStringList overlayCandidates{QStringLiteral("yang_zhang"), QStringLiteral("ewma"),
@@ -89,13 +93,17 @@ QString requestedSeries(const NimboLabAnalyzeRequest& request);
 // What the analysis stage says above the ribbon when the analysis on display is not simply the
 // service's answer to the strip: an older analysis kept after a failed request for another
 // series or a snapshot that could not be restored, a bundled fixture standing in for the
-// service, the opening exhibit, a restored snapshot of a simulated series, or a live analysis
-// whose symbol the field no longer holds. A warning for the first three, information for the
-// others.
+// service (the failure worded as any failed request, its reply behind "Show Details"), the
+// opening exhibit, a restored snapshot of a simulated series, or a live analysis whose symbol
+// the field no longer holds. A warning for the first three, information for the others. Once a
+// later request or restore has failed, the fixture's own failure is no longer told, only that
+// the analysis kept is that fixture.
 struct AnalysisNotice
 {
     QString text;
     bool warning = false;
+    // What "Show Details" shows: the failed reply behind a fixture's fallback, when it says more.
+    QString details;
     bool operator==(const AnalysisNotice&) const = default;
 };
 struct AnalysisOrigin
@@ -104,7 +112,7 @@ struct AnalysisOrigin
     bool restoredSnapshot = false;
     // A snapshot could not be restored since: the analysis shown is the one from before.
     bool failedRestore = false;
-    std::optional<QString> fixtureFallback; // the client's notice of the fallback
+    std::optional<NimboFixtureFallback> fixtureFallback;
     std::optional<NimboLabAnalyzeRequest> failedRequest;
     // A symbol typed since the live analysis on display was asked for.
     struct SymbolEdit

@@ -301,8 +301,7 @@ QCoro::Task<> NimboLabViewModel::runRefresh(Ticket ticket)
     // Confirmations about the analysis that was shown (a restore, an export) are stale now.
     setStatusBanner(std::nullopt);
     NimboLabScreenTexts::AnalysisOrigin origin;
-    if (result->fixtureFallback)
-        origin.fixtureFallback = result->fixtureFallback->notice();
+    origin.fixtureFallback = result->fixtureFallback;
     setAnalysisOrigin(origin);
     emit displayReplaced();
 }
@@ -507,11 +506,17 @@ qint64 NimboLabViewModel::exportHorizon(NimboExportFormat format) const
 
 QString NimboLabViewModel::exportFileName(NimboExportFormat format) const
 {
-    // The identifier comes from the service: it names a file, never a path.
-    return QStringLiteral("nimbo-forecast-lab-") +
-           ExportFileName::safeStem(m_analysis->subject.identifier.toLower(),
-                                    ExportFileName::Letters::anyScript) +
-           u'-' + QString::number(exportHorizon(format)) + QStringLiteral("d.") +
+    // The identifier and the method come from the service: they name a file, never a path.
+    QString stem = ExportFileName::safeStem(m_analysis->subject.identifier.toLower(),
+                                            ExportFileName::Letters::anyScript);
+    if (format == NimboExportFormat::json) {
+        const NimboForecastSource source = forecastSource();
+        if (source.card && source.method != m_analysis->resolvedMethod)
+            stem +=
+                u'-' + ExportFileName::safeStem(source.method, ExportFileName::Letters::anyScript);
+    }
+    return QStringLiteral("nimbo-forecast-lab-") + stem + u'-' +
+           QString::number(exportHorizon(format)) + QStringLiteral("d.") +
            NimboExportFormats::fileExtension(format);
 }
 

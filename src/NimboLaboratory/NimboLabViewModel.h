@@ -137,7 +137,11 @@ public:
     // on screen; the JSON is the analysis as computed (its "selected_horizon_sessions"); the CSV
     // is the 21-session walk-forward trace (its "horizon_sessions" column).
     qint64 exportHorizon(NimboExportFormat format) const;
-    // "nimbo-forecast-lab-spy-5d.md", from the analysis on display and exportHorizon().
+    // "nimbo-forecast-lab-spy-5d.md", from the analysis on display and exportHorizon(). The JSON
+    // is the analysis as the service computed it, byte for byte (its digest and whoever checks
+    // it rely on that), so it cannot say which forecast the screen showed: when that is another
+    // estimator's than the analysis's own resolved one (one the user put in front, or one standing
+    // in for a fit that did not converge), its name does: "nimbo-forecast-lab-spy-ewma-21d.json".
     QString exportFileName(NimboExportFormat format) const;
     void setFilePanelPresenter(std::shared_ptr<FilePanelPresenter> presenter);
     // The file is written off the window's thread; the banner follows once it was written (and

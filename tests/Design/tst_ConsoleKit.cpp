@@ -202,6 +202,11 @@ private slots:
     void cutLabelShowsItsWholeTextAsToolTip_data();
     void cutLabelShowsItsWholeTextAsToolTip();
     void elidingBadgeKeepsItsFirstWord();
+    void elisionEndsAfterAWholeWord_data();
+    void elisionEndsAfterAWholeWord();
+    void wrappedLineKeepsItsFirstLetterInView_data();
+    void wrappedLineKeepsItsFirstLetterInView();
+    void labelKeepingWordsWholeCutsAfterAWord();
     void longBadgeGivesWayBeforeTheTitle_data();
     void longBadgeGivesWayBeforeTheTitle();
 
@@ -1367,6 +1372,116 @@ void tst_ConsoleKit::elidingBadgeKeepsItsFirstWord()
     QCOMPARE(badge.minimumSizeHint(), firstWordOnly.sizeHint());
     QVERIFY(badge.minimumSizeHint().width() < badge.sizeHint().width());
     QCOMPARE(ConsoleElision::firstWord(QStringLiteral("Bundled")), QStringLiteral("Bundled"));
+}
+
+void tst_ConsoleKit::elisionEndsAfterAWholeWord_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("fits"); // the longest start of the text that must fit the width
+    QTest::addColumn<QString>("cut");
+    const QString reason =
+        QStringLiteral("21d E[\u03c3]: \u2014 (garch_t8's fit did not converge)");
+    QTest::newRow("a cut inside a word goes back to the word before it")
+        << reason << QStringLiteral("21d E[\u03c3]: \u2014 (garch_t8's fit did not c")
+        << QStringLiteral("21d E[\u03c3]: \u2014 (garch_t8's fit did not\u2026");
+    QTest::newRow("a cut at a space keeps the whole word before it")
+        << reason << QStringLiteral("21d E[\u03c3]: \u2014 (garch_t8's fit did")
+        << QStringLiteral("21d E[\u03c3]: \u2014 (garch_t8's fit did\u2026");
+    QTest::newRow("a text that fits is left whole") << reason << reason << reason;
+    // One long word has no word to go back to: it is cut where the width ends.
+    QTest::newRow("one long word is cut where the width ends")
+        << QStringLiteral("nimbo_production_estimator_chain") << QStringLiteral("nimbo_produ")
+        << QStringLiteral("nimbo_produ\u2026");
+}
+
+// Text cut short ends with "…" after its last whole word that fits, never in the middle of one.
+void tst_ConsoleKit::elisionEndsAfterAWholeWord()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, fits);
+    QFETCH(QString, cut);
+    const QFontMetricsF metrics(ConsoleFont::numericReadout());
+    // The width of the start that fits and the ellipsis, and less than the next character more.
+    const qreal width = metrics.horizontalAdvance(fits + QChar(0x2026)) + 0.5;
+    QCOMPARE(ConsoleElision::atWord(text, metrics, width), cut);
+}
+
+void tst_ConsoleKit::wrappedLineKeepsItsFirstLetterInView_data()
+{
+    QTest::addColumn<Qt::Alignment>("alignment");
+    QTest::newRow("aligned right") << Qt::Alignment(Qt::AlignRight | Qt::AlignTop);
+    QTest::newRow("centred") << Qt::Alignment(Qt::AlignHCenter | Qt::AlignTop);
+}
+
+// A value wrapped in an inspector row, aligned right: its first line, broken at a space, starts
+// inside the label, its first letter whole, however narrow the room beside that space.
+void tst_ConsoleKit::wrappedLineKeepsItsFirstLetterInView()
+{
+    QFETCH(Qt::Alignment, alignment);
+    const QString first =
+        QStringLiteral("PANEL242 \u00b7 GOOG + SPY simulated panel; forecast cards");
+    ConsoleTextLabel label(first + QStringLiteral(" for SPY (bundled fixture)"),
+                           ConsoleFont::numericReadout(), ConsoleTheme::primaryInk());
+    label.setAlignment(alignment);
+    const QFontMetricsF metrics(label.font());
+    // Room for the first line and two points more, not for the space it breaks at.
+    const int width = int(std::ceil(metrics.horizontalAdvance(first))) + 2;
+    QVERIFY(metrics.horizontalAdvance(first + u' ') > width);
+    label.resize(width, label.heightForWidth(width));
+    const QImage image = label.grab().toImage();
+    const QColor background = image.pixelColor(0, image.height() - 1);
+    const auto inked = [&](int x) {
+        for (int y = 0; y < int(metrics.height()); ++y) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - background.red()) +
+                    std::abs(pixel.green() - background.green()) +
+                    std::abs(pixel.blue() - background.blue()) >
+                60)
+                return true;
+        }
+        return false;
+    };
+    // The first letter stands clear of the leading edge; the line reaches the trailing one.
+    QVERIFY2(!inked(0), "the first line starts beyond the label's leading edge");
+    if (alignment & Qt::AlignRight)
+        QVERIFY(inked(width - 3) || inked(width - 4) || inked(width - 5));
+}
+
+// A one-line text whose words stay whole (a saved snapshot's note), cut short, shows the words
+// that fit and "…", never part of a word; the tool tip holds it whole.
+void tst_ConsoleKit::labelKeepingWordsWholeCutsAfterAWord()
+{
+    const QString text = QStringLiteral(
+        "Nimbo Production Forecast: garch_t8's fit did not converge, so the forecast "
+        "shown is Gaussian GARCH's.");
+    // Room that ends inside "converge".
+    const QFontMetricsF metrics(ConsoleFont::numericReadout());
+    const int width = int(std::ceil(metrics.horizontalAdvance(
+        QStringLiteral("Nimbo Production Forecast: garch_t8's fit did not conv\u2026"))));
+    ConsoleTextLabel label(text, ConsoleFont::numericReadout(), ConsoleTheme::primaryInk());
+    label.setMaximumLineCount(1);
+    label.setBreaksOnlyBetweenWords(true);
+    label.resize(width, label.sizeHint().height());
+    label.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&label));
+    QVERIFY(label.isTruncated());
+    QCOMPARE(label.toolTip(), text);
+    // The whole words that fit, counted one by one.
+    const QStringList words = text.split(u' ');
+    QString expected;
+    for (qsizetype count = 1; count <= words.size(); ++count) {
+        const QString start = words.mid(0, count).join(u' ') + QChar(0x2026);
+        if (metrics.horizontalAdvance(start) > width)
+            break;
+        expected = start;
+    }
+    QCOMPARE(expected, QStringLiteral("Nimbo Production Forecast: garch_t8's fit did not\u2026"));
+    ConsoleTextLabel reference(expected, label.font(), ConsoleTheme::primaryInk());
+    reference.setMaximumLineCount(1);
+    reference.resize(label.size());
+    reference.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&reference));
+    QCOMPARE(label.grab().toImage(), reference.grab().toImage());
 }
 
 void tst_ConsoleKit::menuArrowSitsInsideItsButton_data()

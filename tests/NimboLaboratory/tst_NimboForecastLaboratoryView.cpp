@@ -1,6 +1,7 @@
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleFocusRing.h"
+#include "Design/ConsoleFont.h"
 #include "Design/ConsoleLook.h"
 #include "Design/ConsoleMetricTile.h"
 #include "Design/ConsolePanelCard.h"
@@ -8,6 +9,7 @@
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "NimboLaboratory/Views/NimboCalibrationReliabilityView.h"
+#include "NimboLaboratory/Views/NimboCompetingEstimatorsView.h"
 #include "NimboLaboratory/Views/NimboEstimatorRail.h"
 #include "NimboLaboratory/Views/NimboForecastLaboratoryView.h"
 #include "NimboLaboratory/Views/NimboRegimeAndReversionView.h"
@@ -75,6 +77,16 @@ void chooseDataset(NimboScreenHarness& harness, const QString& displayName)
         harness.settle();
     }
     harness.settle();
+}
+
+// Asks the service for a dataset, the panel the screen opens on included: choosing the dataset
+// already chosen asks nothing, so the panel is reached from another one.
+void askForDataset(NimboScreenHarness& harness, const QString& displayName)
+{
+    if (harness.find<QComboBox>(u"nimboDatasetPicker"_s)->currentText() == displayName)
+        chooseDataset(harness, displayName == u"SPY (94 Origins)"_s ? u"GOOG (148 Origins)"_s
+                                                                    : u"SPY (94 Origins)"_s);
+    chooseDataset(harness, displayName);
 }
 
 // The value a row of the diagnostic inspector shows, found by its label.
@@ -211,10 +223,14 @@ private slots:
     void pinnedFitShowsNoPersistenceFigures();
     void unconvergedFitNeverGivesTheForecast_data();
     void unconvergedFitNeverGivesTheForecast();
+    void competingEstimatorsSayNothingTheCardsWithhold_data();
+    void competingEstimatorsSayNothingTheCardsWithhold();
     void everyForecastFigureNamesItsEstimator_data();
     void everyForecastFigureNamesItsEstimator();
     void borrowedCalibrationIsSaidWhereTheIntervalIsShown_data();
     void borrowedCalibrationIsSaidWhereTheIntervalIsShown();
+    void walkForwardChipsAreTheRecordBehindTheInterval_data();
+    void walkForwardChipsAreTheRecordBehindTheInterval();
     void regimeChartNamesTheSecurityItPlots();
     void failureBannerHoldsTheReplyBehindItsDetails();
     void bannersErrorFirstAndDismissable();
@@ -222,9 +238,12 @@ private slots:
     void failedRequestMarksThePreviousAnalysis();
     void restoreAndAnalysisClearOlderBanners();
     void fixtureFallbackWarningOutlivesAnExport();
+    void fixtureFallbackReadsAsAFailedRequest_data();
+    void fixtureFallbackReadsAsAFailedRequest();
     void toolbarHoldsStillWhileLoading();
     void restoreFreesTheToolbarFromAHeldRequest();
     void longEstimatorNamesElideWithATooltip();
+    void longReadoutWrapsWithinItsRow();
     void activeEstimatorRowIsPlainToSee_data();
     void activeEstimatorRowIsPlainToSee();
     void exportThroughTheScriptedFilePanel();
@@ -509,8 +528,19 @@ void tst_NimboForecastLaboratoryView::pickPrimaryEstimatorAndToggleOverlays()
     NimboEstimatorRow* row = currentRow();
     QVERIFY(row->readout().startsWith(u"Ineligible (< "_s));
     const QString before = harness.viewModel().primaryEstimator();
+    auto* refusal = visible<NimboEstimatorRail>(harness, u"nimboEstimatorRail"_s)
+                        ->findChild<ConsoleTextLabel*>(u"nimboRailRefusalNote"_s);
+    QVERIFY(!refusal->isVisible());
     harness.click(row);
     QCOMPARE(harness.viewModel().primaryEstimator(), before);
+    // The click is told why it put nothing in front, until the rail changes.
+    QVERIFY(refusal->isVisible());
+    QCOMPARE(refusal->text(), analysis.estimators[2].displayName +
+                                  u" is not put in front: it is ineligible (< "_s +
+                                  QString::number(analysis.estimators[2].minBars) + u" bars)."_s);
+    harness.click(harness.find<NimboEstimatorRow>(u"estimator_close"_s));
+    QCOMPARE(harness.viewModel().primaryEstimator(), u"close"_s);
+    QVERIFY(!refusal->isVisible());
 }
 
 void tst_NimboForecastLaboratoryView::inspectorShowsTheAnalysisProvenance()
@@ -616,6 +646,13 @@ void tst_NimboForecastLaboratoryView::syntheticFallbackShowsTheEstimatorInUse()
         QVERIFY2(!row->isEnabled(), qPrintable(method));
         QCOMPARE(row->readout(), u"Ineligible (fit not converged)"_s);
     }
+    // Clicked, the Student-t row says why it is not put in front; the production stays.
+    harness.click(harness.find<NimboEstimatorRow>(u"estimator_garch_t8"_s));
+    QCOMPARE(harness.viewModel().primaryEstimator(), u"nimbo_production"_s);
+    auto* refusal = harness.find<ConsoleTextLabel>(u"nimboRailRefusalNote"_s);
+    QVERIFY(refusal->isVisible());
+    QCOMPARE(refusal->text(),
+             u"Student-t GARCH is not put in front: it is ineligible (fit not converged)."_s);
     QVERIFY(!harness.find(u"nimboOverlay_garch_normal"_s));
 
     // The production estimator is EWMA: its trajectory has no long-run anchor.
@@ -664,7 +701,7 @@ void tst_NimboForecastLaboratoryView::pinnedFitShowsNoPersistenceFigures()
     harness.click(tab(harness, u"nimboStageTabPicker"_s, u"regimes_reversion"_s));
     auto* regime = harness.find<NimboRegimeAndReversionView>(u"nimboRegimeAndReversionCard"_s);
     QTRY_VERIFY(regime && regime->isVisible());
-    QCOMPARE(regime->chipRow()->chips().last().label, u"Half-Life"_s);
+    QCOMPARE(regime->chipRow()->chips().last().label, u"Half-Life (garch_t8)"_s);
     QCOMPARE(regime->chipRow()->chips().last().value, u"\u2014"_s);
     const QStringList reversion = regime->meanReversionTexts();
     QVERIFY2(reversion[1].contains(u"Long-Run \u221aL: \u2014"_s), qPrintable(reversion[1]));
@@ -709,9 +746,7 @@ void tst_NimboForecastLaboratoryView::unconvergedFitNeverGivesTheForecast()
     QFETCH(QString, standIn);
     NimboScreenHarness harness;
     answerWithUnconvergedFits(harness, unconverged);
-    if (dataset == u"Panel 242 (GOOG + SPY)"_s)
-        chooseDataset(harness, u"SPY (94 Origins)"_s); // the panel is the opening choice
-    chooseDataset(harness, dataset);
+    askForDataset(harness, dataset);
     const NimboLabAnalysisResponse analysis = harness.viewModel().analysis();
     QVERIFY(!cardOf(analysis, u"nimbo_production"_s)->converged);
     const EstimatorLabCard* passedOver = cardOf(analysis, u"nimbo_production"_s);
@@ -865,6 +900,59 @@ void tst_NimboForecastLaboratoryView::unconvergedFitNeverGivesTheForecast()
                    : u"Active Estimator: \u2014 ("_s + why + u')');
     QCOMPARE(harness.find<ConsoleMetricTile>(u"nimboSummaryTile1"_s)->value(),
              saved.summaryMetrics.value(u"Expected \u03c3"_s));
+}
+
+void tst_NimboForecastLaboratoryView::competingEstimatorsSayNothingTheCardsWithhold_data()
+{
+    QTest::addColumn<QStringList>("unconverged");
+    QTest::addColumn<QString>("withheld"); // whose withheld figures hide the note; empty: none
+    QTest::addColumn<QString>("spread");
+    QTest::addColumn<QString>("gap");
+    const QString dash = u"\u2014"_s;
+    QTest::newRow("every fit converged") << QStringList{} << QString() << u"3.75 pts"_s
+                                         << u"0.19x"_s;
+    // The service's note counts Gaussian GARCH among "the 5 estimators" without naming it.
+    QTest::newRow("Gaussian GARCH alone did not converge")
+        << QStringList{u"garch_normal"_s} << u"garch_normal"_s << u"3.75 pts"_s << u"0.19x"_s;
+    // Yang-Zhang is the spread's most, and the gap ratio is named after it.
+    QTest::newRow("Yang-Zhang did not converge")
+        << QStringList{u"yang_zhang"_s} << u"yang_zhang"_s << dash << dash;
+}
+
+// The competing-estimators card (Panel 242, 21 sessions) shows no figure of a fit the cards
+// withhold: no whisker, no chip, and no service note that quotes or counts it.
+void tst_NimboForecastLaboratoryView::competingEstimatorsSayNothingTheCardsWithhold()
+{
+    QFETCH(QStringList, unconverged);
+    QFETCH(QString, withheld);
+    QFETCH(QString, spread);
+    QFETCH(QString, gap);
+    NimboScreenHarness harness;
+    answerWithUnconvergedFits(harness, unconverged);
+    askForDataset(harness, u"Panel 242 (GOOG + SPY)"_s);
+    const NimboLabAnalysisResponse analysis = harness.viewModel().analysis();
+    QCOMPARE(analysis.subject.identifier, u"PANEL242"_s);
+    const DisagreementHorizonSummary summary = analysis.disagreement.value(u"21"_s);
+    QVERIFY2(summary.interpretationNote.contains(u"the 5 estimators"_s),
+             qPrintable(summary.interpretationNote));
+
+    auto* card = visible<NimboCompetingEstimatorsView>(harness, u"nimboCompetingEstimatorsCard"_s);
+    QVERIFY(card);
+    const QList<NimboChip> chips = card->chipRow()->chips();
+    QCOMPARE(chips.size(), 2);
+    QCOMPARE(chips[0].value, spread);
+    QCOMPARE(chips[1].value, gap);
+    const QString note = visible<ConsoleTextLabel>(harness, u"nimboInterpretationNote"_s)->text();
+    if (withheld.isEmpty())
+        QCOMPARE(note, summary.interpretationNote);
+    else
+        QCOMPARE(note, u"The service's note on this spread is not shown: it rests on "_s +
+                           withheld + u", whose figures are withheld (fit did not converge)."_s);
+    // The estimators drawn are the converged ones: what the note would have counted is not.
+    const QStringList rows = card->plot()->chart().yAxis.categories;
+    for (const QString& method : unconverged)
+        QVERIFY2(!rows.contains(cardOf(analysis, method)->displayName), qPrintable(rows.join(u',')));
+    QCOMPARE(rows.size(), 6 - unconverged.size());
 }
 
 void tst_NimboForecastLaboratoryView::everyForecastFigureNamesItsEstimator_data()
@@ -1111,6 +1199,69 @@ void tst_NimboForecastLaboratoryView::borrowedCalibrationIsSaidWhereTheIntervalI
     QCOMPARE(brief.contains(u"; "_s + briefSays + u'\n'), borrowed);
 }
 
+void tst_NimboForecastLaboratoryView::walkForwardChipsAreTheRecordBehindTheInterval_data()
+{
+    QTest::addColumn<QString>("dataset");
+    QTest::addColumn<QStringList>("unconverged"); // cards the service marks not converged
+    QTest::addColumn<QString>("picked");          // the rail row clicked; empty: none
+    QTest::addColumn<QString>("record");          // whose record the chips must show
+    QTest::addColumn<QString>("givenBy");         // the card that gives its forecasts, if another
+    const QString panel = u"Panel 242 (GOOG + SPY)"_s;
+    const QString production = u"nimbo_production"_s;
+    // The bundled Synthetic Lab: the production gives EWMA's forecast, calibrated on EWMA's
+    // record, while its own id's record is Student-t GARCH's.
+    QTest::newRow("Synthetic Lab: the production gives EWMA's forecast")
+        << u"Synthetic Multi-Regime"_s << QStringList() << QString() << u"ewma"_s << production;
+    QTest::newRow("panel: the production gives Student-t GARCH's forecast")
+        << panel << QStringList() << QString() << u"garch_t8"_s << production;
+    QTest::newRow("panel: EWMA put in front")
+        << panel << QStringList() << u"ewma"_s << u"ewma"_s << QString();
+    QTest::newRow("panel: Gaussian GARCH stands in for the production")
+        << panel << QStringList{u"garch_t8"_s} << QString() << u"garch_normal"_s << QString();
+    QTest::newRow("panel: Gaussian GARCH stands in for Student-t GARCH")
+        << panel << QStringList{u"garch_t8"_s} << u"garch_t8"_s << u"garch_normal"_s << QString();
+}
+
+// The coverage chips beside an interval are the record of the forecasts behind it, and say
+// whose; the band chart beside them, which always plots Student-t GARCH's trace, says so
+// whenever the chips are another estimator's. Expected figures are read from the analysis.
+void tst_NimboForecastLaboratoryView::walkForwardChipsAreTheRecordBehindTheInterval()
+{
+    QFETCH(QString, dataset);
+    QFETCH(QStringList, unconverged);
+    QFETCH(QString, picked);
+    QFETCH(QString, record);
+    QFETCH(QString, givenBy);
+    NimboScreenHarness harness;
+    answerWithUnconvergedFits(harness, unconverged);
+    askForDataset(harness, dataset);
+    if (!picked.isEmpty()) {
+        harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Estimators & Overlays"_s));
+        QTRY_VERIFY(visible<NimboEstimatorRow>(harness, u"estimator_"_s + picked));
+        harness.click(visible<NimboEstimatorRow>(harness, u"estimator_"_s + picked));
+        harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Analysis & Charts"_s));
+    }
+    harness.click(tab(harness, u"nimboStageTabPicker"_s, u"accuracy_calibration"_s));
+    NimboCalibrationReliabilityView* accuracy = nullptr;
+    QTRY_VERIFY((accuracy = visible<NimboCalibrationReliabilityView>(
+                     harness, u"nimboCalibrationReliabilityCard"_s)));
+    const NimboLabAnalysisResponse& analysis = harness.viewModel().analysis();
+    const auto metrics = analysis.walkForward.metricsByHorizon.value(u"21"_s);
+    QVERIFY(metrics.contains(record));
+    QCOMPARE(accuracy->chipRow()->chips(), NimboLabChartData::coverageChips(metrics.value(record)));
+    auto* reference = visible<ConsoleTextLabel>(harness, u"nimboCoverageReference"_s);
+    QVERIFY(reference);
+    QCOMPARE(reference->text(),
+             u"Chips and bars: "_s + record + u"'s walk-forward record"_s +
+                 (givenBy.isEmpty() ? QString() : u", whose forecasts "_s + givenBy + u" gives"_s) +
+                 u'.');
+    // The band chart is Student-t GARCH's trace: named unless the chips are that record.
+    QCOMPARE(accuracy->originTimelineSource(),
+             record == u"garch_t8"_s ? QString()
+                                     : u"Student-t GARCH's record (garch_t8), the one origin "_s
+                                       u"trace of the analysis."_s);
+}
+
 // The panel's regime chart plots one of its securities' timeline: the chart says which.
 void tst_NimboForecastLaboratoryView::regimeChartNamesTheSecurityItPlots()
 {
@@ -1121,9 +1272,30 @@ void tst_NimboForecastLaboratoryView::regimeChartNamesTheSecurityItPlots()
     QCOMPARE(visible<ConsoleTextLabel>(harness, u"nimboRegimeTimelineSubject"_s)->text(),
              u"Timeline of SPY ("_s + QString::number(panel.regime.timeline.size()) +
                  u" origins), one security of this GOOG and SPY panel."_s);
+    // The regime split beneath it counts the panel's origins, and says so; its counts add up to
+    // the panel's, not to the security plotted.
+    auto* regime = visible<NimboRegimeAndReversionView>(harness, u"nimboRegimeAndReversionCard"_s);
+    QStringList split = regime->regimeSplitTexts();
+    QCOMPARE(split.mid(0, 2),
+             (QStringList{u"21-Session Regime-Split QLIKE"_s,
+                          u"Counts over all origins of the GOOG and SPY panel, not SPY's alone."_s}));
+    qint64 counted = 0;
+    for (const auto& byMethod : panel.regime.regimePerformance21)
+        counted += byMethod.value(u"garch_t8"_s).origins;
+    QCOMPARE(counted, panel.walkForward.originsEvaluated);
+    QVERIFY(counted != panel.regime.timeline.size());
+    // The half-life beside the chart is the mean-reversion estimator's, named, whatever is in
+    // front: EWMA put in front holds its level, and the chip still reads Student-t GARCH's.
+    harness.viewModel().setPrimaryEstimator(u"ewma"_s);
+    const NimboChip halfLife = regime->chipRow()->chips().last();
+    QCOMPARE(halfLife.label, u"Half-Life (garch_t8)"_s);
+    QCOMPARE(halfLife.value,
+             NumberFormat::fixed(*panel.meanReversion.halfLifeSessions, 1) + u" sess"_s);
     // A subject of its own series names nothing more.
     chooseDataset(harness, u"SPY (94 Origins)"_s);
     QTRY_VERIFY(!visible<ConsoleTextLabel>(harness, u"nimboRegimeTimelineSubject"_s));
+    regime = visible<NimboRegimeAndReversionView>(harness, u"nimboRegimeAndReversionCard"_s);
+    QCOMPARE(regime->regimeSplitTexts().value(1).startsWith(u"Counts over"_s), false);
 }
 
 // A live analysis the service fails with its HTML error page: the banner reads as every
@@ -1246,7 +1418,8 @@ void tst_NimboForecastLaboratoryView::fixtureFallbackWarningOutlivesAnExport()
     auto* notice = harness.find<ConsoleBannerBar>(u"nimboAnalysisNotice"_s);
     auto* banner = harness.find<ConsoleBannerBar>(u"nimboBanner"_s);
     QVERIFY(notice->isVisible());
-    QVERIFY2(notice->text().startsWith(u"Research service unavailable (HTTP 503"_s),
+    QVERIFY2(notice->text().startsWith(u"Server returned HTTP 503: Service Unavailable. "_s
+                                       u"Showing the bundled fixture nimbo_spy_94.json"_s),
              qPrintable(notice->text()));
     QCOMPARE(notice->tint(), ConsoleTheme::violetSoft());
     QCOMPARE(notice->symbolName(), u"exclamationmark.triangle.fill"_s);
@@ -1259,12 +1432,59 @@ void tst_NimboForecastLaboratoryView::fixtureFallbackWarningOutlivesAnExport()
     chooseExportItem(harness, u"nimboExport_markdown"_s);
     QTRY_COMPARE(banner->text(), u"Saved reproducible MD artifact to brief.md."_s);
     QVERIFY(notice->isVisible());
-    QVERIFY(notice->text().startsWith(u"Research service unavailable (HTTP 503"_s));
+    QVERIFY(notice->text().startsWith(u"Server returned HTTP 503: Service Unavailable. "_s));
 
     harness.answerWithFixtures();
     chooseDataset(harness, u"GOOG (148 Origins)"_s);
     QVERIFY(!notice->isVisible());
     QVERIFY(!banner->isVisible());
+}
+
+void tst_NimboForecastLaboratoryView::fixtureFallbackReadsAsAFailedRequest_data()
+{
+    QTest::addColumn<QString>("dataset");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("Synthetic Lab")
+        << u"Synthetic Multi-Regime"_s << u"nimbo_synthetic_regime.json"_s;
+    QTest::newRow("Panel 242") << u"Panel 242 (GOOG + SPY)"_s << u"nimbo_panel_242.json"_s;
+}
+
+// The service fails with its HTML error page. Where a bundled fixture answers in its place, the
+// failure still reads as every laboratory's (and as this one's in live equity) with the page
+// behind "Show Details", beside the fixture it shows. A later failed request says that the
+// analysis kept is that fixture, and tells the older failure no more.
+void tst_NimboForecastLaboratoryView::fixtureFallbackReadsAsAFailedRequest()
+{
+    QFETCH(QString, dataset);
+    QFETCH(QString, file);
+    NimboScreenHarness harness;
+    const QByteArray page = htmlErrorPage(90 * 1024);
+    harness.service.route("POST", analyzeRoute,
+                          FakeResearchService::Reply::text(500, page, "text/html"));
+    askForDataset(harness, dataset);
+    const QString shown = harness.viewModel().analysis().subject.identifier;
+    auto* notice = harness.find<ConsoleBannerBar>(u"nimboAnalysisNotice"_s);
+    QTRY_VERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), u"Server returned HTTP 500: Internal Server Error. Showing the "_s
+                             u"bundled fixture "_s +
+                                 file +
+                                 u" in place of the research service's answer. It is a seeded "_s
+                                 u"simulation, not market history."_s);
+    QCOMPARE(notice->details(), TextExcerpt::of(QString::fromUtf8(page)));
+    QVERIFY(notice->findChild<QAbstractButton*>(u"bannerDetailsButton"_s)->isVisible());
+
+    // Live equity has no fixture: the banner tells the failure; the notice, the fixture kept.
+    harness.click(tab(harness, u"nimboModePicker"_s, u"live_equity"_s));
+    harness.settle();
+    auto* banner = harness.find<ConsoleBannerBar>(u"nimboBanner"_s);
+    QTRY_VERIFY(banner->isVisible());
+    QCOMPARE(banner->text(), u"Server returned HTTP 500: Internal Server Error"_s);
+    QCOMPARE(banner->details(), TextExcerpt::of(QString::fromUtf8(page)));
+    QCOMPARE(notice->text(), u"Showing the previous analysis of "_s + shown +
+                                 u", the bundled fixture "_s + file +
+                                 u": the request for SPY (Live Equity) failed. It is a seeded "_s
+                                 u"simulation, not market history."_s);
+    QCOMPARE(notice->details(), QString());
 }
 
 // The busy indicator keeps its room while hidden: nothing in the toolbar moves when a refresh
@@ -1390,6 +1610,33 @@ void tst_NimboForecastLaboratoryView::longEstimatorNamesElideWithATooltip()
     QWidget* panel = harness.find(u"nimboTrajectoryOverlaysPanel"_s);
     QVERIFY(QRect(QPoint(), panel->size())
                 .contains(QRect(overlay->mapTo(panel, QPoint()), overlay->size())));
+}
+
+// At the smallest window a readout that says why a fit gives no figure is longer than its row:
+// it wraps, and the row grows to hold it, never cut mid-word.
+void tst_NimboForecastLaboratoryView::longReadoutWrapsWithinItsRow()
+{
+    NimboScreenHarness harness(QSize(1020, 700));
+    answerWithUnconvergedFits(harness, {u"garch_t8"_s});
+    harness.workspace->refreshActiveModule();
+    harness.settle();
+    harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Estimators & Overlays"_s));
+    NimboEstimatorRow* production = nullptr;
+    QTRY_VERIFY((production = visible<NimboEstimatorRow>(
+                     harness, u"estimator_nimbo_production"_s)));
+    QCoreApplication::processEvents();
+    const QString readout = production->readout();
+    QCOMPARE(readout, u"21d E[\u03c3]: \u2014 (garch_t8's fit did not converge)"_s);
+    auto* ewma = visible<NimboEstimatorRow>(harness, u"estimator_ewma"_s);
+    // One line of the readout's font more than a row whose readout fits (room: the row less its
+    // padding, symbol and gap, 50 points).
+    const qreal line = QFontMetricsF(ConsoleFont::numericReadout()).lineSpacing();
+    QVERIFY2(QFontMetricsF(ConsoleFont::numericReadout()).horizontalAdvance(readout) >
+                 production->width() - 50,
+             "the readout fits its row: nothing to wrap at this size");
+    QTRY_VERIFY2(production->height() >= ewma->height() + line - 1,
+                 qPrintable(u"%1 against %2"_s.arg(production->height()).arg(ewma->height())));
+    QCOMPARE(production->height(), production->heightForWidth(production->width()));
 }
 
 // The active estimator's row wears the accent along its leading edge in both palettes, and a

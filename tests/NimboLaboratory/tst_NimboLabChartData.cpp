@@ -92,6 +92,8 @@ private slots:
     void whiskersOfEligibleCardsAtTheHorizon();
     void coverageChipsAndBars_data();
     void coverageChipsAndBars();
+    void originTimelineNamesItsRecord_data();
+    void originTimelineNamesItsRecord();
     void latestEightyOrigins_data();
     void latestEightyOrigins();
     void originTimelineOneSeriesPerSecurity();
@@ -105,6 +107,8 @@ private slots:
     void borrowedCalibration();
     void interpretationNoteQuotesNoWithheldFit_data();
     void interpretationNoteQuotesNoWithheldFit();
+    void disagreementChipsWithholdWhatTheCardsDo_data();
+    void disagreementChipsWithholdWhatTheCardsDo();
     void regimeChartNamesThePanelsSecurity_data();
     void regimeChartNamesThePanelsSecurity();
     void bootstrapIntervalThatExcludesItsEstimate();
@@ -254,12 +258,12 @@ void tst_NimboLabChartData::whiskersOfEligibleCardsAtTheHorizon()
     QVERIFY(estimatorWhiskers(analysis, 21, true, u"nimbo_production"_s).isEmpty());
     analysis.estimators[0].converged = true;
     DisagreementHorizonSummary spread = analysis.disagreement[u"21"_s];
-    QCOMPARE(disagreementChips(&spread).size(), 2);
-    QCOMPARE(disagreementChips(&spread)[0].value, u"3.46 pts"_s);
-    QCOMPARE(disagreementChips(&spread)[1].value, u"1.20x"_s);
+    QCOMPARE(disagreementChips(analysis, &spread).size(), 2);
+    QCOMPARE(disagreementChips(analysis, &spread)[0].value, u"3.46 pts"_s);
+    QCOMPARE(disagreementChips(analysis, &spread)[1].value, u"1.20x"_s);
     spread.overnightToIntradayVarianceRatio.reset();
-    QCOMPARE(disagreementChips(&spread).size(), 1);
-    QVERIFY(disagreementChips(nullptr).isEmpty());
+    QCOMPARE(disagreementChips(analysis, &spread).size(), 1);
+    QVERIFY(disagreementChips(analysis, nullptr).isEmpty());
     QCOMPARE(competingTitle(5), u"Competing Volatility Estimators & Specification Disagreement "
                                 u"(5-Session Horizon)"_s);
 }
@@ -312,6 +316,15 @@ void tst_NimboLabChartData::coverageChipsAndBars()
     QCOMPARE(referenceRecordText(metrics, u"ewma"_s),
              u"Chips and bars: garch_t8's walk-forward record (ewma has none at this horizon)."_s);
     QCOMPARE(referenceRecordText({}, u"ewma"_s), QString());
+    // A card that gives another estimator's forecast: the chips are that estimator's record, and
+    // say which card gives its forecasts.
+    QCOMPARE(referenceRecordText(metrics, u"garch_t8"_s, u"nimbo_production"_s),
+             u"Chips and bars: garch_t8's walk-forward record, whose forecasts nimbo_production "_s
+             u"gives."_s);
+    QCOMPARE(referenceRecordText(metrics, u"garch_t8"_s, u"garch_t8"_s),
+             u"Chips and bars: garch_t8's walk-forward record."_s);
+    QCOMPARE(referenceRecordText(metrics, u"ewma"_s, u"nimbo_production"_s),
+             u"Chips and bars: garch_t8's walk-forward record (ewma has none at this horizon)."_s);
 }
 
 void tst_NimboLabChartData::latestEightyOrigins_data()
@@ -437,6 +450,9 @@ void tst_NimboLabChartData::regimeTexts()
     QCOMPARE(chips[0].tint, NimboTint::electricBlue);
     QCOMPARE(chips[0].value, u"Normal"_s);
     QCOMPARE(chips[2].value, u"Flat"_s);
+    reversion.referenceMethod.clear();
+    QCOMPARE(regimeChips(regime, reversion, noCard(reversion.persistence))[2].label,
+             u"Half-Life"_s);
     // The caption states the analysis's own threshold.
     regime.thresholdElevated = 2.0;
     QVERIFY(regimeSubtitle(regime).contains(u"exceeds 2\u00d7 the 252-session baseline"_s));
@@ -508,6 +524,8 @@ void tst_NimboLabChartData::persistenceFiguresFollowTheFit()
     reversion.halfLifeSessions = halfLife;
     const RegimeAnalysisSummary regime = NimboLabFixtures::fallbackEmpty().regime;
     QCOMPARE(regimeChips(regime, reversion, fitOf(card))[2].value, chip);
+    // Whose half-life it is: the forecast in front may be another estimator's.
+    QCOMPARE(regimeChips(regime, reversion, fitOf(card))[2].label, u"Half-Life (garch_t8)"_s);
     const QStringList lines = meanReversionLines(reversion, fitOf(card));
     QCOMPARE(lines[1], levels);
     QCOMPARE(lines.size(), 3);
@@ -709,6 +727,44 @@ void tst_NimboLabChartData::borrowedCalibration()
     QCOMPARE(causal.contains(u"borrowed"_s), !text.isEmpty());
 }
 
+void tst_NimboLabChartData::originTimelineNamesItsRecord_data()
+{
+    QTest::addColumn<std::optional<QString>>("chipsMethod");
+    QTest::addColumn<bool>("studentTCard");
+    QTest::addColumn<bool>("trace");
+    QTest::addColumn<QString>("text");
+    const QString named = u"Student-t GARCH's record (garch_t8), the one origin trace of the "_s
+                          u"analysis."_s;
+    QTest::newRow("beside Student-t GARCH's own chips")
+        << std::optional<QString>(u"garch_t8"_s) << true << true << QString();
+    QTest::newRow("beside EWMA's chips")
+        << std::optional<QString>(u"ewma"_s) << true << true << named;
+    QTest::newRow("beside the production's own record")
+        << std::optional<QString>(u"nimbo_production"_s) << true << true << named;
+    QTest::newRow("beside no chips") << std::optional<QString>() << true << true << named;
+    QTest::newRow("an analysis without a Student-t card names its id")
+        << std::optional<QString>(u"ewma"_s) << false << true
+        << u"garch_t8's record, the one origin trace of the analysis."_s;
+    QTest::newRow("no trace, nothing plotted")
+        << std::optional<QString>(u"ewma"_s) << true << false << QString();
+}
+
+// The band chart plots the one origin trace an analysis carries, Student-t GARCH's: beside
+// another estimator's chips it says whose it is.
+void tst_NimboLabChartData::originTimelineNamesItsRecord()
+{
+    QFETCH(std::optional<QString>, chipsMethod);
+    QFETCH(bool, studentTCard);
+    QFETCH(bool, trace);
+    QFETCH(QString, text);
+    NimboLabAnalysisResponse analysis =
+        studentTCard ? withStudentTCard() : NimboTestAnalyses::smallAnalysis();
+    if (!trace)
+        analysis.walkForward.originTrace21GarchT8.clear();
+    QVERIFY(trace == !analysis.walkForward.originTrace21GarchT8.isEmpty());
+    QCOMPARE(originTimelineSource(analysis, chipsMethod), text);
+}
+
 // The service's note interprets the spread; it is shown as it comes unless it rests on a fit
 // whose figures the screen withholds. Cards: nimbo_production (resolved to garch_t8), ewma,
 // garch_t8; the spread runs from nimbo_production to ewma.
@@ -737,11 +793,35 @@ void tst_NimboLabChartData::interpretationNoteQuotesNoWithheldFit_data()
         << u"Student-t GARCH reads 18.46%."_s
         << u"The service's note on this spread is not shown: it rests on garch_t8, whose figures "_s
            u"are withheld (fit did not converge)."_s;
+    // Ineligible, so not among the estimators the note counts: only a name would tie it to it.
     QTest::newRow("a name inside a longer id is not that fit") << AnalysisEdit([](auto& a) {
         card(a, u"garch_t8"_s).converged = false;
+        card(a, u"garch_t8"_s).eligible = false;
         card(a, u"garch_t8"_s).displayName = u"T8"_s;
         card(a, u"nimbo_production"_s).resolvedMethod = u"nimbo_production"_s;
     }) << u"garch_t8x and T80 agree."_s << QString();
+    // The note counts every eligible estimator with a forecast at the horizon, withheld or not.
+    const QString counting =
+        u"At 21 sessions the 3 estimators span 3.46 vol pts (nimbo_production 18.46% .. ewma "_s
+        u"21.91%)."_s;
+    const auto gaussian = [](NimboLabAnalysisResponse& a, bool eligible, bool forecast21) {
+        EstimatorLabCard normal = card(a, u"garch_t8"_s);
+        normal.method = u"garch_normal"_s;
+        normal.displayName = u"Gaussian GARCH"_s;
+        normal.converged = false;
+        normal.eligible = eligible;
+        if (!forecast21)
+            normal.horizons.remove(u"21"_s);
+        a.estimators.append(normal);
+    };
+    QTest::newRow("the note counts a fit that did not converge without naming it")
+        << AnalysisEdit([=](auto& a) { gaussian(a, true, true); }) << counting
+        << u"The service's note on this spread is not shown: it rests on garch_normal, whose "_s
+           u"figures are withheld (fit did not converge)."_s;
+    QTest::newRow("an ineligible fit that did not converge is not counted")
+        << AnalysisEdit([=](auto& a) { gaussian(a, false, true); }) << counting << QString();
+    QTest::newRow("a fit without a forecast at the horizon is not counted")
+        << AnalysisEdit([=](auto& a) { gaussian(a, true, false); }) << counting << QString();
 }
 
 void tst_NimboLabChartData::interpretationNoteQuotesNoWithheldFit()
@@ -753,14 +833,53 @@ void tst_NimboLabChartData::interpretationNoteQuotesNoWithheldFit()
     edit(analysis);
     DisagreementHorizonSummary& disagreement = analysis.disagreement[u"21"_s];
     disagreement.interpretationNote = note;
-    QCOMPARE(interpretationNote(analysis, disagreement), shown.isEmpty() ? note : shown);
+    QCOMPARE(interpretationNote(analysis, disagreement, 21), shown.isEmpty() ? note : shown);
+}
+
+// The chips hold back what the cards hold back. Cards: nimbo_production (resolved to garch_t8),
+// ewma, garch_t8, and a Yang-Zhang card; the spread runs from nimbo_production to ewma and the
+// service gives a gap ratio of 1.2.
+void tst_NimboLabChartData::disagreementChipsWithholdWhatTheCardsDo_data()
+{
+    QTest::addColumn<AnalysisEdit>("edit");
+    QTest::addColumn<QStringList>("values"); // Spec Spread, YZ / RS Gap Ratio
+    QTest::newRow("every fit converged")
+        << AnalysisEdit([](auto&) {}) << QStringList{u"3.46 pts"_s, u"1.20x"_s};
+    QTest::newRow("the Yang-Zhang fit did not converge")
+        << AnalysisEdit([](auto& a) { card(a, u"yang_zhang"_s).converged = false; })
+        << QStringList{u"3.46 pts"_s, emDash};
+    QTest::newRow("no Yang-Zhang card: the ratio is the service's alone")
+        << AnalysisEdit([](auto& a) { a.estimators.removeLast(); })
+        << QStringList{u"3.46 pts"_s, u"1.20x"_s};
+    QTest::newRow("an end of the spread did not converge")
+        << AnalysisEdit([](auto& a) { card(a, u"garch_t8"_s).converged = false; })
+        << QStringList{emDash, u"1.20x"_s};
+}
+
+void tst_NimboLabChartData::disagreementChipsWithholdWhatTheCardsDo()
+{
+    QFETCH(AnalysisEdit, edit);
+    QFETCH(QStringList, values);
+    NimboLabAnalysisResponse analysis = withStudentTCard();
+    EstimatorLabCard yangZhang = card(analysis, u"garch_t8"_s);
+    yangZhang.method = u"yang_zhang"_s;
+    yangZhang.displayName = u"Yang-Zhang"_s;
+    analysis.estimators.append(yangZhang);
+    edit(analysis);
+    const DisagreementHorizonSummary& spread = analysis.disagreement[u"21"_s];
+    QCOMPARE(spread.overnightToIntradayVarianceRatio, std::optional(1.2));
+    const QList<NimboChip> chips = disagreementChips(analysis, &spread);
+    QCOMPARE(chips.size(), 2);
+    QCOMPARE(chips[0].label, u"Spec Spread"_s);
+    QCOMPARE(chips[1].label, u"YZ / RS Gap Ratio"_s);
+    QCOMPARE((QStringList{chips[0].value, chips[1].value}), values);
 }
 
 void tst_NimboLabChartData::regimeChartNamesThePanelsSecurity_data()
 {
     QTest::addColumn<QStringList>("trace"); // "SECURITY date" per origin
     QTest::addColumn<QStringList>("timeline");
-    QTest::addColumn<QString>("text"); // empty: no name
+    QTest::addColumn<QString>("text"); // empty: no name, and the regime split needs no scope
     const QStringList panel{u"GOOG d1"_s, u"SPY d2"_s, u"GOOG d3"_s, u"SPY d4"_s, u"SPY d5"_s};
     QTest::newRow("the timeline of one security of a panel")
         << panel << QStringList{u"d2"_s, u"d4"_s, u"d5"_s}
@@ -802,6 +921,13 @@ void tst_NimboLabChartData::regimeChartNamesThePanelsSecurity()
         analysis.regime.timeline.append({date, u"ordinary"_s, 1, 10, 10});
     const auto subject = regimeTimelineSubject(analysis);
     QCOMPARE(subject ? regimeTimelineSubjectText(*subject) : QString(), text);
+    // Beside one security's timeline, the regime split's counts say they are the panel's.
+    const QString scope = regimeSplitScope(subject);
+    QCOMPARE(scope.isEmpty(), text.isEmpty());
+    if (subject)
+        QCOMPARE(scope, u"Counts over all origins of the "_s +
+                            text.section(u"one security of this "_s, 1).chopped(1) + u", not "_s +
+                            subject->security + u"'s alone."_s);
 }
 
 // A bootstrap interval that leaves out its own estimate says so where it is shown.
@@ -945,8 +1071,8 @@ void tst_NimboLabChartData::ribbonTiles()
         NimboLabScreenTexts::ribbonTiles(21, true, source, &detail, &spread, unconverged)[2];
     QCOMPARE(withheld.value, emDash);
     QCOMPARE(withheld.detail, u"nimbo_production .. ewma (ewma: fit did not converge)"_s);
-    QCOMPARE(disagreementChips(&spread, true).first().value, emDash);
-    QCOMPARE(disagreementChips(&spread).first().value, u"3.46 pts"_s);
+    QCOMPARE(disagreementChips(unconverged, &spread).first().value, emDash);
+    QCOMPARE(disagreementChips(analysis, &spread).first().value, u"3.46 pts"_s);
     NimboLabAnalysisResponse elevated = analysis;
     elevated.regime.currentRegime = u"elevated"_s;
     QCOMPARE(NimboLabScreenTexts::ribbonTiles(21, true, {}, nullptr, nullptr, elevated)[3].tint,
@@ -973,6 +1099,14 @@ void tst_NimboLabChartData::estimatorReadouts()
     unconverged.boundaryHit = true;
     QCOMPARE(NimboLabScreenTexts::estimatorReadout(analysis, unconverged, 1)->text,
              u"Ineligible (fit not converged)"_s);
+    // A click on an ineligible row puts nothing in front, and says why as its readout does.
+    QCOMPARE(NimboLabScreenTexts::ineligibleRowNote(analysis.estimators[1]),
+             std::optional(analysis.estimators[1].displayName +
+                           u" is not put in front: it is ineligible (< 21 bars)."_s));
+    QCOMPARE(NimboLabScreenTexts::ineligibleRowNote(unconverged),
+             std::optional(unconverged.displayName +
+                           u" is not put in front: it is ineligible (fit not converged)."_s));
+    QCOMPARE(NimboLabScreenTexts::ineligibleRowNote(analysis.estimators[0]), std::nullopt);
     // Marked eligible all the same, it shows no forecast: only why.
     EstimatorLabCard eligibleUnconverged = analysis.estimators[0];
     eligibleUnconverged.converged = false;

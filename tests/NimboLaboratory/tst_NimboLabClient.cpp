@@ -264,15 +264,17 @@ void tst_NimboLabClient::unansweredRequests()
 void tst_NimboLabClient::oneDigestWhateverFailed_data()
 {
     QTest::addColumn<QString>("failure");
-    QTest::addColumn<QString>("reason"); // what the notice names
-    QTest::newRow("404 with an error") << u"404"_s << u"HTTP 404: No such dataset."_s;
-    QTest::newRow("500 with a text body") << u"500"_s << u"HTTP 500"_s;
-    QTest::newRow("503 with an error") << u"503"_s << u"HTTP 503: Down."_s;
+    QTest::addColumn<QString>("reason"); // how the notice starts; empty: the transport's words
+    QTest::newRow("404 with an error") << u"404"_s << u"No such dataset. Showing"_s;
+    QTest::newRow("500 with a text body") << u"500"_s << u"Server returned HTTP 500: "_s;
+    QTest::newRow("500 with an HTML page")
+        << u"html"_s << u"Server returned HTTP 500: Internal Server Error. Showing"_s;
+    QTest::newRow("503 with an error") << u"503"_s << u"Down. Showing"_s;
     QTest::newRow("an answer that is not an analysis")
         << u"undecodable"_s << u"Could not decode server response"_s;
-    QTest::newRow("connection dropped") << u"dropped"_s << u"("_s;
-    QTest::newRow("connection refused") << u"refused"_s << u"("_s;
-    QTest::newRow("no answer in time") << u"slow"_s << u"("_s;
+    QTest::newRow("connection dropped") << u"dropped"_s << QString();
+    QTest::newRow("connection refused") << u"refused"_s << QString();
+    QTest::newRow("no answer in time") << u"slow"_s << QString();
 }
 
 // Whatever failed, the fallback is the fixture as its file holds it: the same analysis under the
@@ -290,6 +292,8 @@ void tst_NimboLabClient::oneDigestWhateverFailed()
         reply = Reply::json(404, {{u"error"_s, u"No such dataset."_s}});
     else if (failure == u"500")
         reply = Reply::text(500, "boom");
+    else if (failure == u"html")
+        reply = Reply::text(500, htmlErrorPage(90 * 1024), "text/html");
     else if (failure == u"503")
         reply = Reply::json(503, {{u"error"_s, u"Down."_s}});
     else if (failure == u"undecodable")
@@ -323,10 +327,28 @@ void tst_NimboLabClient::oneDigestWhateverFailed()
                                      .toHex()),
              fixture.exportDigestSha256);
 
+    // The failure reads as the same failure does where no fixture falls back (live equity, or
+    // a client without fixtures): the same words, the same reply behind "Show Details".
+    NimboLabHTTPClient strict(m_transport, baseURL, false, {}, {}, timeouts);
+    QString description;
+    QString details;
+    try {
+        await(strict.analyze(request));
+        QFAIL("the same failure without a fixture to fall back to");
+    } catch (const ConsoleError& error) {
+        description = error.description();
+        details = error.details();
+    }
+    QCOMPARE(result.fixtureFallback->failure, description);
+    QCOMPARE(result.fixtureFallback->details, details);
+    QCOMPARE(details.isEmpty(), failure != u"html");
     const QString notice = result.fixtureFallback->notice();
-    QVERIFY2(notice.startsWith(u"Research service unavailable ("_s) && notice.contains(reason) &&
-                 notice.endsWith(u"showing the bundled fixture nimbo_synthetic_regime.json."_s),
+    QVERIFY2(notice.startsWith(description) && notice.startsWith(reason) &&
+                 notice.endsWith(u"Showing the bundled fixture nimbo_synthetic_regime.json in "_s
+                                 u"place of the research service's answer."_s),
              qPrintable(notice));
+    // One sentence ends before the next begins, never "server.);" or "Error; showing".
+    QVERIFY2(!notice.contains(u".."_s) && notice.count(u". Showing"_s) == 1, qPrintable(notice));
 }
 
 void tst_NimboLabClient::analysisRequestOnTheWire()

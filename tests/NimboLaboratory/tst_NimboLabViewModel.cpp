@@ -100,6 +100,8 @@ private slots:
     void damagedOrForeignSnapshotsChangeNothing_data();
     void damagedOrForeignSnapshotsChangeNothing();
     void exportsThroughTheFilePanel();
+    void jsonExportNamesTheForecastOnScreen_data();
+    void jsonExportNamesTheForecastOnScreen();
     void everyExportHoldsTheHorizonItsNameSays_data();
     void everyExportHoldsTheHorizonItsNameSays();
     void exportsReplaceALinkNotItsTarget_data();
@@ -596,8 +598,9 @@ void tst_NimboLabViewModel::fixtureFallbackIsAWarningUntilTheServiceAnswers()
     auto model = makeViewModel();
     model->setDatasetId(NimboDatasetID::spy20082018Benchmark);
     await(model->refreshAnalysis());
-    const QString fallback = u"Research service unavailable (HTTP 503: Service "_s
-                             u"Unavailable); showing the bundled fixture nimbo_spy_94.json."_s;
+    const QString fallback = u"Server returned HTTP 503: Service Unavailable. Showing the "_s
+                             u"bundled fixture nimbo_spy_94.json in place of the research "_s
+                             u"service's answer."_s;
     const auto notice = model->analysisNotice();
     QVERIFY(notice && notice->warning);
     QCOMPARE(notice->text, fallback + u" It is a seeded simulation, not market history."_s);
@@ -966,6 +969,62 @@ void tst_NimboLabViewModel::exportsThroughTheFilePanel()
     panels->saveAnswer.reset();
     await(named->presentSaveExportPanel(NimboExportFormat::json));
     QCOMPARE(panels->suggestedNames.last(), u"nimbo-forecast-lab-spyx-21d.json"_s);
+}
+
+void tst_NimboLabViewModel::jsonExportNamesTheForecastOnScreen_data()
+{
+    QTest::addColumn<QStringList>("unconverged"); // cards marked as fits that did not converge
+    QTest::addColumn<QString>("primary");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("the analysis's own forecast")
+        << QStringList() << u"nimbo_production"_s << u"nimbo-forecast-lab-goog-21d.json"_s;
+    QTest::newRow("Student-t GARCH, the analysis's resolved method")
+        << QStringList() << u"garch_t8"_s << u"nimbo-forecast-lab-goog-21d.json"_s;
+    QTest::newRow("EWMA put in front")
+        << QStringList() << u"ewma"_s << u"nimbo-forecast-lab-goog-ewma-21d.json"_s;
+    QTest::newRow("Gaussian GARCH stands in for the unconverged Student-t fit")
+        << QStringList{u"garch_t8"_s} << u"nimbo_production"_s
+        << u"nimbo-forecast-lab-goog-garch_normal-21d.json"_s;
+    QTest::newRow("Gaussian GARCH stands in for Student-t GARCH put in front")
+        << QStringList{u"garch_t8"_s} << u"garch_t8"_s
+        << u"nimbo-forecast-lab-goog-garch_normal-21d.json"_s;
+}
+
+// The reproducible JSON is the analysis byte for byte, its digest the file's: whatever estimator
+// the screen shows, the bytes stay, and the name the save panel proposes says which forecast was
+// on screen when it is not the analysis's own resolved one.
+void tst_NimboLabViewModel::jsonExportNamesTheForecastOnScreen()
+{
+    QFETCH(QStringList, unconverged);
+    QFETCH(QString, primary);
+    QFETCH(QString, fileName);
+    NimboLabAnalysisResponse goog = fixture(NimboLabFixtures::goog148Resource);
+    for (EstimatorLabCard& card : goog.estimators)
+        if (unconverged.contains(card.method))
+            card.converged = false;
+    auto model = makeViewModel(goog);
+    model->setPrimaryEstimator(primary);
+    QCOMPARE(model->exportData(NimboExportFormat::json), NimboLabAnalysis::encodePretty(goog));
+    QCOMPARE(NimboExportFormatter::canonicalDigestHex(model->analysis()), goog.exportDigestSha256);
+
+    QTemporaryDir folder;
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+    panels->saveAnswer = folder.filePath(fileName);
+    model->setFilePanelPresenter(panels);
+    await(model->presentSaveExportPanel(NimboExportFormat::json));
+    QCOMPARE(panels->suggestedNames, QStringList{fileName});
+    QCOMPARE(model->statusBanner(),
+             std::optional(u"Saved reproducible JSON artifact to "_s + fileName + u'.'));
+    // The name says which estimator's forecast the screen showed: the snapshot's method.
+    QTemporaryDir vaultFolder;
+    SavedResearchStore vault(vaultFolder.path());
+    model->saveToConsoleLibrary(vault, {});
+    QVERIFY(VaultWrites::settle(vault));
+    const QString method = vault.artifacts().first().summaryMetrics.value(u"Method"_s);
+    QCOMPARE(fileName.contains(u'-' + method + u'-'), method != goog.resolvedMethod);
+    // The brief and the CSV keep their names.
+    QCOMPARE(model->exportFileName(NimboExportFormat::markdown),
+             u"nimbo-forecast-lab-goog-21d.md"_s);
 }
 
 // A file's name and its content name the same horizon, whatever the picker says: the horizon is

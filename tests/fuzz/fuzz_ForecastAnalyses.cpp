@@ -62,16 +62,19 @@ void showHorizon(NimboLabViewModel& viewModel, qint64 horizon)
     (void)NimboLabScreenTexts::sampleNotes(analysis, detail);
     (void)NimboLabChartData::estimatorWhiskers(analysis, horizon, calibrated,
                                                card ? std::optional(card->method) : std::nullopt);
-    (void)NimboLabChartData::disagreementChips(disagreement);
+    (void)NimboLabChartData::disagreementChips(analysis, disagreement);
     if (disagreement)
-        (void)NimboLabChartData::interpretationNote(analysis, *disagreement);
+        (void)NimboLabChartData::interpretationNote(analysis, *disagreement, horizon);
     const QMap<QString, WalkForwardMethodStats> metrics =
         NimboLabSelections::activeWalkForwardMetrics(analysis, horizon);
     const auto reference =
         NimboLabChartData::referenceStatistics(metrics, source.walkForwardMethod(primary));
     (void)NimboLabChartData::coverageChips(reference);
     (void)NimboLabChartData::coverageBars(reference);
-    (void)NimboLabChartData::referenceRecordText(metrics, source.walkForwardMethod(primary));
+    (void)NimboLabChartData::referenceRecordText(metrics, source.walkForwardMethod(primary),
+                                                 card ? card->method : QString());
+    (void)NimboLabChartData::originTimelineSource(
+        analysis, NimboLabChartData::referenceMethod(metrics, source.walkForwardMethod(primary)));
     (void)NimboLabChartData::rankingRows(metrics);
 }
 

@@ -267,6 +267,7 @@ void NimboAnalysisStage::showNotice()
     if (!notice)
         return;
     m_notice->setText(notice->text);
+    m_notice->setDetails(notice->details);
     m_notice->setSymbolName(notice->warning ? QStringLiteral("exclamationmark.triangle.fill")
                                             : QStringLiteral("info.circle.fill"));
     m_notice->setTint(notice->warning ? ConsoleTheme::violetSoft() : ConsoleTheme::electricBlue());

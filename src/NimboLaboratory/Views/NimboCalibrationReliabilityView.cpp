@@ -133,6 +133,8 @@ NimboCalibrationReliabilityView::NimboCalibrationReliabilityView(NimboLabViewMod
       m_timeline(new NimboChartView([&viewModel] { return makeOriginTimeline(viewModel); }, this)),
       m_timelineTitle(nimboLabel(QString(), ConsoleFont::sectionTitle(), ConsoleTheme::primaryInk(),
                                  this, QStringLiteral("nimboOriginTimelineTitle"))),
+      m_timelineSource(nimboLabel(QString(), ConsoleFont::secondary(), ConsoleTheme::secondaryInk(),
+                                  this, QStringLiteral("nimboOriginTimelineSource"))),
       m_table(new RankingTable(this))
 {
     setObjectName(QStringLiteral("nimboCalibrationReliabilityCard"));
@@ -150,6 +152,7 @@ NimboCalibrationReliabilityView::NimboCalibrationReliabilityView(NimboLabViewMod
     auto* timeline = new QVBoxLayout;
     timeline->setSpacing(6);
     timeline->addWidget(m_timelineTitle);
+    timeline->addWidget(m_timelineSource);
     timeline->addWidget(m_timeline, 1);
     charts->addLayout(timeline, 1);
     contentLayout()->addWidget(m_reference);
@@ -157,7 +160,8 @@ NimboCalibrationReliabilityView::NimboCalibrationReliabilityView(NimboLabViewMod
     contentLayout()->addWidget(m_table);
 
     // The timeline always charts the 21-session trace: a new horizon or primary estimator
-    // leaves it as it is, and only the calibration switch redraws it besides a new analysis.
+    // leaves it as it is (only whether it is named beside the chips follows them), and only the
+    // calibration switch redraws it besides a new analysis.
     for (auto signal :
          {&NimboLabViewModel::analysisChanged, &NimboLabViewModel::primaryEstimatorChanged,
           &NimboLabViewModel::selectedHorizonChanged})
@@ -236,6 +240,11 @@ QString NimboCalibrationReliabilityView::originTimelineTitle() const
     return m_timelineTitle->text();
 }
 
+QString NimboCalibrationReliabilityView::originTimelineSource() const
+{
+    return m_timelineSource->text();
+}
+
 QList<RankingRow> NimboCalibrationReliabilityView::rankingRows() const
 {
     return static_cast<RankingTable*>(m_table)->rows();
@@ -247,11 +256,17 @@ void NimboCalibrationReliabilityView::refreshEvaluation()
     const QMap<QString, WalkForwardMethodStats> metrics = m_viewModel.activeWalkForwardMetrics();
     setTitle(accuracyTitle(m_viewModel.selectedHorizon()));
     setSubtitle(accuracySubtitle(analysis.walkForward));
-    const QString preferred =
-        m_viewModel.forecastSource().walkForwardMethod(m_viewModel.primaryEstimator());
+    // The record of the forecasts behind the interval shown, and the card that gives them when
+    // it is another id (a production card resolved to EWMA).
+    const NimboForecastSource source = m_viewModel.forecastSource();
+    const QString preferred = source.walkForwardMethod(m_viewModel.primaryEstimator());
     setChips(coverageChips(referenceStatistics(metrics, preferred)));
-    m_reference->setText(referenceRecordText(metrics, preferred));
+    m_reference->setText(
+        referenceRecordText(metrics, preferred, source.card ? source.card->method : QString()));
     m_reference->setVisible(!m_reference->text().isEmpty());
+    m_timelineSource->setText(
+        NimboLabChartData::originTimelineSource(analysis, referenceMethod(metrics, preferred)));
+    m_timelineSource->setVisible(!m_timelineSource->text().isEmpty());
     m_coverage->rebuild();
     static_cast<RankingTable*>(m_table)->setRows(NimboLabChartData::rankingRows(metrics));
 }

@@ -120,11 +120,10 @@ void NimboCompetingEstimatorsView::refresh()
 {
     const DisagreementHorizonSummary* disagreement = m_viewModel.activeDisagreement();
     setTitle(competingTitle(m_viewModel.selectedHorizon()));
-    setChips(disagreementChips(disagreement,
-                               disagreement && NimboLabSelections::unconvergedSpreadEnd(
-                                                   m_viewModel.analysis(), *disagreement)));
+    setChips(disagreementChips(m_viewModel.analysis(), disagreement));
     m_plot->rebuild();
     m_strip->setVisible(disagreement != nullptr);
-    m_note->setText(disagreement ? interpretationNote(m_viewModel.analysis(), *disagreement)
+    m_note->setText(disagreement ? interpretationNote(m_viewModel.analysis(), *disagreement,
+                                                      m_viewModel.selectedHorizon())
                                  : QString());
 }

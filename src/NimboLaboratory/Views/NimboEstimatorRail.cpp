@@ -17,10 +17,12 @@
 #include <QCheckBox>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 
@@ -86,40 +88,71 @@ NimboEstimatorRow::NimboEstimatorRow(const NimboLabAnalysisResponse& analysis,
         m_readout = readout->text;
     setEnabled(card.eligible);
     setCursor(card.eligible ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
-qreal NimboEstimatorRow::textWidth() const
+bool NimboEstimatorRow::event(QEvent* event)
 {
-    return width() - 2 * rowPaddingX - symbolSide - 10;
+    // A disabled widget drops its clicks; the click on an ineligible row is still told why.
+    if (m_ineligible && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && rect().contains(mouse->position().toPoint()))
+            emit refused();
+    }
+    return ConsolePlainButton::event(event);
+}
+
+qreal NimboEstimatorRow::textWidth(qreal rowWidth)
+{
+    return rowWidth - 2 * rowPaddingX - symbolSide - 10;
+}
+
+QFont NimboEstimatorRow::readoutFont() const
+{
+    return m_ineligible ? ConsoleFont::secondary() : ConsoleFont::numericReadout();
+}
+
+qreal NimboEstimatorRow::readoutHeight(qreal width) const
+{
+    if (m_readout.isEmpty())
+        return 0;
+    return QFontMetricsF(readoutFont())
+        .boundingRect(QRectF(0, 0, std::max<qreal>(width, 1), 1e6), Qt::TextWordWrap, m_readout)
+        .height();
 }
 
 void NimboEstimatorRow::resizeEvent(QResizeEvent* event)
 {
     ConsolePlainButton::resizeEvent(event);
     // A name too long for the row ends in "…"; the tooltip tells it whole.
-    const bool elided =
-        QFontMetricsF(ConsoleFont::sectionTitle()).horizontalAdvance(m_name) > textWidth();
+    const bool elided = QFontMetricsF(ConsoleFont::sectionTitle()).horizontalAdvance(m_name) >
+                        textWidth(width());
     setToolTip(elided ? m_name : QString());
+}
+
+int NimboEstimatorRow::heightForWidth(int width) const
+{
+    qreal height = QFontMetricsF(ConsoleFont::sectionTitle()).height();
+    if (!m_readout.isEmpty())
+        height += 2 + readoutHeight(textWidth(width));
+    return int(std::ceil(height + 2 * rowPaddingY));
 }
 
 QSize NimboEstimatorRow::sizeHint() const
 {
-    const QFontMetricsF name(ConsoleFont::sectionTitle());
-    const QFontMetricsF readout(m_ineligible ? ConsoleFont::secondary()
-                                             : ConsoleFont::numericReadout());
-    qreal height = name.height();
-    if (!m_readout.isEmpty())
-        height += 2 + readout.height();
     const qreal width =
         symbolSide + 10 +
-        std::max(name.horizontalAdvance(m_name), readout.horizontalAdvance(m_readout));
-    return QSizeF(width + 2 * rowPaddingX, height + 2 * rowPaddingY).toSize();
+        std::max(QFontMetricsF(ConsoleFont::sectionTitle()).horizontalAdvance(m_name),
+                 QFontMetricsF(readoutFont()).horizontalAdvance(m_readout));
+    const int rowWidth = int(std::ceil(width + 2 * rowPaddingX));
+    return QSize(rowWidth, heightForWidth(rowWidth));
 }
 
 QSize NimboEstimatorRow::minimumSizeHint() const
 {
-    return QSize(160, sizeHint().height());
+    return QSize(160, heightForWidth(160));
 }
 
 void NimboEstimatorRow::paintEvent(QPaintEvent*)
@@ -156,32 +189,32 @@ void NimboEstimatorRow::paintEvent(QPaintEvent*)
 
     const qreal textLeft = inner.left() + symbolSide + 10;
     const QFontMetricsF name(ConsoleFont::sectionTitle());
-    const QFont readoutFont =
-        m_ineligible ? ConsoleFont::secondary() : ConsoleFont::numericReadout();
-    const qreal textHeight =
-        name.height() + (m_readout.isEmpty() ? 0 : 2 + QFontMetricsF(readoutFont).height());
+    const qreal available = textWidth(width());
+    const qreal readout = readoutHeight(available);
+    const qreal textHeight = name.height() + (m_readout.isEmpty() ? 0 : 2 + readout);
     qreal y = inner.center().y() - textHeight / 2;
     painter.setFont(ConsoleFont::sectionTitle());
     painter.setPen(m_ineligible ? ConsoleTheme::secondaryInk().resolved()
                                 : ConsoleTheme::primaryInk().resolved());
-    const qreal available = textWidth();
     painter.drawText(QRectF(textLeft, y, available, name.height()),
                      Qt::AlignLeft | Qt::AlignVCenter,
                      name.elidedText(m_name, Qt::ElideRight, available));
     if (m_readout.isEmpty())
         return;
     y += name.height() + 2;
-    painter.setFont(readoutFont);
+    painter.setFont(readoutFont());
     painter.setPen(m_ineligible ? ConsoleTheme::violetSoft().resolved()
                                 : ConsoleTheme::secondaryInk().resolved());
-    painter.drawText(QRectF(textLeft, y, available, QFontMetricsF(readoutFont).height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, m_readout);
+    painter.drawText(QRectF(textLeft, y, available, readout),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_readout);
 }
 
 NimboEstimatorRail::NimboEstimatorRail(NimboLabViewModel& viewModel, QWidget* parent)
     : QScrollArea(parent), m_viewModel(viewModel),
       m_forecastNote(nimboLabel(QString(), ConsoleFont::secondary(), ConsoleTheme::violetSoft(),
                                 nullptr, QStringLiteral("nimboRailForecastNote"))),
+      m_refusalNote(nimboLabel(QString(), ConsoleFont::secondary(), ConsoleTheme::violetSoft(),
+                               nullptr, QStringLiteral("nimboRailRefusalNote"))),
       m_rows(new QVBoxLayout), m_overlays(new QVBoxLayout), m_rightColumn(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("nimboEstimatorRail"));
@@ -198,6 +231,7 @@ NimboEstimatorRail::NimboEstimatorRail(NimboLabViewModel& viewModel, QWidget* pa
     primaryColumn->setContentsMargins(0, 0, 0, 0);
     primaryColumn->setSpacing(10);
     primaryColumn->addWidget(m_forecastNote);
+    primaryColumn->addWidget(m_refusalNote);
     primaryColumn->addLayout(m_rows);
 
     auto* overlays = new ConsolePanelCard(QStringLiteral("Trajectory Overlays"),
@@ -244,6 +278,8 @@ void NimboEstimatorRail::rebuild()
     const auto note = source.note();
     m_forecastNote->setText(note.value_or(QString()));
     m_forecastNote->setVisible(note.has_value());
+    m_refusalNote->setText(QString());
+    m_refusalNote->hide();
     // The row the keyboard is on keeps the focus across the rebuild its own Space started.
     QString focusedMethod;
     for (int i = 0; i < m_rows->count(); ++i)
@@ -261,6 +297,11 @@ void NimboEstimatorRail::rebuild()
             if (eligible)
                 m_viewModel.setPrimaryEstimator(method);
         });
+        if (const auto refusal = NimboLabScreenTexts::ineligibleRowNote(card))
+            connect(row, &NimboEstimatorRow::refused, this, [this, text = *refusal] {
+                m_refusalNote->setText(text);
+                m_refusalNote->show();
+            });
         m_rows->addWidget(row);
         // Once the layout has shown it (a hidden widget takes no focus).
         if (card.method == focusedMethod)

@@ -27,14 +27,26 @@ public:
     QString readout() const { return m_readout; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // A readout too long for the row (a reason beside a "—") wraps, and the row grows with it.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+signals:
+    // The row of an ineligible estimator was clicked: disabled, it puts nothing in front, and
+    // the rail says why.
+    void refused();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The width the name and the readout are drawn in.
-    qreal textWidth() const;
+    // The width the name and the readout are drawn in, in a row of that width.
+    static qreal textWidth(qreal rowWidth);
+    QFont readoutFont() const;
+    // The readout's height, wrapped within that text width.
+    qreal readoutHeight(qreal width) const;
 
     QString m_method;
     QString m_name;
@@ -44,8 +56,9 @@ private:
 };
 
 // The estimators section: the list to pick the primary estimator from (with a note saying why an
-// estimator picked there gives no forecast and which one stands in), the overlay checkboxes of
-// the trajectory chart and the active estimator's note.
+// estimator picked there gives no forecast and which one stands in, or why the ineligible one
+// clicked is not put in front), the overlay checkboxes of the trajectory chart and the active
+// estimator's note.
 class NimboEstimatorRail : public QScrollArea
 {
     Q_OBJECT
@@ -58,6 +71,8 @@ private:
 
     NimboLabViewModel& m_viewModel;
     ConsoleTextLabel* m_forecastNote;
+    // Why the ineligible row last clicked is not put in front; gone with the next rebuild.
+    ConsoleTextLabel* m_refusalNote;
     QVBoxLayout* m_rows;
     QVBoxLayout* m_overlays;
     QVBoxLayout* m_rightColumn;

@@ -132,8 +132,15 @@ void NimboRegimeAndReversionView::refresh()
                {ConsoleFont::numericReadout(), primary},
                {ConsoleFont::numericReadout(), secondary},
                {ConsoleFont::technicalID(), secondary}});
-    fillLines(m_split, QStringList{splitHeading} + regimeSplitLines(analysis.regime),
-              {{ConsoleFont::sectionTitle(), primary},
-               {ConsoleFont::numericReadout(), primary},
-               {ConsoleFont::numericReadout(), secondary}});
+    // The split counts the whole record's origins: beside one security's timeline, it says so.
+    const QStringList counts = regimeSplitLines(analysis.regime);
+    QStringList split{splitHeading};
+    QList<std::pair<QFont, ConsoleColor>> splitLooks{{ConsoleFont::sectionTitle(), primary}};
+    if (const QString scope = regimeSplitScope(subject); !scope.isEmpty() && !counts.isEmpty()) {
+        split.append(scope);
+        splitLooks.append({ConsoleFont::secondary(), secondary});
+    }
+    splitLooks.append({{ConsoleFont::numericReadout(), primary},
+                       {ConsoleFont::numericReadout(), secondary}});
+    fillLines(m_split, split + counts, splitLooks);
 }
