@@ -1327,8 +1327,10 @@ void tst_HttpTransport::largeBodiesEndWhateverTheWorkersCanDo()
 }
 
 // Forty replies of 8 MB under way at once in a process that may map only 256 MB more than it
-// has: some find no room and fail alone with a sentence, the rest come whole, none is left open,
-// the process goes on, and the next request is answered.
+// has: those that find no room fail alone with a sentence, the rest come whole, none is left
+// open and the process goes on. How many find room depends on how evenly the replies arrive (on
+// a busy machine, all may be short at once), so what is asserted is that the room comes back:
+// one more 8 MB reply under the same limit comes whole, and the next small request is answered.
 void tst_HttpTransport::manyLargeRepliesUnderAnAddressSpaceLimitAllEnd()
 {
 #ifdef __SANITIZE_ADDRESS__
@@ -1340,30 +1342,33 @@ void tst_HttpTransport::manyLargeRepliesUnderAnAddressSpaceLimitAllEnd()
     QVERIFY(server.start());
     m_service->route("GET", QStringLiteral("/api/after"),
                      FakeResearchService::Reply::text(200, "ok"));
+    const auto largeReply = [&] {
+        HttpRequest request = get(server.url(QStringLiteral("/api/export")));
+        request.timeout = std::chrono::seconds(60);
+        return m_http->send(request);
+    };
     std::vector<HttpResponse> responses;
+    HttpResponse alone;
     {
         const AddressSpaceLimit limit(256LL * 1024 * 1024);
         QVERIFY(limit.applied());
         std::vector<QCoro::Task<HttpResponse>> sending;
-        for (int i = 0; i < replies; ++i) {
-            HttpRequest request = get(server.url(QStringLiteral("/api/export")));
-            request.timeout = std::chrono::seconds(60);
-            sending.push_back(m_http->send(request));
-        }
+        for (int i = 0; i < replies; ++i)
+            sending.push_back(largeReply());
         responses = await(allOf(std::move(sending)));
+        alone = await(largeReply());
     }
     QCOMPARE(int(responses.size()), replies);
-    int whole = 0;
     for (const HttpResponse& response : responses) {
         if (response.isSuccess()) {
             QVERIFY(response.body == body);
-            ++whole;
             continue;
         }
         QCOMPARE(response.transportError,
                  std::optional<QString>(HttpTransport::outOfMemoryFailure));
     }
-    QVERIFY2(whole > 0, "no reply found room");
+    QVERIFY2(alone.isSuccess(), qPrintable(alone.transportError.value_or(QString())));
+    QVERIFY(alone.body == body);
     const HttpResponse after =
         await(m_http->send(get(m_service->baseUrl() + QStringLiteral("/api/after"))));
     QVERIFY2(after.isSuccess(), qPrintable(after.transportError.value_or(QString())));
