@@ -6,20 +6,14 @@
 #include <QStringList>
 #include <algorithm>
 #include <climits>
-#include <cmath>
 
 namespace {
+
+using NumberFormat::sameFigure;
 
 QString money(double value)
 {
     return u'$' + NumberFormat::shortest(value);
-}
-
-// Two figures that agree to 12 significant digits: a service may write back what it was sent
-// that much rounded, and no entry of the form holds a figure finer than that.
-bool sameFigure(double a, double b)
-{
-    return a == b || std::abs(a - b) <= 1e-11 * std::fmax(std::abs(a), std::abs(b));
 }
 
 // Calendar days, in UTC, from one instant's date to another's.
