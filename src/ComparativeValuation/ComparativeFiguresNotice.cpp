@@ -1,5 +1,6 @@
 #include "ComparativeValuation/ComparativeFiguresNotice.h"
 
+#include "ComparativeValuation/ComparativeTexts.h"
 #include "ComparativeValuation/ComparativeValuationModels.h"
 #include "Platform/NumberFormat.h"
 
@@ -151,10 +152,12 @@ std::optional<QString> describe(const QString& contract,
                     form.symbol);
     differences.add(valued.inputMode != form.inputMode, QStringLiteral("input mode "),
                     inputModeName(valued.inputMode), inputModeName(form.inputMode));
+    // Named as the form's pickers name them ("Put", "American").
+    using ComparativeTexts::capitalized;
     differences.add(valued.optionType != form.optionType, QStringLiteral("option type "),
-                    valued.optionType, form.optionType);
+                    capitalized(valued.optionType), capitalized(form.optionType));
     differences.add(valued.exerciseStyle != form.exerciseStyle, QStringLiteral("exercise style "),
-                    valued.exerciseStyle, form.exerciseStyle);
+                    capitalized(valued.exerciseStyle), capitalized(form.exerciseStyle));
     // Both are there only in the hypothetical mode; another mode is told above.
     if (valued.underlyingPrice && form.underlyingPrice)
         differences.add(!sameFigure(*valued.underlyingPrice, *form.underlyingPrice),
