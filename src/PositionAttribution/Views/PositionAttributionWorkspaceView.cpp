@@ -15,7 +15,6 @@
 #include "Design/ConsoleTheme.h"
 #include "Design/SurfaceFill.h"
 #include "Platform/FileExport.h"
-#include "Platform/FilePanelPresenter.h"
 #include "PositionAttribution/PositionAttributionCharts.h"
 #include "PositionAttribution/PositionAttributionLaboratory.h"
 #include "PositionAttribution/PositionSheetInput.h"
@@ -29,7 +28,6 @@
 #include "PositionAttribution/Views/PositionScenariosStage.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
@@ -42,14 +40,6 @@ namespace {
 constexpr int stageInset = 22;
 constexpr int stageSpacing = 18;
 
-// Where the user saves an export, asked with the save panel; none when cancelled.
-std::optional<QString> chooseExportLocation(FilePanelPresenter* panels, const QString& suggested)
-{
-    std::optional<QString> path =
-        panels ? panels->chooseSaveLocation(suggested, QString()) : std::nullopt;
-    return path && !path->isEmpty() ? path : std::nullopt;
-}
-
 // The export runs to its end even when the screen goes meanwhile; it touches only what it holds.
 QCoro::Task<> exportRecord(QPointer<PositionWorkspaceViewModel> viewModel,
                            std::shared_ptr<FilePanelPresenter> filePanels, QString format,
@@ -60,28 +50,21 @@ QCoro::Task<> exportRecord(QPointer<PositionWorkspaceViewModel> viewModel,
     const std::optional<ScenarioAnalysisRequest> exportedScenario = viewModel->scenarioRequest();
     const QString suggested =
         PositionAttributionCharts::exportFileName(exported.position.positionId, extension);
-    // Asked at once, so the service renders the file while the user chooses where it goes: the
-    // panel opens over this laboratory as the export is chosen, never seconds later over
-    // whatever the user turned to meanwhile. A failure known at once (a custom position
-    // offline) opens no panel. Cancelled, the bytes are dropped when they come.
-    QCoro::Task<QByteArray> payload = viewModel->exportPayload(format);
-    std::optional<QString> path;
-    if (!payload.isReady() && !(path = chooseExportLocation(filePanels.get(), suggested)))
-        co_return;
     QByteArray bytes;
     try {
-        bytes = co_await payload;
+        bytes = co_await viewModel->exportPayload(format);
     } catch (const std::exception& error) {
         if (viewModel)
             viewModel->showExportFailure(error);
         co_return;
     }
-    if (!viewModel || (!path && !(path = chooseExportLocation(filePanels.get(), suggested))))
+    if (!viewModel)
         co_return;
-    const std::optional<QString> failure = co_await FileExport::write(*path, std::move(bytes));
-    if (viewModel)
-        viewModel->showExportWritten(QFileInfo(*path).fileName(), failure, exported,
-                                     exportedScenario);
+    const std::optional<FileExport::Saved> saved = co_await FileExport::writeWithSavePanel(
+        filePanels.get(), suggested, QString(), std::move(bytes));
+    if (!saved || !viewModel)
+        co_return;
+    viewModel->showExportWritten(saved->fileName, saved->failure, exported, exportedScenario);
 }
 
 } // namespace

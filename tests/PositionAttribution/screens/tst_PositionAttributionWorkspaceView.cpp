@@ -1156,17 +1156,13 @@ private slots:
         const QByteArray page = "<html><body><h1>500 Internal Server Error</h1></body></html>";
         m_service.route("POST", root + QStringLiteral("export"),
                         Reply::text(500, page, "text/html"));
-        const QString path = m_folder.filePath(QStringLiteral("refused.json"));
-        harness->panels->saveAnswer = path;
         harness->find<QAction>(QStringLiteral("exportJSONAction"))->trigger();
-        // The panel opened as the export was chosen; the service's refusal writes nothing.
-        QCOMPARE(harness->panels->suggestedNames.size(), 1);
         QTRY_VERIFY(harness->viewModel->errorMessage().has_value());
         QCOMPARE(harness->banner()->text(),
                  QStringLiteral("Could not export research record: Server returned HTTP 500: "
                                 "Internal Server Error"));
         QCOMPARE(harness->banner()->details(), QString::fromUtf8(page));
-        QVERIFY(!QFile::exists(path));
+        QVERIFY(harness->panels->suggestedNames.isEmpty()); // no panel for a failed export
         QCOMPARE(source->label(), QStringLiteral("Live Service \u00b7 127.0.0.1"));
         QCOMPARE(source->status().tone, PositionSourceStatus::Tone::live);
     }

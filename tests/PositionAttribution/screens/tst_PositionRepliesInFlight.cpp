@@ -1,5 +1,4 @@
 #include "Design/ConsoleSegmentedTabButton.h"
-#include "PositionAttribution/PositionAttributionCharts.h"
 #include "PositionAttribution/PositionAttributionLaboratory.h"
 #include "PositionAttribution/PositionRecordRendering.h"
 #include "PositionAttribution/PositionTestExhibits.h"
@@ -286,7 +285,7 @@ class tst_PositionRepliesInFlight : public QObject
     // Sends the request that is to be on its way; `task` is its task when the view model gives
     // one.
     void send(const QString& request, ConsoleTestWindow& console, PositionWorkspaceViewModel& lab,
-              const ScriptedFilePanelPresenter& panels, std::optional<QCoro::Task<>>& task)
+              std::optional<QCoro::Task<>>& task)
     {
         if (request == QLatin1String("Connect's list")) {
             task = lab.updateEndpoint(m_second.baseUrl());
@@ -304,14 +303,7 @@ class tst_PositionRepliesInFlight : public QObject
                                       QStringLiteral("record.json"));
             QTRY_COMPARE_WITH_TIMEOUT(m_service.requestCount(replayPath), 1, 5000);
         } else if (request == QLatin1String("export")) {
-            // The save panel opens as the export is chosen, over this laboratory; the file is
-            // written once the service's bytes come.
             triggerExport(console, QStringLiteral("exportJSONAction"));
-            QCOMPARE(console.workspace.activeDestination(),
-                     ConsoleDestination::positionAttribution);
-            QCOMPARE(panels.suggestedNames,
-                     QStringList{PositionAttributionCharts::exportFileName(
-                         lab.request().position.positionId, QStringLiteral("json"))});
             QTRY_COMPARE_WITH_TIMEOUT(m_service.requestCount(exportPath), 1, 5000);
         }
     }
@@ -367,9 +359,8 @@ class tst_PositionRepliesInFlight : public QObject
                     QStringLiteral("Saved Position Attribution snapshot to Research Library")),
                 5000);
         } else if (action == QLatin1String("an export")) {
-            const qsizetype panelsBefore = panels.suggestedNames.size();
             triggerExport(console, QStringLiteral("exportMarkdownAction"));
-            QCOMPARE(panels.suggestedNames.size(), panelsBefore + 1); // asked as it is chosen
+            QTRY_COMPARE_WITH_TIMEOUT(panels.suggestedNames.size(), 1, 5000);
             QTRY_VERIFY_WITH_TIMEOUT(!fileContent(savedPath()).isEmpty(), 5000);
             settle();
         } else if (action == QLatin1String("leave and come back")) {
@@ -405,7 +396,7 @@ class tst_PositionRepliesInFlight : public QObject
                                      QStringLiteral("record.json")));
         } else if (request == QLatin1String("export")) {
             triggerExport(console, QStringLiteral("exportJSONAction"));
-            QCOMPARE(panels.suggestedNames.size(), 2); // asked as it is chosen
+            QTRY_COMPARE_WITH_TIMEOUT(panels.suggestedNames.size(), 1, 5000);
             QTRY_VERIFY_WITH_TIMEOUT(!fileContent(savedPath()).isEmpty(), 5000);
             settle();
         }
@@ -636,7 +627,7 @@ private slots:
         lab.selectPreset(picked().presetId);
 
         std::optional<QCoro::Task<>> onItsWay;
-        send(request, console, lab, *panels, onItsWay);
+        send(request, console, lab, onItsWay);
         QVERIFY(lab.isLoading());
         act(action, request, console, lab, *panels);
         if (QTest::currentTestFailed())
