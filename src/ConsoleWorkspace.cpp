@@ -64,13 +64,16 @@ ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
     // The assistant's place, or the first the console shows when it has no assistant.
     m_activeDestination = destinations().first();
     // The hand-off reaches the modeler through the root, once both exist.
-    if (auto* assistant = laboratory<IntelligenceLaboratory>())
+    if (auto* assistant = laboratory<IntelligenceLaboratory>()) {
         assistant->setModelerHandoff([this](const auto& inputs, const auto& perspective,
                                             const auto& prompt,
                                             const IntelligenceHandoffNotice& notice) {
             openModeler(inputs, perspective, prompt, notice.spotRequest);
             tellHandoff(notice.notes, notice.spotRequest);
         });
+        connect(&assistant->viewModel(), &NativeIntelligenceViewModel::isBusyChanged, this,
+                &ConsoleWorkspace::canStartIntelligenceSessionChanged);
+    }
     if (auto* modeler = laboratory<ModelerLaboratory>())
         connect(&modeler->viewModel(), &NativeModelerViewModel::spotAwaitsEntryChanged, this,
                 &ConsoleWorkspace::onModelerSpotGiven);
@@ -229,6 +232,12 @@ void ConsoleWorkspace::handleIncomingURL(const QString& urlText)
     // The store checks the ticket, and that a sign-in of this console waits for it; the task
     // guards the store itself should the root go while the exchange runs.
     m_identityStore->completeAuthCallback(url);
+}
+
+bool ConsoleWorkspace::canStartIntelligenceSession() const
+{
+    const auto* assistant = laboratory<IntelligenceLaboratory>();
+    return assistant && !assistant->viewModel().isBusy();
 }
 
 void ConsoleWorkspace::newIntelligenceSession()

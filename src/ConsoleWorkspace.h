@@ -100,6 +100,9 @@ public:
     void handleIncomingURL(const QString& urlText);
     // "New Intelligence Session": the assistant comes to the front with a fresh conversation.
     void newIntelligenceSession();
+    // Whether "New Intelligence Session" can start one: there is an assistant, and no question
+    // is on its way (its answer lands in the conversation it was asked in).
+    bool canStartIntelligenceSession() const;
     void saveActiveLaboratorySnapshot();
     void refreshActiveModule();
     // The envelope is read on a worker thread; then the console shows its destination and the
@@ -123,6 +126,7 @@ public:
 signals:
     void activeDestinationChanged();
     void noticeChanged();
+    void canStartIntelligenceSessionChanged();
 
 private:
     struct RegisteredLaboratory

@@ -1,25 +1,20 @@
 #include "ComparativeValuation/ComparativeFiguresNotice.h"
 
+#include "ComparativeValuation/ComparativeTexts.h"
 #include "ComparativeValuation/ComparativeValuationModels.h"
 #include "Platform/NumberFormat.h"
 
 #include <QStringList>
 #include <algorithm>
 #include <climits>
-#include <cmath>
 
 namespace {
+
+using NumberFormat::sameFigure;
 
 QString money(double value)
 {
     return u'$' + NumberFormat::shortest(value);
-}
-
-// Two figures that agree to 12 significant digits: a service may write back what it was sent
-// that much rounded, and no entry of the form holds a figure finer than that.
-bool sameFigure(double a, double b)
-{
-    return a == b || std::abs(a - b) <= 1e-11 * std::fmax(std::abs(a), std::abs(b));
 }
 
 // Calendar days, in UTC, from one instant's date to another's.
@@ -157,10 +152,12 @@ std::optional<QString> describe(const QString& contract,
                     form.symbol);
     differences.add(valued.inputMode != form.inputMode, QStringLiteral("input mode "),
                     inputModeName(valued.inputMode), inputModeName(form.inputMode));
+    // Named as the form's pickers name them ("Put", "American").
+    using ComparativeTexts::capitalized;
     differences.add(valued.optionType != form.optionType, QStringLiteral("option type "),
-                    valued.optionType, form.optionType);
+                    capitalized(valued.optionType), capitalized(form.optionType));
     differences.add(valued.exerciseStyle != form.exerciseStyle, QStringLiteral("exercise style "),
-                    valued.exerciseStyle, form.exerciseStyle);
+                    capitalized(valued.exerciseStyle), capitalized(form.exerciseStyle));
     // Both are there only in the hypothetical mode; another mode is told above.
     if (valued.underlyingPrice && form.underlyingPrice)
         differences.add(!sameFigure(*valued.underlyingPrice, *form.underlyingPrice),

@@ -23,13 +23,18 @@ public:
     };
 
     // What the screen shows that a reply may depend on. The scenario number moves on whenever
-    // scenario A is given whole (a preset, a restore, a hand-off, an interpreted prompt).
+    // scenario A is given whole (a preset, a restore, a hand-off, a prompt read to other
+    // figures than A's). A field
+    // of a scenario that holds typed text not yet entered, reading as another value than the
+    // field's, shows the user another scenario than the one held: it counts as a change of it.
     struct Shown
     {
         quint64 scenarioNumber = 0;
         QString prompt;
         ModelerInputs scenarioA;
         ModelerInputs scenarioB;
+        bool typedIntoA = false;
+        bool typedIntoB = false;
     };
 
     // What becomes of a reply that has landed.
@@ -38,7 +43,7 @@ public:
         apply,
         // A newer request of its kind was sent: that one answers for it, so it goes unsaid.
         overtaken,
-        // Scenario A was given whole since it was asked.
+        // Scenario A was given whole since it was asked: the user's choice, which stays.
         scenarioReplaced,
         promptEdited,
         scenarioAChanged,

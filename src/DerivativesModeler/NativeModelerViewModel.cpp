@@ -84,6 +84,20 @@ bool differs(const std::optional<ModelerAuthoritativeOutput>& current,
     return current && !current->isIdenticalTo(*next);
 }
 
+// Whether a service's echo of a scenario stands for the scenario sent, each figure written back
+// in the service's own digits.
+bool echoes(const ModelerInputs& echo, const ModelerInputs& sent)
+{
+    const auto sameFigures = [](const QList<double>& one, const QList<double>& other) {
+        return std::equal(one.begin(), one.end(), other.begin(), other.end(),
+                          NumberFormat::sameFigure);
+    };
+    return echo.kind == sent.kind && echo.dteDays == sent.dteDays &&
+           sameFigures({echo.underlying, echo.ivPct, echo.ratePct, echo.dividendPct},
+                       {sent.underlying, sent.ivPct, sent.ratePct, sent.dividendPct}) &&
+           sameFigures(echo.strikes, sent.strikes);
+}
+
 template <typename T> bool assignIfChanged(T& member, const T& value)
 {
     if (!differs(member, value))
@@ -103,6 +117,7 @@ NativeModelerViewModel::NativeModelerViewModel(std::shared_ptr<NativeModelerServ
     const ModelerPreset& first = ModelerPresets::all().first();
     m_promptInput = first.question;
     m_scenarioPrompt = first.question;
+    m_promptedScenario = first.inputs;
     m_inputs = first.inputs;
     m_comparisonInputs = initialComparison(first.inputs);
     m_selectedPresetTitle = first.title;
@@ -200,8 +215,12 @@ void NativeModelerViewModel::setAuthoritativeOutput(
 void NativeModelerViewModel::setComparisonReport(
     const std::optional<ModelerComparisonReport>& report)
 {
-    if (assignIfChanged(m_comparisonReport, report))
-        emit comparisonReportChanged();
+    if (!assignIfChanged(m_comparisonReport, report))
+        return;
+    // A line saying the service computed the attribution would read as if it still had.
+    if (!report || !report->isServerVerified)
+        endNotice(m_compareNotice);
+    emit comparisonReportChanged();
 }
 
 void NativeModelerViewModel::setStatusBanner(const std::optional<QString>& text)
@@ -220,11 +239,17 @@ void NativeModelerViewModel::endRenderNoticeOnceEdited()
 {
     // Past the user's first edit of A the surface on screen is local; a line saying the server
     // rendered it would read as the opposite.
-    if (!m_renderNotice || (m_authoritativeOutput && m_authoritativeOutput->inputs == m_inputs))
+    if (!m_authoritativeOutput || !(m_authoritativeOutput->inputs == m_inputs))
+        endNotice(m_renderNotice);
+}
+
+void NativeModelerViewModel::endNotice(std::optional<QString>& notice)
+{
+    if (!notice)
         return;
-    if (m_statusBanner == m_renderNotice)
+    if (m_statusBanner == notice)
         setStatusBanner(std::nullopt);
-    m_renderNotice.reset();
+    notice.reset();
 }
 
 void NativeModelerViewModel::setErrorBanner(const std::optional<QString>& text,
@@ -237,7 +262,26 @@ void NativeModelerViewModel::setErrorBanner(const std::optional<QString>& text,
 
 ModelerRequestsInFlight::Shown NativeModelerViewModel::shown() const
 {
-    return {m_scenarioNumber, m_promptInput, m_inputs, m_comparisonInputs};
+    return {m_scenarioNumber,   m_promptInput,           m_inputs,
+            m_comparisonInputs, !m_typedIntoA.isEmpty(), !m_typedIntoB.isEmpty()};
+}
+
+void NativeModelerViewModel::setTypedTextPending(Scenario scenario, const QString& field,
+                                                 bool pending)
+{
+    QSet<QString>& typed = scenario == Scenario::a ? m_typedIntoA : m_typedIntoB;
+    const qsizetype before = typed.size();
+    if (pending)
+        typed.insert(field);
+    else
+        typed.remove(field);
+    if (typed.size() != before)
+        showWhetherAwaited();
+}
+
+QString NativeModelerViewModel::promptOfScenarioA() const
+{
+    return m_promptedScenario == m_inputs ? m_scenarioPrompt : QString();
 }
 
 void NativeModelerViewModel::showWhetherAwaited()
@@ -294,14 +338,21 @@ void NativeModelerViewModel::resetSliceToSpot()
     setInspectRow(0);
 }
 
-void NativeModelerViewModel::beginNewScenario(const QString& prompt)
+void NativeModelerViewModel::beginNewScenario(const QString& prompt, const ModelerInputs& scenario,
+                                              Given given)
 {
-    ++m_scenarioNumber;
+    // A prompt read to scenario A's own figures gives no other scenario: a reply on its way
+    // about A still describes it.
+    const bool sameScenario = given == Given::readFromPrompt && scenario == m_inputs;
+    if (!sameScenario)
+        ++m_scenarioNumber;
     m_scenarioPrompt = prompt;
+    m_promptedScenario = scenario;
     showWhetherAwaited();
     setErrorBanner(std::nullopt);
     setStandInSpotNotice(std::nullopt);
-    emit scenarioNumberChanged();
+    if (!sameScenario)
+        emit scenarioNumberChanged();
 }
 
 void NativeModelerViewModel::adoptNewScenarioA()
@@ -318,7 +369,7 @@ void NativeModelerViewModel::recomputeLocalComparison()
 
 void NativeModelerViewModel::applyPreset(const ModelerPreset& preset)
 {
-    beginNewScenario(preset.question);
+    beginNewScenario(preset.question, preset.inputs);
     setSelectedPresetTitle(preset.title);
     setPromptInput(preset.question);
     setInputs(preset.inputs);
@@ -473,12 +524,24 @@ NativeModelerViewModel::runRequest(Request kind, Start start)
     co_return std::nullopt;
 }
 
+QString NativeModelerViewModel::promptToRender() const
+{
+    // The words in the field as typed when they are those scenario A was made from; else the
+    // prompt that made A, or none when nothing did: a question that produced another scenario
+    // would have the service describe one that is not on screen.
+    const QString madeFrom = promptOfScenarioA();
+    return !madeFrom.isEmpty() && m_promptInput.trimmed() == madeFrom.trimmed() ? m_promptInput
+                                                                                : madeFrom;
+}
+
 QCoro::Task<> NativeModelerViewModel::renderAuthoritativeSurface()
 {
     const std::shared_ptr<NativeModelerServicing> client = m_client; // lives as long as the request
     const ModelerPerspective askedFor = m_perspective;
+    const ModelerInputs sent = m_inputs;
+    const QString prompt = promptToRender();
     const auto reply = co_await runRequest<ModelerAuthoritativeOutput>(Request::render, [&] {
-        return client->generateSurface(m_promptInput, askedFor, m_inputs, currentAuthHeaders());
+        return client->generateSurface(prompt, askedFor, sent, currentAuthHeaders());
     });
     if (!reply)
         co_return;
@@ -486,13 +549,17 @@ QCoro::Task<> NativeModelerViewModel::renderAuthoritativeSurface()
         setErrorBanner(reply->failure, reply->failureDetails);
         co_return;
     }
-    const ModelerAuthoritativeOutput& output = *reply->value;
+    ModelerAuthoritativeOutput output = *reply->value;
+    // The figures the service writes back for the scenario sent, in its own digits
+    // (28.999999999999996 for 29), are not the user's: the surface is scenario A's.
+    if (echoes(output.inputs, sent))
+        output.inputs = sent;
     if (m_perspective != askedFor) {
-        keepSurfaceInTheUsersView(output);
+        keepSurfaceInTheUsersView(output, prompt);
         co_return;
     }
     setAuthoritativeOutput(output);
-    adoptRenderedInputs(output.inputs);
+    adoptRenderedInputs(output.inputs, prompt);
     setPerspective(output.perspective);
     resetSliceToSpot();
     setSelectedTab(ModelerWorkspaceTab::surface);
@@ -501,14 +568,15 @@ QCoro::Task<> NativeModelerViewModel::renderAuthoritativeSurface()
     emit displayReplaced();
 }
 
-void NativeModelerViewModel::keepSurfaceInTheUsersView(const ModelerAuthoritativeOutput& output)
+void NativeModelerViewModel::keepSurfaceInTheUsersView(const ModelerAuthoritativeOutput& output,
+                                                       const QString& prompt)
 {
     // The figures still describe scenario A; only the view was left. The surface is kept and
     // drawn whenever a perspective on its axis is chosen; the perspective, the tab and (while
     // the same grid is drawn) the inspected cell stay as the user set them.
     const ModelerSurfaceGrid drawnBefore = m_surfaceGrid;
     setAuthoritativeOutput(output);
-    adoptRenderedInputs(output.inputs);
+    adoptRenderedInputs(output.inputs, prompt);
     if (differs(drawnBefore, m_surfaceGrid))
         resetSliceToSpot();
     showRenderNotice(QStringLiteral("Authoritative server surface rendered for %1: %2.")
@@ -516,14 +584,16 @@ void NativeModelerViewModel::keepSurfaceInTheUsersView(const ModelerAuthoritativ
     emit displayReplaced();
 }
 
-void NativeModelerViewModel::adoptRenderedInputs(const ModelerInputs& rendered)
+void NativeModelerViewModel::adoptRenderedInputs(const ModelerInputs& rendered,
+                                                 const QString& prompt)
 {
-    const ModelerInputs before = m_inputs;
-    setInputs(rendered);
-    if (!differs(before, m_inputs))
+    if (!differs(m_inputs, rendered))
         return;
-    // The service read scenario A from the prompt it was sent with (unchanged since).
-    m_scenarioPrompt = m_promptInput.trimmed();
+    // The service rendered another scenario than the one sent, read from the prompt it was
+    // sent with: that prompt made this scenario A.
+    m_scenarioPrompt = prompt.trimmed();
+    m_promptedScenario = rendered;
+    setInputs(rendered);
     // Scenario B stays as the user left it, but an attribution measured from the replaced A
     // (the service's among them) would describe a scenario no longer shown.
     recomputeLocalComparison();
@@ -548,7 +618,7 @@ QCoro::Task<> NativeModelerViewModel::interpretPromptWithServer()
     const ModelerScenarioInterpretation& interpretation = *reply->value;
     // A perspective chosen while the prompt was read is newer than the one it was read with.
     const bool perspectiveChosenSince = m_perspective != askedFor;
-    beginNewScenario(prompt);
+    beginNewScenario(prompt, interpretation.inputs, Given::readFromPrompt);
     setInputs(interpretation.inputs);
     if (!perspectiveChosenSince)
         setPerspective(ModelerPerspectives::resolvedForDisplay(interpretation.perspective));
@@ -580,7 +650,8 @@ QCoro::Task<> NativeModelerViewModel::compareWithServer()
     }
     setComparisonReport(reply->value);
     setSelectedTab(ModelerWorkspaceTab::compare);
-    setStatusBanner(QStringLiteral("5-Greek attribution computed via /api/modeler/compare."));
+    m_compareNotice = QStringLiteral("5-Greek attribution computed via /api/modeler/compare.");
+    setStatusBanner(m_compareNotice);
 }
 
 void NativeModelerViewModel::saveToConsoleLibrary(SavedResearchStore& store,
@@ -608,7 +679,7 @@ void NativeModelerViewModel::saveToConsoleLibrary(SavedResearchStore& store,
         [&a] { return Json::encodePretty(a); },
         [&] {
             return Json::encodePretty(
-                ModelerSnapshotPayload{a, metrics, m_perspective, m_scenarioPrompt});
+                ModelerSnapshotPayload{a, metrics, m_perspective, promptOfScenarioA()});
         },
         this,
         [this, notice](const ResearchSnapshotSave& outcome) {
@@ -634,7 +705,7 @@ void NativeModelerViewModel::adoptHandedStructure(const ModelerInputs& inputs,
                                                   const std::optional<QString>& standInSpotNotice,
                                                   const QString& prompt)
 {
-    beginNewScenario(prompt);
+    beginNewScenario(prompt, inputs);
     setInputs(inputs);
     // The handed structure is no preset: a highlighted row would claim it is; and what was said
     // of the scenario it replaced would mislabel it. The old scenario's question and view go
@@ -667,7 +738,7 @@ bool NativeModelerViewModel::showConsoleArtifact(ConsoleArtifactReading<ModelerI
 {
     if (!restored)
         return false;
-    beginNewScenario(QString()); // a snapshot restores no prompt
+    beginNewScenario(QString(), *restored); // a snapshot restores no prompt
     setInputs(*restored);
     adoptNewScenarioA();
     setSelectedTab(ModelerWorkspaceTab::surface);

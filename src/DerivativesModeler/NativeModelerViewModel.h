@@ -16,6 +16,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -101,6 +102,24 @@ public:
     // interpreted prompt), as the number fields tell a refusal typed against an earlier one.
     quint64 scenarioNumber() const { return m_scenarioNumber; }
 
+    // The prompt scenario A was made from (a preset's question, the prompt the service read, a
+    // hand-off's), while A is still the scenario it made; empty after a restore and once A was
+    // changed by hand (a field, the strategy), as no prompt made that scenario. A prompt typed
+    // since and not yet parsed made nothing of A either.
+    QString promptOfScenarioA() const;
+
+    // Which scenario a field of the screen edits.
+    enum class Scenario
+    {
+        a,
+        b
+    };
+    // Whether the field `field` of a scenario holds text the user typed and has not entered yet,
+    // reading as another value than the field's own. While one does, the screen shows the user
+    // another scenario than the one held: a reply asked about the scenario held is not applied
+    // over it (nobody waits for it), as after an entered edit.
+    void setTypedTextPending(Scenario scenario, const QString& field, bool pending);
+
     // What the screens show of scenario A, computed once for every change of what it depends on
     // (the views only read them): the metrics with the net Greeks, the payoff curves at three
     // horizons, and the surface. The surface is the service's while it still describes
@@ -167,18 +186,25 @@ public:
     // The three service actions. A reply (or failure) is checked against what the console sent
     // for it, not against the service's echo, and dropped when it arrives after a newer request
     // of its kind was started, or after what it was asked about changed: a new scenario given
-    // whole (a preset, a restore, a hand-off, an interpreted prompt), the prompt (for a render
-    // or an interpretation), scenario A, or scenario B (for a comparison, and an interpretation,
-    // which derives B anew). What the user did meanwhile stays on screen, and the status line
-    // says which reply was not applied and why (a reply overtaken by a newer request goes
-    // unsaid: the newer one answers). A perspective chosen while a render or an interpretation
-    // was on its way stays chosen, and the render's surface is kept without switching the view.
+    // whole (a preset, a restore, a hand-off, a prompt read to other figures than A's), the
+    // prompt (for an interpretation), scenario A, or scenario B (for a comparison, and an
+    // interpretation, which derives B anew), entered or typed into a field. What the user did
+    // meanwhile stays on screen, and the status line says which reply was not applied and why (a
+    // reply overtaken by a newer request goes unsaid: the newer one answers). A perspective
+    // chosen while a render or an interpretation was on its way stays chosen, and the render's
+    // surface is kept without switching the view.
+    //
+    // A render sends the prompt scenario A was made from (promptOfScenarioA; none lets the client
+    // name the strategy), never words that did not produce A. Its surface stands for the scenario
+    // A that was sent when the service's echo is that scenario in its own digits, which never
+    // replace what the user set; a scenario of the service's own (read from the prompt) becomes
+    // scenario A.
     QCoro::Task<> renderAuthoritativeSurface();
     QCoro::Task<> interpretPromptWithServer();
     QCoro::Task<> compareWithServer();
 
-    // Saves scenario A, its metrics, the perspective and the prompt scenario A was made from as a
-    // vault snapshot: a prompt typed since, and not yet parsed, made nothing of what is saved.
+    // Saves scenario A, its metrics, the perspective and the prompt scenario A was made from
+    // (promptOfScenarioA) as a vault snapshot.
     // The notice confirms only a snapshot whose library file was written; a failed write is told
     // in the error banner, a state that cannot be encoded through the notice.
     void saveToConsoleLibrary(SavedResearchStore& store, const NoticeCallback& notice);
@@ -233,6 +259,8 @@ private:
     void computeSurfaceGrid();
     void showRenderNotice(const QString& text);
     void endRenderNoticeOnceEdited();
+    // A status line that says where the figures on screen came from goes with those figures.
+    void endNotice(std::optional<QString>& notice);
     using Request = ModelerRequestsInFlight::Kind;
     // What a reply is measured against: what is on screen now.
     ModelerRequestsInFlight::Shown shown() const;
@@ -244,17 +272,29 @@ private:
     // applies it, and the status line says why.
     template <typename T, typename Start>
     QCoro::Task<std::optional<ServiceReply<T>>> runRequest(Request kind, Start start);
-    // Scenario A is about to be replaced whole, made from `prompt` (empty: from none): what was
-    // asked, said or refused about the old one ends with it (replies on their way, the error
-    // banner, a stand-in spot), and the scenario number moves on.
-    void beginNewScenario(const QString& prompt);
+    // How scenario A is given whole: by the user (a preset, a restore, a hand-off), or read
+    // from a prompt by the service.
+    enum class Given
+    {
+        byTheUser,
+        readFromPrompt
+    };
+    // Scenario A is about to be replaced whole by `scenario`, made from `prompt` (empty: from
+    // none): what was asked, said or refused about the old one ends with it (replies on their
+    // way, the error banner, a stand-in spot), and the scenario number moves on, unless a prompt
+    // was read to A's own figures.
+    void beginNewScenario(const QString& prompt, const ModelerInputs& scenario,
+                          Given given = Given::byTheUser);
     // After a new scenario A: the service's surface no longer applies, scenario B is derived
     // again and the inspected slice goes back to the spot.
     void adoptNewScenarioA();
-    // A render's scenario A; the attribution follows when the service changed A.
-    void adoptRenderedInputs(const ModelerInputs& rendered);
+    // The prompt a render sends with scenario A (promptOfScenarioA, as the user typed it).
+    QString promptToRender() const;
     // A render that lands after the user chose another perspective.
-    void keepSurfaceInTheUsersView(const ModelerAuthoritativeOutput& output);
+    void keepSurfaceInTheUsersView(const ModelerAuthoritativeOutput& output, const QString& prompt);
+    // A render's scenario A, when the service rendered another than the one sent, reading it
+    // from `prompt`; the attribution follows.
+    void adoptRenderedInputs(const ModelerInputs& rendered, const QString& prompt);
     // A typed edit: the one changed scenario, then the attribution of B against A. For scenario
     // A, `before` is A as the user found it (a strike field may have filled the list first).
     void editScenarioA(const std::function<void(ModelerInputs&)>& change);
@@ -280,15 +320,22 @@ private:
     // The status line that tells of the last server render, while it is on show: it ends when
     // the user edits scenario A away from the rendered inputs.
     std::optional<QString> m_renderNotice;
+    // The status line that tells of the last server comparison: it ends when a local
+    // attribution takes its place.
+    std::optional<QString> m_compareNotice;
     std::optional<QString> m_errorBanner;
     QString m_errorDetails;
     // A snapshot save's failure in the error banner goes with its next success.
     OperationFailure m_saveFailure;
     std::optional<QString> m_standInSpotNotice;
     quint64 m_scenarioNumber = 0;
-    // The prompt scenario A was made from (a preset's question, the prompt the service read, a
-    // hand-off's); it stays through hand edits of A, and a snapshot records it.
+    // The prompt of the scenario last given whole, and that scenario: the prompt belongs to
+    // scenario A while A is that scenario (promptOfScenarioA).
     QString m_scenarioPrompt;
+    ModelerInputs m_promptedScenario;
+    // The fields of each scenario that hold typed text not yet entered (setTypedTextPending).
+    QSet<QString> m_typedIntoA;
+    QSet<QString> m_typedIntoB;
     ModelerMetrics m_metrics;
     QList<LegTile> m_legTiles;
     ModelerPayoffCurveSet m_payoffCurves;

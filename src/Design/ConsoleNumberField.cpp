@@ -66,8 +66,10 @@ void ConsoleNumberField::setValue(double value)
             showRefusal(std::nullopt);
     }
     m_value = value;
-    if (hasFocus() && isModified())
-        return; // the user's typing is not overwritten before it is entered
+    if (hasFocus() && isModified()) {
+        updateTypedChange(); // the typing may read as the new value, or no longer
+        return;              // the user's typing is not overwritten before it is entered
+    }
     showValue();
 }
 
@@ -141,6 +143,18 @@ void ConsoleNumberField::focusOutEvent(QFocusEvent* event)
 void ConsoleNumberField::onTextEdited()
 {
     showAndRememberRefusal(std::nullopt);
+    updateTypedChange();
+}
+
+void ConsoleNumberField::updateTypedChange()
+{
+    const double shown = m_kind == Kind::whole ? std::round(m_value) : m_value;
+    const bool changed =
+        isModified() && LocaleNumberEntry::parse(m_kind, text()) != std::optional(shown);
+    if (changed == m_typedChange)
+        return;
+    m_typedChange = changed;
+    emit typedChangeChanged();
 }
 
 void ConsoleNumberField::showEvent(QShowEvent* event)
@@ -162,6 +176,7 @@ void ConsoleNumberField::showValue()
         const QSignalBlocker blocker(this);
         setText(text);
     }
+    updateTypedChange(); // the text shown is the value's now
 }
 
 void ConsoleNumberField::showAndRememberRefusal(const std::optional<QString>& reason)

@@ -49,6 +49,12 @@ public:
     // when the text was refused (the field then shows the value it kept, and why).
     bool enterTypedText();
 
+    // Whether the field shows text the user typed and has not entered yet that reads as another
+    // value than the field's (other digits, or no number at all): the user then sees a figure
+    // its owner does not hold. "35.0" typed over 35 is none. typedChangeChanged() tells when it
+    // comes and goes.
+    bool holdsTypedChange() const { return m_typedChange; }
+
     // Which scenario the value belongs to, as its owner counts them (a restore, a preset or a
     // hand-off starts a new one). A refusal was about the scenario it was typed against: a new
     // scenario ends it even when the field's value happens to be the same.
@@ -57,6 +63,9 @@ public:
 
     // Why the last entry was refused; empty while none is on show.
     QString refusal() const;
+
+signals:
+    void typedChangeChanged();
 
 protected:
     // A field built anew in place of one that had a refusal on show shows it again.
@@ -67,6 +76,7 @@ private:
     void onEditingFinished();
     void onTextEdited();
     void showValue();
+    void updateTypedChange();
     void showRefusal(const std::optional<QString>& reason);
     // Shows the refusal and has the window remember it for a field built anew in this one's place.
     void showAndRememberRefusal(const std::optional<QString>& reason);
@@ -80,4 +90,5 @@ private:
     quint64 m_scenario = 0;
     // The keyboard is leaving for the menus: a menu that opens over the window, or the menu bar.
     bool m_visitingMenus = false;
+    bool m_typedChange = false;
 };

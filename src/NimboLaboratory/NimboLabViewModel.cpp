@@ -465,8 +465,10 @@ bool NimboLabViewModel::showConsoleArtifact(ConsoleArtifactReading<SnapshotReadi
                                  : restored.selectedHorizonSessions);
     setPrimaryEstimator(savedView ? m_analysisRequest.primaryEstimator : restored.activeEstimator);
     // What was said of the analysis shown before (a failed request, an export) no longer
-    // describes the screen; the window's notice announces the restore.
-    setStatusBanner(std::nullopt);
+    // describes the screen; the window's notice announces the restore. What the restore set
+    // aside is said here.
+    const QString setAside = QStringLiteral("The analysis still on its way was set aside.");
+    setStatusBanner(wasLoading ? std::optional(setAside) : std::nullopt);
     setErrorBanner(std::nullopt);
     NimboLabScreenTexts::AnalysisOrigin origin;
     origin.restoredSnapshot = true;

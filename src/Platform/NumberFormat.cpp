@@ -239,4 +239,9 @@ std::optional<long long> toIntegerInRange(double value, long long minimum, long 
     return static_cast<long long>(value);
 }
 
+bool sameFigure(double a, double b)
+{
+    return a == b || std::abs(a - b) <= 1e-11 * std::fmax(std::abs(a), std::abs(b));
+}
+
 } // namespace NumberFormat

@@ -44,4 +44,9 @@ std::optional<double> parseStrict(QStringView text);
 // [minimum, maximum]; anything else reads as absent. Guards every double-to-integer conversion.
 std::optional<long long> toIntegerInRange(double value, long long minimum, long long maximum);
 
+// Whether two figures agree to 12 significant digits: a service may write back what it was sent
+// that much rounded (28.999999999999996 for 29, 142.000000001 for 142), and no entry of the
+// console holds a figure finer than that.
+bool sameFigure(double a, double b);
+
 } // namespace NumberFormat

@@ -203,6 +203,7 @@ QCoro::Task<> PositionWorkspaceViewModel::importRecord(QByteArray bytes,
                      u')');
     tellListKeptForImport();
     clearErrorFor(*replay); // an error raised meanwhile (a failed Connect) stays
+    sayBesideNewerError(replay->errorsRaisedBefore);
     emit displayReplaced();
 }
 
@@ -237,6 +238,7 @@ QCoro::Task<> PositionWorkspaceViewModel::hydrate(QByteArray bytes, QString kind
     announcePosition(QStringLiteral("Hydrated authorized ") + kind + QStringLiteral(" snapshot."));
     tellListKeptForImport();
     clearErrorFor(*hydrated);
+    sayBesideNewerError(hydrated->errorsRaisedBefore);
     emit displayReplaced();
     co_await refreshScenariosOnly();
 }

@@ -329,7 +329,7 @@ void PositionWorkspaceViewModel::replaceScenario()
     m_replies.supersede(Request::importing);
     m_scenarioDebounce->stop();
     setServiceFailure(std::nullopt);
-    m_positionNotice.reset();
+    endPositionNotice();
     ++m_scenario;
     emit scenarioChanged();
     updateLoading();
@@ -351,22 +351,45 @@ void PositionWorkspaceViewModel::editRequest(const PositionEvolutionRequest& req
     // A notice that names what is on screen ("Loaded preset: ...") no longer does.
     if (m_positionNotice && m_statusBanner == m_positionNotice)
         setStatusBanner(std::nullopt);
-    m_positionNotice.reset();
+    endPositionNotice();
     emit displayReplaced();
 }
 
 void PositionWorkspaceViewModel::announcePosition(const QString& notice)
 {
     const std::optional<QString> setAside = takeSetAsideNotice();
-    const QString told = setAside ? joined(notice, *setAside) : notice;
-    setStatusBanner(told);
-    m_positionNotice = told;
+    m_positionNamed = setAside ? joined(notice, *setAside) : notice;
+    showPositionNotice(*m_positionNamed);
 }
 
 void PositionWorkspaceViewModel::remarkOnPosition(const QString& sentence)
 {
+    // A remark tells of the latest thing that did not take the screen: it takes the place of the
+    // one before it, which no longer describes the screen.
     const bool noticeShown = m_positionNotice && m_statusBanner == m_positionNotice;
-    announcePosition(noticeShown ? joined(*m_positionNotice, sentence) : sentence);
+    std::optional<QString> named = noticeShown ? m_positionNamed : std::nullopt;
+    if (const std::optional<QString> setAside = takeSetAsideNotice())
+        named = named ? joined(*named, *setAside) : *setAside;
+    m_positionNamed = named;
+    showPositionNotice(named ? joined(*named, sentence) : sentence);
+}
+
+void PositionWorkspaceViewModel::showPositionNotice(const QString& notice)
+{
+    setStatusBanner(notice);
+    m_positionNotice = notice;
+}
+
+void PositionWorkspaceViewModel::endPositionNotice()
+{
+    m_positionNotice.reset();
+    m_positionNamed.reset();
+}
+
+void PositionWorkspaceViewModel::sayBesideNewerError(quint64 errorsRaisedBefore)
+{
+    if (errorRaisedSince(errorsRaisedBefore) && m_statusBanner)
+        setError(joined(*m_errorMessage, *m_statusBanner), m_errorDetails);
 }
 
 void PositionWorkspaceViewModel::setImportAside()
@@ -533,10 +556,13 @@ QCoro::Task<> PositionWorkspaceViewModel::loadPresetList(std::optional<QString> 
                 m_listKeptForImport = *connectedTo;
             co_return;
         }
+        const std::optional<QString> statusBefore = m_statusBanner;
         if (!userActed)
             reapplyPreset(previous);
         if (connectedTo && !showsListedExhibit())
             remarkOnPosition(listKeptNotice(*connectedTo));
+        if (m_statusBanner != statusBefore)
+            sayBesideNewerError(outcome->errorsRaisedBefore);
         co_return;
     }
     setConnectionMode(AttributionConnectionMode::offlineBundledReplay(outcome->failure));

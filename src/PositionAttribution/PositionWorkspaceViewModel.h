@@ -305,8 +305,15 @@ private:
     // "Connected to <url>: its presets are listed under Presets & Shocks, and <what> stays on
     // screen."
     QString listKeptNotice(const QString& connectedTo) const;
-    // A sentence about the screen added to the notice that names the position, or in its place.
+    // A sentence about the screen added to the notice that names the position, or in its place;
+    // it replaces the sentence an earlier remark added.
     void remarkOnPosition(const QString& sentence);
+    void showPositionNotice(const QString& notice);
+    void endPositionNotice();
+    // What a reply put on screen is said in the error banner too while an error raised since the
+    // request was sent stands: the error is newer and stays on top, where the notice below it
+    // would wait unseen until the error is dismissed.
+    void sayBesideNewerError(quint64 errorsRaisedBefore);
     // The import on its way no longer gets the screen: the user's edit, preset or restore took it
     // first. Its reply is dropped and the notice of what took the screen says so.
     void setImportAside();
@@ -393,8 +400,10 @@ private:
     OperationFailure m_snapshotSaveFailure;
     OperationFailure m_exportFailure;
     std::optional<QString> m_statusBanner;
-    // The status notice that names the position on screen, while it does.
+    // The status notice that names the position on screen, while it does, and its part that
+    // names the position (without the remark last added to it).
     std::optional<QString> m_positionNotice;
+    std::optional<QString> m_positionNamed;
     // The file of the import on its way, quoted ("the file" when it has no name).
     QString m_importingFile;
     // Said with what took the screen from an import on its way.

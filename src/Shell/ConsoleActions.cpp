@@ -56,6 +56,13 @@ ConsoleActions::ConsoleActions(ConsoleWorkspace& workspace, QObject* parent)
 {
     ConsoleWorkspace* root = &workspace;
     connect(m_newSession, &QAction::triggered, root, &ConsoleWorkspace::newIntelligenceSession);
+    // Refused while a question is on its way: the toolbar's button, the menu item and Ctrl+N
+    // say so by being disabled, as the assistant's own New Session button is.
+    const auto offerNewSession = [this, root] {
+        m_newSession->setEnabled(root->canStartIntelligenceSession());
+    };
+    offerNewSession();
+    connect(root, &ConsoleWorkspace::canStartIntelligenceSessionChanged, this, offerNewSession);
     connect(m_saveSnapshot, &QAction::triggered, root,
             &ConsoleWorkspace::saveActiveLaboratorySnapshot);
     connect(m_refresh, &QAction::triggered, root, &ConsoleWorkspace::refreshActiveModule);

@@ -848,11 +848,11 @@ private slots:
                                                    "form's cash schedule"));
         QTest::newRow("option type")
             << Edit([](ViewModel& m) { m.setOptionType(QStringLiteral("call")); })
-            << figuresNotice(synth, QStringLiteral("option type put, not the form's call"));
+            << figuresNotice(synth, QStringLiteral("option type Put, not the form's Call"));
         QTest::newRow("exercise style")
             << Edit([](ViewModel& m) { m.setExerciseStyle(QStringLiteral("european")); })
             << figuresNotice(synth,
-                             QStringLiteral("exercise style american, not the form's european"));
+                             QStringLiteral("exercise style American, not the form's European"));
         QTest::newRow("symbol") << Edit([](ViewModel& m) {
             m.setSymbol(QStringLiteral(" spy "));
         }) << figuresNotice(synth, QStringLiteral("symbol SYNTH, not the form's SPY"));

@@ -1773,7 +1773,7 @@ private slots:
         };
         const QString strikeEdited = notice(QStringLiteral("strike $100, not the form's $110"));
         const QString presetPicked = notice(QStringLiteral(
-            "symbol SYNTH, not the form's HULL; option type put, not the form's call; spot $80, "
+            "symbol SYNTH, not the form's HULL; option type Put, not the form's Call; spot $80, "
             "not the form's $40; strike $100, not the form's $40; horizon 365 days, not the "
             "form's 182; volatility 20%, not the form's 30%; risk-free rate 5%, not the form's "
             "9%; dividend treatment continuous yield, not the form's cash schedule"));

@@ -88,15 +88,17 @@ QJsonObject longCallParameters()
 
 const ModelerInputs serverLongCall{ModelerStrategy::longCall, 250, {260}, 45, 34, 4.5, 0};
 
-// A rendered surface with one 2 x 2 days-axis trace.
-QJsonObject renderedSurface(const QString& title)
+// A rendered surface with one 2 x 2 days-axis trace, of the scenario `parameters` (the
+// service's long call unless given).
+QJsonObject renderedSurface(const QString& title,
+                            const QJsonObject& parameters = longCallParameters())
 {
     const QJsonObject trace{{QStringLiteral("type"), QStringLiteral("surface")},
                             {QStringLiteral("x"), QJsonArray{240, 260}},
                             {QStringLiteral("y"), QJsonArray{0, 45}},
                             {QStringLiteral("z"), QJsonArray{QJsonArray{1, 2}, QJsonArray{3, 4}}}};
     return {{QStringLiteral("scenario"),
-             QJsonObject{{QStringLiteral("parameters"), longCallParameters()},
+             QJsonObject{{QStringLiteral("parameters"), parameters},
                          {QStringLiteral("perspective"), QStringLiteral("time_surface_3d")}}},
             {QStringLiteral("didactic"), QJsonObject{{QStringLiteral("strategy_title"), title}}},
             {QStringLiteral("interactive_plot"),
@@ -113,6 +115,26 @@ Reply held(Reply reply, const std::shared_ptr<ReplyGate>& gate)
 {
     reply.heldUntil = gate;
     return reply;
+}
+
+// The parameters a service writes back for `inputs`, each figure changed by `rewrite` (its own
+// digits, or another figure).
+QJsonObject echoOf(const ModelerInputs& inputs, const std::function<void(QJsonObject&)>& rewrite)
+{
+    QJsonObject parameters = LiveNativeModelerClient::parametersDict(inputs);
+    rewrite(parameters);
+    return parameters;
+}
+
+// The prompt and the parameters a request to the service was sent with.
+QString promptSentTo(const FakeResearchService::Request& request)
+{
+    return request.jsonBody().value(QStringLiteral("prompt")).toString();
+}
+
+QJsonObject parametersSentTo(const FakeResearchService::Request& request)
+{
+    return request.jsonBody().value(QStringLiteral("parameters")).toObject();
 }
 
 // Everything a reply could replace on screen but the status line, in one text that a
@@ -573,6 +595,193 @@ private slots:
         QCOMPARE(viewModel->statusBanner(), std::nullopt);
     }
 
+    // The service writes back the scenario it rendered in its own digits: the surface is scenario
+    // A's, and the figures the user set stay as set, on screen, in the next request and in a
+    // snapshot. A scenario of the service's own, read from the prompt, becomes scenario A.
+    void aRenderKeepsTheFiguresTheUserSet_data()
+    {
+        QTest::addColumn<QJsonObject>("echo");
+        QTest::addColumn<ModelerInputs>("scenarioA");
+
+        ModelerInputs set = firstPreset().inputs;
+        set.ivPct = 29;
+        QTest::newRow("the volatility written as 28.999999999999996")
+            << echoOf(set,
+                      [](QJsonObject& echo) {
+                          echo[QStringLiteral("implied_volatility_pct")] = 28.999999999999996;
+                      })
+            << set;
+        QTest::newRow("every price 1e-9 higher") << echoOf(set, [](QJsonObject& echo) {
+            for (const char* key : {"underlying_price", "strike_k1", "strike_k2"})
+                echo[QLatin1String(key)] = echo[QLatin1String(key)].toDouble() + 1e-9;
+        }) << set;
+        QTest::newRow("the rate to 12 digits") << echoOf(set, [](QJsonObject& echo) {
+            echo[QStringLiteral("risk_free_rate_pct")] = 4.50000000001;
+        }) << set;
+        ModelerInputs otherStrike = set;
+        otherStrike.strikes = {140, 150.01};
+        QTest::newRow("another strike: the service's scenario")
+            << echoOf(set, [](QJsonObject& echo) { echo[QStringLiteral("strike_k2")] = 150.01; })
+            << otherStrike;
+        QTest::newRow("another strategy: the service's scenario")
+            << longCallParameters() << serverLongCall;
+    }
+
+    void aRenderKeepsTheFiguresTheUserSet()
+    {
+        QFETCH(QJsonObject, echo);
+        QFETCH(ModelerInputs, scenarioA);
+        const QString path = QStringLiteral("/api/modeler/generate");
+        m_service.route("POST", path, Reply::json(renderedSurface(QStringLiteral("Echo"), echo)));
+        const auto viewModel = makeViewModel();
+        viewModel->editIvPct(29);
+        await(viewModel->renderAuthoritativeSurface());
+
+        QCOMPARE(viewModel->inputs(), scenarioA);
+        QVERIFY(viewModel->showsServerSurface());
+        QCOMPARE(viewModel->activeSurfaceGrid(), *viewModel->authoritativeOutput()->mainSurface);
+        QCOMPARE(viewModel->statusBanner(),
+                 QStringLiteral("Authoritative server surface rendered: Echo."));
+        await(viewModel->renderAuthoritativeSurface());
+        QCOMPARE(parametersSentTo(m_service.requests().last()),
+                 LiveNativeModelerClient::parametersDict(scenarioA));
+        QTemporaryDir folder;
+        SavedResearchStore vault(folder.path());
+        viewModel->saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
+        QCOMPARE(Json::decode<ModelerInputs>(vault.artifacts().first().parametersJSON.toUtf8()),
+                 scenarioA);
+    }
+
+    // A render sends with scenario A only the prompt that made it: none (the client names the
+    // strategy) once A was changed by hand or restored, never words typed since.
+    void aRenderSendsOnlyThePromptScenarioAWasMadeFrom_data()
+    {
+        QTest::addColumn<Edit>("steps");
+        QTest::addColumn<QString>("sentPrompt");
+
+        const QString question = firstPreset().question;
+        QTest::newRow("the preset as it opens") << Edit([](auto&) {}) << question;
+        QTest::newRow("the preset's question with blanks around it, as typed")
+            << Edit([question](auto& vm) { vm.setPromptInput(u' ' + question + u'\n'); })
+            << QString(u' ' + question + u'\n');
+        QTest::newRow("a prompt typed, not parsed") << Edit([](auto& vm) {
+            vm.setPromptInput(QStringLiteral("A 30-day SPY iron condor at 210"));
+        }) << question;
+        QTest::newRow("another strategy picked")
+            << Edit([](auto& vm) { vm.setStrategyKind(ModelerStrategy::bearPutSpread); })
+            << QStringLiteral("Model a bear put spread.");
+        QTest::newRow("the spot typed") << Edit([](auto& vm) { vm.editUnderlying(300); })
+                                        << QStringLiteral("Model a bull call spread.");
+        QTest::newRow("the spot typed and set back") << Edit([](auto& vm) {
+            vm.editUnderlying(300);
+            vm.editUnderlying(142);
+        }) << question;
+        QTest::newRow("a restore") << Edit([](auto& vm) {
+            vm.restoreFromConsoleArtifact(ResearchArtifactEnvelope::make(
+                QStringLiteral("derivatives_modeler"), ConsoleDestination::modeler,
+                QStringLiteral("t"), QStringLiteral("s"),
+                QString::fromUtf8(Json::encodePretty(serverLongCall)), QStringLiteral("{}"), {}));
+        }) << QStringLiteral("Model a long call.");
+        QTest::newRow("a hand-off with its prompt") << Edit([](auto& vm) {
+            vm.adoptHandedStructure(serverLongCall, std::nullopt, QStringLiteral("Model a call."));
+        }) << QStringLiteral("Model a call.");
+    }
+
+    void aRenderSendsOnlyThePromptScenarioAWasMadeFrom()
+    {
+        QFETCH(Edit, steps);
+        QFETCH(QString, sentPrompt);
+        const QString path = QStringLiteral("/api/modeler/generate");
+        m_service.route("POST", path, Reply::json(renderedSurface(QStringLiteral("Rendered"))));
+        const auto viewModel = makeViewModel();
+        steps(*viewModel);
+        const ModelerInputs scenarioA = viewModel->inputs();
+        await(viewModel->renderAuthoritativeSurface());
+        QCOMPARE(m_service.requestCount(path), 1);
+        QCOMPARE(promptSentTo(m_service.requests().last()), sentPrompt);
+        QCOMPARE(parametersSentTo(m_service.requests().last()),
+                 LiveNativeModelerClient::parametersDict(scenarioA));
+    }
+
+    // A prompt read to scenario A's own figures gives no other scenario: a render on its way
+    // still describes A and is applied. A comparison is about B too, which the parsed scenario
+    // derives anew; and a preset given again is the user's choice, which a reply never replaces.
+    void aPromptReadToTheSameFiguresKeepsARenderOnItsWay_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QJsonObject>("renderEcho");
+        QTest::addColumn<Edit>("newScenario");
+        QTest::addColumn<QString>("notAppliedBecause");
+
+        const Edit parsedToTheSameFigures = [](NativeModelerViewModel& vm) {
+            vm.setPromptInput(QStringLiteral("Model the 140/150 call spread, 45 days out."));
+            await(vm.interpretPromptWithServer());
+            QCOMPARE(vm.inputs(), firstPreset().inputs);
+        };
+        const QJsonObject sameFigures =
+            LiveNativeModelerClient::parametersDict(firstPreset().inputs);
+        const QJsonObject inItsDigits = echoOf(firstPreset().inputs, [](QJsonObject& echo) {
+            echo[QStringLiteral("underlying_price")] = 142.000000001;
+        });
+        QTest::newRow("render, then a prompt parsed to the same figures")
+            << QStringLiteral("render") << sameFigures << parsedToTheSameFigures << QString();
+        QTest::newRow("render echoed in the service's digits, then a prompt parsed to the same "
+                      "figures")
+            << QStringLiteral("render") << inItsDigits << parsedToTheSameFigures << QString();
+        QTest::newRow("render, then the same preset again")
+            << QStringLiteral("render") << sameFigures
+            << Edit([](auto& vm) { vm.applyPreset(firstPreset()); })
+            << QStringLiteral("another scenario was loaded");
+        QTest::newRow("comparison, then a prompt parsed to the same figures")
+            << QStringLiteral("comparison") << QJsonObject() << parsedToTheSameFigures
+            << QStringLiteral("scenario B was changed");
+    }
+
+    void aPromptReadToTheSameFiguresKeepsARenderOnItsWay()
+    {
+        QFETCH(QString, request);
+        QFETCH(QJsonObject, renderEcho);
+        QFETCH(Edit, newScenario);
+        QFETCH(QString, notAppliedBecause);
+        const bool render = request == u"render";
+        const QString path = render ? QStringLiteral("/api/modeler/generate")
+                                    : QStringLiteral("/api/modeler/compare");
+        const auto gate = std::make_shared<ReplyGate>();
+        m_service.route("POST", path,
+                        held(render
+                                 ? Reply::json(renderedSurface(QStringLiteral("Late"), renderEcho))
+                                 : Reply::json(QJsonObject{{QStringLiteral("total_change"), 9.25}}),
+                             gate));
+        m_service.route("POST", QStringLiteral("/api/modeler/scenario"),
+                        Reply::json(QJsonObject{
+                            {QStringLiteral("parameters"),
+                             LiveNativeModelerClient::parametersDict(firstPreset().inputs)}}));
+        const auto viewModel = makeViewModel();
+        QCoro::Task<> onItsWay =
+            render ? viewModel->renderAuthoritativeSurface() : viewModel->compareWithServer();
+        QTRY_COMPARE(m_service.requestCount(path), 1); // the service holds it
+
+        newScenario(*viewModel);
+        if (QTest::currentTestFailed())
+            return;
+        const bool applies = notAppliedBecause.isEmpty();
+        QCOMPARE(viewModel->isLoading(), applies);
+        gate->release();
+        await(std::move(onItsWay));
+
+        QCOMPARE(viewModel->inputs(), firstPreset().inputs);
+        const bool applied = render ? viewModel->showsServerSurface()
+                                    : viewModel->comparisonReport()->isServerVerified;
+        QCOMPARE(applied, applies);
+        if (!applies)
+            QCOMPARE(viewModel->statusBanner(),
+                     QStringLiteral("The reply to %1 was not applied: %2 while it was on its way.")
+                         .arg(render ? QStringLiteral("Render Server Surface")
+                                     : QStringLiteral("Run Server Comparison"),
+                              notAppliedBecause));
+    }
+
     void renderFailureKeepsTheState()
     {
         m_service.route("POST", QStringLiteral("/api/modeler/generate"),
@@ -688,6 +897,44 @@ private slots:
         QCOMPARE(viewModel->errorDetails(), QStringLiteral("<html></html>"));
         QCOMPARE(viewModel->selectedTab(), ModelerWorkspaceTab::scenario);
         QCOMPARE(m_headerCalls, 2);
+    }
+
+    // The line saying the service computed the attribution goes when a local attribution takes
+    // the service's place (an edit of either scenario, B reset), and stays while it is on show.
+    void theServiceComparisonLineGoesWithItsAttribution_data()
+    {
+        QTest::addColumn<Edit>("userAction");
+        QTest::addColumn<bool>("serverAttributionStays");
+
+        QTest::newRow("scenario B's volatility entered")
+            << Edit([](auto& vm) { vm.editComparisonIvPct(36); }) << false;
+        QTest::newRow("scenario A's spot entered")
+            << Edit([](auto& vm) { vm.editUnderlying(150); }) << false;
+        QTest::newRow("Reset Scenario B")
+            << Edit([](auto& vm) { vm.syncComparisonDefaultFromA(); }) << false;
+        QTest::newRow("another tab shown")
+            << Edit([](auto& vm) { vm.setSelectedTab(ModelerWorkspaceTab::scenario); }) << true;
+        QTest::newRow("another perspective")
+            << Edit([](auto& vm) { vm.setPerspective(ModelerPerspective::volatility); }) << true;
+    }
+
+    void theServiceComparisonLineGoesWithItsAttribution()
+    {
+        QFETCH(Edit, userAction);
+        QFETCH(bool, serverAttributionStays);
+        m_service.route("POST", QStringLiteral("/api/modeler/compare"),
+                        Reply::json(QJsonObject{{QStringLiteral("total_change"), 1.2}}));
+        const auto viewModel = makeViewModel();
+        await(viewModel->compareWithServer());
+        QVERIFY(viewModel->comparisonReport()->isServerVerified);
+
+        userAction(*viewModel);
+        QCOMPARE(viewModel->comparisonReport()->isServerVerified, serverAttributionStays);
+        QCOMPARE(viewModel->statusBanner(),
+                 serverAttributionStays
+                     ? std::optional(
+                           QStringLiteral("5-Greek attribution computed via /api/modeler/compare."))
+                     : std::nullopt);
     }
 
     // The older render answers last; its reply must not overwrite the newer one's. Nobody waits
@@ -1047,8 +1294,10 @@ private slots:
                  vm.editComparisonIvPct(35);
              },
              false},
+            // A render describes scenario A, sent with the prompt that made it, whatever is
+            // typed since.
             {"render, then the prompt typed", QStringLiteral("render"),
-             [](auto& vm) { vm.setPromptInput(QStringLiteral("Model a long put.")); }, true},
+             [](auto& vm) { vm.setPromptInput(QStringLiteral("Model a long put.")); }, false},
             {"interpretation, then the prompt typed", QStringLiteral("interpretation"),
              [](auto& vm) { vm.setPromptInput(QStringLiteral("Model a long put.")); }, true},
             {"comparison, then the prompt typed", QStringLiteral("comparison"),
@@ -1380,24 +1629,39 @@ private slots:
             type(vm);
             await(vm.interpretPromptWithServer());
         }) << typed << serverLongCall;
+        // No prompt made a scenario changed by hand, until it is set back.
         QTest::newRow("a parsed scenario edited by hand") << Edit([type](auto& vm) {
             type(vm);
             await(vm.interpretPromptWithServer());
             vm.editDteDays(30);
-        }) << typed << ModelerInputs{ModelerStrategy::longCall, 250, {260}, 30, 34, 4.5, 0};
+        }) << QString() << ModelerInputs{ModelerStrategy::longCall, 250, {260}, 30, 34, 4.5, 0};
+        QTest::newRow("a parsed scenario edited by hand and set back") << Edit([type](auto& vm) {
+            type(vm);
+            await(vm.interpretPromptWithServer());
+            vm.editDteDays(30);
+            vm.editDteDays(45);
+        }) << typed << serverLongCall;
+        QTest::newRow("the preset's spot typed")
+            << Edit([](auto& vm) { vm.editUnderlying(300); }) << QString()
+            << ModelerInputs{ModelerStrategy::bullCallSpread, 300, {140, 150}, 45, 38, 4.5, 0};
+        QTest::newRow("another strategy picked")
+            << Edit([](auto& vm) { vm.setStrategyKind(ModelerStrategy::longCall); }) << QString()
+            << ModelerInputs{ModelerStrategy::longCall, 142, {142}, 45, 38, 4.5, 0};
+        // The render sends the preset's question, which made scenario A, not the typed words.
         QTest::newRow("a prompt typed, then a render the service read a scenario from")
             << Edit([type](auto& vm) {
                    type(vm);
                    await(vm.renderAuthoritativeSurface());
                })
-            << typed << serverLongCall;
+            << firstPreset().question << serverLongCall;
+        // The service rendered the scenario sent, which was set by hand: no prompt made it.
         QTest::newRow("a prompt typed, then a render of the scenario on screen")
             << Edit([type](auto& vm) {
                    vm.setInputs(serverLongCall);
                    type(vm);
                    await(vm.renderAuthoritativeSurface());
                })
-            << firstPreset().question << serverLongCall;
+            << QString() << serverLongCall;
         QTest::newRow("a prompt typed, then a preset") << Edit([type](auto& vm) {
             type(vm);
             vm.applyPreset(ModelerPresets::all().at(1));

@@ -141,6 +141,8 @@ private slots:
     void aValueItsOwnerSetShowsEveryDigit_data();
     void aValueItsOwnerSetShowsEveryDigit();
     void enteringTellsWhetherTheTextWasTaken();
+    void typedTextTellsWhetherItShowsAnotherFigure_data();
+    void typedTextTellsWhetherItShowsAnotherFigure();
 };
 
 void tst_ConsoleNumberField::commandsFindWhatTheFieldShows_data()
@@ -396,6 +398,50 @@ void tst_ConsoleNumberField::enteringTellsWhetherTheTextWasTaken()
     QCOMPARE(commits, 2);
     QVERIFY(field.enterTypedText()); // entered once: the refusal stays, nothing new is entered
     QCOMPARE(commits, 2);
+}
+
+void tst_ConsoleNumberField::typedTextTellsWhetherItShowsAnotherFigure_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<std::optional<double>>("ownerSets");
+    QTest::addColumn<bool>("showsAnotherFigure");
+    const std::optional<double> nothing;
+    QTest::newRow("another figure") << QStringLiteral("36") << nothing << true;
+    QTest::newRow("the same figure in other digits") << QStringLiteral("142,0") << nothing << false;
+    QTest::newRow("no number") << QStringLiteral("14x") << nothing << true;
+    QTest::newRow("the text deleted") << QString() << nothing << true;
+    QTest::newRow("another figure, which the owner then sets")
+        << QStringLiteral("36") << std::optional(36.0) << false;
+    QTest::newRow("the same figure, then the owner sets another")
+        << QStringLiteral("142") << std::optional(40.0) << true;
+}
+
+// A figure typed and not yet entered is what the user sees: the field tells its owner while its
+// text reads as another value than the one it holds, and when that ends.
+void tst_ConsoleNumberField::typedTextTellsWhetherItShowsAnotherFigure()
+{
+    QFETCH(QString, typed);
+    QFETCH(std::optional<double>, ownerSets);
+    QFETCH(bool, showsAnotherFigure);
+    const LocaleEntryRows::DefaultLocale userLocale(QStringLiteral("de_DE"));
+    CommandWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ConsoleNumberField& field = *window.field;
+    QSignalSpy told(&field, &ConsoleNumberField::typedChangeChanged);
+    field.setFocus();
+    field.selectAll();
+    QTest::keyClick(&field, Qt::Key_Backspace);
+    QTest::keyClicks(&field, typed);
+    if (ownerSets)
+        field.setValue(*ownerSets);
+    QCOMPARE(field.text(), typed); // the typing stays until it is entered
+    QCOMPARE(field.holdsTypedChange(), showsAnotherFigure);
+    QCOMPARE(told.count() % 2 == 1, showsAnotherFigure); // told of each change, once
+
+    QTest::keyClick(&field, Qt::Key_Return); // entered or refused: the field shows its value
+    QVERIFY(!field.holdsTypedChange());
+    QCOMPARE(told.count() % 2, 0);
 }
 
 QTEST_MAIN(tst_ConsoleNumberField)

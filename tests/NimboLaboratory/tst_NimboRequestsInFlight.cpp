@@ -341,6 +341,12 @@ void tst_NimboRequestsInFlight::everyCellOfTheTable()
         QCOMPARE(model.forecastSource().card->method, u"ewma"_s);
     } else if (action == u"import" || action == u"restore") {
         QVERIFY2(!busyAfterTheAction, "the busy state ends with the restore, not with the reply");
+        // Nothing is dropped without a word.
+        QCOMPARE(model.statusBanner(),
+                 std::optional(u"The analysis still on its way was set aside."_s));
+        auto* banner = visible<ConsoleBannerBar>(harness, u"nimboBanner"_s);
+        QVERIFY(banner);
+        QCOMPARE(banner->text(), u"The analysis still on its way was set aside."_s);
         QCOMPARE(model.analysis().subject.identifier, u"GOOG"_s);
         QCOMPARE(model.selectedHorizon(), 5);
         QCOMPARE(model.primaryEstimator(), u"ewma"_s);

@@ -94,6 +94,12 @@ QWidget* ModelerComparisonStage::buildScenarioBGrid(QWidget* parent)
     const auto addField = [&](const QString& label, Kind kind, const QString& identifier) {
         auto* field = new ModelerParameterField(label, kind, identifier, gridArea);
         grid->addWidget(field);
+        // A figure typed and not yet entered is what the user sees of scenario B.
+        connect(field, &ModelerParameterField::typedChangeChanged, &model,
+                [&model, identifier](bool typed) {
+                    model.setTypedTextPending(NativeModelerViewModel::Scenario::b, identifier,
+                                              typed);
+                });
         return field;
     };
     m_spot = addField(QStringLiteral("Scenario B Spot ($)"), Kind::decimal,

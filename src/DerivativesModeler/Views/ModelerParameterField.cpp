@@ -44,6 +44,8 @@ ModelerParameterField::ModelerParameterField(const QString& label, Kind kind,
     m_input->setAccessibleName(label);
     m_refusal->setObjectName(identifier + QStringLiteral("Message"));
     m_input->setMessage(m_refusal);
+    connect(m_input, &ConsoleNumberField::typedChangeChanged, this,
+            [this] { emit typedChangeChanged(m_input->holdsTypedChange()); });
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -52,6 +54,12 @@ ModelerParameterField::ModelerParameterField(const QString& label, Kind kind,
     column->addWidget(m_input);
     column->addWidget(m_refusal);
     column->addStretch(1);
+}
+
+ModelerParameterField::~ModelerParameterField()
+{
+    if (m_input->holdsTypedChange())
+        emit typedChangeChanged(false);
 }
 
 QString ModelerParameterField::label() const

@@ -33,6 +33,7 @@ public:
 
     ModelerParameterField(const QString& label, Kind kind, const QString& identifier,
                           QWidget* parent = nullptr);
+    ~ModelerParameterField() override;
 
     QString label() const;
     void setLabel(const QString& label);
@@ -48,6 +49,11 @@ public:
     QLineEdit* input() const;
     // Why the last entry was refused; empty while none is on show.
     QString refusal() const;
+
+signals:
+    // The field shows typed text not yet entered that reads as another value than its own, or
+    // no longer does (ConsoleNumberField::holdsTypedChange); a field that goes away holds none.
+    void typedChangeChanged(bool holdsTypedChange);
 
 private:
     ConsoleTextLabel* m_label;

@@ -186,6 +186,12 @@ QWidget* ModelerScenarioSetupStage::buildParameterGrid(QWidget* parent)
     const auto addField = [&](const QString& label, Kind kind, const QString& identifier) {
         auto* field = new ModelerParameterField(label, kind, identifier, gridArea);
         grid->addWidget(field);
+        // A figure typed and not yet entered is what the user sees of scenario A.
+        connect(field, &ModelerParameterField::typedChangeChanged, &model,
+                [&model, identifier](bool typed) {
+                    model.setTypedTextPending(NativeModelerViewModel::Scenario::a, identifier,
+                                              typed);
+                });
         return field;
     };
 

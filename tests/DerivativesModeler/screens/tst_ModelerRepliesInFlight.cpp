@@ -88,6 +88,21 @@ void typeIntoPrompt(ConsoleTestWindow& console, const QString& text)
     QTest::keyClicks(prompt, text);
 }
 
+// Replaces a number field's text key by key, leaving it typed but not entered (no Return, no
+// Tab), as the user sees it while a reply lands.
+void typeWithoutEntering(ConsoleTestWindow& console, ModelerWorkspaceTab stage,
+                         const QString& field, const QString& text)
+{
+    showStage(console, stage);
+    auto* input = console.find<QLineEdit>(field);
+    QVERIFY2(input, qPrintable(field));
+    input->setFocus();
+    input->selectAll();
+    QTest::keyClick(input, Qt::Key_Backspace);
+    QTest::keyClicks(input, text);
+    QCOMPARE(input->text(), text);
+}
+
 // A modeler snapshot of a scenario other than any preset's.
 ResearchArtifactEnvelope savedSnapshot()
 {
@@ -286,7 +301,16 @@ QList<UserAction> userActions()
              type(*spot, QStringLiteral("150"));
              QCOMPARE(modeler(console).inputs().underlying, 150.0);
          },
-         question},
+         QString()},
+        // Typed and not yet entered: the field shows the user another scenario than the one the
+        // reply is about. (The next command, Ctrl+2, enters it.)
+        {"scenario A's spot typed, not yet entered",
+         [](ConsoleTestWindow& console, Request) {
+             typeWithoutEntering(console, ModelerWorkspaceTab::scenario,
+                                 QStringLiteral("underlyingSpotField"), QStringLiteral("150"));
+             QCOMPARE(modeler(console).inputs().underlying, firstPreset().inputs.underlying);
+         },
+         QString()},
         {"scenario B's spot typed",
          [](ConsoleTestWindow& console, Request) {
              showStage(console, ModelerWorkspaceTab::compare);
@@ -294,6 +318,13 @@ QList<UserAction> userActions()
              QVERIFY(spot);
              type(*spot, QStringLiteral("160"));
              QCOMPARE(modeler(console).comparisonInputs().underlying, 160.0);
+         },
+         question},
+        {"scenario B's volatility typed, not yet entered",
+         [](ConsoleTestWindow& console, Request) {
+             typeWithoutEntering(console, ModelerWorkspaceTab::compare,
+                                 QStringLiteral("scenarioBVolatilityField"), QStringLiteral("36"));
+             QCOMPARE(modeler(console).comparisonInputs().ivPct, 35.0);
          },
          question},
         {"another preset chosen",
@@ -312,7 +343,7 @@ QList<UserAction> userActions()
              pick(*picker, picker->currentIndex() + 2);
              QVERIFY(modeler(console).inputs().kind != firstPreset().inputs.kind);
          },
-         question},
+         QString()},
         {"another perspective chosen",
          [](ConsoleTestWindow& console, Request) {
              showStage(console, ModelerWorkspaceTab::surface);
@@ -397,10 +428,13 @@ QList<Outcome> decidedOutcomes(Request r)
     const bool render = r == Request::render;
     const bool comparison = r == Request::comparison;
     const Outcome replaced = notApplied(r, "another scenario was loaded");
+    const bool interpretation = r == Request::interpretation;
     return {
-        comparison ? applied() : notApplied(r, "the prompt was edited"),
+        interpretation ? notApplied(r, "the prompt was edited") : applied(),
         applied(),
         notApplied(r, "scenario A was changed"),
+        notApplied(r, "scenario A was changed"),
+        render ? applied() : notApplied(r, "scenario B was changed"),
         render ? applied() : notApplied(r, "scenario B was changed"),
         replaced,
         notApplied(r, "scenario A was changed"),

@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <functional>
 #include <memory>
 
@@ -176,10 +177,23 @@ QList<UserAction> userActions()
                       QStringLiteral("Earlier question"));
          },
          QString()},
+        // Refused while asking, and seen to be: the command is disabled wherever it is
+        // offered, as the assistant's own New Session button is.
         {"New Intelligence Session",
          [](ConsoleTestWindow& console) {
+             console.view->installToolbar(console.window);
+             auto* toolbarButton =
+                 console.find<QToolButton>(QStringLiteral("toolbarNewSessionButton"));
+             QVERIFY(toolbarButton);
+             QTRY_VERIFY(toolbarButton->isVisible());
+             QVERIFY(!toolbarButton->isEnabled());
+             QVERIFY(!console.view->consoleActions().newSession()->isEnabled());
+             auto* ownButton =
+                 console.find<QAbstractButton>(QStringLiteral("newIntelligenceSessionButton"));
+             QVERIFY(ownButton && !ownButton->isEnabled());
+             clickButton(*toolbarButton);
              console.press(Qt::Key_N);
-             QCOMPARE(assistant(console).turns().size(), 1); // refused while asking
+             QCOMPARE(assistant(console).turns().size(), 1);
          },
          QString()},
         {"the earlier answer opened in the modeler",
@@ -274,6 +288,7 @@ private slots:
 
         gate->release();
         QTRY_VERIFY(!vm.isBusy());
+        QVERIFY(console.view->consoleActions().newSession()->isEnabled()); // offered again
         QCOMPARE(m_service.requestCount(chatPath), 2); // nothing else was asked meanwhile
         QVERIFY(!vm.pendingQuestion());
         // Nothing of the conversation the question was asked in went.

@@ -24,6 +24,7 @@
 // action's, or what was there before) and what the banners say of it. The same table stands in
 // docs/requests-in-flight/Position.md.
 using Reply = FakeResearchService::Reply;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -455,6 +456,10 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("error"); // how the error banner begins; empty: no error
+        // What the error banner also says of what the reply put on screen after the error was
+        // raised, the status waiting unseen beneath it: how it ends. Empty: the error says
+        // nothing of the status.
+        QTest::addColumn<QString>("errorAlsoSays");
 
         const QString second = m_second.baseUrl();
         const QString third = m_third.baseUrl();
@@ -480,10 +485,11 @@ private slots:
         const QString refused = QStringLiteral("Endpoint blocked by Yarvo security policy: ");
 
         const auto row = [](const char* request, const char* action, bool wanted, const char* shown,
-                            const QString& status, const QString& error = QString()) {
+                            const QString& status, const QString& error = QString(),
+                            const QString& errorAlsoSays = QString()) {
             QTest::addRow("%s / %s", request, action)
                 << QString::fromUtf8(request) << QString::fromUtf8(action) << wanted
-                << QString::fromUtf8(shown) << status << error;
+                << QString::fromUtf8(shown) << status << error << errorAlsoSays;
         };
 
         // Connect's preset list (from the second service), held. It always fills the menu; it
@@ -505,7 +511,7 @@ private slots:
             listKept(second, QStringLiteral("the restored snapshot")));
         row(list, "a record shelved", true, "reply", shelved);
         row(list, "Connect", false, "action", thirdNotice);
-        row(list, "Connect refused", true, "reply", listedNotice, refused);
+        row(list, "Connect refused", true, "reply", listedNotice, refused, listedNotice);
         row(list, "the same request again", false, "action", listedNotice);
         row(list, "Ctrl+R", true, "action",
             then(pickedNotice, listKept(second, QStringLiteral("the position"))));
@@ -563,13 +569,13 @@ private slots:
         row(replay, "a shock moved", true, "reply", imported);
         row(replay, "the endpoint field typed", true, "reply", imported);
         row(replay, "a preset picked", false, "action", then(meanwhileNotice, setAside));
-        row(replay, "Connect to a service that is down", true, "reply", imported, down);
+        row(replay, "Connect to a service that is down", true, "reply", imported, down, imported);
         row(replay, "a record imported", false, "action", importedMeanwhile);
         row(replay, "a snapshot restored", false, "action", setAside);
         row(replay, "a record shelved", true, "reply", imported);
         row(replay, "Connect", true, "reply",
             then(imported, listKept(third, QStringLiteral("the imported research record"))));
-        row(replay, "Connect refused", true, "reply", imported, refused);
+        row(replay, "Connect refused", true, "reply", imported, refused, imported);
         row(replay, "the same request again", false, "action", imported);
         row(replay, "Ctrl+R", true, "reply", imported);
         row(replay, "Ctrl+S", true, "reply", imported);
@@ -607,6 +613,7 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QString, status);
         QFETCH(QString, error);
+        QFETCH(QString, errorAlsoSays);
 
         const auto gate = std::make_shared<ReplyGate>();
         route(request, gate);
@@ -655,6 +662,12 @@ private slots:
             QVERIFY2(errorShown.isEmpty(), qPrintable(errorShown));
         else
             QVERIFY2(errorShown.startsWith(error), qPrintable(errorShown));
+        if (!errorAlsoSays.isEmpty())
+            QVERIFY2(errorShown.endsWith(u". "_s + errorAlsoSays), qPrintable(errorShown));
+        else if (!error.isEmpty() && !status.isEmpty())
+            QVERIFY2(!errorShown.contains(status), qPrintable(errorShown));
+        QCOMPARE(console.shownBanner(QStringLiteral("positionBanner")),
+                 error.isEmpty() ? status : errorShown);
         if (action == QLatin1String("the endpoint field typed")) {
             // The sheet stays as the user left it; the reply changed nothing in it.
             auto* sheet = console.window.findChild<EndpointConfigSheet*>();
@@ -663,6 +676,62 @@ private slots:
                      QStringLiteral("http://127.0.0.1:9"));
             sheet->reject();
         }
+    }
+
+    // The status banner tells of the latest thing that did not take the screen (a Connect's list,
+    // an export of an earlier position) after the notice that names the position: each such
+    // remark takes the place of the one before, which would no longer describe the screen.
+    void theBannerKeepsOnlyTheLatestRemark_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("status");
+
+        const QString imported = importedNotice(recordOnItsWay());
+        const QString third = m_third.baseUrl();
+        QTest::newRow("an import, a Connect, another Connect")
+            << QStringList{u"import"_s, u"Connect 2"_s, u"Connect 3"_s}
+            << then(imported, listKept(third, u"the imported research record"_s));
+        QTest::newRow("an import, a Connect, Ctrl+R, another Connect")
+            << QStringList{u"import"_s, u"Connect 2"_s, u"Ctrl+R"_s, u"Connect 3"_s}
+            << then(imported, listKept(third, u"the position"_s));
+        QTest::newRow("a leg added, a Connect, another Connect")
+            << QStringList{u"leg"_s, u"Connect 2"_s, u"Connect 3"_s}
+            << listKept(third, u"the position"_s);
+    }
+
+    void theBannerKeepsOnlyTheLatestRemark()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, status);
+        route(QString(), nullptr); // every service answers at once
+        ConsoleTestWindow console(m_service);
+        console.press(Qt::Key_5);
+        settle();
+        PositionWorkspaceViewModel& lab = console.viewModel<PositionAttributionLaboratory>();
+        lab.selectPreset(picked().presetId);
+        for (const QString& step : steps) {
+            if (step == u"import") {
+                await(lab.importJSONData(AttributionDateCodec::encodePretty(recordOnItsWay()),
+                                         QStringLiteral("record.json")));
+            } else if (step == u"leg") {
+                await(lab.addEquityLeg(QStringLiteral("long"), 100));
+            } else if (step == u"Ctrl+R") {
+                // The command Ctrl+R gives (the closed sheet left the window inactive here).
+                console.view->consoleActions().refresh()->trigger();
+                QTRY_VERIFY_WITH_TIMEOUT(lab.figuresSource() == PositionFiguresSource::liveService,
+                                         5000);
+                QTRY_VERIFY_WITH_TIMEOUT(!lab.isLoading(), 5000);
+            } else {
+                FakeResearchService& service = step == u"Connect 2" ? m_second : m_third;
+                const QString name = step == u"Connect 2" ? u"service 2"_s : u"service 3"_s;
+                const QString kernel = step == u"Connect 2" ? u"listed"_s : u"listed 3"_s;
+                connectTo(console, service.baseUrl());
+                QTRY_VERIFY_WITH_TIMEOUT(lab.presets() == listOf(name, kernel), 5000);
+            }
+            settle();
+        }
+        QCOMPARE(lab.statusBanner().value_or(QString()), status);
+        QCOMPARE(console.shownBanner(QStringLiteral("positionBanner")), status);
     }
 };
 
