@@ -30,10 +30,9 @@ ModelerRequestsInFlight::Verdict ModelerRequestsInFlight::compare(Kind kind, con
 {
     if (sent.scenarioNumber != now.scenarioNumber)
         return Verdict::scenarioReplaced;
-    // An interpretation reads a scenario from the prompt, which must not land under other words.
-    // (A render sends the prompt scenario A was made from, whatever is typed since.) Blanks
-    // around it say nothing.
-    if (kind == Kind::interpret && sent.prompt.trimmed() != now.prompt.trimmed())
+    // A render and an interpretation send the prompt: the service may read a scenario from it,
+    // which must not land under other words. Blanks around it say nothing.
+    if (kind != Kind::compare && sent.prompt.trimmed() != now.prompt.trimmed())
         return Verdict::promptEdited;
     if (!(sent.scenarioA == now.scenarioA) || now.typedIntoA)
         return Verdict::scenarioAChanged;

@@ -526,12 +526,11 @@ NativeModelerViewModel::runRequest(Request kind, Start start)
 
 QString NativeModelerViewModel::promptToRender() const
 {
-    // The words in the field as typed when they are those scenario A was made from; else the
-    // prompt that made A, or none when nothing did: a question that produced another scenario
-    // would have the service describe one that is not on screen.
-    const QString madeFrom = promptOfScenarioA();
-    return !madeFrom.isEmpty() && m_promptInput.trimmed() == madeFrom.trimmed() ? m_promptInput
-                                                                                : madeFrom;
+    // The service reads its scenario from the words typed, so they go as typed. Words still in
+    // the field from a scenario A the user has since changed by hand (a preset's question above
+    // an iron condor) would have the service describe a scenario no longer on screen.
+    const bool leftFromAnEarlierScenario = m_promptInput.trimmed() == m_scenarioPrompt.trimmed();
+    return leftFromAnEarlierScenario && promptOfScenarioA().isEmpty() ? QString() : m_promptInput;
 }
 
 QCoro::Task<> NativeModelerViewModel::renderAuthoritativeSurface()

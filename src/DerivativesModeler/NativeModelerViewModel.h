@@ -187,18 +187,18 @@ public:
     // for it, not against the service's echo, and dropped when it arrives after a newer request
     // of its kind was started, or after what it was asked about changed: a new scenario given
     // whole (a preset, a restore, a hand-off, a prompt read to other figures than A's), the
-    // prompt (for an interpretation), scenario A, or scenario B (for a comparison, and an
+    // prompt (for a render or an interpretation), scenario A, or scenario B (for a comparison, and an
     // interpretation, which derives B anew), entered or typed into a field. What the user did
     // meanwhile stays on screen, and the status line says which reply was not applied and why (a
     // reply overtaken by a newer request goes unsaid: the newer one answers). A perspective
     // chosen while a render or an interpretation was on its way stays chosen, and the render's
     // surface is kept without switching the view.
     //
-    // A render sends the prompt scenario A was made from (promptOfScenarioA; none lets the client
-    // name the strategy), never words that did not produce A. Its surface stands for the scenario
-    // A that was sent when the service's echo is that scenario in its own digits, which never
-    // replace what the user set; a scenario of the service's own (read from the prompt) becomes
-    // scenario A.
+    // A render sends the prompt as typed with scenario A, except the words left in the field
+    // from a scenario A the user has since changed by hand (none is sent then, and the client
+    // names the strategy). Its surface stands for the scenario A that was sent when the
+    // service's echo is that scenario in its own digits, which never replace what the user set;
+    // a scenario of the service's own (read from the prompt) becomes scenario A.
     QCoro::Task<> renderAuthoritativeSurface();
     QCoro::Task<> interpretPromptWithServer();
     QCoro::Task<> compareWithServer();
@@ -288,7 +288,8 @@ private:
     // After a new scenario A: the service's surface no longer applies, scenario B is derived
     // again and the inspected slice goes back to the spot.
     void adoptNewScenarioA();
-    // The prompt a render sends with scenario A (promptOfScenarioA, as the user typed it).
+    // The prompt a render sends with scenario A: the field's words, unless they are those of a
+    // scenario A since changed by hand.
     QString promptToRender() const;
     // A render that lands after the user chose another perspective.
     void keepSurfaceInTheUsersView(const ModelerAuthoritativeOutput& output, const QString& prompt);

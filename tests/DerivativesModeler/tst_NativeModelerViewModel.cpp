@@ -655,7 +655,7 @@ private slots:
 
     // A render sends with scenario A only the prompt that made it: none (the client names the
     // strategy) once A was changed by hand or restored, never words typed since.
-    void aRenderSendsOnlyThePromptScenarioAWasMadeFrom_data()
+    void aRenderSendsTheTypedPromptNotOneLeftFromAnEarlierScenario_data()
     {
         QTest::addColumn<Edit>("steps");
         QTest::addColumn<QString>("sentPrompt");
@@ -667,7 +667,11 @@ private slots:
             << QString(u' ' + question + u'\n');
         QTest::newRow("a prompt typed, not parsed") << Edit([](auto& vm) {
             vm.setPromptInput(QStringLiteral("A 30-day SPY iron condor at 210"));
-        }) << question;
+        }) << QStringLiteral("A 30-day SPY iron condor at 210");
+        QTest::newRow("another strategy picked, then a prompt typed") << Edit([](auto& vm) {
+            vm.setStrategyKind(ModelerStrategy::bearPutSpread);
+            vm.setPromptInput(QStringLiteral("A 30-day SPY iron condor at 210"));
+        }) << QStringLiteral("A 30-day SPY iron condor at 210");
         QTest::newRow("another strategy picked")
             << Edit([](auto& vm) { vm.setStrategyKind(ModelerStrategy::bearPutSpread); })
             << QStringLiteral("Model a bear put spread.");
@@ -688,7 +692,7 @@ private slots:
         }) << QStringLiteral("Model a call.");
     }
 
-    void aRenderSendsOnlyThePromptScenarioAWasMadeFrom()
+    void aRenderSendsTheTypedPromptNotOneLeftFromAnEarlierScenario()
     {
         QFETCH(Edit, steps);
         QFETCH(QString, sentPrompt);
@@ -714,7 +718,12 @@ private slots:
         QTest::addColumn<Edit>("newScenario");
         QTest::addColumn<QString>("notAppliedBecause");
 
+        // The prompt on screen parsed again (Return in it): the render was sent with it.
         const Edit parsedToTheSameFigures = [](NativeModelerViewModel& vm) {
+            await(vm.interpretPromptWithServer());
+            QCOMPARE(vm.inputs(), firstPreset().inputs);
+        };
+        const Edit otherWordsParsedToTheSameFigures = [](NativeModelerViewModel& vm) {
             vm.setPromptInput(QStringLiteral("Model the 140/150 call spread, 45 days out."));
             await(vm.interpretPromptWithServer());
             QCOMPARE(vm.inputs(), firstPreset().inputs);
@@ -729,6 +738,10 @@ private slots:
         QTest::newRow("render echoed in the service's digits, then a prompt parsed to the same "
                       "figures")
             << QStringLiteral("render") << inItsDigits << parsedToTheSameFigures << QString();
+        // The render was sent with the words that were replaced.
+        QTest::newRow("render, then other words parsed to the same figures")
+            << QStringLiteral("render") << sameFigures << otherWordsParsedToTheSameFigures
+            << QStringLiteral("the prompt was edited");
         QTest::newRow("render, then the same preset again")
             << QStringLiteral("render") << sameFigures
             << Edit([](auto& vm) { vm.applyPreset(firstPreset()); })
@@ -1294,10 +1307,9 @@ private slots:
                  vm.editComparisonIvPct(35);
              },
              false},
-            // A render describes scenario A, sent with the prompt that made it, whatever is
-            // typed since.
+            // The service may read a scenario from the prompt a render sends.
             {"render, then the prompt typed", QStringLiteral("render"),
-             [](auto& vm) { vm.setPromptInput(QStringLiteral("Model a long put.")); }, false},
+             [](auto& vm) { vm.setPromptInput(QStringLiteral("Model a long put.")); }, true},
             {"interpretation, then the prompt typed", QStringLiteral("interpretation"),
              [](auto& vm) { vm.setPromptInput(QStringLiteral("Model a long put.")); }, true},
             {"comparison, then the prompt typed", QStringLiteral("comparison"),
@@ -1647,13 +1659,13 @@ private slots:
         QTest::newRow("another strategy picked")
             << Edit([](auto& vm) { vm.setStrategyKind(ModelerStrategy::longCall); }) << QString()
             << ModelerInputs{ModelerStrategy::longCall, 142, {142}, 45, 38, 4.5, 0};
-        // The render sends the preset's question, which made scenario A, not the typed words.
+        // The render sends the typed words, from which the service read scenario A.
         QTest::newRow("a prompt typed, then a render the service read a scenario from")
             << Edit([type](auto& vm) {
                    type(vm);
                    await(vm.renderAuthoritativeSurface());
                })
-            << firstPreset().question << serverLongCall;
+            << typed << serverLongCall;
         // The service rendered the scenario sent, which was set by hand: no prompt made it.
         QTest::newRow("a prompt typed, then a render of the scenario on screen")
             << Edit([type](auto& vm) {

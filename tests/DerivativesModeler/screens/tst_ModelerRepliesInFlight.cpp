@@ -428,9 +428,8 @@ QList<Outcome> decidedOutcomes(Request r)
     const bool render = r == Request::render;
     const bool comparison = r == Request::comparison;
     const Outcome replaced = notApplied(r, "another scenario was loaded");
-    const bool interpretation = r == Request::interpretation;
     return {
-        interpretation ? notApplied(r, "the prompt was edited") : applied(),
+        comparison ? applied() : notApplied(r, "the prompt was edited"),
         applied(),
         notApplied(r, "scenario A was changed"),
         notApplied(r, "scenario A was changed"),
