@@ -593,6 +593,58 @@ private slots:
                  QStringLiteral("Evaluated SYNTH in 1352.1 ms"));
     }
 
+    // The header's run turns the screen to the valuation when its figures land, unless the user
+    // changed the form meanwhile: they are at work on it, and the figures notice says what the
+    // figures were valued for.
+    void aValuationLeavesTheUserOnTheFormTheyChangedMeanwhile_data()
+    {
+        QTest::addColumn<QString>("typed"); // into the volatility field while the reply is held
+        QTest::addColumn<bool>("entered");
+        QTest::addColumn<ComparativeModuleTab>("landsOn");
+        QTest::newRow("nothing changed") << QString() << false << ComparativeModuleTab::valuation;
+        QTest::newRow("volatility typed and entered")
+            << QStringLiteral("30") << true << ComparativeModuleTab::parameters;
+        QTest::newRow("volatility typed, not yet entered")
+            << QStringLiteral("30") << false << ComparativeModuleTab::parameters;
+    }
+
+    void aValuationLeavesTheUserOnTheFormTheyChangedMeanwhile()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, entered);
+        QFETCH(ComparativeModuleTab, landsOn);
+        const auto gate = std::make_shared<ReplyGate>();
+        Reply held = Reply::text(200, ComparativeFixtures::exhibitBytes(), "application/json");
+        held.heldUntil = gate;
+        m_service.route("GET", Client::capabilitiesPath, capabilitiesReply());
+        m_service.route("POST", Client::valuationPath, held);
+        screen();
+        QTRY_VERIFY(model().currentResponse());
+        chooseModule(ComparativeModuleTab::parameters);
+        click(QStringLiteral("runValuationButton"));
+        QTRY_COMPARE(m_service.requestCount(Client::valuationPath), 1);
+        if (!typed.isEmpty()) {
+            auto* volatility = find<QLineEdit>(QStringLiteral("comparativeVolatilityField"));
+            volatility->setFocus();
+            volatility->selectAll();
+            QTest::keyClicks(volatility, typed);
+            if (entered)
+                QTest::keyClick(volatility, Qt::Key_Tab);
+        }
+        gate->release();
+        QTRY_VERIFY(!model().isLoading());
+        QTest::qWait(50); // the run's end turns the screen, if it does, right after
+        QCOMPARE(screen().activeModuleTab(), landsOn);
+        if (typed.isEmpty())
+            return;
+        // Once entered, the notice says what the figures were valued for.
+        if (!entered)
+            QTest::keyClick(find<QLineEdit>(QStringLiteral("comparativeVolatilityField")),
+                            Qt::Key_Tab);
+        QTRY_VERIFY(model().figuresNotice().has_value());
+        QCOMPARE(screen().activeModuleTab(), ComparativeModuleTab::parameters);
+    }
+
     // Ctrl+Return in a field of the form is the form's run: the user stays in the field to
     // correct what the outcome asks for, and what was typed counts without a Return first.
     // Elsewhere it is the toolbar's run, which turns to the valuation.

@@ -11,6 +11,7 @@
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleModuleControlBar.h"
+#include "Design/ConsoleNumberField.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleScreenMemory.h"
@@ -20,6 +21,7 @@
 #include "Platform/FilePanelPresenter.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QLayout>
 #include <QPointer>
@@ -176,9 +178,21 @@ QCoro::Task<> ComparativeValuationWorkspaceView::runValuation()
     co_await m_viewModel.evaluate();
     // A restore, the exhibit or a preset since then superseded the run, and the user is where
     // they went for it: its late end does not turn the screen. Nor does a run the form refused,
-    // whose reason stands beside the entry on the form.
-    if (self && self->m_viewModel.scenario() == scenario && !self->m_viewModel.formRefusal())
+    // whose reason stands beside the entry on the form, nor one whose form the user has changed
+    // since, entered (the figures notice names the change) or still being typed: they are at
+    // work on the form.
+    if (self && self->m_viewModel.scenario() == scenario && !self->m_viewModel.formRefusal() &&
+        !self->m_viewModel.figuresNotice() && !self->formHoldsTypedChange())
         self->setActiveModuleTab(ComparativeModuleTab::valuation);
+}
+
+bool ComparativeValuationWorkspaceView::formHoldsTypedChange() const
+{
+    if (!m_column)
+        return false;
+    const QList<ConsoleNumberField*> fields = m_column->findChildren<ConsoleNumberField*>();
+    return std::any_of(fields.begin(), fields.end(),
+                       [](const ConsoleNumberField* field) { return field->holdsTypedChange(); });
 }
 
 void ComparativeValuationWorkspaceView::revealFormRefusal()

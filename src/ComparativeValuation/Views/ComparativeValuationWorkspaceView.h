@@ -67,6 +67,8 @@ protected:
 private:
     QCoro::Task<> runStartUpTask();
     QCoro::Task<> runValuation();
+    // Whether a number field of the form shows a figure typed and not yet entered.
+    bool formHoldsTypedChange() const;
     void onRunShortcut();
     // The form refused a run: the form comes on screen with the refused entry in view and the
     // keyboard in it, beside the reason.
