@@ -270,6 +270,14 @@ bool namesWord(const QString& text, const QString& word)
     return whole.match(text).hasMatch();
 }
 
+// A card resolved to another card's forecast (the production specification) repeats that
+// card's figure: a note that counts the estimators counts the one it resolved to, not it.
+bool repeatsAnotherCard(const NimboLabAnalysisResponse& analysis, const EstimatorLabCard& card)
+{
+    return card.resolvedMethod && *card.resolvedMethod != card.method &&
+           NimboLabSelections::cardOf(analysis, *card.resolvedMethod);
+}
+
 } // namespace
 
 QString interpretationNote(const NimboLabAnalysisResponse& analysis,
@@ -288,7 +296,8 @@ QString interpretationNote(const NimboLabAnalysisResponse& analysis,
             const auto reason = NimboPersistenceFigures::of(analysis, &card).withheldReason;
             const bool restsOn =
                 named ? namesWord(note, card.method) || namesWord(note, card.displayName)
-                      : card.eligible && card.horizons.contains(key);
+                      : card.eligible && card.horizons.contains(key) &&
+                            !repeatsAnotherCard(analysis, card);
             if (reason && restsOn)
                 withheld = std::pair(card.method, *reason);
         }

@@ -822,6 +822,14 @@ void tst_NimboLabChartData::interpretationNoteQuotesNoWithheldFit_data()
         << AnalysisEdit([=](auto& a) { gaussian(a, false, true); }) << counting << QString();
     QTest::newRow("a fit without a forecast at the horizon is not counted")
         << AnalysisEdit([=](auto& a) { gaussian(a, true, false); }) << counting << QString();
+    // The production card copies garch_t8's converged forecast; only its own flag is false.
+    QTest::newRow("a card resolved to a converged fit is counted as that fit")
+        << AnalysisEdit([](auto& a) {
+               card(a, u"nimbo_production"_s).converged = false;
+               a.disagreement[u"21"_s].minMethod = u"garch_t8"_s;
+           })
+        << u"At 21 sessions the 2 estimators span 3.46 vol pts (garch_t8 18.46% .. ewma 21.91%)."_s
+        << QString();
 }
 
 void tst_NimboLabChartData::interpretationNoteQuotesNoWithheldFit()
