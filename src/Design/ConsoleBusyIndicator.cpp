@@ -3,6 +3,9 @@
 namespace {
 
 constexpr QSize indicatorSize(56, 6);
+// A header short of room narrows the indicator, but never so far that a request on its way
+// shows nothing.
+constexpr int narrowestVisibleWidth = 24;
 
 } // namespace
 
@@ -25,5 +28,5 @@ QSize ConsoleBusyIndicator::sizeHint() const
 
 QSize ConsoleBusyIndicator::minimumSizeHint() const
 {
-    return {0, indicatorSize.height()};
+    return {narrowestVisibleWidth, indicatorSize.height()};
 }

@@ -1342,6 +1342,10 @@ private slots:
         QCOMPARE(source->width(), source->sizeHint().width());
         QCOMPARE(badge->toolTip(), QStringLiteral("Mendro \u00b7 Student-t GARCH"));
         QVERIFY(source->toolTip().startsWith(source->label()));
+        // The badge elides before a request on its way goes unseen.
+        auto* busy = harness->find<QProgressBar>(QStringLiteral("positionBusyIndicator"));
+        QVERIFY2(busy->width() >= 24, qPrintable(QString::number(busy->width())));
+        QCOMPARE(header->height(), oneRow);
     }
 
     void attributionStagePickersAndMissingHistory()
