@@ -400,10 +400,13 @@ PositionWorkspaceViewModel::readConsoleArtifact(const ResearchArtifactEnvelope& 
         return SnapshotReading::notOurs();
     // Both parts first: a snapshot loads whole or not at all.
     try {
-        return SnapshotReading::read(std::pair(
-            AttributionDateCodec::decode<PositionEvolutionRequest>(
-                envelope.parametersJSON.toUtf8()),
-            AttributionDateCodec::decode<PositionEvolutionReport>(envelope.responseJSON.toUtf8())));
+        // One after the other: the arguments of one call are read in no fixed order, and the
+        // fault told must not depend on the compiler.
+        PositionEvolutionRequest request = AttributionDateCodec::decode<PositionEvolutionRequest>(
+            envelope.parametersJSON.toUtf8());
+        PositionEvolutionReport report =
+            AttributionDateCodec::decode<PositionEvolutionReport>(envelope.responseJSON.toUtf8());
+        return SnapshotReading::read(std::pair(std::move(request), std::move(report)));
     } catch (const ConsoleError& error) {
         return SnapshotReading::unreadable(error.description());
     }
