@@ -792,6 +792,7 @@ void tst_ConsoleWorkspace::aFailedRestoreSaysWhyAndEndsTheRestoredNotice()
     QVERIFY2(notice.startsWith(u"Could not restore snapshot: Out of range: The number 1e400 is "
                                u"beyond the range of a double (at "_s),
              qPrintable(notice));
+    QVERIFY(m_workspace->noticeTellsFailure());
     QCOMPARE(forecast.analysis(), shown);
     const auto analysisNotice = forecast.analysisNotice();
     QVERIFY(analysisNotice);
@@ -803,6 +804,7 @@ void tst_ConsoleWorkspace::aFailedRestoreSaysWhyAndEndsTheRestoredNotice()
 
     // Restoring a readable snapshot again announces that one.
     await(m_workspace->restoreArtifact(saved));
+    QVERIFY(!m_workspace->noticeTellsFailure());
     QCOMPARE(forecast.analysisNotice().value_or(NimboLabScreenTexts::AnalysisNotice{}).text,
              u"Restored snapshot of a simulated series, not market history."_s);
 }
