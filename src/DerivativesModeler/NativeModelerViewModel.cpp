@@ -689,7 +689,7 @@ void NativeModelerViewModel::saveToConsoleLibrary(SavedResearchStore& store,
                 return;
             }
             if (!outcome.saved) {
-                setErrorBanner(m_saveFailure.remember(failed + outcome.reason));
+                setErrorBanner(m_saveFailure.remember(outcome.failureSentence(failed)));
                 return;
             }
             if (m_saveFailure.shownIn(m_errorBanner))

@@ -373,7 +373,7 @@ void PositionWorkspaceViewModel::saveToConsoleLibrary(SavedResearchStore& store,
         [this, onNotice, remarks](const ResearchSnapshotSave& outcome) {
             if (!outcome.saved) {
                 setErrorMessage(m_snapshotSaveFailure.remember(
-                    QStringLiteral("Could not save snapshot: ") + outcome.reason));
+                    outcome.failureSentence(QStringLiteral("Could not save snapshot: "))));
                 return;
             }
             if (m_snapshotSaveFailure.shownIn(m_errorMessage))

@@ -623,7 +623,9 @@ void tst_ConsoleWorkspace::aSaveThatFailedAndThenSucceededLeavesNoFailure()
     m_workspace->saveActiveLaboratorySnapshot();
     QVERIFY(VaultWrites::settle(vault));
     const std::optional<QString> failure = errorBannerOf(destination);
-    QVERIFY2(failure && failure->contains(u"Could not save research library: "_s),
+    // The library's sentence says what could not be saved: no second prefix stands before it.
+    QVERIFY2(failure && failure->startsWith(u"Could not save research library: "_s) &&
+                 failure->count(u"save"_s) == 1,
              qPrintable(failure.value_or(u"no banner"_s)));
     QVERIFY(vault.lastError());
     QVERIFY(!m_workspace->notice());

@@ -1867,7 +1867,9 @@ private slots:
         lab->saveToConsoleLibrary(unwritable, [&](const QString&) { ++notices; });
         QVERIFY(VaultWrites::settle(unwritable));
         QCOMPARE(notices, 0);
-        QVERIFY(lab->errorMessage()->startsWith(QStringLiteral("Could not save snapshot: ")));
+        QVERIFY2(
+            lab->errorMessage()->startsWith(QStringLiteral("Could not save research library: ")),
+            qPrintable(*lab->errorMessage()));
 
         // A snapshot whose request no longer reads loads nothing, and says so.
         const PositionEvolutionRequest before = lab->request();
