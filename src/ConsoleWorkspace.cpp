@@ -289,6 +289,9 @@ void ConsoleWorkspace::tellLibraryCount()
             });
         return;
     }
+    // A library file that could not be read verified nothing: the vault's banner says why.
+    if (m_savedResearchStore->fileUnread())
+        return;
     setNoticeAboutActive(QStringLiteral("Saved Research Library verified (%1 SHA-256 artifacts).")
                              .arg(m_savedResearchStore->artifacts().size()));
 }

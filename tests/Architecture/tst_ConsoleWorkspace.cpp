@@ -293,7 +293,7 @@ void tst_ConsoleWorkspace::saveOnVaultOrAccountOnlyAsksToSwitch()
 void tst_ConsoleWorkspace::refreshDispatch_data()
 {
     QTest::addColumn<ConsoleDestination>("destination");
-    QTest::addColumn<int>("storedSnapshots");
+    QTest::addColumn<int>("storedSnapshots"); // -1: a library file that is not JSON
     QTest::addColumn<QString>("expectedNotice");
     QTest::addColumn<int>("sessionFetches");
     QTest::addColumn<bool>("accountShowsLoading");
@@ -307,6 +307,9 @@ void tst_ConsoleWorkspace::refreshDispatch_data()
     QTest::newRow("vault reports its count without a request")
         << ConsoleDestination::savedResearch << 3
         << QStringLiteral("Saved Research Library verified (3 SHA-256 artifacts).") << 0 << false;
+    // Its banner says why; no count of nothing read is told as verified.
+    QTest::newRow("unreadable vault verifies nothing")
+        << ConsoleDestination::savedResearch << -1 << QString() << 0 << false;
     QTest::newRow("account refreshes with no notice")
         << ConsoleDestination::account << 0 << QString() << 1 << true;
 }
@@ -319,6 +322,16 @@ void tst_ConsoleWorkspace::refreshDispatch()
     QFETCH(int, sessionFetches);
     QFETCH(bool, accountShowsLoading);
 
+    if (storedSnapshots < 0) {
+        m_workspace.reset();
+        QFile library(QDir(m_libraryFolder.path()).filePath(QStringLiteral("library.json")));
+        QVERIFY(library.open(QIODevice::WriteOnly));
+        library.write("not json");
+        library.close();
+        m_workspace = std::make_unique<ConsoleWorkspace>(
+            loopbackWorkspaceServices(*m_service, *m_transport, m_libraryFolder.path()));
+        QTRY_VERIFY(m_workspace->savedResearchStore().isLoaded());
+    }
     for (int i = 0; i < storedSnapshots; ++i)
         QVERIFY(await(m_workspace->savedResearchStore().saveNewArtifact(
             envelopeFor(ConsoleDestination::modeler, QStringLiteral("s")))));
