@@ -272,9 +272,7 @@ QCoro::Task<QByteArray> PositionWorkspaceViewModel::exportPayload(QString format
     }
     const PresetExhibit* exhibit = exhibitMatchingRequest();
     if (!exhibit)
-        throw PositionAttributionClientError::serverError(
-            503, QStringLiteral("Live backend connection required to export custom modified "
-                                "positions."));
+        throw customExportNeedsService();
     const PositionResearchRecordExport& record = exhibit->exportRecord;
     if (format == QLatin1String("json"))
         co_return AttributionDateCodec::encodePretty(record);
