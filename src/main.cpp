@@ -1,6 +1,7 @@
 #include "ConsoleWorkspace.h"
 #include "Design/ConsoleLook.h"
 #include "Platform/DescriptorRoom.h"
+#include "Platform/QtGlobalPool.h"
 #include "Platform/SingleInstanceChannel.h"
 #include "YarvoMacApp.h"
 
@@ -52,6 +53,8 @@ int main(int argc, char* argv[])
     // system's own at a few hundred connections and files.
     DescriptorRoom::raiseSoftLimit();
     QApplication application(argc, argv);
+    // Qt's painting threads, all started while there is room for their stacks.
+    QtGlobalPool::startFixed(4);
     QApplication::setApplicationName(QStringLiteral("Yarvo Console"));
     QApplication::setDesktopFileName(QStringLiteral("yarvo-console"));
 
