@@ -188,19 +188,26 @@ void ConsoleWorkspace::setActiveDestination(ConsoleDestination destination)
 
 void ConsoleWorkspace::setNotice(const std::optional<QString>& notice)
 {
+    putNotice(notice, false);
+}
+
+void ConsoleWorkspace::putNotice(const std::optional<QString>& notice, bool tellsFailure)
+{
     m_noticeDestination.reset();
     m_noticeAnnouncesRestore = false;
-    if (m_notice == notice)
+    tellsFailure = tellsFailure && notice;
+    if (m_notice == notice && m_noticeTellsFailure == tellsFailure)
         return;
     m_notice = notice;
+    m_noticeTellsFailure = tellsFailure;
     emit noticeChanged();
 }
 
-void ConsoleWorkspace::setNoticeAboutActive(const QString& notice, bool announcesRestore)
+void ConsoleWorkspace::setNoticeAboutActive(const QString& notice, NoticeKind kind)
 {
-    setNotice(notice);
+    putNotice(notice, kind == NoticeKind::failure);
     m_noticeDestination = m_activeDestination;
-    m_noticeAnnouncesRestore = announcesRestore;
+    m_noticeAnnouncesRestore = kind == NoticeKind::restoreAnnouncement;
 }
 
 void ConsoleWorkspace::onDisplayReplaced(ConsoleDestination destination)
@@ -282,6 +289,9 @@ void ConsoleWorkspace::tellLibraryCount()
             });
         return;
     }
+    // A library file that could not be read verified nothing: the vault's banner says why.
+    if (m_savedResearchStore->fileUnread())
+        return;
     setNoticeAboutActive(QStringLiteral("Saved Research Library verified (%1 SHA-256 artifacts).")
                              .arg(m_savedResearchStore->artifacts().size()));
 }
@@ -363,8 +373,10 @@ QCoro::Task<> ConsoleWorkspace::restoreArtifact(ResearchArtifactEnvelope envelop
     // The notice promises a restore only when the laboratory could read the snapshot, and says
     // why it could not.
     if (show && show())
-        setNoticeAboutActive(QStringLiteral("Restored snapshot: ") + envelope.title, true);
+        setNoticeAboutActive(QStringLiteral("Restored snapshot: ") + envelope.title,
+                             NoticeKind::restoreAnnouncement);
     else
         setNoticeAboutActive(QStringLiteral("Could not restore snapshot: ") + envelope.title +
-                             (show.failure ? QStringLiteral(": ") + *show.failure : QString()));
+                                 (show.failure ? QStringLiteral(": ") + *show.failure : QString()),
+                             NoticeKind::failure);
 }

@@ -61,6 +61,9 @@ public:
     void setActiveDestination(ConsoleDestination destination);
 
     const std::optional<QString>& notice() const { return m_notice; }
+    // Whether the notice tells of an operation that failed (a restore that could not be done),
+    // so it is shown as a failure rather than as information.
+    bool noticeTellsFailure() const { return m_noticeTellsFailure; }
     // A notice of the whole console (none clears it): it stays whatever is shown.
     void setNotice(const std::optional<QString>& notice);
 
@@ -142,8 +145,15 @@ private:
     // so that one which could never be restored is refused, with the laboratory's reason.
     std::function<std::optional<QString>(const ResearchArtifactEnvelope&)> importCheck() const;
     const RegisteredLaboratory* registered(ConsoleDestination destination) const;
+    enum class NoticeKind
+    {
+        information,
+        restoreAnnouncement, // ends once the laboratory shows a result of its own
+        failure,
+    };
+    void putNotice(const std::optional<QString>& notice, bool tellsFailure);
     // A notice about what the active destination shows.
-    void setNoticeAboutActive(const QString& notice, bool announcesRestore = false);
+    void setNoticeAboutActive(const QString& notice, NoticeKind kind = NoticeKind::information);
     void onDisplayReplaced(ConsoleDestination destination);
     // "Saved Research Library verified (n SHA-256 artifacts)." once the library has been read.
     void tellLibraryCount();
@@ -154,6 +164,7 @@ private:
     // restore there.
     std::optional<ConsoleDestination> m_noticeDestination;
     bool m_noticeAnnouncesRestore = false;
+    bool m_noticeTellsFailure = false;
     void onModelerSpotGiven();
     // Says again, on the modeler's return, that its spot stands in for one nobody gave.
     void retellModelerStandInSpot();

@@ -182,6 +182,10 @@ void WorkspaceView::showNotice()
     const auto& notice = m_workspace.notice();
     if (notice)
         m_notice->setText(*notice);
+    const bool failure = m_workspace.noticeTellsFailure();
+    m_notice->setSymbolName(failure ? QStringLiteral("exclamationmark.triangle.fill")
+                                    : QStringLiteral("info.circle.fill"));
+    m_notice->setTint(failure ? ConsoleTheme::crimson() : ConsoleTheme::signalCyan());
     m_notice->setVisible(notice.has_value());
 }
 

@@ -1,5 +1,7 @@
 #include "ConsoleWorkspace.h"
 #include "Design/ConsoleLook.h"
+#include "Platform/DescriptorRoom.h"
+#include "Platform/QtGlobalPool.h"
 #include "Platform/SingleInstanceChannel.h"
 #include "YarvoMacApp.h"
 
@@ -47,7 +49,12 @@ void reportUndeliveredCallbacks(const QString& problem)
 
 int main(int argc, char* argv[])
 {
+    // Before anything is opened: a session's default soft limit runs out long before the
+    // system's own at a few hundred connections and files.
+    DescriptorRoom::raiseSoftLimit();
     QApplication application(argc, argv);
+    // Qt's painting threads, all started while there is room for their stacks.
+    QtGlobalPool::startFixed(4);
     QApplication::setApplicationName(QStringLiteral("Yarvo Console"));
     QApplication::setDesktopFileName(QStringLiteral("yarvo-console"));
 

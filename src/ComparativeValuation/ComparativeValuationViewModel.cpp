@@ -1111,7 +1111,7 @@ void ComparativeValuationViewModel::saveToConsoleLibrary(SavedResearchStore& sto
         [this, onNotice](const ResearchSnapshotSave& outcome) {
             if (!outcome.saved) {
                 setErrorMessage(m_snapshotSaveFailure.remember(
-                    QStringLiteral("Could not save snapshot: ") + outcome.reason));
+                    outcome.failureSentence(QStringLiteral("Could not save snapshot: "))));
                 return;
             }
             if (m_snapshotSaveFailure.shownIn(m_errorMessage))

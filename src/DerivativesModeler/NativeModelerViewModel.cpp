@@ -689,7 +689,7 @@ void NativeModelerViewModel::saveToConsoleLibrary(SavedResearchStore& store,
                 return;
             }
             if (!outcome.saved) {
-                setErrorBanner(m_saveFailure.remember(failed + outcome.reason));
+                setErrorBanner(m_saveFailure.remember(outcome.failureSentence(failed)));
                 return;
             }
             if (m_saveFailure.shownIn(m_errorBanner))
@@ -726,8 +726,11 @@ ConsoleArtifactReading<ModelerInputs>
 NativeModelerViewModel::readConsoleArtifact(const ResearchArtifactEnvelope& envelope)
 {
     try {
-        return ConsoleArtifactReading<ModelerInputs>::read(
-            Json::decode<ModelerInputs>(envelope.parametersJSON.toUtf8()));
+        ModelerInputs inputs = Json::decode<ModelerInputs>(envelope.parametersJSON.toUtf8());
+        // Only the scenario is restored, but a stored reply that does not read (a number no
+        // double holds, text that is not JSON) marks a snapshot no console wrote whole.
+        Json::Reader::parse(envelope.responseJSON.toUtf8());
+        return ConsoleArtifactReading<ModelerInputs>::read(std::move(inputs));
     } catch (const ConsoleError& error) {
         return ConsoleArtifactReading<ModelerInputs>::unreadable(error.description());
     }

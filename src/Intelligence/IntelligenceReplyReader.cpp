@@ -6,8 +6,10 @@
 #include "DerivativesModeler/NativeModelerReplyReaders.h"
 #include "Platform/JsonBounds.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <algorithm>
 #include <cmath>
 
 namespace IntelligenceReplyReader {
@@ -334,6 +336,22 @@ void readVisualization(const QJsonObject& given, IntelligenceResponse& response,
         response.scenarioDiff = readScenarioDiff(*diff, read);
 }
 
+// The value of a body that is one bare JSON value, such as null or a text; none otherwise.
+std::optional<QJsonValue> bareValue(const QByteArray& body)
+{
+    // Only what can begin a bare value is read again: an HTML page is not copied to be parsed.
+    const auto start = std::find_if_not(body.begin(), body.end(), [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    });
+    if (start == body.end() || !QByteArrayView("ntf\"-0123456789").contains(*start))
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + body + ']', &error);
+    if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1)
+        return std::nullopt;
+    return wrapped.array().first();
+}
+
 // Where in the body the JSON reader stopped, and why.
 QString unreadableBody(const QByteArray& body, const QJsonParseError& error)
 {
@@ -407,7 +425,13 @@ IntelligenceResponse readReplyBody(const QByteArray& body)
     const QJsonDocument document = QJsonDocument::fromJson(trimmed.document, &error);
     if (error.error != QJsonParseError::NoError) {
         IntelligenceResponse response;
-        response.unreadableParts.append(unreadableBody(trimmed.document, error));
+        // Qt reads no bare value (null, text, a number) as a document, though JSON allows one:
+        // such a reply is JSON, only no object.
+        if (const std::optional<QJsonValue> bare = bareValue(trimmed.document))
+            response.unreadableParts.append(
+                QStringLiteral("The reply is %1, not an object.").arg(kindOf(*bare)));
+        else
+            response.unreadableParts.append(unreadableBody(trimmed.document, error));
         return response;
     }
     if (!document.isObject()) {
@@ -418,6 +442,10 @@ IntelligenceResponse readReplyBody(const QByteArray& body)
         return response;
     }
     IntelligenceResponse response = parseResponse(document.object());
+    // Every key is optional, but a reply without an answer would show as an empty one.
+    if (response.answer.trimmed().isEmpty() && response.narrative.trimmed().isEmpty() &&
+        !response.deterministicAnswer)
+        response.unreadableParts.prepend(QStringLiteral("The reply holds no answer."));
     for (const Json::Bounds::Cut& cut : trimmed.cuts)
         response.unreadableParts.append(cut.sentence());
     return response;

@@ -283,7 +283,7 @@ void NativeIntelligenceViewModel::saveToConsoleLibrary(SavedResearchStore& store
                 return;
             }
             if (!outcome.saved) {
-                setErrorMessage(m_saveFailure.remember(failed + outcome.reason));
+                setErrorMessage(m_saveFailure.remember(outcome.failureSentence(failed)));
                 return;
             }
             if (m_saveFailure.shownIn(m_errorMessage))

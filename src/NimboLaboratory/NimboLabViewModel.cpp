@@ -378,8 +378,8 @@ void NimboLabViewModel::saveToConsoleLibrary(SavedResearchStore& store,
         [this] { return NimboLabAnalysis::encodePretty(*m_analysis); }, this,
         [this, onNotice](const ResearchSnapshotSave& outcome) {
             if (!outcome.saved) {
-                setErrorBanner(m_saveFailure.remember(QStringLiteral("Could not save snapshot: ") +
-                                                      outcome.reason));
+                setErrorBanner(m_saveFailure.remember(
+                    outcome.failureSentence(QStringLiteral("Could not save snapshot: "))));
                 return;
             }
             if (m_saveFailure.shownIn(m_errorBanner))

@@ -20,9 +20,6 @@ const QString notHttp =
     QStringLiteral("The server's reply is not valid HTTP; the request was stopped.");
 const QString secureConnectionFailed = QStringLiteral(
     "An SSL error has occurred and a secure connection to the server cannot be made.");
-const QString outOfDescriptors = QStringLiteral(
-    "The console has as many files and connections open as this system allows, so it could not "
-    "open a connection for the request; close some and try again.");
 
 QString tooLarge(qint64 maximumBodyBytes)
 {
@@ -71,7 +68,7 @@ QString describeConnectionFailure(const HttpExchange& exchange)
     case QAbstractSocket::SocketResourceError:
         // Qt says "Out of resources": here the process's descriptors are used up, by open files
         // and connections alike.
-        return outOfDescriptors;
+        return HttpTransport::outOfDescriptorsFailure;
     case QAbstractSocket::ConnectionRefusedError:
         return atProxy ? QStringLiteral("Could not connect to the proxy %1.").arg(proxy)
                        : QStringLiteral("Could not connect to the server.");

@@ -1,5 +1,6 @@
 #include "Platform/HttpTransport.h"
 
+#include "Platform/DescriptorRoom.h"
 #include "Platform/HttpExchange.h"
 #include "Platform/HttpFailureText.h"
 #include "Platform/OffThread.h"
@@ -158,6 +159,9 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
         co_return failed(closedFailure);
     if (const std::optional<QString> refusal = refusalOf(request))
         co_return failed(*refusal);
+    // Started now, the request could take the last descriptors the rest of the console needs.
+    if (DescriptorRoom::scarce())
+        co_return failed(outOfDescriptorsFailure);
 
     const HttpExchange::Limits limits{QDeadlineTimer(request.timeout), request.headTimeout,
                                       request.maximumBodyBytes, request.maximumFailureBodyBytes};

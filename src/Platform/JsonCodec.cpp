@@ -92,8 +92,72 @@ QString itemPath(const QString& listPath, qsizetype index)
     return path;
 }
 
+// The path, named as the reader names it ("legs[2].strike"), of the value that begins at
+// `offset` of JSON text that is well formed up to there; empty at the top level. Only the
+// containers open at the offset count, so the walk keeps one level for each.
+QString pathAt(QByteArrayView text, qsizetype offset)
+{
+    struct Level
+    {
+        bool inObject = false;
+        QByteArrayView key; // with its quotes, as written
+        qsizetype index = 0;
+    };
+    QList<Level> levels;
+    bool keyNext = false;
+    for (qsizetype i = 0; i < offset; ++i) {
+        switch (text.at(i)) {
+        case '{':
+            levels.append({true, {}, 0});
+            keyNext = true;
+            break;
+        case '[':
+            levels.append({false, {}, 0});
+            break;
+        case '}':
+        case ']':
+            if (!levels.isEmpty())
+                levels.removeLast();
+            break;
+        case ',':
+            if (levels.isEmpty())
+                break;
+            if (levels.last().inObject)
+                keyNext = true;
+            else
+                ++levels.last().index;
+            break;
+        case '"': {
+            const qsizetype start = i;
+            for (++i; i < offset && text.at(i) != '"'; ++i)
+                if (text.at(i) == '\\')
+                    ++i;
+            if (keyNext && !levels.isEmpty())
+                levels.last().key = text.sliced(start, std::min(i + 1, offset) - start);
+            keyNext = false;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    QString path;
+    for (const Level& level : levels) {
+        if (!level.inObject) {
+            path = itemPath(path, level.index);
+            continue;
+        }
+        // The key as its escapes spell it.
+        const QString key =
+            QJsonDocument::fromJson('[' + level.key.toByteArray() + ']').array().at(0).toString();
+        path += path.isEmpty() ? key : u'.' + key;
+    }
+    return path;
+}
+
 // What is wrong with a number JSON allows but a double cannot hold (1e400, 1e-400), which Qt
-// calls an "illegal number": it names the number and where it starts. None for any other fault.
+// calls an "illegal number": it names the number, the key path that holds it and where it
+// starts. None for any other fault.
 std::optional<QString> numberOutOfRange(const QByteArray& bytes, const QJsonParseError& error)
 {
     if (error.error != QJsonParseError::IllegalNumber)
@@ -108,8 +172,9 @@ std::optional<QString> numberOutOfRange(const QByteArray& bytes, const QJsonPars
     const auto [stop, failure] = std::from_chars(number.begin(), number.end(), value);
     if (number.isEmpty() || failure != std::errc::result_out_of_range || stop != number.end())
         return std::nullopt;
-    return QStringLiteral("the number %1 at offset %2 is beyond the range of a double")
-        .arg(QString::fromLatin1(number))
+    const QString path = pathAt(bytes, start);
+    return QStringLiteral("The number %1 is beyond the range of a double (at %2, offset %3).")
+        .arg(QString::fromLatin1(number), path.isEmpty() ? QStringLiteral("the top level") : path)
         .arg(start);
 }
 
@@ -127,11 +192,10 @@ Reader Reader::parse(const QByteArray& bytes, Source source)
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
         throw DecodeError(
-            QStringLiteral("The data is not valid JSON (%1).")
-                .arg(numberOutOfRange(bytes, error)
-                         .value_or(QStringLiteral("%1 at offset %2")
-                                       .arg(error.errorString())
-                                       .arg(std::min<qsizetype>(error.offset, bytes.size())))));
+            numberOutOfRange(bytes, error)
+                .value_or(QStringLiteral("The data is not valid JSON (%1 at offset %2).")
+                              .arg(error.errorString())
+                              .arg(std::min<qsizetype>(error.offset, bytes.size()))));
     if (document.isObject())
         return Reader(document.object(), QString());
     return Reader(document.array(), QString());

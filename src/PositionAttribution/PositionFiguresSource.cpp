@@ -91,7 +91,12 @@ PositionSourceStatus status(PositionFiguresSource source, const AttributionConne
         service = QStringLiteral("Service: the last request failed: ") + *serviceFailure;
     } else if (!mode.isLive()) {
         status.label = title(source) + separator + QStringLiteral("Offline");
-        service = QStringLiteral("Service: offline (") + mode.reason + u')';
+        // The reason may be a failure's whole sentence; within the parentheses it ends without
+        // its full stop, which would otherwise stand before the closing one.
+        QString reason = mode.reason.trimmed();
+        if (reason.endsWith(u'.'))
+            reason.chop(1);
+        service = QStringLiteral("Service: offline (") + reason + u')';
     } else {
         status.label = title(source) + separator + mode.host();
         const bool live = computedByService(source) || source == PositionFiguresSource::none;

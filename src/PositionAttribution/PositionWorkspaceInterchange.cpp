@@ -272,9 +272,7 @@ QCoro::Task<QByteArray> PositionWorkspaceViewModel::exportPayload(QString format
     }
     const PresetExhibit* exhibit = exhibitMatchingRequest();
     if (!exhibit)
-        throw PositionAttributionClientError::serverError(
-            503, QStringLiteral("Live backend connection required to export custom modified "
-                                "positions."));
+        throw customExportNeedsService();
     const PositionResearchRecordExport& record = exhibit->exportRecord;
     if (format == QLatin1String("json"))
         co_return AttributionDateCodec::encodePretty(record);
@@ -373,7 +371,7 @@ void PositionWorkspaceViewModel::saveToConsoleLibrary(SavedResearchStore& store,
         [this, onNotice, remarks](const ResearchSnapshotSave& outcome) {
             if (!outcome.saved) {
                 setErrorMessage(m_snapshotSaveFailure.remember(
-                    QStringLiteral("Could not save snapshot: ") + outcome.reason));
+                    outcome.failureSentence(QStringLiteral("Could not save snapshot: "))));
                 return;
             }
             if (m_snapshotSaveFailure.shownIn(m_errorMessage))
@@ -400,10 +398,13 @@ PositionWorkspaceViewModel::readConsoleArtifact(const ResearchArtifactEnvelope& 
         return SnapshotReading::notOurs();
     // Both parts first: a snapshot loads whole or not at all.
     try {
-        return SnapshotReading::read(std::pair(
-            AttributionDateCodec::decode<PositionEvolutionRequest>(
-                envelope.parametersJSON.toUtf8()),
-            AttributionDateCodec::decode<PositionEvolutionReport>(envelope.responseJSON.toUtf8())));
+        // One after the other: the arguments of one call are read in no fixed order, and the
+        // fault told must not depend on the compiler.
+        PositionEvolutionRequest request = AttributionDateCodec::decode<PositionEvolutionRequest>(
+            envelope.parametersJSON.toUtf8());
+        PositionEvolutionReport report =
+            AttributionDateCodec::decode<PositionEvolutionReport>(envelope.responseJSON.toUtf8());
+        return SnapshotReading::read(std::pair(std::move(request), std::move(report)));
     } catch (const ConsoleError& error) {
         return SnapshotReading::unreadable(error.description());
     }

@@ -420,7 +420,19 @@ PositionWorkspaceViewModel::ScreenState PositionWorkspaceViewModel::screenState(
 
 QString PositionWorkspaceViewModel::failureText(const std::exception& error)
 {
+    if (const auto* refusal = dynamic_cast<const PositionAttributionClientError*>(&error);
+        refusal && *refusal == customExportNeedsService())
+        return refusal->message();
     return ConsoleError::describe(error);
+}
+
+const PositionAttributionClientError& PositionWorkspaceViewModel::customExportNeedsService()
+{
+    static const PositionAttributionClientError refusal =
+        PositionAttributionClientError::serverError(
+            503, QStringLiteral("Live backend connection required to export custom modified "
+                                "positions."));
+    return refusal;
 }
 
 QString PositionWorkspaceViewModel::positionTitle(const PositionEvolutionRequest& request)

@@ -19,6 +19,7 @@
 #include <optional>
 #include <utility>
 
+class PositionAttributionClientError;
 class QTimer;
 class SavedResearchStore;
 struct ResearchArtifactEnvelope;
@@ -68,6 +69,9 @@ public:
     static PositionEvolutionRequest builtInManualRequest();
     // The sentence of a failure for the error banner.
     static QString failureText(const std::exception& error);
+    // The offline export's refusal of a position no exhibit holds: a 503 to exportPayload's
+    // callers, though no server answered, so the banner gives its reason alone.
+    static const PositionAttributionClientError& customExportNeedsService();
     // "Manual Call Position (NVDA)": the strategy label and the underlying symbol.
     static QString positionTitle(const PositionEvolutionRequest& request);
 

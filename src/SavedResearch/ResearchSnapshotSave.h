@@ -40,6 +40,14 @@ struct ResearchSnapshotSave
     // Why nothing was saved: the encoder's or the library's own words.
     QString reason;
 
+    // The laboratory's sentence for a save that failed: `failed` ("Could not save snapshot: ")
+    // before an encoder's reason; the library's own sentence alone, since it already says what
+    // could not be saved.
+    QString failureSentence(const QString& failed) const
+    {
+        return failure == Failure::writing ? reason : failed + reason;
+    }
+
     using Done = std::function<void(const ResearchSnapshotSave&)>;
 
     // `parameters` and `response` give the encoded JSON bytes; they may throw ConsoleError. They

@@ -51,8 +51,10 @@ QString digestExcerpt(const QString& contentSHA256)
     return QStringLiteral("SHA-256: ") + contentSHA256.left(digestExcerptLength) + u'\u2026';
 }
 
-QString emptyStateMessage(qsizetype storeCount)
+QString emptyStateMessage(qsizetype storeCount, bool libraryUnread)
 {
+    if (storeCount == 0 && libraryUnread)
+        return QStringLiteral("The saved research library could not be read.");
     return storeCount == 0 ? QStringLiteral("No saved research snapshots yet.")
                            : QStringLiteral("No snapshots match this module filter.");
 }

@@ -31,8 +31,9 @@ QString artifactCount(qsizetype count);
 // "SHA-256: " and the first 20 characters of the digest, always followed by "…".
 QString digestExcerpt(const QString& contentSHA256);
 
-// "No saved research snapshots yet." for an empty store, else the no-match message.
-QString emptyStateMessage(qsizetype storeCount);
+// "No saved research snapshots yet." for an empty store, else the no-match message; a store
+// whose library file could not be read is not called empty.
+QString emptyStateMessage(qsizetype storeCount, bool libraryUnread = false);
 // The hint under it; `saveShortcut` is the save command's key as the user presses it.
 QString emptyStateHint(const QString& saveShortcut);
 

@@ -67,13 +67,15 @@ SavedResearchStore::Library SavedResearchStore::readLibrary(const QString& path)
         return library;
     try {
         if (!file.open(QIODevice::ReadOnly))
-            throw Json::DecodeError(file.errorString());
+            throw Json::DecodeError(QStringLiteral("\"%1\" could not be read: %2.")
+                                        .arg(QFileInfo(path).fileName(), file.errorString()));
         library.artifacts = Json::decode<QList<ResearchArtifactEnvelope>>(
             Json::Reader::parse(file.readAll(), Json::Reader::Source::ownFile));
-    } catch (const ConsoleError&) {
+    } catch (const ConsoleError& error) {
         library.artifacts.clear();
         library.unreadableFileOnDisk = true;
-        library.lastError = QStringLiteral("Could not load saved research library.");
+        library.lastError =
+            QStringLiteral("Could not load saved research library. ") + error.description();
     } catch (const std::bad_alloc&) {
         // The file may be whole and sound: it is neither set aside nor written over.
         library.artifacts.clear();

@@ -57,6 +57,12 @@ public:
     // wait. `loaded` follows the read, and artifactsChanged (and lastErrorChanged for a file that
     // could not be read) with it.
     bool isLoaded() const;
+    // Whether the library file could not be read: the list then shows none of what it holds,
+    // which is not an empty library. Waits for the read, as artifacts() does.
+    bool fileUnread() const
+    {
+        return m_library->unreadableFileOnDisk || m_library->unreadForLackOfMemory;
+    }
     // Whether a change asked for has not been written yet.
     bool isWriting() const { return m_writer.running; }
     const QString& storageURL() const { return m_storagePath; }

@@ -43,7 +43,8 @@ Q_DECLARE_METATYPE(ConsoleDestination)
 enum class Response
 {
     empty,
-    beyondADouble,
+    beyondADouble, // the forecast analysis, its first volatility written 1e400
+    nestedBeyondADouble,
     readable
 };
 Q_DECLARE_METATYPE(Response)
@@ -292,7 +293,7 @@ void tst_ConsoleWorkspace::saveOnVaultOrAccountOnlyAsksToSwitch()
 void tst_ConsoleWorkspace::refreshDispatch_data()
 {
     QTest::addColumn<ConsoleDestination>("destination");
-    QTest::addColumn<int>("storedSnapshots");
+    QTest::addColumn<int>("storedSnapshots"); // -1: a library file that is not JSON
     QTest::addColumn<QString>("expectedNotice");
     QTest::addColumn<int>("sessionFetches");
     QTest::addColumn<bool>("accountShowsLoading");
@@ -306,6 +307,9 @@ void tst_ConsoleWorkspace::refreshDispatch_data()
     QTest::newRow("vault reports its count without a request")
         << ConsoleDestination::savedResearch << 3
         << QStringLiteral("Saved Research Library verified (3 SHA-256 artifacts).") << 0 << false;
+    // Its banner says why; no count of nothing read is told as verified.
+    QTest::newRow("unreadable vault verifies nothing")
+        << ConsoleDestination::savedResearch << -1 << QString() << 0 << false;
     QTest::newRow("account refreshes with no notice")
         << ConsoleDestination::account << 0 << QString() << 1 << true;
 }
@@ -318,6 +322,16 @@ void tst_ConsoleWorkspace::refreshDispatch()
     QFETCH(int, sessionFetches);
     QFETCH(bool, accountShowsLoading);
 
+    if (storedSnapshots < 0) {
+        m_workspace.reset();
+        QFile library(QDir(m_libraryFolder.path()).filePath(QStringLiteral("library.json")));
+        QVERIFY(library.open(QIODevice::WriteOnly));
+        library.write("not json");
+        library.close();
+        m_workspace = std::make_unique<ConsoleWorkspace>(
+            loopbackWorkspaceServices(*m_service, *m_transport, m_libraryFolder.path()));
+        QTRY_VERIFY(m_workspace->savedResearchStore().isLoaded());
+    }
     for (int i = 0; i < storedSnapshots; ++i)
         QVERIFY(await(m_workspace->savedResearchStore().saveNewArtifact(
             envelopeFor(ConsoleDestination::modeler, QStringLiteral("s")))));
@@ -622,7 +636,9 @@ void tst_ConsoleWorkspace::aSaveThatFailedAndThenSucceededLeavesNoFailure()
     m_workspace->saveActiveLaboratorySnapshot();
     QVERIFY(VaultWrites::settle(vault));
     const std::optional<QString> failure = errorBannerOf(destination);
-    QVERIFY2(failure && failure->contains(u"Could not save research library: "_s),
+    // The library's sentence says what could not be saved: no second prefix stands before it.
+    QVERIFY2(failure && failure->startsWith(u"Could not save research library: "_s) &&
+                 failure->count(u"save"_s) == 1,
              qPrintable(failure.value_or(u"no banner"_s)));
     QVERIFY(vault.lastError());
     QVERIFY(!m_workspace->notice());
@@ -668,37 +684,67 @@ void tst_ConsoleWorkspace::importRefusesASnapshotItsLaboratoryCannotRead_data()
 {
     QTest::addColumn<QString>("laboratoryId");
     QTest::addColumn<ConsoleDestination>("destination");
+    QTest::addColumn<QString>("parameters");
     QTest::addColumn<Response>("response");
     QTest::addColumn<QString>("refusal"); // empty: imported
+    const QString none = u"{}"_s;
+    const QString modelerScenario =
+        QString::fromUtf8(Json::encodePretty(ModelerPresets::all().at(0).inputs));
     QTest::newRow("forecast analysis holding 1e400")
-        << u"nimbo_forecast"_s << ConsoleDestination::nimboForecast << Response::beyondADouble
-        << u"Nimbo Forecast Lab cannot restore this snapshot: The data is not valid JSON (the "
-           u"number 1e400 at offset "_s;
-    QTest::newRow("forecast") << u"nimbo_forecast"_s << ConsoleDestination::nimboForecast
+        << u"nimbo_forecast"_s << ConsoleDestination::nimboForecast << none
+        << Response::beyondADouble
+        << u"Nimbo Forecast Lab cannot restore this snapshot: The number 1e400 is beyond the "
+           u"range of a double (at estimators[0].horizons.1.annualized_vol_pct, offset "_s;
+    // The modeler restores only the scenario, yet its stored reply is read too.
+    QTest::newRow("modeler reply holding 1e400")
+        << u"derivatives_modeler"_s << ConsoleDestination::modeler << modelerScenario
+        << Response::nestedBeyondADouble
+        << u"Derivatives Modeler cannot restore this snapshot: The number 1e400 is beyond the "
+           u"range of a double (at metrics.legs[1].spot, offset "_s;
+    QTest::newRow("assistant reply holding 1e400")
+        << u"intelligence_research"_s << ConsoleDestination::intelligence << none
+        << Response::nestedBeyondADouble
+        << u"Intelligence cannot restore this snapshot: The number 1e400 is beyond the range "
+           u"of a double (at metrics.legs[1].spot, offset "_s;
+    QTest::newRow("comparative reply holding 1e400")
+        << u"comparative_valuation"_s << ConsoleDestination::comparativeValuation << none
+        << Response::nestedBeyondADouble
+        << u"Comparative Valuation cannot restore this snapshot: The number 1e400 is beyond the "
+           u"range of a double (at metrics.legs[1].spot, offset "_s;
+    QTest::newRow("position parameters holding -1e400")
+        << u"position_attribution"_s << ConsoleDestination::positionAttribution
+        << u"{\"legs\": [{\"strike\": -1e400}]}"_s << Response::empty
+        << u"Position Attribution cannot restore this snapshot: The number -1e400 is beyond the "
+           u"range of a double (at legs[0].strike, offset 21)"_s;
+    QTest::newRow("forecast") << u"nimbo_forecast"_s << ConsoleDestination::nimboForecast << none
                               << Response::empty
                               << u"Nimbo Forecast Lab cannot restore this snapshot: Missing key "
                                  u"\"schema_version\" (at the top level)."_s;
-    QTest::newRow("modeler") << u"derivatives_modeler"_s << ConsoleDestination::modeler
+    QTest::newRow("modeler") << u"derivatives_modeler"_s << ConsoleDestination::modeler << none
                              << Response::empty
                              << u"Derivatives Modeler cannot restore this snapshot: Missing key "
                                 u"\"kind\" (at the top level)."_s;
     QTest::newRow("assistant") << u"intelligence_research"_s << ConsoleDestination::intelligence
-                               << Response::empty
+                               << none << Response::empty
                                << u"Intelligence cannot restore this snapshot: Missing key "
                                   u"\"question\" (at the top level)."_s;
     QTest::newRow("comparative")
-        << u"comparative_valuation"_s << ConsoleDestination::comparativeValuation << Response::empty
+        << u"comparative_valuation"_s << ConsoleDestination::comparativeValuation << none
+        << Response::empty
         << u"Comparative Valuation cannot restore this snapshot: Missing key \"artifact\" (at "
            u"the top level)."_s;
     QTest::newRow("position") << u"position_attribution"_s
-                              << ConsoleDestination::positionAttribution << Response::empty
+                              << ConsoleDestination::positionAttribution << none << Response::empty
                               << u"Position Attribution cannot restore this snapshot: "_s;
     QTest::newRow("a forecast snapshot that reads is imported")
-        << u"nimbo_forecast"_s << ConsoleDestination::nimboForecast << Response::readable
+        << u"nimbo_forecast"_s << ConsoleDestination::nimboForecast << none << Response::readable
         << QString();
+    QTest::newRow("a modeler snapshot whose reply reads is imported")
+        << u"derivatives_modeler"_s << ConsoleDestination::modeler << modelerScenario
+        << Response::empty << QString();
     // Only a hand-edited file holds one; it is listed and restores nothing, as before.
     QTest::newRow("a snapshot of the vault is kept")
-        << u"derivatives_modeler"_s << ConsoleDestination::savedResearch << Response::empty
+        << u"derivatives_modeler"_s << ConsoleDestination::savedResearch << none << Response::empty
         << QString();
 }
 
@@ -708,15 +754,18 @@ void tst_ConsoleWorkspace::importRefusesASnapshotItsLaboratoryCannotRead()
 {
     QFETCH(QString, laboratoryId);
     QFETCH(ConsoleDestination, destination);
+    QFETCH(QString, parameters);
     QFETCH(Response, response);
     QFETCH(QString, refusal);
     const NimboLabAnalysisResponse& analysis = viewModelOf<NimboForecastLaboratory>().analysis();
     const QString responseJSON =
         response == Response::readable ? QString::fromUtf8(NimboLabAnalysis::encodePretty(analysis))
         : response == Response::beyondADouble ? forecastAnalysisBeyondADouble(analysis)
-                                              : u"{}"_s;
+        : response == Response::nestedBeyondADouble
+            ? u"{\"metrics\": {\"legs\": [{}, {\"spot\": 1e400}]}}"_s
+            : u"{}"_s;
     const ResearchArtifactEnvelope crafted = ResearchArtifactEnvelope::make(
-        laboratoryId, destination, u"Crafted"_s, u"subtitle"_s, u"{}"_s, responseJSON, {});
+        laboratoryId, destination, u"Crafted"_s, u"subtitle"_s, parameters, responseJSON, {});
     SavedResearchStore& vault = m_workspace->savedResearchStore();
     const auto imported = await(vault.importFile(
         FileImport::Result{u"crafted.json"_s, SavedResearchStore::encodeEnvelope(crafted), {}}));
@@ -755,9 +804,10 @@ void tst_ConsoleWorkspace::aFailedRestoreSaysWhyAndEndsTheRestoredNotice()
     await(m_workspace->restoreArtifact(unreadable));
     QCOMPARE(m_workspace->activeDestination(), ConsoleDestination::nimboForecast);
     const QString notice = m_workspace->notice().value_or(QString());
-    QVERIFY2(notice.startsWith(u"Could not restore snapshot: Out of range: The data is not valid "
-                               u"JSON (the number 1e400 at offset "_s),
+    QVERIFY2(notice.startsWith(u"Could not restore snapshot: Out of range: The number 1e400 is "
+                               u"beyond the range of a double (at "_s),
              qPrintable(notice));
+    QVERIFY(m_workspace->noticeTellsFailure());
     QCOMPARE(forecast.analysis(), shown);
     const auto analysisNotice = forecast.analysisNotice();
     QVERIFY(analysisNotice);
@@ -769,6 +819,7 @@ void tst_ConsoleWorkspace::aFailedRestoreSaysWhyAndEndsTheRestoredNotice()
 
     // Restoring a readable snapshot again announces that one.
     await(m_workspace->restoreArtifact(saved));
+    QVERIFY(!m_workspace->noticeTellsFailure());
     QCOMPARE(forecast.analysisNotice().value_or(NimboLabScreenTexts::AnalysisNotice{}).text,
              u"Restored snapshot of a simulated series, not market history."_s);
 }

@@ -1908,7 +1908,7 @@ private slots:
         QVERIFY(VaultWrites::settle(vault));
         QVERIFY(notices.isEmpty());
         QVERIFY2(model.errorMessage().value_or(QString()).startsWith(
-                     QStringLiteral("Could not save snapshot: ")),
+                     QStringLiteral("Could not save research library: ")),
                  qPrintable(model.errorMessage().value_or(QString())));
         QCOMPARE(model.savedArtifacts().size(), 1); // the local save stands
     }

@@ -1075,8 +1075,8 @@ private slots:
         QVERIFY(VaultWrites::settle(vault));
         QVERIFY2(notices.isEmpty(), qPrintable(notices.join(u'|')));
         QVERIFY(viewModel->errorBanner().has_value());
-        QVERIFY2(viewModel->errorBanner()->startsWith(QStringLiteral(
-                     "Failed to save Modeler snapshot: Could not save research library")),
+        QVERIFY2(viewModel->errorBanner()->startsWith(
+                     QStringLiteral("Could not save research library: ")),
                  qPrintable(*viewModel->errorBanner()));
     }
 

@@ -213,10 +213,25 @@ private slots:
         QTest::newRow("array") << QByteArray("[{\"answer\": \"hidden\"}]") << QString()
                                << QStringList{
                                       QStringLiteral("The reply is a list, not an object.")};
+        // JSON, but no answer in it: said in words, not in the parser's.
         QTest::newRow("null") << QByteArray("null") << QString()
-                              << QStringList{QStringLiteral(
-                                     "The reply is not JSON that can be read: illegal value at "
-                                     "byte 1 of 4.")};
+                              << QStringList{QStringLiteral("The reply is null, not an object.")};
+        QTest::newRow("bare text")
+            << QByteArray(" \"The spread costs $2.\"\n") << QString()
+            << QStringList{QStringLiteral("The reply is text, not an object.")};
+        QTest::newRow("bare number")
+            << QByteArray("42") << QString()
+            << QStringList{QStringLiteral("The reply is a number, not an object.")};
+        QTest::newRow("an object without an answer")
+            << QByteArray("{}") << QString()
+            << QStringList{QStringLiteral("The reply holds no answer.")};
+        QTest::newRow("an empty answer")
+            << QByteArray("{\"answer\": \"  \", \"narrative\": null}") << QStringLiteral("  ")
+            << QStringList{QStringLiteral("The reply holds no answer.")};
+        QTest::newRow("an answer of the wrong kind")
+            << QByteArray("{\"answer\": 5}") << QString()
+            << QStringList{QStringLiteral("The reply holds no answer."),
+                           QStringLiteral("\u201canswer\u201d is a number, not text.")};
         QTest::newRow("not JSON") << QByteArray("Service ready.") << QString()
                                   << QStringList{QStringLiteral(
                                          "The reply is not JSON that can be read: illegal value "

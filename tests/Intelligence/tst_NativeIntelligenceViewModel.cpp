@@ -596,8 +596,7 @@ private slots:
         QVERIFY(VaultWrites::settle(vault));
         QVERIFY(notices.isEmpty());
         QVERIFY2(model->errorMessage().value_or(QString()).startsWith(
-                     QStringLiteral("Failed to save Intelligence snapshot: Could not save "
-                                    "research library")),
+                     QStringLiteral("Could not save research library: ")),
                  qPrintable(model->errorMessage().value_or(QString())));
     }
 

@@ -789,7 +789,8 @@ void tst_NimboLabViewModel::snapshotThatCannotBeWrittenIsNotAnnounced()
     model->saveToConsoleLibrary(vault, [&](const QString&) { ++notices; });
     QVERIFY(VaultWrites::settle(vault));
     QCOMPARE(notices, 0);
-    QVERIFY(model->errorBanner()->startsWith(u"Could not save snapshot: "_s));
+    QVERIFY2(model->errorBanner()->startsWith(u"Could not save research library: "_s),
+             qPrintable(*model->errorBanner()));
 
     // An analysis that cannot be written is refused before the library is touched.
     QTemporaryDir good;

@@ -1,3 +1,4 @@
+#include "Platform/DescriptorRoom.h"
 #include "Platform/HttpTransport.h"
 #include "support/AddressSpaceLimit.h"
 #include "support/EndlessReplyServer.h"
@@ -12,6 +13,7 @@
 #include "support/TestCoroutines.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -234,7 +236,10 @@ private slots:
     void failureStatusStandsWhateverItsBodyDoes();
     void largeBodiesEndWhateverTheWorkersCanDo_data();
     void largeBodiesEndWhateverTheWorkersCanDo();
+    void runningOutOfDescriptorsSaysSo_data();
     void runningOutOfDescriptorsSaysSo();
+    void manyRequestsNearTheDescriptorLimitEndInWords();
+    void launchRaisesTheSoftDescriptorLimit();
     void manyLargeRepliesUnderAnAddressSpaceLimitAllEnd();
 
 private:
@@ -1162,10 +1167,12 @@ void tst_HttpTransport::anEndThatCannotBeToldIsNoWholeBody()
     const HttpRequest request = get(server.url(QStringLiteral("/api/export")));
     HttpResponse response;
     if (descriptorsUsedUp) {
-        // One descriptor left: the connection's own, none for its witness.
-        const DescriptorsUsedUp used(1);
+        // Started while there was room, the request has its connection; then no descriptor is
+        // left for its witness.
+        QCoro::Task<HttpResponse> sending = m_http->send(request);
+        const DescriptorsUsedUp used(0);
         QVERIFY(used.applied());
-        response = await(m_http->send(request));
+        response = await(std::move(sending));
     } else {
         response = await(m_http->send(request));
     }
@@ -1375,22 +1382,91 @@ void tst_HttpTransport::manyLargeRepliesUnderAnAddressSpaceLimitAllEnd()
     QCOMPARE(after.body, QByteArray("ok"));
 }
 
-// Qt words an exhausted descriptor table "Out of resources"; the console says what ran out.
+void tst_HttpTransport::runningOutOfDescriptorsSaysSo_data()
+{
+    QTest::addColumn<int>("spare"); // descriptors left free
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("none free") << 0 << false;
+    // The last few stay with the rest of the console: the request is not started.
+    QTest::newRow("fewer free than the reserve") << int(DescriptorRoom::reserve) - 4 << false;
+    QTest::newRow("room to spare") << int(DescriptorRoom::reserve) + 16 << true;
+}
+
+// Qt words an exhausted descriptor table "Out of resources"; the console says what ran out, and
+// stops short of the last descriptors.
 void tst_HttpTransport::runningOutOfDescriptorsSaysSo()
 {
+    QFETCH(int, spare);
+    QFETCH(bool, answered);
     ForkedReplyServer server(QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
     QVERIFY(server.start());
     const HttpRequest request = get(server.url(QStringLiteral("/api/x")));
     HttpResponse response;
     {
-        const DescriptorsUsedUp used(0);
+        const DescriptorsUsedUp used(spare);
         QVERIFY(used.applied());
         response = await(m_http->send(request));
+    }
+    if (answered) {
+        QVERIFY2(response.isSuccess(), qPrintable(response.transportError.value_or(QString())));
+        QCOMPARE(response.body, QByteArray("ok"));
+        return;
     }
     QCOMPARE(response.transportError,
              std::optional<QString>(QStringLiteral(
                  "The console has as many files and connections open as this system allows, so it "
                  "could not open a connection for the request; close some and try again.")));
+}
+
+// Two hundred requests at once with room for some of them: each is answered or ends with the
+// sentence that says what ran out, never in Qt's bare words, and the console keeps its reserve.
+void tst_HttpTransport::manyRequestsNearTheDescriptorLimitEndInWords()
+{
+    constexpr int requests = 200;
+    ForkedReplyServer server(QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"),
+                             requests);
+    QVERIFY(server.start());
+    std::vector<HttpResponse> responses;
+    HttpResponse after;
+    {
+        const DescriptorsUsedUp used(100);
+        QVERIFY(used.applied());
+        std::vector<QCoro::Task<HttpResponse>> sending;
+        for (int i = 0; i < requests; ++i)
+            sending.push_back(m_http->send(get(server.url(QStringLiteral("/api/x")))));
+        responses = await(allOf(std::move(sending)));
+        // The room comes back once the requests have ended.
+        QTRY_VERIFY(DescriptorRoom::freeCount().value_or(0) >= 100);
+        after = await(m_http->send(get(server.url(QStringLiteral("/api/x")))));
+    }
+    int answered = 0;
+    for (const HttpResponse& response : responses) {
+        if (response.isSuccess()) {
+            QCOMPARE(response.body, QByteArray("ok"));
+            ++answered;
+            continue;
+        }
+        QCOMPARE(response.transportError,
+                 std::optional<QString>(HttpTransport::outOfDescriptorsFailure));
+    }
+    QVERIFY2(answered > 0 && answered < requests, qPrintable(QString::number(answered)));
+    QVERIFY2(after.isSuccess(), qPrintable(after.transportError.value_or(QString())));
+}
+
+// A session's soft limit of open descriptors is raised to the hard one at launch.
+void tst_HttpTransport::launchRaisesTheSoftDescriptorLimit()
+{
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const auto restore = qScopeGuard([&saved] { ::setrlimit(RLIMIT_NOFILE, &saved); });
+    rlimit lowered = saved;
+    lowered.rlim_cur = std::min<rlim_t>(saved.rlim_max, 512);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    DescriptorRoom::raiseSoftLimit();
+    rlimit raised{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &raised), 0);
+    QCOMPARE(raised.rlim_cur, saved.rlim_max);
+    QCOMPARE(raised.rlim_max, saved.rlim_max);
 }
 
 QTEST_GUILESS_MAIN(tst_HttpTransport)

@@ -108,12 +108,17 @@ void tst_JsonCodec::numbersBeyondADoubleAreNamed_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
     QTest::newRow("too large") << QByteArray(R"({"spot": 1e400})")
-                               << u"The data is not valid JSON (the number 1e400 at offset 9 is "
-                                  u"beyond the range of a double)."_s;
+                               << u"The number 1e400 is beyond the range of a double (at spot, "
+                                  u"offset 9)."_s;
     QTest::newRow("too small, negative, in an array")
         << QByteArray("[1, -2.5E-400 ]")
-        << u"The data is not valid JSON (the number -2.5E-400 at offset 4 is beyond the range "
-           u"of a double)."_s;
+        << u"The number -2.5E-400 is beyond the range of a double (at [1], offset 4)."_s;
+    // The path passes over closed containers, values that are text holding brackets, commas
+    // and escaped quotes, and spells a key by its escapes.
+    QTest::newRow("deep, after closed containers and tricky text")
+        << QByteArray(R"({"a": {"b": [1, 2]}, "n\"ote": "x,[{\"", "l\u0065gs": [{}, [], )"
+                      R"({"str\u0069ke": 1, "iv": [0.2, 1E+999]}]})")
+        << u"The number 1E+999 is beyond the range of a double (at legs[2].iv[1], offset 94)."_s;
     // Not a number of JSON at all: Qt's own words stand.
     QTest::newRow("a leading plus")
         << QByteArray(R"({"spot": +1})")

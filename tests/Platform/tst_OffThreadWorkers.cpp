@@ -1,7 +1,12 @@
 #include "Platform/OffThread.h"
 #include "Platform/OffThreadWorkers.h"
+#include "Platform/QtGlobalPool.h"
+#include "support/AddressSpaceLimit.h"
 #include "support/TestCoroutines.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <atomic>
@@ -92,6 +97,7 @@ private slots:
     void failuresOfTheWorkReachTheOneWhoAwaitsIt();
     void workThatCannotBeginByTheDeadlineIsTakenBack();
     void workThatEndsInTimeGivesItsResult();
+    void qtsPoolRunsWorkWhereNoThreadCanStart();
 };
 
 void tst_OffThreadWorkers::everyJobRunsWhateverThreadsCanBeStarted_data()
@@ -230,6 +236,43 @@ void tst_OffThreadWorkers::workThatEndsInTimeGivesItsResult()
                                    QDeadlineTimer(std::chrono::minutes(1)), workers));
     QVERIFY(result);
     QCOMPARE(result->size(), 8 * 1024 * 1024);
+}
+
+// Qt's own pool, fixed at launch, runs work given to all its threads at once after the process
+// can map no more thread stacks: no thread needs starting then.
+void tst_OffThreadWorkers::qtsPoolRunsWorkWhereNoThreadCanStart()
+{
+    constexpr int threads = 4;
+    QCOMPARE(QtGlobalPool::startFixed(threads), threads);
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    QCOMPARE(pool.maxThreadCount(), threads);
+    QCOMPARE(pool.expiryTimeout(), -1);
+    const auto cleanup = qScopeGuard([&pool] { pool.clear(); });
+
+    struct Gate
+    {
+        QSemaphore begun;
+        QSemaphore released;
+    };
+    const auto gate = std::make_shared<Gate>();
+    bool allBegan = false;
+    {
+        // Room for small allocations, none for another thread's stack (8 MB).
+        const AddressSpaceLimit limit(2 * 1024 * 1024);
+        if (!limit.applied())
+            QSKIP("no address-space limit can be set here");
+        // Each job waits for the others: all four run only on four threads at once.
+        for (int i = 0; i < threads; ++i)
+            pool.start([gate] {
+                gate->begun.release();
+                gate->released.acquire();
+            });
+        allBegan = gate->begun.tryAcquire(threads, 10000);
+        gate->released.release(threads);
+    }
+    QVERIFY2(allBegan,
+             qPrintable(
+                 QStringLiteral("%1 of %2 jobs began").arg(gate->begun.available()).arg(threads)));
 }
 
 QTEST_GUILESS_MAIN(tst_OffThreadWorkers)

@@ -281,6 +281,34 @@ private slots:
         QVERIFY(!lab->statusBanner());
     }
 
+    // Offline, the tooltip gives the reason in parentheses, a failure's sentence included,
+    // without a full stop before the closing one.
+    void offlineReasonReadsWithinItsParentheses_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("service");
+        QTest::newRow("a phrase") << QStringLiteral("Backend endpoint not configured")
+                                  << QStringLiteral(
+                                         "Service: offline (Backend endpoint not configured)");
+        QTest::newRow("a failure's sentence")
+            << QStringLiteral("The console has as many files and connections open as this system "
+                              "allows, so it could not open a connection for the request; close "
+                              "some and try again.")
+            << QStringLiteral("Service: offline (The console has as many files and connections "
+                              "open as this system allows, so it could not open a connection for "
+                              "the request; close some and try again)");
+    }
+
+    void offlineReasonReadsWithinItsParentheses()
+    {
+        QFETCH(QString, reason);
+        QFETCH(QString, service);
+        const PositionSourceStatus status = PositionFigures::status(
+            PositionFiguresSource::bundledPreset,
+            AttributionConnectionMode::offlineBundledReplay(reason), std::nullopt);
+        QVERIFY2(status.detail.endsWith(u'\n' + service), qPrintable(status.detail));
+    }
+
     void aFailedPresetFetchGoesOfflineAndReadsTheResource()
     {
         const auto lab = make();
@@ -1680,9 +1708,12 @@ private slots:
         await(lab->addEquityLeg(QStringLiteral("long"), 1));
         await(lab->saveCurrentRecordToShelf());
         QCOMPARE(lab->savedRecords().size(), 2);
-        // The failure says what the user asked for, then why.
-        QVERIFY(lab->errorMessage()->startsWith(
-            QStringLiteral("Could not save snapshot to session shelf: Server returned HTTP 503")));
+        // The failure says what the user asked for, then why; no server answered, so none is
+        // named.
+        QCOMPARE(lab->errorMessage(),
+                 std::optional<QString>(QStringLiteral(
+                     "Could not save snapshot to session shelf: Live backend connection required "
+                     "to export custom modified positions.")));
     }
 
     // --- Vault snapshots -------------------------------------------------------------------------
@@ -1867,7 +1898,9 @@ private slots:
         lab->saveToConsoleLibrary(unwritable, [&](const QString&) { ++notices; });
         QVERIFY(VaultWrites::settle(unwritable));
         QCOMPARE(notices, 0);
-        QVERIFY(lab->errorMessage()->startsWith(QStringLiteral("Could not save snapshot: ")));
+        QVERIFY2(
+            lab->errorMessage()->startsWith(QStringLiteral("Could not save research library: ")),
+            qPrintable(*lab->errorMessage()));
 
         // A snapshot whose request no longer reads loads nothing, and says so.
         const PositionEvolutionRequest before = lab->request();

@@ -68,6 +68,7 @@ private slots:
     void cleanup();
 
     void emptyStore();
+    void unreadableLibraryIsNotShownAsEmpty();
     void filterEntriesAndCounts_data();
     void filterEntriesAndCounts();
     void filterOffersTheConsolesLaboratoriesInTheirOrder();
@@ -208,6 +209,27 @@ void tst_SavedResearchDrawerView::emptyStore()
                  "Attribution (Ctrl+S), or import a previously exported JSON artifact."));
     QVERIFY(!errorBannerShown());
     QVERIFY(cards().isEmpty());
+}
+
+// A library file that is not JSON: the banner says why, and the list does not claim that nothing
+// was ever saved.
+void tst_SavedResearchDrawerView::unreadableLibraryIsNotShownAsEmpty()
+{
+    QFile file(QDir(m_folder.path()).filePath(QStringLiteral("library.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<html>not a library</html>");
+    file.close();
+    m_store = std::make_unique<SavedResearchStore>(m_folder.path());
+    makeView();
+    QTRY_VERIFY(errorBannerShown());
+    auto* banner = m_view->findChild<ConsoleBannerBar*>(QStringLiteral("savedResearchErrorBanner"));
+    QVERIFY2(banner->text().startsWith(
+                 QStringLiteral("Could not load saved research library. The data is not valid "
+                                "JSON (")),
+             qPrintable(banner->text()));
+    QVERIFY(m_view->findChild<QWidget*>(QStringLiteral("savedResearchEmptyState"))->isVisible());
+    QCOMPARE(textOf(m_view.get(), QStringLiteral("savedResearchEmptyMessage")),
+             QStringLiteral("The saved research library could not be read."));
 }
 
 void tst_SavedResearchDrawerView::filterEntriesAndCounts_data()

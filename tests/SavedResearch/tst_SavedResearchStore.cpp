@@ -107,6 +107,7 @@ private slots:
     void deletingAnUnknownEnvelopeRewritesTheFileUnchanged();
     void unreadableLibrary_data();
     void unreadableLibrary();
+    void libraryThatCannotBeOpenedSaysWhy();
     void unreadableLibraryIsKeptWhenNothingIsSaved();
     void saveFailsWhenTheFolderCannotBeCreated();
     void lastErrorGoesWhenItsOperationSucceeds_data();
@@ -399,27 +400,38 @@ void tst_SavedResearchStore::deletingAnUnknownEnvelopeRewritesTheFileUnchanged()
 void tst_SavedResearchStore::unreadableLibrary_data()
 {
     QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("reason"); // how the sentence after the vault's own one begins
 
     QJsonObject badDestination = Json::encode(snapshot(QStringLiteral("bad"))).toObject();
     badDestination.insert(QStringLiteral("destination"), QStringLiteral("vault"));
-    QTest::newRow("not JSON") << QByteArray("{\"half\": [1, 2");
+    QTest::newRow("not JSON") << QByteArray("{\"half\": [1, 2")
+                              << QStringLiteral("The data is not valid JSON (");
     QTest::newRow("one object, not an array")
-        << Json::encodePretty(snapshot(QStringLiteral("single")));
-    QTest::newRow("one bad envelope among good ones") << Json::writePretty(
-        QJsonArray{Json::encode(snapshot(QStringLiteral("good"))), badDestination});
-    QTest::newRow("empty file") << QByteArray();
+        << Json::encodePretty(snapshot(QStringLiteral("single")))
+        << QStringLiteral("Expected an array but found an object (at the top level).");
+    QTest::newRow("one bad envelope among good ones")
+        << Json::writePretty(
+               QJsonArray{Json::encode(snapshot(QStringLiteral("good"))), badDestination})
+        << QStringLiteral("");
+    QTest::newRow("empty file") << QByteArray() << QStringLiteral("The data is not valid JSON (");
 }
 
+// A library file that cannot be read says why after the vault's own sentence, is not taken for
+// an empty library, and is set aside, whole, by the next save.
 void tst_SavedResearchStore::unreadableLibrary()
 {
     QFETCH(QByteArray, contents);
+    QFETCH(QString, reason);
     QVERIFY(QDir().mkpath(folder()));
     QVERIFY(writeFile(libraryPath(), contents));
 
     SavedResearchStore store(folder());
     QVERIFY(store.artifacts().isEmpty());
-    QCOMPARE(store.lastError(),
-             std::optional<QString>(QStringLiteral("Could not load saved research library.")));
+    QVERIFY(store.fileUnread());
+    const QString error = store.lastError().value_or(QString());
+    QVERIFY2(error.startsWith(u"Could not load saved research library. "_s + reason) &&
+                 error.size() > 40 && error.endsWith(u'.'),
+             qPrintable(error));
 
     const ResearchArtifactEnvelope fresh = snapshot(QStringLiteral("fresh"));
     QVERIFY(await(store.saveNewArtifact(fresh)));
@@ -431,6 +443,7 @@ void tst_SavedResearchStore::unreadableLibrary()
     QVERIFY2(stamp.match(aside).hasMatch(), qPrintable(aside));
     QCOMPARE(readAll(QDir(folder()).filePath(aside)), contents);
     QCOMPARE(readAll(libraryPath()), libraryText({fresh}));
+    QVERIFY(!store.fileUnread());
     QVERIFY(store.lastError());
     QVERIFY2(store.lastError()->contains(aside), qPrintable(*store.lastError()));
 
@@ -440,6 +453,20 @@ void tst_SavedResearchStore::unreadableLibrary()
     QCOMPARE(readAll(QDir(folder()).filePath(aside)), contents);
     QVERIFY2(store.lastError() && store.lastError()->contains(aside),
              qPrintable(store.lastError().value_or(QString())));
+}
+
+// A folder where the library file should be cannot be read: the reason names the file.
+void tst_SavedResearchStore::libraryThatCannotBeOpenedSaysWhy()
+{
+    QVERIFY(QDir().mkpath(libraryPath()));
+    SavedResearchStore store(folder());
+    QVERIFY(store.artifacts().isEmpty());
+    QVERIFY(store.fileUnread());
+    const QString error = store.lastError().value_or(QString());
+    QVERIFY2(error.startsWith(u"Could not load saved research library. \"library.json\" could "
+                              u"not be read: "_s) &&
+                 error.endsWith(u'.'),
+             qPrintable(error));
 }
 
 void tst_SavedResearchStore::unreadableLibraryIsKeptWhenNothingIsSaved()

@@ -103,6 +103,7 @@ private slots:
     void accountPlateDotFollowsTheSession();
     void accountPlateOpensTheAccount();
     void noticeBannerShowsAndDismisses();
+    void aFailedRestoreShowsAsAFailure();
     void bannersMoveNothingOnTheScreen_data();
     void bannersMoveNothingOnTheScreen();
     void wholeRailIsItsBackground_data();
@@ -691,6 +692,25 @@ void tst_WorkspaceView::noticeBannerShowsAndDismisses()
     QTest::mouseClick(dismiss, Qt::LeftButton);
     QVERIFY(!m_workspace->notice());
     QVERIFY(!banner->isVisible());
+}
+
+// The window's notice of a restore that could not be done reads as a failure, not as
+// information; the next plain notice reads as information again.
+void tst_WorkspaceView::aFailedRestoreShowsAsAFailure()
+{
+    await(m_workspace->restoreArtifact(snapshot(1))); // a modeler snapshot without a scenario
+    auto* banner = qobject_cast<ConsoleBannerBar*>(findByName(QStringLiteral("workspaceNotice")));
+    QVERIFY(banner);
+    QTRY_VERIFY(banner->isVisible());
+    QVERIFY2(banner->text().startsWith(QStringLiteral("Could not restore snapshot: Snapshot 1: ")),
+             qPrintable(banner->text()));
+    QCOMPARE(banner->tint(), ConsoleTheme::crimson());
+    QCOMPARE(banner->symbolName(), QStringLiteral("exclamationmark.triangle.fill"));
+
+    m_workspace->setNotice(
+        QStringLiteral("Saved Research Library verified (1 SHA-256 artifacts)."));
+    QCOMPARE(banner->tint(), ConsoleTheme::signalCyan());
+    QCOMPARE(banner->symbolName(), QStringLiteral("info.circle.fill"));
 }
 
 // Each screen's banners, raised and cleared the way the user meets them (a request the loopback

@@ -1,5 +1,6 @@
 #include "ForkedReplyServer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstring>
@@ -12,11 +13,8 @@ namespace {
 
 // The child's whole life, in system calls alone: it is a copy of a process with threads, where
 // only async-signal-safe work is sure to work.
-[[noreturn]] void serveOnce(int listener, const char* reply, size_t size)
+[[noreturn]] void answer(int connection, const char* reply, size_t size)
 {
-    const int connection = ::accept(listener, nullptr, nullptr);
-    if (connection < 0)
-        ::_exit(1);
     // The request's head, then the reply.
     char received[8192];
     size_t held = 0;
@@ -41,9 +39,40 @@ namespace {
     ::_exit(0);
 }
 
+[[noreturn]] void serve(int listener, const char* reply, size_t size, int connections)
+{
+    if (connections == 1) {
+        const int connection = ::accept(listener, nullptr, nullptr);
+        if (connection < 0)
+            ::_exit(1);
+        answer(connection, reply, size);
+    }
+    // Each connection in a process of its own, so that all are answered at once; none is waited
+    // for.
+    struct sigaction unwaited
+    {
+    };
+    unwaited.sa_handler = SIG_IGN;
+    ::sigaction(SIGCHLD, &unwaited, nullptr);
+    for (int served = 0; served < connections; ++served) {
+        const int connection = ::accept(listener, nullptr, nullptr);
+        if (connection < 0)
+            ::_exit(1);
+        if (::fork() == 0) {
+            ::close(listener);
+            answer(connection, reply, size);
+        }
+        ::close(connection);
+    }
+    ::_exit(0);
+}
+
 } // namespace
 
-ForkedReplyServer::ForkedReplyServer(QByteArray reply) : m_reply(std::move(reply)) {}
+ForkedReplyServer::ForkedReplyServer(QByteArray reply, int connections)
+    : m_reply(std::move(reply)), m_connections(connections)
+{
+}
 
 ForkedReplyServer::~ForkedReplyServer()
 {
@@ -63,7 +92,7 @@ bool ForkedReplyServer::start()
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof(address);
     if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(listener, 1) != 0 ||
+        ::listen(listener, std::min(m_connections, SOMAXCONN)) != 0 ||
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         ::close(listener);
         return false;
@@ -71,7 +100,7 @@ bool ForkedReplyServer::start()
     m_port = ntohs(address.sin_port);
     m_child = ::fork();
     if (m_child == 0)
-        serveOnce(listener, m_reply.constData(), size_t(m_reply.size()));
+        serve(listener, m_reply.constData(), size_t(m_reply.size()), m_connections);
     ::close(listener);
     return m_child > 0;
 }

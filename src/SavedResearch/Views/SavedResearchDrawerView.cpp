@@ -253,8 +253,8 @@ void SavedResearchDrawerView::showArtifacts()
     rebuildCards(std::min(m_shown.size(), std::max(cardsPerBatch, m_builtCards.size())));
     buildCardsToFillView();
 
-    m_emptyMessage->setText(
-        SavedResearchDrawerModel::emptyStateMessage(m_store.artifacts().size()));
+    m_emptyMessage->setText(SavedResearchDrawerModel::emptyStateMessage(m_store.artifacts().size(),
+                                                                        m_store.fileUnread()));
     m_content->setCurrentWidget(m_shown.isEmpty() ? m_emptyState : m_cardScroller);
 }
 

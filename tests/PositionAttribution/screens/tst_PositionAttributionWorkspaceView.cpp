@@ -1128,8 +1128,10 @@ private slots:
         harness->viewModel->setRequest(PositionWorkspaceViewModel::builtInManualRequest());
         harness->find<QAction>(QStringLiteral("exportJSONAction"))->trigger();
         QTRY_VERIFY(harness->viewModel->errorMessage().has_value());
-        QVERIFY(harness->banner()->text().startsWith(
-            QStringLiteral("Could not export research record: Server returned HTTP 503: ")));
+        // Offline, no server answered: the banner gives the reason, not a status.
+        QCOMPARE(harness->banner()->text(),
+                 QStringLiteral("Could not export research record: Live backend connection "
+                                "required to export custom modified positions."));
         QCOMPARE(harness->panels->suggestedNames.size(), 4);
     }
 
