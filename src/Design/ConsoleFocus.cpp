@@ -12,6 +12,7 @@ namespace {
 constexpr const char* parkedProperty = "consoleFocusParkedInWindow";
 constexpr const char* readOrderProperty = "consoleFocusReadingOrder";
 constexpr const char* passedOnArrivalProperty = "consoleFocusPassedOnArrival";
+constexpr const char* reachedOnlyByTheUserProperty = "consoleFocusReachedOnlyByTheUser";
 constexpr int readFirst = 1;
 constexpr int readLast = 2;
 
@@ -227,6 +228,19 @@ bool isPassedOnArrival(const QWidget& control)
     return false;
 }
 
+void setReachedOnlyByTheUser(QWidget& control)
+{
+    control.setProperty(reachedOnlyByTheUserProperty, true);
+}
+
+bool isReachedOnlyByTheUser(const QWidget& control)
+{
+    for (const QWidget* up = &control; up; up = up->parentWidget())
+        if (up->property(reachedOnlyByTheUserProperty).toBool())
+            return true;
+    return false;
+}
+
 QWidget* arrivalControl(QWidget& screen)
 {
     // The screen's groups take their places in reading order first: a banner made before the
@@ -234,7 +248,8 @@ QWidget* arrivalControl(QWidget& screen)
     settleTabOrder(*screen.window());
     return firstControlWhere(screen, [&screen](const QWidget& control) {
         for (const QWidget* up = &control; up && up != &screen; up = up->parentWidget())
-            if (up->property(passedOnArrivalProperty).toBool())
+            if (up->property(passedOnArrivalProperty).toBool() ||
+                up->property(reachedOnlyByTheUserProperty).toBool())
                 return false;
         return true;
     });

@@ -16,6 +16,7 @@ namespace ConsoleFocus {
 // where the next key press would change the scenario. Here the focus goes to the control's
 // window, where keys change nothing but shortcuts still work, and comes back to the control
 // when it is enabled again, unless the user has put the focus somewhere else meanwhile.
+
 void setEnabledWhileBusy(QWidget& control, bool enabled);
 
 // Tab follows reading order, but a widget joins the tab order when it is made: a page built
@@ -43,8 +44,15 @@ QWidget* firstControl(const QWidget& area);
 void setPassedOnArrival(QWidget& group);
 // Whether `control` stands in a group passed on arrival.
 bool isPassedOnArrival(const QWidget& control);
+// A control where Space sends a request or destroys something (a refresh, a sign-in, a delete),
+// or a group of them: the program never puts the keyboard there, neither when its screen is
+// shown nor in place of a control that went; the user does, by Tab or a click, and a second
+// visit finds the keyboard there again when the user left it there.
+void setReachedOnlyByTheUser(QWidget& control);
+// Whether `control` is, or stands in, one marked so.
+bool isReachedOnlyByTheUser(const QWidget& control);
 // Where the keyboard goes when `screen` is shown: its first control in reading order outside the
-// groups passed on arrival; null when it has none.
+// groups passed on arrival and the controls reached only by the user; null when it has none.
 QWidget* arrivalControl(QWidget& screen);
 
 // Where a control stands among the controls of an area, so that its counterpart is found again

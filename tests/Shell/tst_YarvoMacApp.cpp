@@ -1151,8 +1151,11 @@ void tst_YarvoMacApp::arrivalPutsTheKeyboardOnTheFirstContentControl_data()
         "Evolution & Waterfall");
     row("library notice, Ctrl+6", ConsoleDestination::savedResearch, notice, "shortcut",
         "savedResearchModuleFilter");
+    // Not "Refresh Account", nor a sign-in, where Space would send a request.
     row("account notice, Ctrl+7", ConsoleDestination::account, notice, "shortcut",
-        "refreshAccountButton");
+        "recoveryKeyInput");
+    row("account notice, the rail", ConsoleDestination::account, notice, "rail",
+        "recoveryKeyInput");
 }
 
 // Arriving at a screen puts the keyboard on the screen's first control, never on a banner's

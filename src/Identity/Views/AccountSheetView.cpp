@@ -5,6 +5,7 @@
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleBorderlessButton.h"
 #include "Design/ConsoleClipboard.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleModuleControlBar.h"
 #include "Design/ConsolePanelCard.h"
@@ -196,6 +197,8 @@ QWidget* AccountSheetView::buildControlBar()
         ConsoleSymbol::tintedIcon(QStringLiteral("arrow.clockwise"), ConsoleTheme::primaryInk()));
     refresh->setIconSize(ConsoleSymbol::symbolSize(buttonSymbolPoints));
     connect(refresh, &QAbstractButton::clicked, this, [this] { m_store.refreshAll(); });
+    // Arriving at the screen, the keyboard lands where Space sends no request.
+    ConsoleFocus::setReachedOnlyByTheUser(*refresh);
     bar->addTrailing(refresh);
     return bar;
 }
@@ -255,6 +258,7 @@ QWidget* AccountSheetView::buildNotices(QWidget* parent)
                                                  ConsoleFont::control(), m_keyringDeclinedNotice);
     tryAgain->setObjectName(QStringLiteral("tryKeyringAgainButton"));
     connect(tryAgain, &QAbstractButton::clicked, this, [this] { m_store.tryKeyringAgain(); });
+    ConsoleFocus::setReachedOnlyByTheUser(*tryAgain);
     m_keyringDeclinedNotice->layout()->addWidget(tryAgain);
     m_keyringDeclinedNotice->layout()->setAlignment(tryAgain, Qt::AlignTop);
 
@@ -271,6 +275,7 @@ QWidget* AccountSheetView::buildNotices(QWidget* parent)
                                                ConsoleFont::control(), m_pendingSignInRow);
     cancel->setObjectName(QStringLiteral("cancelBrowserSignInButton"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { m_store.cancelPendingSignIn(); });
+    ConsoleFocus::setReachedOnlyByTheUser(*cancel);
     pending->addWidget(cancel, 0, Qt::AlignVCenter);
     column->addWidget(m_pendingSignInRow);
     return notices;
@@ -320,8 +325,10 @@ QWidget* AccountSheetView::buildSignedInBlock(QWidget* parent)
             &AccountSheetView::onDeleteAccountClicked);
     for (QWidget* widget :
          {static_cast<QWidget*>(m_linkAppleButton), static_cast<QWidget*>(m_linkGoogleButton),
-          static_cast<QWidget*>(signOut), static_cast<QWidget*>(deleteAccount)})
+          static_cast<QWidget*>(signOut), static_cast<QWidget*>(deleteAccount)}) {
+        ConsoleFocus::setReachedOnlyByTheUser(*widget);
         actions->addWidget(widget, 0, Qt::AlignVCenter);
+    }
     actions->addStretch(1);
     column->addLayout(actions);
     return m_signedInBlock;
@@ -331,6 +338,7 @@ QWidget* AccountSheetView::buildSignInButtons(QWidget* parent)
 {
     m_signInButtons = new QWidget(parent);
     m_signInButtons->setObjectName(QStringLiteral("accountSignInButtons"));
+    ConsoleFocus::setReachedOnlyByTheUser(*m_signInButtons);
     QHBoxLayout* buttons = row(m_signInButtons, buttonSpacing);
 
     auto* apple = new ConsoleProminentButton(QStringLiteral("Continue with Apple"),
@@ -375,6 +383,7 @@ QWidget* AccountSheetView::buildRestoreRow(QWidget* parent)
     m_restoreButton =
         button(QStringLiteral("Restore Key"), QStringLiteral("restoreKeyButton"), restoreRow);
     m_restoreButton->setEnabled(false);
+    ConsoleFocus::setReachedOnlyByTheUser(*m_restoreButton);
     connect(m_restoreButton, &QAbstractButton::clicked, this, &AccountSheetView::onRestoreClicked);
 
     layout->addWidget(m_recoveryKeyInput, 1, Qt::AlignVCenter);
