@@ -89,13 +89,32 @@ struct Whereabouts
                 ConsoleFocus::isPassedOnArrival(control)};
     }
 
-    // The control built in its place within `part`: its name, at its rank.
+    // The control built in its place within `part`: its name, at its rank. Where that is a
+    // control the user alone puts the keyboard on (the next row's delete, after a row was
+    // deleted), the control before it in its row, so that Space never acts there unasked.
     QWidget* counterpartIn(const QWidget& part) const
     {
         if (!place || !window)
             return nullptr;
         QWidget* counterpart = ConsoleFocus::controlAt(*place, *window);
-        return counterpart != control && isTabStopIn(counterpart, part) ? counterpart : nullptr;
+        if (counterpart == control || !isTabStopIn(counterpart, part))
+            return nullptr;
+        if (!ConsoleFocus::isReachedOnlyByTheUser(*counterpart))
+            return counterpart;
+        return safeNeighbourOf(*counterpart);
+    }
+
+    // The nearest control before `control` in the tab order within its parent (its row) that the
+    // program may give the keyboard to; null when there is none.
+    static QWidget* safeNeighbourOf(QWidget& control)
+    {
+        const QWidget* row = control.parentWidget();
+        for (QWidget* before = control.previousInFocusChain(); before && before != &control;
+             before = before->previousInFocusChain()) {
+            if (isTabStopIn(before, *row) && !ConsoleFocus::isReachedOnlyByTheUser(*before))
+                return before;
+        }
+        return nullptr;
     }
 };
 

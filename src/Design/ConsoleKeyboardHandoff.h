@@ -10,6 +10,8 @@
 // - A control disabled while it holds the keyboard parks it on its window, where keys change
 //   nothing and shortcuts still work, and gets it back when it is enabled again, unless the user
 //   put it elsewhere meanwhile.
+// - A control the user alone puts the keyboard on (a delete) is never given it in place of one
+//   that went: the control before it in its row is.
 // - A control that goes away hands it to its counterpart built in its place (the control of its
 //   name, a list rebuilt after an edit), else to the first control of the nearest part of its
 //   screen still shown (the result that took its place), when Qt left it on nothing, on the

@@ -1446,6 +1446,7 @@ void tst_YarvoMacApp::keyboardAfterACommandStaysOrGoesToTheResult()
     if (!command.startsWith(u"tab "))
         QTRY_COMPARE(service.requestCount(commanded.refreshPath), 1);
     QTRY_VERIFY(!isLoading(app.workspace()));
+
     QCoreApplication::processEvents();
 
     QWidget* expected = nullptr;
@@ -1800,7 +1801,9 @@ void tst_YarvoMacApp::keyboardComesBackWhereTheUserWas_data()
     // The control the user is on; Space on it opens a sheet, unless a banner is on show, which
     // the user reaches by Tab from there.
     QTest::addColumn<QString>("from");
-    QTest::addColumn<QString>("closing"); // "Return", "Escape", "Cancel", "Dismiss"
+    // "Return", "Escape", "Cancel", "Dismiss"; "Space" when Space takes the control away (a
+    // delete).
+    QTest::addColumn<QString>("closing");
     QTest::addColumn<QString>("landing");
     const RaiseBanner none;
     const RaiseBanner modelerError = [](ConsoleWorkspace& workspace) {
@@ -1846,6 +1849,24 @@ void tst_YarvoMacApp::keyboardComesBackWhereTheUserWas_data()
         "saveCurrentSnapshotButton", "Dismiss");
     row("the notice, Dismiss", ConsoleDestination::comparativeValuation, form, "default", notice,
         "loadReferenceExhibitButton", "Dismiss");
+    // A snapshot deleted by Space leaves the keyboard in the next row, never on its delete,
+    // where Space again would delete another; the last row's delete, in the row before.
+    const RaiseBanner threeSnapshots = [](ConsoleWorkspace& workspace) {
+        const ConsoleDestination shown = workspace.activeDestination();
+        workspace.setActiveDestination(ConsoleDestination::modeler);
+        for (int saves = 0; saves < 3; ++saves) {
+            workspace.saveActiveLaboratorySnapshot();
+            QVERIFY(VaultWrites::settle(workspace.savedResearchStore()));
+        }
+        workspace.setActiveDestination(shown);
+        workspace.setNotice(std::nullopt);
+    };
+    for (const char* which : {"first", "last"})
+        QTest::newRow(qPrintable(QStringLiteral("a snapshot's delete, the %1 row")
+                                     .arg(QString::fromLatin1(which))))
+            << ConsoleDestination::savedResearch << QString() << QStringLiteral("default")
+            << threeSnapshots << QStringLiteral("deleteArtifactButton:") + QString::fromLatin1(which)
+            << QStringLiteral("Space") << QStringLiteral("exportArtifactButton");
 }
 
 // When a sheet or a banner closes, however it closes, the keyboard is back on the control the
@@ -1879,13 +1900,27 @@ void tst_YarvoMacApp::keyboardComesBackWhereTheUserWas()
         QVERIFY2(strip, qPrintable(tab));
         QTest::mouseClick(strip->buttonFor(parts.at(1)), Qt::LeftButton);
     }
+    // "name:last" for the last of its name.
+    const bool lastOfName = from.endsWith(u":last");
+    from = from.section(u':', 0, 0);
     QWidget* control = nullptr;
-    QTRY_VERIFY((control = app.window().findChild<QWidget*>(from)) && control->isVisible());
+    QTRY_VERIFY((control = lastOfName ? app.window().findChildren<QWidget*>(from).value(
+                                            app.window().findChildren<QWidget*>(from).size() - 1)
+                                      : app.window().findChild<QWidget*>(from)) &&
+                control->isVisible());
+    QPointer<QWidget> nextOfName;
+    if (const QList<QWidget*> namesakes = app.window().findChildren<QWidget*>(from);
+        namesakes.size() > 1)
+        nextOfName = namesakes.at(lastOfName ? namesakes.size() - 2 : 1);
     // The user is on the control, come by Tab.
     control->setFocus(Qt::TabFocusReason);
     QCOMPARE(keyboardOn(), from);
 
-    if (closing == u"Dismiss") {
+    if (closing == u"Space") {
+        const QPointer<QWidget> pressed = control;
+        press(Qt::Key_Space);
+        QTRY_VERIFY(!pressed || !pressed->isVisible());
+    } else if (closing == u"Dismiss") {
         for (int presses = 0; presses < 60 && keyboardOn() != u"bannerDismissButton"; ++presses)
             press(Qt::Key_Tab);
         QCOMPARE(keyboardOn(), QStringLiteral("bannerDismissButton"));
@@ -1910,6 +1945,9 @@ void tst_YarvoMacApp::keyboardComesBackWhereTheUserWas()
     QTest::qWait(0);
     QCOMPARE(keyboardOn(), landing);
     QWidget* back = QApplication::focusWidget();
+    // In the row of the control's namesake that took its place.
+    if (closing == u"Space")
+        QVERIFY(nextOfName && nextOfName->parentWidget()->isAncestorOf(back));
     auto* content = qobject_cast<WorkspaceView*>(app.window().centralWidget());
     QVERIFY(content->activeModuleScreen()->isAncestorOf(back));
     QTRY_VERIFY2(liesInView(*back), qPrintable(QStringLiteral("%1 from %2 to %3")

@@ -1,6 +1,7 @@
 #include "SavedResearch/Views/SavedResearchArtifactCard.h"
 
 #include "Design/ConsoleBadge.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleSymbol.h"
@@ -137,6 +138,9 @@ QLayout* SavedResearchArtifactCard::buildActionRow(const ResearchArtifactEnvelop
     trash->setIconSize(ConsoleSymbol::symbolSize(trashPoints));
     trash->setAccessibleName(QStringLiteral("Delete"));
     trash->setToolTip(QStringLiteral("Delete this snapshot"));
+    // After a delete the keyboard goes to a neighbour, never to the next row's delete, where
+    // Space again would delete another snapshot.
+    ConsoleFocus::setReachedOnlyByTheUser(*trash);
     connect(trash, &QAbstractButton::clicked, this, &SavedResearchArtifactCard::deleteRequested);
 
     auto* row = new QHBoxLayout;
