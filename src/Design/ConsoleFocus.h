@@ -14,9 +14,9 @@ namespace ConsoleFocus {
 // button). Qt hands the focus of a control that becomes disabled to the next one in the tab
 // chain: a preset row, the strategy picker, "Reset Scenario B", a field with its text selected,
 // where the next key press would change the scenario. Here the focus goes to the control's
-// window, where keys change nothing but shortcuts still work, and comes back to the control
-// when it is enabled again, unless the user has put the focus somewhere else meanwhile.
-
+// window, where keys change nothing but shortcuts still work (and the keyboard handoff moves it
+// on to the field of the form the user was working in), and comes back to the control when it
+// is enabled again, unless the user has put the focus somewhere else meanwhile.
 void setEnabledWhileBusy(QWidget& control, bool enabled);
 
 // Tab follows reading order, but a widget joins the tab order when it is made: a page built

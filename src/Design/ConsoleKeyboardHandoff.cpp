@@ -3,11 +3,15 @@
 #include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleFocus.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDialog>
 #include <QFocusEvent>
 #include <QHash>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <optional>
@@ -35,6 +39,18 @@ bool handedOnAlongTheChain(Qt::FocusReason reason)
 bool restsOnNothing(const QWidget* focus)
 {
     return focus == nullptr || focus->isWindow() || ConsoleFocus::isPassedOnArrival(*focus);
+}
+
+// A control the user types into.
+bool isField(const QWidget& widget)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(&widget))
+        return !line->isReadOnly();
+    if (const auto* text = qobject_cast<const QPlainTextEdit*>(&widget))
+        return !text->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(&widget))
+        return !text->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox*>(&widget) != nullptr;
 }
 
 // A dialog shown over a window of the application.
@@ -141,12 +157,21 @@ protected:
                 break;
             if (!ConsoleFocus::isPassedOnArrival(*widget))
                 m_lastOutsideBanners = widget;
+            if (isField(*widget))
+                m_lastField = widget;
             if (const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
                 movedByTheProgram(reason))
                 rememberLeft(*widget, reason);
             break;
         case QEvent::FocusIn:
             arrived(*widget, static_cast<QFocusEvent*>(event)->reason());
+            break;
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+            // Typing into, or clicking, the field that holds the keyboard for a disabled control
+            // keeps it there: the user works in it.
+            if (m_parked && m_parkedOn && (widget == m_parkedOn || m_parkedOn->isAncestorOf(widget)))
+                m_parked = nullptr;
             break;
         case QEvent::EnabledChange:
             if (widget == m_parked && widget->isEnabled())
@@ -204,12 +229,16 @@ private:
         Whereabouts left = std::exchange(m_left, {});
         QWidget* focus = QApplication::focusWidget();
         if (left.control && left.control->isVisible()) {
-            // Disabled: the window holds the keyboard until the control is enabled again, unless
-            // the program put it on a control of its choice. Still there and enabled: its owner
-            // moved the keyboard on purpose.
+            // Disabled: the field the user was working in beside it holds the keyboard until the
+            // control is enabled again, else the window, unless the program put it on a control
+            // of its choice. Still there and enabled: its owner moved the keyboard on purpose.
             if (!left.control->isEnabled() && (m_handedOnByQt || restsOnNothing(focus))) {
+                m_parkedOn = fieldBeside(*left.control);
+                if (m_parkedOn)
+                    ConsoleKeyboardHandoff::giveTo(*m_parkedOn);
+                else
+                    left.control->window()->setFocus(Qt::OtherFocusReason);
                 m_parked = left.control;
-                left.control->window()->setFocus(Qt::OtherFocusReason);
             }
             return;
         }
@@ -251,11 +280,45 @@ private:
             ConsoleKeyboardHandoff::giveTo(*target);
     }
 
+    // The field of `control`'s form where the keyboard may wait while `control` is disabled: the
+    // one the user typed in last, when it stands in the same screen, else the first field of the
+    // nearest part around `control` that holds one; null when none does.
+    QWidget* fieldBeside(const QWidget& control) const
+    {
+        const QWidget* window = control.window();
+        const Ancestors ancestors = ancestorsOf(control);
+        for (const QPointer<QWidget>& up : ancestors) {
+            if (!up || up == window)
+                break;
+            if (m_lastField && isTabStopIn(m_lastField, *up))
+                return m_lastField;
+        }
+        for (const QPointer<QWidget>& up : ancestors) {
+            if (!up || up == window)
+                break;
+            if (QWidget* field = firstFieldIn(*up))
+                return field;
+        }
+        return nullptr;
+    }
+
+    // The first field within `part` in its window's tab order that the keyboard may be given to.
+    static QWidget* firstFieldIn(const QWidget& part)
+    {
+        const QWidget* window = part.window();
+        for (QWidget* widget = window->nextInFocusChain(); widget && widget != window;
+             widget = widget->nextInFocusChain())
+            if (isField(*widget) && isTabStopIn(widget, part))
+                return widget;
+        return nullptr;
+    }
+
     void takeBack(QWidget& control)
     {
         m_parked = nullptr;
         const QWidget* focus = QApplication::focusWidget();
-        if (control.isVisible() && (focus == nullptr || focus == control.window()))
+        if (control.isVisible() &&
+            (focus == nullptr || focus == control.window() || (focus && focus == m_parkedOn)))
             control.setFocus(Qt::OtherFocusReason);
     }
 
@@ -307,6 +370,11 @@ private:
     // How the keyboard arrived where it is while a judgement is queued.
     std::optional<Qt::FocusReason> m_arrivalReason;
     QPointer<QWidget> m_parked;
+    // Where the keyboard waits for the parked control: a field of its form, or null for the
+    // window.
+    QPointer<QWidget> m_parkedOn;
+    // The field the keyboard left last.
+    QPointer<QWidget> m_lastField;
     // A judgement is queued; the focus moves until then are the program's.
     bool m_settling = false;
     // The control outside the banners the keyboard left last: where the user came from into a

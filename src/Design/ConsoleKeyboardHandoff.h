@@ -7,9 +7,10 @@
 // request), or to nothing at all; a window shown again after a sheet gives it to its first control
 // (the rail) when the control that opened the sheet is gone.
 //
-// - A control disabled while it holds the keyboard parks it on its window, where keys change
-//   nothing and shortcuts still work, and gets it back when it is enabled again, unless the user
-//   put it elsewhere meanwhile.
+// - A control disabled while it holds the keyboard (a Run button while its request is on its
+//   way) parks it on the field of its form the user was working in, else on its window, where
+//   keys change nothing and shortcuts still work, and gets it back when it is enabled again,
+//   unless the user put it elsewhere or typed into that field meanwhile.
 // - A control the user alone puts the keyboard on (a delete) is never given it in place of one
 //   that went: the control before it in its row is.
 // - A control that goes away hands it to its counterpart built in its place (the control of its

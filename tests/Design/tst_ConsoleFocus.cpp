@@ -430,14 +430,18 @@ void tst_ConsoleFocus::keyboardTakenByTheProgramNeverLandsOnABanner_data()
     QTest::addColumn<QString>("landing"); // where the keyboard is then; "window" when parked
     QTest::addColumn<QString>("after");   // where it is once the control is enabled again
     // Qt would hand the keyboard of a disabled or hidden apply button to the banner's button,
-    // the next in the tab chain.
+    // the next in the tab chain: the field of its form holds it meanwhile.
     QTest::newRow("a clicked button disabled while its command runs")
         << "sectionApply" << false << "disabled"
-        << "window"
+        << "sectionField"
         << "sectionApply";
     QTest::newRow("a button disabled, and the user clicks a field meanwhile")
         << "sectionApply" << true << "disabled, then a click"
-        << "window"
+        << "sectionField"
+        << "sectionField";
+    QTest::newRow("a button disabled, and the user types into the field holding the keyboard")
+        << "sectionApply" << true << "disabled, then typing"
+        << "sectionField"
         << "sectionField";
     QTest::newRow("the program puts the keyboard on a field, then disables the button")
         << "sectionApply" << true << "moved, then disabled"
@@ -524,6 +528,8 @@ void tst_ConsoleFocus::keyboardTakenByTheProgramNeverLandsOnABanner()
     QVERIFY(neverOnABanner());
     if (taken.endsWith(u"click"))
         QTest::mouseClick(screen.control(QStringLiteral("sectionField")), Qt::LeftButton);
+    if (taken.endsWith(u"typing"))
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
     if (control)
         control->setEnabled(true);
     QCoreApplication::processEvents();

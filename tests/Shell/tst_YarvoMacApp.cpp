@@ -20,6 +20,7 @@
 #include "support/FakeResearchService.h"
 #include "support/LocaleEntryRows.h"
 #include "support/RecordingLaboratory.h"
+#include "support/ReplyGate.h"
 #include "support/VaultWrites.h"
 
 #include <QAbstractButton>
@@ -162,12 +163,14 @@ CommandedField commandedField(const QString& name)
 // service while it lives.
 struct FailingService
 {
-    // False when it could not listen.
-    bool start(const QString& refreshPath)
+    // False when it could not listen. With a `gate`, the refusal waits until it is released.
+    bool start(const QString& refreshPath, std::shared_ptr<ReplyGate> gate = {})
     {
         if (!service.start())
             return false;
-        service.route("POST", refreshPath, FakeResearchService::Reply::json(503, {}));
+        FakeResearchService::Reply refusal = FakeResearchService::Reply::json(503, {});
+        refusal.heldUntil = std::move(gate);
+        service.route("POST", refreshPath, refusal);
         qputenv("YARVO_CONSOLE_API_BASE_URL", service.baseUrl().toUtf8());
         return true;
     }
@@ -1382,22 +1385,28 @@ void tst_YarvoMacApp::keyboardAfterACommandStaysOrGoesToTheResult_data()
     QTest::addColumn<QString>("field"); // where the keyboard is when the command is given
     QTest::addColumn<bool>("exhibitBanner");
     QTest::addColumn<QString>("command"); // a click on a control, or keys
+    // Where the keyboard is while the command's request is on its way; empty: not asked.
+    QTest::addColumn<QString>("whileSent");
     // Where the keyboard is once the command ended: a control, or "first of" a section (its
     // first control).
     QTest::addColumn<QString>("landing");
     const auto row = [](const char* name, const char* field, bool exhibit, const char* command,
-                        const char* landing) {
+                        const char* landing, const char* whileSent = "") {
         QTest::newRow(name) << QString::fromLatin1(field) << exhibit << QString::fromLatin1(command)
-                            << QString::fromLatin1(landing);
+                            << QString::fromLatin1(whileSent) << QString::fromLatin1(landing);
     };
     // The run button takes the keyboard from the field when clicked; while its request runs it is
-    // disabled, and Qt would hand the keyboard to the exhibit banner's "Show Details".
+    // disabled, and Qt would hand the keyboard to the exhibit banner's "Show Details": the field
+    // the user came from holds it meanwhile.
     row("Run Valuation clicked from a field, over the exhibit's banner", "comparative yield", true,
-        "click runValuationButton", "runValuationButton");
+        "click runValuationButton", "runValuationButton", "comparativeYieldField");
     row("Run Valuation clicked from a field, the exhibit's banner dismissed", "comparative yield",
-        false, "click runValuationButton", "runValuationButton");
+        false, "click runValuationButton", "runValuationButton", "comparativeYieldField");
     row("Run Comparative Valuation clicked from a field", "comparative yield", true,
-        "click runComparativeValuationButton", "runComparativeValuationButton");
+        "click runComparativeValuationButton", "runComparativeValuationButton",
+        "comparativeYieldField");
+    row("Render clicked from a field", "modeler spot", false, "click renderServerSurfaceButton",
+        "renderServerSurfaceButton", "underlyingSpotField");
     row("Ctrl+Return in a field", "comparative yield", true, "Ctrl+Return",
         "comparativeYieldField");
     row("Ctrl+R in a field", "modeler spot", false, "Ctrl+R", "underlyingSpotField");
@@ -1415,10 +1424,12 @@ void tst_YarvoMacApp::keyboardAfterACommandStaysOrGoesToTheResult()
     QFETCH(QString, field);
     QFETCH(bool, exhibitBanner);
     QFETCH(QString, command);
+    QFETCH(QString, whileSent);
     QFETCH(QString, landing);
     const CommandedField commanded = commandedField(field);
     FailingService failing;
-    QVERIFY(failing.start(commanded.refreshPath));
+    const auto gate = std::make_shared<ReplyGate>();
+    QVERIFY(failing.start(commanded.refreshPath, gate));
     const FakeResearchService& service = failing.service;
     YarvoMacApp app;
     const QString library = app.workspace().savedResearchStore().storageURL();
@@ -1445,8 +1456,13 @@ void tst_YarvoMacApp::keyboardAfterACommandStaysOrGoesToTheResult()
     }
     if (!command.startsWith(u"tab "))
         QTRY_COMPARE(service.requestCount(commanded.refreshPath), 1);
+    if (!whileSent.isEmpty()) {
+        QTRY_COMPARE(keyboardOn(), whileSent);
+        QTest::qWait(0);
+        QCOMPARE(keyboardOn(), whileSent);
+    }
+    gate->release();
     QTRY_VERIFY(!isLoading(app.workspace()));
-
     QCoreApplication::processEvents();
 
     QWidget* expected = nullptr;
