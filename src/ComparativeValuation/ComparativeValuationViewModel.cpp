@@ -186,6 +186,12 @@ QString localTitle(const ComparativeValuationArtifactDTO& artifact)
            exerciseStyleFact(artifact).value_or(QStringLiteral("?"));
 }
 
+// What the status banner says of an artifact kept in the saved list under `title`.
+QString savedArtifactNotice(const QString& title)
+{
+    return QStringLiteral("Saved artifact snapshot: ") + title;
+}
+
 // The research library's title: the exercise style capitalised, or "Option".
 QString libraryTitle(const ComparativeValuationArtifactDTO& artifact)
 {
@@ -1051,7 +1057,7 @@ void ComparativeValuationViewModel::saveCurrentArtifact()
     if (!persistSavedArtifacts(entries))
         return;
     setSavedArtifacts(entries);
-    setStatusMessage(QStringLiteral("Saved artifact snapshot: ") + title);
+    setStatusMessage(savedArtifactNotice(title));
 }
 
 void ComparativeValuationViewModel::restoreSavedArtifact(const SavedComparativeArtifactEntry& entry)
@@ -1087,6 +1093,9 @@ void ComparativeValuationViewModel::saveToConsoleLibrary(SavedResearchStore& sto
     if (!m_currentResponse)
         return;
     saveCurrentArtifact();
+    // The console's notice tells of this save: the list's own line of the same save would stand
+    // beside it as a second banner.
+    const QString listNotice = savedArtifactNotice(localTitle(m_currentResponse->artifact));
     const ComparativeValuationResponseDTO response = *m_currentResponse;
     const ComparativeValuationArtifactDTO& artifact = response.artifact;
     const ComparativeValuationResultDTO& result = artifact.result;
@@ -1108,7 +1117,7 @@ void ComparativeValuationViewModel::saveToConsoleLibrary(SavedResearchStore& sto
         [&artifact] { return ComparativeJSONCodec::encode(artifact.request); },
         [&response, offline] { return ComparativeSnapshotResponse::encode(response, offline); },
         this,
-        [this, onNotice](const ResearchSnapshotSave& outcome) {
+        [this, onNotice, listNotice](const ResearchSnapshotSave& outcome) {
             if (!outcome.saved) {
                 setErrorMessage(m_snapshotSaveFailure.remember(
                     outcome.failureSentence(QStringLiteral("Could not save snapshot: "))));
@@ -1116,9 +1125,12 @@ void ComparativeValuationViewModel::saveToConsoleLibrary(SavedResearchStore& sto
             }
             if (m_snapshotSaveFailure.shownIn(m_errorMessage))
                 setErrorMessage(std::nullopt);
-            if (onNotice)
+            if (onNotice) {
+                if (m_statusMessage == listNotice)
+                    setStatusMessage(std::nullopt);
                 onNotice(
                     QStringLiteral("Saved Comparative Valuation artifact to Research Library."));
+            }
         });
 }
 

@@ -916,6 +916,7 @@ void tst_ConsoleWorkspace::comparativeCommandsReachTheLaboratory()
     QVERIFY(VaultWrites::settle(m_workspace->savedResearchStore()));
     QCOMPARE(m_workspace->notice().value_or(QString()),
              QStringLiteral("Saved Comparative Valuation artifact to Research Library."));
+    QCOMPARE(comparative.statusMessage(), std::optional<QString>()); // the notice says it once
     const ResearchArtifactEnvelope saved = m_workspace->savedResearchStore().artifacts().first();
     QCOMPARE(saved.laboratoryId, QStringLiteral("comparative_valuation"));
 

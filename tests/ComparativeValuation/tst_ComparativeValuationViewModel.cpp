@@ -1508,6 +1508,8 @@ private slots:
                               "Saved Comparative Valuation artifact to Research Library.")});
         QCOMPARE(model.savedArtifacts().first().title,
                  QStringLiteral("SYNTH 100 PUT \u00b7 american"));
+        // One save, one banner: the console's notice, not the saved list's line beside it.
+        QCOMPARE(model.statusMessage(), std::optional<QString>());
         QCOMPARE(vault.artifacts().size(), 1);
         const ResearchArtifactEnvelope& envelope = vault.artifacts().first();
         QCOMPARE(envelope.laboratoryId, QStringLiteral("comparative_valuation"));
