@@ -73,10 +73,27 @@ ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
         });
         connect(&assistant->viewModel(), &NativeIntelligenceViewModel::isBusyChanged, this,
                 &ConsoleWorkspace::canStartIntelligenceSessionChanged);
+        const NativeIntelligenceViewModel* model = &assistant->viewModel();
+        connect(model, &NativeIntelligenceViewModel::errorMessageChanged, this, [this, model] {
+            onLaboratoryError(ConsoleDestination::intelligence, model->errorMessage().has_value());
+        });
     }
-    if (auto* modeler = laboratory<ModelerLaboratory>())
+    if (auto* modeler = laboratory<ModelerLaboratory>()) {
         connect(&modeler->viewModel(), &NativeModelerViewModel::spotAwaitsEntryChanged, this,
                 &ConsoleWorkspace::onModelerSpotGiven);
+        const NativeModelerViewModel* model = &modeler->viewModel();
+        connect(model, &NativeModelerViewModel::errorBannerChanged, this, [this, model] {
+            onLaboratoryError(ConsoleDestination::modeler, model->errorBanner().has_value());
+        });
+    }
+}
+
+void ConsoleWorkspace::onLaboratoryError(ConsoleDestination destination, bool errorShown)
+{
+    // A new failure on the screen in front supersedes the notice beside it (an earlier save, a
+    // note of the last step): the two side by side read as if both held.
+    if (errorShown && destination == m_activeDestination)
+        setNotice(std::nullopt);
 }
 
 ConsoleWorkspace::~ConsoleWorkspace() = default;

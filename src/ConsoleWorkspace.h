@@ -166,6 +166,7 @@ private:
     bool m_noticeAnnouncesRestore = false;
     bool m_noticeTellsFailure = false;
     void onModelerSpotGiven();
+    void onLaboratoryError(ConsoleDestination destination, bool errorShown);
     // Says again, on the modeler's return, that its spot stands in for one nobody gave.
     void retellModelerStandInSpot();
     // The notice that asks for a handed structure's spot, and what stays of it once given.

@@ -413,6 +413,8 @@ private slots:
     void aSecondVisitGoesOnWhereTheFirstEnded();
     void tabReadsEveryScreenInOrder_data();
     void tabReadsEveryScreenInOrder();
+    void aNewErrorSupersedesTheNotice_data();
+    void aNewErrorSupersedesTheNotice();
 
 private:
     // Why the rows of the table refuse their text: not a number of the field's kind, or more
@@ -2137,6 +2139,53 @@ void tst_YarvoMacApp::tabReadsEveryScreenInOrder()
                             [](const QWidget* stop) { return !stop->rect().isEmpty(); }));
     const QStringList faults = readingOrderFaults(stops);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+}
+
+void tst_YarvoMacApp::aNewErrorSupersedesTheNotice_data()
+{
+    QTest::addColumn<ConsoleDestination>("destination");
+    QTest::addColumn<QString>("refusedPath"); // where the request that fails goes
+    QTest::newRow("modeler, Ctrl+R after Ctrl+S")
+        << ConsoleDestination::modeler << QStringLiteral("/api/modeler/generate");
+    QTest::newRow("assistant, a question after Ctrl+S")
+        << ConsoleDestination::intelligence << QStringLiteral("/api/intelligence/chat");
+}
+
+// A notice of an earlier step (a save) goes when a request of the screen fails: the error is
+// the one banner shown, not beside a success that no longer holds.
+void tst_YarvoMacApp::aNewErrorSupersedesTheNotice()
+{
+    QFETCH(ConsoleDestination, destination);
+    QFETCH(QString, refusedPath);
+    FailingService failing;
+    QVERIFY(failing.start(refusedPath));
+    YarvoMacApp app;
+    const QString library = app.workspace().savedResearchStore().storageURL();
+    const auto removeLibrary = qScopeGuard([&library] { QFile::remove(library); });
+    app.workspace().setActiveDestination(destination);
+    app.show();
+    QVERIFY(QTest::qWaitForWindowActive(&app.window()));
+    const auto shownBanners = [&app] {
+        QStringList shown;
+        for (const ConsoleBannerBar* banner : app.window().findChildren<ConsoleBannerBar*>())
+            if (banner->isVisible())
+                shown.append(banner->objectName());
+        return shown;
+    };
+    press(Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(VaultWrites::settle(app.workspace().savedResearchStore()));
+    QTRY_COMPARE(shownBanners(), QStringList{QStringLiteral("workspaceNotice")});
+
+    if (destination == ConsoleDestination::modeler) {
+        press(Qt::Key_R, Qt::ControlModifier);
+    } else {
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("What is theta?"));
+        press(Qt::Key_Return);
+    }
+    QTRY_COMPARE(failing.service.requestCount(refusedPath), 1);
+    QTRY_VERIFY(!shownBanners().contains(QStringLiteral("workspaceNotice")));
+    QCOMPARE(shownBanners().size(), 1);
+    QCOMPARE(app.workspace().notice(), std::optional<QString>());
 }
 
 QTEST_MAIN(tst_YarvoMacApp)
