@@ -308,6 +308,11 @@ void ConsoleIdentityStore::setStatusBanner(const std::optional<QString>& text)
     emit statusBannerChanged();
 }
 
+void ConsoleIdentityStore::dismissErrorBanner()
+{
+    setErrorBanner(std::nullopt);
+}
+
 void ConsoleIdentityStore::setErrorBanner(const std::optional<QString>& text)
 {
     if (m_errorBanner == text)

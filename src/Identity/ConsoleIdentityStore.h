@@ -101,6 +101,8 @@ public:
 
     // The account screen's own notices (a copied recovery key) go through here too.
     void setStatusBanner(const std::optional<QString>& text);
+    // The user dismissed the error banner.
+    void dismissErrorBanner();
 
 signals:
     void sessionChanged();

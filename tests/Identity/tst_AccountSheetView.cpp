@@ -478,6 +478,23 @@ void tst_AccountSheetView::failureAndSuccessBanners()
     QCOMPARE(error->symbolName(), QStringLiteral("exclamationmark.triangle.fill"));
     QCOMPARE(find<ConsoleBannerBar>(QStringLiteral("accountStatusBanner"))->symbolName(),
              QStringLiteral("checkmark.circle.fill"));
+
+    // Each banner is dismissed by its own "Dismiss", the other staying.
+    m_store->setStatusBanner(QStringLiteral("Recovery key copied to clipboard."));
+    QVERIFY(shown(QStringLiteral("accountStatusBanner")));
+    const auto dismiss = [this](const QString& banner) {
+        auto* button = find<ConsoleBannerBar>(banner)->findChild<QAbstractButton*>(
+            QStringLiteral("bannerDismissButton"));
+        QVERIFY2(button && button->isVisible(), qPrintable(banner));
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    dismiss(QStringLiteral("accountErrorBanner"));
+    QVERIFY(!shown(QStringLiteral("accountErrorBanner")));
+    QCOMPARE(m_store->errorBanner(), std::optional<QString>());
+    QVERIFY(shown(QStringLiteral("accountStatusBanner")));
+    dismiss(QStringLiteral("accountStatusBanner"));
+    QVERIFY(!shown(QStringLiteral("accountStatusBanner")));
+    QCOMPARE(m_store->statusBanner(), std::optional<QString>());
 }
 
 void tst_AccountSheetView::secretStoreNotices_data()

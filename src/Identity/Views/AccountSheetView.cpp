@@ -170,6 +170,9 @@ AccountSheetView::AccountSheetView(ConsoleIdentityStore& store, QWidget* parent)
     m_errorRow = new ConsoleBannerBar(QStringLiteral("exclamationmark.triangle.fill"),
                                       ConsoleTheme::crimson(), QString(), this);
     m_errorRow->setObjectName(QStringLiteral("accountErrorBanner"));
+    // As every laboratory's banners: the user may put a message read away.
+    m_statusRow->setDismissAction([this] { m_store.setStatusBanner(std::nullopt); });
+    m_errorRow->setDismissAction([this] { m_store.dismissErrorBanner(); });
     auto* banners = new ConsoleBannerArea(this, controlBar);
     banners->addBanner(m_statusRow);
     banners->addBanner(m_errorRow);
