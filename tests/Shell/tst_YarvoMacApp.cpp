@@ -1,4 +1,5 @@
 #include "ComparativeValuation/ComparativeValuationLaboratory.h"
+#include "ComparativeValuation/ComparativeFixtures.h"
 #include "ComparativeValuation/ComparativeValuationViewModel.h"
 #include "ConsoleWorkspace.h"
 #include "DerivativesModeler/ModelerLaboratory.h"
@@ -2116,6 +2117,12 @@ void tst_YarvoMacApp::tabReadsEveryScreenInOrder()
         const QStringList sides = size.split(u'x');
         app.window().resize(sides.at(0).toInt(), sides.at(1).toInt());
     }
+    // The comparative catalogue arrives once the screen is built, as from the service: its
+    // presets are made after the form's other column.
+    if (destination == ConsoleDestination::comparativeValuation)
+        app.workspace().laboratory<ComparativeValuationLaboratory>()->viewModel().setCapabilities(
+            ComparativeJSONCodec::decode<CapabilitiesResponseDTO>(
+                ComparativeFixtures::capabilitiesBytes()));
     QVERIFY(tabIntoTheRail(app));
     // The tab is chosen once Tab has gone through the screen: a tab that takes the keyboard's
     // stop from another must stand where the strip stands.

@@ -8,6 +8,7 @@
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsolePresetRow.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleRule.h"
@@ -619,6 +620,9 @@ void ComparativeControlsColumn::rebuildPresets()
     }
     m_presetsPanel = card;
     m_presetsLayout->addWidget(card);
+    // The catalogue comes after the contract column was made: Tab reads the presets in their
+    // place, under the engine panel and before the column on the right.
+    ConsoleFocus::chainInPlace(*m_presetsSlot);
     card->show();
     showSelectedPreset();
 }
