@@ -626,6 +626,10 @@ private slots:
         QCOMPARE(cards.size(), 1);
         click(*cards.first());
         QCOMPARE(harness.viewModel.selectedTab(), IntelligenceWorkspaceTab::transcript);
+        // The keyboard goes with the prompt, so the user edits or asks it at once.
+        QTRY_VERIFY(editor->hasFocus());
+        QTest::qWait(0);
+        QVERIFY(editor->hasFocus());
         QCOMPARE(editor->text(),
                  QStringLiteral("Model a hypothetical 30-day AAPL cash-secured put. "
                                 "Break down theoretical premium, capital at risk, "
@@ -785,6 +789,20 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), composer());
         typeIntoFocus(QStringLiteral(" too"));
         QCOMPARE(composer()->text(), QStringLiteral("Next question too"));
+
+        // A template chosen by Space on the Research Starters tab: the prompt and the keyboard
+        // are in the composer.
+        click(*tabs->findChild<QAbstractButton*>(QStringLiteral("Research Starters")));
+        QAbstractButton* starter = nullptr;
+        QTRY_VERIFY(starter = window.findChild<QWidget*>(QStringLiteral("startersStage"))
+                                  ->findChild<QAbstractButton*>());
+        starter->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(starter, Qt::Key_Space);
+        QCOMPARE(console.viewModel<IntelligenceLaboratory>().selectedTab(),
+                 IntelligenceWorkspaceTab::transcript);
+        QTRY_COMPARE(QApplication::focusWidget(), composer());
+        QTest::qWait(0);
+        QCOMPARE(QApplication::focusWidget(), composer());
     }
 
     // A question that fails while a template waits in the composer keeps every character in the
@@ -1223,6 +1241,7 @@ private slots:
         QVERIFY2(before(order, followup, composer), qPrintable(QStringLiteral("%1 before %2")
                                                                    .arg(order.indexOf(followup))
                                                                    .arg(order.indexOf(composer))));
+
     }
 };
 
