@@ -38,8 +38,6 @@ IntelligenceComposerBar::IntelligenceComposerBar(NativeIntelligenceViewModel& vi
           QStringLiteral("Ask Yarvo Intelligence (Return submits \u00b7 Shift+Return inserts "
                          "newline)\u2026"),
           ConsoleFont::body(), ConsoleTheme::tertiaryInk(), this)),
-      m_submit(
-          new ConsoleProminentButton(QStringLiteral("Submit"), ConsoleTheme::electricBlue(), this)),
       m_counter(new ConsoleTextLabel(QString(), ConsoleFont::technicalID(),
                                      ConsoleTheme::tertiaryInk(), this))
 {
@@ -67,6 +65,10 @@ IntelligenceComposerBar::IntelligenceComposerBar(NativeIntelligenceViewModel& vi
     // The hint lies over the editor.
     m_placeholder->raise();
 
+    // Made once the editor stands in its plate: Tab reads the bar's children as they were made,
+    // the editor first, then Submit on its right.
+    m_submit =
+        new ConsoleProminentButton(QStringLiteral("Submit"), ConsoleTheme::electricBlue(), this);
     m_submit->setObjectName(QStringLiteral("intelligenceSubmitButton"));
     m_submit->setSymbolName(QStringLiteral("arrow.up.circle.fill"));
     m_submit->setFont(ConsoleFont::control());

@@ -34,6 +34,6 @@ private:
     NativeIntelligenceViewModel& m_viewModel;
     IntelligenceComposerEditor* m_editor;
     ConsoleTextLabel* m_placeholder;
-    ConsoleProminentButton* m_submit;
+    ConsoleProminentButton* m_submit = nullptr;
     ConsoleTextLabel* m_counter;
 };

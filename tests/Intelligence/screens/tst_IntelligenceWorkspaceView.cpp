@@ -1242,6 +1242,14 @@ private slots:
                                                                    .arg(order.indexOf(followup))
                                                                    .arg(order.indexOf(composer))));
 
+        // Submit, beside the composer on its right, once there is a question to submit.
+        QTest::keyClicks(composer, QStringLiteral("next"));
+        auto* submit = harness.find(QStringLiteral("intelligenceSubmitButton"));
+        QVERIFY(submit->isEnabled());
+        order = tabOrder();
+        QVERIFY2(before(order, composer, submit), qPrintable(QStringLiteral("%1 before %2")
+                                                                 .arg(order.indexOf(composer))
+                                                                 .arg(order.indexOf(submit))));
     }
 };
 
