@@ -416,6 +416,8 @@ private slots:
     void tabReadsEveryScreenInOrder();
     void aNewErrorSupersedesTheNotice_data();
     void aNewErrorSupersedesTheNotice();
+    void aSwitchKeepsTheKeyboard_data();
+    void aSwitchKeepsTheKeyboard();
 
 private:
     // Why the rows of the table refuse their text: not a number of the field's kind, or more
@@ -2193,6 +2195,60 @@ void tst_YarvoMacApp::aNewErrorSupersedesTheNotice()
     QTRY_VERIFY(!shownBanners().contains(QStringLiteral("workspaceNotice")));
     QCOMPARE(shownBanners().size(), 1);
     QCOMPARE(app.workspace().notice(), std::optional<QString>());
+}
+
+void tst_YarvoMacApp::aSwitchKeepsTheKeyboard_data()
+{
+    QTest::addColumn<ConsoleDestination>("destination");
+    QTest::addColumn<QString>("tab"); // "strip:tab" that shows the switch, or none
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("way"); // "Space" or "click"
+    const QString form = QStringLiteral("comparativeSubTabPicker:Parameters & Presets");
+    const QString surface = QStringLiteral("modelerSubTabPicker:3D Surface & Payoff");
+    const QList<std::tuple<ConsoleDestination, QString, QString>> switches{
+        {ConsoleDestination::comparativeValuation, form, "comparativeCounterfactualToggle"},
+        {ConsoleDestination::comparativeValuation, form, "comparativeConvergenceSurfaceToggle"},
+        {ConsoleDestination::comparativeValuation, form, "comparativeLegacyAuditToggle"},
+        {ConsoleDestination::nimboForecast, QString(), "nimboCalibrationToggle"},
+        {ConsoleDestination::modeler, surface, "surfaceCrossSectionToggle"},
+        {ConsoleDestination::modeler, surface, "surfaceZeroPlaneToggle"}};
+    for (const auto& [destination, tab, name] : switches)
+        for (const char* way : {"Space", "click"})
+            QTest::newRow(qPrintable(name + QStringLiteral(", ") + QString::fromLatin1(way)))
+                << destination << tab << name << QString::fromLatin1(way);
+}
+
+// A switch turned by Space or a click keeps the keyboard, whatever its change redraws.
+void tst_YarvoMacApp::aSwitchKeepsTheKeyboard()
+{
+    QFETCH(ConsoleDestination, destination);
+    QFETCH(QString, tab);
+    QFETCH(QString, name);
+    QFETCH(QString, way);
+    ConsoleLook::install();
+    YarvoMacApp app;
+    const QString library = app.workspace().savedResearchStore().storageURL();
+    const auto removeLibrary = qScopeGuard([&library] { QFile::remove(library); });
+    app.workspace().setActiveDestination(destination);
+    app.show();
+    QVERIFY(QTest::qWaitForWindowActive(&app.window()));
+    if (!tab.isEmpty())
+        QTest::mouseClick(app.window()
+                              .findChild<ConsoleSegmentedTabStrip*>(tab.section(u':', 0, 0))
+                              ->buttonFor(tab.section(u':', 1)),
+                          Qt::LeftButton);
+    QAbstractButton* toggle = nullptr;
+    QTRY_VERIFY((toggle = app.window().findChild<QAbstractButton*>(name)) && toggle->isVisible());
+    toggle->setFocus(Qt::TabFocusReason);
+    const bool was = toggle->isChecked();
+    if (way == u"Space")
+        press(Qt::Key_Space);
+    else
+        QTest::mouseClick(toggle, Qt::LeftButton);
+    QTRY_COMPARE(toggle->isChecked(), !was);
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(keyboardOn(), name);
 }
 
 QTEST_MAIN(tst_YarvoMacApp)
