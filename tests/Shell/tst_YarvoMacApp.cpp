@@ -418,6 +418,8 @@ private slots:
     void aNewErrorSupersedesTheNotice();
     void aSwitchKeepsTheKeyboard_data();
     void aSwitchKeepsTheKeyboard();
+    void aTabChosenByKeyboardOpensAtItsTop_data();
+    void aTabChosenByKeyboardOpensAtItsTop();
 
 private:
     // Why the rows of the table refuse their text: not a number of the field's kind, or more
@@ -2249,6 +2251,46 @@ void tst_YarvoMacApp::aSwitchKeepsTheKeyboard()
     QTest::qWait(0);
     QCoreApplication::processEvents();
     QCOMPARE(keyboardOn(), name);
+}
+
+void tst_YarvoMacApp::aTabChosenByKeyboardOpensAtItsTop_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::newRow("Parameters & Presets, Right") << QStringLiteral("Parameters & Presets") << Qt::Key_Right;
+    QTest::newRow("Greeks, Audit & Replay, Left") << QStringLiteral("Greeks, Audit & Replay") << Qt::Key_Left;
+    QTest::newRow("Valuation & Charts, End") << QStringLiteral("Valuation & Charts") << Qt::Key_End;
+}
+
+// A comparative tab chosen by the arrows on the tab strip, from a page read down to its end,
+// opens at its top, the strip and the keyboard where they were.
+void tst_YarvoMacApp::aTabChosenByKeyboardOpensAtItsTop()
+{
+    QFETCH(QString, from);
+    QFETCH(Qt::Key, key);
+    ConsoleLook::install();
+    YarvoMacApp app;
+    const QString library = app.workspace().savedResearchStore().storageURL();
+    const auto removeLibrary = qScopeGuard([&library] { QFile::remove(library); });
+    app.workspace().setActiveDestination(ConsoleDestination::comparativeValuation);
+    app.show();
+    QVERIFY(QTest::qWaitForWindowActive(&app.window()));
+    app.window().resize(1024, 768);
+    auto* strip = app.window().findChild<ConsoleSegmentedTabStrip*>(
+        QStringLiteral("comparativeSubTabPicker"));
+    auto* page = app.window().findChild<QScrollArea*>(QStringLiteral("comparativeScrollArea"));
+    QTest::mouseClick(strip->buttonFor(from), Qt::LeftButton);
+    QScrollBar* scroll = page->verticalScrollBar();
+    QTRY_VERIFY(scroll->maximum() > 0);
+    scroll->setValue(scroll->maximum());
+    strip->buttonFor(from)->setFocus(Qt::TabFocusReason);
+    press(key);
+    QTRY_VERIFY(strip->selection() != from);
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(scroll->value(), 0);
+    QCOMPARE(keyboardOn(), strip->selection());
+    QVERIFY(liesInView(*strip));
 }
 
 QTEST_MAIN(tst_YarvoMacApp)
