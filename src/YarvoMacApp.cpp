@@ -132,6 +132,21 @@ void YarvoMacApp::show()
 {
     m_window->show();
     QTimer::singleShot(0, m_window.get(), [this] { keepWindowOnScreen(); });
+    // The window manager frames the window later than that (a title bar of 22 points on a screen
+    // of 768 left it hanging below the screen): the window is fitted again once, when a frame is
+    // first known.
+    const QWindow* handle = m_window->windowHandle();
+    for (auto changed : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged,
+                         &QWindow::heightChanged})
+        connect(handle, changed, this, &YarvoMacApp::fitToTheFrameOnce);
+}
+
+void YarvoMacApp::fitToTheFrameOnce()
+{
+    if (m_fittedToTheFrame || m_window->windowHandle()->frameMargins().isNull())
+        return;
+    m_fittedToTheFrame = true;
+    keepWindowOnScreen();
 }
 
 void YarvoMacApp::openURL(const QString& urlText)

@@ -38,10 +38,12 @@ private:
     void buildWindow();
     void fitWindowToScreen();
     void keepWindowOnScreen();
+    void fitToTheFrameOnce();
     void buildMenus(QMenuBar& menuBar, const ConsoleActions& actions);
 
     std::unique_ptr<HttpTransport> m_transport;
     std::shared_ptr<DialogFilePanelPresenter> m_filePanels;
     std::unique_ptr<ConsoleWorkspace> m_workspace;
     std::unique_ptr<QMainWindow> m_window;
+    bool m_fittedToTheFrame = false;
 };
