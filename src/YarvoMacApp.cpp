@@ -136,8 +136,8 @@ void YarvoMacApp::show()
     // of 768 left it hanging below the screen): the window is fitted again once, when a frame is
     // first known.
     const QWindow* handle = m_window->windowHandle();
-    for (auto changed : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged,
-                         &QWindow::heightChanged})
+    for (auto changed :
+         {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
         connect(handle, changed, this, &YarvoMacApp::fitToTheFrameOnce);
 }
 

@@ -170,7 +170,8 @@ protected:
         case QEvent::MouseButtonPress:
             // Typing into, or clicking, the field that holds the keyboard for a disabled control
             // keeps it there: the user works in it.
-            if (m_parked && m_parkedOn && (widget == m_parkedOn || m_parkedOn->isAncestorOf(widget)))
+            if (m_parked && m_parkedOn &&
+                (widget == m_parkedOn || m_parkedOn->isAncestorOf(widget)))
                 m_parked = nullptr;
             break;
         case QEvent::EnabledChange:
@@ -318,7 +319,7 @@ private:
         m_parked = nullptr;
         const QWidget* focus = QApplication::focusWidget();
         if (control.isVisible() &&
-            (focus == nullptr || focus == control.window() || (focus && focus == m_parkedOn)))
+            (focus == nullptr || focus == control.window() || focus == m_parkedOn))
             control.setFocus(Qt::OtherFocusReason);
     }
 

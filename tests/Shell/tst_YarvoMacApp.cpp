@@ -1885,10 +1885,11 @@ void tst_YarvoMacApp::keyboardComesBackWhereTheUserWas_data()
         workspace.setNotice(std::nullopt);
     };
     for (const char* which : {"first", "last"})
-        QTest::newRow(qPrintable(QStringLiteral("a snapshot's delete, the %1 row")
-                                     .arg(QString::fromLatin1(which))))
+        QTest::newRow(qPrintable(
+            QStringLiteral("a snapshot's delete, the %1 row").arg(QString::fromLatin1(which))))
             << ConsoleDestination::savedResearch << QString() << QStringLiteral("default")
-            << threeSnapshots << QStringLiteral("deleteArtifactButton:") + QString::fromLatin1(which)
+            << threeSnapshots
+            << QStringLiteral("deleteArtifactButton:") + QString::fromLatin1(which)
             << QStringLiteral("Space") << QStringLiteral("exportArtifactButton");
 }
 
@@ -2257,8 +2258,10 @@ void tst_YarvoMacApp::aTabChosenByKeyboardOpensAtItsTop_data()
 {
     QTest::addColumn<QString>("from");
     QTest::addColumn<Qt::Key>("key");
-    QTest::newRow("Parameters & Presets, Right") << QStringLiteral("Parameters & Presets") << Qt::Key_Right;
-    QTest::newRow("Greeks, Audit & Replay, Left") << QStringLiteral("Greeks, Audit & Replay") << Qt::Key_Left;
+    QTest::newRow("Parameters & Presets, Right")
+        << QStringLiteral("Parameters & Presets") << Qt::Key_Right;
+    QTest::newRow("Greeks, Audit & Replay, Left")
+        << QStringLiteral("Greeks, Audit & Replay") << Qt::Key_Left;
     QTest::newRow("Valuation & Charts, End") << QStringLiteral("Valuation & Charts") << Qt::Key_End;
 }
 
