@@ -1,13 +1,16 @@
 #include "ConsoleWorkspace.h"
 
 #include "Architecture/ServiceEndpoints.h"
+#include "ComparativeValuation/ComparativeValuationViewModel.h"
 #include "ConsoleLaboratories.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Identity/AuthCallbackURL.h"
 #include "Identity/ConsoleIdentityStore.h"
 #include "Intelligence/NativeIntelligenceViewModel.h"
+#include "NimboLaboratory/NimboLabViewModel.h"
 #include "Platform/KeychainConsoleSecretStorage.h"
 #include "Platform/OffThread.h"
+#include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "SavedResearch/SavedResearchStore.h"
 
 #include <QPointer>
@@ -84,6 +87,26 @@ ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
         const NativeModelerViewModel* model = &modeler->viewModel();
         connect(model, &NativeModelerViewModel::errorBannerChanged, this, [this, model] {
             onLaboratoryError(ConsoleDestination::modeler, model->errorBanner().has_value());
+        });
+    }
+    if (auto* comparative = laboratory<ComparativeValuationLaboratory>()) {
+        const ComparativeValuationViewModel* model = &comparative->viewModel();
+        connect(model, &ComparativeValuationViewModel::errorMessageChanged, this, [this, model] {
+            onLaboratoryError(ConsoleDestination::comparativeValuation,
+                              model->errorMessage().has_value());
+        });
+    }
+    if (auto* forecast = laboratory<NimboForecastLaboratory>()) {
+        const NimboLabViewModel* model = &forecast->viewModel();
+        connect(model, &NimboLabViewModel::errorBannerChanged, this, [this, model] {
+            onLaboratoryError(ConsoleDestination::nimboForecast, model->errorBanner().has_value());
+        });
+    }
+    if (auto* position = laboratory<PositionAttributionLaboratory>()) {
+        const PositionWorkspaceViewModel* model = &position->viewModel();
+        connect(model, &PositionWorkspaceViewModel::errorMessageChanged, this, [this, model] {
+            onLaboratoryError(ConsoleDestination::positionAttribution,
+                              model->errorMessage().has_value());
         });
     }
 }

@@ -2161,6 +2161,9 @@ void tst_YarvoMacApp::aNewErrorSupersedesTheNotice_data()
         << ConsoleDestination::modeler << QStringLiteral("/api/modeler/generate");
     QTest::newRow("assistant, a question after Ctrl+S")
         << ConsoleDestination::intelligence << QStringLiteral("/api/intelligence/chat");
+    QTest::newRow("position, Ctrl+R after Ctrl+S")
+        << ConsoleDestination::positionAttribution
+        << QStringLiteral("/api/v1/research/positions/attribute");
 }
 
 // A notice of an earlier step (a save) goes when a request of the screen fails: the error is
@@ -2188,11 +2191,11 @@ void tst_YarvoMacApp::aNewErrorSupersedesTheNotice()
     QVERIFY(VaultWrites::settle(app.workspace().savedResearchStore()));
     QTRY_COMPARE(shownBanners(), QStringList{QStringLiteral("workspaceNotice")});
 
-    if (destination == ConsoleDestination::modeler) {
-        press(Qt::Key_R, Qt::ControlModifier);
-    } else {
+    if (destination == ConsoleDestination::intelligence) {
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("What is theta?"));
         press(Qt::Key_Return);
+    } else {
+        press(Qt::Key_R, Qt::ControlModifier);
     }
     QTRY_COMPARE(failing.service.requestCount(refusedPath), 1);
     QTRY_VERIFY(!shownBanners().contains(QStringLiteral("workspaceNotice")));
