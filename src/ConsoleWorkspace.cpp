@@ -114,8 +114,9 @@ ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
 void ConsoleWorkspace::onLaboratoryError(ConsoleDestination destination, bool errorShown)
 {
     // A new failure on the screen in front supersedes the notice beside it (an earlier save, a
-    // note of the last step): the two side by side read as if both held.
-    if (errorShown && destination == m_activeDestination)
+    // note of the last step): the two side by side read as if both held. A restore's notice
+    // stays: the restored figures are still what the screen shows, and it says whose they are.
+    if (errorShown && destination == m_activeDestination && !m_noticeAnnouncesRestore)
         setNotice(std::nullopt);
 }
 
