@@ -270,7 +270,7 @@ bool namesWord(const QString& text, const QString& word)
     return whole.match(text).hasMatch();
 }
 
-// A card resolved to another card's forecast (the production specification) repeats that
+// A card resolved to another card's forecast (the production forecast) repeats that
 // card's figure: a note that counts the estimators counts the one it resolved to, not it.
 bool repeatsAnotherCard(const NimboLabAnalysisResponse& analysis, const EstimatorLabCard& card)
 {
