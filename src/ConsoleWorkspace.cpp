@@ -76,39 +76,37 @@ ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
         });
         connect(&assistant->viewModel(), &NativeIntelligenceViewModel::isBusyChanged, this,
                 &ConsoleWorkspace::canStartIntelligenceSessionChanged);
-        const NativeIntelligenceViewModel* model = &assistant->viewModel();
-        connect(model, &NativeIntelligenceViewModel::errorMessageChanged, this, [this, model] {
-            onLaboratoryError(ConsoleDestination::intelligence, model->errorMessage().has_value());
-        });
     }
-    if (auto* modeler = laboratory<ModelerLaboratory>()) {
+    if (auto* modeler = laboratory<ModelerLaboratory>())
         connect(&modeler->viewModel(), &NativeModelerViewModel::spotAwaitsEntryChanged, this,
                 &ConsoleWorkspace::onModelerSpotGiven);
-        const NativeModelerViewModel* model = &modeler->viewModel();
-        connect(model, &NativeModelerViewModel::errorBannerChanged, this, [this, model] {
-            onLaboratoryError(ConsoleDestination::modeler, model->errorBanner().has_value());
-        });
-    }
-    if (auto* comparative = laboratory<ComparativeValuationLaboratory>()) {
-        const ComparativeValuationViewModel* model = &comparative->viewModel();
-        connect(model, &ComparativeValuationViewModel::errorMessageChanged, this, [this, model] {
-            onLaboratoryError(ConsoleDestination::comparativeValuation,
-                              model->errorMessage().has_value());
-        });
-    }
-    if (auto* forecast = laboratory<NimboForecastLaboratory>()) {
-        const NimboLabViewModel* model = &forecast->viewModel();
-        connect(model, &NimboLabViewModel::errorBannerChanged, this, [this, model] {
-            onLaboratoryError(ConsoleDestination::nimboForecast, model->errorBanner().has_value());
-        });
-    }
-    if (auto* position = laboratory<PositionAttributionLaboratory>()) {
-        const PositionWorkspaceViewModel* model = &position->viewModel();
-        connect(model, &PositionWorkspaceViewModel::errorMessageChanged, this, [this, model] {
-            onLaboratoryError(ConsoleDestination::positionAttribution,
-                              model->errorMessage().has_value());
-        });
-    }
+    supersedeNoticeOnError<IntelligenceLaboratory>(
+        &NativeIntelligenceViewModel::errorMessageChanged,
+        &NativeIntelligenceViewModel::errorMessage);
+    supersedeNoticeOnError<ModelerLaboratory>(&NativeModelerViewModel::errorBannerChanged,
+                                              &NativeModelerViewModel::errorBanner);
+    supersedeNoticeOnError<ComparativeValuationLaboratory>(
+        &ComparativeValuationViewModel::errorMessageChanged,
+        &ComparativeValuationViewModel::errorMessage);
+    supersedeNoticeOnError<NimboForecastLaboratory>(&NimboLabViewModel::errorBannerChanged,
+                                                    &NimboLabViewModel::errorBanner);
+    supersedeNoticeOnError<PositionAttributionLaboratory>(
+        &PositionWorkspaceViewModel::errorMessageChanged,
+        &PositionWorkspaceViewModel::errorMessage);
+}
+
+template <class Lab, class ViewModel>
+void ConsoleWorkspace::supersedeNoticeOnError(void (ViewModel::*errorChanged)(),
+                                              const std::optional<QString>& (ViewModel::*error)()
+                                                  const)
+{
+    const Lab* lab = laboratory<Lab>();
+    if (!lab)
+        return;
+    const ViewModel* model = &lab->viewModel();
+    connect(model, errorChanged, this, [this, model, error] {
+        onLaboratoryError(Lab::presentation.destination, (model->*error)().has_value());
+    });
 }
 
 void ConsoleWorkspace::onLaboratoryError(ConsoleDestination destination, bool errorShown)

@@ -167,6 +167,10 @@ private:
     bool m_noticeTellsFailure = false;
     void onModelerSpotGiven();
     void onLaboratoryError(ConsoleDestination destination, bool errorShown);
+    // Has a laboratory's error, each time one is shown, supersede the console's notice beside it.
+    template <class Lab, class ViewModel>
+    void supersedeNoticeOnError(void (ViewModel::*errorChanged)(),
+                                const std::optional<QString>& (ViewModel::*error)() const);
     // Says again, on the modeler's return, that its spot stands in for one nobody gave.
     void retellModelerStandInSpot();
     // The notice that asks for a handed structure's spot, and what stays of it once given.
