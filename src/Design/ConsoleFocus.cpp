@@ -138,6 +138,15 @@ QList<QWidget*> namesakes(const ConsoleFocus::ControlPlace& place, const QWidget
     return found;
 }
 
+// Whether `control` or a widget around it carries the mark `property`.
+bool isMarkedWithin(const QWidget& control, const char* property)
+{
+    for (const QWidget* up = &control; up; up = up->parentWidget())
+        if (up->property(property).toBool())
+            return true;
+    return false;
+}
+
 } // namespace
 
 namespace ConsoleFocus {
@@ -222,10 +231,7 @@ void setPassedOnArrival(QWidget& group)
 
 bool isPassedOnArrival(const QWidget& control)
 {
-    for (const QWidget* up = &control; up; up = up->parentWidget())
-        if (up->property(passedOnArrivalProperty).toBool())
-            return true;
-    return false;
+    return isMarkedWithin(control, passedOnArrivalProperty);
 }
 
 void setReachedOnlyByTheUser(QWidget& control)
@@ -235,10 +241,7 @@ void setReachedOnlyByTheUser(QWidget& control)
 
 bool isReachedOnlyByTheUser(const QWidget& control)
 {
-    for (const QWidget* up = &control; up; up = up->parentWidget())
-        if (up->property(reachedOnlyByTheUserProperty).toBool())
-            return true;
-    return false;
+    return isMarkedWithin(control, reachedOnlyByTheUserProperty);
 }
 
 QWidget* arrivalControl(QWidget& screen)
