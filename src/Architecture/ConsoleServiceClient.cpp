@@ -5,6 +5,7 @@
 #include "Platform/JsonCodec.h"
 #include "Platform/TextExcerpt.h"
 
+#include <QDateTime>
 #include <QStringDecoder>
 #include <QUrlQuery>
 #include <algorithm>
@@ -134,7 +135,65 @@ QString ServiceReply::bodyDetails() const
     return excerpt.isEmpty() ? *bodyIncomplete : *bodyIncomplete + QStringLiteral("\n\n") + excerpt;
 }
 
+namespace {
+
+// Retry-After's value in seconds from now: a count of seconds, or an HTTP date; none for
+// anything else, or a date already past.
+std::optional<qint64> retryAfterSeconds(QByteArray value)
+{
+    value = value.trimmed();
+    bool isCount = false;
+    const qint64 count = value.toLongLong(&isCount);
+    if (isCount)
+        return count >= 0 ? std::optional<qint64>(count) : std::nullopt;
+    const QDateTime at =
+        QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date).toUTC();
+    if (!at.isValid())
+        return std::nullopt;
+    const qint64 seconds = QDateTime::currentDateTimeUtc().secsTo(at);
+    return seconds >= 0 ? std::optional<qint64>(seconds) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> ServiceReply::retryAdvice() const
+{
+    if (statusCode != 429 && statusCode != 503)
+        return std::nullopt;
+    const std::optional<qint64> seconds = retryAfterSeconds(headerValue(headers, "Retry-After"));
+    if (!seconds)
+        return std::nullopt;
+    if (*seconds < 60)
+        return *seconds == 1 ? QStringLiteral("Try again in 1 second.")
+                             : QStringLiteral("Try again in %1 seconds.").arg(*seconds);
+    if (*seconds < 2 * 3600) {
+        const qint64 minutes = (*seconds + 59) / 60;
+        return minutes == 1 ? QStringLiteral("Try again in 1 minute.")
+                            : QStringLiteral("Try again in %1 minutes.").arg(minutes);
+    }
+    return QStringLiteral("Try again in %1 hours.").arg((*seconds + 3599) / 3600);
+}
+
+QString ServiceReply::withRetryAdvice(const QString& message) const
+{
+    const std::optional<QString> advice = retryAdvice();
+    if (!advice)
+        return message;
+    if (message.isEmpty())
+        return *advice;
+    const QChar last = message.back();
+    const bool ended = last == u'.' || last == u'!' || last == u'?';
+    return message + (ended ? QStringLiteral(" ") : QStringLiteral(". ")) + *advice;
+}
+
 ServiceFailureText ServiceReply::failureText() const
+{
+    ServiceFailureText text = failureTextWithoutAdvice();
+    text.message = withRetryAdvice(text.message);
+    return text;
+}
+
+ServiceFailureText ServiceReply::failureTextWithoutAdvice() const
 {
     using Source = ServiceFailureText::Source;
     // What came of a body that did not come whole is no message: its status says what happened.

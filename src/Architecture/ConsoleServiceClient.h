@@ -80,8 +80,17 @@ struct ServiceReply
     // that are not valid in its charset as replacement characters, after the sentence that says
     // why the body did not come whole. Empty only when there is nothing to show.
     QString bodyDetails() const;
-    // The words of a reply outside 200 to 299, read as the modeler and the assistant read them.
+    // The words of a reply outside 200 to 299, read as the modeler and the assistant read them;
+    // the message ends with retryAdvice() where there is one.
     ServiceFailureText failureText() const;
+    // When to try again, as a sentence ("Try again in 2 minutes."), of a 429 or 503 whose
+    // Retry-After gives seconds or a date; absent when the service did not say.
+    std::optional<QString> retryAdvice() const;
+    // `message` followed by retryAdvice(), where there is one.
+    QString withRetryAdvice(const QString& message) const;
+
+private:
+    ServiceFailureText failureTextWithoutAdvice() const;
 };
 
 // A request that was never answered: the endpoint was refused before sending, or the transport

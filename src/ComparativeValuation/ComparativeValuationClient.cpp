@@ -58,6 +58,20 @@ URLSessionComparativeValuationClient::factory(HttpTransport& transport,
     };
 }
 
+namespace {
+
+// A reply outside 200 to 299; the service's word on when to try again ends its message.
+ComparativeValuationAPIError statusFailure(const ServiceReply& reply,
+                                           const std::optional<QString>& errorCode,
+                                           const QString& message,
+                                           const QString& details = QString())
+{
+    return ComparativeValuationAPIError::httpError(reply.statusCode, errorCode,
+                                                   reply.withRetryAdvice(message), details);
+}
+
+} // namespace
+
 QUrl URLSessionComparativeValuationClient::defaultBaseURL()
 {
     return ServiceEndpoints::resolve(ComparativeValuationLaboratory::endpointRule);
@@ -90,7 +104,7 @@ URLSessionComparativeValuationClient::perform(QByteArray method, QString path,
 
     // A body that did not come whole says nothing: its status does, with what came of it.
     if (reply.bodyIncomplete)
-        throw ComparativeValuationAPIError::httpError(reply.statusCode, std::nullopt,
+        throw statusFailure(reply, std::nullopt,
                                                       HttpReasonPhrase::forStatus(reply.statusCode),
                                                       reply.bodyDetails());
     std::optional<APIErrorEnvelopeDTO> envelope;
@@ -100,18 +114,18 @@ URLSessionComparativeValuationClient::perform(QByteArray method, QString path,
         // Not the service's error body: its text stands as the message.
     }
     if (envelope)
-        throw ComparativeValuationAPIError::httpError(reply.statusCode, envelope->errorCode,
+        throw statusFailure(reply, envelope->errorCode,
                                                       envelope->error);
     // A proxy's HTML page or another service's JSON is no sentence: the banner names the status
     // and keeps the body behind "Show Details".
     const QString text = plainBodyMessage(reply);
     // Bytes that are not text in their charset: the fixed sentence, and what they read as.
     if (!reply.body.isEmpty() && !reply.bodyText())
-        throw ComparativeValuationAPIError::httpError(reply.statusCode, std::nullopt, text,
+        throw statusFailure(reply, std::nullopt, text,
                                                       reply.bodyDetails());
     if (HttpReasonPhrase::readsAsSentence(text))
-        throw ComparativeValuationAPIError::httpError(reply.statusCode, std::nullopt, text);
-    throw ComparativeValuationAPIError::httpError(reply.statusCode, std::nullopt,
+        throw statusFailure(reply, std::nullopt, text);
+    throw statusFailure(reply, std::nullopt,
                                                   HttpReasonPhrase::forStatus(reply.statusCode),
                                                   reply.bodyDetails());
 }

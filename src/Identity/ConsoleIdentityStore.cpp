@@ -154,7 +154,8 @@ QCoro::Task<QByteArray> ConsoleIdentityStore::sendRequest(QString path, QByteArr
     if (reply.isSuccess())
         co_return reply.body;
     throw ConsoleQuantError::httpError(
-        reply.statusCode, reply.errorMessage().value_or(QStringLiteral("Account request failed.")));
+        reply.statusCode, reply.withRetryAdvice(reply.errorMessage().value_or(
+                              QStringLiteral("Account request failed."))));
 }
 
 QCoro::Task<ConsoleIdentitySnapshot>

@@ -16,6 +16,14 @@ void raiseSoftLimit()
     ::setrlimit(RLIMIT_NOFILE, &limit); // the soft limit stands where the system refuses
 }
 
+std::optional<long> limit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::nullopt;
+    return long(limit.rlim_cur);
+}
+
 std::optional<long> freeCount()
 {
     rlimit limit{};
@@ -41,6 +49,22 @@ bool scarce()
 {
     const std::optional<long> free = freeCount();
     return free && *free < reserve;
+}
+
+std::optional<QString> reserveRefusal(const QString& what)
+{
+    const std::optional<long> free = freeCount();
+    const std::optional<long> most = limit();
+    if (!free || !most || *free >= reserve)
+        return std::nullopt;
+    return QStringLiteral("The console did not start %1: this system lets it have %2 files and "
+                          "connections open, %3 of them are in use, and it keeps the last %4 for "
+                          "saving your work and drawing the window. Raise the open-files limit "
+                          "(ulimit -n) and start the console again.")
+        .arg(what)
+        .arg(*most)
+        .arg(*most - *free)
+        .arg(reserve);
 }
 
 } // namespace DescriptorRoom

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <optional>
 
 // Room in the process's table of open descriptors, which files, connections, pipes and Qt's own
@@ -15,11 +16,20 @@ inline constexpr long reserve = 32;
 // programs at 1024, far below what the system allows this process. Called once at launch.
 void raiseSoftLimit();
 
+// How many descriptors this process may hold at once (the soft limit); none when unlimited.
+std::optional<long> limit();
+
 // How many more descriptors this process may open now (the soft limit less those open); none
 // when that cannot be known (no limit, no /proc).
 std::optional<long> freeCount();
 
 // Whether fewer than `reserve` descriptors are free.
 bool scarce();
+
+// Why the console does not start something that needs descriptors of its own (a connection, a
+// file panel), when fewer than `reserve` are free: the refusal is the console's, for the sake of
+// saving and painting, and the user's remedy is the limit, not closing anything. `what` is the
+// thing not started ("the request", "the save panel"). None while there is room.
+std::optional<QString> reserveRefusal(const QString& what);
 
 } // namespace DescriptorRoom

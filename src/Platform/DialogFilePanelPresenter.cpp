@@ -1,7 +1,22 @@
 #include "Platform/DialogFilePanelPresenter.h"
 
+#include "Platform/DescriptorRoom.h"
+
 #include <QDir>
 #include <QFileDialog>
+
+namespace {
+
+// A dialog opens files of its own (its folder watch, icons, fonts) while it paints; where the
+// console's reserve of descriptors is already reached, it would map unpainted and stop the
+// window answering, so it is not opened.
+void refuseWithoutRoom(const QString& panel)
+{
+    if (const std::optional<QString> refusal = DescriptorRoom::reserveRefusal(panel))
+        throw FilePanelRefused(*refusal);
+}
+
+} // namespace
 
 DialogFilePanelPresenter::DialogFilePanelPresenter(QWidget* parentWindow)
     : m_parentWindow(parentWindow)
@@ -17,6 +32,7 @@ std::optional<QString>
 DialogFilePanelPresenter::chooseSaveLocation(const QString& suggestedFileName,
                                              const QString& nameFilter)
 {
+    refuseWithoutRoom(QStringLiteral("the save panel"));
     const QString path = QFileDialog::getSaveFileName(
         m_parentWindow, QString(), QDir(m_startFolder.folder()).filePath(suggestedFileName),
         nameFilter);
@@ -28,6 +44,7 @@ DialogFilePanelPresenter::chooseSaveLocation(const QString& suggestedFileName,
 
 std::optional<QString> DialogFilePanelPresenter::chooseFileToOpen(const QString& nameFilter)
 {
+    refuseWithoutRoom(QStringLiteral("the open panel"));
     const QString path =
         QFileDialog::getOpenFileName(m_parentWindow, QString(), m_startFolder.folder(), nameFilter);
     if (path.isEmpty())

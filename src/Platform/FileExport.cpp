@@ -85,7 +85,12 @@ QCoro::Task<std::optional<Saved>> writeWithSavePanel(FilePanelPresenter* panels,
 {
     if (panels == nullptr)
         co_return std::nullopt;
-    const std::optional<QString> path = panels->chooseSaveLocation(suggestedFileName, nameFilter);
+    std::optional<QString> path;
+    try {
+        path = panels->chooseSaveLocation(suggestedFileName, nameFilter);
+    } catch (const FilePanelRefused& refused) {
+        co_return Saved{QString(), refused.description()};
+    }
     if (!path || path->isEmpty())
         co_return std::nullopt;
     std::optional<QString> failure = co_await write(*path, std::move(bytes));

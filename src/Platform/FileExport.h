@@ -30,7 +30,7 @@ struct Saved
 };
 
 // Asks where to save with the save panel and writes the bytes there. Absent when the user
-// cancelled. The panel is done with when this returns; only the write may still run.
+// cancelled; a panel that could not open gives its reason as the failure. The panel is done with when this returns; only the write may still run.
 QCoro::Task<std::optional<Saved>> writeWithSavePanel(FilePanelPresenter* panels,
                                                      QString suggestedFileName, QString nameFilter,
                                                      QByteArray bytes);

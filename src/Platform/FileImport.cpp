@@ -160,7 +160,12 @@ QCoro::Task<std::optional<Result>> readWithOpenPanel(std::shared_ptr<FilePanelPr
 {
     if (!panels)
         co_return std::nullopt;
-    const std::optional<QString> path = panels->chooseFileToOpen(nameFilter);
+    std::optional<QString> path;
+    try {
+        path = panels->chooseFileToOpen(nameFilter);
+    } catch (const FilePanelRefused& refused) {
+        co_return Result{QString(), {}, refused.description()};
+    }
     if (!path || path->isEmpty())
         co_return std::nullopt;
     co_return co_await read(*path);

@@ -36,7 +36,8 @@ QCoro::Task<Result> read(QString path, qint64 largestBytes = largestFileBytes);
 // read from it, for which there was no room.
 QString outOfMemory(const QString& fileName);
 
-// Asks for one file with the open panel and reads it. Absent when the user cancelled.
+// Asks for one file with the open panel and reads it. Absent when the user cancelled; a panel
+// that could not open gives its reason as the failure.
 QCoro::Task<std::optional<Result>> readWithOpenPanel(std::shared_ptr<FilePanelPresenter> panels,
                                                      QString nameFilter);
 

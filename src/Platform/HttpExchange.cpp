@@ -1,5 +1,8 @@
 #include "Platform/HttpExchange.h"
 
+#include "Platform/OffThreadWorkers.h"
+
+#include <QHostAddress>
 #include <QNetworkProxy>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -95,6 +98,17 @@ QByteArray requestBytes(const HttpExchange::Request& request,
     return bytes;
 }
 
+// Qt looks a host's name up on a thread of a pool of its own, which lets idle threads end. Where
+// the system starts no more threads, the lookup never begins and the request would wait out its
+// deadline without a word: a thread that starts and ends at once tells whether one can start now.
+// An address written as such needs no lookup.
+bool lookupCanStart(const QString& host)
+{
+    if (QHostAddress().setAddress(host))
+        return true;
+    return OffThread::Workers::startSystemThread([] {});
+}
+
 } // namespace
 
 HttpExchange::HttpExchange(Request request, Limits limits, std::optional<HttpProxy> proxy)
@@ -105,7 +119,10 @@ HttpExchange::HttpExchange(Request request, Limits limits, std::optional<HttpPro
     m_readPiece.resize(readPieceBytes);
     m_deadlineTimer.setSingleShot(true);
     m_headTimer.setSingleShot(true);
-    connect(&m_deadlineTimer, &QTimer::timeout, this, [this] { finish(Failure::timedOut); });
+    connect(&m_deadlineTimer, &QTimer::timeout, this, [this] {
+        m_endedInLookup = m_socket && m_socket->state() == QAbstractSocket::HostLookupState;
+        finish(Failure::timedOut);
+    });
     connect(&m_headTimer, &QTimer::timeout, this, [this] { finish(Failure::headTooSlow); });
 }
 
@@ -133,6 +150,10 @@ bool HttpExchange::isRedirect(int status, const HttpHeaderList& headers)
 
 void HttpExchange::start()
 {
+    if (!lookupCanStart(connectHost())) {
+        finish(Failure::lookupNotStarted);
+        return;
+    }
     using std::chrono::duration_cast;
     using std::chrono::milliseconds;
     m_deadlineTimer.start(std::max(

@@ -71,6 +71,7 @@ public:
         closed,
         proxyRefused, // see proxyStatus()
         outOfMemory,
+        lookupNotStarted, // the system would start no thread to look the host's name up
     };
 
     HttpExchange(Request request, Limits limits, std::optional<HttpProxy> proxy = std::nullopt);
@@ -104,6 +105,11 @@ public:
     // Whether the exchange ended before the proxy let it through to the server: while connecting
     // to the proxy or waiting for its answer to CONNECT.
     bool failedAtProxy() const { return m_proxy && !m_throughProxy; }
+    // Whether the exchange ended while the name of the host it connects to (the server's or the
+    // proxy's) was still being looked up.
+    bool endedInLookup() const { return m_endedInLookup; }
+    // The host the exchange connects to: the proxy's, or the server's.
+    QString connectHost() const { return m_proxy ? m_proxy->host : m_request.url.host(); }
     // Whether the first byte of the server's reply (not the proxy's answer to CONNECT) came.
     bool replyStarted() const { return m_head.started(); }
     // The status of the proxy's answer when it refused the request: to CONNECT, or its 407 to a
@@ -175,6 +181,7 @@ private:
     QString m_socketErrorText;
     bool m_redirected = false;
     bool m_finished = false;
+    bool m_endedInLookup = false;
     std::coroutine_handle<> m_waiter;
 };
 

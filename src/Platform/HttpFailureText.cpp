@@ -1,6 +1,7 @@
 #include "Platform/HttpFailureText.h"
 
 #include "Platform/HttpExchange.h"
+#include "Platform/HttpReasonPhrase.h"
 #include "Platform/HttpTransport.h"
 
 #include <algorithm>
@@ -169,6 +170,14 @@ std::optional<QString> describeForwardedFailure(const HttpExchange& exchange)
 // to forward.
 QString describeTimeout(const HttpExchange& exchange)
 {
+    if (exchange.endedInLookup())
+        return exchange.proxy()
+                   ? QStringLiteral("The address of the proxy %1 was not found before the "
+                                    "request's time ran out; the request was stopped.")
+                         .arg(exchange.proxy()->displayName())
+                   : QStringLiteral("The address of %1 was not found before the request's time "
+                                    "ran out; the request was stopped.")
+                         .arg(exchange.connectHost());
     if (!exchange.proxy() || exchange.replyStarted())
         return timedOut;
     const QString proxy = exchange.proxy()->displayName();
@@ -178,10 +187,57 @@ QString describeTimeout(const HttpExchange& exchange)
     return QStringLiteral("The request timed out; no answer came through the proxy %1.").arg(proxy);
 }
 
+// The server's status line came with a failure status, and then its head never ended: the status
+// leads the sentence, as it leads that of any failure status, and what went wrong with the rest
+// follows.
+std::optional<QString> describeUnfinishedHead(const HttpExchange& exchange)
+{
+    const int status = exchange.statusCode();
+    const bool failureStatus = status >= 300;
+    if (!failureStatus || exchange.headComplete())
+        return std::nullopt;
+    QString what;
+    switch (exchange.failure()) {
+    case HttpExchange::Failure::headTooSlow:
+        what = QStringLiteral("its reply headers did not finish in time; the request was stopped.");
+        break;
+    case HttpExchange::Failure::headTooLarge:
+        what = QStringLiteral("its reply headers are larger than the console accepts; the request "
+                              "was stopped.");
+        break;
+    case HttpExchange::Failure::notHttp:
+        what = QStringLiteral("the rest of its reply headers is not valid HTTP; the request was "
+                              "stopped.");
+        break;
+    case HttpExchange::Failure::timedOut:
+        what = QStringLiteral("the request timed out before its reply headers finished.");
+        break;
+    case HttpExchange::Failure::cutShort:
+    case HttpExchange::Failure::connection:
+        what = QStringLiteral("the connection was lost before its reply headers finished.");
+        break;
+    default:
+        return std::nullopt;
+    }
+    return QStringLiteral("Server returned HTTP %1 (%2), but %3")
+        .arg(status)
+        .arg(HttpReasonPhrase::forStatus(status), what);
+}
+
 } // namespace
 
 QString describeHttpFailure(const HttpExchange& exchange, qint64 maximumBodyBytes)
 {
+    if (exchange.failure() == HttpExchange::Failure::lookupNotStarted)
+        return exchange.proxy()
+                   ? QStringLiteral("The console could not start looking up the address of the "
+                                    "proxy %1: this system would not start another thread for it. "
+                                    "The request was not sent.")
+                         .arg(exchange.proxy()->displayName())
+                   : QStringLiteral("The console could not start looking up the address of %1: "
+                                    "this system would not start another thread for it. The "
+                                    "request was not sent.")
+                         .arg(exchange.connectHost());
     const bool proxyFailed =
         exchange.failure() == HttpExchange::Failure::proxyRefused ||
         (exchange.failedAtProxy() && exchange.failure() != HttpExchange::Failure::timedOut &&
@@ -193,6 +249,8 @@ QString describeHttpFailure(const HttpExchange& exchange, qint64 maximumBodyByte
     if (forwarded)
         if (const std::optional<QString> sentence = describeForwardedFailure(exchange))
             return *sentence;
+    if (const std::optional<QString> sentence = describeUnfinishedHead(exchange))
+        return *sentence;
     switch (exchange.failure()) {
     case HttpExchange::Failure::connection:
         return describeConnectionFailure(exchange);
@@ -215,6 +273,7 @@ QString describeHttpFailure(const HttpExchange& exchange, qint64 maximumBodyByte
     case HttpExchange::Failure::outOfMemory:
         return HttpTransport::outOfMemoryFailure;
     case HttpExchange::Failure::proxyRefused:
+    case HttpExchange::Failure::lookupNotStarted:
     case HttpExchange::Failure::none:
         break;
     }
@@ -250,6 +309,7 @@ std::optional<QString> describeUnfinishedFailureBody(const HttpExchange& exchang
     case HttpExchange::Failure::headTooSlow:
     case HttpExchange::Failure::closed:
     case HttpExchange::Failure::proxyRefused:
+    case HttpExchange::Failure::lookupNotStarted:
         break;
     }
     return std::nullopt;

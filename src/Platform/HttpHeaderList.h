@@ -19,3 +19,12 @@ inline bool isHttpToken(QByteArrayView text)
                marks.contains(c);
     });
 }
+
+// The value of the first field named `name`, compared case-insensitively; empty when absent.
+inline QByteArray headerValue(const HttpHeaderList& headers, QByteArrayView name)
+{
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}

@@ -102,10 +102,7 @@ bool sameOrigin(const QUrl& from, const QUrl& to)
 
 QByteArray locationOf(const HttpExchange& exchange)
 {
-    for (const auto& [name, value] : exchange.headers())
-        if (name.compare("Location", Qt::CaseInsensitive) == 0)
-            return value;
-    return {};
+    return headerValue(exchange.headers(), "Location");
 }
 
 // 303 asks for a GET of the new address, and so do 301 and 302 after a POST, as browsers do;
@@ -129,10 +126,7 @@ HttpExchange::Request redirected(HttpExchange::Request request, int status, QUrl
 
 QByteArray HttpResponse::header(QByteArrayView name) const
 {
-    for (const auto& [key, value] : headers)
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    return {};
+    return headerValue(headers, name);
 }
 
 HttpTransport::HttpTransport() : HttpTransport(HttpProxySettings::fromProcessEnvironment()) {}
@@ -160,8 +154,9 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
     if (const std::optional<QString> refusal = refusalOf(request))
         co_return failed(*refusal);
     // Started now, the request could take the last descriptors the rest of the console needs.
-    if (DescriptorRoom::scarce())
-        co_return failed(outOfDescriptorsFailure);
+    if (const std::optional<QString> refusal =
+            DescriptorRoom::reserveRefusal(QStringLiteral("the request")))
+        co_return failed(*refusal);
 
     const HttpExchange::Limits limits{QDeadlineTimer(request.timeout), request.headTimeout,
                                       request.maximumBodyBytes, request.maximumFailureBodyBytes};

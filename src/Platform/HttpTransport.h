@@ -100,8 +100,9 @@ public:
         QStringLiteral("The request was stopped because the console closed its connections.");
     static inline const QString outOfMemoryFailure = QStringLiteral(
         "The console ran out of memory for the server's reply; the request was stopped.");
-    // Said of a request when the process's open files and connections are at the system's
-    // limit, or so near it that the request is not started.
+    // Said of a request when the system refused it a connection: the process's open files and
+    // connections are at the system's limit. (One the console holds back to keep its own reserve
+    // says so: DescriptorRoom::reserveRefusal.)
     static inline const QString outOfDescriptorsFailure = QStringLiteral(
         "The console has as many files and connections open as this system allows, so it could "
         "not open a connection for the request; close some and try again.");

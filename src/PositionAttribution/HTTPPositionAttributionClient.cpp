@@ -26,7 +26,7 @@ template <typename T> T decodeReply(const QByteArray& body)
 // object, else the body as UTF-8 when it reads as a sentence (empty for an empty body), else the
 // status's own phrase, with a body that cannot stand in a banner (a proxy's HTML page, another
 // service's JSON) as its details.
-PositionAttributionClientError serverFailure(const ServiceReply& reply)
+PositionAttributionClientError serverFailureWithoutAdvice(const ServiceReply& reply)
 {
     const int status = reply.statusCode;
     // A body that did not come whole says nothing: its status does, with what came of it.
@@ -45,6 +45,16 @@ PositionAttributionClientError serverFailure(const ServiceReply& reply)
         return PositionAttributionClientError::serverError(status, *text);
     return PositionAttributionClientError::serverError(status, HttpReasonPhrase::forStatus(status),
                                                        reply.bodyDetails());
+}
+
+// The service's word on when to try again ends the message, whatever its source.
+PositionAttributionClientError serverFailure(const ServiceReply& reply)
+{
+    const PositionAttributionClientError failure = serverFailureWithoutAdvice(reply);
+    if (!reply.retryAdvice())
+        return failure;
+    return PositionAttributionClientError::serverError(
+        reply.statusCode, reply.withRetryAdvice(failure.message()), failure.details());
 }
 
 // The payload must be a JSON object or array; it travels as parsed, unchanged.

@@ -418,8 +418,13 @@ QCoro::Task<> SavedResearchStore::exportWithSavePanel(ResearchArtifactEnvelope e
 {
     if (!m_filePanels)
         co_return;
-    const std::optional<QString> path =
-        m_filePanels->chooseSaveLocation(suggestedExportFileName(envelope), jsonFilter);
+    std::optional<QString> path;
+    try {
+        path = m_filePanels->chooseSaveLocation(suggestedExportFileName(envelope), jsonFilter);
+    } catch (const FilePanelRefused& refused) {
+        setLastError(refused.description());
+        co_return;
+    }
     if (!path || path->isEmpty())
         co_return;
     const QPointer<SavedResearchStore> self(this);

@@ -31,6 +31,8 @@ private slots:
     void failureDetailsKeepWhatTheServerSent();
     void aBodyThatDidNotComeWholeLeavesTheStatusToSpeak_data();
     void aBodyThatDidNotComeWholeLeavesTheStatusToSpeak();
+    void aBusyServiceSaysWhenToTryAgain_data();
+    void aBusyServiceSaysWhenToTryAgain();
 
 private:
     HttpTransport m_transport;
@@ -383,6 +385,59 @@ void tst_ConsoleServiceClient::aBodyThatDidNotComeWholeLeavesTheStatusToSpeak()
     QCOMPARE(words.message, QStringLiteral("Internal Server Error"));
     QCOMPARE(words.details, details);
     QCOMPARE(reply.bodyDetails(), details);
+}
+
+// A service that turns a request away for a while and says for how long: the message says when
+// to try again, in seconds, minutes or hours, whether the service gave seconds or a date.
+void tst_ConsoleServiceClient::aBusyServiceSaysWhenToTryAgain_data()
+{
+    QTest::addColumn<Reply>("scripted");
+    QTest::addColumn<QString>("message");
+
+    const auto withRetryAfter = [](Reply reply, const QByteArray& value) {
+        reply.headers.append({QByteArrayLiteral("Retry-After"), value});
+        return reply;
+    };
+    const Reply limited =
+        Reply::json(429, QJsonObject{{QStringLiteral("error"), QStringLiteral("Rate limit exceeded")}});
+    const QByteArray inNinetyMinutes =
+        QDateTime::currentDateTimeUtc().addSecs(90 * 60).toString(Qt::RFC2822Date).toLatin1();
+    const QByteArray anHourAgo =
+        QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::RFC2822Date).toLatin1();
+
+    QTest::newRow("the service's error, seconds") << withRetryAfter(limited, "120")
+                                                  << QStringLiteral("Rate limit exceeded. Try again in 2 minutes.");
+    QTest::newRow("no body, seconds") << withRetryAfter(Reply::text(429, QByteArray()), "30")
+                                      << QStringLiteral("Too Many Requests. Try again in 30 seconds.");
+    QTest::newRow("a sentence that ends, one second")
+        << withRetryAfter(Reply::text(503, "Down for maintenance."), "1")
+        << QStringLiteral("Down for maintenance. Try again in 1 second.");
+    QTest::newRow("a date") << withRetryAfter(limited, inNinetyMinutes)
+                            << QStringLiteral("Rate limit exceeded. Try again in 90 minutes.");
+    QTest::newRow("hours") << withRetryAfter(limited, "10800")
+                           << QStringLiteral("Rate limit exceeded. Try again in 3 hours.");
+    QTest::newRow("a date already past") << withRetryAfter(limited, anHourAgo)
+                                         << QStringLiteral("Rate limit exceeded");
+    QTest::newRow("words the header cannot hold")
+        << withRetryAfter(limited, "soon") << QStringLiteral("Rate limit exceeded");
+    QTest::newRow("not said") << limited << QStringLiteral("Rate limit exceeded");
+    QTest::newRow("a status that asks no wait")
+        << withRetryAfter(Reply::text(500, QByteArray()), "120")
+        << QStringLiteral("Internal Server Error");
+}
+
+void tst_ConsoleServiceClient::aBusyServiceSaysWhenToTryAgain()
+{
+    QFETCH(Reply, scripted);
+    QFETCH(QString, message);
+    m_service->route("GET", QStringLiteral("/api/x"), scripted);
+    const ConsoleServiceClient client(m_transport, QUrl(m_service->baseUrl()));
+    ServiceRequest request;
+    request.path = QStringLiteral("/api/x");
+    const ServiceReply failed = await(client.send(request));
+
+    QCOMPARE(failed.statusCode, scripted.status);
+    QCOMPARE(failed.failureText().message, message);
 }
 
 QTEST_GUILESS_MAIN(tst_ConsoleServiceClient)

@@ -9,6 +9,7 @@
 #include "support/LoopbackProxy.h"
 #include "support/ProcessMemory.h"
 #include "support/ProxyVariables.h"
+#include "support/DescriptorsUsedUp.h"
 #include "support/RawReplyServer.h"
 #include "support/TestCoroutines.h"
 
@@ -91,48 +92,6 @@ QByteArray chunkedBody(const QByteArray& body)
                   body.mid(at, 8000) + "\r\n";
     return chunks + "0\r\n\r\n";
 }
-
-// Lowers this process's limit of open descriptors and takes every free one below it but
-// `spare`, for as long as it lives: the next descriptors the console asks for are the last.
-class DescriptorsUsedUp
-{
-public:
-    explicit DescriptorsUsedUp(int spare)
-    {
-        const QStringList open =
-            QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
-        int highest = 2;
-        for (const QString& name : open)
-            highest = std::max(highest, name.toInt());
-        ::getrlimit(RLIMIT_NOFILE, &m_saved);
-        rlimit lowered = m_saved;
-        lowered.rlim_cur = rlim_t(highest + 1 + spare + 16);
-        m_lowered = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
-        const int anchor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (anchor >= 0)
-            m_taken.push_back(anchor);
-        for (int taken; anchor >= 0 && (taken = ::fcntl(anchor, F_DUPFD_CLOEXEC, 0)) >= 0;)
-            m_taken.push_back(taken);
-        for (int i = 0; i < spare && !m_taken.empty(); ++i) {
-            ::close(m_taken.back());
-            m_taken.pop_back();
-        }
-    }
-    ~DescriptorsUsedUp()
-    {
-        for (const int taken : m_taken)
-            ::close(taken);
-        ::setrlimit(RLIMIT_NOFILE, &m_saved);
-    }
-    DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
-    DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
-    bool applied() const { return m_lowered && !m_taken.empty(); }
-
-private:
-    rlimit m_saved{};
-    bool m_lowered = false;
-    std::vector<int> m_taken;
-};
 
 // Answers every request with a head and one byte of a body that runs until the connection ends,
 // and ends the connections, in order, only once `count` of them have had that byte: that many
@@ -220,6 +179,8 @@ private slots:
     void stalledHeadHoldsBackNoOtherRequest();
     void deadlineClosesTheConnection_data();
     void deadlineClosesTheConnection();
+    void aFailureStatusLeadsItsUnfinishedHead_data();
+    void aFailureStatusLeadsItsUnfinishedHead();
     void windowKeepsTurningWhileAReplyStreams_data();
     void windowKeepsTurningWhileAReplyStreams();
     void refusedCertificatesSayWhy_data();
@@ -241,6 +202,8 @@ private slots:
     void manyRequestsNearTheDescriptorLimitEndInWords();
     void launchRaisesTheSoftDescriptorLimit();
     void manyLargeRepliesUnderAnAddressSpaceLimitAllEnd();
+    void aLookupThatCannotStartSaysSo_data();
+    void aLookupThatCannotStartSaysSo();
 
 private:
     std::unique_ptr<FakeResearchService> m_service;
@@ -886,6 +849,50 @@ void tst_HttpTransport::deadlineClosesTheConnection()
     QTRY_COMPARE(server.endlessRepliesOpen(), 0);
 }
 
+// A server that sends its status line and never ends its head: a failure status it sent leads the
+// sentence, followed by what went wrong with the rest; a success status says nothing on its own.
+void tst_HttpTransport::aFailureStatusLeadsItsUnfinishedHead_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<RawReplyServer::Delivery>("delivery");
+    QTest::addColumn<QString>("expected");
+
+    using Delivery = RawReplyServer::Delivery;
+    const QByteArray serverError = "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/html\r\n";
+    QTest::newRow("500, head never finishes")
+        << serverError << Delivery::plainKeptOpen
+        << QStringLiteral("Server returned HTTP 500 (Internal Server Error), but its reply headers "
+                          "did not finish in time; the request was stopped.");
+    QTest::newRow("500, connection closed inside the head")
+        << serverError << Delivery::plainClosed
+        << QStringLiteral("Server returned HTTP 500 (Internal Server Error), but the connection "
+                          "was lost before its reply headers finished.");
+    QTest::newRow("429, a header line that is not HTTP")
+        << QByteArray("HTTP/1.1 429 Too Many Requests\r\nnot a header line\r\n")
+        << Delivery::plainKeptOpen
+        << QStringLiteral("Server returned HTTP 429 (Too Many Requests), but the rest of its reply "
+                          "headers is not valid HTTP; the request was stopped.");
+    QTest::newRow("200, head never finishes")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n") << Delivery::plainKeptOpen
+        << headTooSlowText;
+}
+
+void tst_HttpTransport::aFailureStatusLeadsItsUnfinishedHead()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(RawReplyServer::Delivery, delivery);
+    QFETCH(QString, expected);
+
+    RawReplyServer server(head, delivery);
+    QVERIFY(server.start());
+    HttpRequest request = get(server.url(QStringLiteral("/api/x")));
+    request.timeout = std::chrono::seconds(20);
+    request.headTimeout = std::chrono::seconds(1);
+    const HttpResponse response = await(m_http->send(request));
+    QVERIFY(!response.hasHttpStatus());
+    QCOMPARE(response.transportError, std::optional<QString>(expected));
+}
+
 // The console reads replies on the window's thread: a reply that streams as fast as loopback
 // carries it, or drips for seconds, still leaves the window's loop turning.
 void tst_HttpTransport::windowKeepsTurningWhileAReplyStreams_data()
@@ -1412,10 +1419,16 @@ void tst_HttpTransport::runningOutOfDescriptorsSaysSo()
         QCOMPARE(response.body, QByteArray("ok"));
         return;
     }
-    QCOMPARE(response.transportError,
-             std::optional<QString>(QStringLiteral(
-                 "The console has as many files and connections open as this system allows, so it "
-                 "could not open a connection for the request; close some and try again.")));
+    // The console's own reserve held the request back: it says so, and names the limit to raise.
+    const QString refusal = response.transportError.value_or(QString());
+    QVERIFY2(refusal.startsWith(QStringLiteral("The console did not start the request: this "
+                                               "system lets it have ")),
+             qPrintable(refusal));
+    QVERIFY2(refusal.contains(QStringLiteral("it keeps the last %1 for saving your work and "
+                                             "drawing the window. Raise the open-files limit "
+                                             "(ulimit -n)")
+                                  .arg(DescriptorRoom::reserve)),
+             qPrintable(refusal));
 }
 
 // Two hundred requests at once with room for some of them: each is answered or ends with the
@@ -1446,8 +1459,11 @@ void tst_HttpTransport::manyRequestsNearTheDescriptorLimitEndInWords()
             ++answered;
             continue;
         }
-        QCOMPARE(response.transportError,
-                 std::optional<QString>(HttpTransport::outOfDescriptorsFailure));
+        // Refused by the system at its limit, or held back by the console's reserve.
+        const QString failure = response.transportError.value_or(QString());
+        QVERIFY2(failure == HttpTransport::outOfDescriptorsFailure ||
+                     failure.startsWith(QStringLiteral("The console did not start the request: ")),
+                 qPrintable(failure));
     }
     QVERIFY2(answered > 0 && answered < requests, qPrintable(QString::number(answered)));
     QVERIFY2(after.isSuccess(), qPrintable(after.transportError.value_or(QString())));
@@ -1467,6 +1483,48 @@ void tst_HttpTransport::launchRaisesTheSoftDescriptorLimit()
     QCOMPARE(::getrlimit(RLIMIT_NOFILE, &raised), 0);
     QCOMPARE(raised.rlim_cur, saved.rlim_max);
     QCOMPARE(raised.rlim_max, saved.rlim_max);
+}
+
+// Where the system starts no more threads (no room for another thread's stack here), a name
+// cannot be looked up: the request says so at once instead of waiting out its deadline. An
+// address written as such needs no lookup and is answered all the same.
+void tst_HttpTransport::aLookupThatCannotStartSaysSo_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("answered");
+
+    QTest::newRow("a name") << QStringLiteral("localhost") << false;
+    QTest::newRow("an address") << QStringLiteral("127.0.0.1") << true;
+}
+
+void tst_HttpTransport::aLookupThatCannotStartSaysSo()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer maps terabytes of shadow memory; an address-space limit stops it");
+#endif
+    QFETCH(QString, host);
+    QFETCH(bool, answered);
+    m_service->route("GET", QStringLiteral("/api/x"),
+                     FakeResearchService::Reply::text(200, "answered"));
+    QUrl url(m_service->baseUrl() + QStringLiteral("/api/x"));
+    url.setHost(host);
+    HttpRequest request = get(url.toString());
+    request.timeout = std::chrono::seconds(20);
+    HttpResponse response;
+    {
+        // Less room than one thread's stack takes.
+        const AddressSpaceLimit limit(1024 * 1024);
+        QVERIFY(limit.applied());
+        response = await(m_http->send(request));
+    }
+    if (answered) {
+        QVERIFY2(response.isSuccess(), qPrintable(response.transportError.value_or(QString())));
+        return;
+    }
+    QCOMPARE(response.transportError,
+             std::optional<QString>(QStringLiteral(
+                 "The console could not start looking up the address of localhost: this system "
+                 "would not start another thread for it. The request was not sent.")));
 }
 
 QTEST_GUILESS_MAIN(tst_HttpTransport)

@@ -325,9 +325,15 @@ void ComparativeValuationWorkspaceView::present(const ComparativeArtifactExportD
     const QString symbol = response && !response->artifact.request.symbol.isEmpty()
                                ? response->artifact.request.symbol
                                : m_viewModel.symbol();
-    const std::optional<QString> path = m_filePanels->chooseSaveLocation(
-        ComparativeArtifactExportDocument::suggestedFileName(symbol, document.contentType),
-        ComparativeArtifactExportDocument::nameFilter(document.contentType));
+    std::optional<QString> path;
+    try {
+        path = m_filePanels->chooseSaveLocation(
+            ComparativeArtifactExportDocument::suggestedFileName(symbol, document.contentType),
+            ComparativeArtifactExportDocument::nameFilter(document.contentType));
+    } catch (const FilePanelRefused& refused) {
+        m_viewModel.showExportOutcome(refused.description());
+        return;
+    }
     if (!path)
         return; // cancelled: nothing to report
     reportExport(document.write(*path), &m_viewModel);
