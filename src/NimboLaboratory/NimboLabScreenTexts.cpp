@@ -57,11 +57,17 @@ QList<Tile> ribbonTiles(qint64 selectedHorizon, bool calibrated, const NimboFore
     const FanQuantiles* quantiles = nullptr;
     if (detail)
         quantiles = calibrated ? &detail->calibratedVolPctQuantiles : &detail->rawVolPctQuantiles;
+    // The origins count describes the calibration, so a raw interval says it has none.
     QString intervalDetail;
-    if (detail) {
+    if (detail && !calibrated)
+        intervalDetail = QStringLiteral("Uncalibrated model quantiles");
+    if (detail && calibrated) {
         intervalDetail = QStringLiteral("m = ") + QString::number(detail->calibrationOrigins) +
                          QStringLiteral(" completed origins");
-        if (calibrated && source.card)
+        if (const auto pooled = NimboLabSelections::pooledCalibration(analysis, *detail))
+            intervalDetail += QStringLiteral(" \u00b7 pooled: ") +
+                              pooled->securities.join(QStringLiteral(" + "));
+        if (source.card)
             if (const auto borrowed = NimboLabSelections::borrowedCalibration(
                     analysis, *source.card, selectedHorizon))
                 intervalDetail += QStringLiteral(" \u00b7 ") + factorText(borrowed->factor90) +
@@ -95,6 +101,19 @@ QString borrowedCalibrationText(const NimboLabSelections::BorrowedCalibration& b
            QStringLiteral("'s own ") + factorText(borrowed.ownFactor90) + u')';
 }
 
+QString pooledCalibrationText(const NimboLabSelections::PooledCalibration& pooled)
+{
+    QStringList first = pooled.securities;
+    const QString last = first.isEmpty() ? QString() : first.takeLast();
+    const QString names =
+        first.isEmpty() ? last : first.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    QString text = QStringLiteral("The calibration pools the walk-forward origins of ") + names +
+                   QStringLiteral(" (m = ") + QString::number(pooled.origins) + u')';
+    if (pooled.eachAloneInWalkForward)
+        text += QStringLiteral("; the walk-forward calibrated each security on its own origins");
+    return text + u'.';
+}
+
 QStringList fanNotes(const NimboLabAnalysisResponse& analysis, const NimboForecastSource& source,
                      bool calibrated)
 {
@@ -126,13 +145,14 @@ QString activeEstimatorCaption(const NimboForecastSource& source, const QString&
 
 namespace {
 
-// "fit not converged", "< 252 bars"
+// "fit pinned at a parameter bound", "fit did not converge", "< 252 bars"
 QString ineligibility(const EstimatorLabCard& card)
 {
     // A fit that did not converge (one pinned at a bound among them) is ineligible however many
-    // bars the sample has; saying "< N bars" then would blame the data.
+    // bars the sample has; saying "< N bars" then would blame the data. Worded as the brief and
+    // every withheld figure word it.
     if (!card.converged)
-        return QStringLiteral("fit not converged");
+        return NimboPersistenceFigures::fitPhrase(card);
     return QStringLiteral("< ") + QString::number(card.minBars) + QStringLiteral(" bars");
 }
 

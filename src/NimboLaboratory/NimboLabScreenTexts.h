@@ -30,9 +30,10 @@ using Row = std::pair<QString, QString>;
 // The four tiles: expected volatility, the 90% interval, the estimator spread and the regime.
 // `detail` is the forecast source's card's at the horizon; the first tile names the estimator the
 // forecast shown is named after (the card's own resolved method), or which estimator's forecast
-// stands in for one that did not converge and why; the second says when its calibrated interval
-// is widened by factors borrowed from another estimator's record ("×1.045 borrowed from
-// nimbo_production").
+// stands in for one that did not converge and why; the second counts a calibrated interval's
+// origins and says when they pool several securities ("pooled: GOOG + SPY") and when its factors
+// are borrowed from another estimator's record ("×1.045 borrowed from nimbo_production"), and
+// calls a raw interval uncalibrated.
 QList<Tile> ribbonTiles(qint64 selectedHorizon, bool calibrated, const NimboForecastSource& source,
                         const HorizonForecastDetail* detail,
                         const DisagreementHorizonSummary* disagreement,
@@ -41,6 +42,9 @@ QList<Tile> ribbonTiles(qint64 selectedHorizon, bool calibrated, const NimboFore
 // interval widened by factors that were not learned on the forecasts it widens.
 QString borrowedCalibrationText(const NimboLabSelections::BorrowedCalibration& borrowed,
                                 NameWriter name = nullptr);
+// "The calibration pools the walk-forward origins of GOOG and SPY (m = 242); the walk-forward
+// calibrated each security on its own origins."
+QString pooledCalibrationText(const NimboLabSelections::PooledCalibration& pooled);
 // What the trajectory fan says above its plot: which estimator stands in for the one put in front
 // and why (NimboForecastSource::note), and, for a calibrated fan widened by factors that were not
 // learned on the forecasts it widens, whose they are.
@@ -60,7 +64,8 @@ struct EstimatorReadout
 std::optional<EstimatorReadout> estimatorReadout(const NimboLabAnalysisResponse& analysis,
                                                  const EstimatorLabCard& card, qint64 horizon);
 // What a click on an ineligible card's row says, for the row puts nothing in front: "Student-t
-// GARCH is not put in front: it is ineligible (fit not converged)."; none for an eligible card.
+// GARCH is not put in front: it is ineligible (fit did not converge)."; none for an eligible
+// card.
 std::optional<QString> ineligibleRowNote(const EstimatorLabCard& card);
 
 // The estimators the trajectory chart can overlay, in the rail's order.

@@ -2,6 +2,8 @@
 
 #include "NimboLaboratory/NimboForecastSource.h"
 
+#include <algorithm>
+
 namespace NimboLabSelections {
 
 const EstimatorLabCard* firstCard(const NimboLabAnalysisResponse& analysis,
@@ -156,6 +158,25 @@ std::optional<TrajectoryStepPoint> hoveredOrSelectedStep(const QList<TrajectoryS
     if (steps.isEmpty())
         return std::nullopt;
     return steps.last();
+}
+
+std::optional<PooledCalibration> pooledCalibration(const NimboLabAnalysisResponse& analysis,
+                                                   const HorizonForecastDetail& detail)
+{
+    QMap<QString, qint64> originsBySecurity;
+    for (const WalkForwardOriginPoint& point : analysis.walkForward.originTrace21GarchT8)
+        ++originsBySecurity[point.security];
+    if (originsBySecurity.size() < 2)
+        return std::nullopt;
+    const auto& trace = analysis.walkForward.originTrace21GarchT8;
+    const auto largest = std::max_element(originsBySecurity.cbegin(), originsBySecurity.cend());
+    if (detail.calibrationOrigins <= *largest || detail.calibrationOrigins > trace.size())
+        return std::nullopt;
+    const bool eachAlone =
+        std::all_of(trace.cbegin(), trace.cend(), [&](const WalkForwardOriginPoint& point) {
+            return point.calibrationOrigins < originsBySecurity.value(point.security);
+        });
+    return PooledCalibration{originsBySecurity.keys(), detail.calibrationOrigins, eachAlone};
 }
 
 } // namespace NimboLabSelections

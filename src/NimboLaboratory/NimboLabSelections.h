@@ -77,6 +77,24 @@ std::optional<UnconvergedSpreadEnd>
 unconvergedSpreadEnd(const NimboLabAnalysisResponse& analysis,
                      const DisagreementHorizonSummary& disagreement);
 
+// A calibration that drew on the walk-forward origins of several securities: a horizon detail
+// calibrated on more origins than any one security of the origin trace has cannot have learned on
+// one security alone. The securities are those of the trace, in name order.
+// `eachAloneInWalkForward` tells that the walk-forward itself calibrated each origin on its own
+// security's earlier origins (no trace point drew on as many origins as its security has), so the
+// interval shown is not calibrated as the walk-forward that validates the method was. None when
+// the detail's origins fit within one security's, or when they outnumber the trace's (a trace
+// that does not list every origin tells nothing of whose they were).
+struct PooledCalibration
+{
+    QStringList securities;
+    qint64 origins = 0;
+    bool eachAloneInWalkForward = false;
+    bool operator==(const PooledCalibration&) const = default;
+};
+std::optional<PooledCalibration> pooledCalibration(const NimboLabAnalysisResponse& analysis,
+                                                   const HorizonForecastDetail& detail);
+
 // The first card, in the analysis's order, that `accepts` takes; none otherwise.
 const EstimatorLabCard* firstCard(const NimboLabAnalysisResponse& analysis,
                                   const std::function<bool(const EstimatorLabCard&)>& accepts);

@@ -4,12 +4,6 @@
 
 namespace {
 
-QString ownFitPhrase(const EstimatorLabCard& card)
-{
-    return card.boundaryHit ? QStringLiteral("fit pinned at a parameter bound")
-                            : QStringLiteral("fit did not converge");
-}
-
 // Why the fit behind the card is no estimate: its own (no method named), or the one it resolves
 // to (that fit's method).
 struct UnconvergedFit
@@ -21,14 +15,14 @@ std::optional<UnconvergedFit> unconvergedFit(const NimboLabAnalysisResponse& ana
                                              const EstimatorLabCard& card)
 {
     if (!card.converged)
-        return UnconvergedFit{QString(), ownFitPhrase(card)};
+        return UnconvergedFit{QString(), NimboPersistenceFigures::fitPhrase(card)};
     const QString resolved = NimboLabSelections::resolvedMethod(analysis, card);
     if (resolved == card.method)
         return std::nullopt;
     const EstimatorLabCard* fit = NimboLabSelections::cardOf(analysis, resolved);
     if (!fit || fit->converged)
         return std::nullopt;
-    return UnconvergedFit{resolved, ownFitPhrase(*fit)};
+    return UnconvergedFit{resolved, NimboPersistenceFigures::fitPhrase(*fit)};
 }
 
 } // namespace
@@ -51,6 +45,12 @@ NimboPersistenceFigures NimboPersistenceFigures::of(const NimboLabAnalysisRespon
     figures.hasLongRunLevel =
         (!card || card->meanReverting) && (!persistence || *persistence < 1.0);
     return figures;
+}
+
+QString NimboPersistenceFigures::fitPhrase(const EstimatorLabCard& card)
+{
+    return card.boundaryHit ? QStringLiteral("fit pinned at a parameter bound")
+                            : QStringLiteral("fit did not converge");
 }
 
 QString NimboPersistenceFigures::withheldPhrase(NameWriter name) const

@@ -33,6 +33,10 @@ struct NimboPersistenceFigures
     QString withheldPhrase(NameWriter name = nullptr) const;
     // "— (fit pinned at a parameter bound)", as a table cell or a chip shows a withheld figure.
     QString withheldText(NameWriter name = nullptr) const;
+    // The one wording of why a card's own fit is no estimate, wherever the laboratory says it
+    // (the rail, the inspector, the brief): "fit pinned at a parameter bound" when a parameter
+    // lies on a bound, else "fit did not converge". Only for a card that did not converge.
+    static QString fitPhrase(const EstimatorLabCard& card);
 
 private:
     QString m_otherFitMethod; // the fit the card resolves to, when the reason is that fit's

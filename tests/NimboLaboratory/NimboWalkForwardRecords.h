@@ -136,15 +136,25 @@ inline double conformalFactor(std::vector<double> excesses, int level)
 // Factors by level (50, 80, 90).
 using Factors = QMap<int, double>;
 
-// The fan with each band's ends moved out by its factor (in by a factor below 1), in order.
+// The calibrated fan: each band widened (narrowed, below 1) by one factor, its own unless that
+// leaves it short of the band within it (p50 for the 50 % band); then the least factor that
+// reaches that band. Both ends of a band always move by the same factor, so a band never takes
+// another band's end while keeping its own on the other side, and never comes out narrower than
+// its own factor makes it.
 inline Fan widened(const Fan& raw, const Factors& factors)
 {
     Fan out = raw;
+    double innerLow = raw[3];
+    double innerHigh = raw[3];
     for (const Band& band : bands) {
-        out[band.low] = raw[band.low] / factors[band.level];
-        out[band.high] = raw[band.high] * factors[band.level];
+        const double reach = std::max(raw[band.low] / innerLow, innerHigh / raw[band.high]);
+        const double factor = std::max(factors[band.level], reach);
+        // clamped only against rounding: at the least factor that reaches, an end meets the inner
+        out[band.low] = std::min(raw[band.low] / factor, innerLow);
+        out[band.high] = std::max(raw[band.high] * factor, innerHigh);
+        innerLow = out[band.low];
+        innerHigh = out[band.high];
     }
-    std::sort(out.begin(), out.end());
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
+#include "NimboLaboratory/NimboExportFormatter.h"
 #include "NimboLaboratory/Views/NimboCalibrationReliabilityView.h"
 #include "NimboLaboratory/Views/NimboCompetingEstimatorsView.h"
 #include "NimboLaboratory/Views/NimboEstimatorRail.h"
@@ -218,6 +219,8 @@ private slots:
     void inspectorShowsTheAnalysisProvenance();
     void inspectorAndCopyDigestShowTheFixturesDigest_data();
     void inspectorAndCopyDigestShowTheFixturesDigest();
+    void pooledCalibrationIsSaidWhereTheIntervalIsShown_data();
+    void pooledCalibrationIsSaidWhereTheIntervalIsShown();
     void panelTimelineDrawsOneLinePerSecurity();
     void syntheticFallbackShowsTheEstimatorInUse();
     void pinnedFitShowsNoPersistenceFigures();
@@ -336,6 +339,8 @@ void tst_NimboForecastLaboratoryView::horizonAndCalibrationReselectWithoutAReque
     QVERIFY(!harness.viewModel().useCalibratedIntervals());
     auto* interval = harness.find<ConsoleMetricTile>(u"nimboSummaryTile2"_s);
     QCOMPARE(interval->label(), u"Raw 90% Interval"_s);
+    // Its caption counts no calibration origins: the raw interval has no calibration.
+    QCOMPARE(interval->detail(), u"Uncalibrated model quantiles"_s);
     const HorizonForecastDetail* detail = harness.viewModel().activeHorizonDetail();
     QVERIFY(detail);
     QCOMPARE(interval->value(), NimboLabChartData::percent(detail->rawVolPctQuantiles.p05, 1) +
@@ -593,6 +598,45 @@ void tst_NimboForecastLaboratoryView::inspectorAndCopyDigestShowTheFixturesDiges
     QTRY_COMPARE(pasted, digest);
 }
 
+void tst_NimboForecastLaboratoryView::pooledCalibrationIsSaidWhereTheIntervalIsShown_data()
+{
+    QTest::addColumn<QString>("dataset");
+    QTest::addColumn<QString>("pooled"); // the tile's words for it; empty when not pooled
+    QTest::addColumn<QString>("note");   // the inspector's
+    QTest::newRow("panel pools both securities")
+        << u"Panel 242 (GOOG + SPY)"_s << u" \u00b7 pooled: GOOG + SPY"_s
+        << u"The calibration pools the walk-forward origins of GOOG and SPY (m = 242); the "
+           u"walk-forward calibrated each security on its own origins."_s;
+    QTest::newRow("SPY alone") << u"SPY (94 Origins)"_s << QString() << QString();
+    QTest::newRow("GOOG alone") << u"GOOG (148 Origins)"_s << QString() << QString();
+}
+
+// The panel's intervals are calibrated on the origins of both its securities while the
+// walk-forward calibrated each on its own, so one SPY forecast shows another interval under the
+// panel than under SPY's own dataset: the interval tile and the inspector say so, and which
+// securities; an analysis of one security says nothing of it.
+void tst_NimboForecastLaboratoryView::pooledCalibrationIsSaidWhereTheIntervalIsShown()
+{
+    QFETCH(QString, dataset);
+    QFETCH(QString, pooled);
+    QFETCH(QString, note);
+    NimboScreenHarness harness;
+    askForDataset(harness, dataset);
+    const HorizonForecastDetail* detail = harness.viewModel().activeHorizonDetail();
+    QVERIFY(detail);
+    auto* interval = harness.find<ConsoleMetricTile>(u"nimboSummaryTile2"_s);
+    QCOMPARE(interval->detail(), u"m = "_s + QString::number(detail->calibrationOrigins) +
+                                     u" completed origins"_s + pooled);
+
+    harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Provenance & Diagnostics"_s));
+    QTRY_VERIFY(harness.find(u"nimboDiagnosticInspector"_s));
+    QTRY_VERIFY(!inspectorValue(harness, u"Cal. Origins (H=21d)"_s).isEmpty());
+    auto* said = harness.find<ConsoleTextLabel>(u"nimboPooledCalibrationNote"_s);
+    QCOMPARE(said ? said->text() : QString(), note);
+    if (said)
+        QVERIFY(said->isVisible());
+}
+
 void tst_NimboForecastLaboratoryView::panelTimelineDrawsOneLinePerSecurity()
 {
     NimboScreenHarness harness; // opens on the Panel 242 analysis
@@ -638,21 +682,24 @@ void tst_NimboForecastLaboratoryView::syntheticFallbackShowsTheEstimatorInUse()
     harness.settle();
     QCOMPARE(harness.viewModel().analysis().resolvedMethod, u"ewma"_s);
 
-    // Both GARCH fits sit on a bound of their optimiser: not offered, and the rail says why.
+    // Both GARCH fits sit on a bound of their optimiser: not offered, and the rail says why, in
+    // the words the brief uses for the same cards.
+    const QString brief = NimboExportFormatter::markdown(harness.viewModel().analysis());
     harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Estimators & Overlays"_s));
     for (const QString& method : {u"garch_t8"_s, u"garch_normal"_s}) {
         NimboEstimatorRow* row = nullptr;
         QTRY_VERIFY((row = harness.find<NimboEstimatorRow>(u"estimator_"_s + method)));
         QVERIFY2(!row->isEnabled(), qPrintable(method));
-        QCOMPARE(row->readout(), u"Ineligible (fit not converged)"_s);
+        QCOMPARE(row->readout(), u"Ineligible (fit pinned at a parameter bound)"_s);
+        QVERIFY(brief.contains(u" | No | \u2014 (fit pinned at a parameter bound) |"_s));
     }
     // Clicked, the Student-t row says why it is not put in front; the production stays.
     harness.click(harness.find<NimboEstimatorRow>(u"estimator_garch_t8"_s));
     QCOMPARE(harness.viewModel().primaryEstimator(), u"nimbo_production"_s);
     auto* refusal = harness.find<ConsoleTextLabel>(u"nimboRailRefusalNote"_s);
     QVERIFY(refusal->isVisible());
-    QCOMPARE(refusal->text(),
-             u"Student-t GARCH is not put in front: it is ineligible (fit not converged)."_s);
+    QCOMPARE(refusal->text(), u"Student-t GARCH is not put in front: it is ineligible (fit "
+                              u"pinned at a parameter bound)."_s);
     QVERIFY(!harness.find(u"nimboOverlay_garch_normal"_s));
 
     // The production estimator is EWMA: its trajectory has no long-run anchor.

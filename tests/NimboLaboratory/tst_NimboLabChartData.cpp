@@ -3,6 +3,7 @@
 #include "NimboLaboratory/NimboLabFixtures.h"
 #include "NimboLaboratory/NimboLabScreenTexts.h"
 #include "NimboTestAnalyses.h"
+#include "Platform/MarkdownText.h"
 
 #include <QtTest>
 #include <functional>
@@ -117,7 +118,11 @@ private slots:
     void elevatedSpans_data();
     void elevatedSpans();
     void ribbonTiles();
+    void pooledCalibration_data();
+    void pooledCalibration();
     void estimatorReadouts();
+    void oneWordingPerFitState_data();
+    void oneWordingPerFitState();
     void inspectorAndBadge_data();
     void inspectorAndBadge();
 };
@@ -1090,6 +1095,61 @@ void tst_NimboLabChartData::ribbonTiles()
              NimboTint::signalCyan);
 }
 
+void tst_NimboLabChartData::pooledCalibration_data()
+{
+    QTest::addColumn<QList<std::pair<QString, qint64>>>("trace"); // security, calibration origins
+    QTest::addColumn<qint64>("calibrationOrigins");
+    QTest::addColumn<QString>("said"); // empty when not pooled
+    using Trace = QList<std::pair<QString, qint64>>;
+    const Trace twoAlone{{u"SPY"_s, 0}, {u"GOOG"_s, 0}, {u"GOOG"_s, 1}, {u"SPY"_s, 1},
+                         {u"SPY"_s, 2}};
+    QTest::newRow("more origins than any one security has")
+        << twoAlone << qint64(5)
+        << u"The calibration pools the walk-forward origins of GOOG and SPY (m = 5); the "
+           u"walk-forward calibrated each security on its own origins."_s;
+    QTest::newRow("as many as the larger security has: may be its own") << twoAlone << qint64(3)
+                                                                          << QString();
+    QTest::newRow("more origins than the trace lists") << twoAlone << qint64(6) << QString();
+    QTest::newRow("one security") << Trace{{u"SPY"_s, 0}, {u"SPY"_s, 1}} << qint64(9)
+                                  << QString();
+    QTest::newRow("a walk-forward that pooled as well")
+        << Trace{{u"SPY"_s, 0}, {u"GOOG"_s, 1}, {u"SPY"_s, 2}, {u"X"_s, 3}} << qint64(4)
+        << u"The calibration pools the walk-forward origins of GOOG, SPY and X (m = 4)."_s;
+}
+
+// An interval calibrated on more origins than any one security of the analysis has must pool
+// several; the note names them, and says when the walk-forward calibrated each on its own.
+void tst_NimboLabChartData::pooledCalibration()
+{
+    using Trace = QList<std::pair<QString, qint64>>;
+    QFETCH(Trace, trace);
+    QFETCH(qint64, calibrationOrigins);
+    QFETCH(QString, said);
+    NimboLabAnalysisResponse analysis = NimboTestAnalyses::smallAnalysis();
+    analysis.walkForward.originTrace21GarchT8.clear();
+    for (const auto& [security, origins] : trace) {
+        WalkForwardOriginPoint point = origin(15, true, true);
+        point.security = security;
+        point.calibrationOrigins = origins;
+        analysis.walkForward.originTrace21GarchT8.append(point);
+    }
+    HorizonForecastDetail& detail = analysis.estimators[0].horizons[u"21"_s];
+    detail.calibrationOrigins = calibrationOrigins;
+    const auto pooled = NimboLabSelections::pooledCalibration(analysis, detail);
+    QCOMPARE(pooled ? NimboLabScreenTexts::pooledCalibrationText(*pooled) : QString(), said);
+    const NimboForecastSource source = NimboForecastSource::of(analysis, u"nimbo_production"_s);
+    const QString caption =
+        NimboLabScreenTexts::ribbonTiles(21, true, source, &detail, nullptr, analysis)[1].detail;
+    QCOMPARE(caption.contains(u"pooled: "_s), !said.isEmpty());
+    if (pooled)
+        QVERIFY2(caption.endsWith(u"pooled: "_s + pooled->securities.join(u" + "_s)),
+                 qPrintable(caption));
+    // A raw interval has no calibration to pool.
+    QCOMPARE(NimboLabScreenTexts::ribbonTiles(21, false, source, &detail, nullptr, analysis)[1]
+                 .detail,
+             u"Uncalibrated model quantiles"_s);
+}
+
 void tst_NimboLabChartData::estimatorReadouts()
 {
     const NimboLabAnalysisResponse analysis = NimboTestAnalyses::smallAnalysis();
@@ -1101,28 +1161,63 @@ void tst_NimboLabChartData::estimatorReadouts()
         NimboLabScreenTexts::estimatorReadout(analysis, analysis.estimators[1], 1);
     QCOMPARE(ineligible->text, u"Ineligible (< 21 bars)"_s);
     QVERIFY(ineligible->ineligible);
-    // A fit that did not converge is ineligible with bars to spare: the note says why.
-    EstimatorLabCard unconverged = analysis.estimators[1];
-    unconverged.converged = false;
-    unconverged.boundaryHit = true;
-    QCOMPARE(NimboLabScreenTexts::estimatorReadout(analysis, unconverged, 1)->text,
-             u"Ineligible (fit not converged)"_s);
     // A click on an ineligible row puts nothing in front, and says why as its readout does.
     QCOMPARE(NimboLabScreenTexts::ineligibleRowNote(analysis.estimators[1]),
              std::optional(analysis.estimators[1].displayName +
                            u" is not put in front: it is ineligible (< 21 bars)."_s));
-    QCOMPARE(NimboLabScreenTexts::ineligibleRowNote(unconverged),
-             std::optional(unconverged.displayName +
-                           u" is not put in front: it is ineligible (fit not converged)."_s));
     QCOMPARE(NimboLabScreenTexts::ineligibleRowNote(analysis.estimators[0]), std::nullopt);
-    // Marked eligible all the same, it shows no forecast: only why.
-    EstimatorLabCard eligibleUnconverged = analysis.estimators[0];
-    eligibleUnconverged.converged = false;
-    eligibleUnconverged.boundaryHit = true;
-    QCOMPARE(NimboLabScreenTexts::estimatorReadout(analysis, eligibleUnconverged, 21)->text,
-             u"21d E[\u03c3]: \u2014 (fit pinned at a parameter bound)"_s);
     QCOMPARE(NimboLabScreenTexts::activeEstimatorCaption({}, u"garch_t8"_s),
              u"Active Estimator: garch_t8"_s);
+}
+
+void tst_NimboLabChartData::oneWordingPerFitState_data()
+{
+    QTest::addColumn<bool>("boundaryHit");
+    QTest::addColumn<QString>("phrase");
+    QTest::newRow("pinned at a bound") << true << u"fit pinned at a parameter bound"_s;
+    QTest::newRow("stopped inside the bounds") << false << u"fit did not converge"_s;
+}
+
+// A fit that is no estimate is named the same wherever the laboratory tells of it: the rail's
+// readout of an ineligible card and what a click on it says, the readout of one marked eligible
+// all the same, the note of the inspector and the fan on the forecast that stands in for it, and
+// the brief's table cells where its figures would be.
+void tst_NimboLabChartData::oneWordingPerFitState()
+{
+    QFETCH(bool, boundaryHit);
+    QFETCH(QString, phrase);
+    NimboLabAnalysisResponse analysis = NimboTestAnalyses::smallAnalysis();
+    EstimatorLabCard& ineligible = analysis.estimators[1]; // ewma, too few bars as well
+    ineligible.converged = false;
+    ineligible.boundaryHit = boundaryHit;
+    QCOMPARE(NimboLabScreenTexts::estimatorReadout(analysis, ineligible, 1)->text,
+             u"Ineligible ("_s + phrase + u')');
+    QCOMPARE(NimboLabScreenTexts::ineligibleRowNote(ineligible),
+             std::optional(ineligible.displayName + u" is not put in front: it is ineligible ("_s +
+                           phrase + u")."_s));
+    const QString cell = u" | \u2014 ("_s + phrase + u") |"_s;
+    const auto briefRow = [&analysis](const QString& method) {
+        const EstimatorLabCard& card = *NimboLabSelections::cardOf(analysis, method);
+        const QString lead = u"| "_s + MarkdownText::tableCell(card.displayName) + u" | "_s;
+        for (const QString& line : NimboExportFormatter::markdown(analysis).split(u'\n'))
+            if (line.startsWith(lead))
+                return line;
+        return QString();
+    };
+    QVERIFY2(briefRow(ineligible.method).startsWith(u"| `EWMA` | No"_s + cell),
+             qPrintable(briefRow(ineligible.method)));
+
+    EstimatorLabCard& eligible = analysis.estimators[0];
+    eligible.converged = false;
+    eligible.boundaryHit = boundaryHit;
+    QCOMPARE(NimboLabScreenTexts::estimatorReadout(analysis, eligible, 21)->text,
+             u"21d E[\u03c3]: \u2014 ("_s + phrase + u')');
+    const auto note = NimboForecastSource::of(analysis, eligible.method).note();
+    QVERIFY(note);
+    QVERIFY2(note->startsWith(eligible.displayName + u": "_s + phrase + u", "_s),
+             qPrintable(*note));
+    QVERIFY2(briefRow(eligible.method).contains(u" | Yes"_s + cell),
+             qPrintable(briefRow(eligible.method)));
 }
 
 void tst_NimboLabChartData::inspectorAndBadge_data()

@@ -69,6 +69,31 @@ bool ordered(const FanQuantiles& fan)
     return std::is_sorted(values.begin(), values.end());
 }
 
+// Whether [low, high] is the raw band [rawLow, rawHigh] with both ends moved by one factor on the
+// log scale (low = rawLow / f, high = rawHigh * f, so low * high = rawLow * rawHigh), as far as
+// six written decimals tell. An end taken from another band breaks it.
+bool oneFactor(double low, double high, double rawLow, double rawHigh)
+{
+    return std::fabs(low * high - rawLow * rawHigh) <= 1e-6 * (low + high + rawLow + rawHigh);
+}
+
+// Which band of a calibrated fan, if any, is not its raw band moved by one factor, or not nested
+// in the one around it: empty when every band is.
+QString misshapenBand(const FanQuantiles& calibrated, const FanQuantiles& raw)
+{
+    if (!ordered(calibrated))
+        return QStringLiteral("out of order");
+    const QList<double> c = calibrated.orderedValues();
+    const QList<double> r = raw.orderedValues();
+    if (!oneFactor(c[2], c[4], r[2], r[4]))
+        return QStringLiteral("50% band");
+    if (!oneFactor(c[1], c[5], r[1], r[5]))
+        return QStringLiteral("80% band");
+    if (!oneFactor(c[0], c[6], r[0], r[6]))
+        return QStringLiteral("90% band");
+    return QString();
+}
+
 // Whether a figure stored to six decimals is f(p) for some p that rounds to the stored
 // persistence: near 1 a half-life moves by thousands of sessions per unit of p.
 bool matchesPersistence(double stored, double persistence, const std::function<double(double)>& f)
@@ -105,6 +130,10 @@ private slots:
 
     void everyFixtureDecodesConsistently_data();
     void everyFixtureDecodesConsistently();
+    void calibratedBandsAreNestedOneFactorEach_data();
+    void calibratedBandsAreNestedOneFactorEach();
+    void csvFlagsFollowTheEndsWritten_data();
+    void csvFlagsFollowTheEndsWritten();
     void everyFixtureCarriesItsOwnDigest_data();
     void everyFixtureCarriesItsOwnDigest();
     void fixtureFitsAreEstimatesOrSayTheyAreNot_data();
@@ -409,6 +438,102 @@ void tst_NimboLabModels::everyFixtureDecodesConsistently()
             return item.origins == analysis.walkForward.originsEvaluated;
         });
     QVERIFY(listed);
+}
+
+void tst_NimboLabModels::calibratedBandsAreNestedOneFactorEach_data()
+{
+    QTest::addColumn<QString>("resource");
+    for (const QString& name : fixtureNames())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+// Every calibrated fan a fixture writes, read from its rows alone: each band is its raw band
+// widened (or narrowed) by one factor, both ends alike, and sits inside the band around it. Where
+// the bands learned at two levels cross (the 80 % band learned wider than the 90 % one, as at
+// three of SPY's walk-forward origins), the outer band is widened further to hold the inner, never
+// handed the inner band's ends: the origin trace's 90 % ends are still the 90 % band's.
+void tst_NimboLabModels::calibratedBandsAreNestedOneFactorEach()
+{
+    QFETCH(QString, resource);
+    const NimboLabAnalysisResponse analysis =
+        NimboLabAnalysis::decode(NimboLabFixtures::loadResourceData(resource, sourceFixtures()));
+    for (const EstimatorLabCard& card : analysis.estimators)
+        for (const HorizonForecastDetail& detail : card.horizons) {
+            const QString wrong =
+                misshapenBand(detail.calibratedVolPctQuantiles, detail.rawVolPctQuantiles);
+            QVERIFY2(wrong.isEmpty(), qPrintable(card.method + u' ' +
+                                                 QString::number(detail.horizonSessions) +
+                                                 u"D: "_s + wrong));
+        }
+    for (auto it = analysis.trajectories.begin(); it != analysis.trajectories.end(); ++it)
+        for (const TrajectoryStepPoint& step : *it) {
+            const QString wrong = misshapenBand(step.calibratedVolPct, step.rawVolPct);
+            QVERIFY2(wrong.isEmpty(), qPrintable(it.key() + u" session "_s +
+                                                 QString::number(step.session) + u": "_s + wrong));
+        }
+    for (const WalkForwardOriginPoint& point : analysis.walkForward.originTrace21GarchT8) {
+        const QString where = point.security + u' ' + point.originDate;
+        QVERIFY2(point.calLowVolPct <= point.calHighVolPct, qPrintable(where));
+        QVERIFY2(oneFactor(point.calLowVolPct, point.calHighVolPct, point.rawLowVolPct,
+                           point.rawHighVolPct),
+                 qPrintable(QStringLiteral("%1: calibrated [%2, %3] is not raw [%4, %5] moved by "
+                                           "one factor")
+                                .arg(where)
+                                .arg(point.calLowVolPct)
+                                .arg(point.calHighVolPct)
+                                .arg(point.rawLowVolPct)
+                                .arg(point.rawHighVolPct)));
+    }
+}
+
+void tst_NimboLabModels::csvFlagsFollowTheEndsWritten_data()
+{
+    QTest::addColumn<QString>("resource");
+    for (const QString& name : fixtureNames())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+// The walk-forward CSV as a spreadsheet reads it: in every row, each flag says where the realized
+// volatility lies against the ends written in that same row (a row whose realized figure and end
+// print alike at four decimals may go either way), and the calibrated 90 % coverage the analysis
+// publishes is the share of rows flagged inside.
+void tst_NimboLabModels::csvFlagsFollowTheEndsWritten()
+{
+    QFETCH(QString, resource);
+    const NimboLabAnalysisResponse analysis =
+        NimboLabAnalysis::decode(NimboLabFixtures::loadResourceData(resource, sourceFixtures()));
+    QStringList lines = NimboExportFormatter::walkForwardCSV(analysis).split(u'\n');
+    QCOMPARE(lines.takeLast(), QString());
+    const QStringList header = lines.takeFirst().split(u',');
+    const auto column = [&header](const QString& name) {
+        const qsizetype at = header.indexOf(name);
+        if (at < 0)
+            qFatal("no column %s", qPrintable(name));
+        return at;
+    };
+    const qsizetype realized = column(u"realized_vol_pct"_s);
+    const qsizetype flagged = column(u"cal_hit_90"_s);
+    qsizetype inside = 0;
+    for (const QString& line : std::as_const(lines)) {
+        const QStringList cells = line.split(u',');
+        QCOMPARE(cells.size(), header.size());
+        const double y = cells[realized].toDouble();
+        const auto check = [&](const QString& flag, bool below, bool above, bool tie) {
+            const bool expected = !below && !above;
+            QVERIFY2(tie || (cells[column(flag)] == u"true") == expected,
+                     qPrintable(flag + u": "_s + line));
+        };
+        for (const QString& prefix : {u"raw"_s, u"cal"_s}) {
+            const double low = cells[column(prefix + u"_low_vol_pct"_s)].toDouble();
+            const double high = cells[column(prefix + u"_high_vol_pct"_s)].toDouble();
+            check(prefix + u"_hit_90"_s, y < low, y > high, y == low || y == high);
+        }
+        inside += cells[flagged] == u"true";
+    }
+    const WalkForwardMethodStats stats =
+        analysis.walkForward.metricsByHorizon[u"21"_s][u"garch_t8"_s];
+    QVERIFY(!lines.isEmpty() && stats.calibratedCoverage90);
+    QCOMPARE(*stats.calibratedCoverage90, double(inside) / double(lines.size()));
 }
 
 void tst_NimboLabModels::everyFixtureCarriesItsOwnDigest_data()

@@ -44,15 +44,6 @@ def read_json(path):
         return json.load(f)
 
 
-def widened(raw, factors):
-    """A fan with each band's ends moved out by its level's factor, in order."""
-    values = list(raw)
-    for level, (lo, hi) in zip(generator.LEVELS, ((2, 4), (1, 5), (0, 6))):
-        f = factors[str(level)]
-        values[lo], values[hi] = raw[lo] / f, raw[hi] * f
-    return sorted(values)
-
-
 def fan_difference(document, window, salt):
     """The largest difference between a GARCH card's fan quantile in the fixture and in a draw of
     another salt, relative to the tolerance of that quantile, and where it is. A calibrated
@@ -85,7 +76,7 @@ def fan_difference(document, window, salt):
             drawn_fan = fans[session - 1]
             tolerance = FAN_TOLERANCE
             if factors is not None:
-                drawn_fan = widened(drawn_fan, factors)
+                drawn_fan = generator.calibrated_fan(drawn_fan, factors)
                 tolerance *= max(max(f, 1 / f) for f in factors.values())
             for key, drawn in zip(generator.QK, drawn_fan):
                 difference = abs(quantiles[key] - drawn) / tolerance

@@ -500,22 +500,43 @@ def qlike(realized_var, forecast_var):
     return ratio - math.log(ratio) - 1
 
 
-def calibrate(raw, scores_by_level):
-    """Causal log-CQR: widen (or narrow) each level's interval on the log scale by the conformal
-    quantile of the completed origins' scores, then put the seven values back in order."""
+# The central bands by level, as the positions of their ends in a fan (p05 .. p95), innermost
+# first; p50 (position 3) is the fan's centre and is never moved.
+BANDS = ((50, 2, 4), (80, 1, 5), (90, 0, 6))
+
+
+def calibrated_fan(raw, factors):
+    """The calibrated fan: each band widened (narrowed, for a factor below 1) on the log scale by
+    its own level's factor (`factors`, keyed by the level's text), kept nested by one rule. From
+    the centre outwards, a band that would not contain the band within it (p50 for the 50 % band)
+    is widened further, both ends by one larger factor, until it just does. So each band is its
+    own raw band times one factor, never less than its own, and holds at least what that factor
+    gave it; no end changes places with another band's, as sorting the seven values would do
+    (that hands the wider learned band's ends to the outer band and narrows the inner one)."""
     values = list(raw)
-    taus = {}
+    inner_lo = inner_hi = raw[3]
+    for level, lo, hi in BANDS:
+        f = max(factors[str(level)], raw[lo] / inner_lo, inner_hi / raw[hi])
+        # the end that had to reach the inner band ends exactly on it
+        values[lo], values[hi] = min(raw[lo] / f, inner_lo), max(raw[hi] * f, inner_hi)
+        inner_lo, inner_hi = values[lo], values[hi]
+    return values
+
+
+def calibrate(raw, scores_by_level):
+    """Causal log-CQR: each level's interval widened (or narrowed) on the log scale by the
+    conformal quantile of the completed origins' scores, the bands kept nested as
+    `calibrated_fan` states."""
     n = len(scores_by_level[90])
     if n < MIN_CAL:
         return [r6(v) for v in raw], {str(l): 1.0 for l in LEVELS}, "warming_up", n
-    for level, (lo, hi) in zip(LEVELS, ((2, 4), (1, 5), (0, 6))):
+    exact, taus = {}, {}
+    for level in LEVELS:
         scores = np.sort(np.array(scores_by_level[level]))
         rank = min(math.ceil((n + 1) * level / 100.0), n)
-        tau = float(scores[rank - 1])
-        taus[str(level)] = r6(math.exp(tau))
-        values[lo] = raw[lo] * math.exp(-tau)
-        values[hi] = raw[hi] * math.exp(tau)
-    return sorted(r6(v) for v in values), taus, "calibrated", n
+        exact[str(level)] = math.exp(float(scores[rank - 1]))
+        taus[str(level)] = r6(exact[str(level)])
+    return [r6(v) for v in calibrated_fan(raw, exact)], taus, "calibrated", n
 
 
 def score(fan, realized, level):
@@ -831,13 +852,10 @@ def final_analysis(bars, returns, records, calibration_records):
             s = step.pop("session")
             raw = step.pop("raw")
             factors, status = session_calibration(calibrations, s)
-            values = list(raw)
-            for level, (lo, hi) in zip(LEVELS, ((2, 4), (1, 5), (0, 6))):
-                f = factors[str(level)]
-                values[lo], values[hi] = raw[lo] / f, raw[hi] * f
             trajectory.append(dict(session=s, calibration_status=status,
                                    raw_vol_pct=dict(zip(QK, raw)),
-                                   calibrated_vol_pct=dict(zip(QK, sorted(r6(v) for v in values))),
+                                   calibrated_vol_pct=dict(zip(QK, [r6(v) for v in
+                                                                    calibrated_fan(raw, factors)])),
                                    **step))
         if trajectory:
             trajectories[m] = trajectory
@@ -1074,6 +1092,10 @@ def methodology(provenance_line):
                     "session count between the two horizons' factors. The production forecast "
                     "and the lagged selector are calibrated on the walk-forward record of the "
                     "estimator they resolve to or select.",
+                    "Calibrated bands are kept nested: a band that its own factor leaves short "
+                    "of the band within it is widened further, both ends by one factor, until it "
+                    "holds it; no band is narrowed, and hit flags and coverage count the bands "
+                    "as written.",
                     "Range estimators assume continuous trading inside a session; overnight "
                     "gaps enter only Yang-Zhang.",
                 ])

@@ -125,6 +125,11 @@ void NimboDiagnosticInspector::rebuild()
                                             analysis, *source.card, m_viewModel.selectedHorizon())
                                       : std::nullopt;
     addRows(m_sample, NimboLabScreenTexts::sampleRows(analysis, detail, borrowed));
+    if (const auto pooled =
+            detail ? NimboLabSelections::pooledCalibration(analysis, *detail) : std::nullopt)
+        m_sample->addWidget(nimboLabel(NimboLabScreenTexts::pooledCalibrationText(*pooled),
+                                       ConsoleFont::secondary(), ConsoleTheme::secondaryInk(),
+                                       nullptr, QStringLiteral("nimboPooledCalibrationNote")));
     QStringList notes = NimboLabScreenTexts::sampleNotes(analysis, detail);
     if (const auto forecast = source.note())
         notes.prepend(*forecast);
