@@ -2,6 +2,7 @@
 
 #include "ComparativeValuation/ComparativeTexts.h"
 #include "ComparativeValuation/ComparativeValuationModels.h"
+#include "Platform/LocaleNumberEntry.h"
 #include "Platform/NumberFormat.h"
 
 #include <QStringList>
@@ -12,9 +13,16 @@ namespace {
 
 using NumberFormat::sameFigure;
 
+// A figure as the form shows it, in the user's notation ("21,3" under de_DE), with every digit
+// it holds.
+QString figure(double value)
+{
+    return LocaleNumberEntry::textOfHeldValue(value, 0);
+}
+
 QString money(double value)
 {
-    return u'$' + NumberFormat::shortest(value);
+    return u'$' + figure(value);
 }
 
 // Calendar days, in UTC, from one instant's date to another's.
@@ -78,25 +86,40 @@ QString daysText(const std::optional<int>& days)
     return days ? QString::number(*days) : QStringLiteral("\u2014");
 }
 
+// What the valued inputs are set against: the form ("not the form's $110") or the request the
+// console sent ("not the $105 asked").
+enum class Against
+{
+    form,
+    asked
+};
+
 class Differences
 {
 public:
-    void add(bool differs, const QString& what, const QString& valued, const QString& form)
+    explicit Differences(Against against) : m_against(against) {}
+
+    void add(bool differs, const QString& what, const QString& valued, const QString& other)
     {
-        if (differs)
-            m_parts.append(what + valued + QStringLiteral(", not the form's ") + form);
+        if (!differs)
+            return;
+        m_parts.append(m_against == Against::form
+                           ? what + valued + QStringLiteral(", not the form's ") + other
+                           : what + valued + QStringLiteral(", not the ") + other +
+                                 QStringLiteral(" asked"));
     }
 
-    void addPercent(const QString& what, double valued, double form)
+    void addPercent(const QString& what, double valued, double other)
     {
         using ComparativeFiguresNotice::percentOf;
-        add(!sameFigure(valued, form), what, percentOf(valued) + u'%', percentOf(form) + u'%');
+        add(!sameFigure(valued, other), what, percentOf(valued) + u'%', percentOf(other) + u'%');
     }
 
     bool isEmpty() const { return m_parts.isEmpty(); }
     QString text() const { return m_parts.join(QStringLiteral("; ")); }
 
 private:
+    Against m_against;
     QStringList m_parts;
 };
 
@@ -107,7 +130,7 @@ namespace ComparativeFiguresNotice {
 QString percentOf(double fraction)
 {
     // The inverse of the form's conversion, which moves the decimal point the other way.
-    return NumberFormat::shortest(NumberFormat::decimalPointMoved(fraction, 2));
+    return figure(NumberFormat::decimalPointMoved(fraction, 2));
 }
 
 ComparativeValuationHttpRequestPayload echoedInputs(const ComparativeValuationArtifactDTO& artifact)
@@ -143,11 +166,16 @@ ComparativeValuationHttpRequestPayload echoedInputs(const ComparativeValuationAr
     return inputs;
 }
 
-std::optional<QString> describe(const QString& contract,
-                                const ComparativeValuationHttpRequestPayload& valued,
-                                const ComparativeValuationHttpRequestPayload& form)
+} // namespace ComparativeFiguresNotice
+
+namespace {
+
+// Every input that moves the figures on which `valued` differs from `form` (the form's request,
+// or the request sent).
+Differences differencesBetween(const ComparativeValuationHttpRequestPayload& valued,
+                               const ComparativeValuationHttpRequestPayload& form, Against against)
 {
-    Differences differences;
+    Differences differences(against);
     differences.add(valued.symbol != form.symbol, QStringLiteral("symbol "), valued.symbol,
                     form.symbol);
     differences.add(valued.inputMode != form.inputMode, QStringLiteral("input mode "),
@@ -205,10 +233,39 @@ std::optional<QString> describe(const QString& contract,
                     QStringLiteral("FD mesh "), mesh(valued.fdTimeSteps, valued.fdSpaceSteps),
                     mesh(form.fdTimeSteps, form.fdSpaceSteps));
 
+    return differences;
+}
+
+} // namespace
+
+namespace ComparativeFiguresNotice {
+
+std::optional<QString> describe(const QString& contract,
+                                const ComparativeValuationHttpRequestPayload& valued,
+                                const ComparativeValuationHttpRequestPayload& form)
+{
+    const Differences differences = differencesBetween(valued, form, Against::form);
     if (differences.isEmpty())
         return std::nullopt;
     return QStringLiteral("These figures were valued for ") + contract + QStringLiteral(" with ") +
            differences.text() + QStringLiteral(". The form's inputs have not been valued yet.");
+}
+
+std::optional<QString> describeAnswer(const ComparativeValuationHttpRequestPayload& echoed,
+                                      const ComparativeValuationHttpRequestPayload& sent)
+{
+    Differences differences = differencesBetween(echoed, sent, Against::asked);
+    // The form has no valuation date of its own, but a request does: a reply valued on another
+    // day is another valuation. Within the day the service may place it as it likes.
+    if (echoed.valuationTimestamp && sent.valuationTimestamp) {
+        const QDate echoedDay = echoed.valuationTimestamp->toUTC().date();
+        const QDate sentDay = sent.valuationTimestamp->toUTC().date();
+        differences.add(echoedDay != sentDay, QStringLiteral("valuation date "),
+                        echoedDay.toString(Qt::ISODate), sentDay.toString(Qt::ISODate));
+    }
+    if (differences.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("The service valued ") + differences.text() + u'.';
 }
 
 } // namespace ComparativeFiguresNotice

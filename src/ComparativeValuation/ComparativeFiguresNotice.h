@@ -12,10 +12,13 @@ struct ComparativeValuationHttpRequestPayload;
 // figures count: the contract, the market, the dividends and the lattice and mesh sizes; which
 // studies are asked for does not.
 //
-// The valued inputs of a valuation the console ran are the request it sent, which it keeps: a
-// service echoes them in its own words (an expiry at the day's close, a number to 12 digits),
-// and the echo would set the form against figures that are its own. Only figures the console
-// did not ask for itself (a restore, the exhibit) are read from the echo, in the form's terms.
+// The valued inputs of a valuation the console ran are the request it sent, which it keeps, as
+// long as the reply's echo stands for it: a service echoes them in its own words (an expiry at
+// the day's close, a number to 12 digits), and the echo would set the form against figures that
+// are its own. An echo of other inputs (a strike of 100 for the 105 asked) says what the figures
+// are: they are then read from the echo, as figures the console did not ask for itself (a
+// restore, the exhibit) are, in the form's terms. Figures are written in the user's notation, as
+// the form shows them ("21,3" under de_DE).
 namespace ComparativeFiguresNotice {
 
 // The inputs a service's echo stands for, in the form's terms: the horizon and each cash
@@ -33,8 +36,14 @@ std::optional<QString> describe(const QString& contract,
                                 const ComparativeValuationHttpRequestPayload& valued,
                                 const ComparativeValuationHttpRequestPayload& form);
 
+// None when a reply's echo stands for the request sent (the tolerance above; a valuation on the
+// same UTC day); else each input it differs on, as "The service valued strike $100, not the $105
+// asked."
+std::optional<QString> describeAnswer(const ComparativeValuationHttpRequestPayload& echoed,
+                                      const ComparativeValuationHttpRequestPayload& sent);
+
 // A decimal fraction as the percentage a user types for it, its decimal point moved: "7" for
-// 0.07, "1.1" for 0.011, as the form sends a typed 1.1.
+// 0.07, "1.1" for 0.011 (in the user's notation), as the form sends a typed 1.1.
 QString percentOf(double fraction);
 
 } // namespace ComparativeFiguresNotice

@@ -1,5 +1,6 @@
 #include "ComparativeValuation/ComparativeValuationViewModel.h"
 
+#include "Architecture/CommandFailure.h"
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "ComparativeValuation/ComparativeFiguresNotice.h"
 #include "ComparativeValuation/ComparativeJSONCodec.h"
@@ -125,6 +126,28 @@ QString setAsideSentence(bool valuation, bool replay)
     if (replay)
         return QStringLiteral("The replay still on its way was set aside.");
     return QString();
+}
+
+// The sentence of a failure of a command the user gave: a request that got no answer names the
+// command in the words every laboratory uses; any other failure is the error's own sentence.
+QString failureOf(const QString& command, const std::exception& error)
+{
+    const auto* failure = dynamic_cast<const ComparativeValuationAPIError*>(&error);
+    if (failure && failure->kind() == ComparativeValuationAPIError::Kind::transportError)
+        return CommandFailure::noAnswer(command, failure->detail());
+    return ConsoleError::describe(error);
+}
+
+// Why a verdict about another artifact than the one sent is not shown as its verdict.
+QString replayOfAnotherArtifact(const ComparativeReplayDTO& verdict,
+                                const ComparativeValuationArtifactDTO& sent)
+{
+    const auto digest = [](const QString& sha) {
+        return sha.isEmpty() ? QStringLiteral("none") : sha.left(12) + u'\u2026';
+    };
+    return QStringLiteral("The replay checked another artifact (output SHA-256 ") +
+           digest(verdict.originalOutputSha256) + QStringLiteral("), not the one on display (") +
+           digest(sent.outputSha256) + QStringLiteral("); its verdict was not applied.");
 }
 
 // A status text with a further sentence.
@@ -806,7 +829,7 @@ QCoro::Task<> ComparativeValuationViewModel::evaluate()
         const std::shared_ptr<ComparativeValuationServing> client = makeClient();
         response = co_await client->evaluate(sent);
     } catch (const std::exception& error) {
-        failure = ConsoleError::describe(error);
+        failure = failureOf(QStringLiteral("Run Valuation"), error);
         failureDetails = ConsoleError::detailsOf(error);
     }
     if (!self)
@@ -825,15 +848,23 @@ QCoro::Task<> ComparativeValuationViewModel::evaluate()
         m_replies.supersede(Request::replay);
         publishLoading();
     }
-    showValuation(response, sent);
+    // The reply says what it answers: an echo of other inputs than were sent makes its figures
+    // those inputs', shown as such (the figures notice names them against the form) and said
+    // at once against what was asked.
+    const std::optional<QString> otherInputs = ComparativeFiguresNotice::describeAnswer(
+        ComparativeFiguresNotice::echoedInputs(response->artifact), sent);
+    showValuation(response, otherInputs ? std::nullopt : std::optional(sent));
     setLastReplay(std::nullopt); // a verdict that landed meanwhile was of the figures before
     setIsOfflineReferenceExhibit(false);
-    setStatusMessage(withSentence(
-        QStringLiteral("Evaluated ") + response->artifact.request.symbol + QStringLiteral(" in ") +
-            NumberFormat::printfFormat(u"%.1f", response->artifact.result.computeTimeMs) +
-            QStringLiteral(" ms"),
-        replaySetAside ? QStringLiteral("The replay of the figures shown before was set aside.")
-                       : QString()));
+    QString status = QStringLiteral("Evaluated ") + response->artifact.request.symbol +
+                     QStringLiteral(" in ") +
+                     NumberFormat::printfFormat(u"%.1f", response->artifact.result.computeTimeMs) +
+                     QStringLiteral(" ms");
+    status = withSentence(status, otherInputs.value_or(QString()));
+    status = withSentence(status, replaySetAside ? QStringLiteral("The replay of the figures "
+                                                                  "shown before was set aside.")
+                                                 : QString());
+    setStatusMessage(status);
     announceDisplayReplaced();
 }
 
@@ -949,7 +980,7 @@ QCoro::Task<> ComparativeValuationViewModel::replayCurrentArtifact()
         const std::shared_ptr<ComparativeValuationServing> client = makeClient();
         reply = co_await client->replay(artifact);
     } catch (const std::exception& error) {
-        failure = ConsoleError::describe(error);
+        failure = failureOf(QStringLiteral("Replay & Verify"), error);
         failureDetails = ConsoleError::detailsOf(error);
     }
     if (!self)
@@ -967,6 +998,12 @@ QCoro::Task<> ComparativeValuationViewModel::replayCurrentArtifact()
     if (!m_currentResponse || !(m_currentResponse->artifact == artifact))
         co_return;
     const ComparativeReplayDTO& verdict = reply->replay;
+    // A verdict says which artifact it checked by that artifact's output digest: one about
+    // another artifact says nothing of the figures on display, whatever it found.
+    if (verdict.originalOutputSha256.compare(artifact.outputSha256, Qt::CaseInsensitive) != 0) {
+        setError(replayOfAnotherArtifact(verdict, artifact), QString());
+        co_return;
+    }
     setLastReplay(verdict);
     if (verdict.reproduced)
         setStatusMessage(

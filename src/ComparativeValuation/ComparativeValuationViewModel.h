@@ -210,7 +210,8 @@ public:
     const std::optional<ComparativeFormRefusal>& formRefusal() const { return m_formRefusal; }
     // What the figures on display were valued for, when the form now holds other inputs
     // (ComparativeFiguresNotice); none while they are the form's. A valuation the console ran is
-    // set against the request it sent, other figures against the service's echo.
+    // set against the request it sent while its echo stands for that request; other figures,
+    // and a valuation whose echo says it answered other inputs, against the service's echo.
     const std::optional<QString>& figuresNotice() const { return m_figuresNotice; }
     void addCashDividendRow();
     void removeCashDividendRow(const QUuid& id);

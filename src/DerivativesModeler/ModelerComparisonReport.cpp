@@ -43,3 +43,43 @@ ModelerComparisonReport ModelerComparisonReport::computeLocal(const ModelerInput
     report.isServerVerified = false;
     return report;
 }
+
+QString ModelerComparisonReport::namesOf(const QList<Figure>& figures)
+{
+    QStringList names;
+    for (const Figure figure : figures) {
+        switch (figure) {
+        case Figure::scenarioAValue:
+            names.append(QStringLiteral("scenario A's value"));
+            break;
+        case Figure::scenarioBValue:
+            names.append(QStringLiteral("scenario B's value"));
+            break;
+        case Figure::totalChange:
+            names.append(QStringLiteral("the total change"));
+            break;
+        case Figure::delta:
+            names.append(QStringLiteral("delta"));
+            break;
+        case Figure::gamma:
+            names.append(QStringLiteral("gamma"));
+            break;
+        case Figure::vega:
+            names.append(QStringLiteral("vega"));
+            break;
+        case Figure::theta:
+            names.append(QStringLiteral("theta"));
+            break;
+        case Figure::rho:
+            names.append(QStringLiteral("rho"));
+            break;
+        case Figure::residual:
+            names.append(QStringLiteral("the residual"));
+            break;
+        }
+    }
+    if (names.size() < 2)
+        return names.join(QString());
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}

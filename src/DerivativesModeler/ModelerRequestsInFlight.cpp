@@ -62,18 +62,19 @@ std::optional<QString> ModelerRequestsInFlight::notAppliedText(Kind kind, Verdic
         reason = QStringLiteral("scenario B was changed");
         break;
     }
-    QString command;
+    return QStringLiteral("The reply to %1 was not applied: %2 while it was on its way.")
+        .arg(commandName(kind), reason);
+}
+
+QString ModelerRequestsInFlight::commandName(Kind kind)
+{
     switch (kind) {
     case Kind::render:
-        command = QStringLiteral("Render Server Surface");
-        break;
+        return QStringLiteral("Render Server Surface");
     case Kind::interpret:
-        command = QStringLiteral("Parse Scenario");
-        break;
+        return QStringLiteral("Parse Scenario");
     case Kind::compare:
-        command = QStringLiteral("Run Server Comparison");
-        break;
+        return QStringLiteral("Run Server Comparison");
     }
-    return QStringLiteral("The reply to %1 was not applied: %2 while it was on its way.")
-        .arg(command, reason);
+    return QString();
 }

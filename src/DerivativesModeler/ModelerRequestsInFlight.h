@@ -69,6 +69,8 @@ public:
     // Why a reply the user asked for was not applied, said in the status line; none for a reply
     // that is applied or that a newer request answers for.
     static std::optional<QString> notAppliedText(Kind kind, Verdict verdict);
+    // The command that sends a request of `kind`, as its button names it.
+    static QString commandName(Kind kind);
 
 private:
     struct Sent

@@ -316,7 +316,28 @@ ModelerComparisonReport readComparison(const QJsonObject& reply, const ModelerIn
         QStringLiteral("Authoritative 5-Greek Taylor attribution from /api/modeler/compare.")};
     if (auto notes = Json::Lenient::texts(reply.value(QStringLiteral("notes"))))
         report.notes = std::move(*notes);
-    report.isServerVerified = true;
+
+    // A local stand-in beside the service's figures would read as the service's: what the reply
+    // left out, and cannot be had from what it gave, is marked missing, and the report is no
+    // attribution the service verified.
+    using Figure = ModelerComparisonReport::Figure;
+    const bool totalKnown = total || (aValue && bValue);
+    const bool termsKnown = delta && gamma && vega && theta && rho;
+    const std::pair<bool, Figure> known[] = {
+        {aValue.has_value(), Figure::scenarioAValue},
+        {bValue.has_value(), Figure::scenarioBValue},
+        {totalKnown, Figure::totalChange},
+        {delta.has_value(), Figure::delta},
+        {gamma.has_value(), Figure::gamma},
+        {vega.has_value(), Figure::vega},
+        {theta.has_value(), Figure::theta},
+        {rho.has_value(), Figure::rho},
+        {residual || (totalKnown && termsKnown), Figure::residual},
+    };
+    for (const auto& [given, figure] : known)
+        if (!given)
+            report.missing.append(figure);
+    report.isServerVerified = report.missing.isEmpty();
     return report;
 }
 

@@ -63,7 +63,9 @@ ModelerScenarioInterpretation readInterpretation(const QJsonObject& reply,
                                                  ModelerPerspective requested);
 
 // A reply of "/api/modeler/compare": missing values fall back to the local entry costs, their
-// difference, zero Greek terms and a residual that closes the total. A reply without a single
+// difference, zero Greek terms and a residual that closes the total, each marked missing unless
+// it follows from what the reply gave (a total from both values, a residual from the total and
+// the five terms); a report with a figure missing is not server verified. A reply without a single
 // figure of the attribution is no comparison of the service: it throws NativeModelerClientError
 // with the reply's "error" text, or a sentence that says what was missing.
 ModelerComparisonReport readComparison(const QJsonObject& reply, const ModelerInputs& scenarioA,

@@ -1,6 +1,8 @@
 #include "DerivativesModeler/NativeModelerViewModel.h"
 
+#include "Architecture/CommandFailure.h"
 #include "DerivativesModeler/ModelerPresets.h"
+#include "DerivativesModeler/ModelerRenderedScenario.h"
 #include "DerivativesModeler/ModelerSnapshotPayload.h"
 #include "DerivativesModeler/ModelerValueRanges.h"
 #include "DerivativesModeler/NativeModelerMath.h"
@@ -84,18 +86,13 @@ bool differs(const std::optional<ModelerAuthoritativeOutput>& current,
     return current && !current->isIdenticalTo(*next);
 }
 
-// Whether a service's echo of a scenario stands for the scenario sent, each figure written back
-// in the service's own digits.
-bool echoes(const ModelerInputs& echo, const ModelerInputs& sent)
+// A status line with further sentences, each present one after a blank.
+QString withSentences(QString text, const QStringList& sentences)
 {
-    const auto sameFigures = [](const QList<double>& one, const QList<double>& other) {
-        return std::equal(one.begin(), one.end(), other.begin(), other.end(),
-                          NumberFormat::sameFigure);
-    };
-    return echo.kind == sent.kind && echo.dteDays == sent.dteDays &&
-           sameFigures({echo.underlying, echo.ivPct, echo.ratePct, echo.dividendPct},
-                       {sent.underlying, sent.ivPct, sent.ratePct, sent.dividendPct}) &&
-           sameFigures(echo.strikes, sent.strikes);
+    for (const QString& sentence : sentences)
+        if (!sentence.isEmpty())
+            text += u' ' + sentence;
+    return text;
 }
 
 template <typename T> bool assignIfChanged(T& member, const T& value)
@@ -218,7 +215,7 @@ void NativeModelerViewModel::setComparisonReport(
     if (!assignIfChanged(m_comparisonReport, report))
         return;
     // A line saying the service computed the attribution would read as if it still had.
-    if (!report || !report->isServerVerified)
+    if (!report || (!report->isServerVerified && report->missing.isEmpty()))
         endNotice(m_compareNotice);
     emit comparisonReportChanged();
 }
@@ -509,7 +506,7 @@ NativeModelerViewModel::runRequest(Request kind, Start start)
     try {
         reply.value = co_await start();
     } catch (const std::exception& error) {
-        reply.failure = ConsoleError::describe(error);
+        reply.failure = CommandFailure::describe(ModelerRequestsInFlight::commandName(kind), error);
         reply.failureDetails = ConsoleError::detailsOf(error);
     }
     if (!self)
@@ -550,52 +547,70 @@ QCoro::Task<> NativeModelerViewModel::renderAuthoritativeSurface()
     }
     ModelerAuthoritativeOutput output = *reply->value;
     // The figures the service writes back for the scenario sent, in its own digits
-    // (28.999999999999996 for 29), are not the user's: the surface is scenario A's.
-    if (echoes(output.inputs, sent))
+    // (28.999999999999996 for 29), are not the user's: the surface is scenario A's. A scenario
+    // of its own is said as such, each figure against the one asked.
+    const std::optional<QString> otherScenario =
+        ModelerRenderedScenario::describe(output.inputs, sent);
+    if (!otherScenario)
         output.inputs = sent;
     if (m_perspective != askedFor) {
-        keepSurfaceInTheUsersView(output, prompt);
+        keepSurfaceInTheUsersView(output, prompt, otherScenario);
         co_return;
     }
     setAuthoritativeOutput(output);
-    adoptRenderedInputs(output.inputs, prompt);
+    const QString followed = adoptRenderedInputs(output.inputs, prompt);
     setPerspective(output.perspective);
     resetSliceToSpot();
     setSelectedTab(ModelerWorkspaceTab::surface);
-    showRenderNotice(
-        QStringLiteral("Authoritative server surface rendered: %1.").arg(output.title));
+    showRenderNotice(withSentences(
+        QStringLiteral("Authoritative server surface rendered: %1.").arg(output.title),
+        {otherScenario.value_or(QString()), followed}));
     emit displayReplaced();
 }
 
 void NativeModelerViewModel::keepSurfaceInTheUsersView(const ModelerAuthoritativeOutput& output,
-                                                       const QString& prompt)
+                                                       const QString& prompt,
+                                                       const std::optional<QString>& otherScenario)
 {
     // The figures still describe scenario A; only the view was left. The surface is kept and
     // drawn whenever a perspective on its axis is chosen; the perspective, the tab and (while
     // the same grid is drawn) the inspected cell stay as the user set them.
     const ModelerSurfaceGrid drawnBefore = m_surfaceGrid;
     setAuthoritativeOutput(output);
-    adoptRenderedInputs(output.inputs, prompt);
+    const QString followed = adoptRenderedInputs(output.inputs, prompt);
     if (differs(drawnBefore, m_surfaceGrid))
         resetSliceToSpot();
-    showRenderNotice(QStringLiteral("Authoritative server surface rendered for %1: %2.")
-                         .arg(ModelerPerspectives::label(output.perspective), output.title));
+    showRenderNotice(
+        withSentences(QStringLiteral("Authoritative server surface rendered for %1: %2.")
+                          .arg(ModelerPerspectives::label(output.perspective), output.title),
+                      {otherScenario.value_or(QString()), followed}));
     emit displayReplaced();
 }
 
-void NativeModelerViewModel::adoptRenderedInputs(const ModelerInputs& rendered,
-                                                 const QString& prompt)
+QString NativeModelerViewModel::adoptRenderedInputs(const ModelerInputs& rendered,
+                                                    const QString& prompt)
 {
     if (!differs(m_inputs, rendered))
-        return;
+        return QString();
     // The service rendered another scenario than the one sent, read from the prompt it was
     // sent with: that prompt made this scenario A.
     m_scenarioPrompt = prompt.trimmed();
     m_promptedScenario = rendered;
     setInputs(rendered);
-    // Scenario B stays as the user left it, but an attribution measured from the replaced A
-    // (the service's among them) would describe a scenario no longer shown.
+    // Scenario B keeps the market the user left it in, but set against another position it
+    // would measure no move of one: it takes A's new structure.
+    QString followed;
+    if (!ModelerRenderedScenario::sameStructure(m_comparisonInputs, rendered)) {
+        ModelerInputs b = m_comparisonInputs;
+        b.kind = rendered.kind;
+        b.strikes = rendered.strikes;
+        setComparisonInputs(b);
+        followed = ModelerRenderedScenario::comparisonFollows(rendered);
+    }
+    // An attribution measured from the replaced A (the service's among them) would describe a
+    // scenario no longer shown.
     recomputeLocalComparison();
+    return followed;
 }
 
 QCoro::Task<> NativeModelerViewModel::interpretPromptWithServer()
@@ -649,7 +664,13 @@ QCoro::Task<> NativeModelerViewModel::compareWithServer()
     }
     setComparisonReport(reply->value);
     setSelectedTab(ModelerWorkspaceTab::compare);
-    m_compareNotice = QStringLiteral("5-Greek attribution computed via /api/modeler/compare.");
+    const QList<ModelerComparisonReport::Figure>& missing = reply->value->missing;
+    m_compareNotice =
+        missing.isEmpty()
+            ? QStringLiteral("5-Greek attribution computed via /api/modeler/compare.")
+            : QStringLiteral("The attribution from /api/modeler/compare is incomplete: the reply "
+                             "left out %1, shown as \u2014.")
+                  .arg(ModelerComparisonReport::namesOf(missing));
     setStatusBanner(m_compareNotice);
 }
 

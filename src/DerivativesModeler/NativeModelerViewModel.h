@@ -187,8 +187,8 @@ public:
     // for it, not against the service's echo, and dropped when it arrives after a newer request
     // of its kind was started, or after what it was asked about changed: a new scenario given
     // whole (a preset, a restore, a hand-off, a prompt read to other figures than A's), the
-    // prompt (for a render or an interpretation), scenario A, or scenario B (for a comparison, and an
-    // interpretation, which derives B anew), entered or typed into a field. What the user did
+    // prompt (for a render or an interpretation), scenario A, or scenario B (for a comparison, and
+    // an interpretation, which derives B anew), entered or typed into a field. What the user did
     // meanwhile stays on screen, and the status line says which reply was not applied and why (a
     // reply overtaken by a newer request goes unsaid: the newer one answers). A perspective
     // chosen while a render or an interpretation was on its way stays chosen, and the render's
@@ -198,7 +198,9 @@ public:
     // from a scenario A the user has since changed by hand (none is sent then, and the client
     // names the strategy). Its surface stands for the scenario A that was sent when the
     // service's echo is that scenario in its own digits, which never replace what the user set;
-    // a scenario of the service's own (read from the prompt) becomes scenario A.
+    // a scenario of the service's own (read from the prompt) becomes scenario A, and the status
+    // line names each figure it differs in. Given another structure, scenario B takes it at its
+    // own market, so that A against B stays one position moved.
     QCoro::Task<> renderAuthoritativeSurface();
     QCoro::Task<> interpretPromptWithServer();
     QCoro::Task<> compareWithServer();
@@ -291,11 +293,14 @@ private:
     // The prompt a render sends with scenario A: the field's words, unless they are those of a
     // scenario A since changed by hand.
     QString promptToRender() const;
-    // A render that lands after the user chose another perspective.
-    void keepSurfaceInTheUsersView(const ModelerAuthoritativeOutput& output, const QString& prompt);
+    // A render that lands after the user chose another perspective; `otherScenario` says how
+    // what it rendered differs from what was sent.
+    void keepSurfaceInTheUsersView(const ModelerAuthoritativeOutput& output, const QString& prompt,
+                                   const std::optional<QString>& otherScenario);
     // A render's scenario A, when the service rendered another than the one sent, reading it
-    // from `prompt`; the attribution follows.
-    void adoptRenderedInputs(const ModelerInputs& rendered, const QString& prompt);
+    // from `prompt`; scenario B takes a new structure (keeping its market), and the attribution
+    // follows. Returns the sentence that says B followed, empty when it did not.
+    QString adoptRenderedInputs(const ModelerInputs& rendered, const QString& prompt);
     // A typed edit: the one changed scenario, then the attribution of B against A. For scenario
     // A, `before` is A as the user found it (a strike field may have filled the list first).
     void editScenarioA(const std::function<void(ModelerInputs&)>& change);

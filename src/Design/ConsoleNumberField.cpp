@@ -149,8 +149,12 @@ void ConsoleNumberField::onTextEdited()
 void ConsoleNumberField::updateTypedChange()
 {
     const double shown = m_kind == Kind::whole ? std::round(m_value) : m_value;
-    const bool changed =
-        isModified() && LocaleNumberEntry::parse(m_kind, text()) != std::optional(shown);
+    // Text that Return would refuse ("142.0" under de_DE, more decimals than the field shows)
+    // can never become the value: it changes nothing the owner holds.
+    const QString typed = text();
+    const std::optional<double> entry = LocaleNumberEntry::parse(m_kind, typed);
+    const bool changed = isModified() && entry && *entry != shown &&
+                         !LocaleNumberEntry::hasMoreDecimalsThan(typed, m_fractionDigits);
     if (changed == m_typedChange)
         return;
     m_typedChange = changed;

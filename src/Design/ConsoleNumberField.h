@@ -50,8 +50,9 @@ public:
     bool enterTypedText();
 
     // Whether the field shows text the user typed and has not entered yet that reads as another
-    // value than the field's (other digits, or no number at all): the user then sees a figure
-    // its owner does not hold. "35.0" typed over 35 is none. typedChangeChanged() tells when it
+    // value than the field's: the user then sees a figure its owner does not hold. "35.0" typed
+    // over 35 is none, and so is text that Return would refuse (no number, or more decimals than
+    // the field shows), which can never become the value. typedChangeChanged() tells when it
     // comes and goes.
     bool holdsTypedChange() const { return m_typedChange; }
 

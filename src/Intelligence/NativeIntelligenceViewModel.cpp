@@ -1,5 +1,6 @@
 #include "Intelligence/NativeIntelligenceViewModel.h"
 
+#include "Architecture/CommandFailure.h"
 #include "Intelligence/IntelligenceSnapshot.h"
 #include "Intelligence/IntelligenceStarterPreset.h"
 #include "Intelligence/IntelligenceTexts.h"
@@ -137,7 +138,7 @@ QCoro::Task<> NativeIntelligenceViewModel::send()
     try {
         response = co_await client->chat(question, token, headers);
     } catch (const std::exception& error) {
-        failure = ConsoleError::describe(error);
+        failure = CommandFailure::describe(QStringLiteral("Submit"), error);
         failureDetails = ConsoleError::detailsOf(error);
     }
     if (!self)

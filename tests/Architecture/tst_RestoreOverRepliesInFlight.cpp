@@ -20,6 +20,7 @@
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
 #include "support/LoopbackWorkspaceServices.h"
+#include "support/ModelerComparisonReplies.h"
 #include "support/RenderedLongCall.h"
 #include "support/TestCoroutines.h"
 #include "support/VaultWrites.h"
@@ -99,6 +100,8 @@ Reply lateReplayVerdict()
     verdict.replay.reproduced = true;
     verdict.replay.inputSha256Match = true;
     verdict.replay.outputSha256Match = true;
+    verdict.replay.originalOutputSha256 = exhibitResponse().artifact.outputSha256;
+    verdict.replay.replayedOutputSha256 = verdict.replay.originalOutputSha256;
     verdict.replay.replayedArtifact = exhibitResponse().artifact;
     return jsonBody(ComparativeJSONCodec::encode(verdict));
 }
@@ -165,8 +168,7 @@ Reply lateSurface()
 
 Reply lateComparison()
 {
-    return Reply::json(
-        {{QStringLiteral("attribution"), QJsonObject{{QStringLiteral("total_change"), 1234.5}}}});
+    return Reply::json(fullComparison(1234.5));
 }
 
 QString modelerShown(ConsoleWorkspace& workspace)

@@ -60,8 +60,11 @@ Reply replayReply(bool reproduced, bool outputMatch, double priceDiff)
     reply.replay.reproduced = reproduced;
     reply.replay.inputSha256Match = true;
     reply.replay.outputSha256Match = outputMatch;
-    reply.replay.originalOutputSha256 = QStringLiteral("a");
-    reply.replay.replayedOutputSha256 = outputMatch ? QStringLiteral("a") : QStringLiteral("b");
+    // A verdict about the artifact the tests put on display (the exhibit's output, whatever
+    // inputs an echo gives it).
+    reply.replay.originalOutputSha256 = exhibit().artifact.outputSha256;
+    reply.replay.replayedOutputSha256 =
+        outputMatch ? reply.replay.originalOutputSha256 : QString(64, u'b');
     reply.replay.maxAbsPriceDiff = priceDiff;
     reply.replay.replayedArtifact = exhibit().artifact;
     reply.markdownReport = QStringLiteral("# Replay");
@@ -813,6 +816,40 @@ private slots:
         QCOMPARE(model->currentResponse(), shown); // the replayed artifact is not put on display
     }
 
+    void aRequestThatGetsNoAnswerNamesItsCommand_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("valuation timed out")
+            << "Run Valuation"
+            << "Run Valuation got no answer: the request timed out.";
+        QTest::newRow("replay timed out")
+            << "Replay & Verify"
+            << "Replay & Verify got no answer: the request timed out.";
+    }
+
+    // A timeout says which command it ended, in the words every laboratory uses.
+    void aRequestThatGetsNoAnswerNamesItsCommand()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, failure);
+        m_service.route("POST", Client::valuationPath, delayed(responseReply(exhibit()), 2s));
+        m_service.route("POST", Client::replayPath, delayed(replayReply(true, true, 0), 2s));
+        ComparativeValuationTimeouts impatient;
+        impatient.valuation = 100ms;
+        impatient.replay = 100ms;
+        auto model = std::make_unique<ViewModel>(
+            [this, impatient](const QUrl& url) {
+                return std::make_shared<Client>(m_transport, url, AuthHeaderProvider(), impatient);
+            },
+            settings());
+        model->setCustomBaseURLString(m_service.baseUrl());
+        model->loadOfflineReferenceExhibit();
+        await(command == u"Run Valuation" ? model->evaluate() : model->replayCurrentArtifact());
+        QCOMPARE(model->errorMessage(), std::optional(failure));
+        QVERIFY(model->isOfflineReferenceExhibit()); // what was on screen stays
+    }
+
     // ---- Figures that landed after the form changed
 
     // A valuation the user sent lands after they changed the form: it shows, and says where its
@@ -1264,6 +1301,9 @@ private slots:
                                 400ms));
         m_service.route("POST", Client::valuationPath, valuation);
         auto model = laboratory();
+        // The reply values the exhibit's contract under the symbol MINE: what the form asks.
+        model->setClock([] { return QDateTime(QDate(2026, 11, 16), QTime(21, 0), Qt::UTC); });
+        model->setSymbol(QStringLiteral("MINE"));
         model->fillOnArrival(); // the screen's first showing
         QTRY_COMPARE(m_service.requestCount(Client::capabilitiesPath), 1);
         if (refusedRun)

@@ -38,6 +38,9 @@
 using namespace std::chrono_literals;
 using Reply = FakeResearchService::Reply;
 using Client = URLSessionComparativeValuationClient;
+// What a service changes in its echo of the request it was sent.
+using EchoChange = std::function<void(ComparativeDomainRequestDTO&)>;
+Q_DECLARE_METATYPE(EchoChange)
 
 namespace {
 
@@ -58,8 +61,10 @@ Reply replayReply(bool reproduced)
     reply.replay.reproduced = reproduced;
     reply.replay.inputSha256Match = true;
     reply.replay.outputSha256Match = reproduced;
-    reply.replay.originalOutputSha256 = QStringLiteral("a");
-    reply.replay.replayedOutputSha256 = QStringLiteral("a");
+    // A verdict about the artifact the tests put on display (the exhibit's output, whatever
+    // inputs an echo gives it).
+    reply.replay.originalOutputSha256 = exhibit().artifact.outputSha256;
+    reply.replay.replayedOutputSha256 = reply.replay.originalOutputSha256;
     reply.replay.replayedArtifact = exhibit().artifact;
     reply.markdownReport = QStringLiteral("# Replay");
     return Reply::text(200, ComparativeJSONCodec::encode(reply), "application/json");
@@ -573,10 +578,14 @@ private slots:
 
     void theFormsRunButtonStaysOnItsColumn()
     {
-        Reply slow = Reply::text(200, ComparativeFixtures::exhibitBytes(), "application/json");
-        slow.delay = 300ms;
         m_service.route("GET", Client::capabilitiesPath, capabilitiesReply());
-        m_service.route("POST", Client::valuationPath, slow);
+        m_service.routeHandler(
+            "POST", Client::valuationPath, [](const FakeResearchService::Request& request) {
+                Reply slow = Reply::text(200, ComparativeFixtures::echoedValuation(request.body),
+                                         "application/json");
+                slow.delay = 300ms;
+                return slow;
+            });
         screen();
         QTRY_VERIFY(model().currentResponse());
         chooseModule(ComparativeModuleTab::parameters);
@@ -651,8 +660,11 @@ private slots:
     void ctrlReturnOnTheFormKeepsTheUserInTheField()
     {
         m_service.route("GET", Client::capabilitiesPath, capabilitiesReply());
-        m_service.route("POST", Client::valuationPath,
-                        Reply::text(200, ComparativeFixtures::exhibitBytes(), "application/json"));
+        m_service.routeHandler(
+            "POST", Client::valuationPath, [](const FakeResearchService::Request& request) {
+                return Reply::text(200, ComparativeFixtures::echoedValuation(request.body),
+                                   "application/json");
+            });
         screen().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&screen()));
         QTRY_VERIFY(model().currentResponse());
@@ -2020,6 +2032,168 @@ private slots:
                                      .value(QStringLiteral("input_sha256"))
                                      .toString());
         m_flightVault = nullptr;
+    }
+
+    // A reply says what it answers: its echo of the contract and of every input. Echoed to 12
+    // digits, or with its valuation placed elsewhere in the same UTC day, it is the request sent;
+    // echoing other inputs, its figures are shown as theirs, with each difference named against
+    // what was asked (in the status) and against the form (in the figures notice), in the user's
+    // notation, and a snapshot of them is titled and filed for what they are.
+    void aValuationReplySaysWhatItAnswers_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typedVolatility"); // into the form's field; empty: none
+        QTest::addColumn<EchoChange>("echo");
+        QTest::addColumn<QString>("answered"); // the status's sentence; empty: none
+        QTest::addColumn<QString>("notice");   // against the form; empty: none
+        QTest::addColumn<QString>("title");    // of the library snapshot
+        QTest::addColumn<double>("filedStrike");
+
+        const auto notice = [](const QString& contract, const QString& differences) {
+            return QStringLiteral("These figures were valued for ") + contract +
+                   QStringLiteral(" with ") + differences +
+                   QStringLiteral(". The form's inputs have not been valued yet.");
+        };
+        const QString asked105 = QStringLiteral("SYNTH 105 PUT \u00b7 American");
+        QTest::newRow("the volatility to 12 digits")
+            << "en_US" << QString()
+            << EchoChange([](ComparativeDomainRequestDTO& e) { e.volatility = 0.200000000000001; })
+            << QString() << QString() << asked105 << 105.0;
+        QTest::newRow("valued at another hour of the same day")
+            << "en_US" << QString() << EchoChange([](ComparativeDomainRequestDTO& e) {
+                   e.valuationTimestamp =
+                       QDateTime(e.valuationTimestamp.toUTC().date(), QTime(0, 0, 1), Qt::UTC);
+               })
+            << QString() << QString() << asked105 << 105.0;
+        QTest::newRow("another strike")
+            << "en_US" << QString()
+            << EchoChange([](ComparativeDomainRequestDTO& e) { e.strike = 100; })
+            << QStringLiteral("The service valued strike $100, not the $105 asked.")
+            << notice(QStringLiteral("SYNTH 100 PUT"),
+                      QStringLiteral("strike $100, not the form's $105"))
+            << QStringLiteral("SYNTH 100 PUT \u00b7 American") << 100.0;
+        QTest::newRow("valued a day earlier")
+            << "en_US" << QString() << EchoChange([](ComparativeDomainRequestDTO& e) {
+                   e.valuationTimestamp = e.valuationTimestamp.addDays(-1);
+                   e.expirationTimestamp = e.expirationTimestamp.addDays(-1);
+               })
+            << QStringLiteral("The service valued valuation date 2026-11-15, not the 2026-11-16 "
+                              "asked.")
+            << QString() << asked105 << 105.0;
+        QTest::newRow("another volatility, in the user's notation")
+            << "de_DE" << QStringLiteral("21,3")
+            << EchoChange([](ComparativeDomainRequestDTO& e) { e.volatility = 0.205; })
+            << QStringLiteral("The service valued volatility 20,5%, not the 21,3% asked.")
+            << notice(QStringLiteral("SYNTH 105 PUT"),
+                      QStringLiteral("volatility 20,5%, not the form's 21,3%"))
+            << asked105 << 105.0;
+    }
+
+    void aValuationReplySaysWhatItAnswers()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typedVolatility);
+        QFETCH(EchoChange, echo);
+        QFETCH(QString, answered);
+        QFETCH(QString, notice);
+        QFETCH(QString, title);
+        QFETCH(double, filedStrike);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restoreLocale = qScopeGuard([&] { QLocale::setDefault(before); });
+
+        m_service.route("GET", Client::capabilitiesPath, capabilitiesReply());
+        m_service.routeHandler(
+            "POST", Client::valuationPath, [echo](const FakeResearchService::Request& request) {
+                auto response = ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(
+                    ComparativeFixtures::echoedValuation(request.body));
+                echo(response.artifact.request);
+                return Reply::text(200, ComparativeJSONCodec::encode(response), "application/json");
+            });
+        model().setClock([] { return QDateTime(QDate(2026, 11, 16), QTime(15, 30), Qt::UTC); });
+        screen();
+        QTRY_VERIFY(model().currentResponse());
+        model().setStrike(105);
+        if (!typedVolatility.isEmpty()) {
+            chooseModule(ComparativeModuleTab::parameters);
+            auto* volatility = find<QLineEdit>(QStringLiteral("comparativeVolatilityField"));
+            QVERIFY(volatility);
+            volatility->setFocus();
+            volatility->selectAll();
+            QTest::keyClicks(volatility, typedVolatility);
+            QTest::keyClick(volatility, Qt::Key_Tab);
+            QCOMPARE(model().volatilityPct(), 21.3);
+        }
+        await(model().evaluate());
+        QVERIFY(model().currentResponse() && !model().isOfflineReferenceExhibit());
+
+        const QString ran = QStringLiteral("Evaluated SYNTH in 1352.1 ms");
+        QCOMPARE(bannerText(QStringLiteral("comparativeStatusBanner")),
+                 answered.isEmpty() ? ran : ran + QStringLiteral(". ") + answered);
+        chooseModule(ComparativeModuleTab::valuation); // where the figures are
+        QCOMPARE(bannerText(QStringLiteral("comparativeFiguresNotice")), notice);
+
+        SavedResearchStore vault(m_folder->filePath(QStringLiteral("vault")));
+        model().saveToConsoleLibrary(vault, {});
+        QVERIFY(VaultWrites::settle(vault));
+        const ResearchArtifactEnvelope& snapshot = vault.artifacts().first();
+        QCOMPARE(snapshot.title, title);
+        QCOMPARE(QJsonDocument::fromJson(snapshot.parametersJSON.toUtf8())
+                     .object()
+                     .value(QStringLiteral("strike"))
+                     .toDouble(),
+                 filedStrike);
+    }
+
+    void aReplayVerdictSaysWhichArtifactItChecked_data()
+    {
+        QTest::addColumn<QString>("checked"); // the verdict's original output digest
+        QTest::addColumn<bool>("applied");
+        const QString shown = exhibit().artifact.outputSha256;
+        QTest::newRow("the artifact on display") << shown << true;
+        QTest::newRow("the artifact on display, its digest in capitals") << shown.toUpper() << true;
+        QTest::newRow("another artifact") << QString(64, u'c') << false;
+        QTest::newRow("no artifact named") << QString() << false;
+    }
+
+    // A verdict whose digest is not that of the artifact on display checked another one: it is
+    // never shown as this one's, not as "Verified", not as "SHA-256 match = true".
+    void aReplayVerdictSaysWhichArtifactItChecked()
+    {
+        QFETCH(QString, checked);
+        QFETCH(bool, applied);
+        ComparativeReplayResponseDTO verdict =
+            ComparativeJSONCodec::decode<ComparativeReplayResponseDTO>(replayReply(true).body);
+        verdict.replay.originalOutputSha256 = checked;
+        verdict.replay.replayedOutputSha256 = checked;
+        m_service.route(
+            "POST", Client::replayPath,
+            Reply::text(200, ComparativeJSONCodec::encode(verdict), "application/json"));
+        model().setCapabilities(CapabilitiesResponseDTO{});
+        screen();
+        QTRY_VERIFY(model().currentResponse());
+        chooseModule(ComparativeModuleTab::diagnostics);
+        const QString statusBefore = bannerText(QStringLiteral("comparativeStatusBanner"));
+        click(QStringLiteral("comparativeReplayButton"));
+        QTRY_VERIFY(!model().isLoading());
+
+        QCOMPARE(model().lastReplay().has_value(), applied);
+        QCOMPARE(
+            find<ConsolePanelCard>(QStringLiteral("comparativeArtifactsPanel"))->trailingBadge(),
+            applied ? QStringLiteral("Replay Verified") : QString());
+        QCOMPARE(find(QStringLiteral("replayVerdictBadge")) != nullptr, applied);
+        if (applied) {
+            QCOMPARE(bannerText(QStringLiteral("comparativeStatusBanner")),
+                     QStringLiteral("Deterministic replay verified (SHA-256 match = true)"));
+            return;
+        }
+        QCOMPARE(bannerText(QStringLiteral("comparativeStatusBanner")), statusBefore);
+        QCOMPARE(bannerText(QStringLiteral("comparativeErrorBanner")),
+                 QStringLiteral("The replay checked another artifact (output SHA-256 ") +
+                     (checked.isEmpty() ? QStringLiteral("none") : checked.left(12) + u'\u2026') +
+                     QStringLiteral("), not the one on display (") +
+                     exhibit().artifact.outputSha256.left(12) +
+                     QStringLiteral("\u2026); its verdict was not applied."));
     }
 
     void savedListShowsTheNewestSix()

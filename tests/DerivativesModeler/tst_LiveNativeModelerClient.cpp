@@ -188,7 +188,7 @@ private slots:
         const ModelerComparisonReport report =
             await(modeler.compareScenarios(bullCallSpread, b, {}));
         QCOMPARE(report.totalChange, 1.2);
-        QVERIFY(report.isServerVerified);
+        QVERIFY(!report.isServerVerified); // four terms and both values left out
         const QJsonObject body = m_service.requests().first().jsonBody();
         QCOMPARE(body.value(QStringLiteral("scenario_a")).toObject(),
                  LiveNativeModelerClient::parametersDict(bullCallSpread));

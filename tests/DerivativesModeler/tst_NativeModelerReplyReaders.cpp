@@ -303,7 +303,13 @@ private slots:
         QCOMPARE(report.notes,
                  QStringList{QStringLiteral(
                      "Authoritative 5-Greek Taylor attribution from /api/modeler/compare.")});
-        QVERIFY(report.isServerVerified);
+        // The stand-ins are no figures of the service's: marked missing, not verified. The
+        // residual cannot close a total over terms the reply left out.
+        using Figure = ModelerComparisonReport::Figure;
+        QVERIFY(report.missing ==
+                (QList<Figure>{Figure::scenarioAValue, Figure::scenarioBValue, Figure::delta,
+                               Figure::vega, Figure::theta, Figure::rho, Figure::residual}));
+        QVERIFY(!report.isServerVerified);
 
         const QJsonObject full{
             {QStringLiteral("scenario_a_value"), 4.0},
@@ -319,6 +325,46 @@ private slots:
         QCOMPARE(topLevel.deltaContribution, 0.7);
         QCOMPARE(topLevel.higherOrderResidual, 0.05);
         QCOMPARE(topLevel.notes, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+    }
+
+    void comparisonReplyMarksWhatItLeftOut_data()
+    {
+        QTest::addColumn<QStringList>("keys"); // given, each 1.0; the terms inside "attribution"
+        QTest::addColumn<QString>("missing");  // as the status line names them
+        const QStringList terms{"delta_pnl", "gamma_pnl", "vega_pnl", "theta_pnl", "rho_pnl"};
+        const QStringList values{"scenario_a_value", "scenario_b_value"};
+        QTest::newRow("every figure")
+            << values + terms + QStringList{"total_change", "residual"} << QString();
+        QTest::newRow("no residual: it closes the total")
+            << values + terms + QStringList{"total_change"} << QString();
+        QTest::newRow("no total: B less A, then the residual") << values + terms << QString();
+        QTest::newRow("the total alone")
+            << QStringList{"total_change"}
+            << "scenario A's value, scenario B's value, delta, gamma, vega, theta, rho and the "
+               "residual";
+        QTest::newRow("no rho: no residual either")
+            << values +
+                   QStringList{"delta_pnl", "gamma_pnl", "vega_pnl", "theta_pnl", "total_change"}
+            << "rho and the residual";
+        QTest::newRow("no values, a residual given")
+            << terms + QStringList{"total_change", "residual"}
+            << "scenario A's value and scenario B's value";
+    }
+
+    // What a comparison reply left out is never shown as a figure of the service's.
+    void comparisonReplyMarksWhatItLeftOut()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(QString, missing);
+        QJsonObject attribution;
+        QJsonObject reply;
+        for (const QString& key : keys)
+            (key.startsWith(u"scenario_") ? reply : attribution).insert(key, 1.0);
+        reply.insert(QStringLiteral("attribution"), attribution);
+        const ModelerInputs b{ModelerStrategy::longCall, 255, {260}, 30, 31, 4.5, 0};
+        const ModelerComparisonReport report = readComparison(reply, longCall, b);
+        QCOMPARE(ModelerComparisonReport::namesOf(report.missing), missing);
+        QCOMPARE(report.isServerVerified, missing.isEmpty());
     }
 
     void comparisonReplyWithUnusableNumbers()

@@ -9,6 +9,7 @@
 #include "Platform/JsonRecord.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/FakeResearchService.h"
+#include "support/ModelerComparisonReplies.h"
 #include "support/ReplyGate.h"
 #include "support/TestCoroutines.h"
 #include "support/VaultWrites.h"
@@ -87,6 +88,20 @@ QJsonObject longCallParameters()
 }
 
 const ModelerInputs serverLongCall{ModelerStrategy::longCall, 250, {260}, 45, 34, 4.5, 0};
+// What the status line says after "rendered: ‹title›." when the service renders its long call
+// for the first preset's spread: each figure against the one asked, and scenario B following.
+const QString longCallForThePreset = QStringLiteral(
+    " The service rendered strategy Long Call, not the Bull Call Spread asked; strikes $260, not "
+    "the $140 / $150 asked; spot $250, not the $142 asked; volatility 34%, not the 38% asked. "
+    "Scenario B follows it: the same Long Call $260, at B's own spot, days, volatility and rate.");
+
+// Scenario B at its own market with scenario A's structure.
+ModelerInputs withStructureOf(ModelerInputs b, const ModelerInputs& a)
+{
+    b.kind = a.kind;
+    b.strikes = a.strikes;
+    return b;
+}
 
 // A rendered surface with one 2 x 2 days-axis trace, of the scenario `parameters` (the
 // service's long call unless given).
@@ -186,7 +201,7 @@ LateRequest lateRequest(const QString& kind, bool fails)
                           {QStringLiteral("explanation"), QStringLiteral("Late interpretation.")}}),
                 [](NativeModelerViewModel& vm) { return vm.interpretPromptWithServer(); }};
     return {QStringLiteral("/api/modeler/compare"),
-            fails ? failure : Reply::json(QJsonObject{{QStringLiteral("total_change"), 9.25}}),
+            fails ? failure : Reply::json(fullComparison(9.25)),
             [](NativeModelerViewModel& vm) { return vm.compareWithServer(); }};
 }
 
@@ -571,11 +586,14 @@ private slots:
         QCOMPARE(viewModel->perspective(), ModelerPerspective::time);
         QCOMPARE(viewModel->selectedTab(), ModelerWorkspaceTab::surface);
         QCOMPARE(viewModel->statusBanner(),
-                 QStringLiteral("Authoritative server surface rendered: Server call."));
-        QCOMPARE(viewModel->comparisonInputs(), bBefore); // B is not re-derived
-        // but the attribution is of the A on screen, not of the A the service replaced
+                 QStringLiteral("Authoritative server surface rendered: Server call.") +
+                     longCallForThePreset);
+        // B is not re-derived: it keeps its market and takes A's new structure, so that the
+        // attribution is of one position moved, the A on screen, not the A the service replaced
+        const ModelerInputs b = withStructureOf(bBefore, serverLongCall);
+        QCOMPARE(viewModel->comparisonInputs(), b);
         QCOMPARE(viewModel->comparisonReport(),
-                 ModelerComparisonReport::computeLocal(serverLongCall, bBefore));
+                 ModelerComparisonReport::computeLocal(serverLongCall, b));
         QVERIFY(viewModel->showsServerSurface());
         QVERIFY(!viewModel->isLoading());
         const ModelerSurfaceGrid server = *viewModel->authoritativeOutput()->mainSurface;
@@ -602,6 +620,7 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("echo");
         QTest::addColumn<ModelerInputs>("scenarioA");
+        QTest::addColumn<QString>("said"); // after "rendered: Echo."
 
         ModelerInputs set = firstPreset().inputs;
         set.ivPct = 29;
@@ -610,27 +629,35 @@ private slots:
                       [](QJsonObject& echo) {
                           echo[QStringLiteral("implied_volatility_pct")] = 28.999999999999996;
                       })
-            << set;
+            << set << QString();
         QTest::newRow("every price 1e-9 higher") << echoOf(set, [](QJsonObject& echo) {
             for (const char* key : {"underlying_price", "strike_k1", "strike_k2"})
                 echo[QLatin1String(key)] = echo[QLatin1String(key)].toDouble() + 1e-9;
-        }) << set;
+        }) << set << QString();
         QTest::newRow("the rate to 12 digits") << echoOf(set, [](QJsonObject& echo) {
             echo[QStringLiteral("risk_free_rate_pct")] = 4.50000000001;
-        }) << set;
+        }) << set << QString();
         ModelerInputs otherStrike = set;
         otherStrike.strikes = {140, 150.01};
         QTest::newRow("another strike: the service's scenario")
             << echoOf(set, [](QJsonObject& echo) { echo[QStringLiteral("strike_k2")] = 150.01; })
-            << otherStrike;
+            << otherStrike
+            << " The service rendered strikes $140 / $150.01, not the $140 / $150 asked. "
+               "Scenario B follows it: the same Bull Call Spread $140 / $150.01, at B's own spot, "
+               "days, volatility and rate.";
         QTest::newRow("another strategy: the service's scenario")
-            << longCallParameters() << serverLongCall;
+            << longCallParameters() << serverLongCall
+            << " The service rendered strategy Long Call, not the Bull Call Spread asked; strikes "
+               "$260, not the $140 / $150 asked; spot $250, not the $142 asked; volatility 34%, "
+               "not the 29% asked. Scenario B follows it: the same Long Call $260, at B's own "
+               "spot, days, volatility and rate.";
     }
 
     void aRenderKeepsTheFiguresTheUserSet()
     {
         QFETCH(QJsonObject, echo);
         QFETCH(ModelerInputs, scenarioA);
+        QFETCH(QString, said);
         const QString path = QStringLiteral("/api/modeler/generate");
         m_service.route("POST", path, Reply::json(renderedSurface(QStringLiteral("Echo"), echo)));
         const auto viewModel = makeViewModel();
@@ -641,7 +668,7 @@ private slots:
         QVERIFY(viewModel->showsServerSurface());
         QCOMPARE(viewModel->activeSurfaceGrid(), *viewModel->authoritativeOutput()->mainSurface);
         QCOMPARE(viewModel->statusBanner(),
-                 QStringLiteral("Authoritative server surface rendered: Echo."));
+                 QStringLiteral("Authoritative server surface rendered: Echo.") + said);
         await(viewModel->renderAuthoritativeSurface());
         QCOMPARE(parametersSentTo(m_service.requests().last()),
                  LiveNativeModelerClient::parametersDict(scenarioA));
@@ -764,7 +791,7 @@ private slots:
         m_service.route("POST", path,
                         held(render
                                  ? Reply::json(renderedSurface(QStringLiteral("Late"), renderEcho))
-                                 : Reply::json(QJsonObject{{QStringLiteral("total_change"), 9.25}}),
+                                 : Reply::json(fullComparison(9.25)),
                              gate));
         m_service.route("POST", QStringLiteral("/api/modeler/scenario"),
                         Reply::json(QJsonObject{
@@ -793,6 +820,45 @@ private slots:
                          .arg(render ? QStringLiteral("Render Server Surface")
                                      : QStringLiteral("Run Server Comparison"),
                               notAppliedBecause));
+    }
+
+    void aRequestThatGetsNoAnswerNamesItsCommand_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("render timed out")
+            << "/api/modeler/generate"
+            << "Render Server Surface got no answer: the request timed out.";
+        QTest::newRow("interpretation timed out")
+            << "/api/modeler/scenario"
+            << "Parse Scenario got no answer: the request timed out.";
+        QTest::newRow("comparison timed out")
+            << "/api/modeler/compare"
+            << "Run Server Comparison got no answer: the request timed out. Showing local BSM "
+               "attribution.";
+    }
+
+    // A timeout says which command it ended, in the words every laboratory uses.
+    void aRequestThatGetsNoAnswerNamesItsCommand()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, failure);
+        Reply late = Reply::json(QJsonObject{});
+        late.delay = 2s;
+        m_service.route("POST", path, late);
+        LiveNativeModelerTimeouts impatient;
+        impatient.scenario = impatient.generate = impatient.compare = 100ms;
+        NativeModelerViewModel viewModel(
+            std::make_shared<LiveNativeModelerClient>(m_transport, m_service.baseUrl(), impatient),
+            {});
+        if (path.endsWith(u"generate"))
+            await(viewModel.renderAuthoritativeSurface());
+        else if (path.endsWith(u"scenario"))
+            await(viewModel.interpretPromptWithServer());
+        else
+            await(viewModel.compareWithServer());
+        QCOMPARE(viewModel.errorBanner(), std::optional(failure));
+        QCOMPARE(viewModel.inputs(), firstPreset().inputs); // what was on screen stays
     }
 
     void renderFailureKeepsTheState()
@@ -882,9 +948,7 @@ private slots:
     {
         m_service.routeSequence(
             "POST", QStringLiteral("/api/modeler/compare"),
-            {Reply::json(QJsonObject{{QStringLiteral("attribution"),
-                                      QJsonObject{{QStringLiteral("total_change"), 1.2}}}}),
-             Reply::text(502, "<html></html>", "text/html")});
+            {Reply::json(fullComparison(1.2)), Reply::text(502, "<html></html>", "text/html")});
         const auto viewModel = makeViewModel();
         await(viewModel->compareWithServer());
         QVERIFY(viewModel->comparisonReport()->isServerVerified);
@@ -936,7 +1000,7 @@ private slots:
         QFETCH(Edit, userAction);
         QFETCH(bool, serverAttributionStays);
         m_service.route("POST", QStringLiteral("/api/modeler/compare"),
-                        Reply::json(QJsonObject{{QStringLiteral("total_change"), 1.2}}));
+                        Reply::json(fullComparison(1.2)));
         const auto viewModel = makeViewModel();
         await(viewModel->compareWithServer());
         QVERIFY(viewModel->comparisonReport()->isServerVerified);
@@ -977,7 +1041,8 @@ private slots:
         await(std::move(older));
         QCOMPARE(viewModel->authoritativeOutput()->title, QStringLiteral("Newer"));
         QCOMPARE(viewModel->statusBanner(),
-                 QStringLiteral("Authoritative server surface rendered: Newer."));
+                 QStringLiteral("Authoritative server surface rendered: Newer.") +
+                     longCallForThePreset);
         QVERIFY(!viewModel->isLoading());
         QCOMPARE(m_service.requestCount(QStringLiteral("/api/modeler/generate")), 2);
     }
@@ -997,7 +1062,7 @@ private slots:
                            ? delayed(Reply::json(500, QJsonObject{{QStringLiteral("error"),
                                                                    QStringLiteral("late")}}),
                                      600ms)
-                           : Reply::json(QJsonObject{{QStringLiteral("total_change"), 2.5}});
+                           : Reply::json(fullComparison(2.5));
             });
         const auto viewModel = makeViewModel();
         QCoro::Task<> older = viewModel->compareWithServer();
@@ -1412,7 +1477,8 @@ private slots:
                  viewModel->activeSurfaceGrid().nearestCol(serverLongCall.underlying));
         QCOMPARE(viewModel->statusBanner(),
                  QStringLiteral("Authoritative server surface rendered for 3D Time: Long Call · "
-                                "3D Time."));
+                                "3D Time.") +
+                     longCallForThePreset);
 
         viewModel->setPerspective(ModelerPerspective::time);
         QVERIFY(viewModel->showsServerSurface());

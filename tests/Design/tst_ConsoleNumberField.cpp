@@ -408,8 +408,12 @@ void tst_ConsoleNumberField::typedTextTellsWhetherItShowsAnotherFigure_data()
     const std::optional<double> nothing;
     QTest::newRow("another figure") << QStringLiteral("36") << nothing << true;
     QTest::newRow("the same figure in other digits") << QStringLiteral("142,0") << nothing << false;
-    QTest::newRow("no number") << QStringLiteral("14x") << nothing << true;
-    QTest::newRow("the text deleted") << QString() << nothing << true;
+    // Text that Return refuses never becomes the value: it changes nothing the owner holds.
+    QTest::newRow("no number") << QStringLiteral("14x") << nothing << false;
+    QTest::newRow("the text deleted") << QString() << nothing << false;
+    QTest::newRow("a figure in another notation") << QStringLiteral("142.0") << nothing << false;
+    QTest::newRow("more decimals than the field shows")
+        << QStringLiteral("142,0001") << nothing << false;
     QTest::newRow("another figure, which the owner then sets")
         << QStringLiteral("36") << std::optional(36.0) << false;
     QTest::newRow("the same figure, then the owner sets another")
@@ -417,7 +421,8 @@ void tst_ConsoleNumberField::typedTextTellsWhetherItShowsAnotherFigure_data()
 }
 
 // A figure typed and not yet entered is what the user sees: the field tells its owner while its
-// text reads as another value than the one it holds, and when that ends.
+// text reads as another value than the one it holds (and Return would take it), and when that
+// ends.
 void tst_ConsoleNumberField::typedTextTellsWhetherItShowsAnotherFigure()
 {
     QFETCH(QString, typed);

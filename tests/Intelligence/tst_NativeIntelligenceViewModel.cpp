@@ -237,6 +237,22 @@ private slots:
         QCOMPARE(m_completedTurns, 1);
     }
 
+    // A question that gets no answer says which command it ended, in the words every laboratory
+    // uses; the question comes back to the composer.
+    void aQuestionThatGetsNoAnswerNamesItsCommand()
+    {
+        Reply late = Reply::json(answer(QStringLiteral("late"), QStringLiteral("sess-1")));
+        late.delay = 2s;
+        m_service.route("POST", chatPath, late);
+        NativeIntelligenceViewModel model(
+            std::make_shared<LiveNativeIntelligenceClient>(m_transport, m_service.baseUrl(), 100ms),
+            [] { return AuthHeaders(); }, [] {});
+        ask(model, QStringLiteral("Why the spread?"));
+        QCOMPARE(model.errorMessage(), std::optional<QString>(QStringLiteral(
+                                           "Submit got no answer: the request timed out.")));
+        QCOMPARE(model.draft(), QStringLiteral("Why the spread?"));
+    }
+
     // A page that cannot stand in the banner goes with its error as the details, while the
     // question kept in the transcript names the failure in words; an error the service words
     // itself brings no details.

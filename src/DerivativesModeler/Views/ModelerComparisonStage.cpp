@@ -208,9 +208,13 @@ void ModelerComparisonStage::showAttribution()
 {
     const std::optional<ModelerComparisonReport>& report = m_viewModel.comparisonReport();
     const bool serverVerified = report && report->isServerVerified;
+    // The service's reply with figures left out is neither verified nor local.
+    const bool incomplete = report && !report->missing.isEmpty();
     m_attributionCard->setTrailingBadge(serverVerified ? QStringLiteral("Server Verified")
+                                        : incomplete   ? QStringLiteral("Server Incomplete")
                                                        : QStringLiteral("Local Taylor"));
     m_attributionCard->setBadgeTint(serverVerified ? ConsoleTheme::emerald()
+                                    : incomplete   ? ConsoleTheme::crimson()
                                                    : ConsoleTheme::signalCyan());
     m_attributionResult->setVisible(report.has_value());
     if (!report)

@@ -454,8 +454,14 @@ private slots:
         QVERIFY(!busy->isVisible());
         QCOMPARE(m_service.requestCount(QStringLiteral("/api/modeler/generate")), 1);
         QCOMPARE(harness.viewModel.selectedTab(), ModelerWorkspaceTab::surface);
+        // The service rendered its own long call for the preset's spread: said figure by figure.
         QCOMPARE(harness.viewModel.statusBanner(),
-                 QStringLiteral("Authoritative server surface rendered: Long Call Study."));
+                 QStringLiteral(
+                     "Authoritative server surface rendered: Long Call Study. The service "
+                     "rendered strategy Long Call, not the Bull Call Spread asked; strikes $260, "
+                     "not the $140 / $150 asked; spot $250, not the $142 asked; volatility 34%, "
+                     "not the 38% asked. Scenario B follows it: the same Long Call $260, at B's "
+                     "own spot, days, volatility and rate."));
         auto* entry = harness.find<ConsoleMetricTile>(QStringLiteral("modelerEntryTile"));
         QCOMPARE(entry->detail(), QStringLiteral("Long Call \u00b7 45 DTE"));
         auto* maxProfit = harness.find<ConsoleMetricTile>(QStringLiteral("modelerMaxProfitTile"));

@@ -8,6 +8,7 @@
 #include "ModelerScreenHarness.h"
 #include "Platform/LocaleNumberEntry.h"
 #include "support/LocaleEntryRows.h"
+#include "support/ModelerComparisonReplies.h"
 
 #include <QApplication>
 
@@ -37,9 +38,7 @@ ModelerComparisonReport knownReport()
 
 QJsonObject serverAttribution()
 {
-    return {
-        {QStringLiteral("attribution"), QJsonObject{{QStringLiteral("total_change"), 1.2},
-                                                    {QStringLiteral("delta_contribution"), 1.0}}}};
+    return fullComparison(1.2);
 }
 
 } // namespace
@@ -210,6 +209,70 @@ private slots:
         click(*reset);
         expectLocal();
         QCOMPARE(m_service.requestCount(QStringLiteral("/api/modeler/compare")), 2);
+    }
+
+    void aComparisonReplyMissingFiguresShowsThemAsMissing_data()
+    {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<QString>("badge");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("values"); // the total tile's detail: A → B
+        QTest::addColumn<QString>("delta");
+        QTest::addColumn<QString>("rhoAndResidual");
+        QTest::addColumn<QString>("status");
+        const QString dash = QStringLiteral("\u2014");
+        QTest::newRow("every figure") << fullComparison(1.2) << "Server Verified"
+                                      << "+$1.20"
+                                      << "$4.00 \u2192 $5.20"
+                                      << "+$0.60"
+                                      << "+$0.60"
+                                      << "5-Greek attribution computed via /api/modeler/compare.";
+        QTest::newRow("the total alone")
+            << QJsonObject{{QStringLiteral("total_change"), 1037}} << "Server Incomplete"
+            << "+$1037.00" << dash + QStringLiteral(" \u2192 ") + dash << dash << dash
+            << "The attribution from /api/modeler/compare is incomplete: the reply left out "
+               "scenario A's value, scenario B's value, delta, gamma, vega, theta, rho and the "
+               "residual, shown as \u2014.";
+        QJsonObject noRho = fullComparison(1.2);
+        QJsonObject attribution = noRho.value(QStringLiteral("attribution")).toObject();
+        attribution.remove(QStringLiteral("rho_pnl"));
+        attribution.remove(QStringLiteral("residual"));
+        noRho.insert(QStringLiteral("attribution"), attribution);
+        QTest::newRow("no rho, no residual")
+            << noRho << "Server Incomplete"
+            << "+$1.20"
+            << "$4.00 \u2192 $5.20"
+            << "+$0.60" << dash
+            << "The attribution from /api/modeler/compare is incomplete: the reply left out rho "
+               "and the residual, shown as \u2014.";
+    }
+
+    // What a comparison reply left out is shown as missing, never as a figure of the service's
+    // (a local stand-in, a zero), and the attribution is then not "Server Verified".
+    void aComparisonReplyMissingFiguresShowsThemAsMissing()
+    {
+        QFETCH(QJsonObject, reply);
+        QFETCH(QString, badge);
+        QFETCH(QString, total);
+        QFETCH(QString, values);
+        QFETCH(QString, delta);
+        QFETCH(QString, rhoAndResidual);
+        QFETCH(QString, status);
+        m_service.route("POST", QStringLiteral("/api/modeler/compare"), Reply::json(reply));
+        ModelerScreenHarness harness(m_service);
+        openComparison(harness);
+        click(*harness.find<QAbstractButton>(QStringLiteral("runServerComparisonButton")));
+        QTRY_VERIFY(!harness.viewModel.isLoading());
+        QCOMPARE(harness.find<ConsolePanelCard>(QStringLiteral("attributionCard"))->trailingBadge(),
+                 badge);
+        const auto tile = [&](const char* name) {
+            return harness.find<ConsoleMetricTile>(QString::fromLatin1(name));
+        };
+        QCOMPARE(tile("totalValueChangeTile")->value(), total);
+        QCOMPARE(tile("totalValueChangeTile")->detail(), values);
+        QCOMPARE(tile("deltaPnlTile")->value(), delta);
+        QCOMPARE(tile("rhoResidualTile")->value(), rhoAndResidual);
+        QCOMPARE(harness.viewModel.statusBanner(), std::optional(status));
     }
 
     void runIsDisabledWhileARequestRunsAndResetIsNot()

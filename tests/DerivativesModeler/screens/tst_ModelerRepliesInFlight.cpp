@@ -1,5 +1,6 @@
 #include "DerivativesModeler/ModelerLaboratory.h"
 #include "DerivativesModeler/ModelerPresets.h"
+#include "DerivativesModeler/NativeModelerReplyReaders.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "ModelerScreenHarness.h"
@@ -7,6 +8,8 @@
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/ConsoleTestWindow.h"
 #include "support/FakeResearchService.h"
+#include "support/LocaleEntryRows.h"
+#include "support/ModelerComparisonReplies.h"
 #include "support/RenderedLongCall.h"
 #include "support/ReplyGate.h"
 #include "support/TestCoroutines.h"
@@ -56,6 +59,23 @@ QJsonObject interpretation(const QString& strategy, double spot, double strike,
                                                    {QStringLiteral("implied_volatility_pct"), 34},
                                                    {QStringLiteral("strike_k1"), strike}}},
         {QStringLiteral("explanation"), explanation}};
+}
+
+// The user's locale while a row needs another one; back to the test's at the row's end.
+std::optional<LocaleEntryRows::DefaultLocale>& userLocale()
+{
+    static std::optional<LocaleEntryRows::DefaultLocale> locale;
+    return locale;
+}
+
+// A render of the long call's surface whose scenario parameters are `parameters`.
+QJsonObject renderedWith(const QJsonObject& parameters)
+{
+    QJsonObject reply = renderedLongCall(QStringLiteral("Rendered"));
+    QJsonObject scenario = reply.value(QStringLiteral("scenario")).toObject();
+    scenario.insert(QStringLiteral("parameters"), parameters);
+    reply.insert(QStringLiteral("scenario"), scenario);
+    return reply;
 }
 
 Reply held(Reply reply, const std::shared_ptr<ReplyGate>& gate)
@@ -147,7 +167,7 @@ Reply lateReply(Request request, bool fails)
     case Request::comparison:
         break;
     }
-    return Reply::json(QJsonObject{{QStringLiteral("total_change"), 9.25}});
+    return Reply::json(fullComparison(9.25));
 }
 
 Reply newerReply(Request request)
@@ -161,7 +181,7 @@ Reply newerReply(Request request)
     case Request::comparison:
         break;
     }
-    return Reply::json(QJsonObject{{QStringLiteral("total_change"), 2.5}});
+    return Reply::json(fullComparison(2.5));
 }
 
 QCoro::Task<> start(Request request, NativeModelerViewModel& viewModel)
@@ -311,6 +331,16 @@ QList<UserAction> userActions()
              QCOMPARE(modeler(console).inputs().underlying, firstPreset().inputs.underlying);
          },
          QString()},
+        // Text that Return refuses never becomes scenario A ("142.0" under de_DE): it changes
+        // nothing the reply was asked about.
+        {"scenario A's spot typed in another notation, not yet entered",
+         [](ConsoleTestWindow& console, Request) {
+             userLocale().emplace(QStringLiteral("de_DE"));
+             typeWithoutEntering(console, ModelerWorkspaceTab::scenario,
+                                 QStringLiteral("underlyingSpotField"), QStringLiteral("142.0"));
+             QCOMPARE(modeler(console).inputs().underlying, firstPreset().inputs.underlying);
+         },
+         question},
         {"scenario B's spot typed",
          [](ConsoleTestWindow& console, Request) {
              showStage(console, ModelerWorkspaceTab::compare);
@@ -433,6 +463,7 @@ QList<Outcome> decidedOutcomes(Request r)
         applied(),
         notApplied(r, "scenario A was changed"),
         notApplied(r, "scenario A was changed"),
+        applied(),
         render ? applied() : notApplied(r, "scenario B was changed"),
         render ? applied() : notApplied(r, "scenario B was changed"),
         replaced,
@@ -451,6 +482,7 @@ QList<Outcome> decidedOutcomes(Request r)
 
 Q_DECLARE_METATYPE(Request)
 Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(std::function<void(QJsonObject&)>)
 
 class tst_ModelerRepliesInFlight : public QObject
 {
@@ -471,7 +503,81 @@ private slots:
     void cleanup()
     {
         m_console.reset();
+        userLocale().reset();
         qunsetenv("YARVO_CONSOLE_API_BASE_URL");
+    }
+
+    // A render says what it rendered. Echoed to 12 digits it is scenario A as sent; with other
+    // figures it is said figure by figure against what was asked, in the user's notation; with
+    // another structure, scenario B takes that structure at its own market, so that A against B
+    // is one position moved, and the status line says so.
+    void aRenderSaysWhatItRendered_data()
+    {
+        using Parameters = std::function<void(QJsonObject&)>;
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<Parameters>("echo");
+        QTest::addColumn<QString>("said"); // after "Authoritative server surface rendered: …."
+        QTest::addColumn<bool>("newStructure");
+        QTest::newRow("the scenario sent, to 12 digits")
+            << "en_US" << Parameters([](QJsonObject& p) {
+                   p.insert(QStringLiteral("underlying_price"), 142.000000000001);
+                   p.insert(QStringLiteral("implied_volatility_pct"), 37.999999999999996);
+               })
+            << QString() << false;
+        QTest::newRow("another spot")
+            << "en_US"
+            << Parameters([](QJsonObject& p) { p.insert(QStringLiteral("underlying_price"), 150); })
+            << "The service rendered spot $150, not the $142 asked." << false;
+        QTest::newRow("another volatility, in the user's notation")
+            << "de_DE" << Parameters([](QJsonObject& p) {
+                   p.insert(QStringLiteral("implied_volatility_pct"), 38.5);
+               })
+            << "The service rendered volatility 38,5%, not the 38% asked." << false;
+        QTest::newRow("another structure")
+            << "en_US" << Parameters([](QJsonObject& p) {
+                   p.insert(QStringLiteral("strategy"), QStringLiteral("long_call"));
+                   p.insert(QStringLiteral("strike_k1"), 260);
+                   p.remove(QStringLiteral("strike_k2"));
+               })
+            << "The service rendered strategy Long Call, not the Bull Call Spread asked; strikes "
+               "$260, not the $140 / $150 asked. Scenario B follows it: the same Long Call $260, "
+               "at B's own spot, days, volatility and rate."
+            << true;
+    }
+
+    void aRenderSaysWhatItRendered()
+    {
+        using Parameters = std::function<void(QJsonObject&)>;
+        QFETCH(QString, locale);
+        QFETCH(Parameters, echo);
+        QFETCH(QString, said);
+        QFETCH(bool, newStructure);
+        userLocale().emplace(locale);
+        NativeModelerViewModel& vm = modeler(*m_console);
+        m_console->press(Qt::Key_2);
+        const ModelerInputs sent = vm.inputs();
+        const ModelerInputs bBefore = vm.comparisonInputs();
+        QJsonObject parameters = NativeModelerReplyReaders::parametersDict(sent);
+        echo(parameters);
+        m_service.route("POST", pathOf(Request::render), Reply::json(renderedWith(parameters)));
+
+        await(vm.renderAuthoritativeSurface());
+        const QString rendered = QStringLiteral("Authoritative server surface rendered: Rendered.");
+        QCOMPARE(vm.statusBanner(),
+                 std::optional(said.isEmpty() ? rendered : rendered + u' ' + said));
+        if (said.isEmpty())
+            QCOMPARE(vm.inputs(), sent); // the user's figures, not the service's digits
+        const ModelerInputs& a = vm.inputs();
+        const ModelerInputs& b = vm.comparisonInputs();
+        QCOMPARE(b.kind, a.kind);
+        QCOMPARE(b.strikes, a.strikes);
+        QCOMPARE(b.kind != bBefore.kind, newStructure);
+        // B keeps its own market.
+        QCOMPARE(b.underlying, bBefore.underlying);
+        QCOMPARE(b.dteDays, bBefore.dteDays);
+        QCOMPARE(b.ivPct, bBefore.ivPct);
+        QCOMPARE(vm.comparisonReport(), ModelerComparisonReport::computeLocal(a, b));
+        QCOMPARE(m_console->shownBanner(QStringLiteral("modelerBanner")), *vm.statusBanner());
     }
 
     void everyReplyMeetsWhatItWasAskedFor_data()
