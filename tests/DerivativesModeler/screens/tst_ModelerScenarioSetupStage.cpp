@@ -172,12 +172,13 @@ private slots:
             << "de_DE"
             << "underlyingSpotField"
             << "150.5" << 142.0 << "142"
-            << "Not a number (write it as 142,5). The value stays.";
+            << "Not a number (write it as 142,5, without thousands separators). The value stays.";
         QTest::newRow("de_DE days want a whole number")
             << "de_DE"
             << "daysToExpirationField"
             << "30,6" << 45.0 << "45"
-            << "Not a whole number (write it as 30). The value stays.";
+            << "Not a whole number (write it as 30, without thousands separators). The value "
+               "stays.";
         QTest::newRow("a spot of sixteen digits is refused")
             << "en_US"
             << "underlyingSpotField"
