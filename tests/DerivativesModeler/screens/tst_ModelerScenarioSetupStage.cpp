@@ -2,6 +2,7 @@
 #include "DerivativesModeler/ModelerSurfaceGrid.h"
 #include "DerivativesModeler/Views/ModelerParameterField.h"
 #include "DerivativesModeler/Views/ModelerPresetRow.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleTextLabel.h"
 #include "ModelerScreenHarness.h"
@@ -624,7 +625,12 @@ private slots:
 
         QTRY_VERIFY(!harness.viewModel.isLoading());
         QVERIFY(pressed->isEnabled());
-        QVERIFY(pressed->hasFocus());
+        // The button sends a request: the keyboard goes to the control of no such role beside
+        // it, where a second Space sends nothing.
+        QWidget* back = QApplication::focusWidget();
+        QVERIFY2(back && back != &harness.screen() && harness.screen().isAncestorOf(back) &&
+                     !ConsoleFocus::roleOf(*back),
+                 qPrintable(back ? back->objectName() : QStringLiteral("nothing")));
         QCOMPARE(m_service.requests().size(), 1);
     }
 
