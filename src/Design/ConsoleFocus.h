@@ -67,10 +67,10 @@ enum class ControlRole
 void setRole(QWidget& control, ControlRole role);
 // The role of `control` or of the group it stands in; none for a control of no such role.
 std::optional<ControlRole> roleOf(const QWidget& control);
-// The control nearest to `control` of no role, where the program puts the keyboard in its
-// stead: within `control`'s row first (the field beside a row's remove), then within each part
-// around it up to `area` (the list's Add button, the list's heading), the one before it first;
-// null when there is none.
+// The control nearest to `control` of another role than destroying or sending, where the program
+// puts the keyboard in its stead: within `control`'s row first (the field beside a row's
+// remove), then within each part around it up to `area` (the list's Add button above its rows),
+// the one before it first; null when there is none.
 QWidget* nearestOfAnotherRole(QWidget& control, const QWidget& area);
 // Where the keyboard goes when `screen` is shown: its first control in reading order outside the
 // groups passed on arrival and the controls reached only by the user; null when it has none.
