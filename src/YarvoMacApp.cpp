@@ -2,6 +2,7 @@
 
 #include "ConsoleLaboratoryScreens.h"
 #include "ConsoleWorkspace.h"
+#include "Design/ConsoleMenuKeys.h"
 #include "Design/ConsoleMenuLetters.h"
 #include "Design/ConsoleTypedEntry.h"
 #include "Identity/ConsoleIdentityStore.h"
@@ -44,6 +45,8 @@ YarvoMacApp::YarvoMacApp(QList<LaboratoryRegistration> laboratories, QObject* pa
     ConsoleTypedEntry::install();
     // Every item of every menu, the screens' own among them, gets a letter of its own.
     ConsoleMenuLetters::install();
+    // Shift+F10 and F10 open menus as the Menu key and Alt do.
+    ConsoleMenuKeys::install();
     ConsoleWorkspace::Services services;
     services.transport = m_transport.get();
     services.browser = std::make_shared<DesktopBrowserLauncher>();

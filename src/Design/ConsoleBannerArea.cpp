@@ -188,6 +188,8 @@ void ConsoleBannerArea::setFloor(QWidget* floor)
     m_floor = floor;
     if (floor)
         floor->installEventFilter(this);
+    // Standing on the floor, above it, its banners are read right before it.
+    ConsoleFocus::setReadBefore(*this, floor);
     place();
 }
 
@@ -263,6 +265,9 @@ void ConsoleBannerArea::place()
         entry.rule->setVisible(shown);
         anyShown = anyShown || shown;
     }
+    // A banner shown takes its place in reading order: over the floor, before it.
+    if (anyShown)
+        ConsoleFocus::settleReadingOrder(*this);
     int ceiling = 0;
     if (m_ceiling && screen->isAncestorOf(m_ceiling) && m_ceiling->isVisibleTo(screen))
         ceiling = m_ceiling->mapTo(screen, QPoint(0, m_ceiling->height())).y();

@@ -1,7 +1,11 @@
 #include "Design/ConsoleFocus.h"
 
+#include "Design/ConsoleSettledChoice.h"
+
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
@@ -12,7 +16,9 @@ namespace {
 constexpr const char* parkedProperty = "consoleFocusParkedInWindow";
 constexpr const char* readOrderProperty = "consoleFocusReadingOrder";
 constexpr const char* passedOnArrivalProperty = "consoleFocusPassedOnArrival";
-constexpr const char* reachedOnlyByTheUserProperty = "consoleFocusReachedOnlyByTheUser";
+constexpr const char* roleProperty = "consoleFocusRole";
+constexpr const char* readBeforeProperty = "consoleFocusReadBefore";
+constexpr const char* itemProperty = "consoleFocusItem";
 constexpr int readFirst = 1;
 constexpr int readLast = 2;
 
@@ -104,6 +110,34 @@ void placeFirst(const QWidget& group, QWidget& window)
     chainAfter(previous, controls.group);
 }
 
+// Reads `group` right before `next`: its controls chained in front of the first control of
+// `next`. False when `next` has no control on show to stand before.
+bool placeBefore(const QWidget& group, const QWidget& next, QWidget& window)
+{
+    if (!next.isVisibleTo(&window))
+        return false;
+    QList<QWidget*> groupControls;
+    QWidget* nextFirst = nullptr;
+    for (QWidget* widget = window.nextInFocusChain(); widget && widget != &window;
+         widget = widget->nextInFocusChain()) {
+        if (!isControl(*widget))
+            continue;
+        if (group.isAncestorOf(widget))
+            groupControls.append(widget);
+        else if (!nextFirst && (widget == &next || next.isAncestorOf(widget)))
+            nextFirst = widget;
+    }
+    if (!nextFirst)
+        return false;
+    if (groupControls.isEmpty())
+        return true;
+    QWidget* previous = controlBefore(nextFirst, groupControls);
+    if (previous == nullptr)
+        return true;
+    chainAfter(previous, groupControls);
+    return true;
+}
+
 // Whether Tab stops at `widget` in its window: shown, enabled, taking focus by Tab.
 bool isTabStop(const QWidget& widget)
 {
@@ -155,14 +189,36 @@ std::optional<ControlPlace> placeOf(const QWidget& control, const QWidget& area)
 {
     if (control.objectName().isEmpty() || !(area.isAncestorOf(&control) || &area == &control))
         return std::nullopt;
-    ControlPlace place{control.objectName(), 0};
+    ControlPlace place;
+    place.name = control.objectName();
     // A control being destroyed has left its parent's list of children already: it counts first.
     place.rank = int(std::max<qsizetype>(0, namesakes(place, area).indexOf(&control)));
+    for (const QWidget* up = control.parentWidget(); up && up != &area; up = up->parentWidget())
+        if (const QString item = up->property(itemProperty).toString(); !item.isEmpty()) {
+            place.item = item;
+            place.rankInItem = int(std::max<qsizetype>(0, namesakes(place, *up).indexOf(&control)));
+            break;
+        }
     return place;
+}
+
+void setItemIdentity(QWidget& item, const QString& identity)
+{
+    item.setProperty(itemProperty, identity);
 }
 
 QWidget* controlAt(const ControlPlace& place, const QWidget& area)
 {
+    if (!place.item.isEmpty())
+        for (const QWidget* item : area.findChildren<QWidget*>())
+            if (item->property(itemProperty).toString() == place.item) {
+                const QList<QWidget*> found = namesakes(place, *item);
+                if (found.isEmpty())
+                    break;
+                QWidget* control =
+                    found.at(std::min<qsizetype>(place.rankInItem, found.size() - 1));
+                return isTabStop(*control) ? control : nullptr;
+            }
     const QList<QWidget*> found = namesakes(place, area);
     if (found.isEmpty())
         return nullptr;
@@ -180,8 +236,11 @@ void setEnabledWhileBusy(QWidget& control, bool enabled)
     control.setEnabled(enabled);
     if (enabled && control.property(parkedProperty).toBool()) {
         control.setProperty(parkedProperty, QVariant());
-        if (window->hasFocus())
-            control.setFocus(Qt::OtherFocusReason);
+        // A control that sends (a Run button) is not handed the keyboard back: Space would send
+        // again. The nearest control of another role takes it.
+        QWidget* back = roleOf(control) ? nearestOfAnotherRole(control, *window) : &control;
+        if (window->hasFocus() && back)
+            back->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -206,17 +265,31 @@ void chainInPlace(QWidget& group)
     chainAfter(&group, controls);
 }
 
+void setReadBefore(QWidget& group, QWidget* next)
+{
+    group.setProperty(readBeforeProperty, QVariant::fromValue(QPointer<QWidget>(next)));
+}
+
 void settleTabOrder(QWidget& window)
 {
-    for (QWidget* widget : window.findChildren<QWidget*>()) {
-        if (widget->parentWidget() == nullptr)
-            continue;
-        const int order = widget->property(readOrderProperty).toInt();
-        if (order == readFirst)
-            placeFirst(*widget, window);
-        else if (order == readLast)
-            placeLast(*widget, window);
-    }
+    for (QWidget* widget : window.findChildren<QWidget*>())
+        if (widget->parentWidget() != nullptr)
+            settleReadingOrder(*widget);
+}
+
+void settleReadingOrder(QWidget& group)
+{
+    if (group.parentWidget() == nullptr)
+        return;
+    QWidget& window = *group.window();
+    if (const auto next = group.property(readBeforeProperty).value<QPointer<QWidget>>();
+        next && placeBefore(group, *next, window))
+        return;
+    const int order = group.property(readOrderProperty).toInt();
+    if (order == readFirst)
+        placeFirst(group, window);
+    else if (order == readLast)
+        placeLast(group, window);
 }
 
 QWidget* firstControl(const QWidget& area)
@@ -234,14 +307,43 @@ bool isPassedOnArrival(const QWidget& control)
     return isMarkedWithin(control, passedOnArrivalProperty);
 }
 
-void setReachedOnlyByTheUser(QWidget& control)
+void setRole(QWidget& control, ControlRole role)
 {
-    control.setProperty(reachedOnlyByTheUserProperty, true);
+    const bool marked = control.property(roleProperty).toInt() > 0;
+    // Stored one above the enumeration's values, so that an unmarked widget reads as none.
+    control.setProperty(roleProperty, int(role) + 1);
+    if (auto* picker = qobject_cast<QComboBox*>(&control);
+        picker && role == ControlRole::sends && !marked)
+        ConsoleSettledChoice::settleNavigationOf(*picker);
 }
 
-bool isReachedOnlyByTheUser(const QWidget& control)
+std::optional<ControlRole> roleOf(const QWidget& control)
 {
-    return isMarkedWithin(control, reachedOnlyByTheUserProperty);
+    for (const QWidget* up = &control; up; up = up->parentWidget())
+        if (const int role = up->property(roleProperty).toInt(); role > 0)
+            return ControlRole(role - 1);
+    return std::nullopt;
+}
+
+QWidget* nearestOfAnotherRole(QWidget& control, const QWidget& area)
+{
+    const auto takes = [](const QWidget* widget, const QWidget& part) {
+        return widget && part.isAncestorOf(widget) && isTabStop(*widget) && !roleOf(*widget) &&
+               !isMarkedWithin(*widget, passedOnArrivalProperty);
+    };
+    for (const QWidget* part = control.parentWidget(); part; part = part->parentWidget()) {
+        if (part != &area && !area.isAncestorOf(part))
+            break;
+        for (QWidget* before = control.previousInFocusChain(); before && before != &control;
+             before = before->previousInFocusChain())
+            if (takes(before, *part))
+                return before;
+        for (QWidget* after = control.nextInFocusChain(); after && after != &control;
+             after = after->nextInFocusChain())
+            if (takes(after, *part))
+                return after;
+    }
+    return nullptr;
 }
 
 QWidget* arrivalControl(QWidget& screen)
@@ -252,7 +354,7 @@ QWidget* arrivalControl(QWidget& screen)
     return firstControlWhere(screen, [&screen](const QWidget& control) {
         for (const QWidget* up = &control; up && up != &screen; up = up->parentWidget())
             if (up->property(passedOnArrivalProperty).toBool() ||
-                up->property(reachedOnlyByTheUserProperty).toBool())
+                up->property(roleProperty).toInt() > 0)
                 return false;
         return true;
     });

@@ -27,6 +27,9 @@ void setEnabledWhileBusy(QWidget& control, bool enabled);
 // over).
 void setReadFirst(QWidget& group);
 void setReadLast(QWidget& group);
+// A group that stands over `next` and is read right before it while `next` is shown (a banner
+// tray standing on a composer), else as marked above; null undoes it.
+void setReadBefore(QWidget& group, QWidget* next);
 // Puts the controls within `group` right after it in the tab chain, where it was made: a group
 // that makes its controls later than its neighbours (a tab strip given its tabs) is read in its
 // place all the same.
@@ -34,6 +37,9 @@ void chainInPlace(QWidget& group);
 // Puts the controls of every marked group of `window` in their place. Called before each Tab and
 // Shift+Tab.
 void settleTabOrder(QWidget& window);
+// Puts the controls of the marked `group` in their place: for a group whose controls come and go
+// after its screen was shown (a banner tray).
+void settleReadingOrder(QWidget& group);
 
 // The first control within `area` that Tab stops at (shown, enabled, taking focus by Tab), in
 // the window's tab order; null when there is none.
@@ -44,13 +50,28 @@ QWidget* firstControl(const QWidget& area);
 void setPassedOnArrival(QWidget& group);
 // Whether `control` stands in a group passed on arrival.
 bool isPassedOnArrival(const QWidget& control);
-// A control where Space sends a request or destroys something (a refresh, a sign-in, a delete),
-// or a group of them: the program never puts the keyboard there, neither when its screen is
-// shown nor in place of a control that went; the user does, by Tab or a click, and a second
-// visit finds the keyboard there again when the user left it there.
-void setReachedOnlyByTheUser(QWidget& control);
-// Whether `control` is, or stands in, one marked so.
-bool isReachedOnlyByTheUser(const QWidget& control);
+// What Space on a control does, where that is more than moving or choosing: it destroys
+// something (a delete, a remove, a sign-out) or sends a request (a refresh, a run, a sign-in, a
+// picker whose choice is sent). The program never puts the keyboard on such a control, neither
+// when its screen is shown nor in place of a control that went (a row removed, a sheet or banner
+// closed, a restore): a second Space would destroy or send again unasked. The user does, by Tab
+// or a click, as on any control.
+enum class ControlRole
+{
+    destroys,
+    sends,
+};
+// Marks `control`, or a group of them, with its role where it is made. A picker marked as sending
+// moves its choice with the navigation keys and sends it once the user rests on it
+// (ConsoleSettledChoice).
+void setRole(QWidget& control, ControlRole role);
+// The role of `control` or of the group it stands in; none for a control of no such role.
+std::optional<ControlRole> roleOf(const QWidget& control);
+// The control nearest to `control` of another role than destroying or sending, where the program
+// puts the keyboard in its stead: within `control`'s row first (the field beside a row's
+// remove), then within each part around it up to `area` (the list's Add button above its rows),
+// the one before it first; null when there is none.
+QWidget* nearestOfAnotherRole(QWidget& control, const QWidget& area);
 // Where the keyboard goes when `screen` is shown: its first control in reading order outside the
 // groups passed on arrival and the controls reached only by the user; null when it has none.
 QWidget* arrivalControl(QWidget& screen);
@@ -63,11 +84,19 @@ struct ControlPlace
 {
     QString name;
     int rank = 0;
+    // Within an item of a list (an artifact's card): its identity, and the control's rank among
+    // the controls of its name in the item. The item is found again by its identity wherever the
+    // list puts it now (a new snapshot in front of it).
+    QString item;
+    int rankInItem = 0;
 };
+// Marks `item` as one entry of a list, known by `identity` (a snapshot's id).
+void setItemIdentity(QWidget& item, const QString& identity);
 // None for a control without a name, or one outside `area`.
 std::optional<ControlPlace> placeOf(const QWidget& control, const QWidget& area);
-// The control at `place` within `area`, or the last of its name where fewer stand there now,
-// when Tab stops at it (shown, enabled, taking focus by Tab); null otherwise.
+// The control at `place` within `area`: within its item where that still stands in `area`, else
+// by its rank, or the last of its name where fewer stand there now; when Tab stops at it (shown,
+// enabled, taking focus by Tab); null otherwise.
 QWidget* controlAt(const ControlPlace& place, const QWidget& area);
 
 // Where an arrow key moves the choice in a group that is one Tab stop (a tab strip, the rail):

@@ -84,9 +84,8 @@ QWidget* nearestShownPart(const Ancestors& ancestors)
 // Whether the keyboard may be given to `control` within `part`.
 bool isTabStopIn(const QWidget* control, const QWidget& part)
 {
-    return control && part.isAncestorOf(control) && control->isVisible() &&
-           control->isEnabled() && (control->focusPolicy() & Qt::TabFocus) &&
-           !ConsoleFocus::isPassedOnArrival(*control);
+    return control && part.isAncestorOf(control) && control->isVisible() && control->isEnabled() &&
+           (control->focusPolicy() & Qt::TabFocus) && !ConsoleFocus::isPassedOnArrival(*control);
 }
 
 // Where a control that had the keyboard stood, kept once it is gone.
@@ -106,8 +105,8 @@ struct Whereabouts
     }
 
     // The control built in its place within `part`: its name, at its rank. Where that is a
-    // control the user alone puts the keyboard on (the next row's delete, after a row was
-    // deleted), the control before it in its row, so that Space never acts there unasked.
+    // control that destroys or sends (the next row's remove, after a row was removed), the
+    // nearest control of no such role, so that Space never acts there unasked.
     QWidget* counterpartIn(const QWidget& part) const
     {
         if (!place || !window)
@@ -115,22 +114,9 @@ struct Whereabouts
         QWidget* counterpart = ConsoleFocus::controlAt(*place, *window);
         if (counterpart == control || !isTabStopIn(counterpart, part))
             return nullptr;
-        if (!ConsoleFocus::isReachedOnlyByTheUser(*counterpart))
+        if (!ConsoleFocus::roleOf(*counterpart))
             return counterpart;
-        return safeNeighbourOf(*counterpart);
-    }
-
-    // The nearest control before `control` in the tab order within its parent (its row) that the
-    // program may give the keyboard to; null when there is none.
-    static QWidget* safeNeighbourOf(QWidget& control)
-    {
-        const QWidget* row = control.parentWidget();
-        for (QWidget* before = control.previousInFocusChain(); before && before != &control;
-             before = before->previousInFocusChain()) {
-            if (isTabStopIn(before, *row) && !ConsoleFocus::isReachedOnlyByTheUser(*before))
-                return before;
-        }
-        return nullptr;
+        return ConsoleFocus::nearestOfAnotherRole(*counterpart, part);
     }
 };
 
@@ -245,8 +231,8 @@ private:
         }
         // Gone with its section. The program, or the user, may have given the keyboard to a
         // control of their choice meanwhile; Qt hands it along the tab chain.
-        const bool chosen = !restsOnNothing(focus) && m_arrivalReason &&
-                            !handedOnAlongTheChain(*m_arrivalReason);
+        const bool chosen =
+            !restsOnNothing(focus) && m_arrivalReason && !handedOnAlongTheChain(*m_arrivalReason);
         if (chosen)
             return;
         // The section that takes its place is shown at the layouts' next turn; it is looked for
@@ -277,6 +263,8 @@ private:
             target = counterpart;
         else if (restsOnNothing(focus) || !part->isAncestorOf(focus))
             target = ConsoleFocus::arrivalControl(*part);
+        else if (ConsoleFocus::roleOf(*focus))
+            target = ConsoleFocus::nearestOfAnotherRole(*focus, *part); // Qt's next in the chain
         if (target && target != focus)
             ConsoleKeyboardHandoff::giveTo(*target);
     }
@@ -318,9 +306,12 @@ private:
     {
         m_parked = nullptr;
         const QWidget* focus = QApplication::focusWidget();
+        // A control that sends (a Run button) leaves the keyboard on the field it waited on.
+        if (ConsoleFocus::roleOf(control) && focus == m_parkedOn && focus)
+            return;
         if (control.isVisible() &&
             (focus == nullptr || focus == control.window() || focus == m_parkedOn))
-            control.setFocus(Qt::OtherFocusReason);
+            ConsoleKeyboardHandoff::giveTo(control);
     }
 
     // The control with the keyboard in the window `sheet` opens over.
@@ -349,8 +340,7 @@ private:
 
     void returnFromSheet()
     {
-        if (!m_sheetClosed || !m_sheetClosed->window ||
-            !m_sheetClosed->window->isActiveWindow())
+        if (!m_sheetClosed || !m_sheetClosed->window || !m_sheetClosed->window->isActiveWindow())
             return; // its window's activation comes back here
         const Whereabouts opener = *std::exchange(m_sheetClosed, std::nullopt);
         QWidget* target = nullptr;
@@ -399,8 +389,14 @@ void install()
 
 void giveTo(QWidget& control)
 {
-    control.setFocus(Qt::OtherFocusReason);
-    ConsoleBannerArea::keepInViewLater(control);
+    QWidget* target = &control;
+    if (ConsoleFocus::roleOf(control)) {
+        target = ConsoleFocus::nearestOfAnotherRole(control, *control.window());
+        if (target == nullptr)
+            return;
+    }
+    target->setFocus(Qt::OtherFocusReason);
+    ConsoleBannerArea::keepInViewLater(*target);
 }
 
 } // namespace ConsoleKeyboardHandoff

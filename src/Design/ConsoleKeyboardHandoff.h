@@ -10,9 +10,12 @@
 // - A control disabled while it holds the keyboard (a Run button while its request is on its
 //   way) parks it on the field of its form the user was working in, else on its window, where
 //   keys change nothing and shortcuts still work, and gets it back when it is enabled again,
-//   unless the user put it elsewhere or typed into that field meanwhile.
-// - A control the user alone puts the keyboard on (a delete) is never given it in place of one
-//   that went: the control before it in its row is.
+//   unless the user put it elsewhere or typed into that field meanwhile, or it sends requests
+//   (then the field keeps it).
+// - A control that destroys or sends (ConsoleFocus::ControlRole: a delete, a Run button) is never
+//   given it by the program, in place of one that went, after a sheet or a banner, or on a
+//   screen's arrival: the nearest control of another role is (the field beside it in its row,
+//   the list's Add button).
 // - A control that goes away hands it to its counterpart built in its place (the control of its
 //   name, a list rebuilt after an edit), else to the first control of the nearest part of its
 //   screen still shown (the result that took its place), when Qt left it on nothing, on the

@@ -2,8 +2,10 @@
 
 #include "Design/ConsoleFocus.h"
 #include "Design/ConsoleSegmentedTabButton.h"
+#include "Design/ConsoleSettledChoice.h"
 #include "Design/ConsoleTheme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
@@ -19,8 +21,10 @@ constexpr qreal compactCornerRadius = 7.0;
 
 ConsoleSegmentedTabStrip::ConsoleSegmentedTabStrip(QWidget* parent)
     : ConsoleBorderedPlate(ConsoleTheme::surfaceRecessed(), cornerRadius, parent),
-      m_row(new QHBoxLayout(this))
+      m_row(new QHBoxLayout(this)), m_navigation(new ConsoleSettledChoice(this))
 {
+    connect(m_navigation, &ConsoleSettledChoice::settled, this,
+            [this](const QVariant& id) { onTabClicked(id.toString()); });
     m_row->setContentsMargins(inset, inset, inset, inset);
     m_row->setSpacing(spacing);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -74,7 +78,14 @@ void ConsoleSegmentedTabStrip::setSelection(const QString& id)
     if (id == m_selection)
         return;
     m_selection = id;
+    // The keyboard on the strip follows its selection, whoever made it (a restore): a ring on a
+    // tab not chosen would say the screen shows that tab.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool keyboardOnTheStrip = focus && isAncestorOf(focus);
     showSelection();
+    if (ConsoleSegmentedTabButton* selected = buttonFor(id);
+        keyboardOnTheStrip && selected && focus != selected)
+        selected->setFocus(Qt::OtherFocusReason);
     emit selectionChanged(id);
 }
 
@@ -89,6 +100,7 @@ ConsoleSegmentedTabButton* ConsoleSegmentedTabStrip::buttonFor(const QString& id
 
 void ConsoleSegmentedTabStrip::onTabClicked(const QString& id)
 {
+    m_navigation->drop();
     setSelection(id);
     emit tabActivated(id);
 }
@@ -108,20 +120,47 @@ void ConsoleSegmentedTabStrip::showSelection()
 bool ConsoleSegmentedTabStrip::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
         const qsizetype from = m_buttons.indexOf(static_cast<ConsoleSegmentedTabButton*>(watched));
-        if (const auto to = ConsoleFocus::arrowTarget(*static_cast<QKeyEvent*>(event), from,
-                                                      m_tabs.size(), Qt::Horizontal)) {
+        if (const auto to = ConsoleFocus::arrowTarget(*key, from, m_tabs.size(), Qt::Horizontal)) {
             if (*to != from)
                 chooseByKey(*to);
             return true;
         }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            m_navigation->isResting()) {
+            m_navigation->settleNow();
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusOut && m_navigation->isResting()) {
+        // Leaving the strip sends the choice it rests on; moving along it does not.
+        QMetaObject::invokeMethod(
+            m_navigation,
+            [this] {
+                const QWidget* focus = QApplication::focusWidget();
+                if (!focus || !isAncestorOf(focus))
+                    m_navigation->settleNow();
+            },
+            Qt::QueuedConnection);
     }
     return ConsoleBorderedPlate::eventFilter(watched, event);
+}
+
+bool ConsoleSegmentedTabStrip::sendsItsChoice() const
+{
+    return ConsoleFocus::roleOf(*this) == ConsoleFocus::ControlRole::sends;
 }
 
 void ConsoleSegmentedTabStrip::chooseByKey(qsizetype index)
 {
     const QString id = m_tabs.at(index).id;
+    if (sendsItsChoice()) {
+        setSelection(id);
+        if (ConsoleSegmentedTabButton* button = buttonFor(id))
+            button->setFocus(Qt::TabFocusReason);
+        m_navigation->moveTo(id);
+        return;
+    }
     // The screen may rebuild the tabs, or more, when a tab is chosen.
     const QPointer<ConsoleSegmentedTabStrip> self(this);
     onTabClicked(id);

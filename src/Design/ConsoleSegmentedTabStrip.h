@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+class ConsoleSettledChoice;
 class QHBoxLayout;
 
 // One tab of a strip: its identity (a screen's section enumeration as text), its title and
@@ -25,7 +26,9 @@ struct ConsoleSegmentedTab
 // To the keyboard the strip is one stop, as a tab bar is: Tab reaches its selected tab (the
 // first one while none is selected) and leaves the strip with the next Tab; Left and Right
 // move to the neighbouring tab and select it, Home and End to the first and last, each as the
-// user's choice (tabActivated).
+// user's choice (tabActivated). On a strip whose choice is sent as a request (marked so with
+// ConsoleFocus::setRole), they move the selection and the choice goes once the user rests on it
+// (ConsoleSettledChoice); Space and a click choose at once, as Return does the tab moved to.
 class ConsoleSegmentedTabStrip : public ConsoleBorderedPlate
 {
     Q_OBJECT
@@ -62,6 +65,7 @@ protected:
 private:
     void onTabClicked(const QString& id);
     void chooseByKey(qsizetype index);
+    bool sendsItsChoice() const;
     void showSelection();
 
     QList<ConsoleSegmentedTab> m_tabs;
@@ -69,4 +73,6 @@ private:
     QString m_selection;
     Size m_size = Size::regular;
     QHBoxLayout* m_row;
+    // A choice moved to by the keys on a strip that sends its choice, until the user rests on it.
+    ConsoleSettledChoice* m_navigation;
 };

@@ -135,6 +135,13 @@ QString example(Kind kind, const QLocale& locale)
     return text(kind == Kind::whole ? wholeExample : decimalExample, exampleDecimals, locale);
 }
 
+QString exampleOfANumber(Kind kind, const QLocale& locale)
+{
+    if (locale.decimalPoint() != QStringLiteral(","))
+        return example(kind, locale);
+    return example(kind, locale) + QStringLiteral(", without thousands separators");
+}
+
 std::optional<double> parse(const QString& text, const QLocale& locale)
 {
     const QString typed = text.trimmed();
@@ -178,13 +185,13 @@ bool hasMoreDecimalsThan(const QString& text, int maximumFractionDigits, const Q
 
 QString refusal(Kind kind, const QLocale& locale)
 {
-    return notA(kind) + QStringLiteral(" (write it as ") + example(kind, locale) +
+    return notA(kind) + QStringLiteral(" (write it as ") + exampleOfANumber(kind, locale) +
            QStringLiteral("). The value stays.");
 }
 
 QString refusal(Kind kind, double fallback, const QLocale& locale)
 {
-    return notA(kind) + QStringLiteral(" (write it as ") + example(kind, locale) +
+    return notA(kind) + QStringLiteral(" (write it as ") + exampleOfANumber(kind, locale) +
            QStringLiteral(", or leave it empty for ") + text(fallback, exampleDecimals, locale) +
            QStringLiteral(").");
 }

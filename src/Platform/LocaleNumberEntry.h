@@ -24,8 +24,7 @@ QString text(double value, int maximumFractionDigits, const QLocale& locale = QL
 // As text(), with as many decimals beyond `usualFractionDigits` as the value needs to read back
 // as itself (up to ten): a value its owner set (a hand-off, a figure of the service) shows every
 // digit the field holds, not a rounded text that hides a difference.
-QString textOfHeldValue(double value, int usualFractionDigits,
-                        const QLocale& locale = QLocale());
+QString textOfHeldValue(double value, int usualFractionDigits, const QLocale& locale = QLocale());
 // Fixed point with exactly `decimals` decimals ("100,00" under de_DE); empty when not finite.
 QString fixedText(double value, int decimals, const QLocale& locale = QLocale());
 
@@ -39,6 +38,10 @@ std::optional<double> parse(Kind kind, const QString& text, const QLocale& local
 
 // The example every refusal gives, in the locale's notation: "142,5" (decimal) or "30" (whole).
 QString example(Kind kind, const QLocale& locale = QLocale());
+// The example a refusal of text that is no number gives: under a decimal comma with the word that
+// thousands separators are not taken ("142,5, without thousands separators"), since "1.000" or
+// "1 000" reads as a thousand to whoever types it.
+QString exampleOfANumber(Kind kind, const QLocale& locale = QLocale());
 
 // Whether typed text that reads as a number carries more decimals than `maximumFractionDigits`,
 // trailing zeros aside ("142,5555" has four, "142,5000" one): a field that shows that many would
@@ -47,7 +50,8 @@ bool hasMoreDecimalsThan(const QString& text, int maximumFractionDigits,
                          const QLocale& locale = QLocale());
 
 // Why typed text was refused by a field that keeps its value: "Not a number (write it as
-// 142,5). The value stays." or "Not a whole number (write it as 30). The value stays."
+// 142.5). The value stays." or, under de_DE, "Not a whole number (write it as 30, without
+// thousands separators). The value stays."
 QString refusal(Kind kind, const QLocale& locale = QLocale());
 // The same for a field that reads an empty text as `fallback`: "Not a number (write it as
 // 142,5, or leave it empty for 100)."

@@ -60,8 +60,8 @@ QString notANumber(const NumberRule& rule, const QLocale& locale)
     const QString what = rule.kind == LocaleNumberEntry::Kind::whole
                              ? QStringLiteral("Not a whole number")
                              : QStringLiteral("Not a number");
-    return what + QStringLiteral(" (write it as ") + LocaleNumberEntry::example(rule.kind, locale) +
-           QStringLiteral(").");
+    return what + QStringLiteral(" (write it as ") +
+           LocaleNumberEntry::exampleOfANumber(rule.kind, locale) + QStringLiteral(").");
 }
 
 QString missing(const NumberRule& rule, const QLocale& locale)

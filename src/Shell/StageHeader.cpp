@@ -1,5 +1,6 @@
 #include "Shell/StageHeader.h"
 
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
@@ -35,6 +36,7 @@ StageHeader::StageHeader(QAction& saveSnapshot, QAction& refresh, QWidget* paren
       m_refreshButton(makeHeaderButton(refresh, QStringLiteral("stageRefreshButton"), this))
 {
     setObjectName(QStringLiteral("stageHeader"));
+    ConsoleFocus::setRole(*m_refreshButton, ConsoleFocus::ControlRole::sends);
     m_title->setObjectName(QStringLiteral("stageTitle"));
     m_subtitle->setObjectName(QStringLiteral("stageSubtitle"));
     m_title->setMaximumLineCount(1);

@@ -393,8 +393,8 @@ void tst_ConsoleNumberField::enteringTellsWhetherTheTextWasTaken()
     field.setText(QStringLiteral("45,5"));
     field.setModified(true);
     QVERIFY(!field.enterTypedText());
-    QCOMPARE(field.refusal(),
-             QStringLiteral("Not a whole number (write it as 30). The value stays."));
+    QCOMPARE(field.refusal(), QStringLiteral("Not a whole number (write it as 30, without "
+                                             "thousands separators). The value stays."));
     QCOMPARE(commits, 2);
     QVERIFY(field.enterTypedText()); // entered once: the refusal stays, nothing new is entered
     QCOMPARE(commits, 2);

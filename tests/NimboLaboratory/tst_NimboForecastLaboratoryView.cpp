@@ -77,6 +77,8 @@ void chooseDataset(NimboScreenHarness& harness, const QString& displayName)
         QTest::keyClick(picker, picker->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
         harness.settle();
     }
+    // The arrows move the choice; Return sends it, as resting on it would.
+    QTest::keyClick(picker, Qt::Key_Return);
     harness.settle();
 }
 

@@ -107,7 +107,8 @@ const QMap<QString, Action>& actions()
              auto* picker = visible<QComboBox>(h, u"nimboDatasetPicker"_s);
              QVERIFY(picker);
              picker->setFocus();
-             QTest::keyClick(picker, Qt::Key_Up); // SPY to GOOG
+             QTest::keyClick(picker, Qt::Key_Up); // SPY to GOOG, moved to
+             QTest::keyClick(picker, Qt::Key_Return); // and chosen
          }},
         {u"horizon change"_s,
          [](NimboScreenHarness& h) { clickTab(h, u"nimboHorizonPicker"_s, u"5"_s); }},

@@ -447,13 +447,20 @@ void tst_NumberFormat::localeEntryRefusals_data()
 
     QTest::newRow("en_US decimal") << "en_US" << false << std::optional<double>()
                                    << "Not a number (write it as 142.5). The value stays.";
-    QTest::newRow("de_DE decimal") << "de_DE" << false << std::optional<double>()
-                                   << "Not a number (write it as 142,5). The value stays.";
-    QTest::newRow("fr_FR whole") << "fr_FR" << true << std::optional<double>()
-                                 << "Not a whole number (write it as 30). The value stays.";
+    // Under a decimal comma "1.000" or "1 000" reads as a thousand to whoever types it.
+    QTest::newRow("de_DE decimal")
+        << "de_DE" << false << std::optional<double>()
+        << "Not a number (write it as 142,5, without thousands separators). The value stays.";
+    QTest::newRow("fr_FR decimal")
+        << "fr_FR" << false << std::optional<double>()
+        << "Not a number (write it as 142,5, without thousands separators). The value stays.";
+    QTest::newRow("fr_FR whole")
+        << "fr_FR" << true << std::optional<double>()
+        << "Not a whole number (write it as 30, without thousands separators). The value stays.";
     QTest::newRow("de_DE decimal with a fallback")
         << "de_DE" << false << std::optional(0.5)
-        << "Not a number (write it as 142,5, or leave it empty for 0,5).";
+        << "Not a number (write it as 142,5, without thousands separators, or leave it empty for "
+           "0,5).";
     QTest::newRow("en_US whole with a fallback")
         << "en_US" << true << std::optional(1.0)
         << "Not a whole number (write it as 30, or leave it empty for 1).";

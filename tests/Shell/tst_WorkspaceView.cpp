@@ -1026,7 +1026,8 @@ void tst_WorkspaceView::anEntryEndsWithADestinationChange_data()
     QTest::addColumn<double>("spot");
     QTest::addColumn<QString>("refusal");         // on show before the change
     QTest::addColumn<QString>("refusalOnReturn"); // on show when the modeler comes back
-    const QString refused = QStringLiteral("Not a number (write it as 142,5). The value stays.");
+    const QString refused = QStringLiteral(
+        "Not a number (write it as 142,5, without thousands separators). The value stays.");
     // The modeler opens at a spot of 142.
     QTest::newRow("de_DE refused with Return, then away")
         << "de_DE"
@@ -1172,7 +1173,7 @@ void tst_WorkspaceView::aRefusalComesBackWithItsRebuiltField()
     LocaleEntryRows::enterKeys(field(), QStringLiteral("142.5"), ending,
                                elsewhereName.isEmpty() ? nullptr : findByName(elsewhereName));
     const QString refusal = shownRefusal();
-    QVERIFY(refusal.startsWith(QStringLiteral("Not a number (write it as 142,5)")));
+    QVERIFY(refusal.startsWith(QStringLiteral("Not a number (write it as 142,5,")));
 
     const auto rebuildTheField = [&] {
         const QPointer<QLineEdit> before = field();

@@ -1404,16 +1404,18 @@ void tst_YarvoMacApp::keyboardAfterACommandStaysOrGoesToTheResult_data()
     };
     // The run button takes the keyboard from the field when clicked; while its request runs it is
     // disabled, and Qt would hand the keyboard to the exhibit banner's "Show Details": the field
-    // the user came from holds it meanwhile.
+    // the user came from holds it meanwhile, and keeps it after: a button that sends is never
+    // handed the keyboard back, where the next Space would send again. Where the field's column
+    // gave way to the result, the first control of the result has it.
     row("Run Valuation clicked from a field, over the exhibit's banner", "comparative yield", true,
-        "click runValuationButton", "runValuationButton", "comparativeYieldField");
+        "click runValuationButton", "first of comparativeCenterCanvas", "comparativeYieldField");
     row("Run Valuation clicked from a field, the exhibit's banner dismissed", "comparative yield",
-        false, "click runValuationButton", "runValuationButton", "comparativeYieldField");
-    row("Run Comparative Valuation clicked from a field", "comparative yield", true,
-        "click runComparativeValuationButton", "runComparativeValuationButton",
+        false, "click runValuationButton", "first of comparativeCenterCanvas",
         "comparativeYieldField");
+    row("Run Comparative Valuation clicked from a field", "comparative yield", true,
+        "click runComparativeValuationButton", "comparativeYieldField", "comparativeYieldField");
     row("Render clicked from a field", "modeler spot", false, "click renderServerSurfaceButton",
-        "renderServerSurfaceButton", "underlyingSpotField");
+        "underlyingSpotField", "underlyingSpotField");
     row("Ctrl+Return in a field", "comparative yield", true, "Ctrl+Return",
         "comparativeYieldField");
     row("Ctrl+R in a field", "modeler spot", false, "Ctrl+R", "underlyingSpotField");

@@ -266,12 +266,22 @@ inline void enterKeys(QLineEdit* field, const QString& text, Ending ending,
         QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
 }
 
+// The example of a refusal of text that is no number, under the default locale: under a decimal
+// comma, with the word that thousands separators are not taken ("1.000" is no thousand there).
+inline QString exampleOfANumber(const QString& example)
+{
+    return QLocale().decimalPoint() == QStringLiteral(",")
+               ? example + QStringLiteral(", without thousands separators")
+               : example;
+}
+
 // What a field that keeps its value says beneath itself after refusing typed text.
 inline QString keptValueRefusal(Kind kind, const QString& example)
 {
     return (kind == Kind::whole ? QStringLiteral("Not a whole number")
                                 : QStringLiteral("Not a number")) +
-           QStringLiteral(" (write it as ") + example + QStringLiteral("). The value stays.");
+           QStringLiteral(" (write it as ") + exampleOfANumber(example) +
+           QStringLiteral("). The value stays.");
 }
 
 // What a field says beneath itself after refusing more decimals than the `shownDecimals` it shows.
@@ -287,8 +297,8 @@ inline QString fallbackRefusal(Kind kind, const QString& example, const QString&
 {
     return (kind == Kind::whole ? QStringLiteral("Not a whole number")
                                 : QStringLiteral("Not a number")) +
-           QStringLiteral(" (write it as ") + example + QStringLiteral(", or leave it empty for ") +
-           fallback + QStringLiteral(").");
+           QStringLiteral(" (write it as ") + exampleOfANumber(example) +
+           QStringLiteral(", or leave it empty for ") + fallback + QStringLiteral(").");
 }
 
 } // namespace LocaleEntryRows

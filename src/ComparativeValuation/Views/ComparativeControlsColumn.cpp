@@ -546,6 +546,7 @@ QWidget* ComparativeControlsColumn::buildDividendPanel(QWidget* parent)
     m_runButton = new ConsoleProminentButton(QStringLiteral("Run Comparative Valuation"),
                                              ConsoleTheme::electricBlue(), runControl);
     m_runButton->setObjectName(QStringLiteral("runComparativeValuationButton"));
+    ConsoleFocus::setRole(*m_runButton, ConsoleFocus::ControlRole::sends);
     m_runButton->setFont(ConsoleFont::control());
     m_runButton->setCursor(Qt::PointingHandCursor);
     m_runButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -745,6 +746,7 @@ ComparativeControlsColumn::CashRow ComparativeControlsColumn::buildCashRow(const
         ConsoleSymbol::tintedIcon(QStringLiteral("minus.circle"), ConsoleTheme::crimson()),
         QString(), row.line);
     row.remove->setAccessibleName(QStringLiteral("Remove dividend"));
+    ConsoleFocus::setRole(*row.remove, ConsoleFocus::ControlRole::destroys);
     row.remove->setFlat(true);
     row.remove->setCursor(Qt::PointingHandCursor);
     grid->addWidget(row.remove, 0, 4);

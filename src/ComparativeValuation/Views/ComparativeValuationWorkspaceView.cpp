@@ -8,6 +8,7 @@
 #include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleBusyIndicator.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleModuleControlBar.h"
@@ -21,7 +22,6 @@
 #include "Platform/FilePanelPresenter.h"
 
 #include <QAction>
-#include <algorithm>
 #include <QApplication>
 #include <QLayout>
 #include <QPointer>
@@ -29,6 +29,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -78,6 +79,7 @@ ComparativeValuationWorkspaceView::ComparativeValuationWorkspaceView(
     m_moduleTabs->setAccessibleName(QStringLiteral("Comparative module"));
     m_busyIndicator->setObjectName(QStringLiteral("comparativeBusyIndicator"));
     m_runButton->setObjectName(QStringLiteral("runValuationButton"));
+    ConsoleFocus::setRole(*m_runButton, ConsoleFocus::ControlRole::sends);
     m_runButton->setFont(ConsoleFont::control());
     m_runButton->setSymbolName(QStringLiteral("play.fill"));
     m_runButton->setCursor(Qt::PointingHandCursor);

@@ -125,6 +125,7 @@ QWidget* ModelerComparisonStage::buildActionRow(QWidget* parent)
     m_runButton = new ConsoleProminentButton(QStringLiteral("Run Server Comparison"),
                                              ConsoleTheme::electricBlue(), rowArea);
     m_runButton->setObjectName(QStringLiteral("runServerComparisonButton"));
+    ConsoleFocus::setRole(*m_runButton, ConsoleFocus::ControlRole::sends);
     m_runButton->setFont(ConsoleFont::control());
     m_runButton->setCursor(Qt::PointingHandCursor);
     auto* reset = new QPushButton(QStringLiteral("Reset Scenario B"), rowArea);

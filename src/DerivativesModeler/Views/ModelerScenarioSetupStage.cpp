@@ -117,6 +117,7 @@ QWidget* ModelerScenarioSetupStage::buildPromptCard()
     m_parseButton = new ConsoleProminentButton(QStringLiteral("Parse Scenario"),
                                                ConsoleTheme::electricBlue(), content);
     m_parseButton->setObjectName(QStringLiteral("parseScenarioButton"));
+    ConsoleFocus::setRole(*m_parseButton, ConsoleFocus::ControlRole::sends);
     m_parseButton->setFont(ConsoleFont::control());
     m_parseButton->setCursor(Qt::PointingHandCursor);
 

@@ -57,6 +57,7 @@ ModelerWorkspaceToolbar::ModelerWorkspaceToolbar(NativeModelerViewModel& viewMod
     m_unitPicker->setAccessibleName(QStringLiteral("Unit"));
     m_busyIndicator->setObjectName(QStringLiteral("modelerBusyIndicator"));
     m_renderButton->setObjectName(QStringLiteral("renderServerSurfaceButton"));
+    ConsoleFocus::setRole(*m_renderButton, ConsoleFocus::ControlRole::sends);
     m_renderButton->setFont(ConsoleFont::control());
     m_renderButton->setCursor(Qt::PointingHandCursor);
     m_renderButton->setSymbolName(QStringLiteral("cube.transparent.fill"));

@@ -201,7 +201,7 @@ QWidget* AccountSheetView::buildControlBar()
     refresh->setIconSize(ConsoleSymbol::symbolSize(buttonSymbolPoints));
     connect(refresh, &QAbstractButton::clicked, this, [this] { m_store.refreshAll(); });
     // Arriving at the screen, the keyboard lands where Space sends no request.
-    ConsoleFocus::setReachedOnlyByTheUser(*refresh);
+    ConsoleFocus::setRole(*refresh, ConsoleFocus::ControlRole::sends);
     bar->addTrailing(refresh);
     return bar;
 }
@@ -261,7 +261,7 @@ QWidget* AccountSheetView::buildNotices(QWidget* parent)
                                                  ConsoleFont::control(), m_keyringDeclinedNotice);
     tryAgain->setObjectName(QStringLiteral("tryKeyringAgainButton"));
     connect(tryAgain, &QAbstractButton::clicked, this, [this] { m_store.tryKeyringAgain(); });
-    ConsoleFocus::setReachedOnlyByTheUser(*tryAgain);
+    ConsoleFocus::setRole(*tryAgain, ConsoleFocus::ControlRole::sends);
     m_keyringDeclinedNotice->layout()->addWidget(tryAgain);
     m_keyringDeclinedNotice->layout()->setAlignment(tryAgain, Qt::AlignTop);
 
@@ -278,7 +278,7 @@ QWidget* AccountSheetView::buildNotices(QWidget* parent)
                                                ConsoleFont::control(), m_pendingSignInRow);
     cancel->setObjectName(QStringLiteral("cancelBrowserSignInButton"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { m_store.cancelPendingSignIn(); });
-    ConsoleFocus::setReachedOnlyByTheUser(*cancel);
+    ConsoleFocus::setRole(*cancel, ConsoleFocus::ControlRole::destroys);
     pending->addWidget(cancel, 0, Qt::AlignVCenter);
     column->addWidget(m_pendingSignInRow);
     return notices;
@@ -326,12 +326,14 @@ QWidget* AccountSheetView::buildSignedInBlock(QWidget* parent)
     deleteAccount->setAccessibleName(deleteAccount->text());
     connect(deleteAccount, &QAbstractButton::clicked, this,
             &AccountSheetView::onDeleteAccountClicked);
+    ConsoleFocus::setRole(*m_linkAppleButton, ConsoleFocus::ControlRole::sends);
+    ConsoleFocus::setRole(*m_linkGoogleButton, ConsoleFocus::ControlRole::sends);
+    ConsoleFocus::setRole(*signOut, ConsoleFocus::ControlRole::destroys);
+    ConsoleFocus::setRole(*deleteAccount, ConsoleFocus::ControlRole::destroys);
     for (QWidget* widget :
          {static_cast<QWidget*>(m_linkAppleButton), static_cast<QWidget*>(m_linkGoogleButton),
-          static_cast<QWidget*>(signOut), static_cast<QWidget*>(deleteAccount)}) {
-        ConsoleFocus::setReachedOnlyByTheUser(*widget);
+          static_cast<QWidget*>(signOut), static_cast<QWidget*>(deleteAccount)})
         actions->addWidget(widget, 0, Qt::AlignVCenter);
-    }
     actions->addStretch(1);
     column->addLayout(actions);
     return m_signedInBlock;
@@ -341,7 +343,7 @@ QWidget* AccountSheetView::buildSignInButtons(QWidget* parent)
 {
     m_signInButtons = new QWidget(parent);
     m_signInButtons->setObjectName(QStringLiteral("accountSignInButtons"));
-    ConsoleFocus::setReachedOnlyByTheUser(*m_signInButtons);
+    ConsoleFocus::setRole(*m_signInButtons, ConsoleFocus::ControlRole::sends);
     QHBoxLayout* buttons = row(m_signInButtons, buttonSpacing);
 
     auto* apple = new ConsoleProminentButton(QStringLiteral("Continue with Apple"),
@@ -386,7 +388,7 @@ QWidget* AccountSheetView::buildRestoreRow(QWidget* parent)
     m_restoreButton =
         button(QStringLiteral("Restore Key"), QStringLiteral("restoreKeyButton"), restoreRow);
     m_restoreButton->setEnabled(false);
-    ConsoleFocus::setReachedOnlyByTheUser(*m_restoreButton);
+    ConsoleFocus::setRole(*m_restoreButton, ConsoleFocus::ControlRole::sends);
     connect(m_restoreButton, &QAbstractButton::clicked, this, &AccountSheetView::onRestoreClicked);
 
     layout->addWidget(m_recoveryKeyInput, 1, Qt::AlignVCenter);
@@ -530,6 +532,7 @@ void AccountSheetView::onDeleteAccountClicked()
     QPushButton* confirm = confirmation->addButton(QStringLiteral("Delete Account Permanently"),
                                                    QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirmDeleteAccountButton"));
+    ConsoleFocus::setRole(*confirm, ConsoleFocus::ControlRole::destroys);
     QPushButton* cancel =
         confirmation->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancelDeleteAccountButton"));

@@ -1,6 +1,7 @@
 #include "Intelligence/Views/IntelligenceComposerBar.h"
 
 #include "Design/ConsoleBorderedPlate.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleTextLabel.h"
@@ -70,6 +71,7 @@ IntelligenceComposerBar::IntelligenceComposerBar(NativeIntelligenceViewModel& vi
     m_submit =
         new ConsoleProminentButton(QStringLiteral("Submit"), ConsoleTheme::electricBlue(), this);
     m_submit->setObjectName(QStringLiteral("intelligenceSubmitButton"));
+    ConsoleFocus::setRole(*m_submit, ConsoleFocus::ControlRole::sends);
     m_submit->setSymbolName(QStringLiteral("arrow.up.circle.fill"));
     m_submit->setFont(ConsoleFont::control());
     m_submit->setCursor(Qt::PointingHandCursor);

@@ -2,6 +2,7 @@
 
 #include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleEyebrow.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleProminentButton.h"
@@ -220,6 +221,7 @@ void IntelligenceTurnCard::addFollowups(int from, int to)
         // The title is set as text, never as a mnemonic: "&" in a question stays visible.
         button->setText(QString(followup).replace(u'&', QStringLiteral("&&")));
         button->setObjectName(QStringLiteral("followupButton"));
+        ConsoleFocus::setRole(*button, ConsoleFocus::ControlRole::sends);
         button->setAccessibleName(followup);
         button->setFont(ConsoleFont::control());
         button->setEnabled(!m_viewModel.isBusy());

@@ -2,6 +2,7 @@
 
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleBorderedPlate.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleMetricTile.h"
@@ -76,8 +77,10 @@ NimboAnalysisStage::NimboAnalysisStage(NimboLabViewModel& viewModel, QWidget* pa
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     m_modePicker->setObjectName(QStringLiteral("nimboModePicker"));
+    ConsoleFocus::setRole(*m_modePicker, ConsoleFocus::ControlRole::sends);
     m_modePicker->setAccessibleName(QStringLiteral("Mode"));
     m_datasetPicker->setObjectName(QStringLiteral("nimboDatasetPicker"));
+    ConsoleFocus::setRole(*m_datasetPicker, ConsoleFocus::ControlRole::sends);
     m_datasetPicker->setAccessibleName(QStringLiteral("Dataset"));
     m_datasetPicker->setFixedWidth(245);
     for (const NimboDatasetID dataset : NimboDatasetIDs::allCases)
@@ -88,6 +91,7 @@ NimboAnalysisStage::NimboAnalysisStage(NimboLabViewModel& viewModel, QWidget* pa
     m_symbolField->setFont(ConsoleFont::numericReadout());
     m_symbolField->setFixedWidth(96);
     m_analyzeButton->setObjectName(QStringLiteral("nimboAnalyzeButton"));
+    ConsoleFocus::setRole(*m_analyzeButton, ConsoleFocus::ControlRole::sends);
     m_analyzeButton->setFont(ConsoleFont::control());
     m_caption->setObjectName(QStringLiteral("nimboActiveEstimatorCaption"));
     m_caption->setMaximumLineCount(1);

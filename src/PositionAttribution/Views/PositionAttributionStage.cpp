@@ -1,6 +1,7 @@
 #include "PositionAttribution/Views/PositionAttributionStage.h"
 
 #include "Design/ConsoleBorderedPlate.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleProminentButton.h"
@@ -154,6 +155,7 @@ QWidget* PositionAttributionStage::missingHistoryCard()
     auto* supply = new ConsoleProminentButton(QStringLiteral("Supply Hypothetical Anchor"),
                                               ConsoleTheme::electricBlue(), card);
     supply->setObjectName(QStringLiteral("supplyHypotheticalAnchorButton"));
+    ConsoleFocus::setRole(*supply, ConsoleFocus::ControlRole::sends);
     supply->setFont(ConsoleFont::control());
     supply->setCursor(Qt::PointingHandCursor);
     connect(supply, &QAbstractButton::clicked, &m_viewModel,

@@ -1,6 +1,7 @@
 #include "PositionAttribution/Views/PositionBuilderStage.h"
 
 #include "Design/ConsoleBorderedPlate.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
@@ -100,6 +101,7 @@ QWidget* PositionBuilderStage::legsPanel()
         if (legs.size() >= 2) {
             auto* remove = new QToolButton(row);
             remove->setObjectName(QStringLiteral("removeLegButton"));
+            ConsoleFocus::setRole(*remove, ConsoleFocus::ControlRole::destroys);
             remove->setAccessibleName(QStringLiteral("Remove ") + leg.displayLabel());
             remove->setAutoRaise(true);
             remove->setIcon(

@@ -125,6 +125,7 @@ QWidget* PositionControlsStage::buildEnginePanel()
     card->setObjectName(QStringLiteral("pricingEnginePanel"));
     m_engine = new QComboBox(card->contentArea());
     m_engine->setObjectName(QStringLiteral("pricingEnginePicker"));
+    ConsoleFocus::setRole(*m_engine, ConsoleFocus::ControlRole::sends);
     m_engine->setAccessibleName(QStringLiteral("Engine"));
     for (AttributionPricingEngine engine : AttributionPricingEngines::allCases())
         m_engine->addItem(engineLabel(engine), int(engine));
@@ -195,6 +196,7 @@ QWidget* PositionControlsStage::buildShocksPanel()
     auto* recompute = new ConsoleProminentButton(QStringLiteral("Recompute"),
                                                  ConsoleTheme::electricBlue(), content);
     recompute->setObjectName(QStringLiteral("recomputeButton"));
+    ConsoleFocus::setRole(*recompute, ConsoleFocus::ControlRole::sends);
     recompute->setSymbolName(QStringLiteral("arrow.triangle.2.circlepath"));
     recompute->setFont(ConsoleFont::control());
     for (QPushButton* button : {import, static_cast<QPushButton*>(recompute)}) {
@@ -221,6 +223,7 @@ void PositionControlsStage::showPresets()
         auto* row = new ConsolePresetRow(preset.title, preset.subtitle, presetRowInset, 1,
                                          m_presetList->parentWidget());
         row->setObjectName(QStringLiteral("preset_") + preset.presetId);
+        ConsoleFocus::setRole(*row, ConsoleFocus::ControlRole::sends);
         const QString id = preset.presetId;
         connect(row, &QAbstractButton::clicked, &m_viewModel,
                 [this, id] { m_viewModel.selectPreset(id); });

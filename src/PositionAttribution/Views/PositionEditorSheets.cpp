@@ -3,6 +3,7 @@
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "Design/ConsoleFieldMessage.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsoleKeyboardHandoff.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
@@ -101,6 +102,8 @@ std::optional<double> PositionSheet::accepted(QLineEdit* field)
         m_rules.value(field), field->text(),
         prefill == m_prefills.constEnd() ? std::nullopt : std::optional(*prefill));
     showMessage(field, reading.refusal);
+    if (!reading.value && !m_firstRefused)
+        m_firstRefused = field;
     return reading.value;
 }
 
@@ -151,8 +154,13 @@ void PositionSheet::finishLayout()
     confirmButton->setDefault(true);
     connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(confirmButton, &QAbstractButton::clicked, this, [this] {
+        m_firstRefused = nullptr;
         if (confirm())
             accept();
+        else if (m_firstRefused)
+            // The keyboard goes where the reason is shown, as a command's refusal puts it: the
+            // user mends the field with the next keys rather than retype the field they were in.
+            ConsoleKeyboardHandoff::giveTo(*m_firstRefused);
     });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -55,6 +55,8 @@ private:
 
     QHash<const QLineEdit*, PositionSheetInput::NumberRule> m_rules;
     QHash<const QLineEdit*, PositionSheetInput::Prefill> m_prefills;
+    // The first field the confirmation at hand refused.
+    QLineEdit* m_firstRefused = nullptr;
     int m_contentWidth;
     QString m_confirmTitle;
     QString m_confirmName;

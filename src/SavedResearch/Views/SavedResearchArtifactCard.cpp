@@ -53,6 +53,8 @@ SavedResearchArtifactCard::SavedResearchArtifactCard(const ResearchArtifactEnvel
 {
     setObjectName(QStringLiteral("savedResearchArtifactCard"));
     setAccessibleName(envelope.title);
+    // A second visit finds the keyboard on this snapshot's control, wherever the list puts it.
+    ConsoleFocus::setItemIdentity(*this, envelope.id.toString(QUuid::WithoutBraces));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(inset, inset, inset, inset);
     layout->setSpacing(rowSpacing);
@@ -140,7 +142,7 @@ QLayout* SavedResearchArtifactCard::buildActionRow(const ResearchArtifactEnvelop
     trash->setToolTip(QStringLiteral("Delete this snapshot"));
     // After a delete the keyboard goes to a neighbour, never to the next row's delete, where
     // Space again would delete another snapshot.
-    ConsoleFocus::setReachedOnlyByTheUser(*trash);
+    ConsoleFocus::setRole(*trash, ConsoleFocus::ControlRole::destroys);
     connect(trash, &QAbstractButton::clicked, this, &SavedResearchArtifactCard::deleteRequested);
 
     auto* row = new QHBoxLayout;

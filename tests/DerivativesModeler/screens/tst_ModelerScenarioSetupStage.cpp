@@ -2,6 +2,7 @@
 #include "DerivativesModeler/ModelerSurfaceGrid.h"
 #include "DerivativesModeler/Views/ModelerParameterField.h"
 #include "DerivativesModeler/Views/ModelerPresetRow.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleTextLabel.h"
 #include "ModelerScreenHarness.h"
@@ -172,12 +173,13 @@ private slots:
             << "de_DE"
             << "underlyingSpotField"
             << "150.5" << 142.0 << "142"
-            << "Not a number (write it as 142,5). The value stays.";
+            << "Not a number (write it as 142,5, without thousands separators). The value stays.";
         QTest::newRow("de_DE days want a whole number")
             << "de_DE"
             << "daysToExpirationField"
             << "30,6" << 45.0 << "45"
-            << "Not a whole number (write it as 30). The value stays.";
+            << "Not a whole number (write it as 30, without thousands separators). The value "
+               "stays.";
         QTest::newRow("a spot of sixteen digits is refused")
             << "en_US"
             << "underlyingSpotField"
@@ -623,7 +625,12 @@ private slots:
 
         QTRY_VERIFY(!harness.viewModel.isLoading());
         QVERIFY(pressed->isEnabled());
-        QVERIFY(pressed->hasFocus());
+        // The button sends a request: the keyboard goes to the control of no such role beside
+        // it, where a second Space sends nothing.
+        QWidget* back = QApplication::focusWidget();
+        QVERIFY2(back && back != &harness.screen() && harness.screen().isAncestorOf(back) &&
+                     !ConsoleFocus::roleOf(*back),
+                 qPrintable(back ? back->objectName() : QStringLiteral("nothing")));
         QCOMPARE(m_service.requests().size(), 1);
     }
 

@@ -319,6 +319,7 @@ private slots:
         QCOMPARE(engine->currentText(), QStringLiteral("Legacy Historical bsm_v1"));
         engine->setFocus();
         QTest::keyClick(engine, Qt::Key_Up);
+        QTest::keyClick(engine, Qt::Key_Return); // the choice the arrow moved to, sent now
         settle();
         QCOMPARE(harness->viewModel->request().pricingEngine,
                  AttributionPricingEngine::americanFdV1);

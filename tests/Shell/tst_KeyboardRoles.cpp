@@ -1,0 +1,561 @@
+#include "ComparativeValuation/ComparativeValuationLaboratory.h"
+#include "ComparativeValuation/ComparativeValuationViewModel.h"
+#include "Design/ConsoleFieldMessage.h"
+#include "Design/ConsoleFocus.h"
+#include "Design/ConsoleSegmentedTabStrip.h"
+#include "Design/ConsoleSettledChoice.h"
+#include "Identity/ConsoleIdentityStore.h"
+#include "Intelligence/IntelligenceLaboratory.h"
+#include "Intelligence/NativeIntelligenceViewModel.h"
+#include "PositionAttribution/Views/PositionEditorSheets.h"
+#include "SavedResearch/SavedResearchStore.h"
+#include "YarvoMacApp.h"
+#include "support/ConsoleTestWindow.h"
+#include "support/RecordingBrowserLauncher.h"
+#include "support/VaultWrites.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Where a control of a role stands: its screen, the tabs chosen to show it ("strip:tab", in
+// order), its name and its rank among the controls of its name shown then.
+struct RoleControlAddress
+{
+    ConsoleDestination destination;
+    QStringList tabs;
+    QString name;
+    int rank = 0;
+};
+
+// The window with lists to remove rows from: three snapshots in the library, two cash dividends
+// in the comparative form, the position's two legs; a question typed for the assistant; and a
+// browser that only records the sign-in pages it is asked to open.
+std::unique_ptr<ConsoleTestWindow> preparedWindow(FakeResearchService& service)
+{
+    ConsoleTestWindow::resetService(service);
+    auto window = std::make_unique<ConsoleTestWindow>(service);
+    ConsoleWorkspace& workspace = window->workspace;
+    workspace.identityStore().setBrowserLauncher(std::make_shared<RecordingBrowserLauncher>());
+    workspace.setActiveDestination(ConsoleDestination::modeler);
+    for (int saves = 0; saves < 3; ++saves) {
+        workspace.saveActiveLaboratorySnapshot();
+        if (!VaultWrites::settle(workspace.savedResearchStore()))
+            return nullptr;
+    }
+    workspace.setNotice(std::nullopt);
+    // A question typed: the assistant's Submit is on offer.
+    window->viewModel<IntelligenceLaboratory>().setDraft(QStringLiteral("What is theta?"));
+    auto& comparative = window->viewModel<ComparativeValuationLaboratory>();
+    comparative.setDividendTreatment(QStringLiteral("cash_schedule"));
+    comparative.setCashDividends({{QUuid::createUuid(), 30, 0.5}, {QUuid::createUuid(), 60, 0.75}});
+    return window;
+}
+
+// The control that stands for `widget` to the keyboard: a tab strip for its tabs.
+QWidget* controlOf(QWidget* widget)
+{
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+        if (auto* strip = qobject_cast<ConsoleSegmentedTabStrip*>(up))
+            return strip;
+    return widget;
+}
+
+bool isShownStop(const QWidget& widget)
+{
+    return widget.isVisible() && widget.isEnabled() && (widget.focusPolicy() & Qt::TabFocus);
+}
+
+// The controls of a role on show in `window`, each once, in the window's tab order.
+QList<QWidget*> roleControls(QWidget& window)
+{
+    QList<QWidget*> found;
+    for (QWidget* widget = window.nextInFocusChain(); widget && widget != &window;
+         widget = widget->nextInFocusChain()) {
+        if (!isShownStop(*widget) || !ConsoleFocus::roleOf(*widget))
+            continue;
+        QWidget* control = controlOf(widget);
+        if (!found.contains(control))
+            found.append(control);
+    }
+    return found;
+}
+
+// The shown controls of `name` within `window`, in the order the walk ranks them.
+QList<QWidget*> shownNamesakes(QWidget& window, const QString& name)
+{
+    QList<QWidget*> shown;
+    for (QWidget* control : roleControls(window))
+        if (control->objectName() == name)
+            shown.append(control);
+    return shown;
+}
+
+// The tab strips of the screen the user chooses among, which send nothing. A tab chosen may
+// build a strip anew: each is held as long as it stands.
+QList<QPointer<ConsoleSegmentedTabStrip>> viewStrips(QWidget& screen)
+{
+    QList<QPointer<ConsoleSegmentedTabStrip>> strips;
+    for (ConsoleSegmentedTabStrip* strip : screen.findChildren<ConsoleSegmentedTabStrip*>())
+        if (strip->isVisible() && !ConsoleFocus::roleOf(*strip) && !strip->objectName().isEmpty())
+            strips.append(strip);
+    return strips;
+}
+
+void chooseTab(QWidget& window, const QString& choice)
+{
+    const QString stripName = choice.section(u':', 0, 0);
+    for (ConsoleSegmentedTabStrip* strip :
+         window.findChildren<ConsoleSegmentedTabStrip*>(stripName))
+        if (strip->isVisible()) {
+            if (ConsoleSegmentedTabButton* tab = strip->buttonFor(choice.section(u':', 1)))
+                tab->click();
+            break;
+        }
+    QTest::qWait(0);
+}
+
+QString describe(const QWidget* widget)
+{
+    if (!widget)
+        return QStringLiteral("nothing");
+    return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                          : widget->objectName();
+}
+
+// A key pressed as the user's keyboard presses it: to the control with the keyboard.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ConsoleDestination)
+
+// Controls that destroy something or send a request, found by their role over the whole window,
+// and the keyboard beside them.
+class tst_KeyboardRoles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(m_service.start()); }
+
+    void keyboardNeverLandsOnAnotherControlOfItsRole_data();
+    void keyboardNeverLandsOnAnotherControlOfItsRole();
+    void navigationMovesAPickerThatSendsAndRestingSendsOnce_data();
+    void navigationMovesAPickerThatSendsAndRestingSendsOnce();
+    void aSheetsRefusalPutsTheKeyboardOnTheRefusedField_data();
+    void aSheetsRefusalPutsTheKeyboardOnTheRefusedField();
+    void shiftF10OpensTheContextMenuOfTheField_data();
+    void shiftF10OpensTheContextMenuOfTheField();
+    void f10OpensTheMenuBar();
+    void theRingFollowsATabSelectedByTheProgram();
+    void aSecondVisitFindsTheSameSnapshotByItsIdentity();
+    void aBannerOverTheComposerIsReadBeforeIt();
+
+private:
+    FakeResearchService m_service;
+};
+
+// Every screen and every tab of its strips, walked: each control of a role shown, once.
+void tst_KeyboardRoles::keyboardNeverLandsOnAnotherControlOfItsRole_data()
+{
+    QTest::addColumn<ConsoleDestination>("destination");
+    QTest::addColumn<QStringList>("tabs");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("rank");
+    auto window = preparedWindow(m_service);
+    QVERIFY(window);
+    QList<RoleControlAddress> found;
+    const auto note = [&found, &window](ConsoleDestination destination, const QStringList& tabs) {
+        QHash<QString, int> ranks;
+        for (QWidget* control : roleControls(window->window)) {
+            const int rank = ranks[control->objectName()]++;
+            const bool known =
+                std::any_of(found.cbegin(), found.cend(), [&](const RoleControlAddress& seen) {
+                    return seen.destination == destination && seen.name == control->objectName() &&
+                           seen.rank == rank;
+                });
+            if (!known)
+                found.append({destination, tabs, control->objectName(), rank});
+        }
+    };
+    for (const ConsoleDestination destination : ConsoleDestinations::allCases) {
+        window->workspace.setActiveDestination(destination);
+        QTest::qWait(0);
+        note(destination, {});
+        QWidget* screen = window->view->activeModuleScreen();
+        for (const QPointer<ConsoleSegmentedTabStrip>& strip : viewStrips(*screen)) {
+            if (!strip)
+                continue;
+            const QString stripName = strip->objectName();
+            const QList<ConsoleSegmentedTab> tabs = strip->tabs();
+            for (const ConsoleSegmentedTab& tab : tabs) {
+                const QString choice = stripName + u':' + tab.id;
+                chooseTab(window->window, choice);
+                note(destination, {choice});
+                // The strips a tab shows within it (a chart's axis), one level down.
+                for (const QPointer<ConsoleSegmentedTabStrip>& inner : viewStrips(*screen)) {
+                    if (!inner || inner->objectName() == stripName)
+                        continue;
+                    const QString innerName = inner->objectName();
+                    const QList<ConsoleSegmentedTab> innerTabs = inner->tabs();
+                    for (const ConsoleSegmentedTab& innerTab : innerTabs) {
+                        const QString innerChoice = innerName + u':' + innerTab.id;
+                        chooseTab(window->window, innerChoice);
+                        note(destination, {choice, innerChoice});
+                    }
+                }
+            }
+        }
+    }
+    for (const RoleControlAddress& address : std::as_const(found)) {
+        QVERIFY2(!address.name.isEmpty(), "a control of a role has no name");
+        QTest::newRow(qPrintable(ConsoleDestinations::rawValue(address.destination) + u' ' +
+                                 address.tabs.join(u' ') + u' ' + address.name + u' ' +
+                                 QString::number(address.rank)))
+            << address.destination << address.tabs << address.name << address.rank;
+    }
+}
+
+// The user comes to each control of a role by Tab and presses it: Space on a button (a row's
+// remove takes its row away), End then Return on a picker. Wherever the keyboard goes then, by
+// a row removed, a sheet or a banner, a request answered, it never goes to another control of a
+// role, where the next Space would destroy or send unasked.
+void tst_KeyboardRoles::keyboardNeverLandsOnAnotherControlOfItsRole()
+{
+    QFETCH(ConsoleDestination, destination);
+    QFETCH(QStringList, tabs);
+    QFETCH(QString, name);
+    QFETCH(int, rank);
+    auto window = preparedWindow(m_service);
+    QVERIFY(window);
+    window->workspace.setActiveDestination(destination);
+    QTest::qWait(0);
+    for (const QString& tab : std::as_const(tabs))
+        chooseTab(window->window, tab);
+    QWidget* found = nullptr;
+    QTRY_VERIFY((found = shownNamesakes(window->window, name).value(rank)));
+    const QPointer<QWidget> pressed = found;
+    const ConsoleFocus::ControlRole role = *ConsoleFocus::roleOf(*found);
+    QWidget* stop = found;
+    if (auto* strip = qobject_cast<ConsoleSegmentedTabStrip*>(found))
+        stop = strip->buttonFor(strip->selection());
+    QVERIFY(stop);
+    stop->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), stop);
+
+    if (qobject_cast<QComboBox*>(found) || qobject_cast<ConsoleSegmentedTabStrip*>(found)) {
+        press(Qt::Key_End);
+        press(Qt::Key_Return);
+    } else {
+        press(Qt::Key_Space);
+    }
+    // Watched while the outcome comes: replies, rows built anew, a sheet closed by Escape.
+    for (int turn = 0; turn < 30; ++turn) {
+        QTest::qWait(20);
+        if (QWidget* modal = QApplication::activeModalWidget())
+            QTest::keyClick(modal, Qt::Key_Escape);
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus->isWindow())
+            continue;
+        const bool sameControl = pressed && (focus == pressed || pressed->isAncestorOf(focus));
+        QVERIFY2(sameControl || ConsoleFocus::roleOf(*focus) != role,
+                 qPrintable(QStringLiteral("the keyboard went from %1 to %2")
+                                .arg(name, describe(controlOf(focus)))));
+    }
+}
+
+void tst_KeyboardRoles::navigationMovesAPickerThatSendsAndRestingSendsOnce_data()
+{
+    QTest::addColumn<ConsoleDestination>("destination");
+    QTest::addColumn<QString>("tab"); // "strip:tab" that shows the picker; empty when shown at first
+    QTest::addColumn<QString>("picker");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("path"); // where the picker's choice is sent
+    const QString analyze = QStringLiteral("/api/nimbo/lab/analyze");
+    const QString attribute = QStringLiteral("/api/v1/research/positions/attribute");
+    const auto forecast = ConsoleDestination::nimboForecast;
+    const auto position = ConsoleDestination::positionAttribution;
+    const QString shownAtFirst;
+    const QString shocks = QStringLiteral("positionTabStrip:Presets & Shocks");
+    const auto row = [](const char* name, ConsoleDestination destination, const QString& tab,
+                        const char* picker, const QList<int>& keys, const QString& path) {
+        QTest::newRow(name) << destination << tab << QString::fromLatin1(picker) << keys << path;
+    };
+    // The forecast opens on Benchmark, on the first dataset: every move below ends elsewhere.
+    row("forecast mode, End", forecast, shownAtFirst, "nimboModePicker", {Qt::Key_End}, analyze);
+    row("forecast mode, Right twice", forecast, shownAtFirst, "nimboModePicker",
+        {Qt::Key_Right, Qt::Key_Right}, analyze);
+    row("forecast mode, End then Home and Right", forecast, shownAtFirst, "nimboModePicker",
+        {Qt::Key_End, Qt::Key_Home, Qt::Key_Right}, analyze);
+    row("forecast dataset, Down", forecast, shownAtFirst, "nimboDatasetPicker", {Qt::Key_Down},
+        analyze);
+    row("forecast dataset, End", forecast, shownAtFirst, "nimboDatasetPicker", {Qt::Key_End},
+        analyze);
+    row("forecast dataset, Page Up then Down", forecast, shownAtFirst, "nimboDatasetPicker",
+        {Qt::Key_PageUp, Qt::Key_Down}, analyze);
+    row("position engine, Down", position, shocks, "pricingEnginePicker", {Qt::Key_Down},
+        attribute);
+    row("position engine, End then Up", position, shocks, "pricingEnginePicker",
+        {Qt::Key_End, Qt::Key_Up}, attribute);
+}
+
+// Arrows, Home, End and the page keys move a picker's choice; the request goes once, for the
+// choice the user rests on, whatever the choices passed on the way.
+void tst_KeyboardRoles::navigationMovesAPickerThatSendsAndRestingSendsOnce()
+{
+    QFETCH(ConsoleDestination, destination);
+    QFETCH(QString, tab);
+    QFETCH(QString, picker);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, path);
+    auto window = preparedWindow(m_service);
+    QVERIFY(window);
+    window->workspace.setActiveDestination(destination);
+    if (!tab.isEmpty())
+        chooseTab(window->window, tab);
+    QWidget* found = nullptr;
+    QTRY_VERIFY((found = window->find(picker)) && found->isVisible());
+    QVERIFY2(ConsoleFocus::roleOf(*found) == ConsoleFocus::ControlRole::sends,
+             "the picker is marked as sending its choice");
+    // What the screen asks for on arrival is answered first.
+    QTest::qWait(ConsoleSettledChoice::restMilliseconds);
+    m_service.clearRequests();
+
+    auto* strip = qobject_cast<ConsoleSegmentedTabStrip*>(found);
+    auto* combo = qobject_cast<QComboBox*>(found);
+    QWidget* stop = strip ? strip->buttonFor(strip->selection()) : found;
+    stop->setFocus(Qt::TabFocusReason);
+    for (const int key : std::as_const(keys))
+        press(Qt::Key(key));
+    const QString shown = strip ? strip->selection() : combo->currentText();
+    QVERIFY2(m_service.requestCount(path) == 0, "a navigation key sent the choice at once");
+    QTRY_COMPARE(m_service.requestCount(path), 1);
+    QTest::qWait(2 * ConsoleSettledChoice::restMilliseconds);
+    QCOMPARE(m_service.requestCount(path), 1);
+    // The choice sent is the one the picker shows, which stays.
+    QCOMPARE(strip ? strip->selection() : combo->currentText(), shown);
+    QVERIFY(stop->hasFocus() || (strip && strip->isAncestorOf(QApplication::focusWidget())));
+}
+
+void tst_KeyboardRoles::aSheetsRefusalPutsTheKeyboardOnTheRefusedField_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("de_DE, a thousands point")
+        << "de_DE"
+        << "1.000"
+        << "Not a number (write it as 142,5, without thousands separators).";
+    QTest::newRow("fr_FR, a thousands space")
+        << "fr_FR"
+        << "1 000"
+        << "Not a number (write it as 142,5, without thousands separators).";
+    QTest::newRow("en_US, a thousands comma") << "en_US"
+                                              << "1,000"
+                                              << "Not a number (write it as 142.5).";
+}
+
+// A field refused on confirming a sheet gets the keyboard, beside its reason, wherever the user
+// was: the next keys mend it. Under a decimal comma the reason says that thousands separators
+// are not taken.
+void tst_KeyboardRoles::aSheetsRefusalPutsTheKeyboardOnTheRefusedField()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    const QLocale previous;
+    QLocale::setDefault(QLocale(locale));
+    const auto restore = qScopeGuard([&previous] { QLocale::setDefault(previous); });
+    QMainWindow owner;
+    owner.show();
+    int added = 0;
+    const PositionSheetInput::CheckpointDefaults defaults{{QStringLiteral("100"), 100},
+                                                          {QStringLiteral("20"), 0.2},
+                                                          {QStringLiteral("4"), 0.04},
+                                                          {QStringLiteral("0"), 0}};
+    auto* sheet = new AddCheckpointSheet(
+        defaults, [&added](const QString&, double, double, double, double, double) { ++added; },
+        &owner);
+    sheet->open();
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
+    auto* spot = sheet->findChild<QLineEdit*>(QStringLiteral("checkpointSpotField"));
+    QVERIFY(spot);
+    spot->setFocus(Qt::TabFocusReason);
+    spot->selectAll();
+    QTest::keyClicks(spot, typed);
+    press(Qt::Key_Tab);
+    QVERIFY(!spot->hasFocus());
+    press(Qt::Key_Return);
+    QTRY_VERIFY(spot->hasFocus());
+    QCOMPARE(added, 0);
+    QVERIFY(sheet->isVisible());
+    auto* message =
+        sheet->findChild<ConsoleFieldMessage*>(QStringLiteral("checkpointSpotFieldMessage"));
+    QVERIFY(message);
+    QCOMPARE(message->message(), refusal);
+}
+
+void tst_KeyboardRoles::shiftF10OpensTheContextMenuOfTheField_data()
+{
+    QTest::addColumn<ConsoleDestination>("destination");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("modeler spot, Shift+F10") << ConsoleDestination::modeler << "underlyingSpotField"
+                                             << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    QTest::newRow("assistant composer, Shift+F10")
+        << ConsoleDestination::intelligence << "intelligenceComposerEditor" << int(Qt::Key_F10)
+        << int(Qt::ShiftModifier);
+}
+
+// Shift+F10 opens a field's context menu as the Menu key does, on keyboards without one.
+void tst_KeyboardRoles::shiftF10OpensTheContextMenuOfTheField()
+{
+    QFETCH(ConsoleDestination, destination);
+    QFETCH(QString, field);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    YarvoMacApp app;
+    app.workspace().setActiveDestination(destination);
+    app.show();
+    QVERIFY(QTest::qWaitForWindowActive(&app.window()));
+    QWidget* target = nullptr;
+    QTRY_VERIFY((target = app.window().findChild<QWidget*>(field)) && target->isVisible());
+    target->setFocus(Qt::TabFocusReason);
+    qsizetype items = -1; // of the menu opened
+    // A menu that runs its own loop is looked at, and closed, from within it.
+    const auto lookAtTheMenu = [&items] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            items = menu->actions().size();
+            menu->close();
+        }
+    };
+    QTimer::singleShot(0, this, lookAtTheMenu);
+    press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    lookAtTheMenu();
+    QTRY_VERIFY2(items > 0, "no context menu opened");
+}
+
+// F10 opens the menu bar at its first menu, whose items the arrows then walk.
+void tst_KeyboardRoles::f10OpensTheMenuBar()
+{
+    YarvoMacApp app;
+    app.show();
+    QVERIFY(QTest::qWaitForWindowActive(&app.window()));
+    QMenuBar* bar = app.window().menuBar();
+    QVERIFY(bar && !bar->actions().isEmpty());
+    press(Qt::Key_F10);
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    QCOMPARE(bar->activeAction(), bar->actions().constFirst());
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QCOMPARE(menu->menuAction(), bar->actions().constFirst());
+    press(Qt::Key_Escape);
+    press(Qt::Key_Escape);
+}
+
+// A strip whose selection the program changes (a restore showing another tab) moves the
+// keyboard, and its ring, to the tab selected: a ring on a tab not shown tells the user wrong.
+void tst_KeyboardRoles::theRingFollowsATabSelectedByTheProgram()
+{
+    QWidget window;
+    auto* strip = new ConsoleSegmentedTabStrip(
+        {{QStringLiteral("setup"), QStringLiteral("Setup"), QString()},
+         {QStringLiteral("surface"), QStringLiteral("3D Surface & Payoff"), QString()},
+         {QStringLiteral("compare"), QStringLiteral("Compare & Greeks"), QString()}},
+        QStringLiteral("compare"), &window);
+    auto* elsewhere = new QLineEdit(&window);
+    elsewhere->move(0, 60);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    strip->buttonFor(QStringLiteral("compare"))->setFocus(Qt::TabFocusReason);
+    strip->setSelection(QStringLiteral("surface"));
+    QCOMPARE(QApplication::focusWidget(), strip->buttonFor(QStringLiteral("surface")));
+    // The keyboard elsewhere stays there.
+    elsewhere->setFocus(Qt::TabFocusReason);
+    strip->setSelection(QStringLiteral("setup"));
+    QVERIFY(elsewhere->hasFocus());
+}
+
+// The library's second visit puts the keyboard on the control of the snapshot it was on, found by
+// the snapshot's identity: a snapshot saved meanwhile comes first in the list and moves every row.
+void tst_KeyboardRoles::aSecondVisitFindsTheSameSnapshotByItsIdentity()
+{
+    auto window = preparedWindow(m_service);
+    QVERIFY(window);
+    const auto& saved = window->workspace.savedResearchStore().artifacts();
+    const QString kept = saved.at(1).title;
+    const QUuid keptId = saved.at(1).id;
+    window->press(Qt::Key_6);
+    QWidget* exportButton = nullptr;
+    QTRY_VERIFY(window->view->activeModuleScreen()->isVisible());
+    const QList<QWidget*> exports = window->view->activeModuleScreen()->findChildren<QWidget*>(
+        QStringLiteral("exportArtifactButton"));
+    for (QWidget* button : exports)
+        if (button->parentWidget()->property("consoleFocusItem").toString() ==
+            keptId.toString(QUuid::WithoutBraces))
+            exportButton = button;
+    QVERIFY(exportButton);
+    exportButton->setFocus(Qt::TabFocusReason);
+    window->press(Qt::Key_2);
+    window->press(Qt::Key_S);
+    QVERIFY(VaultWrites::settle(window->workspace.savedResearchStore()));
+    QCOMPARE(window->workspace.savedResearchStore().artifacts().size(), saved.size());
+    window->press(Qt::Key_6);
+    QWidget* focus = nullptr;
+    QTRY_VERIFY((focus = QApplication::focusWidget()) &&
+                focus->objectName() == u"exportArtifactButton");
+    QCOMPARE(focus->parentWidget()->property("consoleFocusItem").toString(),
+             keptId.toString(QUuid::WithoutBraces));
+    QCOMPARE(focus->parentWidget()->accessibleName(), kept);
+}
+
+// The assistant's banner stands over the composer: Tab reads it before the composer and its
+// Submit, as the eye does.
+void tst_KeyboardRoles::aBannerOverTheComposerIsReadBeforeIt()
+{
+    auto window = preparedWindow(m_service);
+    QVERIFY(window);
+    window->press(Qt::Key_1);
+    window->viewModel<IntelligenceLaboratory>().setErrorMessage(
+        QStringLiteral("The research service is unreachable."));
+    QWidget* composer = nullptr;
+    QTRY_VERIFY((composer = window->find(QStringLiteral("intelligenceComposerEditor"))) &&
+                composer->isVisible());
+    auto* banner = window->find<ConsoleBannerBar>(QStringLiteral("intelligenceBanner"));
+    QVERIFY(banner);
+    QWidget* dismiss = nullptr;
+    QTRY_VERIFY((dismiss = banner->findChild<QWidget*>(QStringLiteral("bannerDismissButton"))) &&
+                dismiss->isVisible());
+    dismiss->setFocus(Qt::TabFocusReason);
+    QStringList after;
+    for (int presses = 0; presses < 4; ++presses) {
+        press(Qt::Key_Tab);
+        after.append(describe(QApplication::focusWidget()));
+    }
+    // Right after the banner comes the composer.
+    QVERIFY2(after.first() == u"intelligenceComposerEditor", qPrintable(after.join(u", ")));
+    composer->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    QVERIFY2(banner->isAncestorOf(QApplication::focusWidget()),
+             qPrintable(describe(QApplication::focusWidget())));
+}
+
+QTEST_MAIN(tst_KeyboardRoles)
+#include "tst_KeyboardRoles.moc"
