@@ -282,6 +282,13 @@ std::optional<AnalysisNotice> analysisNotice(const NimboLabAnalysisResponse& sho
 {
     QStringList sentences;
     const bool laterFailure = origin.failedRequest || origin.failedRestore;
+    const auto& onItsWay = origin.seriesOnItsWay;
+    if (onItsWay)
+        sentences << QStringLiteral("Previous result: the analysis of ") +
+                         shown.subject.identifier + QStringLiteral(" (") +
+                         NimboLabModes::displayName(shown.mode) +
+                         QStringLiteral(") stays on screen until the analysis of ") +
+                         requestedSeries(*onItsWay) + QStringLiteral(" arrives.");
     // The analysis kept, and, when it is a fixture that stood in for the service, which one: the
     // failure that brought the fixture is old news beside the failure just told.
     QString kept = shown.subject.identifier;
@@ -309,7 +316,7 @@ std::optional<AnalysisNotice> analysisNotice(const NimboLabAnalysisResponse& sho
         else
             sentences << QStringLiteral("Opening exhibit bundled with the console, not an "
                                         "answer of the research service.");
-        if (!origin.failedRequest)
+        if (!origin.failedRequest && !onItsWay)
             sentences << QStringLiteral("Choose a dataset or a mode to ask the research service.");
     } else if (origin.restoredSnapshot && shown.subject.isMock) {
         // A restore that failed since does not end what the series is, only the claim that it
@@ -320,8 +327,10 @@ std::optional<AnalysisNotice> analysisNotice(const NimboLabAnalysisResponse& sho
                                 "Restored snapshot of a simulated series, not market history."));
     }
     // A failed request for the typed symbol has said so already.
-    if (origin.symbolEdit &&
-        !(origin.failedRequest && origin.failedRequest->symbol == origin.symbolEdit->typed))
+    const auto asksFor = [&origin](const std::optional<NimboLabAnalyzeRequest>& request) {
+        return request && request->symbol == origin.symbolEdit->typed;
+    };
+    if (origin.symbolEdit && !asksFor(origin.failedRequest) && !asksFor(onItsWay))
         sentences << QStringLiteral("Shown: the analysis asked for ") +
                          origin.symbolEdit->analysed + QStringLiteral("; ") +
                          origin.symbolEdit->typed +

@@ -100,7 +100,9 @@ QString requestedSeries(const NimboLabAnalyzeRequest& request);
 // series or a snapshot that could not be restored, a bundled fixture standing in for the
 // service (the failure worded as any failed request, its reply behind "Show Details"), the
 // opening exhibit, a restored snapshot of a simulated series, or a live analysis whose symbol
-// the field no longer holds. A warning for the first three, information for the others. Once a
+// the field no longer holds; and, while a request for another series is on its way, that the
+// figures are the previous result, of their own series. A warning for the first three,
+// information for the others. Once a
 // later request or restore has failed, the fixture's own failure is no longer told, only that
 // the analysis kept is that fixture.
 struct AnalysisNotice
@@ -119,6 +121,8 @@ struct AnalysisOrigin
     bool failedRestore = false;
     std::optional<NimboFixtureFallback> fixtureFallback;
     std::optional<NimboLabAnalyzeRequest> failedRequest;
+    // A request for another series is on its way: the figures shown are the previous result.
+    std::optional<NimboLabAnalyzeRequest> seriesOnItsWay;
     // A symbol typed since the live analysis on display was asked for.
     struct SymbolEdit
     {

@@ -1,5 +1,6 @@
 #include "NimboLaboratory/NimboLabViewModel.h"
 
+#include "NimboLaboratory/NimboAnalysisEcho.h"
 #include "NimboLaboratory/NimboExportFormatter.h"
 #include "NimboLaboratory/NimboLabFixtures.h"
 #include "NimboLaboratory/NimboLabSelections.h"
@@ -160,6 +161,11 @@ void NimboLabViewModel::setAnalysis(const NimboLabAnalysisResponse& analysis)
 std::optional<NimboLabScreenTexts::AnalysisNotice> NimboLabViewModel::analysisNotice() const
 {
     NimboLabScreenTexts::AnalysisOrigin origin = m_analysisOrigin;
+    // While a request for another series is on its way, the strip already names that series:
+    // the figures below are said to be the previous result, under their own series.
+    if (m_requestOnItsWay && isLoading() &&
+        !asksForTheSameSeries(*m_requestOnItsWay, m_analysisRequest))
+        origin.seriesOnItsWay = *m_requestOnItsWay;
     // A symbol typed since the live analysis on display was asked for: the field keeps it and
     // the notice says which symbol the figures are of, judged by the request the console sent,
     // not by how the service names its subject.
@@ -262,6 +268,7 @@ QCoro::Task<> NimboLabViewModel::runRefresh(Ticket ticket)
     QPointer<NimboLabViewModel> self(this);
     setErrorBanner(std::nullopt);
     const NimboLabAnalyzeRequest request = buildCurrentRequest();
+    showRequestOnItsWay(request);
     // The client stays alive for the whole call, whatever happens to this object meanwhile.
     const std::shared_ptr<NimboLabServicing> client = m_client;
 
@@ -280,7 +287,18 @@ QCoro::Task<> NimboLabViewModel::runRefresh(Ticket ticket)
     // restored snapshot took the screen: this outcome is nobody's, and nobody waited for it.
     if (!m_replies.settle(ticket))
         co_return;
+    m_requestOnItsWay.reset();
     emit isLoadingChanged();
+    // An analysis of another mode or subject than the one asked for would stand under the
+    // strip's series, and a snapshot would seal the pair: it is refused, and the screen keeps
+    // what it showed.
+    if (result)
+        if (const std::optional<QString> otherSubject =
+                NimboAnalysisEcho::mismatch(result->analysis, request)) {
+            result.reset();
+            failure = *otherSubject + QStringLiteral(" The analysis on screen was kept.");
+            failureDetails.clear();
+        }
     if (!result) {
         setErrorBanner(failure, failureDetails);
         // The strip names what was asked for while the figures stay those of the older analysis,
@@ -306,12 +324,19 @@ QCoro::Task<> NimboLabViewModel::runRefresh(Ticket ticket)
     emit displayReplaced();
 }
 
+void NimboLabViewModel::showRequestOnItsWay(const NimboLabAnalyzeRequest& request)
+{
+    if (assignIfChanged(m_requestOnItsWay, std::optional(request)))
+        emit analysisNoticeChanged();
+}
+
 void NimboLabViewModel::queueRefresh()
 {
     // The screen shows the new mode and dataset first; the request goes out on the next turn
     // of the event loop, built from the controls of that moment. Its ticket is taken now, so a
     // reply to what the strip asked for before is dropped even if it lands before then.
     const Ticket ticket = takeRefreshTicket();
+    showRequestOnItsWay(buildCurrentRequest());
     QTimer::singleShot(0, this, [this, ticket] { runRefresh(ticket); });
 }
 
@@ -426,7 +451,10 @@ bool NimboLabViewModel::showConsoleArtifact(ConsoleArtifactReading<SnapshotReadi
     if (!reading)
         return false;
     const NimboLabAnalysisResponse& restored = reading->analysis;
-    const bool requestRead = reading->request.has_value();
+    // Parameters that name another series than the analysis's own would have a later snapshot
+    // or refresh say the figures are of that series: they count as unread.
+    const bool requestRead =
+        reading->request && !NimboAnalysisEcho::mismatch(restored, *reading->request);
     if (requestRead) {
         m_analysisRequest = *reading->request;
     } else {
@@ -434,6 +462,10 @@ bool NimboLabViewModel::showConsoleArtifact(ConsoleArtifactReading<SnapshotReadi
         m_analysisRequest.mode = restored.mode;
         m_analysisRequest.horizonSessions = restored.selectedHorizonSessions;
         m_analysisRequest.primaryEstimator = restored.activeEstimator;
+        if (restored.mode == NimboLabMode::liveEquity) {
+            m_analysisRequest.symbol = restored.subject.identifier;
+            setSymbolInput(restored.subject.identifier);
+        }
     }
     // The dataset picker and the symbol field show what produced the restored analysis, so the
     // strip never names a dataset of another mode and the next refresh asks for the same series.
@@ -447,6 +479,9 @@ bool NimboLabViewModel::showConsoleArtifact(ConsoleArtifactReading<SnapshotReadi
             setSymbolInput(*m_analysisRequest.symbol);
     } else if (syntheticMode) {
         setDatasetId(NimboDatasetID::syntheticRegimeDemo);
+    } else if (const auto named = NimboAnalysisEcho::datasetNamed(restored.subject.identifier);
+               named && restored.mode == NimboLabMode::benchmark) {
+        setDatasetId(*named);
     } else if (m_datasetId == NimboDatasetID::syntheticRegimeDemo) {
         setDatasetId(NimboDatasetID::panel242Benchmark);
     }
@@ -456,6 +491,7 @@ bool NimboLabViewModel::showConsoleArtifact(ConsoleArtifactReading<SnapshotReadi
     // waits for it any more: the busy state ends now, not when that request does.
     const bool wasLoading = isLoading();
     m_replies.supersedeAll();
+    m_requestOnItsWay.reset();
     setAnalysis(restored);
     setMode(restored.mode);
     // The horizon and estimator the snapshot was saved at (its title's), else the analysis's own.

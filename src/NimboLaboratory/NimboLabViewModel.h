@@ -183,6 +183,8 @@ private:
     // Sends the refresh of `ticket` unless something newer took its place before it went out.
     QCoro::Task<> runRefresh(Ticket ticket);
     void queueRefresh();
+    // The request of the newest refresh, which the analysis notice tells while it is on its way.
+    void showRequestOnItsWay(const NimboLabAnalyzeRequest& request);
 
     std::shared_ptr<NimboLabServicing> m_client;
     std::shared_ptr<FilePanelPresenter> m_filePanels;
@@ -212,5 +214,7 @@ private:
     NimboLabAnalyzeRequest m_analysisRequest;
     // Where the analysis on display came from; its notice is worded on demand.
     NimboLabScreenTexts::AnalysisOrigin m_analysisOrigin;
+    // The request of the newest refresh until it has answered.
+    std::optional<NimboLabAnalyzeRequest> m_requestOnItsWay;
     LatestReplies<Request> m_replies;
 };

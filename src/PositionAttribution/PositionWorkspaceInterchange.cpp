@@ -9,6 +9,7 @@
 #include "PositionAttribution/PositionAttributionClientError.h"
 #include "PositionAttribution/PositionAttributionServing.h"
 #include "PositionAttribution/PositionRecordRendering.h"
+#include "PositionAttribution/PositionReplyEcho.h"
 #include "SavedResearch/ResearchArtifactEnvelope.h"
 #include "SavedResearch/ResearchSnapshotSave.h"
 #include "SavedResearch/SavedResearchStore.h"
@@ -160,6 +161,9 @@ QCoro::Task<> PositionWorkspaceViewModel::importRecord(QByteArray bytes,
         replaceScenario();
         setRequest(record.request);
         setReport(record.report, record.request, PositionFiguresSource::importedRecord);
+        // A record does not say the shocks of its scenario analysis; it is read as an exhibit's
+        // is, at rest, and the sliders (and the next export) say so.
+        setShocksAtRest();
         setScenarioReport(record.scenarioReport);
         setSelectedPresetId(std::nullopt);
         announcePosition(QStringLiteral("Imported saved research record offline."));
@@ -191,10 +195,18 @@ QCoro::Task<> PositionWorkspaceViewModel::importRecord(QByteArray bytes,
         tellListKeptForImport();
         co_return;
     }
+    if (refuseOtherPosition(
+            replay->errorsRaisedBefore, QStringLiteral("replayed report"),
+            PositionReplyEcho::reportDifferences(record.request, replay->value->report),
+            fileName)) {
+        tellListKeptForImport();
+        co_return;
+    }
     // What was asked about the previous position must not land on this one.
     replaceScenario();
     setRequest(record.request);
     setReport(replay->value->report, record.request, PositionFiguresSource::serviceReplay);
+    setShocksAtRest(); // as for the offline import: the record's scenarios are at rest
     setScenarioReport(record.scenarioReport);
     setSelectedPresetId(std::nullopt);
     setSelectedStepIndex(0);
@@ -225,6 +237,13 @@ QCoro::Task<> PositionWorkspaceViewModel::hydrate(QByteArray bytes, QString kind
     if (!hydrated->value) {
         if (!errorRaisedSince(hydrated->errorsRaisedBefore))
             setError(namingTheFile(fileName, hydrated->failure), hydrated->failureDetails);
+        tellListKeptForImport();
+        co_return;
+    }
+    if (refuseOtherPosition(
+            hydrated->errorsRaisedBefore, QStringLiteral("hydrated report"),
+            PositionReplyEcho::reportDifferences(hydrated->value->request, hydrated->value->report),
+            fileName)) {
         tellListKeptForImport();
         co_return;
     }
@@ -294,6 +313,24 @@ void PositionWorkspaceViewModel::showExported(
     }
     remarkOnPosition(exported + QStringLiteral(", made from ") + positionTitle(exportedRequest) +
                      QStringLiteral(" as it stood when the export was chosen."));
+}
+
+void PositionWorkspaceViewModel::keepExportReady(ReadyExport file)
+{
+    const QString name = file.suggestedFileName;
+    m_readyExports.append(std::move(file));
+    emit readyExportsChanged();
+    remarkOnPosition(name + QStringLiteral(" is ready to save: choose Save ") + name +
+                     QStringLiteral("\u2026 beside Export."));
+}
+
+std::optional<PositionWorkspaceViewModel::ReadyExport> PositionWorkspaceViewModel::takeReadyExport()
+{
+    if (m_readyExports.isEmpty())
+        return std::nullopt;
+    ReadyExport file = m_readyExports.takeFirst();
+    emit readyExportsChanged();
+    return file;
 }
 
 QCoro::Task<> PositionWorkspaceViewModel::saveCurrentRecordToShelf()
@@ -423,7 +460,10 @@ bool PositionWorkspaceViewModel::showConsoleArtifact(SnapshotReading reading)
     replaceScenario();
     setRequest(request);
     setReport(report, request, PositionFiguresSource::restoredSnapshot);
-    // Snapshots keep no scenario analysis; the one shown belonged to the previous position.
+    // Snapshots keep no scenario analysis and no shocks; the one shown belonged to the previous
+    // position. The sliders start at rest, where an exhibit's own analysis was computed, so the
+    // scenarios shown (or asked for next, or exported) are those the sliders say.
+    setShocksAtRest();
     setScenarioReport(exhibitScenarios());
     setSelectedPresetId(std::nullopt);
     setSelectedStepIndex(0);

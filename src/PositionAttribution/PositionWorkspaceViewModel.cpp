@@ -6,10 +6,12 @@
 #include "PositionAttribution/HTTPPositionAttributionClient.h"
 #include "PositionAttribution/PositionAttributionClientError.h"
 #include "PositionAttribution/PositionAttributionLaboratory.h"
+#include "PositionAttribution/PositionReplyEcho.h"
 #include "PositionAttribution/PositionReportViews.h"
 
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 const QString PositionWorkspaceViewModel::laboratoryId = QStringLiteral("position_attribution");
@@ -174,6 +176,51 @@ void PositionWorkspaceViewModel::setReport(
     changed = assignIfChanged(m_state->report, report) || changed;
     if (changed)
         emit reportChanged();
+    keepSelectionsWithinReport();
+}
+
+void PositionWorkspaceViewModel::keepSelectionsWithinReport()
+{
+    // The scope and leg pickers list the report's steps and legs: a choice the report does not
+    // hold would show the cumulative figures under another name.
+    const std::optional<PositionEvolutionReport>& report = m_state->report;
+    const bool stepHeld = report && std::any_of(report->steps.begin(), report->steps.end(),
+                                                [this](const EvolutionStep& step) {
+                                                    return step.stepIndex == m_selectedStepIndex;
+                                                });
+    if (m_selectedStepIndex != 0 && !stepHeld)
+        setSelectedStepIndex(0);
+    const bool legHeld = report && std::any_of(report->legCumulativeAttributions.begin(),
+                                               report->legCumulativeAttributions.end(),
+                                               [this](const LegStepAttribution& leg) {
+                                                   return leg.legId == m_selectedLegId;
+                                               });
+    if (m_selectedLegId && !legHeld)
+        setSelectedLegId(std::nullopt);
+}
+
+bool PositionWorkspaceViewModel::refuseOtherPosition(quint64 errorsRaisedBefore,
+                                                     const QString& what,
+                                                     const QStringList& differences,
+                                                     const QString& fileName)
+{
+    if (differences.isEmpty())
+        return false;
+    const QString sentence = PositionReplyEcho::refusal(what, differences);
+    // Figures for another position are a failure of the service, said on the badge too.
+    setServiceFailure(sentence);
+    if (!errorRaisedSince(errorsRaisedBefore))
+        setErrorMessage(fileName.isEmpty() ? sentence
+                                           : QStringLiteral("\"%1\": %2").arg(fileName, sentence));
+    return true;
+}
+
+void PositionWorkspaceViewModel::setShocksAtRest()
+{
+    setSpotShockPct(0);
+    setVolShiftPts(0);
+    setElapsedDays(0);
+    setRateShiftBps(0);
 }
 
 void PositionWorkspaceViewModel::setServiceFailure(const std::optional<QString>& failure)
@@ -708,6 +755,9 @@ std::optional<QString> PositionWorkspaceViewModel::scenarioPlaceholder() const
     if (m_liveClient)
         how =
             QStringLiteral("Choose Recompute under Presets & Shocks, or move a shock, to run one.");
+    else if (exhibitMatchingRequest() && !shocksAtRest())
+        how = QStringLiteral("The exhibit's own was analysed with every shock at 0: choose Reset "
+                             "Shocks, then Recompute, under Presets & Shocks to show it.");
     else if (exhibitMatchingRequest())
         how = QStringLiteral("Choose Recompute under Presets & Shocks to show the exhibit's own.");
     else
@@ -746,7 +796,9 @@ QCoro::Task<> PositionWorkspaceViewModel::evaluatePosition()
             updateLoading();
             setServiceFailure(std::nullopt);
             setReport(preset->report, preset->request, m_presetsSource);
-            setScenarioReport(preset->scenarioReport);
+            // The exhibit's scenarios were analysed at rest: under moved sliders they would pass
+            // for an analysis of those shocks.
+            setScenarioReport(exhibitScenarios());
             setErrorMessage(std::nullopt);
             emit displayReplaced();
             co_return;
@@ -767,6 +819,9 @@ QCoro::Task<> PositionWorkspaceViewModel::evaluatePosition()
         showFailure(*attribution);
         co_return;
     }
+    if (refuseOtherPosition(attribution->errorsRaisedBefore, QStringLiteral("attribution"),
+                            PositionReplyEcho::reportDifferences(sent, *attribution->value)))
+        co_return;
     setReport(attribution->value, sent, PositionFiguresSource::liveService);
     setConnectionMode(AttributionConnectionMode::liveBackend(liveBaseURL()));
     clearErrorFor(*attribution);
@@ -782,10 +837,12 @@ QCoro::Task<> PositionWorkspaceViewModel::evaluatePosition()
         Request::scenarios, [&] { return client->analyzeScenarios(*scenario); });
     if (!self || !analysis || !(scenarioRequest() == scenario))
         co_return;
-    if (analysis->value)
-        setScenarioReport(analysis->value);
-    else
+    if (!analysis->value)
         showFailure(*analysis);
+    else if (!refuseOtherPosition(analysis->errorsRaisedBefore, QStringLiteral("scenario analysis"),
+                                  PositionReplyEcho::positionDifferences(
+                                      scenario->position, analysis->value->position)))
+        setScenarioReport(analysis->value);
 }
 
 void PositionWorkspaceViewModel::scheduleScenarioRefresh()
@@ -815,10 +872,14 @@ QCoro::Task<> PositionWorkspaceViewModel::refreshScenariosOnly()
         Request::scenarios, [&] { return client->analyzeScenarios(*scenario); });
     if (!self || !analysis || !(scenarioRequest() == scenario))
         co_return;
-    if (analysis->value) {
-        setScenarioReport(analysis->value);
-        clearErrorFor(*analysis);
-    } else {
+    if (!analysis->value) {
         showFailure(*analysis);
+        co_return;
     }
+    if (refuseOtherPosition(
+            analysis->errorsRaisedBefore, QStringLiteral("scenario analysis"),
+            PositionReplyEcho::positionDifferences(scenario->position, analysis->value->position)))
+        co_return;
+    setScenarioReport(analysis->value);
+    clearErrorFor(*analysis);
 }

@@ -200,6 +200,22 @@ public:
     // what is shown instead of covering it.
     void showExported(const QString& fileName, const PositionEvolutionRequest& exportedRequest,
                       const std::optional<ScenarioAnalysisRequest>& exportedScenario);
+    // An export's file that came while the user was on another screen: no save panel opens over
+    // someone else's work, so the bytes wait here, with what they were made from, until the user
+    // saves them from the laboratory.
+    struct ReadyExport
+    {
+        QString suggestedFileName;
+        QByteArray bytes;
+        PositionEvolutionRequest request;
+        std::optional<ScenarioAnalysisRequest> scenario;
+    };
+    const QList<ReadyExport>& readyExports() const { return m_readyExports; }
+    // Keeps the file and says it is ready to save ("positions.md is ready to save: choose Save
+    // positions.md… beside Export.").
+    void keepExportReady(ReadyExport file);
+    // The file waiting longest, taken out to be saved; none when none waits.
+    std::optional<ReadyExport> takeReadyExport();
     QCoro::Task<> saveCurrentRecordToShelf();
     // A vault snapshot of the shown report and the request it was computed from; the notice is
     // given only once the library file was written.
@@ -237,6 +253,7 @@ signals:
     void errorMessageChanged();
     void statusBannerChanged();
     void savedRecordsChanged();
+    void readyExportsChanged();
     void serviceFailureChanged();
     void scenarioChanged();
     // An evaluation, preset, import, hydration or an edit of the position replaced the position
@@ -289,6 +306,16 @@ private:
                    const std::optional<PositionEvolutionRequest>& computedFrom,
                    PositionFiguresSource source);
     void setServiceFailure(const std::optional<QString>& failure);
+    // A step or leg chosen that the report on screen does not hold goes back to the cumulative
+    // path or the whole portfolio.
+    void keepSelectionsWithinReport();
+    // A reply about another position than the one sent (its differences not empty) is refused:
+    // the error names what differs (after the file's name, for an import) and the figures on
+    // screen stay. False when there is nothing to refuse.
+    bool refuseOtherPosition(quint64 errorsRaisedBefore, const QString& what,
+                             const QStringList& differences, const QString& fileName = QString());
+    // The four shocks at 0, where a new scenario's analysis was computed.
+    void setShocksAtRest();
     // The preset list with where its exhibits came from.
     void takePresets(const QList<PresetExhibit>& presets, PositionFiguresSource source);
     void applyPresetModel(const PresetExhibit& preset);
@@ -416,6 +443,7 @@ private:
     // import's notice says where the list went.
     std::optional<QString> m_listKeptForImport;
     QList<PositionResearchRecordExport> m_savedRecords;
+    QList<ReadyExport> m_readyExports;
 
     // The screen right after the user's latest preset pick.
     std::optional<ScreenState> m_lastPick;

@@ -17,9 +17,22 @@
 
 // The console on the loopback research service, shown offscreen on the forecast laboratory.
 // The service answers every analysis with the bundled fixture of its mode and dataset, as a
-// live service would answer with its own analysis.
+// live service would answer with its own analysis; a live equity request gets that analysis as
+// the one of the symbol asked for.
 struct NimboScreenHarness
 {
+    static NimboLabAnalysisResponse fixtureAnswer(const NimboLabAnalyzeRequest& asked)
+    {
+        NimboLabAnalysisResponse analysis = NimboLabAnalysis::decode(
+            NimboLabFixtures::loadResourceData(NimboLabFixtures::resourceNameFor(asked)));
+        if (asked.mode == NimboLabMode::liveEquity) {
+            analysis.mode = NimboLabMode::liveEquity;
+            analysis.subject.identifier = asked.symbol.value_or(QStringLiteral("SPY"));
+            analysis.subject.isMock = false;
+        }
+        return analysis;
+    }
+
     explicit NimboScreenHarness(QSize size = QSize(1440, 920))
     {
         QVERIFY(service.start());
@@ -47,9 +60,7 @@ struct NimboScreenHarness
             [delay](const FakeResearchService::Request& request) {
                 const auto asked = Json::decode<NimboLabAnalyzeRequest>(request.body);
                 auto reply = FakeResearchService::Reply::text(
-                    200,
-                    NimboLabFixtures::loadResourceData(NimboLabFixtures::resourceNameFor(asked)),
-                    "application/json");
+                    200, NimboLabAnalysis::encodePretty(fixtureAnswer(asked)), "application/json");
                 reply.delay = delay;
                 return reply;
             });

@@ -1,3 +1,4 @@
+#include "NimboLaboratory/NimboAnalysisEcho.h"
 #include "NimboLaboratory/NimboExportFormatter.h"
 #include "NimboLaboratory/NimboLabAnalysisResponse.h"
 #include "NimboLaboratory/NimboLabFixtures.h"
@@ -700,6 +701,12 @@ void tst_NimboLabModels::fixtureChoiceByModeAndDataset()
     const auto analysis = NimboLabFixtures::fixtureResponse(request);
     QCOMPARE(analysis.subject.identifier, identifier);
     QCOMPARE(analysis.selectedHorizonSessions, 21);
+    // A fixture standing in for the service is never refused as another series's analysis
+    // (live equity has no fixture to stand in).
+    if (mode != NimboLabMode::liveEquity) {
+        const auto refused = NimboAnalysisEcho::mismatch(analysis, request);
+        QVERIFY2(!refused, qPrintable(refused.value_or(QString())));
+    }
 }
 
 void tst_NimboLabModels::fixtureSearchOrder()

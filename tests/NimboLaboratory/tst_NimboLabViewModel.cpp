@@ -459,6 +459,7 @@ void tst_NimboLabViewModel::refreshKeepsOrReplacesThePrimaryEstimator()
     const auto goog = fixture(NimboLabFixtures::goog148Resource);
     m_service.route("POST", analyzeRoute, analysisReply(goog));
     auto model = makeViewModel();
+    model->setDatasetId(NimboDatasetID::goog20042018Benchmark);
     model->setPrimaryEstimator(primary);
     model->setStatusBanner(u"kept"_s);
     QSignalSpy loading(model.get(), &NimboLabViewModel::isLoadingChanged);
@@ -576,6 +577,7 @@ void tst_NimboLabViewModel::failedRefreshKeepsTheAnalysis()
     const auto goog = fixture(NimboLabFixtures::goog148Resource);
     m_service.route("POST", analyzeRoute, analysisReply(goog));
     auto model = makeViewModel();
+    model->setDatasetId(NimboDatasetID::goog20042018Benchmark);
     await(model->refreshAnalysis());
     m_service.route("POST", analyzeRoute, Reply::json(401, {}));
     await(model->refreshAnalysis());
@@ -621,6 +623,7 @@ void tst_NimboLabViewModel::fixtureFallbackIsAWarningUntilTheServiceAnswers()
 
     m_service.route("POST", analyzeRoute,
                     analysisReply(fixture(NimboLabFixtures::goog148Resource)));
+    model->setDatasetId(NimboDatasetID::goog20042018Benchmark);
     await(model->refreshAnalysis());
     QVERIFY(!model->analysisNotice()); // the service answers again
     QVERIFY(!model->statusBanner());
@@ -656,10 +659,13 @@ void tst_NimboLabViewModel::failedRefreshMarksThePreviousAnalysis()
 {
     QFETCH(ViewModelEdit, ask);
     QFETCH(QString, marked);
-    const auto goog = fixture(NimboLabFixtures::goog148Resource);
+    // The live analysis of GOOG, as a service answers for the symbol asked.
+    NimboLabAnalysisResponse goog = fixture(NimboLabFixtures::goog148Resource);
+    goog.mode = NimboLabMode::liveEquity;
     m_service.route("POST", analyzeRoute, analysisReply(goog));
     auto model = makeViewModel();
     model->setMode(NimboLabMode::liveEquity);
+    model->setSymbolInput(u"GOOG"_s);
     await(model->refreshAnalysis());
     QVERIFY(!model->analysisNotice());
 
@@ -688,12 +694,20 @@ void tst_NimboLabViewModel::failedRefreshMarksThePreviousAnalysis()
     QVERIFY(saved.title.startsWith(u"Nimbo GOOG "_s));
     const auto parameters = Json::decode<NimboLabAnalyzeRequest>(saved.parametersJSON.toUtf8());
     QCOMPARE(parameters.mode, NimboLabMode::liveEquity);
-    QCOMPARE(parameters.symbol, std::optional<QString>(u"SPY"_s));
+    QCOMPARE(parameters.symbol, std::optional<QString>(u"GOOG"_s));
     QVERIFY(
         model->exportFileName(NimboExportFormat::json).startsWith(u"nimbo-forecast-lab-goog-"_s));
 
-    // The next answer is the screen's again.
-    m_service.route("POST", analyzeRoute, analysisReply(fixture(NimboLabFixtures::spy94Resource)));
+    // The next answer is the screen's again: the analysis of what the strip asks for.
+    m_service.routeHandler("POST", analyzeRoute, [](const FakeResearchService::Request& asked) {
+        const auto sent = Json::decode<NimboLabAnalyzeRequest>(asked.body);
+        NimboLabAnalysisResponse analysis = NimboLabFixtures::fixtureResponse(sent);
+        if (sent.mode == NimboLabMode::liveEquity) {
+            analysis.mode = NimboLabMode::liveEquity;
+            analysis.subject.identifier = *sent.symbol;
+        }
+        return analysisReply(analysis);
+    });
     await(model->refreshAnalysis());
     QVERIFY(!model->analysisNotice());
 }
@@ -834,17 +848,22 @@ void tst_NimboLabViewModel::restoreShowsTheSeriesOfTheSnapshot_data()
         << NimboDatasetID::syntheticRegimeDemo << QString()
         << request(NimboLabMode::liveEquity, NimboDatasetID::goog20042018Benchmark, u"AAPL"_s)
         << NimboDatasetID::goog20042018Benchmark << u"AAPL"_s;
-    // Parameters that do not read (or disagree with the analysis): the mode's own coupling.
+    // Parameters that do not read (or disagree with the analysis): the series the analysis
+    // names, or the mode's own coupling.
     QTest::newRow("unreadable parameters, benchmark analysis, synthetic lab")
         << NimboDatasetID::syntheticRegimeDemo << NimboLabFixtures::spy94Resource << u"{}"_s
-        << NimboDatasetID::panel242Benchmark << u"SPY"_s;
+        << NimboDatasetID::spy20082018Benchmark << u"SPY"_s;
     QTest::newRow("unreadable parameters, synthetic analysis, benchmark lab")
         << NimboDatasetID::goog20042018Benchmark << NimboLabFixtures::syntheticRegimeResource
         << u"{}"_s << NimboDatasetID::syntheticRegimeDemo << u"SPY"_s;
     QTest::newRow("parameters of another mode than the analysis")
         << NimboDatasetID::syntheticRegimeDemo << NimboLabFixtures::spy94Resource
         << request(NimboLabMode::synthetic, NimboDatasetID::syntheticRegimeDemo)
-        << NimboDatasetID::panel242Benchmark << u"SPY"_s;
+        << NimboDatasetID::spy20082018Benchmark << u"SPY"_s;
+    QTest::newRow("parameters of another symbol than the live analysis")
+        << NimboDatasetID::syntheticRegimeDemo << QString()
+        << request(NimboLabMode::liveEquity, NimboDatasetID::goog20042018Benchmark, u"MSFT"_s)
+        << NimboDatasetID::panel242Benchmark << u"AAPL"_s;
 }
 
 void tst_NimboLabViewModel::restoreShowsTheSeriesOfTheSnapshot()
@@ -858,6 +877,7 @@ void tst_NimboLabViewModel::restoreShowsTheSeriesOfTheSnapshot()
     if (analysisResource.isEmpty()) {
         analysis = NimboTestAnalyses::smallAnalysis();
         analysis.mode = NimboLabMode::liveEquity;
+        analysis.subject.identifier = u"AAPL"_s;
     } else {
         analysis = fixture(analysisResource);
     }

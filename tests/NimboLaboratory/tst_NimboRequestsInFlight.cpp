@@ -1,6 +1,7 @@
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleMetricTile.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
+#include "NimboLaboratory/NimboAnalysisEcho.h"
 #include "NimboLaboratory/Views/NimboEstimatorRail.h"
 #include "NimboScreenHarness.h"
 #include "SavedResearch/SavedResearchStore.h"
@@ -170,6 +171,10 @@ class tst_NimboRequestsInFlight : public QObject
 private slots:
     void everyCellOfTheTable_data();
     void everyCellOfTheTable();
+    void aReplyIsJudgedByWhatItSaysItAnswers_data();
+    void aReplyIsJudgedByWhatItSaysItAnswers();
+    void aSwitchOnItsWayLabelsTheFiguresAsThePreviousResult_data();
+    void aSwitchOnItsWayLabelsTheFiguresAsThePreviousResult();
 };
 
 void tst_NimboRequestsInFlight::everyCellOfTheTable_data()
@@ -248,8 +253,7 @@ void tst_NimboRequestsInFlight::everyCellOfTheTable()
                 reply = Reply::json(422, {{u"error"_s, u"Held request failed."_s}});
             } else {
                 const auto sent = Json::decode<NimboLabAnalyzeRequest>(asked.body);
-                NimboLabAnalysisResponse analysis = NimboLabAnalysis::decode(
-                    NimboLabFixtures::loadResourceData(NimboLabFixtures::resourceNameFor(sent)));
+                NimboLabAnalysisResponse analysis = NimboScreenHarness::fixtureAnswer(sent);
                 analysis.generatedAt = held ? heldStamp : laterStamp;
                 reply =
                     Reply::text(200, NimboLabAnalysis::encodePretty(analysis), "application/json");
@@ -387,6 +391,190 @@ void tst_NimboRequestsInFlight::everyCellOfTheTable()
         if (banner)
             QCOMPARE(banner->text(), u"Held request failed."_s);
     }
+}
+
+// What an analysis says it is for (its mode and subject) against what was asked: a service's own
+// spelling of the subject lands; another subject, mode or dataset's series is refused with its
+// reason, the analysis on screen stays, and a snapshot then still says what its figures are for.
+void tst_NimboRequestsInFlight::aReplyIsJudgedByWhatItSaysItAnswers_data()
+{
+    QTest::addColumn<Start>("start");
+    QTest::addColumn<QString>("echoedMode"); // a mode's raw value; empty: the mode asked for
+    QTest::addColumn<QString>("echoedSubject");
+    QTest::addColumn<QString>("refusal"); // the error banner; empty: the reply is shown
+
+    const QString kept = u" The analysis on screen was kept."_s;
+    QTest::newRow("live AAPL answered as aapl") << Start::liveAapl << QString() << u"aapl"_s
+                                                << QString();
+    QTest::newRow("live AAPL answered with GOOG's analysis")
+        << Start::liveAapl << QString() << u"GOOG"_s
+        << u"The service answered with the analysis of GOOG (Live Equity), not of AAPL (Live "_s
+           u"Equity) as asked."_s + kept;
+    QTest::newRow("live AAPL answered in benchmark mode")
+        << Start::liveAapl << u"benchmark"_s << u"AAPL"_s
+        << u"The service answered with the analysis of AAPL (242-Origin Benchmark), not of "_s
+           u"AAPL (Live Equity) as asked."_s + kept;
+    QTest::newRow("SPY dataset answered as spy") << Start::benchmarkSpy << QString() << u"spy"_s
+                                                 << QString();
+    QTest::newRow("SPY dataset under a name of the service's own")
+        << Start::benchmarkSpy << QString() << u"SPY_2008_2018"_s << QString();
+    QTest::newRow("SPY dataset answered with the GOOG series")
+        << Start::benchmarkSpy << QString() << u"goog"_s
+        << u"The service answered with the analysis of goog (242-Origin Benchmark), not of SPY "_s
+           u"(94 Origins) as asked."_s + kept;
+    QTest::newRow("SPY dataset answered in synthetic mode")
+        << Start::benchmarkSpy << u"synthetic"_s << u"SPY"_s
+        << u"The service answered with the analysis of SPY (Synthetic Lab), not of SPY (94 "_s
+           u"Origins) as asked."_s + kept;
+}
+
+void tst_NimboRequestsInFlight::aReplyIsJudgedByWhatItSaysItAnswers()
+{
+    QFETCH(Start, start);
+    QFETCH(QString, echoedMode);
+    QFETCH(QString, echoedSubject);
+    QFETCH(QString, refusal);
+
+    NimboScreenHarness harness;
+    NimboLabViewModel& model = harness.viewModel();
+    // The request of the row is answered with the row's echo; any other as asked.
+    harness.service.routeHandler(
+        "POST", analyzeRoute, [=](const FakeResearchService::Request& asked) {
+            const auto sent = Json::decode<NimboLabAnalyzeRequest>(asked.body);
+            NimboLabAnalysisResponse analysis = NimboScreenHarness::fixtureAnswer(sent);
+            const bool theRowsRequest = sent.symbol == std::optional(u"AAPL"_s) ||
+                                        sent.datasetId == NimboDatasetID::spy20082018Benchmark;
+            if (theRowsRequest) {
+                analysis.generatedAt = heldStamp;
+                analysis.subject.identifier = echoedSubject;
+                if (!echoedMode.isEmpty())
+                    analysis.mode = *NimboLabModes::fromRawValue(echoedMode);
+            }
+            return Reply::text(200, NimboLabAnalysis::encodePretty(analysis), "application/json");
+        });
+    if (start == Start::liveAapl) {
+        clickTab(harness, u"nimboModePicker"_s, u"live_equity"_s);
+        harness.settle();
+        auto* field = visible<QLineEdit>(harness, u"nimboSymbolField"_s);
+        QVERIFY(field);
+        field->selectAll();
+        QTest::keyClicks(field, u"aapl"_s);
+        QTest::keyClick(field, Qt::Key_Return);
+    } else {
+        auto* picker = visible<QComboBox>(harness, u"nimboDatasetPicker"_s);
+        QVERIFY(picker);
+        picker->setFocus();
+        QTest::keyClick(picker, Qt::Key_Down);
+        QTest::keyClick(picker, Qt::Key_Down); // Panel 242 to GOOG to SPY
+    }
+    harness.settle();
+    QTRY_VERIFY(harness.service.requestCount(analyzeRoute) >= 1);
+
+    const NimboLabAnalysisResponse& shown = model.analysis();
+    auto* banner = visible<ConsoleBannerBar>(harness, u"nimboBanner"_s);
+    if (refusal.isEmpty()) {
+        QCOMPARE(shown.generatedAt, heldStamp);
+        QCOMPARE(shown.subject.identifier, echoedSubject);
+        QVERIFY2(!model.errorBanner(), qPrintable(model.errorBanner().value_or(QString())));
+    } else {
+        QVERIFY2(shown.generatedAt != heldStamp, "the refused analysis is not shown");
+        QCOMPARE(model.errorBanner(), std::optional(refusal));
+        QVERIFY(banner);
+        QCOMPARE(banner->text(), refusal);
+    }
+    // Whatever is shown, the snapshot's title and parameters are of the figures it holds.
+    harness.workspace->saveActiveLaboratorySnapshot();
+    QVERIFY(VaultWrites::settle(harness.workspace->savedResearchStore()));
+    const ResearchArtifactEnvelope saved =
+        harness.workspace->savedResearchStore().artifacts().first();
+    const auto parameters = Json::decode<NimboLabAnalyzeRequest>(saved.parametersJSON.toUtf8());
+    const NimboLabAnalysisResponse sealed = NimboLabAnalysis::decode(saved.responseJSON.toUtf8());
+    QCOMPARE(sealed, shown);
+    QVERIFY2(saved.title.startsWith(u"Nimbo "_s + shown.subject.identifier + u" \u00b7"_s),
+             qPrintable(saved.title));
+    const std::optional<QString> sealedPair = NimboAnalysisEcho::mismatch(sealed, parameters);
+    QVERIFY2(!sealedPair, qPrintable(sealedPair.value_or(QString())));
+}
+
+// While a mode or dataset switch is on its way the strip already names the new series; the
+// figures under it say they are the previous result, of their own series, and the tile's labels
+// are still theirs. When the analysis comes, the figures, their labels and the strip agree.
+void tst_NimboRequestsInFlight::aSwitchOnItsWayLabelsTheFiguresAsThePreviousResult_data()
+{
+    QTest::addColumn<QString>("from"); // "panel": the opening analysis; else a mode's raw value
+    QTest::addColumn<QString>("picker");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("onItsWay");
+
+    QTest::newRow("synthetic to benchmark")
+        << u"synthetic"_s << u"nimboModePicker"_s << u"benchmark"_s
+        << u"Panel 242 (GOOG + SPY)"_s;
+    QTest::newRow("benchmark to synthetic")
+        << u"panel"_s << u"nimboModePicker"_s << u"synthetic"_s << u"Synthetic Multi-Regime"_s;
+    QTest::newRow("another dataset")
+        << u"panel"_s << u"nimboDatasetPicker"_s << u"GOOG"_s << u"GOOG (148 Origins)"_s;
+}
+
+void tst_NimboRequestsInFlight::aSwitchOnItsWayLabelsTheFiguresAsThePreviousResult()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, picker);
+    QFETCH(QString, choice);
+    QFETCH(QString, onItsWay);
+
+    NimboScreenHarness harness;
+    NimboLabViewModel& model = harness.viewModel();
+    if (from != u"panel") {
+        clickTab(harness, u"nimboModePicker"_s, from);
+        harness.settle();
+    }
+    const auto gate = std::make_shared<ReplyGate>();
+    harness.service.routeHandler(
+        "POST", analyzeRoute, [gate](const FakeResearchService::Request& asked) {
+            Reply reply = Reply::text(
+                200,
+                NimboLabAnalysis::encodePretty(NimboScreenHarness::fixtureAnswer(
+                    Json::decode<NimboLabAnalyzeRequest>(asked.body))),
+                "application/json");
+            reply.heldUntil = gate;
+            return reply;
+        });
+    const NimboLabAnalysisResponse before = model.analysis();
+    const auto tileDetail = [&harness] {
+        return visible<ConsoleMetricTile>(harness, u"nimboSummaryTile1"_s)->detail();
+    };
+    const QString detailBefore = tileDetail();
+    QVERIFY2(detailBefore.contains(before.resolvedMethod), qPrintable(detailBefore));
+
+    if (picker == u"nimboModePicker") {
+        clickTab(harness, picker, choice);
+    } else {
+        auto* datasets = visible<QComboBox>(harness, picker);
+        QVERIFY(datasets);
+        datasets->setFocus();
+        QTest::keyClick(datasets, Qt::Key_Down);
+        QCOMPARE(datasets->currentText(), onItsWay);
+    }
+    QTRY_COMPARE(harness.service.requestCount(analyzeRoute), from == u"panel" ? 1 : 2);
+    QVERIFY(model.isLoading());
+    // The figures are still the previous analysis's, and everything over them says so.
+    QCOMPARE(model.analysis(), before);
+    QCOMPARE(tileDetail(), detailBefore);
+    auto* notice = visible<ConsoleBannerBar>(harness, u"nimboAnalysisNotice"_s);
+    QVERIFY(notice);
+    const QString previous = u"Previous result: the analysis of "_s + before.subject.identifier +
+                             u" ("_s + NimboLabModes::displayName(before.mode) +
+                             u") stays on screen until the analysis of "_s + onItsWay +
+                             u" arrives."_s;
+    QVERIFY2(notice->text().startsWith(previous), qPrintable(notice->text()));
+
+    gate->release();
+    harness.settle();
+    QVERIFY(model.analysis() != before);
+    QVERIFY2(tileDetail().contains(model.analysis().resolvedMethod), qPrintable(tileDetail()));
+    const auto after = model.analysisNotice();
+    QVERIFY2(!after || !after->text.contains(u"Previous result"_s), qPrintable(after->text));
+    QVERIFY(!NimboAnalysisEcho::mismatch(model.analysis(), model.buildCurrentRequest()));
 }
 
 QTEST_MAIN(tst_NimboRequestsInFlight)

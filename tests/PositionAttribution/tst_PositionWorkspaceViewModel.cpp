@@ -4,6 +4,7 @@
 #include "Platform/MarkdownText.h"
 #include "PositionAttribution/HTTPPositionAttributionClient.h"
 #include "PositionAttribution/PositionAttributionClientError.h"
+#include "PositionAttribution/PositionEchoingReplies.h"
 #include "PositionAttribution/PositionRecordRendering.h"
 #include "PositionAttribution/PositionTestExhibits.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
@@ -131,9 +132,10 @@ class tst_PositionWorkspaceViewModel : public QObject
     void routeEvaluation(const PositionEvolutionReport& report,
                          std::chrono::milliseconds delay = 0ms)
     {
-        m_service.route("POST", root + QStringLiteral("attribute"), recordReply(report, delay));
-        m_service.route("POST", root + QStringLiteral("scenarios"),
-                        recordReply(*observedSpread().scenarioReport));
+        m_service.routeHandler("POST", root + QStringLiteral("attribute"),
+                               PositionEchoingReplies::attributing(report, delay));
+        m_service.routeHandler("POST", root + QStringLiteral("scenarios"),
+                               PositionEchoingReplies::analysing(*observedSpread().scenarioReport));
     }
 
 private slots:
@@ -687,10 +689,9 @@ private slots:
                             recordReply(PositionPresetsBundle{QStringLiteral("1.0"), exhibits()}));
             await(lab->loadPresets());
         } else if (path.startsWith(QLatin1String("import"))) {
-            m_service.route(
-                "POST", root + QStringLiteral("replay"),
-                recordReply(ReplayVerificationResponse{QStringLiteral("1.0"), true, true,
-                                                       straddleWithLegVolatilities().report}));
+            m_service.routeHandler("POST", root + QStringLiteral("replay"),
+                                   PositionEchoingReplies::replaying(
+                                       straddleWithLegVolatilities().report, true, true));
             await(lab->importJSONData(record));
         }
         QCOMPARE(int(lab->figuresSource()), source);
@@ -811,6 +812,7 @@ private slots:
         scenarios.kernelVersion = QStringLiteral("echoed");
         scenarios.position = echo;
         scenarios.anchorTimestamp.setTime(QTime(21, 0));
+        // Each echo is the position sent in the service's own words, so it lands.
         m_service.route("POST", root + QStringLiteral("attribute"), recordReply(report));
         m_service.route("POST", root + QStringLiteral("scenarios"), recordReply(scenarios));
         m_service.route(
@@ -891,8 +893,8 @@ private slots:
     void aBurstOfShockChangesGivesOneScenarioRequest()
     {
         const auto lab = make();
-        m_service.route("POST", root + QStringLiteral("scenarios"),
-                        recordReply(*observedSpread().scenarioReport));
+        m_service.routeHandler("POST", root + QStringLiteral("scenarios"),
+                               PositionEchoingReplies::analysing(*observedSpread().scenarioReport));
         QElapsedTimer clock;
         clock.start();
         for (int release = 0; release < 3; ++release) {
@@ -955,8 +957,8 @@ private slots:
         m_service.routeSequence("POST", root + QStringLiteral("attribute"),
                                 {recordReply(reportMarked(QStringLiteral("first")), 400ms),
                                  recordReply(reportMarked(QStringLiteral("second")))});
-        m_service.route("POST", root + QStringLiteral("scenarios"),
-                        recordReply(*observedSpread().scenarioReport));
+        m_service.routeHandler("POST", root + QStringLiteral("scenarios"),
+                               PositionEchoingReplies::analysing(*observedSpread().scenarioReport));
         auto first = lab->evaluatePosition();
         QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("attribute")), 1);
         await(lab->evaluatePosition());
@@ -969,8 +971,9 @@ private slots:
 
         // A reply for a request that was edited meanwhile is not applied to the edit.
         m_service.clearRoutes();
-        m_service.route("POST", root + QStringLiteral("attribute"),
-                        recordReply(reportMarked(QStringLiteral("stale")), 300ms));
+        m_service.routeHandler(
+            "POST", root + QStringLiteral("attribute"),
+            PositionEchoingReplies::attributing(reportMarked(QStringLiteral("stale")), 300ms));
         auto stale = lab->evaluatePosition();
         PositionEvolutionRequest edited = lab->request();
         edited.position.strategyLabel = QStringLiteral("Edited while asking");
@@ -979,8 +982,9 @@ private slots:
         QCOMPARE(lab->report()->kernelVersion, QStringLiteral("second"));
 
         // A reply from an endpoint the user has left is not applied either.
-        m_service.route("POST", root + QStringLiteral("attribute"),
-                        recordReply(reportMarked(QStringLiteral("old endpoint")), 300ms));
+        m_service.routeHandler("POST", root + QStringLiteral("attribute"),
+                               PositionEchoingReplies::attributing(
+                                   reportMarked(QStringLiteral("old endpoint")), 300ms));
         m_service.route("GET", root + QStringLiteral("presets"), Reply::json(404, QJsonObject()));
         auto leaving = lab->evaluatePosition();
         QTRY_COMPARE(m_service.requestCount(root + QStringLiteral("attribute")), 4);
@@ -1027,8 +1031,13 @@ private slots:
         late.delay = 300ms;
         m_service.route("POST", root + QStringLiteral("attribute"),
                         evaluation ? late : Reply::text(500, "internal server error"));
-        m_service.route("POST", root + QStringLiteral("scenarios"),
-                        evaluation ? lateScenarios : late);
+        // After an evaluation its scenario analysis follows, for the position asked.
+        if (evaluation)
+            m_service.routeHandler(
+                "POST", root + QStringLiteral("scenarios"),
+                PositionEchoingReplies::analysing(*straddleWithLegVolatilities().scenarioReport));
+        else
+            m_service.route("POST", root + QStringLiteral("scenarios"), late);
         lab->setSpotShockPct(5); // the scenarios asked for are this shock's
         const std::optional<ScenarioAnalysisReport> scenariosBefore = lab->scenarioReport();
         auto first = evaluation ? lab->evaluatePosition() : lab->refreshScenariosOnly();
@@ -1379,9 +1388,9 @@ private slots:
         const auto lab = make();
         const PresetExhibit& straddle = straddleWithLegVolatilities();
         const QByteArray file = AttributionDateCodec::encodePretty(straddle.exportRecord);
-        ReplayVerificationResponse replayed{QStringLiteral("1.0"), true, true,
-                                            reportMarked(QStringLiteral("replayed"))};
-        m_service.route("POST", root + QStringLiteral("replay"), recordReply(replayed));
+        m_service.routeHandler(
+            "POST", root + QStringLiteral("replay"),
+            PositionEchoingReplies::replaying(reportMarked(QStringLiteral("replayed"))));
         lab->setSelectedStepIndex(2);
         await(lab->importJSONData(file));
         QCOMPARE(m_service.requests(root + QStringLiteral("replay")).first().body, file);
@@ -1412,9 +1421,8 @@ private slots:
         const auto lab = make();
         const PositionEvolutionRequest before = lab->request();
         const PresetExhibit& straddle = straddleWithLegVolatilities();
-        m_service.route("POST", root + QStringLiteral("replay"),
-                        recordReply(ReplayVerificationResponse{QStringLiteral("1.0"), verified,
-                                                               exact, straddle.report}));
+        m_service.routeHandler("POST", root + QStringLiteral("replay"),
+                               PositionEchoingReplies::replaying(straddle.report, verified, exact));
         await(lab->importJSONData(AttributionDateCodec::encodePretty(straddle.exportRecord)));
         QCOMPARE(lab->request(), before);
         QVERIFY(!lab->statusBanner());
@@ -1481,8 +1489,8 @@ private slots:
         m_service.route(
             "POST", root + QStringLiteral("hydrate"),
             recordReply(HydrateResponse{QStringLiteral("1.0"), straddle.request, straddle.report}));
-        m_service.route("POST", root + QStringLiteral("scenarios"),
-                        recordReply(*straddle.scenarioReport));
+        m_service.routeHandler("POST", root + QStringLiteral("scenarios"),
+                               PositionEchoingReplies::analysing(*straddle.scenarioReport));
         await(lab->importJSONData(payload));
         if (kind.isEmpty()) {
             QVERIFY(lab->errorMessage()->startsWith(QStringLiteral("Unrecognized JSON format.")));
@@ -1782,12 +1790,12 @@ private slots:
                                                "a shock, to run one.");
         QTest::newRow("exhibit at rest, offline") << exhibit << 0.0 << false << true << QString();
         QTest::newRow("exhibit at rest, live") << exhibit << 0.0 << true << true << QString();
+        // A snapshot keeps no shocks: the sliders go back to rest, where the exhibit's own
+        // analysis was made, and show it.
         QTest::newRow("exhibit with a shock moved, live")
-            << exhibit << 5.0 << true << false << notKept + runLive;
+            << exhibit << 5.0 << true << true << QString();
         QTest::newRow("exhibit with a shock moved, offline")
-            << exhibit << 5.0 << false << false
-            << notKept + QStringLiteral("Choose Recompute under Presets & Shocks to show the "
-                                        "exhibit's own.");
+            << exhibit << 5.0 << false << true << QString();
         QTest::newRow("edited position, live")
             << edited << 0.0 << true << false << notKept + runLive;
         QTest::newRow("edited position, offline")
@@ -1822,6 +1830,7 @@ private slots:
         lab->setSpotShockPct(spotShock);
         const qsizetype sent = m_service.requests().size();
         QVERIFY(lab->restoreFromConsoleArtifact(envelope));
+        QCOMPARE(lab->spotShockPct(), 0.0);
         QCOMPARE(lab->scenarioReport(), showsExhibitScenarios
                                             ? saved.scenarioReport
                                             : std::optional<ScenarioAnalysisReport>());

@@ -40,8 +40,21 @@ namespace {
 constexpr int stageInset = 22;
 constexpr int stageSpacing = 18;
 
+using ReadyExport = PositionWorkspaceViewModel::ReadyExport;
+
+// Asks where to put an export's file and says what became of it.
+QCoro::Task<> saveExport(QPointer<PositionWorkspaceViewModel> viewModel,
+                         std::shared_ptr<FilePanelPresenter> filePanels, ReadyExport file)
+{
+    const std::optional<FileExport::Saved> saved = co_await FileExport::writeWithSavePanel(
+        filePanels.get(), file.suggestedFileName, QString(), std::move(file.bytes));
+    if (!saved || !viewModel)
+        co_return;
+    viewModel->showExportWritten(saved->fileName, saved->failure, file.request, file.scenario);
+}
+
 // The export runs to its end even when the screen goes meanwhile; it touches only what it holds.
-QCoro::Task<> exportRecord(QPointer<PositionWorkspaceViewModel> viewModel,
+QCoro::Task<> exportRecord(QPointer<PositionWorkspaceViewModel> viewModel, QPointer<QWidget> screen,
                            std::shared_ptr<FilePanelPresenter> filePanels, QString format,
                            QString extension)
 {
@@ -60,11 +73,16 @@ QCoro::Task<> exportRecord(QPointer<PositionWorkspaceViewModel> viewModel,
     }
     if (!viewModel)
         co_return;
-    const std::optional<FileExport::Saved> saved = co_await FileExport::writeWithSavePanel(
-        filePanels.get(), suggested, QString(), std::move(bytes));
-    if (!saved || !viewModel)
+    ReadyExport file{suggested, std::move(bytes), exported, exportedScenario};
+    // A save panel is modal and takes the keyboard, its file name selected: over another
+    // laboratory it would take what the user types there. It opens only over the screen that
+    // asked for it; otherwise the laboratory keeps the file until the user saves it.
+    if (!screen || !screen->isVisible()) {
+        viewModel->keepExportReady(std::move(file));
         co_return;
-    viewModel->showExportWritten(saved->fileName, saved->failure, exported, exportedScenario);
+    }
+    QCoro::Task<> saving = saveExport(viewModel, filePanels, std::move(file));
+    co_await std::move(saving);
 }
 
 } // namespace
@@ -153,6 +171,8 @@ PositionAttributionWorkspaceView::PositionAttributionWorkspaceView(
             &PositionAttributionWorkspaceView::showLoading);
     connect(&m_viewModel, &PositionWorkspaceViewModel::reportChanged, this,
             &PositionAttributionWorkspaceView::showBadge);
+    connect(&m_viewModel, &PositionWorkspaceViewModel::readyExportsChanged, this,
+            &PositionAttributionWorkspaceView::showReadyExport);
     for (auto signal :
          {&PositionWorkspaceViewModel::reportChanged, &PositionWorkspaceViewModel::requestChanged})
         connect(&m_viewModel, signal, this, &PositionAttributionWorkspaceView::showStaleReport);
@@ -161,6 +181,7 @@ PositionAttributionWorkspaceView::PositionAttributionWorkspaceView(
     showConnection();
     showLoading();
     showBadge();
+    showReadyExport();
     showStage();
 }
 
@@ -196,6 +217,14 @@ QWidget* PositionAttributionWorkspaceView::buildHeaderBar()
     bar->addTrailing(m_endpoint);
     bar->addShrinkingTrailing(m_busy);
     bar->addTrailing(buildExportMenu(bar));
+    m_saveReadyExport = new QToolButton(bar);
+    m_saveReadyExport->setObjectName(QStringLiteral("positionSaveReadyExportButton"));
+    m_saveReadyExport->setFont(ConsoleFont::control());
+    m_saveReadyExport->setToolTip(
+        QStringLiteral("An export finished while another screen was in front: save its file"));
+    connect(m_saveReadyExport, &QToolButton::clicked, this,
+            &PositionAttributionWorkspaceView::saveReadyExport);
+    bar->addTrailing(m_saveReadyExport);
     return bar;
 }
 
@@ -330,8 +359,24 @@ void PositionAttributionWorkspaceView::showBadge()
 void PositionAttributionWorkspaceView::exportWithSavePanel(const QString& format,
                                                            const QString& extension)
 {
-    exportRecord(QPointer<PositionWorkspaceViewModel>(&m_viewModel), m_filePanels, format,
-                 extension);
+    exportRecord(QPointer<PositionWorkspaceViewModel>(&m_viewModel), QPointer<QWidget>(this),
+                 m_filePanels, format, extension);
+}
+
+void PositionAttributionWorkspaceView::saveReadyExport()
+{
+    if (std::optional<ReadyExport> file = m_viewModel.takeReadyExport())
+        saveExport(QPointer<PositionWorkspaceViewModel>(&m_viewModel), m_filePanels,
+                   std::move(*file));
+}
+
+void PositionAttributionWorkspaceView::showReadyExport()
+{
+    const QList<ReadyExport>& ready = m_viewModel.readyExports();
+    if (!ready.isEmpty())
+        m_saveReadyExport->setText(QStringLiteral("Save ") + ready.first().suggestedFileName +
+                                   u'\u2026');
+    m_saveReadyExport->setVisible(!ready.isEmpty());
 }
 
 void PositionAttributionWorkspaceView::openAddLegSheet()

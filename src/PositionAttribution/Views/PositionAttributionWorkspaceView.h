@@ -48,7 +48,11 @@ public:
     QWidget* stage() const { return m_stage; }
 
     // Starts the export of the current record in one format and lets the user place the file.
+    // The save panel opens when the bytes come only while this screen is in front; otherwise the
+    // laboratory keeps them and the header offers to save them (saveReadyExport).
     void exportWithSavePanel(const QString& format, const QString& extension);
+    // Opens the save panel for the export file that has waited longest.
+    void saveReadyExport();
     void openAddLegSheet();
     void openAddCheckpointSheet();
     void openEndpointSheet();
@@ -66,6 +70,7 @@ private:
     void showConnection();
     void showLoading();
     void showBadge();
+    void showReadyExport();
 
     PositionWorkspaceViewModel& m_viewModel;
     std::shared_ptr<FilePanelPresenter> m_filePanels;
@@ -74,6 +79,7 @@ private:
     ConsoleBadge* m_badge = nullptr;
     PositionEndpointButton* m_endpoint = nullptr;
     QProgressBar* m_busy = nullptr;
+    QToolButton* m_saveReadyExport = nullptr;
     ConsoleBannerBar* m_banner = nullptr;
     ConsoleBannerBar* m_staleReport = nullptr;
     QScrollArea* m_scrollArea = nullptr;

@@ -10,6 +10,7 @@
 #include "PositionAttribution/PositionAttributionCharts.h"
 #include "PositionAttribution/PositionRecordRendering.h"
 #include "PositionAttribution/PositionSheetInput.h"
+#include "PositionAttribution/PositionEchoingReplies.h"
 #include "PositionAttribution/PositionTestExhibits.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "PositionAttribution/Views/PositionAttributionWorkspaceView.h"
@@ -182,10 +183,8 @@ class tst_PositionAttributionWorkspaceView : public QObject
     // The service answers every scenario analysis with the first exhibit's.
     void routeScenarios()
     {
-        m_service.route(
-            "POST", root + QStringLiteral("scenarios"),
-            Reply::text(200, AttributionDateCodec::encodeCompact(*exhibits()[0].scenarioReport),
-                        "application/json"));
+        m_service.routeHandler("POST", root + QStringLiteral("scenarios"),
+                               PositionEchoingReplies::analysing(*exhibits()[0].scenarioReport));
     }
 
     // Types a row's text into the checkpoint sheet's rate (a decimal; empty reads as 4) or the
@@ -876,9 +875,8 @@ private slots:
         const MarketObservationCheckpoint& lastOfSpy = spy.request.checkpoints.last();
         QCOMPARE(lastOfSpy.volatility->value, 0.140277);
         harness->viewModel->selectPreset(spy.presetId);
-        m_service.route(
-            "POST", root + QStringLiteral("attribute"),
-            Reply::text(200, AttributionDateCodec::encodeCompact(spy.report), "application/json"));
+        m_service.routeHandler("POST", root + QStringLiteral("attribute"),
+                               PositionEchoingReplies::attributing(spy.report));
         routeScenarios();
         harness->show();
         harness->selectTab(LabTab::records);
@@ -1143,9 +1141,8 @@ private slots:
     {
         auto harness = live();
         harness->show();
-        m_service.route("POST", root + QStringLiteral("attribute"),
-                        Reply::text(200, AttributionDateCodec::encodeCompact(exhibits()[1].report),
-                                    "application/json"));
+        m_service.routeHandler("POST", root + QStringLiteral("attribute"),
+                               PositionEchoingReplies::attributing(exhibits()[1].report));
         routeScenarios();
         harness->selectTab(LabTab::controls);
         click(harness->find(QStringLiteral("recomputeButton")));
@@ -1257,9 +1254,8 @@ private slots:
         QVERIFY(
             source->toolTip().contains(QStringLiteral("Server returned HTTP 404: unknown route")));
 
-        m_service.route("POST", root + QStringLiteral("attribute"),
-                        Reply::text(200, AttributionDateCodec::encodeCompact(exhibits()[1].report),
-                                    "application/json"));
+        m_service.routeHandler("POST", root + QStringLiteral("attribute"),
+                               PositionEchoingReplies::attributing(exhibits()[1].report));
         routeScenarios();
         click(harness->find(QStringLiteral("recomputeButton")));
         QTRY_COMPARE(source->status().tone, PositionSourceStatus::Tone::live);

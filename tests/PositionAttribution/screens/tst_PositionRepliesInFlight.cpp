@@ -1,5 +1,7 @@
 #include "Design/ConsoleSegmentedTabButton.h"
+#include "Design/ConsoleSegmentedTabStrip.h"
 #include "PositionAttribution/PositionAttributionLaboratory.h"
+#include "PositionAttribution/PositionEchoingReplies.h"
 #include "PositionAttribution/PositionRecordRendering.h"
 #include "PositionAttribution/PositionTestExhibits.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 // Every request of the position laboratory that can be on its way, met by every kind of thing
 // the user can do meanwhile, in the console's window against the loopback service: the reply is
@@ -99,12 +102,6 @@ ScenarioAnalysisReport scenariosMarked(const QString& kernel)
     ScenarioAnalysisReport report = *picked().scenarioReport;
     report.kernelVersion = kernel;
     return report;
-}
-
-Reply replayMarked(const QString& kernel)
-{
-    return recordReply(
-        ReplayVerificationResponse{QStringLiteral("1.0"), true, true, reportMarked(kernel)});
 }
 
 // A service's preset list: the bundled exhibits under titles and figures of its own.
@@ -216,6 +213,34 @@ void triggerExport(ConsoleTestWindow& console, const QString& action)
     exporting->trigger();
 }
 
+// The position as a service writes it back in its own words: the underlying in lower case, each
+// option's label in capitals, its expiry at the day's close and its strike to 12 digits.
+PositionDefinition inItsOwnWords(PositionDefinition position)
+{
+    position.underlyingSymbol = position.underlyingSymbol.toLower();
+    for (PositionLeg& leg : position.legs) {
+        const QString caption = leg.displayLabel().toUpper();
+        if (auto* option = std::get_if<OptionPositionLeg>(&leg.payload)) {
+            option->label = caption;
+            option->expirationTimestamp =
+                QDateTime(option->expirationTimestamp.toUTC().date(), QTime(23, 59, 59), Qt::UTC);
+            option->strike *= 1 + 1e-13;
+        }
+    }
+    return position;
+}
+
+// The first option leg a dollar further out.
+PositionDefinition strikeMoved(PositionDefinition position)
+{
+    for (PositionLeg& leg : position.legs)
+        if (auto* option = std::get_if<OptionPositionLeg>(&leg.payload)) {
+            option->strike += 1;
+            break;
+        }
+    return position;
+}
+
 } // namespace
 
 class tst_PositionRepliesInFlight : public QObject
@@ -239,34 +264,49 @@ class tst_PositionRepliesInFlight : public QObject
             service->clearRoutes();
             service->clearRequests();
         }
-        const auto firstHeld = [&](const QString& kind, const Reply& late, const Reply& fresh) {
-            return request == kind ? QList<Reply>{held(late, gate), fresh} : QList<Reply>{fresh};
+        // The first request of the kind on its way is held and answers "late" (or "replayed");
+        // every other one answers at once. Each answer is for the position asked.
+        using Handler = FakeResearchService::Handler;
+        const auto firstHeld = [&](const QString& kind, bool primary,
+                                   std::function<Handler(QString)> answering, const QString& late,
+                                   const QString& fresh) -> Handler {
+            if (!primary || request != kind)
+                return answering(fresh);
+            auto asked = std::make_shared<int>(0);
+            return [=](const FakeResearchService::Request& sent) {
+                const bool first = (*asked)++ == 0;
+                Reply reply = answering(first ? late : fresh)(sent);
+                if (first)
+                    reply.heldUntil = gate;
+                return reply;
+            };
+        };
+        const std::function<Handler(QString)> attributing = [](const QString& kernel) {
+            return PositionEchoingReplies::attributing(reportMarked(kernel));
+        };
+        const std::function<Handler(QString)> analysing = [](const QString& kernel) {
+            return PositionEchoingReplies::analysing(scenariosMarked(kernel));
+        };
+        const std::function<Handler(QString)> replaying = [](const QString& kernel) {
+            return PositionEchoingReplies::replaying(reportMarked(kernel));
         };
         for (FakeResearchService* service : {&m_service, &m_second, &m_third}) {
             const bool primary = service == &m_service;
-            service->routeSequence(
-                "POST", attributePath,
-                primary ? firstHeld(QStringLiteral("recompute"),
-                                    recordReply(reportMarked(QStringLiteral("late"))),
-                                    recordReply(reportMarked(QStringLiteral("fresh"))))
-                        : QList<Reply>{recordReply(reportMarked(QStringLiteral("fresh")))});
-            service->routeSequence(
-                "POST", scenariosPath,
-                primary ? firstHeld(QStringLiteral("slider refresh"),
-                                    recordReply(scenariosMarked(QStringLiteral("late"))),
-                                    recordReply(scenariosMarked(QStringLiteral("fresh"))))
-                        : QList<Reply>{recordReply(scenariosMarked(QStringLiteral("fresh")))});
-            service->routeSequence("POST", replayPath,
-                                   primary
-                                       ? firstHeld(QStringLiteral("import replay"),
-                                                   replayMarked(QStringLiteral("replayed")),
-                                                   replayMarked(QStringLiteral("imported")))
-                                       : QList<Reply>{replayMarked(QStringLiteral("imported"))});
+            service->routeHandler("POST", attributePath,
+                                  firstHeld(QStringLiteral("recompute"), primary, attributing,
+                                            QStringLiteral("late"), QStringLiteral("fresh")));
+            service->routeHandler("POST", scenariosPath,
+                                  firstHeld(QStringLiteral("slider refresh"), primary, analysing,
+                                            QStringLiteral("late"), QStringLiteral("fresh")));
+            service->routeHandler("POST", replayPath,
+                                  firstHeld(QStringLiteral("import replay"), primary, replaying,
+                                            QStringLiteral("replayed"),
+                                            QStringLiteral("imported")));
             service->routeSequence(
                 "POST", exportPath,
-                primary
-                    ? firstHeld(QStringLiteral("export"),
-                                Reply::text(200, lateExport(), "application/json"), exportReply())
+                primary && request == QLatin1String("export")
+                    ? QList<Reply>{held(Reply::text(200, lateExport(), "application/json"), gate),
+                                   exportReply()}
                     : QList<Reply>{exportReply()});
         }
         m_second.routeSequence(
@@ -549,8 +589,9 @@ private slots:
         row(refresh, "a preset picked", false, "action", meanwhileNotice);
         row(refresh, "Connect to a service that is down", false, "before", pickedNotice, down);
         row(refresh, "a record imported", false, "action", importedMeanwhile);
-        // Snapshots keep no analysis, and a shock is moved: the stage says how to run one.
-        row(refresh, "a snapshot restored", false, "none", QString());
+        // Snapshots keep no analysis and no shocks: the sliders go back to rest and the restored
+        // exhibit's own analysis is shown.
+        row(refresh, "a snapshot restored", false, "action", QString());
         row(refresh, "a record shelved", true, "reply", shelved);
         row(refresh, "Connect", false, "action", thirdNotice);
         row(refresh, "Connect refused", true, "reply", pickedNotice, refused);
@@ -602,6 +643,7 @@ private slots:
         row(exporting, "Ctrl+R", true, "reply", exported);
         row(exporting, "Ctrl+S", true, "reply", exported);
         row(exporting, "an export", true, "reply", exported);
+        // The screen that asked is gone: the file waits, ready to save from the header.
         row(exporting, "leave and come back", true, "reply", exported);
     }
 
@@ -639,6 +681,15 @@ private slots:
         gate->release();
         if (onItsWay) {
             await(std::move(*onItsWay));
+        } else if (request == QLatin1String("export") &&
+                   action == QLatin1String("leave and come back")) {
+            // The screen that asked went while the bytes were on their way: no panel opens when
+            // they come; the laboratory keeps them and its header offers to save them.
+            QTRY_COMPARE_WITH_TIMEOUT(lab.readyExports().size(), 1, 5000);
+            QVERIFY(panels->suggestedNames.isEmpty());
+            click(console.find(QStringLiteral("positionSaveReadyExportButton")));
+            QTRY_COMPARE_WITH_TIMEOUT(panels->suggestedNames.size(), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(shownOf(request, lab), QStringLiteral("reply"), 5000);
         } else if (request == QLatin1String("export")) {
             const qsizetype panelsAsked = action == QLatin1String("an export") ||
                                                   action == QLatin1String("the same request again")
@@ -732,6 +783,200 @@ private slots:
         }
         QCOMPARE(lab.statusBanner().value_or(QString()), status);
         QCOMPARE(console.shownBanner(QStringLiteral("positionBanner")), status);
+    }
+
+    // What a reply says it is for (its position's id, underlying and legs, and the checkpoints of
+    // its history) against what was sent: a service's own words land; another position's figures,
+    // or a history that leaves a checkpoint out, are refused with what differs, and the screen
+    // keeps the figures it showed under the position's name.
+    void aReplyIsJudgedByThePositionItSaysItAnswers_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<int>("studied"); // the exhibit whose position is sent
+        QTest::addColumn<QString>("echo");
+        QTest::addColumn<QString>("difference"); // empty: the reply lands
+
+        const int spy = 1;
+        const int tsla = 3;
+        const QString nvdaForSpy =
+            u"position id \"nvda-bull-call-spread-2026-11\", not \"spy-cash-secured-put-2026-11\""_s;
+        const QString threeOfFour = u"checkpoints t0, t1, t2, not t0, t1, t2, t3"_s;
+        for (const char* request : {"recompute", "slider refresh", "import replay"}) {
+            const auto row = [request](const char* name, int studied, const char* echo,
+                                       const QString& difference) {
+                QTest::addRow("%s / %s", request, name) << QString::fromUtf8(request) << studied
+                                                        << QString::fromUtf8(echo) << difference;
+            };
+            row("the NVDA preset's figures for the SPY put", spy, "other preset", nvdaForSpy);
+            row("in the service's own words", spy, "own words", QString());
+            row("a strike a dollar off", spy, "strike moved",
+                u"leg leg_1_put_570 strike 571, not 570"_s);
+            if (QByteArray(request) != "slider refresh") // a scenario analysis has no history
+                row("three of the TSLA straddle's four checkpoints", tsla, "checkpoint left out",
+                    threeOfFour);
+            else
+                row("the TSLA straddle in the service's own words", tsla, "own words", QString());
+        }
+    }
+
+    void aReplyIsJudgedByThePositionItSaysItAnswers()
+    {
+        QFETCH(QString, request);
+        QFETCH(int, studied);
+        QFETCH(QString, echo);
+        QFETCH(QString, difference);
+
+        const PresetExhibit& exhibit = exhibits()[studied];
+        const auto echoed = [&echo, &exhibit](auto figures, const auto& otherPresets) {
+            if (echo == u"other preset")
+                figures = otherPresets;
+            else if (echo == u"own words")
+                figures.position = inItsOwnWords(figures.position);
+            else if (echo == u"strike moved")
+                figures.position = strikeMoved(figures.position);
+            figures.kernelVersion = u"echo"_s;
+            return figures;
+        };
+        PositionEvolutionReport report = echoed(exhibit.report, picked().report);
+        if (echo == u"checkpoint left out")
+            report.valuationHistory.removeLast();
+        route(QString(), nullptr);
+        m_service.route("POST", attributePath, recordReply(report));
+        m_service.route("POST", scenariosPath,
+                        recordReply(echoed(*exhibit.scenarioReport, *picked().scenarioReport)));
+        m_service.route("POST", replayPath,
+                        recordReply(ReplayVerificationResponse{u"1.0"_s, true, true, report}));
+
+        ConsoleTestWindow console(m_service);
+        console.press(Qt::Key_5);
+        settle();
+        PositionWorkspaceViewModel& lab = console.viewModel<PositionAttributionLaboratory>();
+        // An import is judged against the file's position; the others against the one on screen.
+        lab.selectPreset((request == u"import replay" ? pickedMeanwhile() : exhibit).presetId);
+        const PositionEvolutionRequest requestBefore = lab.request();
+        const auto reportBefore = lab.report();
+        const auto scenariosBefore = lab.scenarioReport();
+        if (request == u"recompute") {
+            await(lab.evaluatePosition());
+        } else if (request == u"slider refresh") {
+            lab.setSpotShockPct(5);
+            await(lab.refreshScenariosOnly());
+        } else {
+            await(lab.importJSONData(AttributionDateCodec::encodePretty(exhibit.exportRecord),
+                                     u"record.json"_s));
+        }
+        settle();
+
+        const QString errorShown = lab.errorMessage().value_or(QString());
+        const bool scenarios = request == u"slider refresh";
+        if (difference.isEmpty()) {
+            QVERIFY2(errorShown.isEmpty(), qPrintable(errorShown));
+            QCOMPARE(scenarios ? lab.scenarioReport()->kernelVersion : lab.report()->kernelVersion,
+                     u"echo"_s);
+            QCOMPARE(lab.request(), exhibit.request);
+            return;
+        }
+        const QString what = request == u"recompute"        ? u"attribution"_s
+                             : request == u"slider refresh" ? u"scenario analysis"_s
+                                                            : u"replayed report"_s;
+        const QString file = request == u"import replay" ? u"\"record.json\": "_s : QString();
+        QVERIFY2(errorShown.startsWith(file + u"The service's "_s + what +
+                                       u" is for another position ("_s),
+                 qPrintable(errorShown));
+        QVERIFY2(errorShown.contains(difference), qPrintable(errorShown));
+        QVERIFY2(errorShown.endsWith(u"); the figures on screen were kept."_s),
+                 qPrintable(errorShown));
+        QCOMPARE(console.shownBanner(QStringLiteral("positionBanner")), errorShown);
+        // The screen keeps the figures it showed, under the name of the position they are of.
+        QCOMPARE(lab.request(), requestBefore);
+        QCOMPARE(lab.report(), reportBefore);
+        QCOMPARE(lab.scenarioReport(), scenariosBefore);
+        QCOMPARE(lab.serviceFailure(), std::optional(errorShown.mid(file.size())));
+    }
+
+    // An export whose bytes come while another laboratory is in front, the keyboard in one of its
+    // fields: no save panel opens there, so the user's typing stays in the field. Back in the
+    // position laboratory the banner says the file is ready to save, and the header's button
+    // opens the panel.
+    void exportBytesWaitWhileAnotherLaboratoryIsInFront_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<int>("laboratoryKey");
+        QTest::addColumn<QString>("section"); // the tab of the laboratory that holds the field
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+
+        QTest::newRow("Markdown, the modeler's spot field")
+            << u"exportMarkdownAction"_s << u"md"_s << int(Qt::Key_2) << QString()
+            << u"underlyingSpotField"_s << u"145"_s;
+        QTest::newRow("CSV, the comparative strike field")
+            << u"exportCSVAction"_s << u"csv"_s << int(Qt::Key_3) << u"Parameters & Presets"_s
+            << u"comparativeStrikeField"_s << u"110"_s;
+    }
+
+    void exportBytesWaitWhileAnotherLaboratoryIsInFront()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, extension);
+        QFETCH(int, laboratoryKey);
+        QFETCH(QString, section);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+
+        route(QString(), nullptr);
+        const auto gate = std::make_shared<ReplyGate>();
+        const QByteArray bytes = "record_type,id\ncheckpoint,t0\n";
+        m_service.route("POST", exportPath, held(Reply::text(200, bytes, "text/plain"), gate));
+        QFile::remove(savedPath());
+        auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+        panels->saveAnswer = savedPath();
+        ConsoleTestWindow console(m_service, panels);
+        console.press(Qt::Key_5);
+        settle();
+        PositionWorkspaceViewModel& lab = console.viewModel<PositionAttributionLaboratory>();
+        lab.selectPreset(picked().presetId);
+        triggerExport(console, action);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service.requestCount(exportPath), 1, 5000);
+
+        console.press(Qt::Key(laboratoryKey));
+        settle();
+        if (!section.isEmpty()) {
+            for (auto* strip : console.window.findChildren<ConsoleSegmentedTabStrip*>())
+                for (const ConsoleSegmentedTab& tab : strip->tabs())
+                    if (tab.title == section && strip->isVisible())
+                        click(strip->buttonFor(tab.id));
+        }
+        auto* typing = console.find<QLineEdit>(field);
+        QVERIFY2(typing && typing->isVisible(), qPrintable(field));
+        typing->setFocus();
+        typing->selectAll();
+        gate->release();
+        QTRY_COMPARE_WITH_TIMEOUT(lab.readyExports().size(), 1, 5000);
+        settle();
+        QVERIFY2(panels->suggestedNames.isEmpty(), "no save panel opens over another laboratory");
+        QTest::keyClicks(typing, typed);
+        QCOMPARE(typing->text(), typed);
+        QTest::keyClick(typing, Qt::Key_Return);
+        QVERIFY(panels->suggestedNames.isEmpty());
+        QVERIFY(!QFile::exists(savedPath()));
+
+        console.press(Qt::Key_5);
+        settle();
+        const QString name = picked().request.position.positionId + u'.' + extension;
+        QVERIFY2(console.shownBanner(QStringLiteral("positionBanner"))
+                     .contains(name + u" is ready to save"_s),
+                 qPrintable(console.shownBanner(QStringLiteral("positionBanner"))));
+        auto* save = console.find<QToolButton>(QStringLiteral("positionSaveReadyExportButton"));
+        QVERIFY(save && save->isVisible());
+        QCOMPARE(save->text(), u"Save "_s + name + u'\u2026');
+        click(save);
+        QTRY_COMPARE_WITH_TIMEOUT(fileContent(savedPath()).toUtf8(), bytes, 5000);
+        QCOMPARE(panels->suggestedNames, QStringList{name});
+        QVERIFY(lab.readyExports().isEmpty());
+        QVERIFY(!save->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(lab.statusBanner().value_or(QString()),
+                                  u"Exported exported.json"_s, 5000);
     }
 };
 

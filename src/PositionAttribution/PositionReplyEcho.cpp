@@ -1,0 +1,157 @@
+#include "PositionAttribution/PositionReplyEcho.h"
+
+#include "Platform/NumberFormat.h"
+
+namespace PositionReplyEcho {
+
+namespace {
+
+using NumberFormat::sameFigure;
+
+QString quoted(const QString& text)
+{
+    return u'"' + text + u'"';
+}
+
+bool sameWord(const QString& one, const QString& other)
+{
+    return one.compare(other, Qt::CaseInsensitive) == 0;
+}
+
+bool sameDay(const QDateTime& one, const QDateTime& other)
+{
+    return one.isValid() == other.isValid() && one.toUTC().date() == other.toUTC().date();
+}
+
+QString dayText(const QDateTime& at)
+{
+    return at.toUTC().date().toString(Qt::ISODate);
+}
+
+// What differs between two legs with the same id, each as "strike 570, not 560" (the echo's
+// value first).
+class LegComparison
+{
+public:
+    explicit LegComparison(QStringList& differences, const QString& legId)
+        : m_differences(differences), m_leg(QStringLiteral("leg ") + legId + u' ')
+    {
+    }
+    void word(const char* name, const QString& sent, const QString& echoed)
+    {
+        if (!sameWord(sent, echoed))
+            add(name, echoed, sent);
+    }
+    void figure(const char* name, double sent, double echoed)
+    {
+        if (!sameFigure(sent, echoed))
+            add(name, NumberFormat::shortest(echoed), NumberFormat::shortest(sent));
+    }
+    void day(const char* name, const QDateTime& sent, const QDateTime& echoed)
+    {
+        if (!sameDay(sent, echoed))
+            add(name, dayText(echoed), dayText(sent));
+    }
+
+private:
+    void add(const char* name, const QString& echoed, const QString& sent)
+    {
+        m_differences.append(m_leg + QLatin1String(name) + u' ' + echoed +
+                             QStringLiteral(", not ") + sent);
+    }
+    QStringList& m_differences;
+    QString m_leg;
+};
+
+QString kindOf(const PositionLeg& leg)
+{
+    if (leg.option())
+        return QStringLiteral("option");
+    if (leg.equity())
+        return QStringLiteral("equity");
+    return QStringLiteral("cash_collateral");
+}
+
+void compareLeg(QStringList& differences, const PositionLeg& sent, const PositionLeg& echoed)
+{
+    LegComparison compare(differences, sent.id());
+    if (kindOf(sent) != kindOf(echoed)) {
+        compare.word("kind", kindOf(sent), kindOf(echoed));
+        return;
+    }
+    if (const OptionPositionLeg* option = sent.option()) {
+        const OptionPositionLeg& other = *echoed.option();
+        compare.word("type", option->optionType, other.optionType);
+        compare.word("direction", option->direction, other.direction);
+        compare.figure("strike", option->strike, other.strike);
+        compare.day("expiry", option->expirationTimestamp, other.expirationTimestamp);
+        compare.figure("quantity", double(option->quantity), double(other.quantity));
+        compare.figure("multiplier", double(option->multiplier), double(other.multiplier));
+    } else if (const EquityPositionLeg* equity = sent.equity()) {
+        compare.word("direction", equity->direction, echoed.equity()->direction);
+        compare.figure("shares", equity->shares, echoed.equity()->shares);
+    } else {
+        compare.figure("principal", sent.cash()->principalDollars, echoed.cash()->principalDollars);
+    }
+}
+
+QStringList legIds(const QList<PositionLeg>& legs)
+{
+    QStringList ids;
+    for (const PositionLeg& leg : legs)
+        ids.append(leg.id());
+    return ids;
+}
+
+QString listed(const QStringList& items)
+{
+    return items.isEmpty() ? QStringLiteral("none") : items.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QStringList positionDifferences(const PositionDefinition& sent, const PositionDefinition& echoed)
+{
+    QStringList differences;
+    if (sent.positionId != echoed.positionId)
+        differences.append(QStringLiteral("position id ") + quoted(echoed.positionId) +
+                           QStringLiteral(", not ") + quoted(sent.positionId));
+    if (!sameWord(sent.underlyingSymbol, echoed.underlyingSymbol))
+        differences.append(QStringLiteral("underlying ") + echoed.underlyingSymbol +
+                           QStringLiteral(", not ") + sent.underlyingSymbol);
+    const QStringList sentLegs = legIds(sent.legs);
+    const QStringList echoedLegs = legIds(echoed.legs);
+    if (sentLegs != echoedLegs) {
+        differences.append(QStringLiteral("legs ") + listed(echoedLegs) + QStringLiteral(", not ") +
+                           listed(sentLegs));
+        return differences;
+    }
+    for (qsizetype i = 0; i < sent.legs.size(); ++i)
+        compareLeg(differences, sent.legs[i], echoed.legs[i]);
+    return differences;
+}
+
+QStringList reportDifferences(const PositionEvolutionRequest& sent,
+                              const PositionEvolutionReport& report)
+{
+    QStringList differences = positionDifferences(sent.position, report.position);
+    QStringList sentCheckpoints;
+    for (const MarketObservationCheckpoint& checkpoint : sent.checkpoints)
+        sentCheckpoints.append(checkpoint.checkpointId);
+    QStringList echoedCheckpoints;
+    for (const ValuationHistoryPoint& point : report.valuationHistory)
+        echoedCheckpoints.append(point.checkpointId);
+    if (sentCheckpoints != echoedCheckpoints)
+        differences.append(QStringLiteral("checkpoints ") + listed(echoedCheckpoints) +
+                           QStringLiteral(", not ") + listed(sentCheckpoints));
+    return differences;
+}
+
+QString refusal(const QString& what, const QStringList& differences)
+{
+    return QStringLiteral("The service's ") + what + QStringLiteral(" is for another position (") +
+           differences.join(QStringLiteral("; ")) +
+           QStringLiteral("); the figures on screen were kept.");
+}
+
+} // namespace PositionReplyEcho
