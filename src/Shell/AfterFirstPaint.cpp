@@ -1,13 +1,15 @@
 #include "Shell/AfterFirstPaint.h"
 
+#include <QAbstractEventDispatcher>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
 
 namespace {
 
-// Watches the window for its first paint; runs the work once, on the next turn of the event loop
-// (the paint is flushed to the screen by then), and goes.
+// Watches the window for its first paint; runs the work once the event loop next has nothing to
+// do (the paint is flushed to the screen by then, and so is every event queued behind it), and
+// goes.
 class FirstPaintWatcher : public QObject
 {
 public:
@@ -22,8 +24,14 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && watched == parent())
-            QTimer::singleShot(0, this, [this] { runOnce(); });
+        if (event->type() == QEvent::Paint && watched == parent() && !m_painted) {
+            m_painted = true;
+            if (auto* loop = QAbstractEventDispatcher::instance())
+                connect(loop, &QAbstractEventDispatcher::aboutToBlock, this,
+                        &FirstPaintWatcher::runOnce);
+            // A loop kept busy (or stepped by hand, as tests do) is never idle.
+            QTimer::singleShot(std::chrono::seconds(1), this, [this] { runOnce(); });
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -38,6 +46,7 @@ private:
     }
 
     std::function<void()> m_work;
+    bool m_painted = false;
 };
 
 } // namespace
