@@ -38,8 +38,11 @@ ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
             *m_transport);
     if (m_browser)
         m_identityStore->setBrowserLauncher(m_browser);
+    // The console's own library is read once the window has shown (YarvoMacApp), or as soon as
+    // something needs it.
     if (!m_savedResearchStore)
-        m_savedResearchStore = std::make_unique<SavedResearchStore>();
+        m_savedResearchStore = std::make_unique<SavedResearchStore>(
+            std::nullopt, nullptr, SavedResearchStore::ReadStart::whenStarted);
     m_savedResearchStore->setFilePanelPresenter(services.filePanels);
     std::shared_ptr<QSettings> defaults = std::move(services.userDefaults);
     if (!defaults)
@@ -318,6 +321,7 @@ void ConsoleWorkspace::refreshActiveModule()
 void ConsoleWorkspace::tellLibraryCount()
 {
     // A library still being read is counted once read; the window never waits for it.
+    m_savedResearchStore->startReading();
     if (!m_savedResearchStore->isLoaded()) {
         auto once = std::make_shared<QMetaObject::Connection>();
         *once =

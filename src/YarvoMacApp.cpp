@@ -11,6 +11,7 @@
 #include "Platform/DialogFilePanelPresenter.h"
 #include "Platform/HttpTransport.h"
 #include "SavedResearch/SavedResearchStore.h"
+#include "Shell/AfterFirstPaint.h"
 #include "Shell/ConsoleActions.h"
 #include "WorkspaceView.h"
 
@@ -133,6 +134,8 @@ void YarvoMacApp::buildMenus(QMenuBar& menuBar, const ConsoleActions& actions)
 
 void YarvoMacApp::show()
 {
+    // The library grows with every snapshot saved: its read waits for the window's first picture.
+    AfterFirstPaint::run(*m_window, [this] { m_workspace->savedResearchStore().startReading(); });
     m_window->show();
     QTimer::singleShot(0, m_window.get(), [this] { keepWindowOnScreen(); });
     // The window manager frames the window later than that (a title bar of 22 points on a screen

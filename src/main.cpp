@@ -1,7 +1,7 @@
+#include "ConsoleLaunch.h"
 #include "ConsoleWorkspace.h"
 #include "Design/ConsoleLook.h"
 #include "Platform/DescriptorRoom.h"
-#include "Platform/QtGlobalPool.h"
 #include "Platform/SingleInstanceChannel.h"
 #include "YarvoMacApp.h"
 
@@ -45,6 +45,32 @@ void reportUndeliveredCallbacks(const QString& problem)
     box.exec();
 }
 
+// The console, from its building to the end of its event loop: it is gone, its library written,
+// when this returns.
+int runConsole(SingleInstanceChannel& channel, QStringList notices, const QStringList& urls)
+{
+    YarvoMacApp console;
+    QObject::connect(&channel, &SingleInstanceChannel::urlReceived, &console,
+                     &YarvoMacApp::openURL);
+    QObject::connect(&channel, &SingleInstanceChannel::activationRequested, &console, [&console] {
+        console.window().raise();
+        console.window().activateWindow();
+    });
+    if (!channel.isListening())
+        notices.append(QStringLiteral("Browser sign-in callbacks and later launches cannot reach "
+                                      "this console: ") +
+                       channel.listenError() + QStringLiteral("."));
+    if (!notices.isEmpty())
+        console.workspace().setNotice(notices.join(u' '));
+    // The window opens in the appearance the desktop asks for, not light and then dark.
+    ConsoleLook::whenDesktopAppearanceKnown(&console, [&console] { console.show(); });
+    QTimer::singleShot(0, &console, [&console, urls] {
+        for (const QString& url : urls)
+            console.openURL(url);
+    });
+    return QApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -53,8 +79,6 @@ int main(int argc, char* argv[])
     // system's own at a few hundred connections and files.
     DescriptorRoom::raiseSoftLimit();
     QApplication application(argc, argv);
-    // Qt's painting threads, all started while there is room for their stacks.
-    QtGlobalPool::startFixed(4);
     QApplication::setApplicationName(QStringLiteral("Yarvo Console"));
     QApplication::setDesktopFileName(QStringLiteral("yarvo-console"));
 
@@ -70,24 +94,11 @@ int main(int argc, char* argv[])
         break;
     }
 
-    ConsoleLook::install();
-    YarvoMacApp console;
-    QObject::connect(&channel, &SingleInstanceChannel::urlReceived, &console,
-                     &YarvoMacApp::openURL);
-    QObject::connect(&channel, &SingleInstanceChannel::activationRequested, &console, [&console] {
-        console.window().raise();
-        console.window().activateWindow();
-    });
-    if (!channel.isListening())
-        console.workspace().setNotice(
-            QStringLiteral("Browser sign-in callbacks and later launches cannot reach this "
-                           "console: ") +
-            channel.listenError() + QStringLiteral("."));
-    // The window opens in the appearance the desktop asks for, not light and then dark.
-    ConsoleLook::whenDesktopAppearanceKnown(&console, [&console] { console.show(); });
-    QTimer::singleShot(0, &console, [&console, urls] {
-        for (const QString& url : urls)
-            console.openURL(url);
-    });
-    return QApplication::exec();
+    const ConsoleLaunch::Facilities facilities = ConsoleLaunch::startFacilities();
+    if (facilities.cannotRun) {
+        // No window could be painted to say it.
+        std::fprintf(stderr, "yarvo-console: %s\n", facilities.cannotRun->toLocal8Bit().constData());
+        return 1;
+    }
+    return ConsoleLaunch::finish(runConsole(channel, facilities.leftOut, urls));
 }

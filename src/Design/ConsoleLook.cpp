@@ -6,9 +6,9 @@
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
 #include "Design/DesktopColorScheme.h"
+#include "Platform/LaunchFacilities.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -126,7 +126,7 @@ void install()
         application->findChild<QObject*>(followerObjectName, Qt::FindDirectChildrenOnly) == nullptr)
         new DesktopThemeFollower(application);
     if (application != nullptr && desktopColorScheme() == nullptr) {
-        auto* scheme = new DesktopColorScheme(QDBusConnection::sessionBus(), application);
+        auto* scheme = new DesktopColorScheme(LaunchFacilities::sessionBus(), application);
         scheme->setObjectName(colorSchemeObjectName);
         QObject::connect(scheme, &DesktopColorScheme::preferenceChanged, scheme, followDesktop);
     }

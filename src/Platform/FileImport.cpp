@@ -136,6 +136,24 @@ FileImport::Result readNow(const QString& path, qint64 largestBytes)
 
 namespace FileImport {
 
+Result readHere(const QString& path, qint64 largestBytes)
+{
+    return readWhole(path, largestBytes);
+}
+
+std::optional<QString> notARegularFile(const QString& path)
+{
+    struct stat status = {};
+    const QByteArray nativePath = QFile::encodeName(path);
+    // A link is judged by what it leads to; a link that leads nowhere is replaced like a file.
+    if (::stat(nativePath.constData(), &status) != 0 &&
+        ::lstat(nativePath.constData(), &status) != 0)
+        return std::nullopt;
+    if (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode))
+        return std::nullopt;
+    return notRegular(QFileInfo(path).fileName(), status.st_mode);
+}
+
 QString outOfMemory(const QString& fileName)
 {
     return QStringLiteral("The console ran out of memory reading \"%1\"; nothing was changed.")

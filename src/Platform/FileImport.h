@@ -32,6 +32,15 @@ struct Result
 // Reads the whole file at `path`. A file that finds no room in memory fails with outOfMemory().
 QCoro::Task<Result> read(QString path, qint64 largestBytes = largestFileBytes);
 
+// The same read, done on the calling thread, for work already off the window's thread (the
+// research library's read). A file that finds no room in memory throws std::bad_alloc.
+Result readHere(const QString& path, qint64 largestBytes = largestFileBytes);
+
+// Why the console would not read or replace what stands at `path`, naming its kind ("a named
+// pipe", "a device", "a folder", "a socket") as readHere() does; none for a regular file (a link to
+// one is fine) or for nothing at all.
+std::optional<QString> notARegularFile(const QString& path);
+
 // "The console ran out of memory reading "big.json"; nothing was changed.": a file, or what was
 // read from it, for which there was no room.
 QString outOfMemory(const QString& fileName);

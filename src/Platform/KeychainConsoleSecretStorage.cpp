@@ -1,5 +1,7 @@
 #include "Platform/KeychainConsoleSecretStorage.h"
 
+#include "Platform/LaunchFacilities.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -34,6 +36,9 @@ KeychainConsoleSecretStorage::KeychainConsoleSecretStorage(QString service,
         if (m_running && availability() == Availability::persistent)
             setAvailability(Availability::waiting);
     });
+    // The launch found no room for the keyring's library: starting it would end the console.
+    if (!LaunchFacilities::keyringMayStart())
+        setAvailability(Availability::memoryOnly);
 }
 
 // A job still running keeps a pointer only to itself (it deletes itself when it ends); its
@@ -137,7 +142,7 @@ void KeychainConsoleSecretStorage::finished(QKeychain::Job* job, const Request& 
 // Service on the bus tells them from a desktop without one. Asked without waiting.
 void KeychainConsoleSecretStorage::askWhetherTheServiceIsThere()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = LaunchFacilities::sessionBus();
     if (!bus.isConnected())
         return;
     QDBusMessage question = QDBusMessage::createMethodCall(
@@ -157,7 +162,7 @@ void KeychainConsoleSecretStorage::askWhetherTheServiceIsThere()
 
 void KeychainConsoleSecretStorage::tryAgain()
 {
-    if (hasGivenUp())
+    if (hasGivenUp() && LaunchFacilities::keyringMayStart())
         setAvailability(Availability::persistent);
 }
 

@@ -116,8 +116,10 @@ Workers& Workers::shared()
     // Never destroyed: a worker may still be ending as the program exits.
     static Workers* const workers = [] {
         auto* made = new Workers(std::max(2, QThread::idealThreadCount()));
-        // As QThreadPool's jobs are, the console's are done before the application is gone.
-        qAddPostRoutine([] { Workers::shared().waitUntilIdle(); });
+        // As QThreadPool's jobs are, the console's are done before the application is gone, but
+        // a job that does not end (a read from a disk that stopped answering) does not keep the
+        // process from ending: its thread ends with the process.
+        qAddPostRoutine([] { Workers::shared().waitUntilIdleFor(std::chrono::seconds(3)); });
         return made;
     }();
     return *workers;
@@ -215,6 +217,12 @@ void Workers::waitUntilIdle() const
     // A job left in the queue with no worker alive would wait for ever: post() runs such a job
     // itself, so the queue empties whenever a worker lives or none is needed.
     m_state->changed.wait(lock, [this] { return m_state->isIdle(); });
+}
+
+bool Workers::waitUntilIdleFor(std::chrono::milliseconds patience) const
+{
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    return m_state->changed.wait_for(lock, patience, [this] { return m_state->isIdle(); });
 }
 
 } // namespace OffThread

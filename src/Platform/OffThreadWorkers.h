@@ -53,6 +53,8 @@ public:
     int maximumThreads() const;
     // Blocks until no job is waiting or running.
     void waitUntilIdle() const;
+    // The same, for at most `patience`; false when a job was still waiting or running then.
+    bool waitUntilIdleFor(std::chrono::milliseconds patience) const;
 
     // A thread of the system's (std::thread), or false when the system would not start one.
     static bool startSystemThread(std::function<void()> body);

@@ -2,6 +2,7 @@
 
 #include "Platform/AtomicFileWrite.h"
 #include "Platform/ConsoleError.h"
+#include "Platform/FileImport.h"
 #include "Platform/JsonRecord.h"
 
 #include <QDateTime>
@@ -111,6 +112,12 @@ QByteArray encodeLibrary(const QList<ResearchArtifactEnvelope>& artifacts)
 Outcome write(const Job& job)
 {
     Outcome outcome;
+    // A named pipe, a device or a folder at the library's path is someone else's: refused, never
+    // replaced.
+    if (const std::optional<QString> refusal = FileImport::notARegularFile(job.path)) {
+        outcome.failure = cannotSave + *refusal + QStringLiteral(" It was left as it is.");
+        return outcome;
+    }
     const QString folder = QFileInfo(job.path).absolutePath();
     if (const int error = makePrivateFolder(folder)) {
         outcome.failure = cannotSave + QStringLiteral("the folder \"%1\" could not be created: %2.")

@@ -7,6 +7,7 @@
 #include "Platform/FilePanelPresenter.h"
 #include "Platform/OffThread.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,8 @@
 #include <QPromise>
 #include <QSignalBlocker>
 #include <QStandardPaths>
+#include <QThread>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -23,22 +26,39 @@ const QString jsonFilter = QStringLiteral("JSON (*.json)");
 
 } // namespace
 
-SavedResearchStore::SavedResearchStore(const std::optional<QString>& directory, QObject* parent)
-    : QObject(parent), m_library(Library{})
+SavedResearchStore::SavedResearchStore(const std::optional<QString>& directory, QObject* parent,
+                                       ReadStart start, OffThread::Workers& readers)
+    : QObject(parent), m_library([this] { return awaitReadHere(); }), m_readers(&readers)
 {
     m_defaultLocation = !directory;
     const QString folder = directory ? *directory : defaultDirectory();
     m_storagePath = QDir(folder).filePath(QStringLiteral("library.json"));
-    startReadingLibrary();
+    connect(&m_readWatcher, &QFutureWatcherBase::finished, this,
+            &SavedResearchStore::announceLibrary);
+    if (start == ReadStart::now)
+        startReading();
 }
 
 SavedResearchStore::~SavedResearchStore()
 {
-    // The reader posts its announcement to this store: it must be done before the store goes.
-    if (m_reading.isValid())
-        m_reading.waitForFinished();
-    if (m_writer.running)
+    if (!m_writer.running)
+        return;
+    // The changes asked for apply to the library as the file holds it; a read that does not end
+    // (a disk that stopped answering) is not waited for, and they are then not written.
+    if (isLoaded() || readEndsWithin(std::chrono::seconds(2)))
         writeQueuedChangesNow();
+    else
+        tell(std::exchange(m_writer.queued, {}),
+             {QStringLiteral("Could not save research library: the library file was still being "
+                             "read when the console closed.")});
+}
+
+bool SavedResearchStore::readEndsWithin(std::chrono::milliseconds patience) const
+{
+    const QDeadlineTimer deadline(patience);
+    while (m_reading.isValid() && !m_reading.isFinished() && !deadline.hasExpired())
+        QThread::msleep(10);
+    return !m_reading.isValid() || m_reading.isFinished();
 }
 
 QString SavedResearchStore::defaultDirectory()
@@ -62,15 +82,25 @@ void SavedResearchStore::setImportCheck(ImportCheck check)
 SavedResearchStore::Library SavedResearchStore::readLibrary(const QString& path)
 {
     Library library;
-    QFile file(path);
-    if (!file.exists())
+    if (!QFileInfo::exists(path))
         return library;
+    const QString name = QFileInfo(path).fileName();
+    // Looked at before it is opened: a named pipe with no writer would hold the read for ever,
+    // and merely opening a device can act on it.
+    if (const std::optional<QString> refusal = FileImport::notARegularFile(path)) {
+        library.notARegularFile = true;
+        library.lastError = QStringLiteral("Could not load saved research library. ") + *refusal;
+        return library;
+    }
     try {
-        if (!file.open(QIODevice::ReadOnly))
-            throw Json::DecodeError(QStringLiteral("\"%1\" could not be read: %2.")
-                                        .arg(QFileInfo(path).fileName(), file.errorString()));
+        // The library has no size limit of its own; the import's reader opens it without
+        // waiting and checks again what it opened.
+        const FileImport::Result file =
+            FileImport::readHere(path, std::numeric_limits<qint64>::max() - 1);
+        if (file.failure)
+            throw Json::DecodeError(*file.failure);
         library.artifacts = Json::decode<QList<ResearchArtifactEnvelope>>(
-            Json::Reader::parse(file.readAll(), Json::Reader::Source::ownFile));
+            Json::Reader::parse(file.bytes, Json::Reader::Source::ownFile));
     } catch (const ConsoleError& error) {
         library.artifacts.clear();
         library.unreadableFileOnDisk = true;
@@ -80,39 +110,52 @@ SavedResearchStore::Library SavedResearchStore::readLibrary(const QString& path)
         // The file may be whole and sound: it is neither set aside nor written over.
         library.artifacts.clear();
         library.unreadForLackOfMemory = true;
-        library.lastError = FileImport::outOfMemory(QFileInfo(path).fileName());
+        library.lastError = FileImport::outOfMemory(name);
     }
     return library;
 }
 
-void SavedResearchStore::startReadingLibrary()
+void SavedResearchStore::startReading()
 {
-    if (!QFile::exists(m_storagePath))
-        return; // nothing to read: the empty library stands
+    if (m_readBegun)
+        return;
+    m_readBegun = true;
+    if (!QFileInfo::exists(m_storagePath)) {
+        // Nothing to read: the empty library stands (the list's loader gives it).
+        QMetaObject::invokeMethod(this, &SavedResearchStore::announceLibrary,
+                                  Qt::QueuedConnection);
+        return;
+    }
     // A library of a thousand snapshots takes longer to parse than the whole window takes to
-    // appear, so it is read on a worker thread meanwhile (it touches no object of the store).
-    // Whatever needs the list first waits for the read; the announcement tells the screens.
-    m_reading = OffThread::run([this, path = m_storagePath] {
-        Library library = readLibrary(path);
-        QMetaObject::invokeMethod(this, &SavedResearchStore::announceLibrary, Qt::QueuedConnection);
-        return library;
-    });
-    m_library = DeferredValue<Library>([reading = m_reading, path = m_storagePath] {
-        try {
-            return reading.result();
-        } catch (const std::bad_alloc&) {
-            // The list was read, but found no room on its way to the window's thread.
-            Library unread;
-            unread.unreadForLackOfMemory = true;
-            unread.lastError = FileImport::outOfMemory(QFileInfo(path).fileName());
-            return unread;
-        }
-    });
+    // appear, so it is read on a worker thread (the read touches no object of the store).
+    // Whatever needs the list first waits for the read; the watcher tells the screens.
+    m_reading = OffThread::run([path = m_storagePath] { return readLibrary(path); }, *m_readers);
+    m_readWatcher.setFuture(m_reading);
+}
+
+SavedResearchStore::Library SavedResearchStore::awaitReadHere()
+{
+    if (!m_readBegun)
+        startReading();
+    if (!m_reading.isValid())
+        return Library{};
+    try {
+        return m_reading.result();
+    } catch (const std::bad_alloc&) {
+        // The list was read, but found no room on its way to the window's thread.
+        Library unread;
+        unread.unreadForLackOfMemory = true;
+        unread.lastError = FileImport::outOfMemory(QFileInfo(m_storagePath).fileName());
+        return unread;
+    }
 }
 
 bool SavedResearchStore::isLoaded() const
 {
-    return m_library.isLoaded() || !m_reading.isValid() || m_reading.isFinished();
+    if (m_library.isLoaded())
+        return true;
+    // Begun without a file to read, or read.
+    return m_readBegun && (!m_reading.isValid() || m_reading.isFinished());
 }
 
 void SavedResearchStore::announceLibrary()
@@ -125,8 +168,9 @@ void SavedResearchStore::announceLibrary()
         emit lastErrorChanged();
 }
 
-QCoro::Task<> SavedResearchStore::libraryRead() const
+QCoro::Task<> SavedResearchStore::libraryRead()
 {
+    startReading();
     if (isLoaded())
         co_return;
     // Named: GCC 12 frees a temporary with a destructor inside an awaited expression too early.

@@ -2,15 +2,18 @@
 
 #include "Platform/DeferredValue.h"
 #include "Platform/FileImport.h"
+#include "Platform/OffThreadWorkers.h"
 #include "Platform/OperationFailure.h"
 #include "SavedResearch/LibraryFileWrite.h"
 #include "SavedResearch/ResearchArtifactEnvelope.h"
 
 #include <QCoroTask>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,15 +42,31 @@ public:
         explicit operator bool() const { return !failure; }
     };
 
+    // When the library file is read: from construction on, or once startReading() is called
+    // (the console's window, after its first paint) or something needs the list first.
+    enum class ReadStart
+    {
+        now,
+        whenStarted,
+    };
+
     // No directory: "YarvoConsole/SavedResearch" under the generic data location (which honours
-    // XDG_DATA_HOME), or under the temporary folder when there is none. The file is read from
-    // here on, on a worker thread; a reader of the list waits for it, the store's own writes
-    // follow it without waiting.
+    // XDG_DATA_HOME), or under the temporary folder when there is none. The file is read on a
+    // worker thread; a reader of the list waits for it, the store's own writes follow it without
+    // waiting. Only a regular file (or a link to one) is read: a named pipe, a device, a folder
+    // or a socket at the library's path is refused with its reason, never waited on, and never
+    // written over.
+    // `readers`: the threads that read the file.
     explicit SavedResearchStore(const std::optional<QString>& directory = std::nullopt,
-                                QObject* parent = nullptr);
+                                QObject* parent = nullptr, ReadStart start = ReadStart::now,
+                                OffThread::Workers& readers = OffThread::Workers::shared());
     // Waits for a write on its way and writes what was asked for after it: nothing asked for is
-    // lost when the console closes.
+    // lost when the console closes. A read still under way is not waited for past a moment.
     ~SavedResearchStore() override;
+
+    // Begins reading the library file, once; `loaded` follows.
+    void startReading();
+    bool hasBegunReading() const { return m_readBegun; }
 
     // Both wait for the library file's read when it has not ended: the window's screens ask
     // isLoaded() first and follow `loaded`.
@@ -61,7 +80,8 @@ public:
     // which is not an empty library. Waits for the read, as artifacts() does.
     bool fileUnread() const
     {
-        return m_library->unreadableFileOnDisk || m_library->unreadForLackOfMemory;
+        return m_library->unreadableFileOnDisk || m_library->unreadForLackOfMemory ||
+               m_library->notARegularFile;
     }
     // Whether a change asked for has not been written yet.
     bool isWriting() const { return m_writer.running; }
@@ -120,6 +140,9 @@ private:
         // The file was not read for want of memory: it is read again before it is written, and
         // never replaced by a list that lacks what it holds.
         bool unreadForLackOfMemory = false;
+        // What stands at the path is no regular file (a named pipe, a device, a folder): it was
+        // not read, and no write replaces it.
+        bool notARegularFile = false;
     };
     using Change = std::function<QList<ResearchArtifactEnvelope>(QList<ResearchArtifactEnvelope>)>;
     // A change asked for and the promise of its outcome.
@@ -147,13 +170,17 @@ private:
     // Reads and decodes the file; touches nothing shared, so it may run on any thread. Throws
     // nothing.
     static Library readLibrary(const QString& path);
+    // The library as read, waiting for the read (begun here if it has not been).
+    Library awaitReadHere();
+    // Whether the read ends within `patience`.
+    bool readEndsWithin(std::chrono::milliseconds patience) const;
     // Where the file could not be read for want of memory, reads it again before a write;
     // false when there is still no room, and the changes fail.
     QCoro::Task<bool> libraryReadAgain();
     void startReadingLibrary();
     void announceLibrary();
     // Ends once the library file has been read, waiting for it on a worker thread.
-    QCoro::Task<> libraryRead() const;
+    QCoro::Task<> libraryRead();
     static ResearchArtifactEnvelope decodeVerifiedEnvelope(const QByteArray& bytes);
     // The envelope, or a ConsoleError with the check's refusal.
     static ResearchArtifactEnvelope admitted(ResearchArtifactEnvelope envelope,
@@ -183,6 +210,11 @@ private:
 
     DeferredValue<Library> m_library;
     QFuture<Library> m_reading;
+    // Tells the store that the read ended; it goes with the store, so a read that outlives the
+    // store tells nobody.
+    QFutureWatcher<Library> m_readWatcher;
+    bool m_readBegun = false;
+    OffThread::Workers* m_readers;
     Writer m_writer;
     QString m_storagePath;
     bool m_defaultLocation = false;

@@ -348,8 +348,8 @@ void tst_ConsoleWorkspace::refreshDispatch()
     QVERIFY(!m_workspace->identityStore().isLoading());
 }
 
-// "Refresh" on the vault while its file is still being read (a pipe here, which gives the file
-// only when the test writes it) does not hold the window: the count is told once it is known.
+// "Refresh" on the vault while its file is still being read (on a thread here that reads it only
+// when the test lets it) does not hold the window: the count is told once it is known.
 void tst_ConsoleWorkspace::vaultCountFollowsTheLibrarysRead()
 {
     m_workspace.reset();
@@ -358,8 +358,11 @@ void tst_ConsoleWorkspace::vaultCountFollowsTheLibrarysRead()
         Json::encodePretty(QList{envelopeFor(ConsoleDestination::modeler, QStringLiteral("a")),
                                  envelopeFor(ConsoleDestination::modeler, QStringLiteral("b"))}));
     QVERIFY(library.isHeld());
-    m_workspace = std::make_unique<ConsoleWorkspace>(
-        loopbackWorkspaceServices(*m_service, *m_transport, m_libraryFolder.path()));
+    ConsoleWorkspace::Services services =
+        loopbackWorkspaceServices(*m_service, *m_transport, m_libraryFolder.path());
+    services.savedResearchStore = std::make_unique<SavedResearchStore>(
+        m_libraryFolder.path(), nullptr, SavedResearchStore::ReadStart::now, library.workers());
+    m_workspace = std::make_unique<ConsoleWorkspace>(std::move(services));
     m_workspace->setActiveDestination(ConsoleDestination::savedResearch);
     m_workspace->refreshActiveModule();
     const std::optional<QString> noticeMeanwhile = m_workspace->notice();

@@ -619,9 +619,9 @@ void tst_SavedResearchDrawerView::largeLibraryCardsAreBuiltAsTheListIsScrolled()
     QCOMPARE(m_restored.first().title, QStringLiteral("Snapshot 1"));
 }
 
-// The drawer opened while the library file is still being read (here a pipe that gives the
-// file only when the test writes it) shows no count and no list rather than wait, and no
-// "empty library" either; the list follows the read.
+// The drawer opened while the library file is still being read (here on a thread that reads it
+// only when the test lets it) shows no count and no list rather than wait, and no "empty
+// library" either; the list follows the read.
 void tst_SavedResearchDrawerView::drawerDoesNotWaitForTheLibrarysRead()
 {
     HeldLibraryFile library(
@@ -629,7 +629,8 @@ void tst_SavedResearchDrawerView::drawerDoesNotWaitForTheLibrarysRead()
         Json::encodePretty(QList{snapshot(QStringLiteral("Newer"), ConsoleDestination::modeler),
                                  snapshot(QStringLiteral("Older"), ConsoleDestination::modeler)}));
     QVERIFY(library.isHeld());
-    m_store = std::make_unique<SavedResearchStore>(m_folder.path());
+    m_store = std::make_unique<SavedResearchStore>(
+        m_folder.path(), nullptr, SavedResearchStore::ReadStart::now, library.workers());
     m_store->setFilePanelPresenter(m_panels);
     makeView();
     const bool waitedForTheRead = m_store->isLoaded();

@@ -81,6 +81,47 @@ QStringList filesIn(const QString& folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
+// What may stand at the library's path instead of a file.
+enum class PlantedLibrary
+{
+    folder,
+    namedPipe,       // "pipe" beside it; no one writes to it
+    linkToNamedPipe, // a link to "pipe"
+    linkToDevice,    // a link to /dev/zero: endless bytes
+};
+
+bool plantLibrary(PlantedLibrary planted, const QString& path)
+{
+    const QString pipe = QDir(QFileInfo(path).path()).filePath(QStringLiteral("pipe"));
+    switch (planted) {
+    case PlantedLibrary::folder:
+        return QDir().mkpath(path);
+    case PlantedLibrary::namedPipe:
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    case PlantedLibrary::linkToNamedPipe:
+        return ::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0 && QFile::link(pipe, path);
+    case PlantedLibrary::linkToDevice:
+        return QFile::link(QStringLiteral("/dev/zero"), path);
+    }
+    return false;
+}
+
+// What stands at `path` itself, a link not followed.
+QString standingAt(const QString& path)
+{
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return QStringLiteral("nothing");
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("link to ") + QFile::symLinkTarget(path);
+    if (S_ISFIFO(status.st_mode))
+        return QStringLiteral("named pipe");
+    if (S_ISDIR(status.st_mode))
+        return QStringLiteral("folder of %1 entries")
+            .arg(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+    return S_ISREG(status.st_mode) ? QStringLiteral("regular file") : QStringLiteral("other");
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ResearchArtifactEnvelope)
@@ -97,6 +138,7 @@ private slots:
     void emptyArrayLoads();
     void libraryReadMeanwhileIsAnnounced_data();
     void libraryReadMeanwhileIsAnnounced();
+    void libraryReadWaitsUntilStarted();
     void saveRightAfterStartKeepsTheLibrary();
     void libraryTextIsTheWholeListWrittenAtOnce_data();
     void libraryTextIsTheWholeListWrittenAtOnce();
@@ -107,7 +149,8 @@ private slots:
     void deletingAnUnknownEnvelopeRewritesTheFileUnchanged();
     void unreadableLibrary_data();
     void unreadableLibrary();
-    void libraryThatCannotBeOpenedSaysWhy();
+    void libraryThatIsNoRegularFileIsRefusedAndKept_data();
+    void libraryThatIsNoRegularFileIsRefusedAndKept();
     void unreadableLibraryIsKeptWhenNothingIsSaved();
     void saveFailsWhenTheFolderCannotBeCreated();
     void lastErrorGoesWhenItsOperationSucceeds_data();
@@ -224,6 +267,37 @@ void tst_SavedResearchStore::libraryReadMeanwhileIsAnnounced()
     QTRY_COMPARE(errors.count(), unreadable ? 1 : 0);
     QCOMPARE(store.artifacts().size(), count);
     QCOMPARE(store.lastError().has_value(), unreadable);
+}
+
+// The console's own library is read once its window has painted: until the read is started
+// nothing is read and nothing is announced; a change asked for before it reads the file first,
+// and joins what it holds.
+void tst_SavedResearchStore::libraryReadWaitsUntilStarted()
+{
+    const QList<ResearchArtifactEnvelope> kept{snapshot(QStringLiteral("older")),
+                                               snapshot(QStringLiteral("oldest"))};
+    QVERIFY(QDir().mkpath(folder()));
+    QVERIFY(writeFile(libraryPath(), libraryText(kept)));
+    {
+        SavedResearchStore store(folder(), nullptr, SavedResearchStore::ReadStart::whenStarted);
+        QSignalSpy loaded(&store, &SavedResearchStore::loaded);
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        QVERIFY(!store.hasBegunReading());
+        QVERIFY(!store.isLoaded());
+        QCOMPARE(loaded.count(), 0);
+
+        store.startReading();
+        QTRY_COMPARE(loaded.count(), 1);
+        QCOMPARE(titles(store), (QStringList{"older", "oldest"}));
+    }
+    const ResearchArtifactEnvelope fresh = snapshot(QStringLiteral("fresh"));
+    {
+        SavedResearchStore store(folder(), nullptr, SavedResearchStore::ReadStart::whenStarted);
+        QVERIFY(await(store.saveNewArtifact(fresh)));
+        QCOMPARE(titles(store), (QStringList{"fresh", "older", "oldest"}));
+    }
+    QCOMPARE(readAll(libraryPath()), libraryText(QList{fresh} + kept));
 }
 
 // Whatever needs the list waits for the read: a snapshot saved before the read has ended joins
@@ -455,18 +529,52 @@ void tst_SavedResearchStore::unreadableLibrary()
              qPrintable(store.lastError().value_or(QString())));
 }
 
-// A folder where the library file should be cannot be read: the reason names the file.
-void tst_SavedResearchStore::libraryThatCannotBeOpenedSaysWhy()
+void tst_SavedResearchStore::libraryThatIsNoRegularFileIsRefusedAndKept_data()
 {
-    QVERIFY(QDir().mkpath(libraryPath()));
+    QTest::addColumn<int>("planted");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder") << int(PlantedLibrary::folder) << QStringLiteral("a folder");
+    QTest::newRow("named pipe without a writer")
+        << int(PlantedLibrary::namedPipe) << QStringLiteral("a named pipe");
+    QTest::newRow("link to a named pipe")
+        << int(PlantedLibrary::linkToNamedPipe) << QStringLiteral("a named pipe");
+    QTest::newRow("link to a device") << int(PlantedLibrary::linkToDevice)
+                                      << QStringLiteral("a device");
+}
+
+// What stands at the library's path is no file: the read refuses it at once, naming what it is
+// (a named pipe held the read, and everything waiting for the list, for ever), the list is not
+// taken for an empty library, and a save fails saying why and leaves it standing as it was.
+void tst_SavedResearchStore::libraryThatIsNoRegularFileIsRefusedAndKept()
+{
+    QFETCH(int, planted);
+    QFETCH(QString, kind);
+    QVERIFY(QDir().mkpath(folder()));
+    QVERIFY(plantLibrary(PlantedLibrary(planted), libraryPath()));
+    const QString before = standingAt(libraryPath());
+    const QStringList filesBefore = filesIn(folder());
+    // Should the read wait on a pipe after all, it is let go, and the test fails instead.
+    std::optional<HostileFiles::PipeWatchdog> watchdog;
+    if (PlantedLibrary(planted) != PlantedLibrary::folder &&
+        PlantedLibrary(planted) != PlantedLibrary::linkToDevice)
+        watchdog.emplace(libraryPath());
+
     SavedResearchStore store(folder());
+    const QString refusal = u"\"library.json\" is "_s + kind + u", not a regular file."_s;
     QVERIFY(store.artifacts().isEmpty());
     QVERIFY(store.fileUnread());
-    const QString error = store.lastError().value_or(QString());
-    QVERIFY2(error.startsWith(u"Could not load saved research library. \"library.json\" could "
-                              u"not be read: "_s) &&
-                 error.endsWith(u'.'),
-             qPrintable(error));
+    QCOMPARE(store.lastError().value_or(QString()),
+             u"Could not load saved research library. "_s + refusal);
+
+    const SavedResearchStore::Written written =
+        await(store.saveNewArtifact(snapshot(QStringLiteral("kept"))));
+    QCOMPARE(written.failure.value_or(QString()),
+             u"Could not save research library: "_s + refusal + u" It was left as it is."_s);
+    QVERIFY(store.artifacts().isEmpty());
+    QCOMPARE(standingAt(libraryPath()), before);
+    QCOMPARE(filesIn(folder()), filesBefore); // nothing set aside beside it
+    if (watchdog)
+        QVERIFY2(!watchdog->stop(), "the library's read waited on the named pipe");
 }
 
 void tst_SavedResearchStore::unreadableLibraryIsKeptWhenNothingIsSaved()

@@ -12,6 +12,7 @@
 #include "Design/ConsoleLook.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
+#include "Platform/JsonRecord.h"
 #include "PositionAttribution/PositionAttributionLaboratory.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "SavedResearch/SavedResearchStore.h"
@@ -28,7 +29,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -356,6 +359,7 @@ private slots:
     void newSessionSwitchesToTheAssistant();
     void menusAreInTheirOrder();
     void quitClosesTheWindow();
+    void firstPaintDoesNotWaitForTheLibrary();
     void keyboardAloneRunsTheComparativeValuation();
     void everyMenuItemShowsItsTextAsWritten();
     void laboratoriesRegisteredOnceAreOfferedEverywhereInTheirOrder();
@@ -537,6 +541,54 @@ void tst_YarvoMacApp::quitClosesTheWindow()
     QCOMPARE(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     QTest::keyClick(&app.window(), Qt::Key_Q, Qt::ControlModifier);
     QTRY_VERIFY(!app.window().isVisible());
+}
+
+// The window's first picture does not wait for the research library, however large: the file is
+// read only once the window has painted, and Saved Research lists it once read.
+void tst_YarvoMacApp::firstPaintDoesNotWaitForTheLibrary()
+{
+    YarvoMacApp app;
+    SavedResearchStore& vault = app.workspace().savedResearchStore();
+    const QString library = vault.storageURL();
+    const auto removeLibrary = qScopeGuard([&library] { QFile::remove(library); });
+    QList<ResearchArtifactEnvelope> snapshots;
+    for (int i = 0; i < 3; ++i)
+        snapshots.append(ResearchArtifactEnvelope::make(
+            QStringLiteral("derivatives_modeler"), ConsoleDestination::modeler,
+            QStringLiteral("Snapshot %1").arg(i), QStringLiteral("subtitle"), QStringLiteral("{}"),
+            QStringLiteral("{}"), {}));
+    QVERIFY(QDir().mkpath(QFileInfo(library).path()));
+    QFile file(library);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(Json::encodePretty(snapshots));
+    file.close();
+
+    // Notes, at the window's first paint, whether the library's read had begun.
+    struct FirstPaint : QObject
+    {
+        const SavedResearchStore* vault = nullptr;
+        std::optional<bool> readBegun;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && !readBegun)
+                readBegun = vault->hasBegunReading();
+            return QObject::eventFilter(watched, event);
+        }
+    } firstPaint;
+    firstPaint.vault = &vault;
+    app.window().installEventFilter(&firstPaint);
+    app.show();
+    QTRY_VERIFY(firstPaint.readBegun.has_value());
+    app.window().removeEventFilter(&firstPaint);
+
+    QVERIFY2(!*firstPaint.readBegun, "the library's read began before the window's first paint");
+    QTRY_VERIFY(vault.isLoaded());
+    QCOMPARE(vault.artifacts().size(), 3);
+    app.workspace().setActiveDestination(ConsoleDestination::savedResearch);
+    auto* count =
+        app.window().findChild<ConsoleTextLabel*>(QStringLiteral("savedResearchArtifactCount"));
+    QVERIFY(count);
+    QTRY_COMPARE(count->text(), QStringLiteral("3 artifacts"));
 }
 
 // Ctrl+3 then Ctrl+Return, without touching the mouse: the valuation runs, wherever the focus

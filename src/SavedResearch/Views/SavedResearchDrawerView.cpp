@@ -87,6 +87,7 @@ SavedResearchDrawerView::SavedResearchDrawerView(
         artifactsChanged();
         lastErrorChanged();
     });
+    m_store.startReading(); // the drawer shows the list: it is read now if it was not yet
     if (!m_store.isLoaded()) {
         // Until the library is read the drawer shows no count and no list, rather than an
         // empty library.
