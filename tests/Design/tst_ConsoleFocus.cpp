@@ -18,6 +18,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -623,6 +624,8 @@ void tst_ConsoleFocus::aSheetGivesTheKeyboardBack()
     opener->setFocus(Qt::TabFocusReason);
     auto* sheet = new QDialog(&screen.window);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // The sheet deletes itself once closed: it is read only while it stands.
+    const QPointer<QDialog> standing = sheet;
     auto* column = new QVBoxLayout(sheet);
     column->addWidget(new QLineEdit(QStringLiteral("Earnings"), sheet));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, sheet);
@@ -649,7 +652,7 @@ void tst_ConsoleFocus::aSheetGivesTheKeyboardBack()
         QTest::mouseClick(buttons->button(closing == u"OK" ? QDialogButtonBox::Ok
                                                            : QDialogButtonBox::Cancel),
                           Qt::LeftButton);
-    QTRY_VERIFY(!sheet->isVisible());
+    QTRY_VERIFY(!standing || !standing->isVisible());
     // The window manager makes the window under the sheet active again.
     screen.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&screen.window));
