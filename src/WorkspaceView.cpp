@@ -54,6 +54,14 @@ WorkspaceView::WorkspaceView(ConsoleWorkspace& workspace, QWidget* parent)
     showActiveDestination();
 }
 
+WorkspaceView::~WorkspaceView()
+{
+    // The screens go after this body, in QWidget's destructor, and the focus leaves them then:
+    // no watcher may call into the window once it is only a QWidget.
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(&m_workspace, nullptr, this, nullptr);
+}
+
 QWidget* WorkspaceView::buildStage()
 {
     auto* stage = new QWidget(this);

@@ -33,6 +33,7 @@ class WorkspaceView : public SurfaceFill
 
 public:
     explicit WorkspaceView(ConsoleWorkspace& workspace, QWidget* parent = nullptr);
+    ~WorkspaceView() override;
 
     // The console's commands; the window's menus list them.
     ConsoleActions& consoleActions() const { return *m_actions; }

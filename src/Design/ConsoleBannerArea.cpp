@@ -391,7 +391,11 @@ void ConsoleBannerArea::liftAboveTray(QWidget* control)
 bool ConsoleBannerArea::liesInView(const QWidget& control) const
 {
     const QWidget* screen = parentWidget();
-    const QScrollArea* page = screen ? outermostPage(control, *screen) : nullptr;
+    // A control asked about later may have left the screen meanwhile (its section moved to
+    // another part of the window): it lies in no view of this tray.
+    if (!screen || !screen->isAncestorOf(&control))
+        return false;
+    const QScrollArea* page = outermostPage(control, *screen);
     if (!page)
         return false;
     const QWidget* viewport = page->viewport();

@@ -1,5 +1,6 @@
 #include "Design/ConsoleFocus.h"
 
+#include "Design/ConsoleScrollPage.h"
 #include "Design/ConsoleSettledChoice.h"
 
 #include <QAbstractButton>
@@ -272,6 +273,7 @@ void setReadBefore(QWidget& group, QWidget* next)
 
 void settleTabOrder(QWidget& window)
 {
+    ConsoleScrollPage::settleStops(window);
     for (QWidget* widget : window.findChildren<QWidget*>())
         if (widget->parentWidget() != nullptr)
             settleReadingOrder(*widget);

@@ -34,8 +34,8 @@ void setReadBefore(QWidget& group, QWidget* next);
 // that makes its controls later than its neighbours (a tab strip given its tabs) is read in its
 // place all the same.
 void chainInPlace(QWidget& group);
-// Puts the controls of every marked group of `window` in their place. Called before each Tab and
-// Shift+Tab.
+// Puts the controls of every marked group of `window` in their place, and makes each scroll page
+// a stop while it holds no control (ConsoleScrollPage). Called before each Tab and Shift+Tab.
 void settleTabOrder(QWidget& window);
 // Puts the controls of the marked `group` in their place: for a group whose controls come and go
 // after its screen was shown (a banner tray).

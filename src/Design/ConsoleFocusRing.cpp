@@ -15,6 +15,7 @@ namespace {
 const auto ringObjectName = QStringLiteral("consoleFocusRing");
 const auto trackerObjectName = QStringLiteral("consoleFocusTracker");
 constexpr const char* radiusProperty = "consoleFocusRadius";
+constexpr const char* insideProperty = "consoleFocusRingInside";
 
 bool isTabReason(Qt::FocusReason reason)
 {
@@ -154,6 +155,11 @@ void ConsoleFocusRing::setControlRadius(QWidget& control, qreal radius)
     control.setProperty(radiusProperty, radius);
 }
 
+void ConsoleFocusRing::setDrawnInside(QWidget& control)
+{
+    control.setProperty(insideProperty, true);
+}
+
 ConsoleColor ConsoleFocusRing::color()
 {
     return ConsoleTheme::electricBlue();
@@ -198,7 +204,7 @@ void ConsoleFocusRing::place()
         hide();
         return;
     }
-    const qreal outset = gap + ringWidth;
+    const qreal outset = target->property(insideProperty).toBool() ? 0.0 : gap + ringWidth;
     const QRect around = QRect(target->mapTo(window(), QPoint()), target->size())
                              .adjusted(-int(outset), -int(outset), int(outset), int(outset));
     // Inside a scroll area the ring is cut where the area cuts its content.

@@ -39,6 +39,9 @@ public:
 
     // The corner radius of `control`'s own shape, which the ring follows one gap further out.
     static void setControlRadius(QWidget& control, qreal radius);
+    // Draws the ring just inside `control`'s edges: a control that fills its part of the window
+    // (a page), around which a ring would fall outside the window or over its neighbours.
+    static void setDrawnInside(QWidget& control);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

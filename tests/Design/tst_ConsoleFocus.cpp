@@ -8,6 +8,7 @@
 #include "Design/ConsoleLook.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleProminentButton.h"
+#include "Design/ConsoleScrollPage.h"
 #include "Design/ConsoleSegmentedTabButton.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTheme.h"
@@ -17,9 +18,12 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -166,6 +170,49 @@ struct SectionScreen
     ConsoleBannerBar* banner;
 };
 
+
+// A screen with a button over a scrolling page of notes, tall enough to scroll several pages,
+// with a control at its top when asked for: a button or a text field.
+struct PageScreen
+{
+    explicit PageScreen(const QString& control)
+    {
+        auto* column = new QVBoxLayout(&window);
+        before = new QPushButton(QStringLiteral("Export"), &window);
+        before->setObjectName(QStringLiteral("before"));
+        column->addWidget(before);
+        page = new ConsoleScrollPage(&window);
+        page->setObjectName(QStringLiteral("page"));
+        page->setWidgetResizable(true);
+        auto* content = new QWidget;
+        auto* notes = new QVBoxLayout(content);
+        if (control == u"button")
+            inside = new QPushButton(QStringLiteral("Show Details"), content);
+        else if (control == u"text field")
+            inside = new QLineEdit(QStringLiteral("142.5"), content);
+        if (inside) {
+            inside->setObjectName(QStringLiteral("inside"));
+            notes->addWidget(inside);
+        }
+        for (int line = 0; line < 60; ++line)
+            notes->addWidget(new QLabel(QStringLiteral("Limitation %1").arg(line + 1), content));
+        last = new QLabel(QStringLiteral("Sample sizes and calibration"), content);
+        notes->addWidget(last);
+        page->setWidget(content);
+        column->addWidget(page, 1);
+        window.resize(420, 300);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+
+    QScrollBar* bar() const { return page->verticalScrollBar(); }
+
+    QWidget window;
+    QPushButton* before;
+    ConsoleScrollPage* page;
+    QWidget* inside = nullptr;
+    QLabel* last;
+};
 } // namespace
 
 class tst_ConsoleFocus : public QObject
@@ -185,6 +232,9 @@ private slots:
     void ringGoesWithItsControl();
     void tabStripIsOneStopAndArrowsChooseTheTab();
     void arrowsStopAtTheEnds();
+    void aPageReadsToItsEndByKeyboard_data();
+    void aPageReadsToItsEndByKeyboard();
+    void aPageOfNotesIsAStopWithTheRingInside();
     // Last: the handoff, once installed, watches every later test's focus.
     void keyboardTakenByTheProgramNeverLandsOnABanner_data();
     void keyboardTakenByTheProgramNeverLandsOnABanner();
@@ -422,6 +472,123 @@ void tst_ConsoleFocus::arrowsStopAtTheEnds()
     QCOMPARE(QApplication::focusWidget(), panel.strip->buttonFor(QStringLiteral("scenario")));
 }
 
+void tst_ConsoleFocus::aPageReadsToItsEndByKeyboard_data()
+{
+    QTest::addColumn<QString>("control"); // the control inside the page, if any
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("from"); // where the page stands: "top" or "end"
+    // "top", "end", "down" (less than a page), "a page down", "up", "unmoved"
+    QTest::addColumn<QString>("goes");
+    const QList<std::tuple<const char*, int, int, const char*, const char*>> keys{
+        {"End", Qt::Key_End, Qt::NoModifier, "top", "end"},
+        {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, "top", "end"},
+        {"Page Down", Qt::Key_PageDown, Qt::NoModifier, "top", "a page down"},
+        {"Down", Qt::Key_Down, Qt::NoModifier, "top", "down"},
+        {"Home", Qt::Key_Home, Qt::NoModifier, "end", "top"},
+        {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, "end", "top"},
+        {"Page Up", Qt::Key_PageUp, Qt::NoModifier, "end", "up"},
+        {"Up", Qt::Key_Up, Qt::NoModifier, "end", "up"}};
+    for (const auto& [name, key, modifiers, from, goes] : keys)
+        QTest::addRow("the page itself, %s", name)
+            << QString() << key << modifiers << QString::fromLatin1(from)
+            << QString::fromLatin1(goes);
+    // A button leaves the page keys to the page (its arrows move the keyboard, as Tab does).
+    for (const auto& [name, key, modifiers, from, goes] : keys)
+        if (key != Qt::Key_Down && key != Qt::Key_Up)
+            QTest::addRow("a button inside, %s", name)
+                << QStringLiteral("button") << key << modifiers << QString::fromLatin1(from)
+                << QString::fromLatin1(goes);
+    // A text field keeps Home, End and the arrows for its text.
+    QTest::newRow("a text field inside, Page Down")
+        << QStringLiteral("text field") << int(Qt::Key_PageDown) << int(Qt::NoModifier)
+        << QStringLiteral("top") << QStringLiteral("a page down");
+    QTest::newRow("a text field inside, Page Up")
+        << QStringLiteral("text field") << int(Qt::Key_PageUp) << int(Qt::NoModifier)
+        << QStringLiteral("end") << QStringLiteral("up");
+    QTest::newRow("a text field inside, End")
+        << QStringLiteral("text field") << int(Qt::Key_End) << int(Qt::NoModifier)
+        << QStringLiteral("top") << QStringLiteral("unmoved");
+}
+
+// The page keys, Home, End and the arrows scroll a page from the page itself and from a control
+// inside that leaves them unused; the keyboard stays where it was.
+void tst_ConsoleFocus::aPageReadsToItsEndByKeyboard()
+{
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, from);
+    QFETCH(QString, goes);
+    PageScreen screen(control);
+    QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+    QScrollBar* bar = screen.bar();
+    QVERIFY2(bar->maximum() > 3 * bar->pageStep(), "the page must scroll several pages");
+    screen.before->setFocus(Qt::MouseFocusReason);
+    pressTab();
+    QWidget* keyboard = control.isEmpty() ? screen.page : screen.inside;
+    QCOMPARE(QApplication::focusWidget(), keyboard);
+    bar->setValue(from == u"end" ? bar->maximum() : 0);
+    const int start = bar->value();
+
+    QTest::keyClick(keyboard, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    const int moved = bar->value() - start;
+    if (goes == u"end")
+        QCOMPARE(bar->value(), bar->maximum());
+    else if (goes == u"top")
+        QCOMPARE(bar->value(), 0);
+    else if (goes == u"a page down")
+        QCOMPARE(moved, bar->pageStep());
+    else if (goes == u"down")
+        QVERIFY2(moved > 0 && moved < bar->pageStep(), qPrintable(QString::number(moved)));
+    else if (goes == u"up")
+        QVERIFY2(moved < 0, qPrintable(QString::number(moved)));
+    else
+        QCOMPARE(moved, 0);
+    QCOMPARE(QApplication::focusWidget(), keyboard);
+    if (goes == u"end")
+        QVERIFY(screen.last->visibleRegion().boundingRect().bottom() == screen.last->height() - 1);
+}
+
+// A page with no control is a Tab stop of its own, between the controls around it in reading
+// order, with the ring drawn just inside its edges where it shows in the window. Once the page
+// holds a control, Tab goes to that control and passes the page by.
+void tst_ConsoleFocus::aPageOfNotesIsAStopWithTheRingInside()
+{
+    PageScreen screen{QString()};
+    QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+    screen.before->setFocus(Qt::MouseFocusReason);
+    pressTab();
+    QCOMPARE(QApplication::focusWidget(), screen.page);
+    ConsoleFocusRing* ring = ConsoleFocusRing::of(&screen.window);
+    QVERIFY(ring && ring->isVisible());
+    QCOMPARE(ring->target(), screen.page);
+    const QRect page(screen.page->mapTo(&screen.window, QPoint()), screen.page->size());
+    QVERIFY2(page.contains(ring->geometry()),
+             qPrintable(QStringLiteral("ring %1,%2 %3x%4 in page %5,%6 %7x%8")
+                            .arg(ring->x())
+                            .arg(ring->y())
+                            .arg(ring->width())
+                            .arg(ring->height())
+                            .arg(page.x())
+                            .arg(page.y())
+                            .arg(page.width())
+                            .arg(page.height())));
+    QCOMPARE(ring->geometry(), page);
+    pressTab(Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), screen.before);
+
+    // A control made inside the page later (a list filled from a reply) takes the stop.
+    auto* details = new QPushButton(QStringLiteral("Show Details"), screen.page->widget());
+    details->setObjectName(QStringLiteral("details"));
+    screen.page->widget()->layout()->addWidget(details);
+    details->show();
+    pressTab();
+    QCOMPARE(QApplication::focusWidget(), details);
+    pressTab(Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), screen.before);
+}
+
 void tst_ConsoleFocus::keyboardTakenByTheProgramNeverLandsOnABanner_data()
 {
     QTest::addColumn<QString>("focused"); // the control with the keyboard
@@ -623,6 +790,8 @@ void tst_ConsoleFocus::aSheetGivesTheKeyboardBack()
     opener->setFocus(Qt::TabFocusReason);
     auto* sheet = new QDialog(&screen.window);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // The sheet deletes itself once closed: it is read only while it stands.
+    const QPointer<QDialog> standing = sheet;
     auto* column = new QVBoxLayout(sheet);
     column->addWidget(new QLineEdit(QStringLiteral("Earnings"), sheet));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, sheet);
@@ -649,7 +818,7 @@ void tst_ConsoleFocus::aSheetGivesTheKeyboardBack()
         QTest::mouseClick(buttons->button(closing == u"OK" ? QDialogButtonBox::Ok
                                                            : QDialogButtonBox::Cancel),
                           Qt::LeftButton);
-    QTRY_VERIFY(!sheet->isVisible());
+    QTRY_VERIFY(!standing || !standing->isVisible());
     // The window manager makes the window under the sheet active again.
     screen.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&screen.window));

@@ -16,6 +16,7 @@
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleScreenMemory.h"
+#include "Design/ConsoleScrollPage.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTheme.h"
 #include "Design/SurfaceFill.h"
@@ -68,7 +69,7 @@ ComparativeValuationWorkspaceView::ComparativeValuationWorkspaceView(
                                          ConsoleTheme::crimson(), QString(), this)),
       m_statusBanner(new ConsoleBannerBar(QStringLiteral("info.circle.fill"),
                                           ConsoleTheme::signalCyan(), QString(), this)),
-      m_scrollArea(new QScrollArea(this))
+      m_scrollArea(new ConsoleScrollPage(this))
 {
     setObjectName(QStringLiteral("comparativeValuationWorkspace"));
 

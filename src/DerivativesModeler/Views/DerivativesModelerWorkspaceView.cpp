@@ -12,6 +12,7 @@
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleNumberField.h"
 #include "Design/ConsoleRule.h"
+#include "Design/ConsoleScrollPage.h"
 #include "Design/ConsoleTheme.h"
 #include "Design/SurfaceFill.h"
 
@@ -33,7 +34,7 @@ DerivativesModelerWorkspaceView::DerivativesModelerWorkspaceView(NativeModelerVi
                                                                  QWidget* parent)
     : QWidget(parent), m_viewModel(viewModel),
       m_banner(new ConsoleBannerBar(QString(), ConsoleTheme::signalCyan(), QString(), this)),
-      m_scrollArea(new QScrollArea(this))
+      m_scrollArea(new ConsoleScrollPage(this))
 {
     setObjectName(QStringLiteral("nativeModelerWorkspace"));
     m_banner->setObjectName(QStringLiteral("modelerBanner"));

@@ -11,6 +11,7 @@
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleRule.h"
+#include "Design/ConsoleScrollPage.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleSymbolView.h"
 #include "Design/ConsoleTextLabel.h"
@@ -140,7 +141,7 @@ AccountSheetView::AccountSheetView(ConsoleIdentityStore& store, QWidget* parent)
 {
     setObjectName(QStringLiteral("accountWorkspace"));
 
-    auto* scroller = new QScrollArea(this);
+    auto* scroller = new ConsoleScrollPage(this);
     scroller->setObjectName(QStringLiteral("accountScroller"));
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);

@@ -236,7 +236,7 @@ int IntelligenceMarkdownLayout::estimate(const Entry& entry, int width) const
     const int index = int(&entry - m_entries.data());
     const int fixed = fixedHeight(index);
     const qreal spacing = lineSpacingOf(entry.kind);
-    const qreal perLine = (entry.height - fixed + spacing) / std::max(1, entry.lines);
+    const qreal perLine = (entry.measuredHeight - fixed + spacing) / std::max(1, entry.lines);
     const qreal newWidth = std::max<qreal>(1, textWidth(index) + width - m_width);
     const int lines = std::max(1, int(std::lround(entry.lines * entry.measuredWidth / newWidth)));
     return fixed + int(std::ceil(lines * perLine - spacing));
@@ -258,8 +258,8 @@ void IntelligenceMarkdownLayout::setWidth(int width)
             entry.height = tableHeight(i);
             entry.exact = true;
         } else if (holdsText(entry.kind)) {
-            entry.height = heights[i];
             entry.exact = entry.measuredWidth == textWidth(i);
+            entry.height = entry.exact ? entry.measuredHeight : heights[i];
             m_estimates += entry.exact ? 0 : 1;
         }
     }
@@ -286,6 +286,7 @@ bool IntelligenceMarkdownLayout::measureOnly(int index)
         const IntelligenceTextLayout* text = textLayout(index);
         entry.height = fixedHeight(index) + int(std::ceil(text->height()));
         entry.lines = text->lineCount();
+        entry.measuredHeight = entry.height;
         entry.measuredWidth = textWidth(index);
     }
     if (!entry.exact && index < m_built && holdsText(entry.kind))

@@ -53,8 +53,11 @@ public:
         int item = -1;
         int top = 0;
         int height = 0;
-        // Lines of text when last measured, and the width of text they were measured at.
+        // Lines of text and height when last measured, and the width of text they were measured
+        // at. Estimates at other widths start from these, never from an estimate, so a width
+        // left and come back to gives the heights measured there again.
         int lines = 1;
+        int measuredHeight = 0;
         qreal measuredWidth = -1;
         // Measured at the current width, not estimated.
         bool exact = false;

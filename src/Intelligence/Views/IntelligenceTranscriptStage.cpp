@@ -6,6 +6,7 @@
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsoleRule.h"
+#include "Design/ConsoleScrollPage.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "Design/SurfaceFill.h"
@@ -48,7 +49,8 @@ IntelligenceTranscriptStage::IntelligenceTranscriptStage(NativeIntelligenceViewM
                                                          IntelligenceOpenModeler onOpenModeler,
                                                          QWidget* parent)
     : QWidget(parent), m_viewModel(viewModel), m_onOpenModeler(std::move(onOpenModeler)),
-      m_scrollArea(new QScrollArea(this)), m_composer(new IntelligenceComposerBar(viewModel, this))
+      m_scrollArea(new ConsoleScrollPage(this)),
+      m_composer(new IntelligenceComposerBar(viewModel, this))
 {
     setObjectName(QStringLiteral("transcriptStage"));
     m_scrollArea->setObjectName(QStringLiteral("transcriptScrollArea"));

@@ -6,6 +6,7 @@
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleModuleControlBar.h"
 #include "Design/ConsoleRule.h"
+#include "Design/ConsoleScrollPage.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTextLabel.h"
@@ -140,7 +141,7 @@ QWidget* IntelligenceWorkspaceView::buildToolbar()
 
 QWidget* IntelligenceWorkspaceView::addStage(QWidget* stage, const QString& objectName)
 {
-    auto* area = new QScrollArea(this);
+    auto* area = new ConsoleScrollPage(this);
     area->setObjectName(objectName);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);

@@ -60,7 +60,7 @@ protected:
 } // namespace
 
 NimboAnalysisStage::NimboAnalysisStage(NimboLabViewModel& viewModel, QWidget* parent)
-    : QScrollArea(parent), m_viewModel(viewModel),
+    : ConsoleScrollPage(parent), m_viewModel(viewModel),
       m_modePicker(new ConsoleSegmentedTabStrip(modeTabs(), QString())),
       m_datasetPicker(new DatasetPicker), m_symbolGroup(new QWidget), m_symbolField(new QLineEdit),
       m_analyzeButton(
@@ -183,7 +183,7 @@ NimboAnalysisStage::NimboAnalysisStage(NimboLabViewModel& viewModel, QWidget* pa
 
 void NimboAnalysisStage::resizeEvent(QResizeEvent* event)
 {
-    QScrollArea::resizeEvent(event);
+    ConsoleScrollPage::resizeEvent(event);
     fitStageTabs();
     fitCaption();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QScrollArea>
+#include "Design/ConsoleScrollPage.h"
 
 class ConsoleBannerBar;
 class ConsoleMetricTile;
@@ -15,7 +15,7 @@ class QVBoxLayout;
 // The laboratory's analysis section: the dataset and mode strip, the notice of where the
 // analysis came from when the strip alone would mislead, the summary ribbon, and the stage tabs
 // with the chart views of the chosen tab.
-class NimboAnalysisStage : public QScrollArea
+class NimboAnalysisStage : public ConsoleScrollPage
 {
     Q_OBJECT
 

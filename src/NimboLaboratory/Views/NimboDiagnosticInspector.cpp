@@ -55,7 +55,7 @@ void addRows(QVBoxLayout* column, const QList<NimboLabScreenTexts::Row>& rows)
 } // namespace
 
 NimboDiagnosticInspector::NimboDiagnosticInspector(NimboLabViewModel& viewModel, QWidget* parent)
-    : QScrollArea(parent), m_viewModel(viewModel),
+    : ConsoleScrollPage(parent), m_viewModel(viewModel),
       m_badge(new ConsoleBadge(QString(), ConsoleTheme::electricBlue()))
 {
     setObjectName(QStringLiteral("nimboDiagnosticInspector"));

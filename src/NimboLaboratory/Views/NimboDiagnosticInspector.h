@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QScrollArea>
+#include "Design/ConsoleScrollPage.h"
 
 class ConsoleBadge;
 class NimboLabViewModel;
@@ -8,7 +8,7 @@ class QVBoxLayout;
 
 // The provenance and diagnostics section: the provenance badge over the subject, sample and
 // calibration, reproducibility and limitations panels.
-class NimboDiagnosticInspector : public QScrollArea
+class NimboDiagnosticInspector : public ConsoleScrollPage
 {
     Q_OBJECT
 

@@ -210,7 +210,7 @@ void NimboEstimatorRow::paintEvent(QPaintEvent*)
 }
 
 NimboEstimatorRail::NimboEstimatorRail(NimboLabViewModel& viewModel, QWidget* parent)
-    : QScrollArea(parent), m_viewModel(viewModel),
+    : ConsoleScrollPage(parent), m_viewModel(viewModel),
       m_forecastNote(nimboLabel(QString(), ConsoleFont::secondary(), ConsoleTheme::violetSoft(),
                                 nullptr, QStringLiteral("nimboRailForecastNote"))),
       m_refusalNote(nimboLabel(QString(), ConsoleFont::secondary(), ConsoleTheme::violetSoft(),

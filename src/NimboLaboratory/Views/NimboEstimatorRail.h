@@ -2,7 +2,7 @@
 
 #include "Design/ConsolePlainButton.h"
 
-#include <QScrollArea>
+#include "Design/ConsoleScrollPage.h"
 
 class ConsoleTextLabel;
 class NimboLabViewModel;
@@ -59,7 +59,7 @@ private:
 // estimator picked there gives no forecast and which one stands in, or why the ineligible one
 // clicked is not put in front), the overlay checkboxes of the trajectory chart and the active
 // estimator's note.
-class NimboEstimatorRail : public QScrollArea
+class NimboEstimatorRail : public ConsoleScrollPage
 {
     Q_OBJECT
 

@@ -10,6 +10,7 @@
 #include "Design/ConsoleModuleControlBar.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleScreenMemory.h"
+#include "Design/ConsoleScrollPage.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
@@ -133,7 +134,7 @@ PositionAttributionWorkspaceView::PositionAttributionWorkspaceView(
                                          ConsoleTheme::violetSoft(), QString(), this);
     m_staleReport->setObjectName(QStringLiteral("positionStaleReportBanner"));
 
-    m_scrollArea = new QScrollArea(this);
+    m_scrollArea = new ConsoleScrollPage(this);
     m_scrollArea->setObjectName(QStringLiteral("positionScrollArea"));
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setWidgetResizable(true);

@@ -6,6 +6,7 @@
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleModuleControlBar.h"
 #include "Design/ConsoleRule.h"
+#include "Design/ConsoleScrollPage.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleSymbolView.h"
 #include "Design/ConsoleTextLabel.h"
@@ -178,7 +179,7 @@ QWidget* SavedResearchDrawerView::buildEmptyState()
 
 QWidget* SavedResearchDrawerView::buildCardList()
 {
-    auto* scroller = new QScrollArea(this);
+    auto* scroller = new ConsoleScrollPage(this);
     scroller->setObjectName(QStringLiteral("savedResearchCardScroller"));
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);

@@ -1180,11 +1180,17 @@ private slots:
             return console.window.findChild<IntelligenceMarkdownView*>();
         };
         QTRY_VERIFY(answer());
-        QTRY_VERIFY_WITH_TIMEOUT(answer()->isComplete(), 20000);
         // The last slice can bring the scroll bar in, which narrows and so lengthens the answer
-        // once more: its height is taken when the layout has settled.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
+        // once more: its height is taken once every entry is measured at the width the layouts
+        // left it, with no layout pending.
+        const auto settled = [&answer] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return answer()->isComplete();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
+        const int width = answer()->width();
         const int height = answer()->height();
 
         QTest::keyClick(&console.window, Qt::Key_2, Qt::ControlModifier);
@@ -1194,8 +1200,8 @@ private slots:
         QVERIFY(answer());
         QVERIFY(answer()->isComplete());
         QCOMPARE(answer()->texts().size(), LargeIntelligenceReply::medium.paragraphs + 2);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
+        QTRY_VERIFY(settled());
+        QCOMPARE(answer()->width(), width);
         QCOMPARE(answer()->height(), height);
 
         // A new conversation lets the answer go.

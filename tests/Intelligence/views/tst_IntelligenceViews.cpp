@@ -357,6 +357,43 @@ private slots:
         QCOMPARE(view.selectedText(), QStringLiteral("Delta is positive.\nGamma is small."));
     }
 
+    void anAnswerBackAtItsWidthKeepsItsHeight_data()
+    {
+        QTest::addColumn<int>("change"); // points added to the width, then taken away again
+        QTest::newRow("narrowed by a scroll bar and back") << -15;
+        QTest::newRow("half as wide and back") << -540;
+        QTest::newRow("wider and back") << 300;
+    }
+
+    // An answer made narrower or wider and given its width back before it was measured again (a
+    // scroll bar that came and went, a screen built again) has the heights it was measured at
+    // there: never an estimate of an estimate, so it stands as the user left it.
+    void anAnswerBackAtItsWidthKeepsItsHeight()
+    {
+        QFETCH(int, change);
+        QString source;
+        for (int paragraph = 1; paragraph <= 24; ++paragraph) {
+            source += QStringLiteral("Paragraph %1: ").arg(paragraph);
+            for (int word = 0; word < 7 * paragraph; ++word)
+                source += QStringLiteral("vega%1 ").arg(word % 13);
+            source += paragraph % 4 == 0 ? QStringLiteral("\n- a shorter item of a list\n\n")
+                                         : QStringLiteral("\n\n");
+        }
+        Shown shown(new IntelligenceMarkdownView(source));
+        IntelligenceMarkdownView& view = *shown.widget;
+        QTRY_VERIFY(view.isComplete());
+        const int width = view.width();
+        const int height = view.heightForWidth(width);
+        const QRect lastText = view.textRect(int(view.texts().size()) - 1);
+
+        view.resize(width + change, view.height());
+        QVERIFY(!view.isComplete()); // estimated at that width
+        view.resize(width, view.height());
+        QVERIFY(view.isComplete());
+        QCOMPARE(view.heightForWidth(width), height);
+        QCOMPARE(view.textRect(int(view.texts().size()) - 1), lastText);
+    }
+
     // A table past the reading's row limit shows its first rows, and a note above the answer says
     // how many were left out; the answer, long enough to be read on a worker, arrives whole.
     void answerPastALimitSaysWhatIsLeftOut()

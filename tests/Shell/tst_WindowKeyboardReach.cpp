@@ -1,0 +1,344 @@
+#include "Architecture/ConsoleDestination.h"
+#include "ConsoleWorkspace.h"
+#include "Design/ConsoleLook.h"
+#include "Design/ConsoleSegmentedTabStrip.h"
+#include "SavedResearch/SavedResearchStore.h"
+#include "Shell/RailItemButton.h"
+#include "WorkspaceView.h"
+#include "YarvoMacApp.h"
+#include "support/FakeResearchService.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHash>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+// The whole window as a keyboard user reads it, on a screen of 1024 by 768: every page of every
+// screen and tab, found in the window as it stands, reached by Tab and read to its end by keys.
+namespace {
+
+QWidget* keyboard()
+{
+    return QApplication::focusWidget();
+}
+
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(keyboard(), key, modifiers);
+}
+
+// Presses Tab until `arrived` holds for the control with the keyboard; false once Tab has gone
+// round the window without that.
+template <typename Arrived> bool tabUntil(Arrived arrived)
+{
+    QList<QWidget*> passed;
+    for (int presses = 0; presses < 400; ++presses) {
+        QWidget* focus = keyboard();
+        if (focus == nullptr || passed.contains(focus))
+            return false;
+        passed.append(focus);
+        press(Qt::Key_Tab);
+        if (keyboard() && arrived(*keyboard()))
+            return true;
+    }
+    return false;
+}
+
+// A control that takes the page keys for itself: the keyboard on it moves its own choice, value
+// or text, never the page.
+bool usesThePageKeys(const QWidget& control)
+{
+    return qobject_cast<const QComboBox*>(&control) ||
+           qobject_cast<const QAbstractSpinBox*>(&control) ||
+           qobject_cast<const QAbstractSlider*>(&control) ||
+           // A text editor, a list, or a scroll area of its own inside the page.
+           qobject_cast<const QAbstractScrollArea*>(&control);
+}
+
+// A control that takes Home and End (and the arrows) for itself, but leaves the page keys: a text
+// field, a tab strip.
+bool usesHomeAndEnd(const QWidget& control)
+{
+    if (qobject_cast<const QLineEdit*>(&control))
+        return true;
+    for (const QWidget* up = &control; up; up = up->parentWidget())
+        if (qobject_cast<const ConsoleSegmentedTabStrip*>(up))
+            return true;
+    return false;
+}
+
+// The pages the screen shows: scroll areas whose content is taller than their view.
+QList<QScrollArea*> pagesOn(const QWidget& screen)
+{
+    QList<QScrollArea*> pages;
+    for (QScrollArea* area : screen.findChildren<QScrollArea*>())
+        if (area->isVisible() && area->widget() && area->verticalScrollBar()->maximum() > 0)
+            pages.append(area);
+    return pages;
+}
+
+// The widget of the page's content that reaches lowest: what a reader sees last.
+QWidget* lastWidgetOf(const QScrollArea& page)
+{
+    QWidget* content = page.widget();
+    QWidget* last = nullptr;
+    int lowest = -1;
+    for (QWidget* widget : content->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(content) || widget->size().isEmpty())
+            continue;
+        const int bottom = widget->mapTo(content, QPoint(0, widget->height())).y();
+        if (bottom > lowest) {
+            lowest = bottom;
+            last = widget;
+        }
+    }
+    return last;
+}
+
+// Whether the bottom line of `widget` shows in its page's view and in the window, with nothing
+// over it.
+bool bottomShows(const QWidget& widget, const QScrollArea& page)
+{
+    const QPoint bottom =
+        widget.mapTo(page.viewport(), QPoint(widget.width() / 2, widget.height() - 1));
+    if (!page.viewport()->rect().contains(bottom))
+        return false;
+    QWidget* window = widget.window();
+    const QPoint inWindow = widget.mapTo(window, QPoint(widget.width() / 2, widget.height() - 1));
+    const QWidget* shown = window->childAt(inWindow);
+    return shown == &widget || widget.isAncestorOf(shown) ||
+           (shown && shown->isAncestorOf(&widget));
+}
+
+QString named(const QWidget* widget)
+{
+    if (widget == nullptr)
+        return QStringLiteral("nothing");
+    return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                          : widget->objectName();
+}
+
+class PageWalk
+{
+public:
+    explicit PageWalk(YarvoMacApp& app) : m_app(app) {}
+
+    QStringList faults;
+    QStringList read;
+
+    QWidget* screen() const
+    {
+        return qobject_cast<WorkspaceView*>(m_app.window().centralWidget())->activeModuleScreen();
+    }
+
+    // Reads every page of the screen shown, then of each tab of its tab strips, strips inside a
+    // tab included; each strip once, the first time it shows.
+    void walkScreen(const QString& where)
+    {
+        m_walkedStrips.clear();
+        readPages(where);
+        walkStrips(where);
+    }
+
+private:
+    void walkStrips(const QString& where)
+    {
+        QStringList strips;
+        for (const ConsoleSegmentedTabStrip* strip :
+             screen()->findChildren<ConsoleSegmentedTabStrip*>())
+            if (strip->isVisible() && !m_walkedStrips.contains(strip->objectName()))
+                strips.append(strip->objectName());
+        for (const QString& name : strips) {
+            if (m_walkedStrips.contains(name))
+                continue;
+            m_walkedStrips.append(name);
+            const auto* strip = screen()->findChild<ConsoleSegmentedTabStrip*>(name);
+            if (!strip || !strip->isVisible())
+                continue;
+            const QList<ConsoleSegmentedTab> tabs = strip->tabs();
+            for (qsizetype index = 0; index < tabs.size(); ++index) {
+                const QString here = where + QStringLiteral(" > ") + tabs[index].title;
+                if (!choose(name, index)) {
+                    faults.append(here + QStringLiteral(": the keyboard cannot choose the tab"));
+                    continue;
+                }
+                readPages(here);
+                // The strips inside the tab; then the tabs they left back as they were, so
+                // that the strip walked still shows.
+                const QHash<QString, QString> chosen = selections();
+                walkStrips(here);
+                restore(chosen);
+            }
+        }
+    }
+
+    // The tab chosen on each strip on show, by the strip's name.
+    QHash<QString, QString> selections() const
+    {
+        QHash<QString, QString> chosen;
+        for (const ConsoleSegmentedTabStrip* strip :
+             screen()->findChildren<ConsoleSegmentedTabStrip*>())
+            if (strip->isVisible())
+                chosen.insert(strip->objectName(), strip->selection());
+        return chosen;
+    }
+
+    // Chooses again, by keyboard, the tabs of `chosen` that another choice changed; a strip that
+    // shows only once another is back comes next.
+    void restore(const QHash<QString, QString>& chosen)
+    {
+        for (int pass = 0; pass < chosen.size(); ++pass) {
+            bool changed = false;
+            for (auto tab = chosen.cbegin(); tab != chosen.cend(); ++tab) {
+                const auto* strip = screen()->findChild<ConsoleSegmentedTabStrip*>(tab.key());
+                if (!strip || !strip->isVisible() || strip->selection() == tab.value())
+                    continue;
+                const QList<ConsoleSegmentedTab> tabs = strip->tabs();
+                for (qsizetype index = 0; index < tabs.size(); ++index)
+                    if (tabs[index].id == tab.value())
+                        changed = choose(tab.key(), index) || changed;
+            }
+            if (!changed)
+                return;
+        }
+    }
+
+    // Chooses the tab at `index` of the strip `name` as a keyboard user does: Tab to the strip,
+    // Home, then Right.
+    bool choose(const QString& name, qsizetype index)
+    {
+        const auto withinStrip = [this, &name](QWidget& focus) {
+            const auto* strip = screen()->findChild<ConsoleSegmentedTabStrip*>(name);
+            return strip && strip->isAncestorOf(&focus);
+        };
+        if (!(keyboard() && withinStrip(*keyboard())) && !tabUntil(withinStrip))
+            return false;
+        press(Qt::Key_Home);
+        for (qsizetype step = 0; step < index; ++step)
+            press(Qt::Key_Right);
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const auto* strip = screen()->findChild<ConsoleSegmentedTabStrip*>(name);
+        return strip && strip->tabs().size() > index &&
+               strip->selection() == strip->tabs()[index].id;
+    }
+
+    void readPages(const QString& where)
+    {
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (QScrollArea* page : pagesOn(*screen()))
+            readPage(page, where + QStringLiteral(" / ") + named(page));
+    }
+
+    // Tab to the page, or to a control inside that leaves the page keys to it; then End and Page
+    // Down until the page moves no further.
+    void readPage(QPointer<QScrollArea> page, const QString& where)
+    {
+        const auto onThePage = [&page](QWidget& focus) {
+            return page &&
+                   (&focus == page || (page->isAncestorOf(&focus) && !usesThePageKeys(focus)));
+        };
+        if (!(keyboard() && onThePage(*keyboard())) && !tabUntil(onThePage)) {
+            faults.append(where + QStringLiteral(": Tab reaches no stop on the page"));
+            return;
+        }
+        const QString stop = named(keyboard());
+        if (!usesHomeAndEnd(*keyboard()))
+            press(Qt::Key_End);
+        for (int presses = 0; page && presses < 400; ++presses) {
+            const int before = page->verticalScrollBar()->value();
+            press(Qt::Key_PageDown);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (page && page->verticalScrollBar()->value() == before)
+                break;
+        }
+        if (!page) {
+            faults.append(where + QStringLiteral(": the page went while it was read"));
+            return;
+        }
+        QScrollBar* bar = page->verticalScrollBar();
+        QWidget* last = lastWidgetOf(*page);
+        if (bar->value() != bar->maximum() || !last || !bottomShows(*last, *page)) {
+            faults.append(where +
+                          QStringLiteral(": from %1 the keyboard reads to %2 of %3, ")
+                              .arg(stop)
+                              .arg(bar->value())
+                              .arg(bar->maximum()) +
+                          named(last) + QStringLiteral(" out of view"));
+            return;
+        }
+        read.append(where + QStringLiteral(" from ") + stop);
+    }
+
+    YarvoMacApp& m_app;
+    QStringList m_walkedStrips;
+};
+
+} // namespace
+
+class tst_WindowKeyboardReach : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qputenv("XCTestConfigurationFilePath", "yarvo-tests"); }
+    void everyPageReadsToItsEndByKeyboard();
+};
+
+// Every page of every screen and tab reads to its end by keyboard alone: Tab reaches it (a stop
+// of its own, or a control inside that leaves it the page keys), and End and Page Down bring its
+// last widget into view.
+void tst_WindowKeyboardReach::everyPageReadsToItsEndByKeyboard()
+{
+    // Every request goes to a loopback service that knows none of them, as an unreachable one.
+    FakeResearchService service;
+    QVERIFY(service.start());
+    qputenv("YARVO_CONSOLE_API_BASE_URL", service.baseUrl().toUtf8());
+    const auto unset = qScopeGuard([] { qunsetenv("YARVO_CONSOLE_API_BASE_URL"); });
+    ConsoleLook::install();
+    YarvoMacApp app;
+    const QString library = app.workspace().savedResearchStore().storageURL();
+    const auto removeLibrary = qScopeGuard([&library] { QFile::remove(library); });
+    app.show();
+    QVERIFY(QTest::qWaitForWindowActive(&app.window()));
+    QVERIFY2(app.window().screen()->availableGeometry().size() == QSize(1024, 768),
+             "runs on a screen of 1024 by 768");
+
+    // Into the rail, whose arrows choose the destination.
+    const bool inTheRail =
+        tabUntil([](QWidget& focus) { return qobject_cast<RailItemButton*>(&focus); }) ||
+        qobject_cast<RailItemButton*>(keyboard());
+    QVERIFY2(inTheRail, qPrintable(named(keyboard())));
+    press(Qt::Key_Home);
+    const QList<RailItemButton*> items = app.window().findChildren<RailItemButton*>();
+    QVERIFY(!items.isEmpty());
+    PageWalk walk(app);
+    for (qsizetype destination = 0; destination < items.size(); ++destination) {
+        auto* item = qobject_cast<RailItemButton*>(keyboard());
+        QVERIFY2(item, qPrintable(named(keyboard())));
+        walk.walkScreen(ConsoleDestinations::rawValue(item->destination()));
+        // Back to the rail, and on to the next destination.
+        const bool backInTheRail =
+            tabUntil([](QWidget& focus) { return qobject_cast<RailItemButton*>(&focus); });
+        QVERIFY2(backInTheRail, qPrintable(QStringLiteral("Tab stays away from the rail, on ") +
+                                           named(keyboard()) + QStringLiteral("\n") +
+                                           walk.faults.join(QStringLiteral("\n"))));
+        press(Qt::Key_Down);
+    }
+    qInfo().noquote() << "pages read:" << walk.read.join(QStringLiteral("; "));
+    QVERIFY2(walk.faults.isEmpty(), qPrintable(walk.faults.join(QStringLiteral("\n"))));
+    QVERIFY2(!walk.read.isEmpty(), "no page scrolls at 1024 by 768");
+}
+
+QTEST_MAIN(tst_WindowKeyboardReach)
+#include "tst_WindowKeyboardReach.moc"
