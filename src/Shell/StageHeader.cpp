@@ -1,6 +1,7 @@
 #include "Shell/StageHeader.h"
 
 #include "Design/ConsoleFont.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 
@@ -16,7 +17,7 @@ QPushButton* makeHeaderButton(QAction& action, const QString& objectName, QWidge
 {
     auto* button = new QPushButton(action.icon(), action.iconText(), parent);
     button->setObjectName(objectName);
-    button->setToolTip(action.toolTip());
+    ConsolePlainText::setToolTip(*button, action.toolTip());
     button->setFont(ConsoleFont::control());
     button->setCursor(Qt::PointingHandCursor);
     QObject::connect(button, &QPushButton::clicked, &action, &QAction::trigger);

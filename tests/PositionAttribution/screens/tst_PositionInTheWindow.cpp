@@ -5,6 +5,7 @@
 #include "PositionAttribution/Views/PositionEndpointButton.h"
 #include "support/ConsoleTestWindow.h"
 #include "support/FakeResearchService.h"
+#include "support/ShownToolTip.h"
 
 #include <QTest>
 
@@ -99,7 +100,7 @@ private slots:
                 QVERIFY2(!shown.intersects(inHeader(neighbour, header)),
                          qPrintable(at + QStringLiteral(": the source meets ") +
                                     neighbour->objectName()));
-            QCOMPARE(badge->toolTip(), badge->text());
+            QCOMPARE(shownToolTip(*badge), badge->text());
         }
         // The default window has room for one row, the Mendro badge giving up what it must.
         QCOMPARE(inHeader(source, header).center().y(), inHeader(tabs, header).center().y());
