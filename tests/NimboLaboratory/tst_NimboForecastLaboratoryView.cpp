@@ -1596,7 +1596,8 @@ void tst_NimboForecastLaboratoryView::longEstimatorNamesElideWithATooltip()
         QVERIFY2(viewport.contains(area), qPrintable(tile->objectName()));
     }
     auto* caption = harness.find<ConsoleTextLabel>(u"nimboActiveEstimatorCaption"_s);
-    QCOMPARE(shownToolTip(*caption), u"Active Estimator: "_s + longName);
+    // A tool tip leaves out the blanks around its text.
+    QCOMPARE(shownToolTip(*caption), (u"Active Estimator: "_s + longName).trimmed());
 
     harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Estimators & Overlays"_s));
     auto* rail = harness.find<QScrollArea>(u"nimboEstimatorRail"_s);
@@ -1604,10 +1605,10 @@ void tst_NimboForecastLaboratoryView::longEstimatorNamesElideWithATooltip()
     QCoreApplication::processEvents();
     QVERIFY(!rail->horizontalScrollBar()->isVisible());
     auto* row = harness.find<NimboEstimatorRow>(u"estimator_nimbo_production"_s);
-    QTRY_COMPARE(shownToolTip(*row), longName);
+    QTRY_COMPARE(shownToolTip(*row), longName.trimmed());
     QVERIFY(shownToolTip(*harness.find<NimboEstimatorRow>(u"estimator_garch_t8"_s)).isEmpty());
     auto* overlay = harness.find<QCheckBox>(u"nimboOverlay_ewma"_s);
-    QTRY_COMPARE(shownToolTip(*overlay), longOverlay);
+    QTRY_COMPARE(shownToolTip(*overlay), longOverlay.trimmed());
     QWidget* panel = harness.find(u"nimboTrajectoryOverlaysPanel"_s);
     QVERIFY(QRect(QPoint(), panel->size())
                 .contains(QRect(overlay->mapTo(panel, QPoint()), overlay->size())));

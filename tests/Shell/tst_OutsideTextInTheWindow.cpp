@@ -373,6 +373,13 @@ void tst_OutsideTextInTheWindow::load(ConsoleTestWindow& console, Place place)
         }
         console.press(Qt::Key_6);
         QCOMPARE(workspace.savedResearchStore().artifacts().size(), 5);
+        // The library keeps what a snapshot shows of the service fit to show.
+        for (const ResearchArtifactEnvelope& envelope : workspace.savedResearchStore().artifacts())
+            for (const QString& label : QStringList{envelope.title, envelope.subtitle} +
+                                            envelope.summaryMetrics.keys() +
+                                            envelope.summaryMetrics.values())
+                QVERIFY2(ShownTextCheck::faults(label).isEmpty() && !label.contains(u'\n'),
+                         qPrintable(label));
         break;
     }
 }
