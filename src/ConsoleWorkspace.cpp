@@ -10,6 +10,7 @@
 #include "NimboLaboratory/NimboLabViewModel.h"
 #include "Platform/KeychainConsoleSecretStorage.h"
 #include "Platform/OffThread.h"
+#include "Platform/OutsideText.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "SavedResearch/SavedResearchStore.h"
 
@@ -416,10 +417,12 @@ QCoro::Task<> ConsoleWorkspace::restoreArtifact(ResearchArtifactEnvelope envelop
     // The notice promises a restore only when the laboratory could read the snapshot, and says
     // why it could not.
     if (show && show())
-        setNoticeAboutActive(QStringLiteral("Restored snapshot: ") + envelope.title,
+        setNoticeAboutActive(QStringLiteral("Restored snapshot: ") +
+                                 OutsideText::title(envelope.title),
                              NoticeKind::restoreAnnouncement);
     else
-        setNoticeAboutActive(QStringLiteral("Could not restore snapshot: ") + envelope.title +
+        setNoticeAboutActive(QStringLiteral("Could not restore snapshot: ") +
+                                 OutsideText::title(envelope.title) +
                                  (show.failure ? QStringLiteral(": ") + *show.failure : QString()),
                              NoticeKind::failure);
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/ExportFileName.h"
 #include "Platform/FileExport.h"
+#include "Platform/OutsideText.h"
 
 QString ComparativeArtifactExportDocument::suggestedFileName(const QString& symbol,
                                                              ContentType contentType)
@@ -21,5 +22,9 @@ QCoro::Task<std::optional<QString>>
 ComparativeArtifactExportDocument::write(const QString& path) const
 {
     // The export owns copies of the path and the text: the document may go before it is done.
-    return FileExport::write(path, content.toUtf8());
+    // The report is the service's own text: it reaches the file without control characters,
+    // and no direction control in it reorders more than its own line.
+    const QString written =
+        contentType == ContentType::plainText ? OutsideText::document(content) : content;
+    return FileExport::write(path, written.toUtf8());
 }

@@ -3,7 +3,9 @@
 #include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleElision.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleTheme.h"
+#include "Platform/OutsideText.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -23,11 +25,6 @@ constexpr qreal borderOpacity = 0.32;
 // An eliding badge keeps at least this much of a first word that is longer.
 constexpr int shortestWordCharacters = 12;
 
-QString oneLine(QString text)
-{
-    return text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-}
-
 } // namespace
 
 ConsoleBadge::ConsoleBadge(QWidget* parent)
@@ -45,11 +42,13 @@ ConsoleBadge::ConsoleBadge(const QString& text, const ConsoleColor& tint, QWidge
 
 void ConsoleBadge::setText(const QString& text)
 {
-    if (text == m_text)
+    // A badge is one line, whatever the text it is given.
+    const QString shown = OutsideText::oneLine(text);
+    if (shown == m_text)
         return;
     if (accessibleName().isEmpty() || accessibleName() == m_text)
-        setAccessibleName(text);
-    m_text = text;
+        ConsolePlainText::setAccessibleName(*this, shown);
+    m_text = shown;
     showToolTip();
     updateGeometry();
     update();
@@ -69,7 +68,7 @@ void ConsoleBadge::setElidesText(bool elides)
 void ConsoleBadge::showToolTip()
 {
     if (m_elidesText)
-        setToolTip(oneLine(m_text));
+        ConsolePlainText::setToolTip(*this, m_text);
 }
 
 void ConsoleBadge::setTint(const ConsoleColor& tint)
@@ -83,7 +82,7 @@ void ConsoleBadge::setTint(const ConsoleColor& tint)
 QSize ConsoleBadge::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    const qreal textWidth = metrics.horizontalAdvance(oneLine(m_text));
+    const qreal textWidth = metrics.horizontalAdvance(m_text);
     const qreal contentHeight = std::max(metrics.height(), dotDiameter);
     return {static_cast<int>(std::ceil(2 * horizontalInset + dotDiameter + dotToText + textWidth)),
             static_cast<int>(std::ceil(2 * verticalInset + contentHeight))};
@@ -94,7 +93,7 @@ QSize ConsoleBadge::minimumSizeHint() const
     if (!m_elidesText)
         return sizeHint();
     const qreal textWidth = QFontMetricsF(font()).horizontalAdvance(
-        ConsoleElision::firstWordWithin(oneLine(m_text), shortestWordCharacters));
+        ConsoleElision::firstWordWithin(m_text, shortestWordCharacters));
     return {static_cast<int>(std::ceil(2 * horizontalInset + dotDiameter + dotToText + textWidth)),
             sizeHint().height()};
 }
@@ -122,8 +121,7 @@ void ConsoleBadge::paintEvent(QPaintEvent*)
     const QRectF textBox(textLeft, 0.0, bounds.width() - textLeft - horizontalInset + 1.0,
                          bounds.height());
     const QString shown =
-        m_elidesText
-            ? QFontMetricsF(font()).elidedText(oneLine(m_text), Qt::ElideRight, textBox.width())
-            : oneLine(m_text);
-    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, shown);
+        m_elidesText ? QFontMetricsF(font()).elidedText(m_text, Qt::ElideRight, textBox.width())
+                     : m_text;
+    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, OutsideText::isolated(shown));
 }

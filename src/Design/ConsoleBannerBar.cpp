@@ -5,6 +5,7 @@
 #include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleSymbolView.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
@@ -192,7 +193,7 @@ void ConsoleBannerBar::setText(const QString& text)
     // Cut once, as the text arrives: opening the details then costs the same whatever its size.
     m_textExcerpt = excerptOf(text);
     // The accessible name is the message, not its summary, as far as the details show it.
-    m_text->setAccessibleName(m_textExcerpt);
+    ConsolePlainText::setAccessibleName(*m_text, m_textExcerpt);
     m_expanded = false;
     showDetailsControl();
     showDetailsView();

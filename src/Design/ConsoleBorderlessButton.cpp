@@ -2,6 +2,7 @@
 
 #include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleFocusRing.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleTheme.h"
 
 #include <QFontMetricsF>
@@ -32,7 +33,7 @@ void ConsoleBorderlessButton::setTitle(const QString& title)
     if (title == m_title)
         return;
     if (accessibleName().isEmpty() || accessibleName() == m_title)
-        setAccessibleName(title);
+        ConsolePlainText::setAccessibleName(*this, title);
     m_title = title;
     updateGeometry();
     update();

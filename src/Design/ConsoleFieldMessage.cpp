@@ -1,6 +1,7 @@
 #include "Design/ConsoleFieldMessage.h"
 
 #include "Design/ConsoleFont.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleTheme.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ void ConsoleFieldMessage::showMessage(const QString& message, const QObject* fie
 {
     m_shownFor = field;
     setText(message);
-    setAccessibleName(message);
+    ConsolePlainText::setAccessibleName(*this, message);
     setVisible(!message.isEmpty());
 }
 
@@ -40,7 +41,7 @@ void ConsoleFieldMessage::clearMessage(const QObject* field)
         return;
     m_shownFor = nullptr;
     setText(QString());
-    setAccessibleName(QString());
+    ConsolePlainText::setAccessibleName(*this, QString());
     hide();
 }
 

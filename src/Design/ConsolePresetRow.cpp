@@ -3,6 +3,7 @@
 #include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 
@@ -34,7 +35,7 @@ ConsolePresetRow::ConsolePresetRow(const QString& title, const QString& subtitle
     : ConsolePlainButton(parent), m_titleLine(new QHBoxLayout)
 {
     ConsoleFocusRing::setControlRadius(*this, cornerRadius);
-    setAccessibleName(title);
+    ConsolePlainText::setAccessibleName(*this, title);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_titleLine->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleFocusRing.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
 
@@ -46,7 +47,7 @@ ConsoleProminentButton::ConsoleProminentButton(const QString& title, const Conso
     : QPushButton(title, parent), m_tint(tint)
 {
     ConsoleFocusRing::setControlRadius(*this, cornerRadius);
-    setAccessibleName(title);
+    ConsolePlainText::setAccessibleName(*this, title);
 }
 
 void ConsoleProminentButton::setTint(const ConsoleColor& tint)

@@ -3,6 +3,7 @@
 #include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
 
@@ -47,7 +48,7 @@ ConsoleSegmentedTabButton::ConsoleSegmentedTabButton(const QString& title,
     : ConsolePlainButton(parent), m_title(title), m_symbolName(symbolName), m_size(size)
 {
     ConsoleFocusRing::setControlRadius(*this, metricsOf(size).cornerRadius);
-    setAccessibleName(title);
+    ConsolePlainText::setAccessibleName(*this, title);
     setCheckable(true);
 }
 

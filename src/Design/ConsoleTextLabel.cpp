@@ -1,6 +1,8 @@
 #include "Design/ConsoleTextLabel.h"
 
 #include "Design/ConsoleElision.h"
+#include "Design/ConsolePlainText.h"
+#include "Platform/OutsideText.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -56,13 +58,25 @@ ConsoleTextLabel::ConsoleTextLabel(const QString& text, const QFont& font,
 
 void ConsoleTextLabel::setText(const QString& text)
 {
-    if (text == m_text)
+    // A label shows text from anywhere; what it holds is always fit to show.
+    const QString shown = OutsideText::plain(text);
+    if (shown == m_text)
         return;
     // The visible text is the accessible name unless a screen chose another one.
     if (accessibleName().isEmpty() || accessibleName() == m_text)
-        setAccessibleName(text);
-    m_text = text;
+        ConsolePlainText::setAccessibleName(*this, shown);
+    m_text = shown;
     textGeometryChanged();
+}
+
+void ConsoleTextLabel::setTitleText(const QString& title)
+{
+    const QString shown = OutsideText::title(title);
+    setText(shown);
+    if (shown == OutsideText::oneLine(title))
+        return;
+    ConsolePlainText::setToolTip(*this, title);
+    m_toolTipIsFullText = false;
 }
 
 void ConsoleTextLabel::setColor(const ConsoleColor& color)
@@ -199,7 +213,9 @@ void ConsoleTextLabel::paintEvent(QPaintEvent*)
     for (const Line& line : lines) {
         painter.setFont(line.font);
         const QRectF lineRect(0.0, top, width(), metrics.height());
-        painter.drawText(lineRect, int(horizontal | Qt::AlignVCenter), line.text);
+        // A line cut short may have lost the marks that close its direction controls.
+        painter.drawText(lineRect, int(horizontal | Qt::AlignVCenter),
+                         OutsideText::isolated(line.text));
         top += metrics.lineSpacing();
     }
 }
@@ -335,6 +351,6 @@ void ConsoleTextLabel::showFullTextWhenTruncated(bool sized)
     if (!sized && (testAttribute(Qt::WA_PendingResizeEvent) || !testAttribute(Qt::WA_Resized)))
         return;
     const bool truncated = isTruncated();
-    setToolTip(truncated ? m_text : QString());
+    ConsolePlainText::setToolTip(*this, truncated ? m_text : QString());
     m_toolTipIsFullText = truncated;
 }

@@ -24,6 +24,10 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString& text);
+    // A title from a service, a file or the library, as a card or a list shows one: on one line
+    // and cut to a title's length, its whole text (line breaks and all) in the tool tip when any
+    // of it was left out.
+    void setTitleText(const QString& title);
 
     ConsoleColor color() const { return m_color; }
     void setColor(const ConsoleColor& color);

@@ -1,5 +1,7 @@
 #include "Platform/CsvField.h"
 
+#include "Platform/OutsideText.h"
+
 #include <QRegularExpression>
 
 namespace CsvField {
@@ -27,16 +29,59 @@ qsizetype leadingInvisibleMarks(QStringView value)
     return at;
 }
 
+namespace {
+
+bool isFormulaStart(QChar c)
+{
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+bool isListSeparator(QChar c)
+{
+    return c == u';' || c == u',' || c == u'\t';
+}
+
+// Whether a spreadsheet that starts a cell at `at` reads a formula there: the first character
+// that is neither a blank nor an invisible mark starts one. At the field's start a tab or a
+// carriage return is a formula start of its own; after a separator it is a blank.
+bool formulaAt(QStringView field, qsizetype at)
+{
+    const bool fieldStart = at == 0;
+    while (at < field.size()) {
+        const QChar c = field[at];
+        if (fieldStart && (c == u'\t' || c == u'\r'))
+            return true;
+        if (c.isSpace()) {
+            ++at;
+            continue;
+        }
+        const qsizetype marks = leadingInvisibleMarks(field.mid(at));
+        if (marks == 0)
+            return isFormulaStart(c);
+        at += marks;
+    }
+    return false;
+}
+
+} // namespace
+
 QString text(const QString& value)
 {
-    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
     static const QRegularExpression needsQuotes(QStringLiteral("[\",\r\n]"));
-    QString field = value;
-    const qsizetype visible = leadingInvisibleMarks(field);
-    const bool formula = visible < field.size() && formulaStarts.contains(field.at(visible));
-    if (formula)
-        field.prepend(u'\'');
-    if (!formula && !field.contains(needsQuotes))
+    const QString cleaned = OutsideText::document(value);
+    QString field;
+    field.reserve(cleaned.size() + 2);
+    bool guarded = formulaAt(cleaned, 0);
+    if (guarded)
+        field.append(u'\'');
+    for (qsizetype at = 0; at < cleaned.size(); ++at) {
+        field.append(cleaned[at]);
+        if (isListSeparator(cleaned[at]) && formulaAt(cleaned, at + 1)) {
+            field.append(u'\'');
+            guarded = true;
+        }
+    }
+    if (!guarded && !field.contains(needsQuotes))
         return field;
     return u'"' + field.replace(u'"', QStringLiteral("\"\"")) + u'"';
 }

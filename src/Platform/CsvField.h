@@ -7,9 +7,16 @@
 // the file's structure, nor run in a spreadsheet: a field is quoted as RFC 4180 says, and one
 // that begins with a character a spreadsheet reads as the start of a formula ("=", "+", "-",
 // "@", a tab or a carriage return) is prefixed with an apostrophe and quoted, so it shows as the
-// text it is. Invisible marks in front (byte-order marks, zero-width spaces and joiners, the word
-// joiner) hide nothing: a program that drops them would see the formula, so the field is judged
-// by its first visible character.
+// text it is.
+// - Invisible marks and blanks in front (byte-order marks, zero-width spaces and joiners, any
+//   Unicode space, a no-break space, U+3000, line and paragraph separators) hide nothing: a
+//   program that drops or trims them would see the formula, so the field is judged by its first
+//   character that is neither.
+// - A list separator inside the field (";" where the comma is the decimal mark, ",", a tab) is
+//   where a spreadsheet that splits at it starts a cell, out of reach of the field's quotes: a
+//   formula start after one gets its apostrophe there too ("x;=1+1" is written "x;'=1+1").
+// - Control characters are dropped and direction controls set apart (OutsideText), so a cell
+//   reorders nothing outside itself.
 namespace CsvField {
 
 QString text(const QString& value);

@@ -1,34 +1,12 @@
 #include "Platform/MarkdownText.h"
 
+#include "Platform/OutsideText.h"
+
 #include <algorithm>
 
 namespace MarkdownText {
 
 namespace {
-
-bool isLineBreak(QChar character)
-{
-    // The line endings of Markdown, and the separators some viewers break lines at.
-    return character == u'\n' || character == u'\r' || character == QChar(0x2028) ||
-           character == QChar(0x2029) || character == QChar(0x0085);
-}
-
-// The text on one line: each line break (a CR LF pair counting as one) becomes a space.
-QString onOneLine(const QString& text)
-{
-    QString line;
-    line.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!isLineBreak(text[i])) {
-            line.append(text[i]);
-            continue;
-        }
-        line.append(u' ');
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-    }
-    return line;
-}
 
 qsizetype longestBackquoteRun(const QString& text)
 {
@@ -45,7 +23,7 @@ qsizetype longestBackquoteRun(const QString& text)
 
 QString codeSpan(const QString& text)
 {
-    QString content = onOneLine(text);
+    QString content = OutsideText::oneLine(text);
     const QString fence(longestBackquoteRun(content) + 1, u'`');
     // A renderer takes one space off each end of a span that has one at both ends (and is not
     // all spaces), and a backquote at an end would join the fence: a space on each side keeps

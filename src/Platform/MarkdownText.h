@@ -6,7 +6,8 @@
 // (a research brief, a record summary) so that it stays text: an inline code span, inside which
 // no renderer makes a heading, an emphasis, an image, a link, an autolink or HTML of it. A line
 // break becomes a space (a break would end the list item or the table row the text stands in),
-// and the fence is longer than any run of backquotes in the text, so none can close it early.
+// control characters are dropped and direction controls set apart (OutsideText), and the fence is
+// longer than any run of backquotes in the text, so none can close it early.
 namespace MarkdownText {
 
 // `text` as one inline code span. The empty text gives an empty pair of backquotes.

@@ -6,6 +6,7 @@
 #include "Platform/CsvDocument.h"
 #include "Platform/JsonBounds.h"
 #include "Platform/OffThread.h"
+#include "Platform/OutsideText.h"
 #include "PositionAttribution/PositionAttributionClientError.h"
 #include "PositionAttribution/PositionAttributionServing.h"
 #include "PositionAttribution/PositionRecordRendering.h"
@@ -287,7 +288,13 @@ QCoro::Task<QByteArray> PositionWorkspaceViewModel::exportPayload(QString format
             co_return bytes;
         --m_runningExports;
         updateLoading();
-        co_return format == QLatin1String("csv") ? formulaSafeCSV(bytes) : bytes;
+        if (format == QLatin1String("csv"))
+            co_return formulaSafeCSV(bytes);
+        // The service's summary is written as text of the console's own briefs is: without
+        // control characters, its direction controls reordering no more than their line.
+        if (format == QLatin1String("markdown"))
+            co_return OutsideText::document(QString::fromUtf8(bytes)).toUtf8();
+        co_return bytes;
     }
     const PresetExhibit* exhibit = exhibitMatchingRequest();
     if (!exhibit)

@@ -1,6 +1,7 @@
 #include "SavedResearch/ResearchSnapshotSave.h"
 
 #include "Platform/ConsoleError.h"
+#include "Platform/OutsideText.h"
 #include "SavedResearch/SavedResearchStore.h"
 
 #include <QPointer>
@@ -38,9 +39,14 @@ void ResearchSnapshotSave::write(SavedResearchStore& store, const Labels& labels
     ResearchArtifactEnvelope envelope;
     std::optional<QString> failure;
     try {
+        // The labels are made of the service's texts; the library keeps them fit to show.
+        QMap<QString, QString> metrics;
+        for (auto it = labels.summaryMetrics.begin(); it != labels.summaryMetrics.end(); ++it)
+            metrics.insert(OutsideText::oneLine(it.key()), OutsideText::oneLine(it.value()));
         envelope = ResearchArtifactEnvelope::make(
-            labels.laboratoryId, labels.destination, labels.title, labels.subtitle,
-            vaultText(parameters()), vaultText(response()), labels.summaryMetrics);
+            labels.laboratoryId, labels.destination, OutsideText::oneLine(labels.title),
+            OutsideText::oneLine(labels.subtitle), vaultText(parameters()), vaultText(response()),
+            metrics);
     } catch (const ConsoleError& error) {
         failure = error.description();
     } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
 
@@ -37,10 +38,10 @@ AccountStatusPlate::AccountStatusPlate(QWidget* parent) : ConsolePlainButton(par
     setObjectName(QStringLiteral("accountStatusHeaderButton"));
     const QString shortcut =
         QKeySequence(QStringLiteral("Ctrl+7")).toString(QKeySequence::NativeText);
-    setToolTip(QStringLiteral("Open Account (%1)").arg(shortcut));
+    ConsolePlainText::setToolTip(*this, QStringLiteral("Open Account (%1)").arg(shortcut));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(headline());
+    ConsolePlainText::setAccessibleName(*this, headline());
 }
 
 void AccountStatusPlate::setSignedIn(bool signedIn, const QString& accountName)
@@ -49,7 +50,7 @@ void AccountStatusPlate::setSignedIn(bool signedIn, const QString& accountName)
         return;
     m_signedIn = signedIn;
     m_accountName = accountName;
-    setAccessibleName(headline());
+    ConsolePlainText::setAccessibleName(*this, headline());
     update();
 }
 

@@ -3,6 +3,7 @@
 #include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
 
@@ -61,7 +62,7 @@ RailItemButton::RailItemButton(const DestinationPresentation& presentation, QWid
 {
     ConsoleFocusRing::setControlRadius(*this, rowRadius);
     setObjectName(presentation.railAccessibilityIdentifier());
-    setAccessibleName(m_title);
+    ConsolePlainText::setAccessibleName(*this, m_title);
     setCheckable(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);

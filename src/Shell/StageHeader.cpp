@@ -2,6 +2,7 @@
 
 #include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 
@@ -17,7 +18,7 @@ QPushButton* makeHeaderButton(QAction& action, const QString& objectName, QWidge
 {
     auto* button = new QPushButton(action.icon(), action.iconText(), parent);
     button->setObjectName(objectName);
-    button->setToolTip(action.toolTip());
+    ConsolePlainText::setToolTip(*button, action.toolTip());
     button->setFont(ConsoleFont::control());
     button->setCursor(Qt::PointingHandCursor);
     QObject::connect(button, &QPushButton::clicked, &action, &QAction::trigger);

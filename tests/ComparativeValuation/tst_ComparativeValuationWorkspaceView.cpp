@@ -21,6 +21,7 @@
 #include "support/LocaleEntryRows.h"
 #include "support/ReplyGate.h"
 #include "support/ScriptedFilePanelPresenter.h"
+#include "support/ShownToolTip.h"
 #include "support/TestCoroutines.h"
 #include "support/VaultWrites.h"
 
@@ -1533,10 +1534,10 @@ private slots:
         auto* firstId = cards.first()->findChild<ConsoleTextLabel*>(QStringLiteral("engineId"));
         if (idLength > 0) {
             QVERIFY(!firstId->showsWholeText(firstId->width()));
-            QCOMPARE(firstId->toolTip(), list[0].engineId);
+            QCOMPARE(shownToolTip(*firstId), list[0].engineId);
         } else {
             QVERIFY(firstId->showsWholeText(firstId->width()));
-            QVERIFY(firstId->toolTip().isEmpty());
+            QVERIFY(shownToolTip(*firstId).isEmpty());
         }
     }
 

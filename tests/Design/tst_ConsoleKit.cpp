@@ -19,6 +19,7 @@
 #include "Design/ConsoleStyle.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
+#include "support/ShownToolTip.h"
 #include "support/WcagContrast.h"
 
 #include <QAbstractButton>
@@ -953,7 +954,8 @@ void tst_ConsoleKit::metricDetailSaysWhyWholeInANarrowTile()
     tile.layout()->activate();
     auto* detail = tile.findChild<ConsoleTextLabel*>(QStringLiteral("metricDetail"));
     QVERIFY(detail->isVisible());
-    QVERIFY2(detail->toolTip().isEmpty(), "the detail is cut; its whole text went to the tool tip");
+    QVERIFY2(shownToolTip(*detail).isEmpty(),
+             "the detail is cut; its whole text went to the tool tip");
 }
 
 void tst_ConsoleKit::metricValueShrinksRatherThanBeingCut_data()
@@ -1241,7 +1243,7 @@ void tst_ConsoleKit::longBadgeGivesWayBeforeTheTitle()
     QVERIFY(badge->geometry().left() > title->geometry().right());
     QVERIFY(badge->geometry().right() < card.width());
     QVERIFY(card.minimumSizeHint().width() <= width);
-    QCOMPARE(badge->toolTip(), classification);
+    QCOMPARE(shownToolTip(*badge), classification);
 }
 
 // WCAG 1.4.11: the boundary that identifies a control has at least 3:1 against its card. The
@@ -1367,7 +1369,7 @@ void tst_ConsoleKit::elidingBadgeKeepsItsFirstWord()
     ConsoleBadge badge(QStringLiteral("Mendro \u00b7 Student-t GARCH"), ConsoleTheme::signalCyan());
     QCOMPARE(badge.minimumSizeHint(), badge.sizeHint()); // a plain badge takes its text's width
     badge.setElidesText(true);
-    QCOMPARE(badge.toolTip(), QStringLiteral("Mendro \u00b7 Student-t GARCH"));
+    QCOMPARE(shownToolTip(badge), QStringLiteral("Mendro \u00b7 Student-t GARCH"));
     ConsoleBadge firstWordOnly(QStringLiteral("Mendro\u2026"), ConsoleTheme::signalCyan());
     QCOMPARE(badge.minimumSizeHint(), firstWordOnly.sizeHint());
     QVERIFY(badge.minimumSizeHint().width() < badge.sizeHint().width());
@@ -1465,7 +1467,7 @@ void tst_ConsoleKit::labelKeepingWordsWholeCutsAfterAWord()
     label.show();
     QVERIFY(QTest::qWaitForWindowExposed(&label));
     QVERIFY(label.isTruncated());
-    QCOMPARE(label.toolTip(), text);
+    QCOMPARE(shownToolTip(label), text);
     // The whole words that fit, counted one by one.
     const QStringList words = text.split(u' ');
     QString expected;
@@ -1624,13 +1626,13 @@ void tst_ConsoleKit::cutLabelShowsItsWholeTextAsToolTip()
     holder.show();
     QVERIFY(QTest::qWaitForWindowExposed(&holder));
     QCOMPARE(label->isTruncated(), cut);
-    QCOMPARE(label->toolTip(), cut ? name : QString());
+    QCOMPARE(shownToolTip(*label), cut ? name : QString());
 
     // Room enough again: the tool tip goes with the cut.
     holder.resize(2000, 400);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QVERIFY(!label->isTruncated());
-    QCOMPARE(label->toolTip(), QString());
+    QCOMPARE(shownToolTip(*label), QString());
 }
 
 void tst_ConsoleKit::menuItemsGetALetterOfTheirOwn_data()

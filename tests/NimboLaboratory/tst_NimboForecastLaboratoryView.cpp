@@ -21,6 +21,7 @@
 #include "support/ChartColours.h"
 #include "support/HtmlErrorPage.h"
 #include "support/ScriptedFilePanelPresenter.h"
+#include "support/ShownToolTip.h"
 #include "support/TestCoroutines.h"
 #include "support/VaultWrites.h"
 
@@ -1644,7 +1645,8 @@ void tst_NimboForecastLaboratoryView::longEstimatorNamesElideWithATooltip()
         QVERIFY2(viewport.contains(area), qPrintable(tile->objectName()));
     }
     auto* caption = harness.find<ConsoleTextLabel>(u"nimboActiveEstimatorCaption"_s);
-    QCOMPARE(caption->toolTip(), u"Active Estimator: "_s + longName);
+    // A tool tip leaves out the blanks around its text.
+    QCOMPARE(shownToolTip(*caption), (u"Active Estimator: "_s + longName).trimmed());
 
     harness.click(tab(harness, u"nimboModuleSectionPicker"_s, u"Estimators & Overlays"_s));
     auto* rail = harness.find<QScrollArea>(u"nimboEstimatorRail"_s);
@@ -1652,10 +1654,10 @@ void tst_NimboForecastLaboratoryView::longEstimatorNamesElideWithATooltip()
     QCoreApplication::processEvents();
     QVERIFY(!rail->horizontalScrollBar()->isVisible());
     auto* row = harness.find<NimboEstimatorRow>(u"estimator_nimbo_production"_s);
-    QTRY_COMPARE(row->toolTip(), longName);
-    QVERIFY(harness.find<NimboEstimatorRow>(u"estimator_garch_t8"_s)->toolTip().isEmpty());
+    QTRY_COMPARE(shownToolTip(*row), longName.trimmed());
+    QVERIFY(shownToolTip(*harness.find<NimboEstimatorRow>(u"estimator_garch_t8"_s)).isEmpty());
     auto* overlay = harness.find<QCheckBox>(u"nimboOverlay_ewma"_s);
-    QTRY_COMPARE(overlay->toolTip(), longOverlay);
+    QTRY_COMPARE(shownToolTip(*overlay), longOverlay.trimmed());
     QWidget* panel = harness.find(u"nimboTrajectoryOverlaysPanel"_s);
     QVERIFY(QRect(QPoint(), panel->size())
                 .contains(QRect(overlay->mapTo(panel, QPoint()), overlay->size())));

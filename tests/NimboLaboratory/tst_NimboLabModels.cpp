@@ -956,7 +956,8 @@ void tst_NimboLabModels::walkForwardCSVGuardsEveryTextColumn()
     point.regime = u"@SUM(A1)"_s;
     point.calibrationStatus = u"-2+3"_s;
     const QStringList lines = NimboExportFormatter::walkForwardCSV(analysis).split(u'\n');
-    QVERIFY2(lines.value(1).startsWith(u"\"'\t=cmd\",\"'\r=1+1\",\"'=NOW()\",\"'@SUM(A1)\","_s),
+    // The tab is guarded as a formula start, and what follows it as a cell of its own.
+    QVERIFY2(lines.value(1).startsWith(u"\"'\t'=cmd\",\"'\r=1+1\",\"'=NOW()\",\"'@SUM(A1)\","_s),
              qPrintable(lines.value(1)));
     QVERIFY2(lines.value(1).contains(u",\"'-2+3\","_s), qPrintable(lines.value(1)));
 }

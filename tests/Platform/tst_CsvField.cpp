@@ -28,13 +28,48 @@ private slots:
         QTest::newRow("plus sign") << u"+1"_s << u"\"'+1\""_s;
         QTest::newRow("minus sign") << u"-SPY"_s << u"\"'-SPY\""_s;
         QTest::newRow("at sign") << u"@SUM(A1)"_s << u"\"'@SUM(A1)\""_s;
-        QTest::newRow("leading tab") << u"\t=cmd"_s << u"\"'\t=cmd\""_s;
+        // A tab also separates cells where text is pasted: what follows it is guarded too.
+        QTest::newRow("leading tab") << u"\t=cmd"_s << u"\"'\t'=cmd\""_s;
         QTest::newRow("leading carriage return") << u"\r=1+1"_s << u"\"'\r=1+1\""_s;
         QTest::newRow("formula with a quote")
             << u"=HYPERLINK(\"x\")"_s << u"\"'=HYPERLINK(\"\"x\"\")\""_s;
         QTest::newRow("formula with a comma") << u"=A,B"_s << u"\"'=A,B\""_s;
         QTest::newRow("sign inside kept") << u"a-b"_s << u"a-b"_s;
-        QTest::newRow("leading blank is no formula") << u" =1"_s << u" =1"_s;
+        // A spreadsheet trims blanks before a cell's first character and runs what follows.
+        QTest::newRow("a space before a formula") << u" =1+1"_s << u"\"' =1+1\""_s;
+        QTest::newRow("a no-break space before a formula")
+            << u"\u00A0=1+1"_s << u"\"'\u00A0=1+1\""_s;
+        QTest::newRow("an ideographic space before a formula")
+            << u"\u3000=1+1"_s << u"\"'\u3000=1+1\""_s;
+        QTest::newRow("a line separator before a formula")
+            << u"\u2028=1+1"_s << u"\"'\u2028=1+1\""_s;
+        QTest::newRow("a paragraph separator and an em space before a plus")
+            << u"\u2029\u2003+1"_s << u"\"'\u2029\u2003+1\""_s;
+        QTest::newRow("a line feed before a formula") << u"\n=1+1"_s << u"\"'\n=1+1\""_s;
+        QTest::newRow("a blank and a mark before a formula")
+            << u" \u200B =1"_s << u"\"' \u200B =1\""_s;
+        QTest::newRow("blanks alone") << u"  "_s << u"  "_s;
+        // Where the comma is the decimal mark, ";" splits cells, outside the field's quotes.
+        QTest::newRow("a semicolon before a formula") << u"x;=1+1"_s << u"\"x;'=1+1\""_s;
+        QTest::newRow("a semicolon and a space before a formula")
+            << u"x; =1+1"_s << u"\"x;' =1+1\""_s;
+        QTest::newRow("a semicolon and a no-break space before an at sign")
+            << u"x;\u00A0@SUM(A1)"_s << u"\"x;'\u00A0@SUM(A1)\""_s;
+        QTest::newRow("every semicolon before a formula") << u"=a;=b;c"_s << u"\"'=a;'=b;c\""_s;
+        QTest::newRow("a comma before a minus") << u"x,-1"_s << u"\"x,'-1\""_s;
+        QTest::newRow("a tab before a formula") << u"x\t=1"_s << u"\"x\t'=1\""_s;
+        QTest::newRow("a semicolon before text") << u"a;b"_s << u"a;b"_s;
+        QTest::newRow("a semicolon at the end") << u"a;"_s << u"a;"_s;
+        // Control characters never reach the file; direction controls reorder only the cell.
+        QTest::newRow("NULs dropped") << u"a\u0000b\u0000"_s << u"ab"_s;
+        QTest::newRow("a NUL before a formula") << u"\u0000=1"_s << u"\"'=1\""_s;
+        QTest::newRow("bell, escape, delete and a C1 control dropped")
+            << u"a\u0007\u001B\u007F\u009Bb"_s << u"ab"_s;
+        QTest::newRow("next-line control becomes a line feed") << u"a\u0085b"_s << u"\"a\nb\""_s;
+        QTest::newRow("an override closed and set apart")
+            << u"report\u202Egnp.exe"_s << u"\u2068report\u202Egnp.exe\u202C\u2069"_s;
+        QTest::newRow("an isolate left open is closed")
+            << u"a\u2067b"_s << u"\u2068a\u2067b\u2069\u2069"_s;
         QTest::newRow("apostrophe of its own kept") << u"'quoted"_s << u"'quoted"_s;
         // A program that drops invisible marks would see the formula behind them.
         QTest::newRow("byte-order mark before a formula")
@@ -47,7 +82,8 @@ private slots:
             << u"\u200D\u200C+1"_s << u"\"'\u200D\u200C+1\""_s;
         QTest::newRow("word joiner before an at sign")
             << u"\u2060@SUM(A1)"_s << u"\"'\u2060@SUM(A1)\""_s;
-        QTest::newRow("direction mark before a minus") << u"\u200E-2"_s << u"\"'\u200E-2\""_s;
+        QTest::newRow("direction mark before a minus")
+            << u"\u200E-2"_s << u"\"'\u2068\u200E-2\u2069\""_s;
         QTest::newRow("tag character beyond the first plane before a formula")
             << u"\U000E0001=1"_s << u"\"'\U000E0001=1\""_s;
         QTest::newRow("a mark before plain text is kept as it is")
@@ -125,6 +161,13 @@ private slots:
         QTest::newRow("a byte-order mark before a later record's formula")
             << u"a\n\uFEFF@SUM(1)\n"_s << u"a\n\"'\uFEFF@SUM(1)\"\n"_s
             << QList<QStringList>{{u"a"_s}, {u"'\uFEFF@SUM(1)"_s}};
+        QTest::newRow("blanks and a semicolon before formulas")
+            << u" =1+1,x;=1+1,\u00A0=1+1,\u3000-2\r\n"_s
+            << u"\"' =1+1\",\"x;'=1+1\",\"'\u00A0=1+1\",\"'\u3000-2\"\r\n"_s
+            << QList<QStringList>{{u"' =1+1"_s, u"x;'=1+1"_s, u"'\u00A0=1+1"_s, u"'\u3000-2"_s}};
+        QTest::newRow("a NUL and an override in a service's cell")
+            << u"gnp\u0000,\u202Eexe\n"_s << u"gnp,\u2068\u202Eexe\u202C\u2069\n"_s
+            << QList<QStringList>{{u"gnp"_s, u"\u2068\u202Eexe\u202C\u2069"_s}};
         QTest::newRow("a mark before a number makes it text")
             << u"x,\u200B-1.5\n"_s << u"x,\"'\u200B-1.5\"\n"_s
             << QList<QStringList>{{u"x"_s, u"'\u200B-1.5"_s}};
@@ -142,7 +185,7 @@ private slots:
     }
 
     // Whatever a service's cells hold, the guarded file has the records and cells of the file it
-    // guards, each cell as it was or with the guard's apostrophe in front. The shape of each text
+    // guards, each cell as it was but for the guard's apostrophes. The shape of each text
     // is counted by hand, not by the reader under test.
     void guardKeepsTheShape_data()
     {
@@ -229,9 +272,20 @@ private slots:
         };
         QCOMPARE(shape(before), cellsPerRecord);
         QCOMPARE(shape(after), cellsPerRecord);
+        // The cell as it was, but for the guard's apostrophes (in front, or after a separator).
+        const auto withoutAddedApostrophes = [](const QString& guarded, const QString& original) {
+            QString kept;
+            for (qsizetype g = 0, o = 0; g < guarded.size(); ++g) {
+                if (o < original.size() && guarded[g] == original[o])
+                    kept += original[o++];
+                else if (guarded[g] != u'\'')
+                    kept += guarded[g];
+            }
+            return kept;
+        };
         for (qsizetype r = 0; r < before.size(); ++r)
             for (qsizetype c = 0; c < before[r].size(); ++c)
-                QVERIFY2(after[r][c] == before[r][c] || after[r][c] == u'\'' + before[r][c],
+                QVERIFY2(withoutAddedApostrophes(after[r][c], before[r][c]) == before[r][c],
                          qPrintable(u"record %1, cell %2: %3 became %4"_s.arg(r).arg(c).arg(
                              before[r][c], after[r][c])));
     }

@@ -1973,7 +1973,7 @@ private slots:
         step.endTimestamp = record.report.valuationHistory.first().timestamp;
         record.report.steps.append(step);
         const QStringList lines = PositionRecordRendering::offlineCSV(record).split(u'\n');
-        QVERIFY2(lines.contains(QStringLiteral("checkpoint,\"'\t=cmd\",") +
+        QVERIFY2(lines.contains(QStringLiteral("checkpoint,\"'\t'=cmd\",") +
                                 AttributionDateCodec::format(
                                     record.report.valuationHistory.first().timestamp) +
                                 QStringLiteral(",,,,,,,,")),

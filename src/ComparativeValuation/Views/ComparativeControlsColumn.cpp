@@ -9,6 +9,7 @@
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsolePresetRow.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleRule.h"
@@ -79,7 +80,7 @@ ConsoleSegmentedTabStrip* segmented(const QList<std::pair<QString, QString>>& ch
         tabs.append({stored, shown, QString()});
     auto* strip = new ConsoleSegmentedTabStrip(tabs, QString(), parent);
     strip->setObjectName(name);
-    strip->setAccessibleName(label);
+    ConsolePlainText::setAccessibleName(*strip, label);
     return strip;
 }
 
@@ -87,7 +88,7 @@ QCheckBox* toggle(const QString& title, const QString& name, QWidget* parent)
 {
     // "&" is the text itself, not a keyboard mnemonic.
     auto* box = new QCheckBox(QString(title).replace(u'&', QStringLiteral("&&")), parent);
-    box->setAccessibleName(title);
+    ConsolePlainText::setAccessibleName(*box, title);
     box->setObjectName(name);
     box->setFont(ConsoleFont::control());
     return box;
@@ -319,7 +320,7 @@ QWidget* ComparativeControlsColumn::numberRow(const QString& label, ComparativeN
     layout->addWidget(caption);
     layout->addStretch(1);
     field->setParent(row);
-    field->setAccessibleName(label);
+    ConsolePlainText::setAccessibleName(*field, label);
     layout->addWidget(field);
     column->addLayout(layout);
     // Why typed text was dropped, beneath the field, in full; its room is kept while it is

@@ -4,8 +4,10 @@
 #include "ComparativeValuation/Views/ComparativeTones.h"
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
+#include "Platform/OutsideText.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -33,7 +35,8 @@ ConsoleTextLabel* line(const QString& text, const QFont& font, const ConsoleColo
 } // namespace
 
 ComparativeEngineCard::ComparativeEngineCard(const EngineValuationDTO& engine, QWidget* parent)
-    : ConsoleBorderedPlate(ConsoleTheme::surfacePrimary(), cornerRadius, parent), m_id(nullptr)
+    : ConsoleBorderedPlate(ConsoleTheme::surfacePrimary(), cornerRadius, parent), m_id(nullptr),
+      m_wholeId(engine.engineId)
 {
     using namespace ComparativeScreenTexts;
     setObjectName(QStringLiteral("engineCard_") + engine.engineId);
@@ -44,8 +47,9 @@ ComparativeEngineCard::ComparativeEngineCard(const EngineValuationDTO& engine, Q
 
     auto* header = new QHBoxLayout;
     header->setSpacing(spacing);
-    m_id = new ConsoleTextLabel(engine.engineId, ConsoleFont::technicalID(),
-                                ConsoleTheme::primaryInk(), this);
+    m_id = new ConsoleTextLabel(QString(), ConsoleFont::technicalID(), ConsoleTheme::primaryInk(),
+                                this);
+    m_id->setTitleText(engine.engineId);
     m_id->setObjectName(QStringLiteral("engineId"));
     m_id->setMaximumLineCount(1);
     m_id->setMinimumScaleFactor(minimumScale);
@@ -88,5 +92,7 @@ void ComparativeEngineCard::resizeEvent(QResizeEvent* event)
 {
     ConsoleBorderedPlate::resizeEvent(event);
     // The layout has sized the id by now.
-    m_id->setToolTip(m_id->showsWholeText(m_id->width()) ? QString() : m_id->text());
+    const bool whole =
+        m_id->showsWholeText(m_id->width()) && m_id->text() == OutsideText::oneLine(m_wholeId);
+    ConsolePlainText::setToolTip(*m_id, whole ? QString() : m_wholeId);
 }

@@ -22,4 +22,6 @@ protected:
 
 private:
     ConsoleTextLabel* m_id;
+    // The id as the service sent it; the card shows it on one line, cut to a title's length.
+    QString m_wholeId;
 };

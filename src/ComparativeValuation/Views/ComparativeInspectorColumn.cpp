@@ -10,9 +10,11 @@
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
 #include "Design/ConsolePlainButton.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
+#include "Platform/OutsideText.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -86,7 +88,7 @@ QPushButton* button(const QString& title, const QString& name, QWidget* parent)
 {
     // "&" is the text itself, not a keyboard mnemonic.
     auto* result = new QPushButton(QString(title).replace(u'&', QStringLiteral("&&")), parent);
-    result->setAccessibleName(title);
+    ConsolePlainText::setAccessibleName(*result, title);
     result->setObjectName(name);
     result->setFont(ConsoleFont::control());
     result->setCursor(Qt::PointingHandCursor);
@@ -101,13 +103,14 @@ public:
     SavedEntryButton(const SavedComparativeArtifactEntry& entry, QWidget* parent)
         : ConsolePlainButton(parent)
     {
-        setAccessibleName(entry.title);
+        ConsolePlainText::setAccessibleName(*this, OutsideText::title(entry.title));
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 2, 0, 2);
-        auto* title = ::text(entry.title, ConsoleFont::secondary(), ConsoleTheme::primaryInk(),
-                             this, QStringLiteral("savedEntryTitle"));
+        auto* title = ::text(QString(), ConsoleFont::secondary(), ConsoleTheme::primaryInk(), this,
+                             QStringLiteral("savedEntryTitle"));
+        title->setTitleText(entry.title);
         title->setMaximumLineCount(1);
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(title, 1);

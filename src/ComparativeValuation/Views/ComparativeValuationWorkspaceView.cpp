@@ -13,6 +13,7 @@
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleModuleControlBar.h"
 #include "Design/ConsoleNumberField.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleScreenMemory.h"
@@ -97,8 +98,9 @@ ComparativeValuationWorkspaceView::ComparativeValuationWorkspaceView(
         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     m_runAction->setShortcutContext(Qt::WindowShortcut);
     addAction(m_runAction);
-    m_runButton->setToolTip(QStringLiteral("Run Valuation (") +
-                            m_runAction->shortcut().toString(QKeySequence::NativeText) + u')');
+    ConsolePlainText::setToolTip(
+        *m_runButton, QStringLiteral("Run Valuation (") +
+                          m_runAction->shortcut().toString(QKeySequence::NativeText) + u')');
 
     m_errorBanner->setObjectName(QStringLiteral("comparativeErrorBanner"));
     m_errorBanner->setDismissAction([this] { m_viewModel.dismissDisplayedError(); });

@@ -3,6 +3,7 @@
 #include "Design/ConsoleFieldMessage.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleNumberField.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "Platform/NumberFormat.h"
@@ -41,7 +42,7 @@ ModelerParameterField::ModelerParameterField(const QString& label, Kind kind,
 {
     m_label->setMaximumLineCount(1);
     m_input->setObjectName(identifier);
-    m_input->setAccessibleName(label);
+    ConsolePlainText::setAccessibleName(*m_input, label);
     m_refusal->setObjectName(identifier + QStringLiteral("Message"));
     m_input->setMessage(m_refusal);
     connect(m_input, &ConsoleNumberField::typedChangeChanged, this,
@@ -70,7 +71,7 @@ QString ModelerParameterField::label() const
 void ModelerParameterField::setLabel(const QString& label)
 {
     m_label->setText(label);
-    m_input->setAccessibleName(label);
+    ConsolePlainText::setAccessibleName(*m_input, label);
 }
 
 void ModelerParameterField::setDecimalCommit(DecimalCommit commit)

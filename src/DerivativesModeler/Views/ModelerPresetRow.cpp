@@ -2,6 +2,7 @@
 
 #include "DerivativesModeler/ModelerPresets.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 
@@ -19,7 +20,7 @@ ModelerPresetRow::ModelerPresetRow(const ModelerPreset& preset, QWidget* parent)
                                          ConsoleFont::kicker(), ConsoleTheme::signalCyan(), this))
 {
     setObjectName(preset.title);
-    setToolTip(preset.question);
+    ConsolePlainText::setToolTip(*this, preset.question);
     m_perspective->setObjectName(QStringLiteral("presetPerspectiveLabel"));
     m_perspective->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_perspective->setMaximumLineCount(1);

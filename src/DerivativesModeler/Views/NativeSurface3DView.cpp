@@ -5,6 +5,7 @@
 #include "DerivativesModeler/Views/SurfaceCameraAnimator.h"
 #include "DerivativesModeler/Views/SurfaceReadoutPanel.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
@@ -38,8 +39,8 @@ QPushButton* makeIconButton(const QString& symbol, const QString& accessibleName
     auto* button = new QPushButton(ConsoleSymbol::tintedIcon(symbol, ConsoleTheme::primaryInk()),
                                    QString(), parent);
     button->setObjectName(objectName);
-    button->setAccessibleName(accessibleName);
-    button->setToolTip(accessibleName);
+    ConsolePlainText::setAccessibleName(*button, accessibleName);
+    ConsolePlainText::setToolTip(*button, accessibleName);
     return button;
 }
 

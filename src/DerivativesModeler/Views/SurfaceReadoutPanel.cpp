@@ -2,6 +2,7 @@
 
 #include "DerivativesModeler/NativeSurface3DReadout.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 
@@ -33,7 +34,7 @@ QSlider* makeSlider(const QString& objectName, const QString& accessibleName, QW
 {
     auto* slider = new QSlider(Qt::Horizontal, parent);
     slider->setObjectName(objectName);
-    slider->setAccessibleName(accessibleName);
+    ConsolePlainText::setAccessibleName(*slider, accessibleName);
     slider->setSingleStep(1);
     slider->setPageStep(1);
     return slider;
@@ -101,7 +102,7 @@ void SurfaceReadoutPanel::setReadout(const NativeSurface3DReadout& readout)
     setSlider(m_spotSlider, readout.spotSliderMaximum, readout.clampedCol);
     m_secondTitle->setText(readout.secondAxisTitle);
     m_secondValue->setText(readout.secondAxisText);
-    m_secondSlider->setAccessibleName(readout.secondAxisTitle);
+    ConsolePlainText::setAccessibleName(*m_secondSlider, readout.secondAxisTitle);
     setSlider(m_secondSlider, readout.secondSliderMaximum, readout.clampedRow);
     m_pnlTitle->setText(readout.pnlTitle);
     m_pnlValue->setText(readout.pnlText);

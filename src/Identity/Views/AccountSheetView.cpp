@@ -9,6 +9,7 @@
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleModuleControlBar.h"
 #include "Design/ConsolePanelCard.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleScrollPage.h"
@@ -88,7 +89,7 @@ QPushButton* button(const QString& title, const QString& objectName, QWidget* pa
 {
     auto* result = new QPushButton(title, parent);
     result->setObjectName(objectName);
-    result->setAccessibleName(title);
+    ConsolePlainText::setAccessibleName(*result, title);
     return result;
 }
 
@@ -241,7 +242,7 @@ QWidget* AccountSheetView::buildNotices(QWidget* parent)
                                              const QString& name) {
         auto* notice = new QWidget(notices);
         notice->setObjectName(name);
-        notice->setAccessibleName(text);
+        ConsolePlainText::setAccessibleName(*notice, text);
         QHBoxLayout* layout = row(notice, noticeSpacing);
         layout->addWidget(
             new ConsoleSymbolView(symbol, ConsoleTheme::signalCyan(), noticeSymbolPoints, notice),
@@ -324,7 +325,7 @@ QWidget* AccountSheetView::buildSignedInBlock(QWidget* parent)
     connect(signOut, &QAbstractButton::clicked, this, [this] { m_store.signOut(); });
     auto* deleteAccount = new DestructiveButton(QStringLiteral("Delete Account"), m_signedInBlock);
     deleteAccount->setObjectName(QStringLiteral("deleteAccountButton"));
-    deleteAccount->setAccessibleName(deleteAccount->text());
+    ConsolePlainText::setAccessibleName(*deleteAccount, deleteAccount->text());
     connect(deleteAccount, &QAbstractButton::clicked, this,
             &AccountSheetView::onDeleteAccountClicked);
     ConsoleFocus::setRole(*m_linkAppleButton, ConsoleFocus::ControlRole::sends);
@@ -380,7 +381,7 @@ QWidget* AccountSheetView::buildRestoreRow(QWidget* parent)
     m_recoveryKeyInput->setEchoMode(QLineEdit::Password);
     m_recoveryKeyInput->setFont(ConsoleFont::body());
     m_recoveryKeyInput->setPlaceholderText(RecoveryKeyFormat::inputPlaceholder());
-    m_recoveryKeyInput->setAccessibleName(RecoveryKeyFormat::inputPlaceholder());
+    ConsolePlainText::setAccessibleName(*m_recoveryKeyInput, RecoveryKeyFormat::inputPlaceholder());
     connect(m_recoveryKeyInput, &QLineEdit::textChanged, this,
             &AccountSheetView::onRecoveryKeyEdited);
     connect(m_recoveryKeyInput, &QLineEdit::returnPressed, this,
@@ -436,7 +437,7 @@ void AccountSheetView::showBanners()
 {
     const auto show = [](ConsoleBannerBar* banner, const std::optional<QString>& text) {
         banner->setText(text.value_or(QString()));
-        banner->setAccessibleName(text.value_or(QString()));
+        ConsolePlainText::setAccessibleName(*banner, text.value_or(QString()));
         banner->setVisible(text.has_value());
     };
     show(m_statusRow, m_store.statusBanner());
@@ -527,7 +528,7 @@ void AccountSheetView::onDeleteAccountClicked()
     confirmation->setObjectName(QStringLiteral("deleteAccountConfirmation"));
     confirmation->setAttribute(Qt::WA_DeleteOnClose);
     confirmation->setIcon(QMessageBox::Warning);
-    confirmation->setWindowTitle(deletionTitle);
+    ConsolePlainText::setWindowTitle(*confirmation, deletionTitle);
     confirmation->setText(deletionTitle);
     confirmation->setInformativeText(deletionMessage);
     QPushButton* confirm = confirmation->addButton(QStringLiteral("Delete Account Permanently"),

@@ -6,6 +6,7 @@
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleRule.h"
 #include "Design/ConsoleSymbolView.h"
 #include "Design/ConsoleTextLabel.h"
@@ -200,8 +201,9 @@ QWidget* IntelligenceEvidenceStage::buildCitationsPanel(QWidget* parent)
         layout->setSpacing(citationInset);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(citationTextSpacing);
-        auto* title = new ConsoleTextLabel(citation.title, ConsoleFont::sectionTitle(),
+        auto* title = new ConsoleTextLabel(QString(), ConsoleFont::sectionTitle(),
                                            ConsoleTheme::primaryInk(), row);
+        title->setTitleText(citation.title);
         title->setObjectName(QStringLiteral("citationTitle"));
         auto* source =
             new ConsoleTextLabel(IntelligenceTexts::citationSourceLine(citation),
@@ -216,7 +218,7 @@ QWidget* IntelligenceEvidenceStage::buildCitationsPanel(QWidget* parent)
             link->setObjectName(QStringLiteral("openReferenceButton"));
             link->setColor(ConsoleTheme::electricBlue());
             link->setCursor(Qt::PointingHandCursor);
-            link->setToolTip(address->toString());
+            ConsolePlainText::setToolTip(*link, address->toString());
             connect(link, &QAbstractButton::clicked, link,
                     [address = *address] { QDesktopServices::openUrl(address); });
             layout->addWidget(link, 0, Qt::AlignVCenter);

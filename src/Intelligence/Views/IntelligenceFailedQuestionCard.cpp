@@ -2,6 +2,7 @@
 
 #include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleSymbolView.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
@@ -55,10 +56,11 @@ IntelligenceFailedQuestionCard::IntelligenceFailedQuestionCard(
     auto* putBack = new QPushButton(QStringLiteral("Put Back in Composer"), row);
     putBack->setObjectName(QStringLiteral("failedQuestionPutBackButton"));
     putBack->setFont(ConsoleFont::control());
-    putBack->setToolTip(question.asked ? QStringLiteral("Put this question back into the composer, "
-                                                        "after anything already there")
-                                       : QStringLiteral("Put this draft back into the composer, "
-                                                        "after anything already there"));
+    ConsolePlainText::setToolTip(
+        *putBack, question.asked ? QStringLiteral("Put this question back into the composer, "
+                                                  "after anything already there")
+                                 : QStringLiteral("Put this draft back into the composer, "
+                                                  "after anything already there"));
     connect(putBack, &QAbstractButton::clicked, this, [this] { emit putBackRequested(m_id); });
     layout->addWidget(putBack, 0, Qt::AlignVCenter);
     column->addWidget(row);

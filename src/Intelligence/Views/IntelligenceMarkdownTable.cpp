@@ -1,6 +1,7 @@
 #include "Intelligence/Views/IntelligenceMarkdownTable.h"
 
 #include "Design/ConsoleClipboard.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleTheme.h"
 #include "Intelligence/Views/IntelligenceMarkdownTableModel.h"
 #include "Intelligence/Views/IntelligenceTextLayout.h"
@@ -29,7 +30,7 @@ IntelligenceMarkdownTable::IntelligenceMarkdownTable(
     setObjectName(QStringLiteral("markdownTableGrid"));
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
-    setAccessibleName(QStringLiteral("Table of %1 rows").arg(rowCount()));
+    ConsolePlainText::setAccessibleName(*this, QStringLiteral("Table of %1 rows").arg(rowCount()));
     m_size = sizeFor(*m_model);
 }
 

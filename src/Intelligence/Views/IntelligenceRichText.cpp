@@ -1,6 +1,7 @@
 #include "Intelligence/Views/IntelligenceRichText.h"
 
 #include "Design/ConsoleClipboard.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleTheme.h"
 
 #include <QFontMetricsF>
@@ -37,7 +38,7 @@ IntelligenceRichText::IntelligenceRichText(QList<IntelligenceInlineRun> runs, co
     setFont(font);
     setCursor(Qt::IBeamCursor);
     setFocusPolicy(Qt::ClickFocus);
-    setAccessibleName(plainText());
+    ConsolePlainText::setAccessibleName(*this, plainText());
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -3,6 +3,7 @@
 #include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleSymbolView.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
@@ -39,8 +40,8 @@ IntelligenceStarterCard::IntelligenceStarterCard(const IntelligenceStarterPreset
     ConsoleFocusRing::setControlRadius(*this, cornerRadius);
     const bool introduction = style == Style::introduction;
     const Measures measures = measuresOf(style);
-    setAccessibleName(preset.title);
-    setToolTip(preset.prompt);
+    ConsolePlainText::setAccessibleName(*this, preset.title);
+    ConsolePlainText::setToolTip(*this, preset.prompt);
     setCursor(Qt::PointingHandCursor);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

@@ -5,6 +5,7 @@
 #include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsolePanelCard.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
@@ -15,6 +16,7 @@
 #include "Intelligence/Views/IntelligenceRichText.h"
 #include "Intelligence/Views/IntelligenceSidewaysScroller.h"
 #include "Intelligence/Views/IntelligenceTranscriptMemory.h"
+#include "Platform/OutsideText.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -219,10 +221,10 @@ void IntelligenceTurnCard::addFollowups(int from, int to)
         const QString followup = followups[i];
         auto* button = new QPushButton(strip);
         // The title is set as text, never as a mnemonic: "&" in a question stays visible.
-        button->setText(QString(followup).replace(u'&', QStringLiteral("&&")));
+        button->setText(OutsideText::oneLine(followup).replace(u'&', QStringLiteral("&&")));
         button->setObjectName(QStringLiteral("followupButton"));
         ConsoleFocus::setRole(*button, ConsoleFocus::ControlRole::sends);
-        button->setAccessibleName(followup);
+        ConsolePlainText::setAccessibleName(*button, followup);
         button->setFont(ConsoleFont::control());
         button->setEnabled(!m_viewModel.isBusy());
         connect(button, &QAbstractButton::clicked, this,

@@ -6,6 +6,7 @@
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleMetricTile.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
@@ -194,7 +195,8 @@ void NimboAnalysisStage::fitCaption()
     // "…" within the strip's width and tells the whole name in its tooltip.
     const int room = viewport()->width() - 2 * stageInset - 2 * stripPaddingX;
     m_caption->setMaximumWidth(std::max(0, room));
-    m_caption->setToolTip(m_caption->sizeHint().width() > room ? m_caption->text() : QString());
+    ConsolePlainText::setToolTip(
+        *m_caption, m_caption->sizeHint().width() > room ? m_caption->text() : QString());
 }
 
 void NimboAnalysisStage::fitStageTabs()

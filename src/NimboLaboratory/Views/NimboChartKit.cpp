@@ -3,6 +3,7 @@
 #include "Design/ConsoleCardPainter.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "Design/ConsoleWrappingRowLayout.h"
@@ -63,7 +64,7 @@ ConsoleTextLabel* nimboLabel(const QString& text, const QFont& font, const Conso
 NimboMetricChip::NimboMetricChip(const NimboChip& chip, QWidget* parent)
     : QWidget(parent), m_chip(chip)
 {
-    setAccessibleName(chip.label + QStringLiteral(": ") + chip.value);
+    ConsolePlainText::setAccessibleName(*this, chip.label + QStringLiteral(": ") + chip.value);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -72,7 +73,7 @@ void NimboMetricChip::setChip(const NimboChip& chip)
     if (chip == m_chip)
         return;
     m_chip = chip;
-    setAccessibleName(chip.label + QStringLiteral(": ") + chip.value);
+    ConsolePlainText::setAccessibleName(*this, chip.label + QStringLiteral(": ") + chip.value);
     updateGeometry();
     update();
 }

@@ -4,6 +4,7 @@
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "Design/SurfaceFill.h"
@@ -32,7 +33,7 @@ QWidget* inspectorRow(const QString& label, const QString& value)
 {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("nimboInspectorRow"));
-    row->setAccessibleName(label);
+    ConsolePlainText::setAccessibleName(*row, label);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* name =

@@ -5,6 +5,7 @@
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
@@ -13,6 +14,7 @@
 #include "NimboLaboratory/NimboLabSelections.h"
 #include "NimboLaboratory/NimboLabViewModel.h"
 #include "NimboLaboratory/Views/NimboChartKit.h"
+#include "Platform/OutsideText.h"
 
 #include <QCheckBox>
 #include <QFontMetricsF>
@@ -38,7 +40,10 @@ constexpr int overlayMinimumWidth = 120;
 class OverlayCheckBox : public QCheckBox
 {
 public:
-    using QCheckBox::QCheckBox;
+    explicit OverlayCheckBox(const QString& name)
+        : QCheckBox(OutsideText::title(name)), m_wholeName(name)
+    {
+    }
 
     QSize minimumSizeHint() const override
     {
@@ -53,7 +58,7 @@ protected:
         QStylePainter painter(this);
         QStyleOptionButton option;
         initStyleOption(&option);
-        option.text = elidedText(option);
+        option.text = OutsideText::isolated(elidedText(option));
         painter.drawControl(QStyle::CE_CheckBox, option);
     }
 
@@ -62,7 +67,9 @@ protected:
         QCheckBox::resizeEvent(event);
         QStyleOptionButton option;
         initStyleOption(&option);
-        setToolTip(elidedText(option) != text() ? text() : QString());
+        const bool cut =
+            elidedText(option) != text() || text() != OutsideText::oneLine(m_wholeName);
+        ConsolePlainText::setToolTip(*this, cut ? m_wholeName : QString());
     }
 
 private:
@@ -71,6 +78,8 @@ private:
         const QRect label = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
         return fontMetrics().elidedText(text(), Qt::ElideRight, label.width());
     }
+
+    QString m_wholeName;
 };
 
 } // namespace
@@ -78,14 +87,15 @@ private:
 NimboEstimatorRow::NimboEstimatorRow(const NimboLabAnalysisResponse& analysis,
                                      const EstimatorLabCard& card, bool active, qint64 horizon,
                                      QWidget* parent)
-    : ConsolePlainButton(parent), m_method(card.method), m_name(card.displayName), m_active(active),
+    : ConsolePlainButton(parent), m_method(card.method),
+      m_name(OutsideText::title(card.displayName)), m_wholeName(card.displayName), m_active(active),
       m_ineligible(!card.eligible)
 {
     ConsoleFocusRing::setControlRadius(*this, rowRadius);
     setObjectName(QStringLiteral("estimator_") + card.method);
-    setAccessibleName(card.displayName);
+    ConsolePlainText::setAccessibleName(*this, card.displayName);
     if (const auto readout = NimboLabScreenTexts::estimatorReadout(analysis, card, horizon))
-        m_readout = readout->text;
+        m_readout = OutsideText::plain(readout->text);
     setEnabled(card.eligible);
     setCursor(card.eligible ? Qt::PointingHandCursor : Qt::ArrowCursor);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -127,9 +137,10 @@ void NimboEstimatorRow::resizeEvent(QResizeEvent* event)
 {
     ConsolePlainButton::resizeEvent(event);
     // A name too long for the row ends in "…"; the tooltip tells it whole.
-    const bool elided = QFontMetricsF(ConsoleFont::sectionTitle()).horizontalAdvance(m_name) >
-                        textWidth(width());
-    setToolTip(elided ? m_name : QString());
+    const bool elided =
+        QFontMetricsF(ConsoleFont::sectionTitle()).horizontalAdvance(m_name) > textWidth(width()) ||
+        m_name != OutsideText::oneLine(m_wholeName);
+    ConsolePlainText::setToolTip(*this, elided ? m_wholeName : QString());
 }
 
 int NimboEstimatorRow::heightForWidth(int width) const
@@ -198,7 +209,7 @@ void NimboEstimatorRow::paintEvent(QPaintEvent*)
                                 : ConsoleTheme::primaryInk().resolved());
     painter.drawText(QRectF(textLeft, y, available, name.height()),
                      Qt::AlignLeft | Qt::AlignVCenter,
-                     name.elidedText(m_name, Qt::ElideRight, available));
+                     OutsideText::isolated(name.elidedText(m_name, Qt::ElideRight, available)));
     if (m_readout.isEmpty())
         return;
     y += name.height() + 2;

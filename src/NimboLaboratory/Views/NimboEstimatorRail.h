@@ -49,7 +49,9 @@ private:
     qreal readoutHeight(qreal width) const;
 
     QString m_method;
+    // The name as the row draws it (one line, cut to a title's length) and as the service gave it.
     QString m_name;
+    QString m_wholeName;
     QString m_readout;
     bool m_active;
     bool m_ineligible;

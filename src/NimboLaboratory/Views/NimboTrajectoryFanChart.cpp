@@ -1,6 +1,7 @@
 #include "NimboLaboratory/Views/NimboTrajectoryFanChart.h"
 
 #include "Design/ConsoleFont.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "NimboLaboratory/NimboLabScreenTexts.h"
@@ -65,7 +66,7 @@ NimboTrajectoryFanChart::NimboTrajectoryFanChart(NimboLabViewModel& viewModel, Q
     setObjectName(QStringLiteral("nimboTrajectoryFanCard"));
     setTitle(fanTitle());
     m_plot->setObjectName(QStringLiteral("nimboTrajectoryFanChart"));
-    m_plot->setAccessibleName(fanTitle());
+    ConsolePlainText::setAccessibleName(*m_plot, fanTitle());
     m_plot->setMinimumHeight(280);
     m_plot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_legend->setObjectName(QStringLiteral("nimboTrajectoryFanLegend"));

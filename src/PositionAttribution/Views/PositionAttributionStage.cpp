@@ -9,6 +9,7 @@
 #include "Design/ConsoleSymbolView.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
+#include "Platform/OutsideText.h"
 #include "PositionAttribution/PositionAttributionCharts.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "PositionAttribution/Views/ApproximationComparisonView.h"
@@ -197,9 +198,10 @@ QWidget* PositionAttributionStage::waterfallHeader()
         scope->setMaximumWidth(280);
         scope->addItem(QStringLiteral("Cumulative Path"), qint64(0));
         for (const EvolutionStep& step : report.steps)
-            scope->addItem(QStringLiteral("Step ") + QString::number(step.stepIndex) +
-                               QStringLiteral(": ") + step.startCheckpointId +
-                               QStringLiteral(" \u2192 ") + step.endCheckpointId,
+            scope->addItem(OutsideText::title(QStringLiteral("Step ") +
+                                              QString::number(step.stepIndex) +
+                                              QStringLiteral(": ") + step.startCheckpointId +
+                                              QStringLiteral(" \u2192 ") + step.endCheckpointId),
                            step.stepIndex);
         scope->setCurrentIndex(std::max(0, scope->findData(m_viewModel.selectedStepIndex())));
         // Only the user's choice writes the selection.
@@ -215,7 +217,7 @@ QWidget* PositionAttributionStage::waterfallHeader()
         leg->setMaximumWidth(240);
         leg->addItem(QStringLiteral("Portfolio Aggregate"), QVariant());
         for (const LegStepAttribution& attribution : report.legCumulativeAttributions)
-            leg->addItem(attribution.label, attribution.legId);
+            leg->addItem(OutsideText::title(attribution.label), attribution.legId);
         const std::optional<QString>& selected = m_viewModel.selectedLegId();
         leg->setCurrentIndex(selected ? std::max(0, leg->findData(*selected)) : 0);
         connect(leg, &QComboBox::activated, &m_viewModel, [this, leg](int index) {

@@ -5,9 +5,11 @@
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
+#include "Platform/OutsideText.h"
 #include "PositionAttribution/PositionAttributionCharts.h"
 #include "PositionAttribution/PositionNumberText.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
@@ -102,7 +104,8 @@ QWidget* PositionBuilderStage::legsPanel()
             auto* remove = new QToolButton(row);
             remove->setObjectName(QStringLiteral("removeLegButton"));
             ConsoleFocus::setRole(*remove, ConsoleFocus::ControlRole::destroys);
-            remove->setAccessibleName(QStringLiteral("Remove ") + leg.displayLabel());
+            ConsolePlainText::setAccessibleName(*remove,
+                                                QStringLiteral("Remove ") + leg.displayLabel());
             remove->setAutoRaise(true);
             remove->setIcon(
                 ConsoleSymbol::tintedIcon(QStringLiteral("trash"), ConsoleTheme::secondaryInk()));
@@ -131,10 +134,10 @@ QWidget* PositionBuilderStage::checkpointsPanel()
         ConsoleBorderedPlate* row = PositionViewParts::listRow(card->contentArea());
         row->setObjectName(QStringLiteral("checkpointRow_") + checkpoint.checkpointId);
         auto* layout = static_cast<QHBoxLayout*>(row->layout());
-        layout->addLayout(stack(row, checkpoint.label, ConsoleFont::sectionTitle(),
-                                AttributionDateCodec::format(checkpoint.timestamp),
-                                ConsoleFont::technicalID()),
-                          1);
+        layout->addLayout(
+            stack(row, OutsideText::title(checkpoint.label), ConsoleFont::sectionTitle(),
+                  AttributionDateCodec::format(checkpoint.timestamp), ConsoleFont::technicalID()),
+            1);
         ConsoleTextLabel* spot =
             checkpoint.underlyingPrice
                 ? text(QStringLiteral("S = $") +
@@ -187,7 +190,8 @@ QWidget* PositionBuilderStage::recordsPanel()
         row->setObjectName(QStringLiteral("savedRecordRow"));
         auto* layout = static_cast<QHBoxLayout*>(row->layout());
         layout->addLayout(
-            stack(row, record.report.position.strategyLabel, ConsoleFont::sectionTitle(),
+            stack(row, OutsideText::title(record.report.position.strategyLabel),
+                  ConsoleFont::sectionTitle(),
                   QStringLiteral("SHA-256: ") + record.recordSha256.left(16) + QChar(0x2026),
                   ConsoleFont::technicalID()),
             1);

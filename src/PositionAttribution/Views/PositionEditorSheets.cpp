@@ -4,6 +4,7 @@
 #include "Design/ConsoleFieldMessage.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleKeyboardHandoff.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
@@ -27,7 +28,7 @@ PositionSheet::PositionSheet(const QString& title, int spacing, int width,
     : QDialog(parent), m_column(new QVBoxLayout(this)), m_contentWidth(width - 2 * inset),
       m_confirmTitle(confirmTitle), m_confirmName(confirmName)
 {
-    setWindowTitle(title);
+    ConsolePlainText::setWindowTitle(*this, title);
     setModal(true);
     setFixedWidth(width);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -77,7 +78,7 @@ QLineEdit* PositionSheet::addField(const QString& placeholder, const QString& in
     auto* field = new QLineEdit(initial, group);
     field->setObjectName(name);
     field->setPlaceholderText(placeholder);
-    field->setAccessibleName(placeholder);
+    ConsolePlainText::setAccessibleName(*field, placeholder);
     column->addWidget(field);
     if (!refusals.isEmpty()) {
         auto* message = new ConsoleFieldMessage(group);
@@ -137,7 +138,7 @@ PositionSheet::addPicker(const QString& name, const QString& accessibleName,
     layout->addWidget(caption, 0, Qt::AlignVCenter);
     auto* picker = new ConsoleSegmentedTabStrip(tabs, selection, row);
     picker->setObjectName(name);
-    picker->setAccessibleName(accessibleName);
+    ConsolePlainText::setAccessibleName(*picker, accessibleName);
     layout->addWidget(picker, 0, Qt::AlignVCenter);
     layout->addStretch(1);
     m_column->addWidget(row);

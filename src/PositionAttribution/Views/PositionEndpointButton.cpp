@@ -2,6 +2,7 @@
 
 #include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleTheme.h"
 
 #include <QFontMetricsF>
@@ -39,7 +40,7 @@ PositionEndpointButton::PositionEndpointButton(QWidget* parent) : ConsolePlainBu
 {
     ConsoleFocusRing::setControlRadius(*this, 4);
     setObjectName(QStringLiteral("positionEndpointButton"));
-    setToolTip(configureHint);
+    ConsolePlainText::setToolTip(*this, configureHint);
     setCursor(Qt::PointingHandCursor);
     // Fixed: no layout gives it less than its whole text.
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -50,10 +51,10 @@ void PositionEndpointButton::setStatus(const PositionSourceStatus& status)
     if (m_status == status)
         return;
     m_status = status;
-    setAccessibleName(status.label);
-    setAccessibleDescription(status.detail);
-    setToolTip(status.label + QStringLiteral("\n") + status.detail + QStringLiteral("\n\n") +
-               configureHint);
+    ConsolePlainText::setAccessibleName(*this, status.label);
+    ConsolePlainText::setAccessibleDescription(*this, status.detail);
+    ConsolePlainText::setToolTip(*this, status.label + QStringLiteral("\n") + status.detail +
+                                            QStringLiteral("\n\n") + configureHint);
     updateGeometry();
     update();
 }

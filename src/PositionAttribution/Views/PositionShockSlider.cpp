@@ -1,6 +1,7 @@
 #include "PositionAttribution/Views/PositionShockSlider.h"
 
 #include "Design/ConsoleFont.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "PositionAttribution/Views/PositionViewParts.h"
@@ -21,7 +22,7 @@ PositionShockSlider::PositionShockSlider(const QString& title, double minimum, d
     m_valueText->setObjectName(QStringLiteral("shockValueText"));
     m_valueText->setAllowsTruncation(false);
     m_slider->setObjectName(QStringLiteral("shockSlider"));
-    m_slider->setAccessibleName(title);
+    ConsolePlainText::setAccessibleName(*m_slider, title);
     // The slider counts whole steps; the value is minimum + steps x step.
     m_slider->setRange(0, int(std::lround((maximum - minimum) / step)));
     m_slider->setSingleStep(1);

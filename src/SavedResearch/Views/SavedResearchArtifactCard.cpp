@@ -3,10 +3,12 @@
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFont.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleProminentButton.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
+#include "Platform/OutsideText.h"
 #include "SavedResearch/ResearchArtifactEnvelope.h"
 #include "SavedResearch/SavedResearchDrawerModel.h"
 #include "SavedResearch/Views/SummaryMetricChip.h"
@@ -52,7 +54,7 @@ SavedResearchArtifactCard::SavedResearchArtifactCard(const ResearchArtifactEnvel
     : ConsoleBorderedPlate(ConsoleTheme::surfacePrimary(), cornerRadius, parent)
 {
     setObjectName(QStringLiteral("savedResearchArtifactCard"));
-    setAccessibleName(envelope.title);
+    ConsolePlainText::setAccessibleName(*this, OutsideText::title(envelope.title));
     // A second visit finds the keyboard on this snapshot's control, wherever the list puts it.
     ConsoleFocus::setItemIdentity(*this, envelope.id.toString(QUuid::WithoutBraces));
     auto* layout = new QVBoxLayout(this);
@@ -90,10 +92,15 @@ QLayout* SavedResearchArtifactCard::buildTitleBlock(const ResearchArtifactEnvelo
 {
     auto* block = new QVBoxLayout;
     block->setSpacing(titleSpacing);
-    block->addWidget(label(envelope.title, ConsoleFont::panelTitle(), ConsoleTheme::primaryInk(),
-                           QStringLiteral("artifactTitle"), this));
-    block->addWidget(label(envelope.subtitle, ConsoleFont::secondary(),
-                           ConsoleTheme::secondaryInk(), QStringLiteral("artifactSubtitle"), this));
+    // A title of any length, with any line breaks, keeps the card to a few lines.
+    auto* title = label(QString(), ConsoleFont::panelTitle(), ConsoleTheme::primaryInk(),
+                        QStringLiteral("artifactTitle"), this);
+    title->setTitleText(envelope.title);
+    auto* subtitle = label(QString(), ConsoleFont::secondary(), ConsoleTheme::secondaryInk(),
+                           QStringLiteral("artifactSubtitle"), this);
+    subtitle->setTitleText(envelope.subtitle);
+    block->addWidget(title);
+    block->addWidget(subtitle);
     return block;
 }
 

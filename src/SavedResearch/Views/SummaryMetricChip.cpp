@@ -1,6 +1,7 @@
 #include "SavedResearch/Views/SummaryMetricChip.h"
 
 #include "Design/ConsoleFont.h"
+#include "Design/ConsolePlainText.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 
@@ -28,7 +29,7 @@ SummaryMetricChip::SummaryMetricChip(const QString& key, const QString& value, Q
     : ConsoleBorderedPlate(ConsoleTheme::surfaceRecessed(), cornerRadius, parent)
 {
     setObjectName(QStringLiteral("artifactMetricChip"));
-    setAccessibleName(key + QStringLiteral(": ") + value);
+    ConsolePlainText::setAccessibleName(*this, key + QStringLiteral(": ") + value);
     auto* keyLabel = oneLineLabel(key, ConsoleFont::kicker(), ConsoleTheme::secondaryInk(), this);
     keyLabel->setObjectName(QStringLiteral("artifactMetricKey"));
     auto* valueLabel =

@@ -24,6 +24,7 @@
 #include "support/FakeResearchService.h"
 #include "support/HtmlErrorPage.h"
 #include "support/LargeIntelligenceReply.h"
+#include "support/ShownToolTip.h"
 #include "views/UrlRecorder.h"
 
 #include <QAbstractButton>
@@ -1130,12 +1131,13 @@ private slots:
             auto* badge = panel->findChild<ConsoleBadge*>(QStringLiteral("panelBadge"));
             QVERIFY(!title->geometry().intersects(badge->geometry()));
             QVERIFY(title->isTruncated());
-            QCOMPARE(title->toolTip(), symbol + QStringLiteral(" \u00b7 Research Interpretation"));
+            QCOMPARE(shownToolTip(*title),
+                     symbol + QStringLiteral(" \u00b7 Research Interpretation"));
             QVERIFY2(
                 badge->width() < badge->sizeHint().width(),
                 qPrintable(
                     QStringLiteral("%1 of %2").arg(badge->width()).arg(badge->sizeHint().width())));
-            QCOMPARE(badge->toolTip(), panel->trailingBadge());
+            QCOMPARE(shownToolTip(*badge), panel->trailingBadge());
             QVERIFY(badge->mapTo(panel, QPoint(badge->width(), 0)).x() < panel->width());
             for (auto* button : panel->findChildren<QAbstractButton*>(
                      QStringLiteral("exhibitOpenInModelerButton"))) {

@@ -21,6 +21,7 @@
 #include "support/HostileFiles.h"
 #include "support/LocaleEntryRows.h"
 #include "support/ScriptedFilePanelPresenter.h"
+#include "support/ShownToolTip.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1238,8 +1239,8 @@ private slots:
         auto* source =
             harness->find<PositionEndpointButton>(QStringLiteral("positionEndpointButton"));
         QCOMPARE(source->status().tone, PositionSourceStatus::Tone::replayed);
-        QVERIFY(source->toolTip().contains(QStringLiteral("bundled with the console")));
-        QVERIFY(source->toolTip().endsWith(
+        QVERIFY(shownToolTip(*source).contains(QStringLiteral("bundled with the console")));
+        QVERIFY(shownToolTip(*source).endsWith(
             QStringLiteral("Configure first-party or local research backend URL")));
 
         m_service.route("POST", root + QStringLiteral("attribute"),
@@ -1251,8 +1252,8 @@ private slots:
         click(harness->find(QStringLiteral("recomputeButton")));
         QTRY_COMPARE(source->status().tone, PositionSourceStatus::Tone::failed);
         QCOMPARE(source->label(), QStringLiteral("Bundled Preset \u00b7 Service Error"));
-        QVERIFY(
-            source->toolTip().contains(QStringLiteral("Server returned HTTP 404: unknown route")));
+        QVERIFY(shownToolTip(*source).contains(
+            QStringLiteral("Server returned HTTP 404: unknown route")));
 
         m_service.routeHandler("POST", root + QStringLiteral("attribute"),
                                PositionEchoingReplies::attributing(exhibits()[1].report));
@@ -1339,8 +1340,8 @@ private slots:
         QVERIFY2(badge->width() < badge->sizeHint().width(),
                  "the Mendro badge had to elide at this width");
         QCOMPARE(source->width(), source->sizeHint().width());
-        QCOMPARE(badge->toolTip(), QStringLiteral("Mendro \u00b7 Student-t GARCH"));
-        QVERIFY(source->toolTip().startsWith(source->label()));
+        QCOMPARE(shownToolTip(*badge), QStringLiteral("Mendro \u00b7 Student-t GARCH"));
+        QVERIFY(shownToolTip(*source).startsWith(source->label()));
         // The badge elides before a request on its way goes unseen.
         auto* busy = harness->find<QProgressBar>(QStringLiteral("positionBusyIndicator"));
         QVERIFY2(busy->width() >= 24, qPrintable(QString::number(busy->width())));

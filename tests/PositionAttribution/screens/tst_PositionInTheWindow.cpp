@@ -11,6 +11,7 @@
 #include "support/ConsoleTestWindow.h"
 #include "support/FakeResearchService.h"
 #include "support/ScriptedFilePanelPresenter.h"
+#include "support/ShownToolTip.h"
 #include "support/TestCoroutines.h"
 
 #include <QAction>
@@ -110,7 +111,7 @@ private slots:
                 QVERIFY2(!shown.intersects(inHeader(neighbour, header)),
                          qPrintable(at + QStringLiteral(": the source meets ") +
                                     neighbour->objectName()));
-            QCOMPARE(badge->toolTip(), badge->text());
+            QCOMPARE(shownToolTip(*badge), badge->text());
         }
         // The default window has room for one row, the Mendro badge giving up what it must.
         QCOMPARE(inHeader(source, header).center().y(), inHeader(tabs, header).center().y());

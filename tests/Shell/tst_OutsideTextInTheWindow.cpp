@@ -1,0 +1,526 @@
+#include "ComparativeValuation/ComparativeArtifactExportDocument.h"
+#include "ComparativeValuation/ComparativeJSONCodec.h"
+#include "ComparativeValuation/ComparativeValuationClient.h"
+#include "ComparativeValuation/ComparativeValuationLaboratory.h"
+#include "ComparativeValuation/ComparativeValuationViewModel.h"
+#include "DerivativesModeler/ModelerLaboratory.h"
+#include "DerivativesModeler/ModelerPresets.h"
+#include "DerivativesModeler/NativeModelerReplyReaders.h"
+#include "DerivativesModeler/NativeModelerViewModel.h"
+#include "Design/ConsoleBadge.h"
+#include "Design/ConsoleTextLabel.h"
+#include "Intelligence/IntelligenceLaboratory.h"
+#include "Intelligence/IntelligenceReplyReader.h"
+#include "Intelligence/NativeIntelligenceViewModel.h"
+#include "NimboLaboratory/NimboForecastLaboratory.h"
+#include "NimboLaboratory/NimboLabAnalysisResponse.h"
+#include "NimboLaboratory/NimboLabFixtures.h"
+#include "NimboLaboratory/NimboLabViewModel.h"
+#include "Platform/CsvDocument.h"
+#include "PositionAttribution/AttributionDateCodec.h"
+#include "PositionAttribution/BundledPresetAttributionClient.h"
+#include "PositionAttribution/PositionAttributionLaboratory.h"
+#include "PositionAttribution/PositionWorkspaceViewModel.h"
+#include "SavedResearch/SavedResearchStore.h"
+#include "support/ConsoleTestWindow.h"
+#include "support/HostileText.h"
+#include "support/RenderedLongCall.h"
+#include "support/ScriptedFilePanelPresenter.h"
+#include "support/ShownTextCheck.h"
+#include "support/TestCoroutines.h"
+#include "support/VaultWrites.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Every laboratory loads replies whose every text field holds markup, a picture tag, NULs,
+// direction controls and line breaks, from the loopback service; its snapshot goes to the vault.
+// Then every widget of the window (found by walking the window, not by name) is read where a
+// user or a screen reader meets text: its text, its items, its tool tip, its accessible name
+// and description and its window title. None may be read as rich text, and no control
+// character or unbalanced direction control may reach the screen.
+using Reply = FakeResearchService::Reply;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template <typename Read> std::function<bool(const QByteArray&)> reads(Read read)
+{
+    return [read](const QByteArray& bytes) {
+        try {
+            read(bytes);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+}
+
+Reply json(const QByteArray& body)
+{
+    return Reply::text(200, body, "application/json");
+}
+
+QByteArray intelligenceReply()
+{
+    const QJsonObject reply{
+        {u"answer"_s, u"A bull call spread costs the debit paid."_s},
+        {u"narrative"_s, u"**A bull call spread** costs the debit paid."_s},
+        {u"deterministic_answer"_s, u"Debit: $3.10"_s},
+        {u"symbol"_s, u"NVDA"_s},
+        {u"suggested_followups"_s, QJsonArray{u"Why that strike?"_s, u"And at 30 days?"_s}},
+        {u"session"_s, u"s-1"_s},
+        {u"provenance_note"_s, u"Delayed quotes"_s},
+        {u"response_mode"_s, u"grounded_llm"_s},
+        {u"data_boundary"_s, u"public"_s},
+        {u"classification"_s, u"educational"_s},
+        {u"epistemic_breakdown"_s, QJsonObject{{u"observed"_s, QJsonArray{u"Spot 120"_s}},
+                                               {u"modeled"_s, QJsonArray{u"IV 40%"_s}},
+                                               {u"limitations"_s, QJsonArray{u"No dividends"_s}}}},
+        {u"citations"_s, QJsonArray{QJsonObject{{u"kind"_s, u"filing"_s},
+                                                {u"title"_s, u"10-K annual report"_s},
+                                                {u"source"_s, u"SEC"_s},
+                                                {u"date"_s, u"2024-02-21"_s},
+                                                {u"url"_s, u"https://sec.gov/nvda"_s}}}}};
+    return QJsonDocument(reply).toJson();
+}
+
+QByteArray modelerReply()
+{
+    QJsonObject reply = renderedLongCall(u"Long Call"_s);
+    QJsonObject didactic = reply.value(u"didactic"_s).toObject();
+    didactic.insert(u"explanation"_s, u"A long call gains when the price rises."_s);
+    reply.insert(u"didactic"_s, didactic);
+    return QJsonDocument(reply).toJson();
+}
+
+const QList<PresetExhibit>& positionExhibits()
+{
+    static const QList<PresetExhibit> presets = BundledPresetAttributionClient().loadPresets();
+    return presets;
+}
+
+QByteArray comparativeCapabilities()
+{
+    QFile file(QStringLiteral(COMPARATIVE_FIXTURES "/ComparativeCapabilities.json"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The texts one widget holds where a user meets them, each with whether Qt guesses its format.
+struct ShownText
+{
+    QString where;
+    QString text;
+    bool guessesRichText = false;
+};
+
+QList<ShownText> shownTexts(QWidget& widget)
+{
+    const QString name = QString::fromLatin1(widget.metaObject()->className()) + u" \""_s +
+                         widget.objectName() + u'"';
+    QList<ShownText> texts{{name + u" tool tip"_s, widget.toolTip(), true},
+                           {name + u" what's this"_s, widget.whatsThis(), true},
+                           {name + u" status tip"_s, widget.statusTip()},
+                           {name + u" accessible name"_s, widget.accessibleName()},
+                           {name + u" accessible description"_s, widget.accessibleDescription()},
+                           {name + u" window title"_s, widget.windowTitle()}};
+    if (const auto* label = qobject_cast<ConsoleTextLabel*>(&widget))
+        texts.append({name + u" text"_s, label->text()});
+    if (const auto* badge = qobject_cast<ConsoleBadge*>(&widget))
+        texts.append({name + u" text"_s, badge->text()});
+    if (const auto* button = qobject_cast<QAbstractButton*>(&widget))
+        texts.append({name + u" text"_s, button->text()});
+    if (const auto* field = qobject_cast<QLineEdit*>(&widget))
+        texts.append({name + u" text"_s, field->text() + field->placeholderText()});
+    if (const auto* editor = qobject_cast<QPlainTextEdit*>(&widget))
+        texts.append({name + u" text"_s, editor->toPlainText()});
+    if (const auto* label = qobject_cast<QLabel*>(&widget))
+        texts.append({name + u" text"_s, label->text(), label->textFormat() != Qt::PlainText});
+    if (const auto* picker = qobject_cast<QComboBox*>(&widget))
+        for (int i = 0; i < picker->count(); ++i)
+            texts.append({name + u" item"_s, picker->itemText(i)});
+    return texts;
+}
+
+// A service's CSV export with cells a spreadsheet would run, behind blanks and separators.
+QByteArray hostilePositionCSV()
+{
+    return QStringLiteral("checkpoint_id,label,value\r\n"
+                          " =1+1,x;=1+1,\u00A0=1+1\r\n"
+                          "\u3000=2+2,\u2028@SUM(A1),-1.25\r\n"
+                          "\"%1\",y; -cmd,+3\r\n")
+        .arg(HostileText::wrapped(u"step"_s).replace(u'"', u"\"\""_s))
+        .toUtf8();
+}
+
+QByteArray hostilePositionMarkdown()
+{
+    return (u"# Position summary\n\n- Label: "_s + HostileText::wrapped(u"Bull call"_s) + u"\n"_s)
+        .toUtf8();
+}
+
+// What a spreadsheet would run in a cell: a formula start as its first character that is
+// neither blank nor an invisible mark, or right after a list separator. A cell that is a plain
+// number and nothing else is data.
+std::optional<QString> formulaFault(const QString& cell)
+{
+    static const QRegularExpression plainNumber(
+        QRegularExpression::anchoredPattern(u"[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?"_s));
+    if (plainNumber.match(cell).hasMatch())
+        return std::nullopt;
+    const auto formulaAfter = [&cell](qsizetype at) {
+        while (at < cell.size() &&
+               (cell[at].isSpace() || cell[at].category() == QChar::Other_Format))
+            ++at;
+        return at < cell.size() && QStringView(u"=+-@").contains(cell[at]);
+    };
+    if (formulaAfter(0) || cell.startsWith(u'\t'))
+        return u"runs as a formula"_s;
+    for (qsizetype at = 0; at < cell.size(); ++at)
+        if (QStringView(u";,\t").contains(cell[at]) && formulaAfter(at + 1))
+            return u"runs as a formula after a separator"_s;
+    return std::nullopt;
+}
+
+// A written file's faults: control characters other than tabs and line ends (a JSON file
+// escapes its own), direction controls not set apart line by line in a text for readers (a
+// JSON record keeps the service's texts exactly, for its digest), and in a CSV a cell a
+// spreadsheet would run.
+QStringList fileFaults(const QString& name, const QByteArray& bytes)
+{
+    QStringList faults;
+    const QString text = QString::fromUtf8(bytes);
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control && c != u'\t' && c != u'\n' && c != u'\r') {
+            faults << name + u": control character U+%1"_s.arg(int(c.unicode()), 4, 16);
+            break;
+        }
+    for (QString line : text.split(u'\n')) {
+        if (name.endsWith(u".json"_s))
+            break;
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (const auto fault = ShownTextCheck::directionFault(line))
+            faults << name + u": "_s + *fault + u" in \""_s + line.left(80) + u'"';
+    }
+    if (name.endsWith(u".csv"_s))
+        for (const QStringList& record : CsvDocument::records(text))
+            for (const QString& cell : record)
+                if (const auto fault = formulaFault(cell))
+                    faults << name + u": \""_s + cell.left(40) + u"\" "_s + *fault;
+    return faults;
+}
+
+// A suggested file name's faults: anything but a plain name in the chosen folder.
+QStringList nameFaults(const QString& name)
+{
+    QStringList faults;
+    if (name.isEmpty() || name.startsWith(u'.') || name.contains(u'/'))
+        faults << u"\""_s + name + u"\" is no plain file name"_s;
+    for (const QChar c : name)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+            c.isSpace()) {
+            faults << u"\""_s + name + u"\" holds U+%1"_s.arg(int(c.unicode()), 4, 16);
+            break;
+        }
+    return faults;
+}
+
+enum class Place
+{
+    intelligence,
+    modeler,
+    comparative,
+    forecast,
+    position,
+    vault,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Place)
+
+class tst_OutsideTextInTheWindow : public QObject
+{
+    Q_OBJECT
+
+    FakeResearchService m_service;
+    QByteArray m_intelligence;
+    QByteArray m_modeler;
+    QByteArray m_capabilities;
+    QByteArray m_valuation;
+    QByteArray m_analysis;
+    QByteArray m_attribution;
+
+    // Loads the laboratory's hostile replies on its screen and saves its snapshot to the vault.
+    void load(ConsoleTestWindow& console, Place place);
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup() { qunsetenv("YARVO_CONSOLE_API_BASE_URL"); }
+
+    void everyWidgetShowsOutsideTextAsText_data();
+    void everyWidgetShowsOutsideTextAsText();
+    void everyExportWritesOutsideTextAsText();
+};
+
+void tst_OutsideTextInTheWindow::initTestCase()
+{
+    QVERIFY(m_service.start());
+    using HostileText::everyTextField;
+    m_intelligence = everyTextField(intelligenceReply(), reads([](const QByteArray& bytes) {
+                                        IntelligenceReplyReader::readReplyBody(bytes);
+                                    }));
+    const ModelerInputs requested = ModelerPresets::all().at(1).inputs;
+    m_modeler = everyTextField(modelerReply(), reads([requested](const QByteArray& bytes) {
+                                   NativeModelerReplyReaders::readAuthoritativeSurface(
+                                       QJsonDocument::fromJson(bytes).object(), requested,
+                                       ModelerPerspective::time);
+                               }));
+    m_capabilities =
+        everyTextField(comparativeCapabilities(), reads([](const QByteArray& bytes) {
+                           ComparativeJSONCodec::decode<CapabilitiesResponseDTO>(bytes);
+                       }));
+    m_valuation =
+        everyTextField(ComparativeValuationViewModel::compiledReferenceExhibit(),
+                       reads([](const QByteArray& bytes) {
+                           ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(bytes);
+                       }));
+    m_analysis =
+        everyTextField(NimboLabFixtures::loadResourceData(NimboLabFixtures::spy94Resource),
+                       reads([](const QByteArray& bytes) { NimboLabAnalysis::decode(bytes); }));
+    m_attribution =
+        everyTextField(AttributionDateCodec::encodeCompact(positionExhibits().first().report),
+                       reads([](const QByteArray& bytes) {
+                           AttributionDateCodec::decode<PositionEvolutionReport>(bytes);
+                       }));
+    for (const QByteArray* reply :
+         {&m_intelligence, &m_modeler, &m_capabilities, &m_valuation, &m_analysis, &m_attribution})
+        QVERIFY2(reply->contains(HostileText::marker.toUtf8()), reply->left(200).constData());
+}
+
+void tst_OutsideTextInTheWindow::init()
+{
+    ConsoleTestWindow::resetService(m_service);
+    m_service.route("POST", u"/api/intelligence/chat"_s, json(m_intelligence));
+    m_service.route("POST", u"/api/modeler/generate"_s, json(m_modeler));
+    m_service.route("GET", URLSessionComparativeValuationClient::capabilitiesPath,
+                    json(m_capabilities));
+    m_service.route("POST", URLSessionComparativeValuationClient::valuationPath, json(m_valuation));
+    m_service.route("POST", u"/api/nimbo/lab/analyze"_s, json(m_analysis));
+    m_service.route("POST", u"/api/v1/research/positions/attribute"_s, json(m_attribution));
+}
+
+void tst_OutsideTextInTheWindow::load(ConsoleTestWindow& console, Place place)
+{
+    ConsoleWorkspace& workspace = console.workspace;
+    switch (place) {
+    case Place::intelligence: {
+        console.press(Qt::Key_1);
+        NativeIntelligenceViewModel& assistant = console.viewModel<IntelligenceLaboratory>();
+        assistant.setDraft(u"What does a bull call spread cost?"_s);
+        await(assistant.send());
+        QVERIFY(!assistant.turns().isEmpty());
+        break;
+    }
+    case Place::modeler: {
+        console.press(Qt::Key_2);
+        NativeModelerViewModel& modeler = console.viewModel<ModelerLaboratory>();
+        modeler.applyPreset(ModelerPresets::all().at(1));
+        await(modeler.renderAuthoritativeSurface());
+        QVERIFY(modeler.authoritativeOutput());
+        break;
+    }
+    case Place::comparative: {
+        console.press(Qt::Key_3);
+        ComparativeValuationViewModel& comparative =
+            console.viewModel<ComparativeValuationLaboratory>();
+        QTRY_VERIFY(!comparative.isLoading());
+        await(comparative.evaluate());
+        QVERIFY(comparative.currentResponse());
+        break;
+    }
+    case Place::forecast: {
+        console.press(Qt::Key_4);
+        NimboLabViewModel& forecast = console.viewModel<NimboForecastLaboratory>();
+        forecast.selectDataset(NimboDatasetID::spy20082018Benchmark);
+        QTRY_VERIFY(!forecast.isLoading() &&
+                    forecast.analysis().subject.identifier.contains(HostileText::marker));
+        break;
+    }
+    case Place::position: {
+        console.press(Qt::Key_5);
+        PositionWorkspaceViewModel& position = console.viewModel<PositionAttributionLaboratory>();
+        position.selectPreset(positionExhibits().first().presetId);
+        await(position.evaluatePosition());
+        QVERIFY(position.report());
+        break;
+    }
+    case Place::vault:
+        for (const Place each : {Place::intelligence, Place::modeler, Place::comparative,
+                                 Place::forecast, Place::position}) {
+            load(console, each);
+            console.press(Qt::Key_S);
+            QVERIFY(VaultWrites::settle(workspace.savedResearchStore()));
+        }
+        console.press(Qt::Key_6);
+        QCOMPARE(workspace.savedResearchStore().artifacts().size(), 5);
+        // The library keeps what a snapshot shows of the service fit to show.
+        for (const ResearchArtifactEnvelope& envelope : workspace.savedResearchStore().artifacts())
+            for (const QString& label : QStringList{envelope.title, envelope.subtitle} +
+                                            envelope.summaryMetrics.keys() +
+                                            envelope.summaryMetrics.values())
+                QVERIFY2(ShownTextCheck::faults(label).isEmpty() && !label.contains(u'\n'),
+                         qPrintable(label));
+        break;
+    }
+}
+
+void tst_OutsideTextInTheWindow::everyWidgetShowsOutsideTextAsText_data()
+{
+    QTest::addColumn<Place>("place");
+    QTest::newRow("assistant") << Place::intelligence;
+    QTest::newRow("modeler") << Place::modeler;
+    QTest::newRow("comparative valuation") << Place::comparative;
+    QTest::newRow("forecast laboratory") << Place::forecast;
+    QTest::newRow("position attribution") << Place::position;
+    QTest::newRow("saved research, a snapshot of every laboratory") << Place::vault;
+}
+
+void tst_OutsideTextInTheWindow::everyWidgetShowsOutsideTextAsText()
+{
+    QFETCH(Place, place);
+    ConsoleTestWindow console(m_service);
+    load(console, place);
+    if (QTest::currentTestFailed())
+        return;
+    // Let the layouts size every label: a label cut short takes its tool tip then.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+
+    QStringList faults;
+    int hostileTextsShown = 0;
+    QList<QWidget*> widgets = console.window.findChildren<QWidget*>();
+    widgets.prepend(&console.window);
+    for (QWidget* widget : std::as_const(widgets))
+        for (const ShownText& shown : shownTexts(*widget)) {
+            if (shown.text.isEmpty())
+                continue;
+            const QStringList found = shown.guessesRichText
+                                          ? ShownTextCheck::richSinkFaults(shown.text)
+                                          : ShownTextCheck::faults(shown.text);
+            for (const QString& fault : found)
+                faults << shown.where + u": "_s + fault + u" in \""_s + shown.text.left(120) + u'"';
+            const QString read = shown.guessesRichText ? shownToolTip(shown.text) : shown.text;
+            if (read.contains(HostileText::marker))
+                ++hostileTextsShown;
+        }
+    faults.removeDuplicates();
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 20).join(u"\n"_s)));
+    // The walk read the hostile replies, not a screen that showed none of them.
+    QVERIFY2(hostileTextsShown > 0, "no text of the hostile replies reached the window");
+}
+
+// Every export of the console from the same hostile replies, through the save panel where the
+// screen has one: the forecast's JSON, brief and walk-forward CSV, the position's record,
+// summary and the service's CSV after guarding, the comparative JSON and the service's report,
+// and every snapshot of the vault.
+void tst_OutsideTextInTheWindow::everyExportWritesOutsideTextAsText()
+{
+    m_service.routeHandler(
+        "POST", u"/api/v1/research/positions/export"_s,
+        [](const FakeResearchService::Request& request) {
+            const QString format = request.jsonBody().value(u"format"_s).toString();
+            if (format == u"csv"_s)
+                return Reply::text(200, hostilePositionCSV(), "text/csv");
+            if (format == u"markdown"_s)
+                return Reply::text(200, hostilePositionMarkdown(), "text/markdown");
+            return json(
+                AttributionDateCodec::encodePretty(positionExhibits().first().exportRecord));
+        });
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+    ConsoleTestWindow console(m_service, panels);
+    QTemporaryDir folder;
+    QStringList faults;
+    int written = 0;
+    const auto readBack = [&](const QString& path, const QString& name) {
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
+        faults << fileFaults(name, file.readAll());
+        ++written;
+    };
+    const auto savingTo = [&](const QString& name) {
+        panels->saveAnswer = folder.filePath(name);
+        return folder.filePath(name);
+    };
+
+    load(console, Place::forecast);
+    NimboLabViewModel& forecast = console.viewModel<NimboForecastLaboratory>();
+    for (const auto& [format, name] : {std::pair{NimboExportFormat::json, u"forecast.json"_s},
+                                       std::pair{NimboExportFormat::markdown, u"forecast.md"_s},
+                                       std::pair{NimboExportFormat::csv, u"forecast.csv"_s}}) {
+        const QString path = savingTo(name);
+        await(forecast.presentSaveExportPanel(format));
+        QTRY_VERIFY2(QFile::exists(path), qPrintable(name));
+        readBack(path, name);
+    }
+
+    load(console, Place::position);
+    for (const auto& [action, name] : {std::pair{u"exportJSONAction"_s, u"position.json"_s},
+                                       std::pair{u"exportMarkdownAction"_s, u"position.md"_s},
+                                       std::pair{u"exportCSVAction"_s, u"position.csv"_s}}) {
+        const QString path = savingTo(name);
+        auto* export_ = console.window.findChild<QAction*>(action);
+        QVERIFY2(export_, qPrintable(action));
+        export_->trigger();
+        QTRY_VERIFY2(QFile::exists(path), qPrintable(name));
+        readBack(path, name);
+    }
+    QVERIFY(m_service.requestCount(u"/api/v1/research/positions/export"_s) >= 3);
+
+    load(console, Place::comparative);
+    const auto& response = console.viewModel<ComparativeValuationLaboratory>().currentResponse();
+    const std::optional<QString> artifactJSON =
+        console.viewModel<ComparativeValuationLaboratory>().exportJSONString();
+    QVERIFY(response && artifactJSON);
+    using Document = ComparativeArtifactExportDocument;
+    for (const Document& document :
+         {Document{*artifactJSON, Document::ContentType::json},
+          Document{response->markdownReport, Document::ContentType::plainText}}) {
+        const QString name =
+            Document::suggestedFileName(response->artifact.request.symbol, document.contentType);
+        panels->suggestedNames << name;
+        QCOMPARE(await(document.write(folder.filePath(name))), std::nullopt);
+        readBack(folder.filePath(name), name);
+    }
+
+    SavedResearchStore& vault = console.workspace.savedResearchStore();
+    for (const Place each : {Place::intelligence, Place::modeler, Place::comparative,
+                             Place::forecast, Place::position}) {
+        load(console, each);
+        console.press(Qt::Key_S);
+        QVERIFY(VaultWrites::settle(vault));
+    }
+    for (const ResearchArtifactEnvelope& envelope : vault.artifacts()) {
+        const QString path = savingTo(u"snapshot-%1.json"_s.arg(written));
+        await(vault.exportWithSavePanel(envelope));
+        QTRY_VERIFY(QFile::exists(path));
+        readBack(path, path.section(u'/', -1));
+    }
+
+    for (const QString& name : std::as_const(panels->suggestedNames))
+        faults << nameFaults(name);
+    QCOMPARE(written, 3 + 3 + 2 + 5);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 20).join(u"\n"_s)));
+}
+
+QTEST_MAIN(tst_OutsideTextInTheWindow)
+#include "tst_OutsideTextInTheWindow.moc"
