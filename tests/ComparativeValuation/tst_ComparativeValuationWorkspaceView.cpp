@@ -403,6 +403,15 @@ private slots:
                                 "request)."));
         QVERIFY(bannerText(QStringLiteral("comparativeErrorBanner")).isEmpty());
         QVERIFY(m_service.requests(Client::valuationPath).isEmpty()); // it never values by itself
+        // The sweep footnote names the QuantLib release the exhibit's artifact was made with.
+        const std::optional<QString> release =
+            model().currentResponse()->artifact.environmentProvenance.quantlibVersion;
+        QVERIFY(release);
+        QVERIFY2(labelText(find(QStringLiteral("comparativeChartPanel")),
+                           QStringLiteral("sensitivityFootnote"))
+                     .startsWith(QStringLiteral("Slate-violet markers denote QuantLib ") +
+                                 *release + QStringLiteral(" american_fd_v1 ")),
+                 qPrintable(*release));
     }
 
     // Without a service the screen opens calm: one notice that the exhibit stands in for the
