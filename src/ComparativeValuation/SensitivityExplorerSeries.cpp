@@ -110,14 +110,19 @@ QString xAxisTitle(const SensitivityAxisSeriesDTO& series)
     return series.label + QStringLiteral(" (") + series.unit + u')';
 }
 
-std::optional<QString> footnote(const SensitivityAxisSeriesDTO& series)
+std::optional<QString> footnote(const SensitivityAxisSeriesDTO& series,
+                                const std::optional<QString>& quantlibVersion)
 {
     if (!series.fdSweepMesh)
         return std::nullopt;
     const QString mesh = QString::number(*series.fdSweepMesh);
-    return QStringLiteral("Slate-violet markers denote QuantLib 1.44 american_fd_v1 cross-check "
-                          "knots at ") +
-           mesh + u'\u00d7' + mesh + QStringLiteral(" sweep mesh.");
+    const QString release =
+        quantlibVersion && !quantlibVersion->trimmed().isEmpty()
+            ? QStringLiteral("QuantLib ") + quantlibVersion->trimmed() + u' '
+            : QStringLiteral("QuantLib ");
+    return QStringLiteral("Slate-violet markers denote ") + release +
+           QStringLiteral("american_fd_v1 cross-check knots at ") + mesh + u'\u00d7' + mesh +
+           QStringLiteral(" sweep mesh.");
 }
 
 } // namespace SensitivityExplorerSeries

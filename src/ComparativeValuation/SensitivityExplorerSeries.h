@@ -51,7 +51,9 @@ Lines lines(const SensitivityAxisSeriesDTO& series, SensitivityMetricSelection m
 
 // "Underlying Spot Price (USD/share)".
 QString xAxisTitle(const SensitivityAxisSeriesDTO& series);
-// The cross-check sentence under the chart, when the series has a sweep mesh.
-std::optional<QString> footnote(const SensitivityAxisSeriesDTO& series);
+// The cross-check sentence under the chart, when the series has a sweep mesh. It names the
+// QuantLib release the artifact says it used, and no release when the artifact names none.
+std::optional<QString> footnote(const SensitivityAxisSeriesDTO& series,
+                                const std::optional<QString>& quantlibVersion);
 
 } // namespace SensitivityExplorerSeries

@@ -11,12 +11,19 @@
 // every option pays its intrinsic value, a covered call's shares are worth the spot, and the
 // entry cost is paid back. That profit is linear between strikes, so its extremes lie at a
 // strike, at a spot of 0 or nowhere (the slope beyond the highest strike makes it unbounded), and
-// its zeros are solved exactly on each linear piece: no grid, no chart range.
+// its zeros are solved exactly on each linear piece: no grid, no chart range. Whether the profit
+// at a strike is a gain, a loss or exactly nothing is decided in exact arithmetic on the doubles
+// given, so a premium of 1e-15 on a strike of 1590.09 is a loss still, and a sum of intrinsic
+// values that cancels in decimal cancels here too.
 class ModelerExpiryPayoff
 {
 public:
     // Strikes are floored at 1e-9 as the pricing floors them; quantities may be any integer.
-    ModelerExpiryPayoff(std::span<const ModelerLegTerm> legs, bool holdsShares, double entryCost);
+    // `entrySpot`, when given, says that the entry cost is this very payoff at that spot (an
+    // expired scenario): the profit is then measured against the exact payoff there rather than
+    // against the entry cost as rounded.
+    ModelerExpiryPayoff(std::span<const ModelerLegTerm> legs, bool holdsShares, double entryCost,
+                        std::optional<double> entrySpot = std::nullopt);
 
     double profitAt(double spot) const;
 
@@ -30,6 +37,9 @@ public:
     std::optional<double> maxLoss() const;
 
 private:
+    // The profit at a spot, with its sign decided exactly.
+    double exactProfitAt(double spot) const;
+
     struct Node
     {
         double spot;
@@ -44,4 +54,5 @@ private:
     std::vector<ModelerLegTerm> m_legs;
     bool m_holdsShares;
     double m_entryCost;
+    std::optional<double> m_entrySpot;
 };

@@ -252,9 +252,11 @@ ModelerMetrics computeMetrics(const ModelerInputs& inputs)
 {
     const ScenarioPricer pricer(inputs);
     const ModelerLegTerms legs = inputs.legTerms();
-    const ModelerExpiryPayoff payoff({legs.begin(), legs.end()},
-                                     inputs.kind == ModelerStrategy::coveredCall,
-                                     pricer.entryCost());
+    // Expired, the entry cost is the payoff at the underlying itself.
+    const bool expired = !isLive(yearsFromDays(inputs.dteDays), sigmaFromPercent(inputs.ivPct));
+    const ModelerExpiryPayoff payoff(
+        {legs.begin(), legs.end()}, inputs.kind == ModelerStrategy::coveredCall, pricer.entryCost(),
+        expired ? std::optional(inputs.underlying) : std::nullopt);
 
     ModelerMetrics metrics;
     metrics.entryCostPerShare = pricer.entryCost();

@@ -225,10 +225,16 @@ void tst_ComparativeChartSeries::chosenSeriesAndTitles()
     QCOMPARE(axisTabs(sweeps), (QList<AxisTab>{{"volatility", "Volatility (\u03c3)"},
                                                {"underlying_price", "Underlying Spot Price"}}));
     QCOMPARE(xAxisTitle(vol), QStringLiteral("Volatility (\u03c3) (decimal)"));
-    QCOMPARE(footnote(spot), std::optional(QStringLiteral(
-                                 "Slate-violet markers denote QuantLib 1.44 american_fd_v1 "
-                                 "cross-check knots at 200\u00d7200 sweep mesh.")));
-    QVERIFY(!footnote(vol));
+    // The footnote names the release the artifact names, and none where it names none.
+    QCOMPARE(footnote(spot, QStringLiteral("1.29")),
+             std::optional(QStringLiteral("Slate-violet markers denote QuantLib 1.29 "
+                                          "american_fd_v1 cross-check knots at 200\u00d7200 "
+                                          "sweep mesh.")));
+    QCOMPARE(footnote(spot, std::nullopt),
+             std::optional(QStringLiteral("Slate-violet markers denote QuantLib american_fd_v1 "
+                                          "cross-check knots at 200\u00d7200 sweep mesh.")));
+    QCOMPARE(footnote(spot, QStringLiteral(" ")), footnote(spot, std::nullopt));
+    QVERIFY(!footnote(vol, QStringLiteral("1.29")));
 }
 
 void tst_ComparativeChartSeries::convergenceLadder()

@@ -24,11 +24,16 @@ Q_DECLARE_METATYPE(ConsoleAppearance)
 
 namespace {
 
-ComparativeValuationResultDTO exhibitResult()
+ComparativeValuationArtifactDTO exhibitArtifact()
 {
     return ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(
                ComparativeFixtures::exhibitBytes())
-        .artifact.result;
+        .artifact;
+}
+
+ComparativeValuationResultDTO exhibitResult()
+{
+    return exhibitArtifact().result;
 }
 
 template <typename Mark> int count(const Chart& chart)
@@ -75,7 +80,11 @@ private slots:
 
     void sensitivityAxisAndMetric()
     {
-        SensitivityExplorerChartView view(*exhibitResult().sensitivities);
+        // The footnote names the QuantLib release the artifact says its knots came from.
+        const ComparativeValuationArtifactDTO artifact = exhibitArtifact();
+        const std::optional<QString> release = artifact.environmentProvenance.quantlibVersion;
+        QVERIFY(release && !release->isEmpty());
+        SensitivityExplorerChartView view(*artifact.result.sensitivities, release);
         view.resize(900, 520);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -97,8 +106,9 @@ private slots:
         QCOMPARE(chart.legend.entries.size(), 3);
         QCOMPARE(std::get<RuleMark>(chart.marks.first()).at, ChartValue(80.0));
         QCOMPARE(labelText(view, QStringLiteral("sensitivityFootnote")),
-                 QStringLiteral("Slate-violet markers denote QuantLib 1.44 american_fd_v1 "
-                                "cross-check knots at 200\u00d7200 sweep mesh."));
+                 QStringLiteral("Slate-violet markers denote QuantLib ") + *release +
+                     QStringLiteral(" american_fd_v1 cross-check knots at 200\u00d7200 sweep "
+                                    "mesh."));
 
         clickTab(strip, QStringLiteral("volatility"));
         QCOMPARE(view.selectedAxisId(), QStringLiteral("volatility"));
@@ -138,7 +148,7 @@ private slots:
         QApplication::setPalette(ConsoleLook::palette(from));
         const auto restore = qScopeGuard(
             [] { QApplication::setPalette(ConsoleLook::palette(ConsoleAppearance::light)); });
-        SensitivityExplorerChartView view(*exhibitResult().sensitivities);
+        SensitivityExplorerChartView view(*exhibitResult().sensitivities, std::nullopt);
         view.resize(900, 520);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -156,12 +166,12 @@ private slots:
     {
         SensitivitySweepsDTO sweeps = *exhibitResult().sensitivities;
         sweeps.axes.removeFirst();
-        SensitivityExplorerChartView others(sweeps);
+        SensitivityExplorerChartView others(sweeps, std::nullopt);
         QCOMPARE(others.findChild<ConsoleSegmentedTabStrip*>()->selection(),
                  QStringLiteral("volatility"));
         QCOMPARE(others.activeSeries()->axis, QStringLiteral("volatility"));
 
-        SensitivityExplorerChartView empty(SensitivitySweepsDTO{});
+        SensitivityExplorerChartView empty(SensitivitySweepsDTO{}, std::nullopt);
         empty.show();
         QVERIFY(!empty.findChild<ConsoleSegmentedTabStrip*>());
         QVERIFY(

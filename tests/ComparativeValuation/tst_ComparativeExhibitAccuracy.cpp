@@ -8,6 +8,7 @@
 
 #include <ql/exercise.hpp>
 #include <ql/instruments/vanillaoption.hpp>
+#include <ql/pricingengines/blackcalculator.hpp>
 #include <ql/pricingengines/vanilla/qdfpamericanengine.hpp>
 #include <ql/processes/blackscholesprocess.hpp>
 #include <ql/quotes/simplequote.hpp>
@@ -69,6 +70,19 @@ double americanPut(const PutMarket& m)
     return option.NPV();
 }
 
+// The European twin by QuantLib's closed form (BlackCalculator), at the same scaled market.
+double europeanPut(const PutMarket& m)
+{
+    const double years = m.days / 365.0;
+    if (years <= 0)
+        return m.intrinsic();
+    const double discount = std::exp(-m.rate * years);
+    const double forward = m.spot * std::exp(-m.yield * years) / discount;
+    return ql::BlackCalculator(ql::Option::Put, m.strike, forward, m.vol * std::sqrt(years),
+                               discount)
+        .value();
+}
+
 // What holding on is worth above exercising at once.
 double holdingGap(PutMarket m, double spot)
 {
@@ -121,10 +135,20 @@ constexpr double surfaceTolerance = 0.02;
 // own side of the boundary, exactly; the finite-difference mesh's within its interpolation noise
 // (5e-8 at 400 x 400).
 constexpr double exercisedSlopeTolerance = 1e-6;
-// Where the put is held, the 400-step lattice's vega and rho against QuantLib's slope, per point:
-// a difference of two lattice values, each up to $0.005 off, over at most one point, with the
-// curvature such a difference leaves (largest just above a rate of zero, 0.0066).
-constexpr double heldSlopeTolerance = 0.01;
+// Where the put is held, the sweeps' American vega and rho against QuantLib's slope, per point
+// (the 400-step lattice's bumps missed by 0.0039 in vega at 630 days). At a rate of zero, where
+// the slope has a kink, a one-point difference on one side keeps the curvature of that side
+// (0.0066).
+constexpr double heldSlopeTolerance = 1e-3;
+constexpr double kinkSlopeTolerance = 0.01;
+// The sweeps' lattice delta, gamma and theta per day against QuantLib's where the put is held: the
+// 4000-step tree is within 2e-4 in delta and gamma; its theta, a difference of terms about 50 times
+// larger next to the boundary, within 2e-5 a day. The 400-step tree missed by 0.0018 in delta,
+// 0.019 in gamma and 9e-5 a day in theta there.
+constexpr double heldDeltaTolerance = 5e-4;
+constexpr double heldGammaTolerance = 5e-4;
+constexpr double heldThetaTolerance = 3e-5;
+constexpr double heldThetaRelativeTolerance = 0.01;
 
 ComparativeValuationResultDTO exhibitResult()
 {
@@ -210,7 +234,8 @@ struct AmericanFigure
     QString where;
     double value = 0;
     double intrinsic = 0;
-    int decimals = 8; // as printed: a value may round to half a unit of the last below intrinsic
+    int decimals = 8; // as printed: a value may round to half a unit of the last below its floor
+    double european = 0; // the European twin's value, by QuantLib
 };
 
 // The vega or rho of one American engine at one market, as printed.
@@ -223,11 +248,13 @@ struct BumpedGreekFigure
 };
 
 // The slope of QuantLib's American value per point of volatility or rate, by a central
-// difference of a tenth of a point: the fixed-point engine's value is smooth in both, and its
-// noise (below 1e-8 outside the region) moves the slope by less than 1e-6.
+// difference of a fortieth of a point: the fixed-point engine's value is smooth in both where the
+// put is held, and its noise (below 1e-8 outside the region) moves the slope by less than 1e-5.
+// A tenth of a point reached across the boundary at 450 days, where the slope has a kink (a rho
+// of -0.0044 for -0.0029).
 double quantLibSlopePerPoint(PutMarket m, bool volatility)
 {
-    constexpr double step = 0.001;
+    constexpr double step = 0.00025;
     double& input = volatility ? m.vol : m.rate;
     const double at = input;
     input = at + step;
@@ -259,6 +286,45 @@ bool clearlyExercisedAround(const PutMarket& m)
     return clearlyExercised(m);
 }
 
+// QuantLib's delta, gamma and theta per day of a held put, by differences of its fixed-point values
+// (noise below 1e-8): in spot over steps of five cents, central where the spot lies well above the
+// boundary, else from the spot upwards (second-order one-sided), so that no difference reaches
+// into the exercise region where the gamma jumps to zero; in time over steps of a twentieth of a
+// day towards a longer horizon, which lies further from the boundary still.
+struct HeldGreeks
+{
+    double delta = 0, gamma = 0, thetaPerDay = 0;
+};
+
+HeldGreeks quantLibHeldGreeks(const PutMarket& m, std::optional<double> boundary)
+{
+    constexpr double h = 0.05;
+    const auto at = [&](double spot) {
+        PutMarket moved = m;
+        moved.spot = spot;
+        return americanPut(moved);
+    };
+    HeldGreeks greeks;
+    const double v0 = americanPut(m);
+    if (!boundary || m.spot - 2 * h > *boundary) {
+        const double up = at(m.spot + h), down = at(m.spot - h);
+        greeks.delta = (up - down) / (2 * h);
+        greeks.gamma = (up - 2 * v0 + down) / (h * h);
+    } else {
+        const double v1 = at(m.spot + h), v2 = at(m.spot + 2 * h), v3 = at(m.spot + 3 * h);
+        greeks.delta = (-3 * v0 + 4 * v1 - v2) / (2 * h);
+        greeks.gamma = (2 * v0 - 5 * v1 + 4 * v2 - v3) / (h * h);
+    }
+    constexpr double dayStep = 0.05;
+    PutMarket longer = m;
+    longer.days = m.days + dayStep;
+    const double t1 = americanPut(longer);
+    longer.days = m.days + 2 * dayStep;
+    const double t2 = americanPut(longer);
+    greeks.thetaPerDay = -(-3 * v0 + 4 * t1 - t2) / (2 * dayStep);
+    return greeks;
+}
+
 // Whether a figure printed to four decimals is the exact value's, given a reference and how far
 // that reference may lie from the exact value.
 bool printedDigitsAreRight(double printed, const KimCriticalSpot& reference)
@@ -269,6 +335,8 @@ bool printedDigitsAreRight(double printed, const KimCriticalSpot& reference)
 } // namespace
 
 Q_DECLARE_METATYPE(AmericanFigure)
+Q_DECLARE_METATYPE(PutMarket)
+Q_DECLARE_METATYPE(GreeksSnapshotDTO)
 Q_DECLARE_METATYPE(BumpedGreekFigure)
 
 class tst_ComparativeExhibitAccuracy : public QObject
@@ -289,6 +357,8 @@ private slots:
     void noAmericanValueIsBelowIntrinsic();
     void bumpedGreeksAreTheSlopesQuantLibFinds_data();
     void bumpedGreeksAreTheSlopesQuantLibFinds();
+    void sweepLatticeGreeksAreQuantLibs_data();
+    void sweepLatticeGreeksAreQuantLibs();
 };
 
 void tst_ComparativeExhibitAccuracy::boundaryAgreesWithQuantLib_data()
@@ -500,16 +570,19 @@ void tst_ComparativeExhibitAccuracy::surfaceCellsInsideTheRegionAreWorthIntrinsi
     QVERIFY(exercisedCells > 0);
 }
 
-// An American put is worth at least its payoff: no American engine's value in the exhibit lies
-// below the intrinsic value of its own market (taken here from its spot and strike, not from the
-// exhibit), beyond the rounding of its last printed decimal. The finite-difference mesh and the
-// lattice's corrections may take a value there next to the exercise boundary (19.99995 for 20).
+// An American put is worth at least its payoff and at least its European twin: no American value
+// in the exhibit lies below the intrinsic value of its own market (taken here from its spot and
+// strike, not from the exhibit) or below QuantLib's European value there, beyond the rounding of
+// its last printed decimal. The finite-difference mesh and the lattice's corrections may take a
+// value there next to the exercise boundary (19.99995 for 20), the 400-step tree at a rate of zero
+// below the European twin it equals there (21.18501 for 21.18593).
 void tst_ComparativeExhibitAccuracy::noAmericanValueIsBelowIntrinsic_data()
 {
     QTest::addColumn<QList<AmericanFigure>>("figures");
     const ComparativeValuationResultDTO result = exhibitResult();
     const PutMarket contract = exhibitMarket();
     const double intrinsic = contract.intrinsic();
+    const double european = europeanPut(contract);
 
     QList<AmericanFigure> engines;
     for (const EngineValuationDTO& engine : result.engines) {
@@ -520,7 +593,8 @@ void tst_ComparativeExhibitAccuracy::noAmericanValueIsBelowIntrinsic_data()
               std::pair{"control-variate value", engine.controlVariateValue},
               std::pair{"Richardson value", engine.richardsonValue}})
             if (value)
-                engines.append({engine.engineId + u' ' + QLatin1String(what), *value, intrinsic});
+                engines.append({engine.engineId + u' ' + QLatin1String(what), *value, intrinsic, 8,
+                                european});
     }
     QTest::newRow("American engines") << engines;
 
@@ -530,13 +604,13 @@ void tst_ComparativeExhibitAccuracy::noAmericanValueIsBelowIntrinsic_data()
                                           std::pair{"control variate", rung.controlVariateValue},
                                           std::pair{"Richardson", rung.richardsonValue}})
             lattice.append({QStringLiteral("%1 steps, %2").arg(rung.steps).arg(QLatin1String(what)),
-                            value, intrinsic});
+                            value, intrinsic, 8, european});
     QTest::newRow("lattice ladder") << lattice;
 
     QList<AmericanFigure> mesh;
     for (const FdConvergenceRowDTO& rung : result.convergence->fdLadder)
         mesh.append({QStringLiteral("%1 x %2").arg(rung.timeSteps).arg(rung.spaceSteps),
-                     rung.modelValue, intrinsic});
+                     rung.modelValue, intrinsic, 8, european});
     QTest::newRow("finite-difference ladder") << mesh;
 
     for (const SensitivityAxisSeriesDTO& series : result.sensitivities->axes) {
@@ -549,7 +623,7 @@ void tst_ComparativeExhibitAccuracy::noAmericanValueIsBelowIntrinsic_data()
                   std::pair{"finite differences", point.americanFdV1Value}})
                 if (value)
                     sweep.append({describe(market) + u' ' + QLatin1String(what), *value,
-                                  market.intrinsic()});
+                                  market.intrinsic(), 8, europeanPut(market)});
         }
         QTest::addRow("%s sweep", qPrintable(series.axis)) << sweep;
     }
@@ -561,8 +635,8 @@ void tst_ComparativeExhibitAccuracy::noAmericanValueIsBelowIntrinsic_data()
         for (qsizetype column = 0; column < surface.underlyingPrices.size(); ++column) {
             cell.days = surface.daysToExpiration[row];
             cell.spot = surface.underlyingPrices[column];
-            cells.append(
-                {describe(cell), surface.americanCrrValueGrid[row][column], cell.intrinsic(), 6});
+            cells.append({describe(cell), surface.americanCrrValueGrid[row][column],
+                          cell.intrinsic(), 6, europeanPut(cell)});
         }
     QTest::newRow("value surface") << cells;
 }
@@ -572,12 +646,18 @@ void tst_ComparativeExhibitAccuracy::noAmericanValueIsBelowIntrinsic()
     QFETCH(QList<AmericanFigure>, figures);
     QVERIFY(!figures.isEmpty());
     for (const AmericanFigure& figure : std::as_const(figures)) {
-        const double rounding = 0.5 * std::pow(10.0, -figure.decimals);
+        // Half a unit of the last printed decimal, and QuantLib's own rounding of the closed form.
+        const double rounding = 0.5 * std::pow(10.0, -figure.decimals) + 1e-12;
         QVERIFY2(figure.value >= figure.intrinsic - rounding,
                  qPrintable(QStringLiteral("%1: %2 below the intrinsic value %3")
                                 .arg(figure.where)
                                 .arg(figure.value, 0, 'f', figure.decimals + 2)
                                 .arg(figure.intrinsic, 0, 'f', figure.decimals + 2)));
+        QVERIFY2(figure.value >= figure.european - rounding,
+                 qPrintable(QStringLiteral("%1: %2 below the European value %3")
+                                .arg(figure.where)
+                                .arg(figure.value, 0, 'f', figure.decimals + 2)
+                                .arg(figure.european, 0, 'f', figure.decimals + 2)));
     }
 }
 
@@ -625,8 +705,8 @@ void tst_ComparativeExhibitAccuracy::bumpedGreeksAreTheSlopesQuantLibFinds()
     if (!figure.volatility && figure.market.rate == 0) {
         const double below = quantLibOneSidedRhoPerPoint(figure.market, -0.001);
         const double above = quantLibOneSidedRhoPerPoint(figure.market, 0.001);
-        QVERIFY2(std::abs(figure.perPoint - below) <= heldSlopeTolerance ||
-                     std::abs(figure.perPoint - above) <= heldSlopeTolerance,
+        QVERIFY2(std::abs(figure.perPoint - below) <= kinkSlopeTolerance ||
+                     std::abs(figure.perPoint - above) <= kinkSlopeTolerance,
                  qPrintable(QStringLiteral("%1: exhibit %2, QuantLib %3 below the kink and %4 "
                                            "above")
                                 .arg(figure.where)
@@ -641,6 +721,58 @@ void tst_ComparativeExhibitAccuracy::bumpedGreeksAreTheSlopesQuantLibFinds()
                             .arg(figure.where)
                             .arg(figure.perPoint, 0, 'f', 6)
                             .arg(slope, 0, 'f', 6)));
+}
+
+// Every lattice delta, gamma and theta the sensitivity chart draws is the put's, against
+// QuantLib's fixed-point engine: the payoff's inside the exercise region, the slopes of QuantLib's
+// values where the put is held, next to the boundary too (at 450 days the spot lies 4.5 cents
+// above it, where the gamma is already 0.039; QuantLib's finite differences, whose mesh straddles
+// the boundary there, read 0.002).
+void tst_ComparativeExhibitAccuracy::sweepLatticeGreeksAreQuantLibs_data()
+{
+    QTest::addColumn<PutMarket>("market");
+    QTest::addColumn<GreeksSnapshotDTO>("greeks");
+    const ComparativeValuationResultDTO result = exhibitResult();
+    const PutMarket contract = exhibitMarket();
+    for (const SensitivityAxisSeriesDTO& series : result.sensitivities->axes)
+        for (const SensitivityPointDTO& point : series.points) {
+            const PutMarket market = sweptMarket(contract, series.axis, point.xValue);
+            QVERIFY2(point.crrAmericanV1Greeks, qPrintable(describe(market)));
+            QTest::addRow("%s %g", qPrintable(series.axis), point.xValue)
+                << market << *point.crrAmericanV1Greeks;
+        }
+}
+
+void tst_ComparativeExhibitAccuracy::sweepLatticeGreeksAreQuantLibs()
+{
+    QFETCH(PutMarket, market);
+    QFETCH(GreeksSnapshotDTO, greeks);
+    QVERIFY(greeks.delta && greeks.gamma && greeks.thetaPerDay);
+    const QString where = describe(market);
+    if (clearlyExercised(market)) {
+        QCOMPARE(*greeks.delta, -1.0);
+        QCOMPARE(*greeks.gamma, 0.0);
+        QCOMPARE(*greeks.thetaPerDay, 0.0);
+        return;
+    }
+    const std::optional<double> boundary =
+        market.rate > 0 ? std::optional(independentCriticalSpot(market, market.days).spot)
+                        : std::nullopt;
+    QVERIFY2(!boundary || market.spot > *boundary, qPrintable(where));
+    const HeldGreeks reference = quantLibHeldGreeks(market, boundary);
+    const auto report = [&](const char* greek, double exhibit, double quantLib) {
+        return qPrintable(QStringLiteral("%1: %2 %3, QuantLib %4")
+                              .arg(where, QLatin1String(greek))
+                              .arg(exhibit, 0, 'f', 7)
+                              .arg(quantLib, 0, 'f', 7));
+    };
+    QVERIFY2(std::abs(*greeks.delta - reference.delta) <= heldDeltaTolerance,
+             report("delta", *greeks.delta, reference.delta));
+    QVERIFY2(std::abs(*greeks.gamma - reference.gamma) <= heldGammaTolerance,
+             report("gamma", *greeks.gamma, reference.gamma));
+    QVERIFY2(std::abs(*greeks.thetaPerDay - reference.thetaPerDay) <=
+                 heldThetaTolerance + heldThetaRelativeTolerance * std::abs(reference.thetaPerDay),
+             report("theta per day", *greeks.thetaPerDay, reference.thetaPerDay));
 }
 
 QTEST_GUILESS_MAIN(tst_ComparativeExhibitAccuracy)

@@ -235,7 +235,8 @@ void tst_ComparativeValuationModels::referenceExhibitHoldsTheContractAndHeadline
     for (const DisagreementDiagnosticDTO& finding : result.disagreements)
         findings.append(finding.category + u'/' + finding.severity);
     QCOMPARE(findings, (QStringList{"exercise_right/warning", "numerical_discretization/info",
-                                    "epistemic_boundary/info", "boundary_sensitivity/critical"}));
+                                    "numerical_discretization/info", "epistemic_boundary/info",
+                                    "boundary_sensitivity/critical"}));
 
     QVERIFY(result.historicalBsmV1Audit);
     QCOMPARE(result.historicalBsmV1Audit->status, QStringLiteral("computed"));

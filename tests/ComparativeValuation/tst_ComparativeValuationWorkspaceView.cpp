@@ -409,6 +409,15 @@ private slots:
                                 "request)."));
         QVERIFY(bannerText(QStringLiteral("comparativeErrorBanner")).isEmpty());
         QVERIFY(m_service.requests(Client::valuationPath).isEmpty()); // it never values by itself
+        // The sweep footnote names the QuantLib release the exhibit's artifact was made with.
+        const std::optional<QString> release =
+            model().currentResponse()->artifact.environmentProvenance.quantlibVersion;
+        QVERIFY(release);
+        QVERIFY2(labelText(find(QStringLiteral("comparativeChartPanel")),
+                           QStringLiteral("sensitivityFootnote"))
+                     .startsWith(QStringLiteral("Slate-violet markers denote QuantLib ") +
+                                 *release + QStringLiteral(" american_fd_v1 ")),
+                 qPrintable(*release));
     }
 
     // Without a service the screen opens calm: one notice that the exhibit stands in for the
@@ -1692,8 +1701,14 @@ private slots:
         QCOMPARE(labelText(column, QStringLiteral("disagreementHeadline_0")),
                  QStringLiteral("Warning: European benchmark omits the early-exercise right"));
         // A divider after every finding but the last.
-        QVERIFY(column->findChild<QWidget*>(QStringLiteral("disagreementDivider_2")));
-        QVERIFY(!column->findChild<QWidget*>(QStringLiteral("disagreementDivider_3")));
+        const int last = int(response.artifact.result.disagreements.size()) - 1;
+        QVERIFY(last >= 3);
+        QVERIFY(column->findChild<QWidget*>(QStringLiteral("disagreementDivider_%1").arg(last - 1)));
+        QVERIFY(!column->findChild<QWidget*>(QStringLiteral("disagreementDivider_%1").arg(last)));
+        // The lattice's own Greeks at the contract are marked as its discretisation, with how far
+        // they lie from the payoff's.
+        QVERIFY(labelText(column, QStringLiteral("disagreementHeadline_2"))
+                    .endsWith(QStringLiteral("Lattice delta and gamma at the exercise boundary")));
         QCOMPARE(labelText(column, QStringLiteral("inputDigestLineValue")),
                  response.artifact.inputSha256.left(20) + u'\u2026');
     }

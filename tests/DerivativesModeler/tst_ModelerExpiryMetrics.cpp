@@ -435,6 +435,88 @@ private slots:
         QVERIFY2(near(sampled, breakevens, 0), qPrintable(describe(sampled)));
     }
 
+    // A premium far below a cent still buys a position that loses it where nothing pays: the
+    // breakevens lie that premium beyond the strikes and the maximum loss is the premium, however
+    // small against the strike's dollars (1.5e-9 on a strike of 1590.09 once showed neither). The
+    // premium is given, or the scenario's own from QuantLib; breakevens from sampling and
+    // bisection, the maximum loss by hand: the premium.
+    void tinyPremiumsLeaveBreakevensAndALoss_data()
+    {
+        QTest::addColumn<OraclePosition>("position");
+        QTest::addColumn<double>("givenPremium"); // NaN: the scenario below, priced in full
+        QTest::addColumn<ModelerInputs>("inputs");
+        const Market unused{1100, 30, 0.2, 0.045, 0};
+        const ModelerInputs none{};
+        const QList<OracleLeg> call1590{{call, 1590.09, 1}};
+        QTest::newRow("long call at 1590.09 bought for 1.5e-9")
+            << OraclePosition{call1590, false, unused} << 1.5e-9 << none;
+        QTest::newRow("long call at 1590.09 bought for 1e-13")
+            << OraclePosition{call1590, false, unused} << 1e-13 << none;
+        QTest::newRow("long call at 1590.09 bought for 1e-300")
+            << OraclePosition{call1590, false, unused} << 1e-300 << none;
+        QTest::newRow("long put at 0.5 bought for 3e-14")
+            << OraclePosition{{{put, 0.5, 1}}, false, unused} << 3e-14 << none;
+        QTest::newRow("strangle 600/1590.09 bought for 2e-12")
+            << OraclePosition{{{put, 600, 1}, {call, 1590.09, 1}}, false, unused} << 2e-12
+            << none;
+
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("long call at 1590.09, spot 1100, 30 d, 20 %: about 1.1e-9")
+            << OraclePosition{call1590, false, {1100, 30, 0.2, 0.045, 0}} << nan
+            << ModelerInputs{ModelerStrategy::longCall, 1100, {1590.09}, 30, 20, 4.5, 0};
+        QTest::newRow("long call at 1590.09, spot 1000, 30 d, 20 %: about 4.5e-15")
+            << OraclePosition{call1590, false, {1000, 30, 0.2, 0.045, 0}} << nan
+            << ModelerInputs{ModelerStrategy::longCall, 1000, {1590.09}, 30, 20, 4.5, 0};
+        QTest::newRow("long put at 780, spot 1000, 21 d, 15 %: about 6.6e-12")
+            << OraclePosition{{{put, 780, 1}}, false, {1000, 21, 0.15, 0.045, 0}} << nan
+            << ModelerInputs{ModelerStrategy::longPut, 1000, {780}, 21, 15, 4.5, 0};
+        QTest::newRow("bull call spread 1520/1590.09, spot 1050, 30 d, 20 %: about 9.1e-10")
+            << OraclePosition{{{call, 1520, 1}, {call, 1590.09, -1}}, false,
+                              {1050, 30, 0.2, 0.045, 0}}
+            << nan
+            << ModelerInputs{ModelerStrategy::bullCallSpread, 1050, {1520, 1590.09}, 30, 20, 4.5, 0};
+    }
+
+    void tinyPremiumsLeaveBreakevensAndALoss()
+    {
+        QFETCH(OraclePosition, position);
+        QFETCH(double, givenPremium);
+        QFETCH(ModelerInputs, inputs);
+        const std::vector<ModelerLegTerm> terms = legTerms(position);
+        QList<double> breakevens;
+        std::optional<double> maxLoss;
+        double premium = givenPremium;
+        // QuantLib's closed form loses digits this far in the tail (6.49e-12 for a put worth
+        // 6.57e-12): its premium is known to 2 %, a given one exactly.
+        double relative = 1e-12;
+        if (std::isnan(givenPremium)) {
+            premium = position.premium();
+            relative = 0.02;
+            const ModelerMetrics metrics = NativeModelerMath::computeMetrics(inputs);
+            QVERIFY2(std::fabs(metrics.entryCostPerShare - premium) <= relative * premium,
+                     qPrintable(QStringLiteral("entry %1, QuantLib %2")
+                                    .arg(metrics.entryCostPerShare, 0, 'g', 10)
+                                    .arg(premium, 0, 'g', 10)));
+            breakevens = metrics.breakevens;
+            maxLoss = metrics.maxLossPerShare;
+        } else {
+            const ModelerExpiryPayoff payoff(terms, position.shares, premium);
+            breakevens = payoff.breakevens();
+            maxLoss = payoff.maxLoss();
+        }
+        QVERIFY2(premium > 0 && premium < 1e-8, qPrintable(QString::number(premium)));
+        const QList<double> sampled = BruteForcePayoff(position, premium).crossings();
+        QVERIFY(!sampled.isEmpty());
+        QVERIFY2(near(breakevens, sampled, 1e-8),
+                 qPrintable(QStringLiteral("breakevens [%1], sampled [%2]")
+                                .arg(describe(breakevens), describe(sampled))));
+        QVERIFY2(maxLoss && *maxLoss < 0 && std::fabs(*maxLoss + premium) <= relative * premium,
+                 qPrintable(QStringLiteral("max loss %1 for a premium of %2")
+                                .arg(maxLoss ? QString::number(*maxLoss, 'g', 10)
+                                             : QStringLiteral("none"))
+                                .arg(premium, 0, 'g', 10)));
+    }
+
     // Random scenarios of every strategy that cost exactly nothing to enter (options so far out
     // of the money, so near expiry, that their premium is 0 in double precision; QuantLib agrees
     // to 1e-12): their breakevens are the sampled crossings, and none stands where the profit

@@ -80,7 +80,7 @@ void drawCharts(const ComparativeValuationResultDTO& result)
             for (int metric = 0; metric <= int(SensitivityMetricSelection::rho); ++metric)
                 (void)SensitivityExplorerSeries::lines(*series, SensitivityMetricSelection(metric));
             (void)SensitivityExplorerSeries::xAxisTitle(*series);
-            (void)SensitivityExplorerSeries::footnote(*series);
+            (void)SensitivityExplorerSeries::footnote(*series, std::nullopt);
         }
     }
     if (result.convergence) {

@@ -64,6 +64,10 @@ constexpr int exhibitCrrSteps = 400;
 constexpr int exhibitFdMesh = 400;
 constexpr int sweepFdMesh = 200;
 constexpr int surfaceCrrSteps = 150;
+// The sweep points' lattice Greeks come from a finer tree than their values: next to the exercise
+// boundary, where the put's gamma jumps from zero to about 2rK/(σS)², the 400-step tree's nodes
+// straddle the boundary and its Greeks drift (a gamma of 0.020 for 0.039 at 450 days).
+constexpr int sweepGreekSteps = 4000;
 
 struct Greeks
 {
@@ -117,6 +121,15 @@ ClosedForm europeanPut(const Market& m)
     result.greeks.vegaPerVolPoint = black.vega(t) / 100.0;
     result.greeks.rhoPerRatePoint = black.rho(t) / 100.0;
     return result;
+}
+
+// An American put is worth at least its payoff and at least its European twin. A discretised
+// American figure that falls below either (the finite-difference mesh next to the boundary, the
+// 400-step tree at a rate of zero, where the put is its European twin: 21.18501 for 21.18593) is
+// lifted to it, and is never further from the true value so.
+double americanFloor(const Market& m)
+{
+    return std::max(m.intrinsic(), europeanPut(m).value);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -240,7 +253,7 @@ FiniteDifference fdPut(const Market& m, int mesh)
     // The mesh holds the exercise right at its nodes only; the value at the spot is interpolated
     // between them and may fall a hair below the payoff (19.99995 for 20 at 200 x 200), which no
     // American put is worth. Lifted to the payoff, it is never further from the true value.
-    result.value = std::max(option.NPV(), m.intrinsic());
+    result.value = std::max(option.NPV(), americanFloor(m));
     result.gridDelta = option.delta();
     result.gridGamma = option.gamma();
     result.gridThetaPerDay = option.theta() / 365.0;
@@ -543,6 +556,189 @@ BumpedGreeks addLatticeBumpedGreeks(const Market& m, int steps, const ExerciseRe
         lattice.greeks);
 }
 
+// A tree of `steps` steps to expiry that starts `lead` steps before the valuation time, so that
+// at the valuation time it holds the spot and three nodes on each side of it, S·u^(2k) for k from
+// -3 to 3 (the extended tree of Pelsser and Vorst, a level further out): the values there, and the
+// value at its root, the spot `lead` steps earlier. Prices are carried from level to level by
+// multiplication, which keeps a tree of thousands of steps quick.
+struct SpotNodes
+{
+    static constexpr int lead = 6;
+    std::array<double, 7> now{}; // at S·u^(2k), k = -3 … 3
+    double before = 0;           // at S, `lead` steps before the valuation time
+    double dt = 0, u = 0;
+};
+
+SpotNodes treeAroundSpot(const Market& m, int steps, bool american)
+{
+    SpotNodes result;
+    result.dt = m.years() / steps;
+    const double u = result.u = std::exp(m.vol * std::sqrt(result.dt));
+    const double d = 1.0 / u;
+    const double p = (std::exp((m.rate - m.yield) * result.dt) - d) / (u - d);
+    const double discount = std::exp(-m.rate * result.dt);
+    const int levels = steps + SpotNodes::lead;
+    std::vector<double> values(levels + 1), prices(levels + 1);
+    for (int j = 0; j <= levels; ++j) {
+        prices[j] = m.spot * std::pow(u, 2 * j - levels);
+        values[j] = std::max(m.strike - prices[j], 0.0);
+    }
+    for (int level = levels - 1; level >= 0; --level) {
+        for (int j = 0; j <= level; ++j) {
+            prices[j] *= u; // S·u^(2j − level)
+            const double hold = discount * (p * values[j + 1] + (1 - p) * values[j]);
+            values[j] = american ? std::max(hold, m.strike - prices[j]) : hold;
+        }
+        if (level == SpotNodes::lead)
+            std::copy(values.begin(), values.begin() + 7, result.now.begin());
+    }
+    result.before = values[0];
+    return result;
+}
+
+double normalCdf(double x)
+{
+    return 0.5 * std::erfc(-x / std::sqrt(2.0));
+}
+
+// The American put by the integral of its early-exercise premium over the solved boundary (Kim):
+// the European value plus, over the time u left before each moment of the remaining life, the
+// interest earned on the strike and lost on the dividends below the boundary B(τ − u):
+//   ∫ rK e^(−ru) N(−d2(S/B, u)) − qS e^(−qu) N(−d1(S/B, u)) du,
+// by Gauss-Legendre quadrature in √u. Smooth in the volatility and the rate wherever the put is
+// held, where the lattice's value jitters as its nodes cross the boundary (the vega of a 4000-step
+// tree missed by 0.003 next to it).
+double premiumIntegralPut(const Market& m)
+{
+    constexpr int nodes = 64;
+    const double tau = m.years();
+    ql::GaussLegendreIntegration rule(nodes);
+    std::vector<double> roots, weights, days;
+    for (size_t i = 0; i < nodes; ++i) {
+        const double root = 0.5 * (rule.x()[i] + 1); // √(u/τ)
+        roots.push_back(root);
+        weights.push_back(0.5 * rule.weights()[i]);
+        days.push_back(tau * (1 - root * root) * 365.0);
+    }
+    const std::vector<std::optional<double>> boundary =
+        putCriticalSpots({m.strike, m.vol, m.rate, m.yield}, days);
+    double premium = 0;
+    for (size_t i = 0; i < nodes; ++i) {
+        if (!boundary[i])
+            continue;
+        const double u = tau * roots[i] * roots[i];
+        const double deviation = m.vol * std::sqrt(u);
+        const double d1 =
+            (std::log(m.spot / *boundary[i]) + (m.rate - m.yield + 0.5 * m.vol * m.vol) * u) /
+            deviation;
+        const double d2 = d1 - deviation;
+        const double density = m.rate * m.strike * std::exp(-m.rate * u) * normalCdf(-d2) -
+                               m.yield * m.spot * std::exp(-m.yield * u) * normalCdf(-d1);
+        premium += weights[i] * density * 2 * tau * roots[i]; // du = 2τ√(u/τ) d√(u/τ)
+    }
+    return europeanPut(m).value + premium;
+}
+
+// Vega or rho per point of a held put: the slope of premiumIntegralPut() by a central difference
+// of a tenth of a point where both sides are held too, else by a second-order difference towards
+// the held side (up in volatility, down in rate: the boundary moves away) over a fortieth of a
+// point.
+double heldSlopePerPoint(const Market& m, BumpedInput input, const ExerciseRegions& regions)
+{
+    using Regime = ExerciseRegions::Regime;
+    const auto held = [&](double by) { return regions.regime(bumped(m, input, by)) == Regime::held; };
+    constexpr double central = bumpPoint / 10;
+    if (held(central) && held(-central))
+        return (premiumIntegralPut(bumped(m, input, central)) -
+                premiumIntegralPut(bumped(m, input, -central))) /
+               (2 * central) * bumpPoint;
+    const double step = (input == BumpedInput::volatility ? 1 : -1) * bumpPoint / 40;
+    if (!held(step) || !held(2 * step)) {
+        std::fprintf(stderr, "no held side for a slope at vol %.4f, rate %.4f\n", m.vol, m.rate);
+        std::abort();
+    }
+    const double v0 = premiumIntegralPut(m);
+    const double v1 = premiumIntegralPut(bumped(m, input, step));
+    const double v2 = premiumIntegralPut(bumped(m, input, 2 * step));
+    return (-3 * v0 + 4 * v1 - v2) / (2 * step) * bumpPoint;
+}
+
+// How the lattice Greeks of a sweep point were taken.
+enum class SweepGreekStencil
+{
+    payoff,   // inside the exercise region: the payoff's Greeks
+    central,  // the spot and a node on each side, all held
+    upwards   // the spot and three nodes above it: the node below lies in the exercise region
+};
+
+struct SweepGreeks
+{
+    Greeks greeks;
+    SweepGreekStencil stencil = SweepGreekStencil::central;
+};
+
+// The lattice Greeks of one sweep point. Inside the exercise region the put is its payoff: delta
+// -1 and the other Greeks 0, exactly. Where it is held, the 4000-step extended tree with the
+// European twin as control variate (the tree's Greeks plus the closed form's less the European
+// tree's, as for the value): delta and gamma from the nodes around the spot, taken in ln S, with
+// the node below the spot only while it is held too; where it lies in the exercise region, across
+// the jump of the gamma, from the spot and three nodes above it (second-order one-sided
+// differences); theta from the spot's value now and `lead` steps before. Vega and rho from the
+// premium integral on the solved boundary (heldSlopePerPoint), or the European twin's without a
+// positive rate.
+SweepGreeks sweepLatticeGreeks(const Market& m, const ExerciseRegions& regions)
+{
+    SweepGreeks result;
+    if (regions.regime(m) == ExerciseRegions::Regime::exercised) {
+        result.greeks.delta = -1.0;
+        result.stencil = SweepGreekStencil::payoff;
+        return result;
+    }
+    const SpotNodes american = treeAroundSpot(m, sweepGreekSteps, true);
+    const SpotNodes european = treeAroundSpot(m, sweepGreekSteps, false);
+    const double u2 = american.u * american.u;
+    std::array<double, 7> values{};
+    for (int k = -3; k <= 3; ++k) {
+        Market node = m;
+        node.spot = m.spot * std::pow(u2, k);
+        values[size_t(k + 3)] =
+            american.now[size_t(k + 3)] + europeanPut(node).value - european.now[size_t(k + 3)];
+    }
+    const std::optional<double> critical = m.rate > 0 ? regions.criticalSpot(m) : std::nullopt;
+    const bool belowHeld = !critical || m.spot / u2 > *critical;
+    const double dx = std::log(u2);
+    const double* v = values.data() + 3; // v[k] at S·u^(2k)
+    double first = 0, second = 0;        // dV/dx and d²V/dx², x = ln S
+    if (belowHeld) {
+        first = (v[1] - v[-1]) / (2 * dx);
+        second = (v[1] - 2 * v[0] + v[-1]) / (dx * dx);
+        result.stencil = SweepGreekStencil::central;
+    } else {
+        first = (-3 * v[0] + 4 * v[1] - v[2]) / (2 * dx);
+        second = (2 * v[0] - 5 * v[1] + 4 * v[2] - v[3]) / (dx * dx);
+        result.stencil = SweepGreekStencil::upwards;
+    }
+    result.greeks.delta = first / m.spot;
+    result.greeks.gamma = (second - first) / (m.spot * m.spot);
+
+    Market earlier = m;
+    earlier.days = m.days + SpotNodes::lead * american.dt * 365.0;
+    const double cvBefore = american.before + europeanPut(earlier).value - european.before;
+    result.greeks.thetaPerDay = (v[0] - cvBefore) / (SpotNodes::lead * american.dt) / 365.0;
+
+    if (regions.regime(m) == ExerciseRegions::Regime::neverExercised) {
+        // Without a positive rate the put is its European twin (at a rate of zero, where the
+        // slope in the rate has a kink, its rho is the slope below it).
+        const Greeks twin = europeanPut(m).greeks;
+        result.greeks.vegaPerVolPoint = twin.vegaPerVolPoint;
+        result.greeks.rhoPerRatePoint = twin.rhoPerRatePoint;
+        return result;
+    }
+    result.greeks.vegaPerVolPoint = heldSlopePerPoint(m, BumpedInput::volatility, regions);
+    result.greeks.rhoPerRatePoint = heldSlopePerPoint(m, BumpedInput::rate, regions);
+    return result;
+}
+
 struct FdEngine
 {
     double value = 0;
@@ -838,27 +1034,32 @@ std::vector<SweepAxis> sweepAxes(const Market& m)
 // One point of a sweep. Inside the exercise region the lattice exercises at its root and its
 // value is the intrinsic value, exactly; the point then carries no control-variate value, as the
 // correction (the European twin's discretisation error) does not apply to an exercised option.
-QJsonObject sweepPoint(const Market& market, double x, const ExerciseRegions& regions)
+// The lattice's values are those of the 400-step tree, lifted to the put's floor; its Greeks
+// those of sweepLatticeGreeks().
+QJsonObject sweepPoint(const Market& market, double x, const ExerciseRegions& regions,
+                       std::map<SweepGreekStencil, int>& stencils)
 {
     const bool exercised = regions.inside(market);
     const ClosedForm european = europeanPut(market);
-    Lattice lattice = latticePut(market, exhibitCrrSteps);
-    addLatticeBumpedGreeks(market, exhibitCrrSteps, regions, lattice);
+    const Lattice lattice = latticePut(market, exhibitCrrSteps);
+    const SweepGreeks greeks = sweepLatticeGreeks(market, regions);
+    ++stencils[greeks.stencil];
     const double intrinsic = market.intrinsic();
     if (exercised && std::abs(lattice.raw - intrinsic) > 1e-12) {
         std::fprintf(stderr, "the lattice holds on at a point inside the exercise region\n");
         std::abort();
     }
-    const double american = exercised ? intrinsic : lattice.controlVariate;
+    const double floor = americanFloor(market);
+    const double american = exercised ? intrinsic : std::max(lattice.controlVariate, floor);
     QJsonObject point{{"x_value", x},
                       {"intrinsic_value", r8(intrinsic)},
                       {"bsm_european_v2_value", r8(european.value)},
-                      {"crr_american_v1_value", r8(lattice.raw)},
+                      {"crr_american_v1_value", r8(std::max(lattice.raw, floor))},
                       {"early_exercise_premium", r8(american - european.value)},
                       {"bsm_european_v2_greeks", greeksJson(european.greeks)},
-                      {"crr_american_v1_greeks", greeksJson(lattice.greeks)}};
+                      {"crr_american_v1_greeks", greeksJson(greeks.greeks)}};
     if (!exercised)
-        point.insert("crr_american_v1_cv_value", r8(lattice.controlVariate));
+        point.insert("crr_american_v1_cv_value", r8(american));
     return point;
 }
 
@@ -867,12 +1068,13 @@ QJsonObject sweepPoint(const Market& market, double x, const ExerciseRegions& re
 QJsonObject sensitivitySweeps(const Market& m, const std::vector<SweepAxis>& axes,
                               const ExerciseRegions& regions)
 {
+    std::map<SweepGreekStencil, int> stencils;
     QJsonArray series;
     for (const SweepAxis& axis : axes) {
         QJsonArray points;
         for (double x : axis.xs) {
             const Market market = moved(m, axis.axis, x);
-            QJsonObject point = sweepPoint(market, x, regions);
+            QJsonObject point = sweepPoint(market, x, regions, stencils);
             const bool knot = std::any_of(axis.knots.begin(), axis.knots.end(),
                                           [x](double k) { return std::abs(k - x) < 1e-9; });
             if (knot)
@@ -886,6 +1088,9 @@ QJsonObject sensitivitySweeps(const Market& m, const std::vector<SweepAxis>& axe
                                   {"fd_sweep_mesh", sweepFdMesh},
                                   {"points", points}});
     }
+    std::printf("Sweep Greeks        %d payoff, %d central, %d upwards\n",
+                stencils[SweepGreekStencil::payoff], stencils[SweepGreekStencil::central],
+                stencils[SweepGreekStencil::upwards]);
     return {{"axes", series}};
 }
 
@@ -916,7 +1121,8 @@ QJsonObject valueSurface(const Market& m, const ExerciseRegions& regions)
             if (day > 0) {
                 euro = europeanPut(cell).value;
                 if (!regions.inside(cell))
-                    amer = latticePut(cell, surfaceCrrSteps).controlVariate;
+                    amer = std::max(latticePut(cell, surfaceCrrSteps).controlVariate,
+                                    americanFloor(cell));
             }
             euroRow.push_back(euro);
             amerRow.push_back(amer);
@@ -1165,6 +1371,19 @@ int main(int argc, char** argv)
                  .arg(QStringLiteral("$") + fixed(std::abs(latticeControlVariate - fd.value), 8),
                       QStringLiteral("$") + fixed(convergence.maxResidual, 8))},
             {"measured_spread", r8(std::abs(latticeControlVariate - fd.value))}},
+        // The engine's own Greeks stay those of its 400-step extended tree; where they are the
+        // tree's discretisation, this says so and by how much.
+        QJsonObject{
+            {"category", "numerical_discretization"},
+            {"severity", "info"},
+            {"title", "Lattice delta and gamma at the exercise boundary"},
+            {"detail",
+             QStringLiteral("Inside the exercise region the put is its payoff: delta -1, gamma 0. "
+                            "The 400-step extended tree's upper nodes lie beyond the boundary, so "
+                            "its delta %1 and gamma %2 are off by %3 and %4, the tree's "
+                            "discretisation; the sweeps' lattice Greeks take the payoff's there.")
+                 .arg(fixed(lattice.greeks.delta, 8), fixed(lattice.greeks.gamma, 8),
+                      fixed(lattice.greeks.delta + 1, 4), fixed(lattice.greeks.gamma, 4))}},
         QJsonObject{{"category", "epistemic_boundary"},
                     {"severity", "info"},
                     {"title", "Theoretical values under constant volatility"},
@@ -1232,7 +1451,14 @@ int main(int argc, char** argv)
                          "gamma zero. The extended tree's upper nodes lie beyond the boundary, "
                          "which moves the lattice's delta and gamma off those values; the PDE "
                          "grid's gamma is discretisation noise of either sign that shrinks as "
-                         "the mesh is refined."}}}},
+                         "the mesh is refined.",
+                         "The sweeps' American Greeks are the payoff's inside the exercise "
+                         "region. Where the put is held, delta, gamma and theta are those of a "
+                         "4000-step extended tree with the European twin as control variate, "
+                         "taken from nodes on the held side of the boundary only; vega and rho "
+                         "the slopes of the early-exercise premium integral on the solved "
+                         "boundary, as the lattice's value jitters with the volatility and the "
+                         "rate next to it; without a positive rate, the European twin's."}}}},
         {"early_exercise", earlyExercise},
         {"convergence", convergence.json},
         {"sensitivities", sensitivitySweeps(m, axes, regions)},

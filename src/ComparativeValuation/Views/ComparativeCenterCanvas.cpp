@@ -96,7 +96,7 @@ void ComparativeCenterCanvas::rebuild()
     if (const auto& response = m_viewModel.currentResponse()) {
         stack->addWidget(ComparativeFiguresNoticeBar::create(m_viewModel, m_content));
         stack->addWidget(buildEngineCards(response->artifact.result));
-        stack->addWidget(buildChartPanel(response->artifact.result));
+        stack->addWidget(buildChartPanel(response->artifact));
     } else {
         stack->addWidget(buildEmptyState());
     }
@@ -175,7 +175,7 @@ QWidget* ComparativeCenterCanvas::buildEngineCards(const ComparativeValuationRes
     return row;
 }
 
-QWidget* ComparativeCenterCanvas::buildChartPanel(const ComparativeValuationResultDTO& result)
+QWidget* ComparativeCenterCanvas::buildChartPanel(const ComparativeValuationArtifactDTO& artifact)
 {
     m_chartPanel = new ConsolePanelCard(ComparativeChartTabs::rawValue(m_chartTab),
                                         QStringLiteral("Comparative Engine Explorer"), QString(),
@@ -194,21 +194,23 @@ QWidget* ComparativeCenterCanvas::buildChartPanel(const ComparativeValuationResu
     stripRow->addWidget(strip);
     stripRow->addStretch(1);
     m_chartArea->addLayout(stripRow);
-    m_chart = buildChart(result, content);
+    m_chart = buildChart(artifact, content);
     m_chartArea->addWidget(m_chart);
     connect(strip, &ConsoleSegmentedTabStrip::tabActivated, this,
             &ComparativeCenterCanvas::onChartTabActivated);
     return m_chartPanel;
 }
 
-QWidget* ComparativeCenterCanvas::buildChart(const ComparativeValuationResultDTO& result,
+QWidget* ComparativeCenterCanvas::buildChart(const ComparativeValuationArtifactDTO& artifact,
                                              QWidget* parent)
 {
     using namespace ComparativeScreenTexts;
+    const ComparativeValuationResultDTO& result = artifact.result;
     switch (m_chartTab) {
     case ComparativeChartTab::sensitivity:
         if (result.sensitivities)
-            return new SensitivityExplorerChartView(*result.sensitivities, parent);
+            return new SensitivityExplorerChartView(
+                *result.sensitivities, artifact.environmentProvenance.quantlibVersion, parent);
         return placeholder(*sensitivityPlaceholder(result), parent);
     case ComparativeChartTab::convergence:
         if (result.convergence)
@@ -234,8 +236,7 @@ void ComparativeCenterCanvas::onChartTabActivated(const QString& id)
     if (m_chart) {
         ConsoleLayouts::retire(m_chart);
     }
-    m_chart =
-        buildChart(m_viewModel.currentResponse()->artifact.result, m_chartPanel->contentArea());
+    m_chart = buildChart(m_viewModel.currentResponse()->artifact, m_chartPanel->contentArea());
     m_chartArea->addWidget(m_chart);
     m_chart->show();
     emit chartTabChosen(m_chartTab);

@@ -8,6 +8,7 @@ class ComparativeValuationViewModel;
 class ConsolePanelCard;
 class ConsoleSegmentedTabStrip;
 class QVBoxLayout;
+struct ComparativeValuationArtifactDTO;
 struct ComparativeValuationResultDTO;
 
 // The "Valuation & Charts" column: the provenance banner (what kind of number is shown), one
@@ -33,8 +34,8 @@ private:
     QWidget* buildProvenanceBanner();
     QWidget* buildEmptyState();
     QWidget* buildEngineCards(const ComparativeValuationResultDTO& result);
-    QWidget* buildChartPanel(const ComparativeValuationResultDTO& result);
-    QWidget* buildChart(const ComparativeValuationResultDTO& result, QWidget* parent);
+    QWidget* buildChartPanel(const ComparativeValuationArtifactDTO& artifact);
+    QWidget* buildChart(const ComparativeValuationArtifactDTO& artifact, QWidget* parent);
     void onChartTabActivated(const QString& id);
 
     ComparativeValuationViewModel& m_viewModel;

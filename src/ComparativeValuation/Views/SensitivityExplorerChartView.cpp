@@ -62,9 +62,10 @@ ChartLegendEntry legendLine(const QString& label, const ChartStroke& stroke)
 
 } // namespace
 
-SensitivityExplorerChartView::SensitivityExplorerChartView(const SensitivitySweepsDTO& sweeps,
-                                                           QWidget* parent)
-    : QWidget(parent), m_sweeps(sweeps), m_chart(new ComparativeChartCanvas(this)),
+SensitivityExplorerChartView::SensitivityExplorerChartView(
+    const SensitivitySweepsDTO& sweeps, const std::optional<QString>& quantlibVersion,
+    QWidget* parent)
+    : QWidget(parent), m_sweeps(sweeps), m_quantlibVersion(quantlibVersion), m_chart(new ComparativeChartCanvas(this)),
       m_footnote(new ConsoleTextLabel(QString(), ConsoleFont::secondary(),
                                       ConsoleTheme::secondaryInk(), this))
 {
@@ -153,7 +154,7 @@ void SensitivityExplorerChartView::showSelection()
     }
     m_chart->setVisible(series != nullptr);
     const std::optional<QString> footnote =
-        series ? SensitivityExplorerSeries::footnote(*series) : std::nullopt;
+        series ? SensitivityExplorerSeries::footnote(*series, m_quantlibVersion) : std::nullopt;
     m_footnote->setText(footnote.value_or(QString()));
     m_footnote->setVisible(footnote.has_value());
     if (!series) {

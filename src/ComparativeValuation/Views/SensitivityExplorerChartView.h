@@ -23,8 +23,11 @@ class SensitivityExplorerChartView : public QWidget
 public:
     static constexpr int minimumChartHeight = 310;
 
-    explicit SensitivityExplorerChartView(const SensitivitySweepsDTO& sweeps,
-                                          QWidget* parent = nullptr);
+    // `quantlibVersion`: the QuantLib release the artifact's finite-difference knots came from,
+    // as its provenance names it (none when it does not).
+    SensitivityExplorerChartView(const SensitivitySweepsDTO& sweeps,
+                                 const std::optional<QString>& quantlibVersion,
+                                 QWidget* parent = nullptr);
 
     const QString& selectedAxisId() const { return m_selectedAxisId; }
     SensitivityMetricSelection selectedMetric() const { return m_selectedMetric; }
@@ -43,6 +46,7 @@ private:
     void showSelection();
 
     SensitivitySweepsDTO m_sweeps;
+    std::optional<QString> m_quantlibVersion;
     QString m_selectedAxisId = QStringLiteral("underlying_price");
     SensitivityMetricSelection m_selectedMetric = SensitivityMetricSelection::modelValue;
     ConsoleSegmentedTabStrip* m_axisStrip = nullptr;
