@@ -466,9 +466,11 @@ void tst_NimboRequestsInFlight::aReplyIsJudgedByWhatItSaysItAnswers()
         picker->setFocus();
         QTest::keyClick(picker, Qt::Key_Down);
         QTest::keyClick(picker, Qt::Key_Down); // Panel 242 to GOOG to SPY
+        QTest::keyClick(picker, Qt::Key_Return); // and chosen
     }
     harness.settle();
     QTRY_VERIFY(harness.service.requestCount(analyzeRoute) >= 1);
+    harness.settle();
 
     const NimboLabAnalysisResponse& shown = model.analysis();
     auto* banner = visible<ConsoleBannerBar>(harness, u"nimboBanner"_s);
