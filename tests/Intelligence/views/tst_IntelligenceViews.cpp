@@ -217,7 +217,8 @@ private slots:
         QCOMPARE(view.texts(),
                  (QStringList{QStringLiteral("Greeks"), QStringLiteral("Delta <b>0.42</b>"),
                               QStringLiteral("Done.")}));
-        QVERIFY(view.isComplete());
+        // Laid out in slices of the window's time: a slow machine takes more turns of the loop.
+        QTRY_VERIFY(view.isComplete());
         QVERIFY(view.omissions().isEmpty());
         // A table is one drawn grid: the headers, then each row's cells, as many as there are
         // headers.
