@@ -4,6 +4,7 @@
 #include "Design/ConsoleFocusRing.h"
 #include "Design/ConsolePlainText.h"
 #include "Design/ConsoleTheme.h"
+#include "Platform/OutsideText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -67,5 +68,5 @@ void ConsoleBorderlessButton::paintEvent(QPaintEvent*)
     const QColor ink = isEnabled() ? m_color.resolved() : ConsoleTheme::tertiaryInk().resolved();
     painter.setPen(ink);
     painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignCenter, m_title);
+    painter.drawText(rect(), Qt::AlignCenter, OutsideText::oneLine(m_title));
 }

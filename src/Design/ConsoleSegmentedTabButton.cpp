@@ -6,6 +6,7 @@
 #include "Design/ConsolePlainText.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
+#include "Platform/OutsideText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -103,7 +104,7 @@ void ConsoleSegmentedTabButton::paintEvent(QPaintEvent*)
     painter.setFont(titleFont());
     painter.setPen(ink);
     painter.drawText(QRectF(left, 0.0, bounds.width() - left, bounds.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, m_title);
+                     Qt::AlignLeft | Qt::AlignVCenter, OutsideText::oneLine(m_title));
 }
 
 void ConsoleSegmentedTabButton::nextCheckState()

@@ -1,5 +1,7 @@
 #include "Intelligence/IntelligenceInlineMarkdown.h"
 
+#include "Platform/OutsideText.h"
+
 #include <QStringView>
 #include <vector>
 
@@ -322,7 +324,10 @@ QList<IntelligenceInlineRun> parse(const QString& text)
 {
     QList<IntelligenceInlineRun> runs;
     for (const Node& node : Parser(text, true).run()) {
-        const QString piece = node.isDelimiter ? QString(node.count, node.delimiter) : node.text;
+        // The answer's text as plain text, its white space kept: no control characters, and the
+        // direction controls of each piece reorder only that piece.
+        const QString piece = OutsideText::document(
+            node.isDelimiter ? QString(node.count, node.delimiter) : node.text);
         if (piece.isEmpty())
             continue;
         IntelligenceInlineRun run;

@@ -6,6 +6,7 @@
 #include "Design/ConsolePlainText.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
+#include "Platform/OutsideText.h"
 
 #include <QFontMetricsF>
 #include <QKeySequence>
@@ -49,7 +50,7 @@ void AccountStatusPlate::setSignedIn(bool signedIn, const QString& accountName)
     if (m_signedIn == signedIn && m_accountName == accountName)
         return;
     m_signedIn = signedIn;
-    m_accountName = accountName;
+    m_accountName = OutsideText::oneLine(accountName);
     ConsolePlainText::setAccessibleName(*this, headline());
     update();
 }
@@ -116,7 +117,9 @@ void AccountStatusPlate::paintEvent(QPaintEvent*)
     painter.setPen(ConsoleTheme::primaryInk().resolved());
     painter.drawText(
         headlineRect, Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetricsF(headlineFont()).elidedText(headline(), Qt::ElideRight, headlineRect.width()));
+        // A name cut short may have lost the marks that close its direction controls.
+        OutsideText::isolated(QFontMetricsF(headlineFont())
+                                  .elidedText(headline(), Qt::ElideRight, headlineRect.width())));
 
     const QRectF captionRect(content.left(), headlineRow.bottom() + lineSpacing, content.width(),
                              QFontMetricsF(captionFont()).height());

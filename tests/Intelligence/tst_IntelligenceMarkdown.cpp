@@ -407,6 +407,12 @@ private slots:
         QTest::newRow("HTML shows as text")
             << QStringLiteral("<b>bold</b> &amp; <script>alert(1)</script>")
             << QList<Run>{plain(QStringLiteral("<b>bold</b> &amp; <script>alert(1)</script>"))};
+        // A NUL is dropped, and the override left open in the strong run is closed there, so it
+        // reverses "gnp" and never the plain run after it.
+        QTest::newRow("control characters dropped, direction controls kept to their run")
+            << QStringLiteral("**a\u0000\u202Egnp** exe\u0007")
+            << QList<Run>{styled(QString::fromUtf16(u"\u2068a\u202Egnp\u202C\u2069"), true, false),
+                          plain(QStringLiteral(" exe"))};
         QTest::newRow("strong, emphasis and code")
             << QStringLiteral("**Delta** is *positive*, see `d1`.")
             << QList<Run>{styled(QStringLiteral("Delta"), true, false),

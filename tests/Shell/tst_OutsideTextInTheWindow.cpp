@@ -24,6 +24,7 @@
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/ConsoleTestWindow.h"
 #include "support/HostileText.h"
+#include "support/PaintedText.h"
 #include "support/RenderedLongCall.h"
 #include "support/ScriptedFilePanelPresenter.h"
 #include "support/ShownTextCheck.h"
@@ -149,6 +150,35 @@ QList<ShownText> shownTexts(QWidget& widget)
     return texts;
 }
 
+// The faults of what one widget's painting drew: a control character, or direction controls
+// that do not close where they were opened. QPainter hands on a text in pieces of one direction
+// each, so the controls that open and close one span may fall in different pieces: what one
+// widget drew is judged as a whole.
+QStringList paintingFaults(const QStringList& pieces)
+{
+    QStringList faults;
+    int embeddings = 0; // opened minus closed
+    int isolates = 0;
+    for (const QString& piece : pieces)
+        for (const QChar c : piece) {
+            const char16_t u = c.unicode();
+            if (c.category() == QChar::Other_Control)
+                faults << u"control character U+%1 in \"%2\""_s.arg(int(u), 4, 16, QChar(u'0'))
+                              .arg(piece.left(80));
+            if (u >= 0x202A && u <= 0x202E)
+                embeddings += u == 0x202C ? -1 : 1;
+            else if (u >= 0x2066 && u <= 0x2069)
+                isolates += u == 0x2069 ? -1 : 1;
+        }
+    if (embeddings != 0 || isolates != 0)
+        faults << u"direction controls left open or closing nothing (%1 embeddings, %2 isolates) "
+                  u"in \"%3\""_s.arg(embeddings)
+                      .arg(isolates)
+                      .arg(pieces.join(u'|').left(160));
+    faults.removeDuplicates();
+    return faults;
+}
+
 // A service's CSV export with cells a spreadsheet would run, behind blanks and separators.
 QByteArray hostilePositionCSV()
 {
@@ -269,6 +299,8 @@ private slots:
 
     void everyWidgetShowsOutsideTextAsText_data();
     void everyWidgetShowsOutsideTextAsText();
+    void everyPaintingShowsOutsideTextAsText_data() { everyWidgetShowsOutsideTextAsText_data(); }
+    void everyPaintingShowsOutsideTextAsText();
     void everyExportWritesOutsideTextAsText();
 };
 
@@ -427,6 +459,38 @@ void tst_OutsideTextInTheWindow::everyWidgetShowsOutsideTextAsText()
     QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 20).join(u"\n"_s)));
     // The walk read the hostile replies, not a screen that showed none of them.
     QVERIFY2(hostileTextsShown > 0, "no text of the hostile replies reached the window");
+}
+
+// What every widget paints itself (charts, the assistant's Markdown, badges, rails), found by
+// walking the window, each widget painted on its own so a page not on show is read too: no
+// control character, no direction control left open, and markup drawn as the text it is.
+void tst_OutsideTextInTheWindow::everyPaintingShowsOutsideTextAsText()
+{
+    QFETCH(Place, place);
+    ConsoleTestWindow console(m_service);
+    load(console, place);
+    if (QTest::currentTestFailed())
+        return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+
+    QStringList faults;
+    int hostileTextsPainted = 0;
+    QList<QWidget*> widgets = console.window.findChildren<QWidget*>();
+    widgets.prepend(&console.window);
+    for (QWidget* widget : std::as_const(widgets)) {
+        const QStringList pieces = PaintedText::ownPainting(*widget);
+        const QString name = QString::fromLatin1(widget->metaObject()->className()) + u" \""_s +
+                             widget->objectName() + u"\": "_s;
+        for (const QString& fault : paintingFaults(pieces))
+            faults << name + fault;
+        // Drawn as rich text, the markup would be gone, and a picture drawn in its place.
+        if (pieces.join(QString()).contains(HostileText::marker))
+            ++hostileTextsPainted;
+    }
+    faults.removeDuplicates();
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 20).join(u"\n"_s)));
+    QVERIFY2(hostileTextsPainted > 0, "no text of the hostile replies was painted as text");
 }
 
 // Every export of the console from the same hostile replies, through the save panel where the

@@ -117,8 +117,9 @@ void paintTitles(QPainter& painter, const Chart& chart, const ChartGeometry& geo
         painter.save();
         painter.translate(box.center());
         painter.rotate(-90);
-        painter.drawText(QRectF(-box.height() / 2, -box.width() / 2, box.height(), box.width()),
-                         Qt::AlignCenter, chart.yAxis.title);
+        ChartText::draw(painter, style.titleFont,
+                        QRectF(-box.height() / 2, -box.width() / 2, box.height(), box.width()),
+                        Qt::AlignCenter, chart.yAxis.title);
         painter.restore();
     }
 }

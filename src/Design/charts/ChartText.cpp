@@ -1,5 +1,7 @@
 #include "Design/charts/ChartText.h"
 
+#include "Platform/OutsideText.h"
+
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
@@ -27,6 +29,7 @@ size_t qHash(const Key& key, size_t seed = 0) noexcept
 
 struct Laid
 {
+    QString shown; // the text as it is drawn and measured
     double width = 0;
     double height = 0;
     QStaticText layout; // prepared on first draw
@@ -65,7 +68,8 @@ Laid& laid(const QFont& font, const QString& text)
         memory.clear();
     const QFontMetricsF metrics(font);
     Laid entry;
-    entry.width = metrics.horizontalAdvance(text);
+    entry.shown = OutsideText::plain(text);
+    entry.width = metrics.horizontalAdvance(entry.shown);
     entry.height = metrics.height();
     return *memory.insert(std::move(key), std::move(entry));
 }
@@ -90,14 +94,14 @@ void draw(QPainter& painter, const QFont& font, const QRectF& box, int flags, co
 {
     if (text.isEmpty())
         return;
-    if (!isOneLine(text)) {
+    Laid& entry = laid(font, text);
+    if (!isOneLine(entry.shown)) {
         painter.setFont(font);
-        painter.drawText(box, flags, text);
+        painter.drawText(box, flags, entry.shown);
         return;
     }
-    Laid& entry = laid(font, text);
     if (!entry.prepared) {
-        entry.layout.setText(text);
+        entry.layout.setText(entry.shown);
         entry.layout.setTextFormat(Qt::PlainText);
         entry.layout.prepare(QTransform(), font);
         entry.prepared = true;

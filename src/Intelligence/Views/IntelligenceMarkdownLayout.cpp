@@ -6,6 +6,7 @@
 #include "Intelligence/Views/IntelligenceMarkdownTableModel.h"
 #include "Intelligence/Views/IntelligenceTextLayout.h"
 #include "Platform/OffThread.h"
+#include "Platform/OutsideText.h"
 
 #include <QFontMetricsF>
 
@@ -358,9 +359,9 @@ IntelligenceTextLayout* IntelligenceMarkdownLayout::textLayout(int index)
             itemLineSpacing);
         break;
     case Kind::code: {
-        // The lines as written: never Markdown.
+        // The lines as written, tabs kept: never Markdown, and shown as plain text.
         IntelligenceInlineRun run;
-        run.text = block.text;
+        run.text = OutsideText::document(block.text);
         text = std::make_shared<IntelligenceTextLayout>(QList<IntelligenceInlineRun>{run},
                                                         ConsoleFont::monospaced(codePoints));
         break;

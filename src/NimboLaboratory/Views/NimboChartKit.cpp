@@ -7,6 +7,7 @@
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
 #include "Design/ConsoleWrappingRowLayout.h"
+#include "Platform/OutsideText.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -104,12 +105,12 @@ void NimboMetricChip::paintEvent(QPaintEvent*)
     painter.setFont(ConsoleFont::kicker());
     painter.setPen(ConsoleTheme::secondaryInk().resolved());
     painter.drawText(QRectF(inner.left(), inner.top(), inner.width(), labelMetrics.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, m_chip.label);
+                     Qt::AlignRight | Qt::AlignVCenter, OutsideText::oneLine(m_chip.label));
     painter.setFont(ConsoleFont::numericReadout());
     painter.setPen(tint);
     painter.drawText(QRectF(inner.left(), inner.top() + labelMetrics.height() + chipLineSpacing,
                             inner.width(), QFontMetricsF(ConsoleFont::numericReadout()).height()),
-                     Qt::AlignRight | Qt::AlignVCenter, m_chip.value);
+                     Qt::AlignRight | Qt::AlignVCenter, OutsideText::oneLine(m_chip.value));
 }
 
 NimboChipRow::NimboChipRow(QWidget* parent) : QWidget(parent), m_row(new QHBoxLayout(this))
@@ -162,7 +163,11 @@ NimboLegendRow::NimboLegendRow(QWidget* parent) : QWidget(parent)
 
 void NimboLegendRow::setEntries(const QList<Entry>& entries)
 {
+    // The legend names series from the service: each label is drawn and measured as one line of
+    // plain text.
     m_entries = entries;
+    for (Entry& entry : m_entries)
+        entry.label = OutsideText::oneLine(entry.label);
     updateGeometry();
     update();
 }

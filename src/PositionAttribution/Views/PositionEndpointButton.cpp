@@ -4,6 +4,7 @@
 #include "Design/ConsoleFont.h"
 #include "Design/ConsolePlainText.h"
 #include "Design/ConsoleTheme.h"
+#include "Platform/OutsideText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -79,5 +80,5 @@ void PositionEndpointButton::paintEvent(QPaintEvent*)
     painter.setPen(ConsoleTheme::secondaryInk().resolved());
     const QRectF textBox(1 + dot + gap, 0, width() - dot - gap - 1, height());
     painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                     m_status.label);
+                     OutsideText::oneLine(m_status.label));
 }
