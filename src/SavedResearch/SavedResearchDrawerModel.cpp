@@ -59,6 +59,11 @@ QString emptyStateMessage(qsizetype storeCount, bool libraryUnread)
                            : QStringLiteral("No snapshots match this module filter.");
 }
 
+QString readingMessage()
+{
+    return QStringLiteral("Reading the saved research library\u2026");
+}
+
 QString emptyStateHint(const QString& saveShortcut)
 {
     return QStringLiteral(

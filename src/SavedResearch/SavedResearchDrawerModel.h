@@ -36,6 +36,8 @@ QString digestExcerpt(const QString& contentSHA256);
 QString emptyStateMessage(qsizetype storeCount, bool libraryUnread = false);
 // The hint under it; `saveShortcut` is the save command's key as the user presses it.
 QString emptyStateHint(const QString& saveShortcut);
+// What the drawer says in place of the count and the list while the library file is read.
+QString readingMessage();
 
 // The summary metrics as the card lists them. The library keeps them as a JSON object, whose
 // keys its writer sorts, so the order a laboratory gave them is gone once saved: the keys of

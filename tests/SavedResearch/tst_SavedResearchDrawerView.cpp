@@ -83,6 +83,7 @@ private slots:
     void restoreAndExport();
     void exportFailureShowsUntilASuccess();
     void largeLibraryCardsAreBuiltAsTheListIsScrolled();
+    void drawerDoesNotWaitForTheLibrarysRead_data();
     void drawerDoesNotWaitForTheLibrarysRead();
 
 private:
@@ -620,34 +621,76 @@ void tst_SavedResearchDrawerView::largeLibraryCardsAreBuiltAsTheListIsScrolled()
 }
 
 // The drawer opened while the library file is still being read (here on a thread that reads it
-// only when the test lets it) shows no count and no list rather than wait, and no "empty
-// library" either; the list follows the read.
+// only when the test lets it) says that it reads the library, with the busy bar, rather than
+// wait, and shows no count, no list and no "empty library"; the list, or the refusal of what
+// stands at the library's path, follows the read.
+void tst_SavedResearchDrawerView::drawerDoesNotWaitForTheLibrarysRead_data()
+{
+    QTest::addColumn<bool>("folderAtLibraryPath");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("emptyMessage");
+    QTest::newRow("a library file: its list follows")
+        << false << QStringList{"Newer", "Older"} << QStringLiteral("2 artifacts") << QString();
+    QTest::newRow("a folder at the library's path: refused in words")
+        << true << QStringList() << QStringLiteral("0 artifacts")
+        << QStringLiteral("The saved research library could not be read.");
+}
+
 void tst_SavedResearchDrawerView::drawerDoesNotWaitForTheLibrarysRead()
 {
+    QFETCH(bool, folderAtLibraryPath);
+    QFETCH(QStringList, titles);
+    QFETCH(QString, count);
+    QFETCH(QString, emptyMessage);
+    const QString libraryPath = QDir(m_folder.path()).filePath(QStringLiteral("library.json"));
+    // With a folder at the library's path the held file is written beside it: the read of the
+    // library still waits on the held thread.
     HeldLibraryFile library(
-        QDir(m_folder.path()).filePath(QStringLiteral("library.json")),
+        folderAtLibraryPath ? libraryPath + QStringLiteral(".beside") : libraryPath,
         Json::encodePretty(QList{snapshot(QStringLiteral("Newer"), ConsoleDestination::modeler),
                                  snapshot(QStringLiteral("Older"), ConsoleDestination::modeler)}));
     QVERIFY(library.isHeld());
+    if (folderAtLibraryPath)
+        QVERIFY(QDir().mkpath(libraryPath));
     m_store = std::make_unique<SavedResearchStore>(
         m_folder.path(), nullptr, SavedResearchStore::ReadStart::now, library.workers());
     m_store->setFilePanelPresenter(m_panels);
     makeView();
+    const auto shown = [this](const QString& objectName) {
+        const auto* widget = m_view->findChild<QWidget*>(objectName);
+        return widget && widget->isVisible();
+    };
     const bool waitedForTheRead = m_store->isLoaded();
     const QStringList entries = filterEntries();
-    const QString count = textOf(m_view.get(), QStringLiteral("savedResearchArtifactCount"));
-    const bool emptyStateShown =
-        m_view->findChild<QWidget*>(QStringLiteral("savedResearchEmptyState"))->isVisible();
+    const QString countWhileReading =
+        textOf(m_view.get(), QStringLiteral("savedResearchArtifactCount"));
+    const bool emptyStateShown = shown(QStringLiteral("savedResearchEmptyState"));
+    const bool readingShown = shown(QStringLiteral("savedResearchReadingMessage"));
+    const bool busyShown = shown(QStringLiteral("savedResearchBusyIndicator"));
+    const QString readingMessage =
+        textOf(m_view.get(), QStringLiteral("savedResearchReadingMessage"));
     library.release();
 
     QVERIFY2(!waitedForTheRead, "the drawer waited for the library's read");
     QCOMPARE(entries.value(0), QStringLiteral("All Modules"));
-    QCOMPARE(count, QString());
+    QCOMPARE(countWhileReading, QString());
     QVERIFY(!emptyStateShown);
-    QTRY_COMPARE(cardTitles(), (QStringList{"Newer", "Older"}));
-    QCOMPARE(filterEntries().value(0), QStringLiteral("All Modules (2)"));
-    QCOMPARE(textOf(m_view.get(), QStringLiteral("savedResearchArtifactCount")),
-             QStringLiteral("2 artifacts"));
+    QVERIFY2(readingShown && busyShown, "the drawer did not say that it reads the library");
+    QCOMPARE(readingMessage, QStringLiteral("Reading the saved research library\u2026"));
+
+    QTRY_VERIFY(m_store->isLoaded());
+    QCOMPARE(cardTitles(), titles);
+    QCOMPARE(filterEntries().value(0),
+             QStringLiteral("All Modules (%1)").arg(titles.size()));
+    QCOMPARE(textOf(m_view.get(), QStringLiteral("savedResearchArtifactCount")), count);
+    QVERIFY(!shown(QStringLiteral("savedResearchReadingMessage")));
+    QVERIFY(!shown(QStringLiteral("savedResearchBusyIndicator")));
+    QCOMPARE(shown(QStringLiteral("savedResearchEmptyState")), !emptyMessage.isEmpty());
+    if (!emptyMessage.isEmpty()) {
+        QCOMPARE(textOf(m_view.get(), QStringLiteral("savedResearchEmptyMessage")), emptyMessage);
+        QVERIFY2(errorBannerShown(), "the refusal gave no reason");
+    }
     m_view.reset();
     m_store.reset();
 }

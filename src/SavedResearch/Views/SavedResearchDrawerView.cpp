@@ -2,6 +2,7 @@
 
 #include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleBusyIndicator.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleModuleControlBar.h"
@@ -68,6 +69,7 @@ SavedResearchDrawerView::SavedResearchDrawerView(
 
     m_content = new QStackedLayout;
     m_content->addWidget(buildEmptyState());
+    m_content->addWidget(buildReadingState());
     m_content->addWidget(buildCardList());
 
     auto* layout = new QVBoxLayout(this);
@@ -85,15 +87,17 @@ SavedResearchDrawerView::SavedResearchDrawerView(
             &SavedResearchDrawerView::lastErrorChanged);
     // A library still being read is not waited for: the list shows once it has been read.
     connect(&m_store, &SavedResearchStore::loaded, this, [this] {
+        m_busyIndicator->hide();
         artifactsChanged();
         lastErrorChanged();
     });
     m_store.startReading(); // the drawer shows the list: it is read now if it was not yet
     if (!m_store.isLoaded()) {
-        // Until the library is read the drawer shows no count and no list, rather than an
-        // empty library.
+        // Until the library is read the drawer says so, with no count and no list rather than
+        // an empty library.
         m_filterPicker->setItemText(0, QStringLiteral("All Modules"));
-        m_content->setCurrentWidget(m_cardScroller);
+        m_content->setCurrentWidget(m_readingState);
+        m_busyIndicator->show();
     }
     artifactsChanged();
     lastErrorChanged();
@@ -130,6 +134,10 @@ QWidget* SavedResearchDrawerView::buildControlBar()
     m_countLabel->setMaximumLineCount(1);
     m_countLabel->setAllowsTruncation(false);
     bar->addTrailing(m_countLabel);
+
+    m_busyIndicator = new ConsoleBusyIndicator(bar);
+    m_busyIndicator->setObjectName(QStringLiteral("savedResearchBusyIndicator"));
+    bar->addShrinkingTrailing(m_busyIndicator);
 
     auto* importButton = new QPushButton(QStringLiteral("Import JSON"), bar);
     importButton->setObjectName(QStringLiteral("importSavedResearchButton"));
@@ -175,6 +183,22 @@ QWidget* SavedResearchDrawerView::buildEmptyState()
     column->addLayout(hintRow);
     column->addStretch(1);
     return m_emptyState;
+}
+
+QWidget* SavedResearchDrawerView::buildReadingState()
+{
+    m_readingState = new QWidget(this);
+    m_readingState->setObjectName(QStringLiteral("savedResearchReadingState"));
+    auto* message =
+        new ConsoleTextLabel(SavedResearchDrawerModel::readingMessage(), ConsoleFont::secondary(),
+                             ConsoleTheme::secondaryInk(), m_readingState);
+    message->setObjectName(QStringLiteral("savedResearchReadingMessage"));
+    message->setAlignment(Qt::AlignCenter);
+    auto* column = new QVBoxLayout(m_readingState);
+    column->addStretch(1);
+    column->addWidget(message, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return m_readingState;
 }
 
 QWidget* SavedResearchDrawerView::buildCardList()

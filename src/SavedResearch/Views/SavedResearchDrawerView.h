@@ -53,6 +53,7 @@ private:
 
     QWidget* buildControlBar();
     QWidget* buildEmptyState();
+    QWidget* buildReadingState();
     QWidget* buildCardList();
 
     void onFilterActivated(int index);
@@ -76,10 +77,12 @@ private:
 
     QComboBox* m_filterPicker = nullptr;
     ConsoleTextLabel* m_countLabel = nullptr;
+    QWidget* m_busyIndicator = nullptr;
     ConsoleBannerBar* m_errorBanner = nullptr;
     QStackedLayout* m_content = nullptr;
     QWidget* m_emptyState = nullptr;
     ConsoleTextLabel* m_emptyMessage = nullptr;
+    QWidget* m_readingState = nullptr;
     QScrollArea* m_cardScroller = nullptr;
     QVBoxLayout* m_cards = nullptr;
     // The snapshots that pass the filter, and the cards built for the first of them.
