@@ -9,6 +9,9 @@
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleTextLabel.h"
+#include "Identity/AccountReplyDecoding.h"
+#include "Identity/ConsoleIdentityModels.h"
+#include "Identity/ConsoleIdentityStore.h"
 #include "Intelligence/IntelligenceLaboratory.h"
 #include "Intelligence/IntelligenceReplyReader.h"
 #include "Intelligence/NativeIntelligenceViewModel.h"
@@ -24,6 +27,7 @@
 #include "SavedResearch/SavedResearchStore.h"
 #include "support/ConsoleTestWindow.h"
 #include "support/HostileText.h"
+#include "support/IdentityReplies.h"
 #include "support/PaintedText.h"
 #include "support/RenderedLongCall.h"
 #include "support/ScriptedFilePanelPresenter.h"
@@ -90,6 +94,28 @@ QByteArray intelligenceReply()
                                                 {u"source"_s, u"SEC"_s},
                                                 {u"date"_s, u"2024-02-21"_s},
                                                 {u"url"_s, u"https://sec.gov/nvda"_s}}}}};
+    return QJsonDocument(reply).toJson();
+}
+
+// A signed-in account with every field the session reply carries.
+QByteArray accountReply()
+{
+    IdentityReplies::Session session;
+    session.accountId = u"acct_7"_s;
+    session.displayName = u"Ada Lovelace"_s;
+    session.email = u"ada@example.org"_s;
+    session.passKey = u"yrv_pass_ADA7"_s;
+    session.providers = {u"apple"_s, u"google"_s};
+    QJsonObject reply = session.json();
+    reply.insert(u"auth_method"_s, u"apple"_s);
+    reply.insert(u"watchlist"_s, QJsonArray{u"NVDA"_s, u"SPY"_s});
+    QJsonArray identities;
+    for (const QJsonValue& identity : reply.value(u"identities"_s).toArray()) {
+        QJsonObject linked = identity.toObject();
+        linked.insert(u"email"_s, u"ada@example.org"_s);
+        identities.append(linked);
+    }
+    reply.insert(u"identities"_s, identities);
     return QJsonDocument(reply).toJson();
 }
 
@@ -271,6 +297,7 @@ enum class Place
     forecast,
     position,
     vault,
+    account,
 };
 
 } // namespace
@@ -288,6 +315,7 @@ class tst_OutsideTextInTheWindow : public QObject
     QByteArray m_valuation;
     QByteArray m_analysis;
     QByteArray m_attribution;
+    QByteArray m_account;
 
     // Loads the laboratory's hostile replies on its screen and saves its snapshot to the vault.
     void load(ConsoleTestWindow& console, Place place);
@@ -334,8 +362,11 @@ void tst_OutsideTextInTheWindow::initTestCase()
                        reads([](const QByteArray& bytes) {
                            AttributionDateCodec::decode<PositionEvolutionReport>(bytes);
                        }));
-    for (const QByteArray* reply :
-         {&m_intelligence, &m_modeler, &m_capabilities, &m_valuation, &m_analysis, &m_attribution})
+    m_account = everyTextField(accountReply(), reads([](const QByteArray& bytes) {
+                                   decodeAccountReply<ConsoleIdentitySnapshot>(bytes);
+                               }));
+    for (const QByteArray* reply : {&m_intelligence, &m_modeler, &m_capabilities, &m_valuation,
+                                    &m_analysis, &m_attribution, &m_account})
         QVERIFY2(reply->contains(HostileText::marker.toUtf8()), reply->left(200).constData());
 }
 
@@ -396,6 +427,17 @@ void tst_OutsideTextInTheWindow::load(ConsoleTestWindow& console, Place place)
         QVERIFY(position.report());
         break;
     }
+    case Place::account: {
+        // Signed in with the hostile account: the window's own refresh and the screen's read it.
+        m_service.route("GET", u"/api/auth/session"_s, json(m_account));
+        console.press(Qt::Key_7);
+        ConsoleIdentityStore& identity = workspace.identityStore();
+        await(identity.refreshAll());
+        QVERIFY(identity.session() && identity.session()->authenticated &&
+                identity.session()->displayName.value_or(QString()).contains(
+                    HostileText::marker));
+        break;
+    }
     case Place::vault:
         for (const Place each : {Place::intelligence, Place::modeler, Place::comparative,
                                  Place::forecast, Place::position}) {
@@ -425,6 +467,7 @@ void tst_OutsideTextInTheWindow::everyWidgetShowsOutsideTextAsText_data()
     QTest::newRow("forecast laboratory") << Place::forecast;
     QTest::newRow("position attribution") << Place::position;
     QTest::newRow("saved research, a snapshot of every laboratory") << Place::vault;
+    QTest::newRow("account, signed in") << Place::account;
 }
 
 void tst_OutsideTextInTheWindow::everyWidgetShowsOutsideTextAsText()
