@@ -3,6 +3,7 @@
 #include "Design/ConsoleClipboard.h"
 #include "Design/ConsolePlainText.h"
 #include "Design/ConsoleTheme.h"
+#include "Platform/OutsideText.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -26,8 +27,9 @@ constexpr int maximumCachedHeights = 8;
 IntelligenceRichText* IntelligenceRichText::plain(const QString& text, const QFont& font,
                                                   const ConsoleColor& color, QWidget* parent)
 {
+    // A question restored from the library is outside text: shown and copied as plain text.
     IntelligenceInlineRun run;
-    run.text = text;
+    run.text = OutsideText::document(text);
     return new IntelligenceRichText(QList<IntelligenceInlineRun>{run}, font, color, parent);
 }
 

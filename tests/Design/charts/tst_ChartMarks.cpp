@@ -140,6 +140,8 @@ private slots:
     void chartTextDrawsLikeDrawText_data();
     void chartTextDrawsLikeDrawText();
     void chartTextWidthFollowsTheFont();
+    void chartTextShowsOutsideTextAsPlainText_data();
+    void chartTextShowsOutsideTextAsPlainText();
     void marksStayInsideTheirClip_data();
     void marksStayInsideTheirClip();
     void stripedLineIsTheWholeLine_data();
@@ -713,6 +715,40 @@ void tst_ChartMarks::chartTextWidthFollowsTheFont()
     for (const QFont& font : {regular, bold, larger, regular})
         QCOMPARE(ChartText::width(font, text), QFontMetricsF(font).horizontalAdvance(text));
     QVERIFY(ChartText::width(larger, text) > ChartText::width(regular, text));
+}
+
+void tst_ChartMarks::chartTextShowsOutsideTextAsPlainText_data()
+{
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("NUL and bell dropped") << u"Spot\u0000 $142\u0007"_s << u"Spot $142"_s;
+    QTest::newRow("a line break and a tab of a series name")
+        << u"SABR\r\nfit\tβ"_s << u"SABR\nfit β"_s;
+}
+
+// A chart's labels come from services: what is measured and drawn is the label as plain text.
+void tst_ChartMarks::chartTextShowsOutsideTextAsPlainText()
+{
+    QFETCH(QString, sent);
+    QFETCH(QString, shown);
+    const QFont font = style().labelFont;
+    QCOMPARE(ChartText::width(font, sent), QFontMetricsF(font).horizontalAdvance(shown));
+    const QRectF box(4, 4, 190, 70);
+    QImage drawn = blank(QSize(200, 80));
+    QImage expected = drawn;
+    {
+        QPainter painter(&drawn);
+        painter.setPen(Qt::black);
+        ChartText::draw(painter, font, box, Qt::AlignCenter, sent);
+    }
+    {
+        QPainter painter(&expected);
+        painter.setPen(Qt::black);
+        painter.setFont(font);
+        painter.drawText(box, Qt::AlignCenter, shown);
+    }
+    const Difference d = difference(drawn, expected);
+    QVERIFY2(d.pixels == 0, qPrintable(u"%1 pixels differ"_s.arg(d.pixels)));
 }
 
 void tst_ChartMarks::marksStayInsideTheirClip_data()
