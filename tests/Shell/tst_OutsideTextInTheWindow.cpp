@@ -8,6 +8,7 @@
 #include "DerivativesModeler/NativeModelerReplyReaders.h"
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Design/ConsoleBadge.h"
+#include "Design/ConsoleSegmentedTabButton.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Identity/AccountReplyDecoding.h"
 #include "Identity/ConsoleIdentityModels.h"
@@ -41,6 +42,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -519,17 +521,39 @@ void tst_OutsideTextInTheWindow::everyPaintingShowsOutsideTextAsText()
 
     QStringList faults;
     int hostileTextsPainted = 0;
-    QList<QWidget*> widgets = console.window.findChildren<QWidget*>();
-    widgets.prepend(&console.window);
-    for (QWidget* widget : std::as_const(widgets)) {
-        const QStringList pieces = PaintedText::ownPainting(*widget);
-        const QString name = QString::fromLatin1(widget->metaObject()->className()) + u" \""_s +
-                             widget->objectName() + u"\": "_s;
-        for (const QString& fault : paintingFaults(pieces))
-            faults << name + fault;
-        // Drawn as rich text, the markup would be gone, and a picture drawn in its place.
-        if (pieces.join(QString()).contains(HostileText::marker))
-            ++hostileTextsPainted;
+    const auto paintEveryWidget = [&] {
+        QList<QWidget*> widgets = console.window.findChildren<QWidget*>();
+        widgets.prepend(&console.window);
+        for (QWidget* widget : std::as_const(widgets)) {
+            const QStringList pieces = PaintedText::ownPainting(*widget);
+            const QString name = QString::fromLatin1(widget->metaObject()->className()) +
+                                 u" \""_s + widget->objectName() + u"\": "_s;
+            for (const QString& fault : paintingFaults(pieces))
+                faults << name + fault;
+            // Drawn as rich text, the markup would be gone, and a picture drawn in its place.
+            if (pieces.join(QString()).contains(HostileText::marker))
+                ++hostileTextsPainted;
+        }
+    };
+    paintEveryWidget();
+    // A screen builds a tab's charts when the tab is first chosen: every tab on show is chosen
+    // in turn, those a chosen tab brings along too, and the window painted again.
+    QList<QPointer<ConsoleSegmentedTabButton>> chosen;
+    for (int round = 0; round < 80; ++round) {
+        ConsoleSegmentedTabButton* next = nullptr;
+        for (ConsoleSegmentedTabButton* tab :
+             console.window.findChildren<ConsoleSegmentedTabButton*>())
+            if (tab->isVisible() && tab->isEnabled() && !chosen.contains(tab)) {
+                next = tab;
+                break;
+            }
+        if (!next)
+            break;
+        chosen.append(next);
+        QTest::mouseClick(next, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        paintEveryWidget();
     }
     faults.removeDuplicates();
     QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 20).join(u"\n"_s)));
