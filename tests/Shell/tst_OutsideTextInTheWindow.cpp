@@ -49,10 +49,11 @@
 
 // Every laboratory loads replies whose every text field holds markup, a picture tag, NULs,
 // direction controls and line breaks, from the loopback service; its snapshot goes to the vault.
-// Then every widget of the window (found by walking the window, not by name) is read where a
-// user or a screen reader meets text: its text, its items, its tool tip, its accessible name
-// and description and its window title. None may be read as rich text, and no control
-// character or unbalanced direction control may reach the screen.
+// Then every widget of the window, in every tab (found by walking the window, not by name), is
+// read where a user or a screen reader meets text: its text, its items, its tool tip, its
+// accessible name and description, its window title, and what it paints itself. None may be
+// read as rich text, and no control character or unbalanced direction control may reach the
+// screen.
 using Reply = FakeResearchService::Reply;
 using namespace Qt::StringLiterals;
 
@@ -176,6 +177,30 @@ QList<ShownText> shownTexts(QWidget& widget)
         for (int i = 0; i < picker->count(); ++i)
             texts.append({name + u" item"_s, picker->itemText(i)});
     return texts;
+}
+
+// Calls `visit` on the window as it stands, then again after each tab on show is chosen in turn
+// (those a chosen tab brings along too): a screen builds a tab's contents, its charts among
+// them, when the tab is first chosen.
+void inEveryTab(QWidget& window, const std::function<void()>& visit)
+{
+    visit();
+    QList<QPointer<ConsoleSegmentedTabButton>> chosen;
+    for (int round = 0; round < 80; ++round) {
+        ConsoleSegmentedTabButton* next = nullptr;
+        for (ConsoleSegmentedTabButton* tab : window.findChildren<ConsoleSegmentedTabButton*>())
+            if (tab->isVisible() && tab->isEnabled() && !chosen.contains(tab)) {
+                next = tab;
+                break;
+            }
+        if (!next)
+            break;
+        chosen.append(next);
+        QTest::mouseClick(next, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        visit();
+    }
 }
 
 // The faults of what one widget's painting drew: a control character, or direction controls
@@ -485,21 +510,25 @@ void tst_OutsideTextInTheWindow::everyWidgetShowsOutsideTextAsText()
 
     QStringList faults;
     int hostileTextsShown = 0;
-    QList<QWidget*> widgets = console.window.findChildren<QWidget*>();
-    widgets.prepend(&console.window);
-    for (QWidget* widget : std::as_const(widgets))
-        for (const ShownText& shown : shownTexts(*widget)) {
-            if (shown.text.isEmpty())
-                continue;
-            const QStringList found = shown.guessesRichText
-                                          ? ShownTextCheck::richSinkFaults(shown.text)
-                                          : ShownTextCheck::faults(shown.text);
-            for (const QString& fault : found)
-                faults << shown.where + u": "_s + fault + u" in \""_s + shown.text.left(120) + u'"';
-            const QString read = shown.guessesRichText ? shownToolTip(shown.text) : shown.text;
-            if (read.contains(HostileText::marker))
-                ++hostileTextsShown;
-        }
+    inEveryTab(console.window, [&] {
+        QList<QWidget*> widgets = console.window.findChildren<QWidget*>();
+        widgets.prepend(&console.window);
+        for (QWidget* widget : std::as_const(widgets))
+            for (const ShownText& shown : shownTexts(*widget)) {
+                if (shown.text.isEmpty())
+                    continue;
+                const QStringList found = shown.guessesRichText
+                                              ? ShownTextCheck::richSinkFaults(shown.text)
+                                              : ShownTextCheck::faults(shown.text);
+                for (const QString& fault : found)
+                    faults << shown.where + u": "_s + fault + u" in \""_s +
+                                  shown.text.left(120) + u'"';
+                const QString read =
+                    shown.guessesRichText ? shownToolTip(shown.text) : shown.text;
+                if (read.contains(HostileText::marker))
+                    ++hostileTextsShown;
+            }
+    });
     faults.removeDuplicates();
     QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 20).join(u"\n"_s)));
     // The walk read the hostile replies, not a screen that showed none of them.
@@ -535,26 +564,7 @@ void tst_OutsideTextInTheWindow::everyPaintingShowsOutsideTextAsText()
                 ++hostileTextsPainted;
         }
     };
-    paintEveryWidget();
-    // A screen builds a tab's charts when the tab is first chosen: every tab on show is chosen
-    // in turn, those a chosen tab brings along too, and the window painted again.
-    QList<QPointer<ConsoleSegmentedTabButton>> chosen;
-    for (int round = 0; round < 80; ++round) {
-        ConsoleSegmentedTabButton* next = nullptr;
-        for (ConsoleSegmentedTabButton* tab :
-             console.window.findChildren<ConsoleSegmentedTabButton*>())
-            if (tab->isVisible() && tab->isEnabled() && !chosen.contains(tab)) {
-                next = tab;
-                break;
-            }
-        if (!next)
-            break;
-        chosen.append(next);
-        QTest::mouseClick(next, Qt::LeftButton);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-        paintEveryWidget();
-    }
+    inEveryTab(console.window, paintEveryWidget);
     faults.removeDuplicates();
     QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 20).join(u"\n"_s)));
     QVERIFY2(hostileTextsPainted > 0, "no text of the hostile replies was painted as text");
