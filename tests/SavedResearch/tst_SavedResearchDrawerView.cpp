@@ -681,8 +681,7 @@ void tst_SavedResearchDrawerView::drawerDoesNotWaitForTheLibrarysRead()
 
     QTRY_VERIFY(m_store->isLoaded());
     QCOMPARE(cardTitles(), titles);
-    QCOMPARE(filterEntries().value(0),
-             QStringLiteral("All Modules (%1)").arg(titles.size()));
+    QCOMPARE(filterEntries().value(0), QStringLiteral("All Modules (%1)").arg(titles.size()));
     QCOMPARE(textOf(m_view.get(), QStringLiteral("savedResearchArtifactCount")), count);
     QVERIFY(!shown(QStringLiteral("savedResearchReadingMessage")));
     QVERIFY(!shown(QStringLiteral("savedResearchBusyIndicator")));

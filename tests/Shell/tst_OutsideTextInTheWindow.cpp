@@ -461,8 +461,7 @@ void tst_OutsideTextInTheWindow::load(ConsoleTestWindow& console, Place place)
         ConsoleIdentityStore& identity = workspace.identityStore();
         await(identity.refreshAll());
         QVERIFY(identity.session() && identity.session()->authenticated &&
-                identity.session()->displayName.value_or(QString()).contains(
-                    HostileText::marker));
+                identity.session()->displayName.value_or(QString()).contains(HostileText::marker));
         break;
     }
     case Place::vault:
@@ -521,10 +520,9 @@ void tst_OutsideTextInTheWindow::everyWidgetShowsOutsideTextAsText()
                                               ? ShownTextCheck::richSinkFaults(shown.text)
                                               : ShownTextCheck::faults(shown.text);
                 for (const QString& fault : found)
-                    faults << shown.where + u": "_s + fault + u" in \""_s +
-                                  shown.text.left(120) + u'"';
-                const QString read =
-                    shown.guessesRichText ? shownToolTip(shown.text) : shown.text;
+                    faults << shown.where + u": "_s + fault + u" in \""_s + shown.text.left(120) +
+                                  u'"';
+                const QString read = shown.guessesRichText ? shownToolTip(shown.text) : shown.text;
                 if (read.contains(HostileText::marker))
                     ++hostileTextsShown;
             }
@@ -555,8 +553,8 @@ void tst_OutsideTextInTheWindow::everyPaintingShowsOutsideTextAsText()
         widgets.prepend(&console.window);
         for (QWidget* widget : std::as_const(widgets)) {
             const QStringList pieces = PaintedText::ownPainting(*widget);
-            const QString name = QString::fromLatin1(widget->metaObject()->className()) +
-                                 u" \""_s + widget->objectName() + u"\": "_s;
+            const QString name = QString::fromLatin1(widget->metaObject()->className()) + u" \""_s +
+                                 widget->objectName() + u"\": "_s;
             for (const QString& fault : paintingFaults(pieces))
                 faults << name + fault;
             // Drawn as rich text, the markup would be gone, and a picture drawn in its place.
