@@ -1,5 +1,6 @@
 #include "NimboLaboratory/NimboLabViewModel.h"
 
+#include "Architecture/CommandFailure.h"
 #include "NimboLaboratory/NimboAnalysisEcho.h"
 #include "NimboLaboratory/NimboExportFormatter.h"
 #include "NimboLaboratory/NimboLabFixtures.h"
@@ -278,7 +279,9 @@ QCoro::Task<> NimboLabViewModel::runRefresh(Ticket ticket)
     try {
         result = co_await client->analyze(request);
     } catch (const std::exception& error) {
-        failure = ConsoleError::describe(error);
+        // Every switch, Return and Ctrl+R asks what the Analyze button asks: a request that got
+        // no answer is told as that command's.
+        failure = CommandFailure::describe(QStringLiteral("Analyze"), error);
         failureDetails = ConsoleError::detailsOf(error);
     }
     if (!self)

@@ -24,6 +24,7 @@ using Reply = FakeResearchService::Reply;
 using ViewModelEdit = std::function<void(NimboLabViewModel&)>;
 Q_DECLARE_METATYPE(ViewModelEdit)
 Q_DECLARE_METATYPE(NimboExportFormat)
+Q_DECLARE_METATYPE(NimboLabMode)
 
 namespace {
 
@@ -89,6 +90,8 @@ private slots:
     void restoreEndsTheWaitForARefresh();
     void aSwitchOvertakenByARestoreSendsNothing();
     void failedRefreshKeepsTheAnalysis();
+    void aRequestThatGetsNoAnswerNamesItsCommand_data();
+    void aRequestThatGetsNoAnswerNamesItsCommand();
     void fixtureFallbackIsAWarningUntilTheServiceAnswers();
     void failedRefreshMarksThePreviousAnalysis_data();
     void failedRefreshMarksThePreviousAnalysis();
@@ -592,6 +595,53 @@ void tst_NimboLabViewModel::failedRefreshKeepsTheAnalysis()
     await(model->refreshAnalysis());
     QVERIFY(!model->errorBanner());
     QCOMPARE(model->errorDetails(), QString());
+}
+
+void tst_NimboLabViewModel::aRequestThatGetsNoAnswerNamesItsCommand_data()
+{
+    QTest::addColumn<NimboLabMode>("mode");
+    QTest::addColumn<bool>("fixtureFallback");
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("failure");
+
+    Reply late = analysisReply(fixture(NimboLabFixtures::spy94Resource), 2s);
+    QTest::newRow("live equity timed out")
+        << NimboLabMode::liveEquity << true << late
+        << u"Analyze got no answer: the request timed out."_s;
+    QTest::newRow("benchmark timed out, no bundled fixture to stand in")
+        << NimboLabMode::benchmark << false << late
+        << u"Analyze got no answer: the request timed out."_s;
+    // A reply that came is a failure of its own, told in its own words.
+    QTest::newRow("live equity answered with an error")
+        << NimboLabMode::liveEquity << true
+        << Reply::json(503, {{u"error"_s, u"Feed closed"_s}})
+        << u"Feed closed"_s;
+}
+
+// A timeout says which command it ended, in the words every laboratory uses: a switch, Return
+// and Ctrl+R all ask what Analyze asks.
+void tst_NimboLabViewModel::aRequestThatGetsNoAnswerNamesItsCommand()
+{
+    QFETCH(NimboLabMode, mode);
+    QFETCH(bool, fixtureFallback);
+    QFETCH(Reply, reply);
+    QFETCH(QString, failure);
+
+    m_service.route("POST", analyzeRoute, reply);
+    NimboLabHTTPTimeouts impatient;
+    impatient.analyze = 100ms;
+    NimboLabViewModel model(std::make_shared<NimboLabHTTPClient>(m_transport, m_service.baseUrl(),
+                                                                 fixtureFallback,
+                                                                 NimboLabHTTPClient::TokenProvider(),
+                                                                 AuthHeaderProvider(), impatient),
+                            std::nullopt);
+    const NimboLabAnalysisResponse shown = model.analysis();
+    model.setMode(mode);
+    model.setSymbolInput(u"AAPL"_s);
+    await(model.refreshAnalysis());
+    QCOMPARE(model.errorBanner().value_or(u"(none)"_s), failure);
+    QCOMPARE(model.analysis(), shown); // what was on screen stays
+    QVERIFY(!model.isLoading());
 }
 
 void tst_NimboLabViewModel::fixtureFallbackIsAWarningUntilTheServiceAnswers()
