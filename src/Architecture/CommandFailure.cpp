@@ -21,4 +21,9 @@ QString describe(const QString& command, const std::exception& error)
     return ConsoleError::describe(error);
 }
 
+bool gotNoAnswer(const std::exception& error)
+{
+    return dynamic_cast<const TransportError*>(&error) != nullptr;
+}
+
 } // namespace CommandFailure

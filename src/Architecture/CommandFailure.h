@@ -15,4 +15,7 @@ QString noAnswer(const QString& command, const QString& transportSentence);
 // that got no answer (a TransportError), the error's own sentence for any other.
 QString describe(const QString& command, const std::exception& error);
 
+// Whether `error` is a request that got no answer, which describe() words as noAnswer().
+bool gotNoAnswer(const std::exception& error);
+
 } // namespace CommandFailure

@@ -109,6 +109,9 @@ QByteArray formulaSafeCSV(const QByteArray& bytes)
 
 // A shelf save exports the record first; its failure says what the user asked for.
 const QString shelfFailure = QStringLiteral("Could not save snapshot to session shelf: ");
+const QString saveToShelf = QStringLiteral("Save Snapshot to Session Shelf");
+// Every file, whatever the service does with it (a replay, a hydration), is Import JSON's.
+const QString importJSON = QStringLiteral("Import JSON");
 
 QString signedMoney(std::optional<double> value)
 {
@@ -175,7 +178,7 @@ QCoro::Task<> PositionWorkspaceViewModel::importRecord(QByteArray bytes,
     const std::shared_ptr<PositionAttributionServing> client = m_liveClient;
     m_importingFile = theFile(fileName);
     const auto replay = co_await runRequest<ReplayVerificationResponse>(
-        Request::importing, [&] { return client->replayRecord(bytes); });
+        Request::importing, importJSON, [&] { return client->replayRecord(bytes); });
     if (!self || !replay)
         co_return;
     const bool loads = replay->value && replay->value->verified && replay->value->exactMatch;
@@ -232,7 +235,7 @@ QCoro::Task<> PositionWorkspaceViewModel::hydrate(QByteArray bytes, QString kind
     const std::shared_ptr<PositionAttributionServing> client = m_liveClient;
     m_importingFile = theFile(fileName);
     const auto hydrated = co_await runRequest<HydrateResponse>(
-        Request::importing, [&] { return client->hydrateAuthorized(kind, bytes); });
+        Request::importing, importJSON, [&] { return client->hydrateAuthorized(kind, bytes); });
     if (!self || !hydrated)
         co_return;
     if (!hydrated->value) {
@@ -260,7 +263,7 @@ QCoro::Task<> PositionWorkspaceViewModel::hydrate(QByteArray bytes, QString kind
     clearErrorFor(*hydrated);
     sayBesideNewerError(hydrated->errorsRaisedBefore);
     emit displayReplaced();
-    co_await refreshScenariosOnly();
+    co_await refreshScenarios(importJSON);
 }
 
 QCoro::Task<QByteArray> PositionWorkspaceViewModel::exportPayload(QString format)
@@ -348,7 +351,7 @@ QCoro::Task<> PositionWorkspaceViewModel::saveCurrentRecordToShelf()
         bytes = co_await exportPayload(QStringLiteral("json"));
     } catch (const std::exception& error) {
         if (self)
-            setError(shelfFailure + failureText(error), ConsoleError::detailsOf(error));
+            setError(failureText(saveToShelf, error, shelfFailure), ConsoleError::detailsOf(error));
         co_return;
     }
     if (!self)

@@ -20,6 +20,11 @@ namespace {
 
 const QString notConfiguredReason = QStringLiteral("Backend endpoint not configured");
 
+// The commands whose requests can fail, as their buttons name them. A shock's refresh and an
+// edit's evaluation ask what Recompute asks.
+const QString recomputeCommand = QStringLiteral("Recompute");
+const QString connectCommand = QStringLiteral("Connect");
+
 template <typename T> bool assignIfChanged(T& member, const T& value)
 {
     if (member == value)
@@ -296,11 +301,13 @@ void PositionWorkspaceViewModel::setErrorMessage(const std::optional<QString>& t
     setError(text, QString());
 }
 
-void PositionWorkspaceViewModel::showExportFailure(const std::exception& error)
+void PositionWorkspaceViewModel::showExportFailure(const QString& format,
+                                                   const std::exception& error)
 {
-    setError(m_exportFailure.remember(QStringLiteral("Could not export research record: ") +
-                                      failureText(error)),
-             ConsoleError::detailsOf(error));
+    setError(
+        m_exportFailure.remember(failureText(exportCommand(format), error,
+                                             QStringLiteral("Could not export research record: "))),
+        ConsoleError::detailsOf(error));
 }
 
 void PositionWorkspaceViewModel::showExportWritten(
@@ -465,12 +472,24 @@ PositionWorkspaceViewModel::ScreenState PositionWorkspaceViewModel::screenState(
             m_selectedStepIndex, m_selectedLegId};
 }
 
-QString PositionWorkspaceViewModel::failureText(const std::exception& error)
+QString PositionWorkspaceViewModel::failureText(const QString& command, const std::exception& error,
+                                                const QString& lead)
 {
+    if (!command.isEmpty() && CommandFailure::gotNoAnswer(error))
+        return CommandFailure::describe(command, error);
     if (const auto* refusal = dynamic_cast<const PositionAttributionClientError*>(&error);
         refusal && *refusal == customExportNeedsService())
-        return refusal->message();
-    return ConsoleError::describe(error);
+        return lead + refusal->message();
+    return lead + ConsoleError::describe(error);
+}
+
+QString PositionWorkspaceViewModel::exportCommand(const QString& format)
+{
+    if (format == QLatin1String("markdown"))
+        return QStringLiteral("Export Markdown Summary");
+    if (format == QLatin1String("csv"))
+        return QStringLiteral("Export CSV History & Steps");
+    return QStringLiteral("Export JSON Research Record");
 }
 
 const PositionAttributionClientError& PositionWorkspaceViewModel::customExportNeedsService()
@@ -596,8 +615,10 @@ QCoro::Task<> PositionWorkspaceViewModel::loadPresetList(std::optional<QString> 
     }
     const std::shared_ptr<PositionAttributionServing> client = m_liveClient;
     const ScreenState before = screenState();
+    // The list the screen asks for when it opens is no command of the user's; Connect's is.
     const auto outcome = co_await runRequest<QList<PresetExhibit>>(
-        Request::presets, [&] { return client->fetchPresets(); });
+        Request::presets, connectedTo ? connectCommand : QString(),
+        [&] { return client->fetchPresets(); });
     if (!self || !outcome)
         co_return;
     // The list always fills the menu. What the user did meanwhile (a shock, a step, an edit, a
@@ -633,10 +654,13 @@ QCoro::Task<> PositionWorkspaceViewModel::loadPresetList(std::optional<QString> 
     }
     // The list's failure is said, whatever was shown or picked meanwhile; the badge says the
     // presets shown are the bundled ones.
-    if (!errorRaisedSince(outcome->errorsRaisedBefore))
-        setError(QStringLiteral("Could not load the service's presets: ") + outcome->failure +
-                     (bundledFailure ? u' ' + *bundledFailure : QString()),
-                 outcome->failureDetails);
+    if (!errorRaisedSince(outcome->errorsRaisedBefore)) {
+        const bool namesConnect = connectedTo && outcome->unanswered;
+        setError(
+            (namesConnect ? QString() : QStringLiteral("Could not load the service's presets: ")) +
+                outcome->failure + (bundledFailure ? u' ' + *bundledFailure : QString()),
+            outcome->failureDetails);
+    }
     // The failure stands though an exhibit re-applied meanwhile ended the previous figures' one.
     setServiceFailure(outcome->failure);
 }
@@ -812,7 +836,7 @@ QCoro::Task<> PositionWorkspaceViewModel::evaluatePosition()
     const PositionEvolutionRequest sent = m_state->request;
     const std::shared_ptr<PositionAttributionServing> client = m_liveClient;
     const auto attribution = co_await runRequest<PositionEvolutionReport>(
-        Request::evaluation, [&] { return client->attributePosition(sent); });
+        Request::evaluation, recomputeCommand, [&] { return client->attributePosition(sent); });
     if (!self || !attribution || !(m_state->request == sent))
         co_return; // a newer evaluation, another endpoint, a restore or an edit owns the outcome
     if (!attribution->value) {
@@ -834,7 +858,7 @@ QCoro::Task<> PositionWorkspaceViewModel::evaluatePosition()
         co_return;
     }
     const auto analysis = co_await runRequest<ScenarioAnalysisReport>(
-        Request::scenarios, [&] { return client->analyzeScenarios(*scenario); });
+        Request::scenarios, recomputeCommand, [&] { return client->analyzeScenarios(*scenario); });
     if (!self || !analysis || !(scenarioRequest() == scenario))
         co_return;
     if (!analysis->value)
@@ -863,13 +887,18 @@ void PositionWorkspaceViewModel::resetShocks()
 
 QCoro::Task<> PositionWorkspaceViewModel::refreshScenariosOnly()
 {
+    return refreshScenarios(recomputeCommand);
+}
+
+QCoro::Task<> PositionWorkspaceViewModel::refreshScenarios(QString command)
+{
     QPointer<PositionWorkspaceViewModel> self(this);
     const std::optional<ScenarioAnalysisRequest> scenario = scenarioRequest();
     if (!m_liveClient || !scenario)
         co_return;
     const std::shared_ptr<PositionAttributionServing> client = m_liveClient;
     const auto analysis = co_await runRequest<ScenarioAnalysisReport>(
-        Request::scenarios, [&] { return client->analyzeScenarios(*scenario); });
+        Request::scenarios, command, [&] { return client->analyzeScenarios(*scenario); });
     if (!self || !analysis || !(scenarioRequest() == scenario))
         co_return;
     if (!analysis->value) {

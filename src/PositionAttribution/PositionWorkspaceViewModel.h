@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Architecture/AuthHeaderProvider.h"
+#include "Architecture/CommandFailure.h"
 #include "Architecture/ConsoleArtifactReading.h"
 #include "Platform/ConsoleError.h"
 #include "Platform/DeferredValue.h"
@@ -67,8 +68,14 @@ public:
 
     // The request shown when no exhibit applies: a long NVDA call, anchor and evaluation.
     static PositionEvolutionRequest builtInManualRequest();
-    // The sentence of a failure for the error banner.
-    static QString failureText(const std::exception& error);
+    // The sentence of a failure of `command` (as its button or menu names it) for the error
+    // banner: a request that got no answer names the command (none: no command of the user's
+    // sent it), as in every laboratory; any other failure is its own sentence after `lead`
+    // ("Could not export research record: ").
+    static QString failureText(const QString& command, const std::exception& error,
+                               const QString& lead = QString());
+    // The export menu's command for a format ("Export Markdown Summary" for "markdown").
+    static QString exportCommand(const QString& format);
     // The offline export's refusal of a position no exhibit holds: a 503 to exportPayload's
     // callers, though no server answered, so the banner gives its reason alone.
     static const PositionAttributionClientError& customExportNeedsService();
@@ -110,10 +117,11 @@ public:
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     // Sets the error without details.
     void setErrorMessage(const std::optional<QString>& text);
-    // The error banner for an export that failed: "Could not export research record: " and the
-    // failure's sentence, with the body of a failed reply that could not stand in the sentence as
-    // its details. The figures and their badge stay as they are: the export changed neither.
-    void showExportFailure(const std::exception& error);
+    // The error banner for an export of `format` that failed: "Could not export research
+    // record: " and the failure's sentence (a request that got no answer names the export's
+    // command), with the body of a failed reply that could not stand in the sentence as its
+    // details. The figures and their badge stay as they are: the export changed neither.
+    void showExportFailure(const QString& format, const std::exception& error);
     // What became of the export's file: "Exported " and its name (see showExported), which takes
     // an earlier export's failure away, or the failure in words naming the file.
     void showExportWritten(const QString& fileName, const std::optional<QString>& failure,
@@ -275,13 +283,17 @@ private:
         std::optional<T> value;
         QString failure;
         QString failureDetails;
+        // The request got no answer (timed out, no connection): `failure` names the command.
+        bool unanswered = false;
         quint64 errorsRaisedBefore = 0;
     };
     // Runs one service request of `kind`, busy while its outcome is wanted. Absent when the view
     // model is gone or the reply is no longer wanted: a newer request of its kind, another
-    // endpoint, a new scenario or an edit came since.
+    // endpoint, a new scenario or an edit came since. A failure is told as one of `command`.
     template <typename T, typename Start>
-    QCoro::Task<std::optional<Outcome<T>>> runRequest(Request kind, Start start);
+    QCoro::Task<std::optional<Outcome<T>>> runRequest(Request kind, QString command, Start start);
+    // The scenarios of the shocks on screen, asked as part of `command`.
+    QCoro::Task<> refreshScenarios(QString command);
     // A reply's word on the error banner: its failure, or clearing the banner after a success.
     // An error raised after the request was sent (by the user or a newer reply) is about
     // something newer and stays.
@@ -458,7 +470,7 @@ private:
 
 template <typename T, typename Start>
 QCoro::Task<std::optional<PositionWorkspaceViewModel::Outcome<T>>>
-PositionWorkspaceViewModel::runRequest(Request kind, Start start)
+PositionWorkspaceViewModel::runRequest(Request kind, QString command, Start start)
 {
     QPointer<PositionWorkspaceViewModel> self(this);
     const auto ticket = m_replies.send(kind);
@@ -470,7 +482,8 @@ PositionWorkspaceViewModel::runRequest(Request kind, Start start)
     try {
         outcome.value = co_await start();
     } catch (const std::exception& error) {
-        outcome.failure = failureText(error);
+        outcome.failure = failureText(command, error);
+        outcome.unanswered = CommandFailure::gotNoAnswer(error);
         outcome.failureDetails = ConsoleError::detailsOf(error);
     }
     if (!self)

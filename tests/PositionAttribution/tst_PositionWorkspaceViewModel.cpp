@@ -1438,7 +1438,8 @@ private slots:
         const PositionEvolutionRequest before = unreachable->request();
         await(unreachable->importJSONData(file));
         QCOMPARE(unreachable->errorMessage(),
-                 std::optional(QStringLiteral("Could not connect to the server.")));
+                 std::optional(QStringLiteral("Import JSON got no answer: could not connect to "
+                                              "the server.")));
         QCOMPARE(unreachable->request(), before);
 
         const auto offline = makeOffline();
@@ -1571,6 +1572,109 @@ private slots:
         await(lab->importJSONData(file, QStringLiteral("book.json")));
         QCOMPARE(lab->errorMessage(), std::optional(error));
         QCOMPARE(lab->request(), before);
+    }
+
+    // --- A request that gets no answer --------------------------------------------------------
+
+    void aRequestThatGetsNoAnswerNamesItsCommand_data()
+    {
+        QTest::addColumn<QString>("command"); // what the user does, as in the laboratory
+        QTest::addColumn<QString>("route");   // the endpoint that holds its reply too long
+        QTest::addColumn<QString>("failure");
+
+        const QString timedOut = QStringLiteral(" got no answer: the request timed out.");
+        QTest::newRow("Recompute: the attribution")
+            << "Recompute"
+            << "attribute" << QStringLiteral("Recompute") + timedOut;
+        QTest::newRow("Recompute: its scenario analysis")
+            << "Recompute"
+            << "scenarios" << QStringLiteral("Recompute") + timedOut;
+        QTest::newRow("a shock's scenario refresh")
+            << "Spot Shock"
+            << "scenarios" << QStringLiteral("Recompute") + timedOut;
+        QTest::newRow("Import JSON: a record's replay")
+            << "Import JSON record"
+            << "replay" << QStringLiteral("\"book.json\": Import JSON") + timedOut;
+        QTest::newRow("Import JSON: a foreign payload's hydration")
+            << "Import JSON payload"
+            << "hydrate" << QStringLiteral("\"book.json\": Import JSON") + timedOut;
+        QTest::newRow("Export JSON Research Record")
+            << "json"
+            << "export" << QStringLiteral("Export JSON Research Record") + timedOut;
+        QTest::newRow("Export Markdown Summary")
+            << "markdown"
+            << "export" << QStringLiteral("Export Markdown Summary") + timedOut;
+        QTest::newRow("Export CSV History & Steps")
+            << "csv"
+            << "export" << QStringLiteral("Export CSV History & Steps") + timedOut;
+        QTest::newRow("Save Snapshot to Session Shelf")
+            << "Save Snapshot to Session Shelf"
+            << "export" << QStringLiteral("Save Snapshot to Session Shelf") + timedOut;
+        QTest::newRow("Connect") << "Connect"
+                                 << "presets" << QStringLiteral("Connect") + timedOut;
+        // No command of the user's asks for the list the screen loads when it opens.
+        QTest::newRow("the preset list of the opening screen")
+            << "open"
+            << "presets"
+            << QStringLiteral("Could not load the service's presets: The request timed out.");
+    }
+
+    // A timeout says which command it ended, in the words every laboratory uses; what was on
+    // screen stays.
+    void aRequestThatGetsNoAnswerNamesItsCommand()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, route);
+        QFETCH(QString, failure);
+
+        const PresetExhibit& straddle = straddleWithLegVolatilities();
+        routeEvaluation(observedSpread().report);
+        Reply late = Reply::json(QJsonObject{});
+        late.delay = 2s;
+        m_service.route(route == u"presets" ? "GET" : "POST", root + route, late);
+        HTTPPositionAttributionClient::Timeouts impatient;
+        impatient.post = impatient.get = 100ms;
+        const PositionAttributionClientFactory clients =
+            [this, impatient](const std::optional<QUrl>& base) {
+                return std::make_shared<HTTPPositionAttributionClient>(
+                    m_transport, base.value_or(QUrl(m_service.baseUrl())), AuthHeaderProvider(),
+                    impatient);
+            };
+        PositionWorkspaceViewModel lab(clients, clients(std::nullopt));
+        const PositionEvolutionRequest before = lab.request();
+        const std::optional<PositionEvolutionReport> shown = lab.report();
+
+        if (command == u"Recompute") {
+            await(lab.evaluatePosition());
+        } else if (command == u"Spot Shock") {
+            lab.setSpotShockPct(4.5);
+            await(lab.refreshScenariosOnly()); // as the slider's short wait ends
+        } else if (command == u"Import JSON record") {
+            await(lab.importJSONData(AttributionDateCodec::encodePretty(straddle.exportRecord),
+                                     QStringLiteral("book.json")));
+        } else if (command == u"Import JSON payload") {
+            await(lab.importJSONData(R"({"natural_bid": 1, "legs": []})",
+                                     QStringLiteral("book.json")));
+        } else if (command == u"Save Snapshot to Session Shelf") {
+            await(lab.saveCurrentRecordToShelf());
+            QVERIFY(lab.savedRecords().isEmpty());
+        } else if (command == u"Connect") {
+            await(lab.updateEndpoint(m_service.baseUrl()));
+        } else if (command == u"open") {
+            await(lab.loadPresets());
+        } else { // an export of the menu, as the screen shows its failure
+            try {
+                await(lab.exportPayload(command));
+                QFAIL("the export got no answer");
+            } catch (const std::exception& error) {
+                lab.showExportFailure(command, error);
+            }
+        }
+        QCOMPARE(lab.errorMessage().value_or(QStringLiteral("(none)")), failure);
+        QCOMPARE(lab.request(), before);
+        if (route != u"scenarios")
+            QCOMPARE(lab.report(), shown);
+        QVERIFY(!lab.isLoading());
     }
 
     // --- Export and shelf ------------------------------------------------------------------------

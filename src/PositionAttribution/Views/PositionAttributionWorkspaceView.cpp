@@ -69,7 +69,7 @@ QCoro::Task<> exportRecord(QPointer<PositionWorkspaceViewModel> viewModel, QPoin
         bytes = co_await viewModel->exportPayload(format);
     } catch (const std::exception& error) {
         if (viewModel)
-            viewModel->showExportFailure(error);
+            viewModel->showExportFailure(format, error);
         co_return;
     }
     if (!viewModel)
@@ -240,20 +240,19 @@ QToolButton* PositionAttributionWorkspaceView::buildExportMenu(QWidget* parent)
     button->setPopupMode(QToolButton::InstantPopup);
     button->setFont(ConsoleFont::control());
     auto* menu = new QMenu(button);
-    const auto addExport = [&](const QString& title, const QString& name, const QString& format,
+    // Each named as its failure names it ("Export Markdown Summary got no answer: ...").
+    const auto addExport = [&](const QString& name, const QString& format,
                                const QString& extension) {
-        QAction* action = menu->addAction(ConsoleActionText::literal(title));
+        QAction* action = menu->addAction(ConsoleActionText::literal(
+            PositionWorkspaceViewModel::exportCommand(format) + u'\u2026'));
         action->setObjectName(name);
         connect(action, &QAction::triggered, this,
                 [this, format, extension] { exportWithSavePanel(format, extension); });
     };
-    addExport(QStringLiteral("Export JSON Research Record\u2026"),
-              QStringLiteral("exportJSONAction"), QStringLiteral("json"), QStringLiteral("json"));
-    addExport(QStringLiteral("Export Markdown Summary\u2026"),
-              QStringLiteral("exportMarkdownAction"), QStringLiteral("markdown"),
+    addExport(QStringLiteral("exportJSONAction"), QStringLiteral("json"), QStringLiteral("json"));
+    addExport(QStringLiteral("exportMarkdownAction"), QStringLiteral("markdown"),
               QStringLiteral("md"));
-    addExport(QStringLiteral("Export CSV History & Steps\u2026"), QStringLiteral("exportCSVAction"),
-              QStringLiteral("csv"), QStringLiteral("csv"));
+    addExport(QStringLiteral("exportCSVAction"), QStringLiteral("csv"), QStringLiteral("csv"));
     menu->addSeparator();
     QAction* shelf = menu->addAction(QStringLiteral("Save Snapshot to Session Shelf"));
     shelf->setObjectName(QStringLiteral("saveToShelfAction"));
