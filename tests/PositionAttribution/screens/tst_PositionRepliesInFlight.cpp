@@ -521,7 +521,8 @@ private slots:
             exported + QStringLiteral(", made from ") +
             PositionWorkspaceViewModel::positionTitle(picked().request) +
             QStringLiteral(" as it stood when the export was chosen.");
-        const QString down = QStringLiteral("Could not load the service's presets: ");
+        const QString down =
+            QStringLiteral("Connect got no answer: could not connect to the server.");
         const QString refused = QStringLiteral("Endpoint blocked by Yarvo security policy: ");
 
         const auto row = [](const char* request, const char* action, bool wanted, const char* shown,
