@@ -1,5 +1,6 @@
 #include "NimboLaboratory/NimboLabScreenTexts.h"
 
+#include "Architecture/PreviousResult.h"
 #include "NimboLaboratory/NimboLabSelections.h"
 #include "NimboLaboratory/NimboPersistenceFigures.h"
 #include "Platform/NumberFormat.h"
@@ -65,8 +66,8 @@ QList<Tile> ribbonTiles(qint64 selectedHorizon, bool calibrated, const NimboFore
         intervalDetail = QStringLiteral("m = ") + QString::number(detail->calibrationOrigins) +
                          QStringLiteral(" completed origins");
         if (const auto pooled = NimboLabSelections::pooledCalibration(analysis, *detail))
-            intervalDetail += QStringLiteral(" \u00b7 pooled: ") +
-                              pooled->securities.join(QStringLiteral(" + "));
+            intervalDetail +=
+                QStringLiteral(" \u00b7 pooled: ") + pooled->securities.join(QStringLiteral(" + "));
         if (source.card)
             if (const auto borrowed = NimboLabSelections::borrowedCalibration(
                     analysis, *source.card, selectedHorizon))
@@ -284,11 +285,10 @@ std::optional<AnalysisNotice> analysisNotice(const NimboLabAnalysisResponse& sho
     const bool laterFailure = origin.failedRequest || origin.failedRestore;
     const auto& onItsWay = origin.seriesOnItsWay;
     if (onItsWay)
-        sentences << QStringLiteral("Previous result: the analysis of ") +
-                         shown.subject.identifier + QStringLiteral(" (") +
-                         NimboLabModes::displayName(shown.mode) +
-                         QStringLiteral(") stays on screen until the analysis of ") +
-                         requestedSeries(*onItsWay) + QStringLiteral(" arrives.");
+        sentences << PreviousResult::staysUntil(
+            QStringLiteral("the analysis of ") + shown.subject.identifier + QStringLiteral(" (") +
+                NimboLabModes::displayName(shown.mode) + u')',
+            QStringLiteral("the analysis of ") + requestedSeries(*onItsWay));
     // The analysis kept, and, when it is a fixture that stood in for the service, which one: the
     // failure that brought the fixture is old news beside the failure just told.
     QString kept = shown.subject.identifier;
