@@ -1,6 +1,7 @@
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 
 #include "Architecture/LiveConsoleQuantTransport.h"
+#include "Architecture/PreviousResult.h"
 #include "Architecture/ServiceEndpoints.h"
 #include "PositionAttribution/BundledPresetAttributionClient.h"
 #include "PositionAttribution/HTTPPositionAttributionClient.h"
@@ -8,6 +9,7 @@
 #include "PositionAttribution/PositionAttributionLaboratory.h"
 #include "PositionAttribution/PositionReplyEcho.h"
 #include "PositionAttribution/PositionReportViews.h"
+#include "PositionAttribution/PositionSheetInput.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -46,6 +48,26 @@ bool assignIfChanged(double& member, double value)
 QString joined(const QString& first, const QString& second)
 {
     return first + (first.endsWith(u'.') ? QStringLiteral(" ") : QStringLiteral(". ")) + second;
+}
+
+// The shocks that are moved, each as its slider writes it ("Spot Shock +4.5%, Elapsed Time
+// 3.0 d"), or "every shock at 0".
+QString shocksText(const PositionWorkspaceViewModel::Shocks& shocks)
+{
+    QStringList moved;
+    if (shocks.spotShockPct != 0)
+        moved << QStringLiteral("Spot Shock ") +
+                     PositionSheetInput::spotShockText(shocks.spotShockPct);
+    if (shocks.volShiftPts != 0)
+        moved << QStringLiteral("Volatility Shift ") +
+                     PositionSheetInput::volShiftText(shocks.volShiftPts);
+    if (shocks.elapsedDays != 0)
+        moved << QStringLiteral("Elapsed Time ") +
+                     PositionSheetInput::elapsedDaysText(shocks.elapsedDays);
+    if (shocks.rateShiftBps != 0)
+        moved << QStringLiteral("Interest Rate ") +
+                     PositionSheetInput::rateShiftText(shocks.rateShiftBps);
+    return moved.isEmpty() ? QStringLiteral("every shock at 0") : moved.join(QStringLiteral(", "));
 }
 
 AttributedScalar manualInput(double value, const QDateTime& asOf)
@@ -242,10 +264,12 @@ void PositionWorkspaceViewModel::takePresets(const QList<PresetExhibit>& presets
 }
 
 void PositionWorkspaceViewModel::setScenarioReport(
-    const std::optional<ScenarioAnalysisReport>& report)
+    const std::optional<ScenarioAnalysisReport>& report, const Shocks& computedFor)
 {
+    m_state->scenarioShocks = computedFor;
     if (assignIfChanged(m_state->scenarioReport, report))
         emit scenarioReportChanged();
+    updateScenarioNotice();
 }
 
 void PositionWorkspaceViewModel::setConnectionMode(const AttributionConnectionMode& mode)
@@ -276,24 +300,28 @@ void PositionWorkspaceViewModel::setSpotShockPct(double value)
 {
     if (assignIfChanged(m_spotShockPct, value))
         emit spotShockPctChanged();
+    updateScenarioNotice();
 }
 
 void PositionWorkspaceViewModel::setVolShiftPts(double value)
 {
     if (assignIfChanged(m_volShiftPts, value))
         emit volShiftPtsChanged();
+    updateScenarioNotice();
 }
 
 void PositionWorkspaceViewModel::setElapsedDays(double value)
 {
     if (assignIfChanged(m_elapsedDays, value))
         emit elapsedDaysChanged();
+    updateScenarioNotice();
 }
 
 void PositionWorkspaceViewModel::setRateShiftBps(double value)
 {
     if (assignIfChanged(m_rateShiftBps, value))
         emit rateShiftBpsChanged();
+    updateScenarioNotice();
 }
 
 void PositionWorkspaceViewModel::setErrorMessage(const std::optional<QString>& text)
@@ -372,6 +400,7 @@ void PositionWorkspaceViewModel::updateLoading()
     const bool loading = m_replies.anyAwaited() || m_runningExports > 0;
     if (assignIfChanged(m_loading, loading))
         emit isLoadingChanged();
+    updateScenarioNotice(); // a refresh went out, landed or was dropped
 }
 
 void PositionWorkspaceViewModel::replaceScenario()
@@ -866,12 +895,48 @@ QCoro::Task<> PositionWorkspaceViewModel::evaluatePosition()
     else if (!refuseOtherPosition(analysis->errorsRaisedBefore, QStringLiteral("scenario analysis"),
                                   PositionReplyEcho::positionDifferences(
                                       scenario->position, analysis->value->position)))
-        setScenarioReport(analysis->value);
+        setScenarioReport(analysis->value, shocksOf(*scenario));
 }
 
 void PositionWorkspaceViewModel::scheduleScenarioRefresh()
 {
     m_scenarioDebounce->start(); // restarts a pending wait
+    updateScenarioNotice();
+}
+
+PositionWorkspaceViewModel::Shocks PositionWorkspaceViewModel::shocks() const
+{
+    return {m_spotShockPct, m_volShiftPts, m_elapsedDays, m_rateShiftBps};
+}
+
+PositionWorkspaceViewModel::Shocks
+PositionWorkspaceViewModel::shocksOf(const ScenarioAnalysisRequest& request)
+{
+    return {request.spotShockPct, request.volShiftPts, request.elapsedDays, request.rateShiftBps};
+}
+
+bool PositionWorkspaceViewModel::scenariosOnTheirWay() const
+{
+    return (m_liveClient && m_scenarioDebounce->isActive()) ||
+           m_replies.isAwaited(Request::scenarios) || m_replies.isAwaited(Request::evaluation);
+}
+
+void PositionWorkspaceViewModel::updateScenarioNotice()
+{
+    // Nothing is on screen before the opening state is read.
+    std::optional<QString> notice;
+    if (m_state.isLoaded() && m_state->scenarioReport && !(m_state->scenarioShocks == shocks())) {
+        const QString shown =
+            QStringLiteral("the scenario analysis with ") + shocksText(m_state->scenarioShocks);
+        const QString set = shocksText(shocks());
+        notice = scenariosOnTheirWay()
+                     ? PreviousResult::staysUntil(shown, QStringLiteral("the analysis with ") + set)
+                     : QStringLiteral("Shown: ") + shown +
+                           QStringLiteral("; the shocks on the sliders (") + set +
+                           QStringLiteral(") have not been analysed yet.");
+    }
+    if (assignIfChanged(m_scenarioNotice, notice))
+        emit scenarioNoticeChanged();
 }
 
 void PositionWorkspaceViewModel::resetShocks()
@@ -909,6 +974,6 @@ QCoro::Task<> PositionWorkspaceViewModel::refreshScenarios(QString command)
             analysis->errorsRaisedBefore, QStringLiteral("scenario analysis"),
             PositionReplyEcho::positionDifferences(scenario->position, analysis->value->position)))
         co_return;
-    setScenarioReport(analysis->value);
+    setScenarioReport(analysis->value, shocksOf(*scenario));
     clearErrorFor(*analysis);
 }

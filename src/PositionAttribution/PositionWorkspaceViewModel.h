@@ -25,6 +25,17 @@ class QTimer;
 class SavedResearchStore;
 struct ResearchArtifactEnvelope;
 
+// The four shocks of the sliders, as a scenario analysis is asked for them.
+struct ScenarioShocks
+{
+    double spotShockPct = 0;
+    double volShiftPts = 0;
+    double elapsedDays = 0;
+    double rateShiftBps = 0;
+
+    bool operator==(const ScenarioShocks&) const = default;
+};
+
 // The whole state of the position attribution laboratory: the preset exhibits, the position
 // request under study, the service's evolution and scenario reports, where results come from,
 // the user's step, leg and shock selections, the session shelf and the banners.
@@ -53,6 +64,7 @@ class PositionWorkspaceViewModel : public QObject
 
 public:
     static const QString laboratoryId; // "position_attribution"
+    using Shocks = ScenarioShocks;
     static constexpr int scenarioDebounceMilliseconds = 180;
 
     // `liveClients` makes the service client at start (no base URL given: the environment's)
@@ -96,7 +108,9 @@ public:
     {
         return m_state->scenarioReport;
     }
-    void setScenarioReport(const std::optional<ScenarioAnalysisReport>& report);
+    // The analysis with the shocks it was computed for (an exhibit's, a record's: at rest).
+    void setScenarioReport(const std::optional<ScenarioAnalysisReport>& report,
+                           const Shocks& computedFor = {});
     const AttributionConnectionMode& connectionMode() const { return m_connectionMode; }
     void setConnectionMode(const AttributionConnectionMode& mode);
     const QString& endpointURLString() const { return m_endpointURLString; }
@@ -159,6 +173,11 @@ public:
     // complete anchor checkpoint, that snapshots keep no scenarios (after a restore), or that none
     // was run yet, each with how to get one. None while there is an analysis.
     std::optional<QString> scenarioPlaceholder() const;
+    // What the scenarios stage says over an analysis computed for other shocks than the sliders
+    // show: while the analysis of the sliders' shocks is on its way (or waits for the slider's
+    // short pause), that the figures are the previous result; otherwise that the sliders' shocks
+    // have not been analysed. None while the analysis is of the sliders' shocks.
+    const std::optional<QString>& scenarioNotice() const { return m_scenarioNotice; }
 
     std::optional<MarketObservationCheckpoint> activeAnchorCheckpoint() const;
     // The scenario analysis the position and shocks on screen ask for: none without an anchor.
@@ -264,6 +283,7 @@ signals:
     void readyExportsChanged();
     void serviceFailureChanged();
     void scenarioChanged();
+    void scenarioNoticeChanged();
     // An evaluation, preset, import, hydration or an edit of the position replaced the position
     // or report on display (a restore does not emit it).
     void displayReplaced();
@@ -384,6 +404,12 @@ private:
         bool operator==(const ScreenState&) const = default;
     };
     ScreenState screenState() const;
+    Shocks shocks() const;
+    static Shocks shocksOf(const ScenarioAnalysisRequest& request);
+    // Whether the analysis of the sliders' shocks is coming: a refresh waits for the slider's
+    // pause or is on its way, or an evaluation whose second step asks for it.
+    bool scenariosOnTheirWay() const;
+    void updateScenarioNotice();
     // Whether the screen is as the user's latest preset pick left it, a pick made after `before`.
     bool showsPickMadeSince(const ScreenState& before) const;
     QList<PresetExhibit> readBundledPresets(std::optional<QString>& failure) const;
@@ -409,6 +435,7 @@ private:
     std::shared_ptr<PositionAttributionServing> m_liveClient;
     QString m_bundleDirectory;
     QTimer* m_scenarioDebounce;
+    std::optional<QString> m_scenarioNotice;
 
     // The exhibits and the position under study with its reports: what the preset resource
     // decides at start. The resource is read and decoded when this is first wanted (the screen
@@ -422,6 +449,7 @@ private:
         std::optional<PositionEvolutionRequest> reportRequest;
         PositionFiguresSource figuresSource = PositionFiguresSource::none;
         std::optional<ScenarioAnalysisReport> scenarioReport;
+        Shocks scenarioShocks; // those scenarioReport was computed for
     };
     // The first exhibit of the preset resource, or the built-in manual request without reports.
     PositionState openingState() const;

@@ -1,5 +1,6 @@
 #include "PositionAttribution/Views/PositionScenariosStage.h"
 
+#include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleBorderedPlate.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
@@ -67,9 +68,14 @@ QWidget* stressRow(const NamedStressOutcome& stress, QWidget* parent)
 
 PositionScenariosStage::PositionScenariosStage(PositionWorkspaceViewModel& viewModel,
                                                QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_column(new QVBoxLayout(this))
+    : QWidget(parent), m_viewModel(viewModel), m_column(new QVBoxLayout(this)),
+      m_notice(new ConsoleBannerBar(QStringLiteral("info.circle.fill"), ConsoleTheme::violetSoft(),
+                                    QString(), this))
 {
     setObjectName(QStringLiteral("scenariosStage"));
+    m_notice->setObjectName(QStringLiteral("scenarioShocksNotice"));
+    connect(&m_viewModel, &PositionWorkspaceViewModel::scenarioNoticeChanged, this,
+            &PositionScenariosStage::showNotice);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(18);
     connect(&m_viewModel, &PositionWorkspaceViewModel::scenarioReportChanged, this,
@@ -84,11 +90,20 @@ PositionScenariosStage::PositionScenariosStage(PositionWorkspaceViewModel& viewM
     refresh();
 }
 
+void PositionScenariosStage::showNotice()
+{
+    const std::optional<QString>& notice = m_viewModel.scenarioNotice();
+    m_notice->setText(notice.value_or(QString()));
+    m_notice->setVisible(notice.has_value());
+}
+
 void PositionScenariosStage::refresh()
 {
+    m_column->removeWidget(m_notice);
     if (m_curvesCard)
         m_column->removeWidget(m_curvesCard);
     ConsoleLayouts::clear(m_column);
+    showNotice();
     const std::optional<ScenarioAnalysisReport>& report = m_viewModel.scenarioReport();
     if (!report) {
         // The selections start again with the next analysis.
@@ -112,6 +127,7 @@ void PositionScenariosStage::refresh()
     } else {
         m_curves->setReport(*report);
     }
+    m_column->addWidget(m_notice); // above the figures it speaks of
     m_column->addWidget(m_curvesCard);
     m_curvesCard->show();
     m_column->addWidget(namedStressPanel());
