@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QFile>
 #include <QLineEdit>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -893,6 +894,97 @@ private slots:
         QCOMPARE(lab.report(), reportBefore);
         QCOMPARE(lab.scenarioReport(), scenariosBefore);
         QCOMPARE(lab.serviceFailure(), std::optional(errorShown.mid(file.size())));
+    }
+
+    // While a shock's scenario analysis waits for the slider's short pause and is on its way,
+    // the sliders already show the new shocks over the figures of the old ones: the notice over
+    // the figures names the shocks they were computed for, as the previous result, until the new
+    // analysis replaces them. One that never comes leaves the figures said to be of their shocks.
+    void aShockOnItsWayLabelsTheScenariosAsThePreviousResult_data()
+    {
+        QTest::addColumn<double>("startingSpot"); // the spot shock analysed before
+        QTest::addColumn<QString>("control");     // the slider keyed, or the Reset button
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QString>("onItsWay"); // the notice while the analysis is coming
+        QTest::addColumn<QString>("after");    // the notice once it came or failed; empty: none
+
+        const auto previous = [](const char* shown, const char* set) {
+            return u"Previous result: the scenario analysis with "_s + QString::fromUtf8(shown) +
+                   u" stays on screen until the analysis with "_s + QString::fromUtf8(set) +
+                   u" arrives."_s;
+        };
+        QTest::newRow("the spot slider keyed")
+            << 0.0 << u"spotShockSlider"_s << false
+            << previous("every shock at 0", "Spot Shock +0.5%") << QString();
+        QTest::newRow("the volatility slider keyed")
+            << 0.0 << u"volShiftSlider"_s << false
+            << previous("every shock at 0", "Volatility Shift +0.5 pts") << QString();
+        QTest::newRow("the elapsed time slider keyed, over a spot shock")
+            << 5.0 << u"elapsedDaysSlider"_s << false
+            << previous("Spot Shock +5.0%", "Spot Shock +5.0%, Elapsed Time 1.0 d") << QString();
+        QTest::newRow("Reset Shocks")
+            << 5.0 << u"resetShocksButton"_s << false
+            << previous("Spot Shock +5.0%", "every shock at 0") << QString();
+        QTest::newRow("the spot slider keyed, its analysis failing")
+            << 0.0 << u"spotShockSlider"_s << true
+            << previous("every shock at 0", "Spot Shock +0.5%")
+            << u"Shown: the scenario analysis with every shock at 0; the shocks on the sliders "_s
+               u"(Spot Shock +0.5%) have not been analysed yet."_s;
+    }
+
+    void aShockOnItsWayLabelsTheScenariosAsThePreviousResult()
+    {
+        QFETCH(double, startingSpot);
+        QFETCH(QString, control);
+        QFETCH(bool, fails);
+        QFETCH(QString, onItsWay);
+        QFETCH(QString, after);
+
+        route(QString(), nullptr); // every reply at once, until the one of the row
+        ConsoleTestWindow console(m_service);
+        console.press(Qt::Key_5);
+        settle();
+        PositionWorkspaceViewModel& lab = console.viewModel<PositionAttributionLaboratory>();
+        lab.selectPreset(picked().presetId);
+        if (startingSpot != 0) {
+            lab.setSpotShockPct(startingSpot);
+            await(lab.refreshScenariosOnly());
+        }
+        const std::optional<ScenarioAnalysisReport> before = lab.scenarioReport();
+        QVERIFY(before);
+        const auto gate = std::make_shared<ReplyGate>();
+        const auto late = PositionEchoingReplies::analysing(scenariosMarked(u"late"_s));
+        m_service.routeHandler(
+            "POST", scenariosPath, [gate, fails, late](const FakeResearchService::Request& sent) {
+                Reply reply =
+                    fails ? Reply::json(500, QJsonObject{{u"error"_s, u"stress grid down"_s}})
+                          : late(sent);
+                reply.heldUntil = gate;
+                return reply;
+            });
+        const int askedBefore = m_service.requestCount(scenariosPath);
+
+        click(console.find<ConsoleSegmentedTabButton>(QStringLiteral("Presets & Shocks")));
+        QWidget* moved = console.find(control);
+        QVERIFY2(moved && moved->isVisible(), qPrintable(control));
+        if (auto* slider = moved->findChild<QSlider*>()) {
+            slider->setFocus();
+            QTest::keyClick(slider, Qt::Key_Right); // one step, and the slider's pause begins
+        } else {
+            click(moved);
+        }
+        click(console.find<ConsoleSegmentedTabButton>(QStringLiteral("Scenarios & Stress")));
+        // Waiting for the pause or on its way: the figures are the previous ones, and say so.
+        QCOMPARE(console.shownBanner(QStringLiteral("scenarioShocksNotice")), onItsWay);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service.requestCount(scenariosPath), askedBefore + 1, 5000);
+        QCOMPARE(lab.scenarioReport(), before);
+        QCOMPARE(console.shownBanner(QStringLiteral("scenarioShocksNotice")), onItsWay);
+
+        gate->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!lab.isLoading(), 5000);
+        settle();
+        QCOMPARE(lab.scenarioReport()->kernelVersion, fails ? before->kernelVersion : u"late"_s);
+        QCOMPARE(console.shownBanner(QStringLiteral("scenarioShocksNotice")), after);
     }
 
     // An export whose bytes come while another laboratory is in front, the keyboard in one of its
