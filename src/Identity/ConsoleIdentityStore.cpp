@@ -1,5 +1,6 @@
 #include "Identity/ConsoleIdentityStore.h"
 
+#include "Architecture/CommandFailure.h"
 #include "Architecture/ConsoleQuantError.h"
 #include "Architecture/LiveConsoleQuantTransport.h"
 #include "Identity/AccountReplyDecoding.h"
@@ -153,9 +154,9 @@ QCoro::Task<QByteArray> ConsoleIdentityStore::sendRequest(QString path, QByteArr
     }
     if (reply.isSuccess())
         co_return reply.body;
-    throw ConsoleQuantError::httpError(
-        reply.statusCode, reply.withRetryAdvice(reply.errorMessage().value_or(
-                              QStringLiteral("Account request failed."))));
+    throw ConsoleQuantError::httpError(reply.statusCode,
+                                       reply.withRetryAdvice(reply.errorMessage().value_or(
+                                           QStringLiteral("Account request failed."))));
 }
 
 QCoro::Task<ConsoleIdentitySnapshot>
@@ -214,11 +215,12 @@ QCoro::Task<> ConsoleIdentityStore::recoverWithPassKey(QString typedKey)
                            {QStringLiteral("platform"), QStringLiteral("macos")}};
     co_await establishSession(
         QStringLiteral("/api/auth/passkey/session"), body,
-        QStringLiteral("Account restored and synchronized across Yarvo Console."));
+        QStringLiteral("Account restored and synchronized across Yarvo Console."),
+        QStringLiteral("Restore Key"));
 }
 
 QCoro::Task<> ConsoleIdentityStore::establishSession(QString path, QJsonObject body,
-                                                     QString successNotice)
+                                                     QString successNotice, QString command)
 {
     QPointer<ConsoleIdentityStore> self(this);
     std::optional<ConsoleIdentitySnapshot> snapshot;
@@ -226,7 +228,7 @@ QCoro::Task<> ConsoleIdentityStore::establishSession(QString path, QJsonObject b
     try {
         snapshot = co_await performSessionRequest(std::move(path), "POST", std::move(body));
     } catch (const ConsoleError& error) {
-        failure = error.description();
+        failure = CommandFailure::describe(command, error);
     }
     if (!self)
         co_return;
@@ -270,7 +272,7 @@ QCoro::Task<> ConsoleIdentityStore::deleteAccount()
     try {
         co_await sendRequest(QStringLiteral("/api/auth/account/delete"), "POST", body);
     } catch (const ConsoleError& error) {
-        failure = error.description();
+        failure = CommandFailure::describe(QStringLiteral("Delete Account"), error);
     }
     if (!self)
         co_return;

@@ -123,8 +123,10 @@ protected:
                                                                std::optional<QJsonObject> body);
     void applyAuthenticatedSnapshot(const ConsoleIdentitySnapshot& snapshot);
     // Sends a request that answers with this account's session (ticket exchange, recovery-key
-    // restore), applies it and publishes the outcome; ends the busy state.
-    QCoro::Task<> establishSession(QString path, QJsonObject body, QString successNotice);
+    // restore), applies it and publishes the outcome, a failure as one of `command` (the button
+    // the user chose); ends the busy state.
+    QCoro::Task<> establishSession(QString path, QJsonObject body, QString successNotice,
+                                   QString command);
 
     void setSession(const std::optional<ConsoleIdentitySnapshot>& session);
     void setLoading(bool loading);
@@ -160,5 +162,8 @@ private:
     ConsoleServiceClient m_service;
     std::shared_ptr<BrowserLauncher> m_browser;
     QPointer<PendingBrowserSignIn> m_pendingSignIn;
+    // The button that started the latest browser sign-in ("Continue with Apple"): its ticket
+    // exchange fails as that command.
+    QString m_signInCommand;
     Clock m_clock;
 };

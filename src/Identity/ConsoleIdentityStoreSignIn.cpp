@@ -4,6 +4,7 @@
 
 #include "Identity/ConsoleIdentityStore.h"
 
+#include "Architecture/CommandFailure.h"
 #include "Identity/AccountReplyDecoding.h"
 #include "Identity/AuthCallbackURL.h"
 #include "Identity/PendingBrowserSignIn.h"
@@ -121,6 +122,11 @@ bool ConsoleIdentityStore::checkAuthorizationPage(const QString& authorizeURL, Q
 QCoro::Task<> ConsoleIdentityStore::startProviderSignIn(QString provider, QString mode)
 {
     QPointer<ConsoleIdentityStore> self(this);
+    // The button's own name: "Continue with Google" signs in, "Link Google" links.
+    const QString command = (mode == QLatin1String("link") ? QStringLiteral("Link ")
+                                                           : QStringLiteral("Continue with ")) +
+                            provider.left(1).toUpper() + provider.mid(1);
+    m_signInCommand = command;
     setLoading(true);
     setErrorBanner(std::nullopt);
     setStatusBanner(std::nullopt);
@@ -130,7 +136,7 @@ QCoro::Task<> ConsoleIdentityStore::startProviderSignIn(QString provider, QStrin
         start = co_await requestAuthorizationPage(std::move(provider), std::move(mode));
     } catch (const ConsoleError& error) {
         if (self)
-            setErrorBanner(error.description());
+            setErrorBanner(CommandFailure::describe(command, error));
     }
     if (!self)
         co_return;
@@ -202,5 +208,6 @@ QCoro::Task<> ConsoleIdentityStore::exchangeTicket(QString ticket)
     setLoading(true);
     setErrorBanner(std::nullopt);
     const QJsonObject body{{QStringLiteral("ticket"), ticket}};
-    co_await establishSession(QStringLiteral("/api/auth/ticket/exchange"), body, signedInNotice);
+    co_await establishSession(QStringLiteral("/api/auth/ticket/exchange"), body, signedInNotice,
+                              m_signInCommand);
 }

@@ -105,6 +105,8 @@ private slots:
 
     void outcomesOfAccountOperations_data();
     void outcomesOfAccountOperations();
+    void aRequestThatGetsNoAnswerNamesItsCommand_data();
+    void aRequestThatGetsNoAnswerNamesItsCommand();
 
 private:
     void makeStore();
@@ -625,6 +627,45 @@ void tst_ConsoleIdentitySignIn::outcomesOfAccountOperations()
     QCOMPARE(m_store->errorBanner(), error);
     QVERIFY(!m_store->isLoading());
     QVERIFY(!m_store->isSignInPending());
+}
+
+void tst_ConsoleIdentitySignIn::aRequestThatGetsNoAnswerNamesItsCommand_data()
+{
+    QTest::addColumn<QString>("command"); // the button the user chose
+    QTest::addColumn<QString>("path");    // the request whose connection drops unanswered
+
+    QTest::newRow("Continue with Google") << "Continue with Google" << startPath;
+    QTest::newRow("Link Apple") << "Link Apple" << startPath;
+    QTest::newRow("the ticket exchange of Continue with Google")
+        << "Continue with Google" << exchangePath;
+    QTest::newRow("Restore Key") << "Restore Key" << recoveryPath;
+    QTest::newRow("Delete Account") << "Delete Account" << deletePath;
+}
+
+// A request that gets no answer says which command it ended, in the words every laboratory
+// uses; a sign-in's ticket exchange is the command of the button that started it.
+void tst_ConsoleIdentitySignIn::aRequestThatGetsNoAnswerNamesItsCommand()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, path);
+    m_service->route("POST", startPath, startReply(providerPage));
+    Reply dropped;
+    dropped.dropConnection = true;
+    m_service->route("POST", path, dropped);
+
+    if (command == u"Continue with Google") {
+        returnFromBrowserWith(QStringLiteral("yarvo-mac://auth?ticket=tkt_1"));
+        await(m_store->startProviderSignIn(QStringLiteral("google"), QStringLiteral("signin")));
+    } else if (command == u"Link Apple") {
+        await(m_store->startProviderSignIn(QStringLiteral("apple"), QStringLiteral("link")));
+    } else if (command == u"Restore Key") {
+        await(m_store->recoverWithPassKey(QStringLiteral("yrv_pass_typed")));
+    } else {
+        await(m_store->deleteAccount());
+    }
+    QCOMPARE(m_store->errorBanner().value_or(QStringLiteral("(none)")),
+             command + QStringLiteral(" got no answer: the network connection was lost."));
+    QVERIFY(!m_store->isLoading());
 }
 
 void tst_ConsoleIdentitySignIn::signInExpires_data()
