@@ -108,7 +108,7 @@ const QMap<QString, Action>& actions()
              auto* picker = visible<QComboBox>(h, u"nimboDatasetPicker"_s);
              QVERIFY(picker);
              picker->setFocus();
-             QTest::keyClick(picker, Qt::Key_Up); // SPY to GOOG, moved to
+             QTest::keyClick(picker, Qt::Key_Up);     // SPY to GOOG, moved to
              QTest::keyClick(picker, Qt::Key_Return); // and chosen
          }},
         {u"horizon change"_s,
@@ -185,11 +185,13 @@ void tst_NimboRequestsInFlight::everyCellOfTheTable_data()
     QTest::addColumn<bool>(
         "fails"); // the held reply is a failure (HTTP 422) rather than an analysis
     QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<bool>("otherSubject"); // the held analysis is GOOG's, not the one asked for
 
     const auto cell = [](const char* request, const char* action, Start start, bool fails,
-                         Outcome outcome) {
+                         Outcome outcome, bool otherSubject = false) {
         QTest::addRow("%s \u00d7 %s%s", request, action, fails ? " (failure)" : "")
-            << QString::fromUtf8(request) << QString::fromUtf8(action) << start << fails << outcome;
+            << QString::fromUtf8(request) << QString::fromUtf8(action) << start << fails << outcome
+            << otherSubject;
     };
     const Start spy = Start::benchmarkSpy;
     const Start live = Start::liveAapl;
@@ -219,6 +221,17 @@ void tst_NimboRequestsInFlight::everyCellOfTheTable_data()
     // Leaving: the laboratory lives on and applies the reply; coming back shows it.
     cell("analysis", "leave and come back", spy, false, Outcome::applied);
     cell("analysis", "leave and come back", spy, true, Outcome::applied);
+    // An analysis of another subject than the one asked for: where the action leaves the reply
+    // to land it is refused, judged against the request sent; where the action drops it, it is
+    // dropped unsaid.
+    const char* otherSubject = "analysis of another subject";
+    cell(otherSubject, "symbol edit", live, false, Outcome::applied, true);
+    cell(otherSubject, "horizon change", spy, false, Outcome::applied, true);
+    cell(otherSubject, "mode change", spy, false, Outcome::dropped, true);
+    cell(otherSubject, "restore", spy, false, Outcome::dropped, true);
+    cell(otherSubject, "same request again", spy, false, Outcome::dropped, true);
+    cell(otherSubject, "save", spy, false, Outcome::applied, true);
+    cell(otherSubject, "leave and come back", spy, false, Outcome::applied, true);
     // The catalogue is never asked for: no view of the laboratory reads it.
     for (const char* action : {"symbol edit", "calibration switch", "mode change", "dataset change",
                                "horizon change", "estimator change", "import", "restore", "connect",
@@ -235,6 +248,7 @@ void tst_NimboRequestsInFlight::everyCellOfTheTable()
     QFETCH(Start, start);
     QFETCH(bool, fails);
     QFETCH(Outcome, outcome);
+    QFETCH(bool, otherSubject);
 
     NimboScreenHarness harness;
     NimboLabViewModel& model = harness.viewModel();
@@ -246,7 +260,8 @@ void tst_NimboRequestsInFlight::everyCellOfTheTable()
     const int heldRequest = start == Start::liveAapl ? 2 : 1;
     harness.service.routeHandler(
         "POST", analyzeRoute,
-        [&received, gate, fails, heldRequest](const FakeResearchService::Request& asked) {
+        [&received, gate, fails, heldRequest,
+         otherSubject](const FakeResearchService::Request& asked) {
             const bool held = ++received == heldRequest;
             Reply reply;
             if (held && fails) {
@@ -255,6 +270,8 @@ void tst_NimboRequestsInFlight::everyCellOfTheTable()
                 const auto sent = Json::decode<NimboLabAnalyzeRequest>(asked.body);
                 NimboLabAnalysisResponse analysis = NimboScreenHarness::fixtureAnswer(sent);
                 analysis.generatedAt = held ? heldStamp : laterStamp;
+                if (held && otherSubject)
+                    analysis.subject.identifier = u"GOOG"_s;
                 reply =
                     Reply::text(200, NimboLabAnalysis::encodePretty(analysis), "application/json");
             }
@@ -308,6 +325,25 @@ void tst_NimboRequestsInFlight::everyCellOfTheTable()
     const bool heldShown = stampShown(harness) == heldStamp;
     const bool heldFailureShown =
         model.errorBanner() == std::optional<QString>(u"Held request failed."_s);
+    if (otherSubject) {
+        // Never shown; refused in words where it landed, unsaid where it was dropped.
+        QVERIFY2(!heldShown, qPrintable(stampShown(harness)));
+        QVERIFY(!model.isLoading());
+        const QString said = model.errorBanner().value_or(QString());
+        QCOMPARE(said.startsWith(u"The service answered with the analysis of GOOG "_s),
+                 outcome == Outcome::applied);
+        if (action == u"save") {
+            const ResearchArtifactEnvelope saved =
+                harness.workspace->savedResearchStore().artifacts().first();
+            QCOMPARE(NimboLabAnalysis::decode(saved.responseJSON.toUtf8()).generatedAt, before);
+        } else if (action == u"leave and come back") {
+            harness.workspace->setActiveDestination(ConsoleDestination::nimboForecast);
+            QCoreApplication::processEvents();
+            QTRY_VERIFY(visible<ConsoleBannerBar>(harness, u"nimboBanner"_s));
+            QCOMPARE(visible<ConsoleBannerBar>(harness, u"nimboBanner"_s)->text(), said);
+        }
+        return;
+    }
     if (outcome == Outcome::applied) {
         QCOMPARE(heldShown, !fails);
         QCOMPARE(heldFailureShown, fails);
@@ -404,28 +440,32 @@ void tst_NimboRequestsInFlight::aReplyIsJudgedByWhatItSaysItAnswers_data()
     QTest::addColumn<QString>("refusal"); // the error banner; empty: the reply is shown
 
     const QString kept = u" The analysis on screen was kept."_s;
-    QTest::newRow("live AAPL answered as aapl") << Start::liveAapl << QString() << u"aapl"_s
-                                                << QString();
+    QTest::newRow("live AAPL answered as aapl")
+        << Start::liveAapl << QString() << u"aapl"_s << QString();
     QTest::newRow("live AAPL answered with GOOG's analysis")
         << Start::liveAapl << QString() << u"GOOG"_s
         << u"The service answered with the analysis of GOOG (Live Equity), not of AAPL (Live "_s
-           u"Equity) as asked."_s + kept;
+           u"Equity) as asked."_s +
+               kept;
     QTest::newRow("live AAPL answered in benchmark mode")
         << Start::liveAapl << u"benchmark"_s << u"AAPL"_s
         << u"The service answered with the analysis of AAPL (242-Origin Benchmark), not of "_s
-           u"AAPL (Live Equity) as asked."_s + kept;
-    QTest::newRow("SPY dataset answered as spy") << Start::benchmarkSpy << QString() << u"spy"_s
-                                                 << QString();
+           u"AAPL (Live Equity) as asked."_s +
+               kept;
+    QTest::newRow("SPY dataset answered as spy")
+        << Start::benchmarkSpy << QString() << u"spy"_s << QString();
     QTest::newRow("SPY dataset under a name of the service's own")
         << Start::benchmarkSpy << QString() << u"SPY_2008_2018"_s << QString();
     QTest::newRow("SPY dataset answered with the GOOG series")
         << Start::benchmarkSpy << QString() << u"goog"_s
         << u"The service answered with the analysis of goog (242-Origin Benchmark), not of SPY "_s
-           u"(94 Origins) as asked."_s + kept;
+           u"(94 Origins) as asked."_s +
+               kept;
     QTest::newRow("SPY dataset answered in synthetic mode")
         << Start::benchmarkSpy << u"synthetic"_s << u"SPY"_s
         << u"The service answered with the analysis of SPY (Synthetic Lab), not of SPY (94 "_s
-           u"Origins) as asked."_s + kept;
+           u"Origins) as asked."_s +
+               kept;
 }
 
 void tst_NimboRequestsInFlight::aReplyIsJudgedByWhatItSaysItAnswers()
@@ -465,7 +505,7 @@ void tst_NimboRequestsInFlight::aReplyIsJudgedByWhatItSaysItAnswers()
         QVERIFY(picker);
         picker->setFocus();
         QTest::keyClick(picker, Qt::Key_Down);
-        QTest::keyClick(picker, Qt::Key_Down); // Panel 242 to GOOG to SPY
+        QTest::keyClick(picker, Qt::Key_Down);   // Panel 242 to GOOG to SPY
         QTest::keyClick(picker, Qt::Key_Return); // and chosen
     }
     harness.settle();
@@ -509,8 +549,7 @@ void tst_NimboRequestsInFlight::aSwitchOnItsWayLabelsTheFiguresAsThePreviousResu
     QTest::addColumn<QString>("onItsWay");
 
     QTest::newRow("synthetic to benchmark")
-        << u"synthetic"_s << u"nimboModePicker"_s << u"benchmark"_s
-        << u"Panel 242 (GOOG + SPY)"_s;
+        << u"synthetic"_s << u"nimboModePicker"_s << u"benchmark"_s << u"Panel 242 (GOOG + SPY)"_s;
     QTest::newRow("benchmark to synthetic")
         << u"panel"_s << u"nimboModePicker"_s << u"synthetic"_s << u"Synthetic Multi-Regime"_s;
     QTest::newRow("another dataset")
@@ -533,11 +572,11 @@ void tst_NimboRequestsInFlight::aSwitchOnItsWayLabelsTheFiguresAsThePreviousResu
     const auto gate = std::make_shared<ReplyGate>();
     harness.service.routeHandler(
         "POST", analyzeRoute, [gate](const FakeResearchService::Request& asked) {
-            Reply reply = Reply::text(
-                200,
-                NimboLabAnalysis::encodePretty(NimboScreenHarness::fixtureAnswer(
-                    Json::decode<NimboLabAnalyzeRequest>(asked.body))),
-                "application/json");
+            Reply reply =
+                Reply::text(200,
+                            NimboLabAnalysis::encodePretty(NimboScreenHarness::fixtureAnswer(
+                                Json::decode<NimboLabAnalyzeRequest>(asked.body))),
+                            "application/json");
             reply.heldUntil = gate;
             return reply;
         });
