@@ -680,7 +680,8 @@ void tst_SavedResearchDrawerView::drawerDoesNotWaitForTheLibrarysRead()
     QCOMPARE(readingMessage, QStringLiteral("Reading the saved research library\u2026"));
 
     QTRY_VERIFY(m_store->isLoaded());
-    QCOMPARE(cardTitles(), titles);
+    // The store says it has read before the drawer's queued rebuild has run.
+    QTRY_COMPARE(cardTitles(), titles);
     QCOMPARE(filterEntries().value(0), QStringLiteral("All Modules (%1)").arg(titles.size()));
     QCOMPARE(textOf(m_view.get(), QStringLiteral("savedResearchArtifactCount")), count);
     QVERIFY(!shown(QStringLiteral("savedResearchReadingMessage")));
