@@ -1,9 +1,12 @@
 #include "Design/ConsoleScrollPage.h"
 
+#include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFocusRing.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -13,6 +16,45 @@ ConsoleScrollPage::ConsoleScrollPage(QWidget* parent) : QScrollArea(parent)
     // The page fills its part of the screen: a ring around it would fall outside the window or
     // over its neighbours.
     ConsoleFocusRing::setDrawnInside(*this);
+    // Landing by any way: Qt scrolls only for Tab within the page, and without the banners.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now != this && isAncestorOf(now))
+            keepInViewLater(*now);
+    });
+}
+
+QWidget* ConsoleScrollPage::keyboardControl() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus == this || !isAncestorOf(focus))
+        return nullptr;
+    const ConsoleFocusRing* ring = ConsoleFocusRing::of(window());
+    return ring && ring->target() == focus ? focus : nullptr;
+}
+
+void ConsoleScrollPage::keepInViewLater(QWidget& control)
+{
+    // The ring follows the focus from the same event: it is judged once that is done.
+    QMetaObject::invokeMethod(
+        this,
+        [this, kept = QPointer(&control)] {
+            if (kept && kept == keyboardControl())
+                ConsoleBannerArea::keepInViewLater(*kept);
+        },
+        Qt::QueuedConnection);
+}
+
+bool ConsoleScrollPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // The content is about to be laid out anew: the control with the keyboard, if it lies in view
+    // now, stays in view wherever the layout puts it.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        if (QWidget* control = keyboardControl()) {
+            const QRect view(viewport()->mapToGlobal(QPoint()), viewport()->size());
+            if (view.intersects(QRect(control->mapToGlobal(QPoint()), control->size())))
+                keepInViewLater(*control);
+        }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void ConsoleScrollPage::settleStops(QWidget& window)
@@ -29,7 +71,11 @@ void ConsoleScrollPage::settleStop()
     // A page with the keyboard keeps it; it is settled again once the keyboard leaves.
     if (hasFocus())
         return;
-    setFocusPolicy(ConsoleFocus::firstControl(*this) ? Qt::NoFocus : Qt::TabFocus);
+    // Judged without the page's own stop, which would otherwise count as a control within it
+    // and take itself away at every other settling (Shift+Tab would pass it by).
+    setFocusPolicy(Qt::NoFocus);
+    if (!ConsoleFocus::firstControl(*this))
+        setFocusPolicy(Qt::TabFocus);
 }
 
 bool ConsoleScrollPage::event(QEvent* event)
