@@ -18,9 +18,21 @@ ConsoleScrollPage::ConsoleScrollPage(QWidget* parent) : QScrollArea(parent)
     ConsoleFocusRing::setDrawnInside(*this);
     // Landing by any way: Qt scrolls only for Tab within the page, and without the banners.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        m_keyboardControlInView = false;
         if (now && now != this && isAncestorOf(now))
             keepInViewLater(*now);
     });
+    for (const QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this,
+                &ConsoleScrollPage::noteKeyboardControlInView);
+}
+
+void ConsoleScrollPage::noteKeyboardControlInView()
+{
+    const QWidget* control = keyboardControl();
+    const QRect view(viewport()->mapToGlobal(QPoint()), viewport()->size());
+    m_keyboardControlInView =
+        control && view.intersects(QRect(control->mapToGlobal(QPoint()), control->size()));
 }
 
 QWidget* ConsoleScrollPage::keyboardControl() const
@@ -29,7 +41,7 @@ QWidget* ConsoleScrollPage::keyboardControl() const
     if (!focus || focus == this || !isAncestorOf(focus))
         return nullptr;
     const ConsoleFocusRing* ring = ConsoleFocusRing::of(window());
-    return ring && ring->target() == focus ? focus : nullptr;
+    return ring && ring->followed() == focus ? focus : nullptr;
 }
 
 void ConsoleScrollPage::keepInViewLater(QWidget& control)
@@ -38,22 +50,22 @@ void ConsoleScrollPage::keepInViewLater(QWidget& control)
     QMetaObject::invokeMethod(
         this,
         [this, kept = QPointer(&control)] {
-            if (kept && kept == keyboardControl())
+            if (kept && kept == keyboardControl()) {
+                // In view from now on, once scrolled there (or where it stands already).
+                m_keyboardControlInView = true;
                 ConsoleBannerArea::keepInViewLater(*kept);
+            }
         },
         Qt::QueuedConnection);
 }
 
 bool ConsoleScrollPage::eventFilter(QObject* watched, QEvent* event)
 {
-    // The content is about to be laid out anew: the control with the keyboard, if it lies in view
-    // now, stays in view wherever the layout puts it.
-    if (watched == widget() && event->type() == QEvent::LayoutRequest)
-        if (QWidget* control = keyboardControl()) {
-            const QRect view(viewport()->mapToGlobal(QPoint()), viewport()->size());
-            if (view.intersects(QRect(control->mapToGlobal(QPoint()), control->size())))
-                keepInViewLater(*control);
-        }
+    // The content is laid out anew (a panel within it laid out its rows first, and moved the
+    // control already): the control with the keyboard, if it lay in view, stays in view.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest && m_keyboardControlInView)
+        if (QWidget* control = keyboardControl())
+            keepInViewLater(*control);
     return QScrollArea::eventFilter(watched, event);
 }
 

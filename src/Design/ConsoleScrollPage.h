@@ -34,10 +34,15 @@ protected:
 
 private:
     void settleStop();
-    // The control with the keyboard within this page, while its ring
-    // shows; null otherwise.
+    // The control with the keyboard within this page while the keyboard is in use (its ring goes
+    // with it); null otherwise.
     QWidget* keyboardControl() const;
     // Once the change at hand is laid out, scrolls `control` wholly into view if it still has
     // the keyboard.
     void keepInViewLater(QWidget& control);
+    // Notes whether the control with the keyboard lies in view, as the page scrolls and the
+    // keyboard lands: a layout that then moves it out is followed.
+    void noteKeyboardControlInView();
+
+    bool m_keyboardControlInView = false;
 };

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 
@@ -165,6 +166,14 @@ QString describe(const QWidget* widget)
                                           : widget->objectName();
 }
 
+// The name a row's control shares with its namesakes in the other rows: without the row's
+// number ("comparativeCashRemove_1").
+QString rowlessName(const QString& name)
+{
+    static const QRegularExpression rowNumber(QStringLiteral("_\\d+$"));
+    return QString(name).remove(rowNumber);
+}
+
 // A key pressed as the user's keyboard presses it: to the control with the keyboard.
 void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
@@ -204,6 +213,8 @@ private slots:
 
 private:
     void walkForRoleControls(bool signedIn, QList<RoleControlAddress>& found);
+    void emptyTheList(ConsoleTestWindow& window, ConsoleDestination destination,
+                      const QString& name, QList<QPointer<QWidget>> around);
 
     FakeResearchService m_service;
 };
@@ -312,6 +323,9 @@ void tst_KeyboardRoles::keyboardNeverLandsOnAnotherControlOfItsRole()
     stop->setFocus(Qt::TabFocusReason);
     QCOMPARE(QApplication::focusWidget(), stop);
 
+    QList<QPointer<QWidget>> pressedAround;
+    for (QWidget* up = found->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+        pressedAround.append(up);
     const qsizetype requestsBefore = m_service.requests().size();
     // A request that changes something on the service, sent since the press.
     const auto changeSent = [this, requestsBefore]() -> QString {
@@ -346,8 +360,11 @@ void tst_KeyboardRoles::keyboardNeverLandsOnAnotherControlOfItsRole()
                  qPrintable(QStringLiteral("the keyboard went from %1 to %2")
                                 .arg(name, describe(controlOf(focus)))));
     }
-    if (!asked)
+    if (!asked) {
+        if (!pressed || !pressed->isVisible())
+            emptyTheList(*window, destination, name, pressedAround);
         return;
+    }
     // Cancelled: nothing went, and the keyboard is back beside the control, on one of no role
     // (a second Space there asks nothing again), with its ring showing.
     QVERIFY2(changeSent().isEmpty(),
@@ -362,6 +379,59 @@ void tst_KeyboardRoles::keyboardNeverLandsOnAnotherControlOfItsRole()
     const ConsoleFocusRing* ring = ConsoleFocusRing::of(&window->window);
     QVERIFY2(ring && ring->target() == focus,
              qPrintable(QStringLiteral("no ring around ") + describe(focus)));
+}
+
+// A row's remove took its row away: the rest of its list goes the same way, each row's remove
+// reached by Tab and pressed, until none is left (or the list keeps its last row). The keyboard then stands on the list's Add
+// button or its heading: a control of no role near the list (within the part of the screen
+// that held the last row), with its ring showing, never the rail, the screen's header or nothing.
+// `around`: the parts of the screen around the row removed first.
+void tst_KeyboardRoles::emptyTheList(ConsoleTestWindow& window, ConsoleDestination destination,
+                                     const QString& name, QList<QPointer<QWidget>> around)
+{
+    const QString rowless = rowlessName(name);
+    for (int removed = 0; removed < 12; ++removed) {
+        QWidget* next = nullptr;
+        for (QWidget* control : roleControls(window.window))
+            if (rowlessName(control->objectName()) == rowless) {
+                next = control;
+                break;
+            }
+        if (!next)
+            break;
+        around.clear();
+        for (QWidget* up = next->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+            around.append(up);
+        next->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space);
+        for (int turn = 0; turn < 10; ++turn) {
+            QTest::qWait(20);
+            const QWidget* focus = QApplication::focusWidget();
+            QVERIFY2(!focus || focus == next || !ConsoleFocus::roleOf(*focus),
+                     qPrintable(QStringLiteral("the keyboard went from %1 to %2")
+                                    .arg(name, describe(focus))));
+        }
+    }
+    QCOMPARE(window.workspace.activeDestination(), destination);
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY2(focus && !focus->isWindow() && !ConsoleFocus::roleOf(*focus),
+             qPrintable(QStringLiteral("the list emptied, the keyboard is on ") + describe(focus)));
+    const ConsoleFocusRing* ring = ConsoleFocusRing::of(&window.window);
+    QVERIFY2(ring && ring->target() == focus,
+             qPrintable(QStringLiteral("no ring around ") + describe(focus)));
+    // The nearest part still shown around the last row that holds a control the keyboard may
+    // stand on: the list's panel, or the list's screen.
+    const QWidget* part = nullptr;
+    for (const QPointer<QWidget>& up : std::as_const(around))
+        if (up && up->isVisible() && ConsoleFocus::firstControl(*up) &&
+            ConsoleFocus::firstControl(*up) != up) {
+            part = up;
+            break;
+        }
+    QVERIFY(part);
+    QVERIFY2(part->isAncestorOf(focus),
+             qPrintable(QStringLiteral("the list emptied, the keyboard went out of %1 to %2")
+                            .arg(describe(part), describe(focus))));
 }
 
 void tst_KeyboardRoles::navigationMovesAPickerThatSendsAndRestingSendsOnce_data()

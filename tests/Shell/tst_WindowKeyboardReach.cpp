@@ -453,21 +453,25 @@ void tst_WindowKeyboardReach::aControlMovedByItsOwnPressStaysInView()
     page->setWidgetResizable(true);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    auto* rows = new QVBoxLayout;
+    // The list is a widget of its own inside the page, as a panel is: it lays out its rows (and
+    // moves its button) before the page's content grows for them.
+    auto* list = new QWidget(content);
+    auto* rows = new QVBoxLayout(list);
     // A row taller than the banner (a field with room for its refusal under it): one more row
     // moves the button past the page's view, not only under the banner.
-    const auto addRow = [rows, content] {
-        auto* row = new QLineEdit(content);
+    const auto addRow = [rows, list] {
+        auto* row = new QLineEdit(list);
         row->setFixedHeight(140);
-        rows->addWidget(row);
+        rows->insertWidget(rows->count() - 1, row);
     };
+    auto* add = new QPushButton(QStringLiteral("Add"), list);
+    rows->addWidget(add);
     for (int field = 0; field < 4; ++field)
         addRow();
-    column->addLayout(rows);
-    auto* add = new QPushButton(QStringLiteral("Add"), content);
-    column->addWidget(add);
+    column->addWidget(list);
     page->setWidget(content);
-    QObject::connect(add, &QPushButton::clicked, content, addRow);
+    // The row comes at the event loop's next turn, as a screen that follows its model builds it.
+    QObject::connect(add, &QPushButton::clicked, content, addRow, Qt::QueuedConnection);
     auto* tray = new ConsoleBannerArea(&screen);
     auto* banner = new ConsoleBannerBar(QStringLiteral("info.circle.fill"),
                                         ConsoleTheme::electricBlue(),
@@ -481,9 +485,14 @@ void tst_WindowKeyboardReach::aControlMovedByItsOwnPressStaysInView()
     QCoreApplication::sendPostedEvents();
     QTRY_VERIFY2(hiddenPartOf(*add).isEmpty(), qPrintable(hiddenPartOf(*add)));
     for (int presses = 1; presses <= 6; ++presses) {
+        const int before = rows->count();
         QTest::keyClick(add, Qt::Key_Space);
-        QTRY_VERIFY2(hiddenPartOf(*add).isEmpty(),
-                     qPrintable(QStringLiteral("press %1: ").arg(presses) + hiddenPartOf(*add)));
+        QTRY_COMPARE(rows->count(), before + 1);
+        // The layouts, then the page following them.
+        for (int turn = 0; turn < 4; ++turn)
+            QCoreApplication::processEvents();
+        QVERIFY2(hiddenPartOf(*add).isEmpty(),
+                 qPrintable(QStringLiteral("press %1: ").arg(presses) + hiddenPartOf(*add)));
     }
 }
 
