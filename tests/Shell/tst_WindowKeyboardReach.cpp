@@ -430,6 +430,12 @@ void tst_WindowKeyboardReach::everyPageReadsToItsEndByKeyboard()
         QVERIFY2(backInTheRail, qPrintable(QStringLiteral("Tab stays away from the rail, on ") +
                                            named(keyboard()) + QStringLiteral("\n") +
                                            walk.faults.join(QStringLiteral("\n"))));
+        // Round the whole window by Shift+Tab, back to the rail: every control landed on shows.
+        QWidget* rail = keyboard();
+        const bool roundBackwards =
+            tabUntil([rail](QWidget& focus) { return &focus == rail; }, true);
+        QVERIFY2(roundBackwards, qPrintable(QStringLiteral("Shift+Tab stays away from the rail, on ") +
+                                            named(keyboard())));
         press(Qt::Key_Down);
     }
     qInfo().noquote() << "pages read:" << walk.read.join(QStringLiteral("; "));
