@@ -55,7 +55,8 @@ void signInOn(FakeResearchService& service)
     session.email = QStringLiteral("ada@example.org");
     service.route("GET", QStringLiteral("/api/auth/session"),
                   FakeResearchService::Reply::json(session.json()));
-    service.route("POST", QStringLiteral("/api/auth/signout"), FakeResearchService::Reply::json({}));
+    service.route("POST", QStringLiteral("/api/auth/signout"),
+                  FakeResearchService::Reply::json({}));
     service.route("POST", QStringLiteral("/api/auth/account/delete"),
                   FakeResearchService::Reply::json({}));
 }
@@ -382,10 +383,10 @@ void tst_KeyboardRoles::keyboardNeverLandsOnAnotherControlOfItsRole()
 }
 
 // A row's remove took its row away: the rest of its list goes the same way, each row's remove
-// reached by Tab and pressed, until none is left (or the list keeps its last row). The keyboard then stands on the list's Add
-// button or its heading: a control of no role near the list (within the part of the screen
-// that held the last row), with its ring showing, never the rail, the screen's header or nothing.
-// `around`: the parts of the screen around the row removed first.
+// reached by Tab and pressed, until none is left (or the list keeps its last row). The keyboard
+// then stands on the list's Add button or its heading: a control of no role near the list (within
+// the part of the screen that held the last row), with its ring showing, never the rail, the
+// screen's header or nothing. `around`: the parts of the screen around the row removed first.
 void tst_KeyboardRoles::emptyTheList(ConsoleTestWindow& window, ConsoleDestination destination,
                                      const QString& name, QList<QPointer<QWidget>> around)
 {
@@ -407,9 +408,10 @@ void tst_KeyboardRoles::emptyTheList(ConsoleTestWindow& window, ConsoleDestinati
         for (int turn = 0; turn < 10; ++turn) {
             QTest::qWait(20);
             const QWidget* focus = QApplication::focusWidget();
-            QVERIFY2(!focus || focus == next || !ConsoleFocus::roleOf(*focus),
-                     qPrintable(QStringLiteral("the keyboard went from %1 to %2")
-                                    .arg(name, describe(focus))));
+            QVERIFY2(
+                !focus || focus == next || !ConsoleFocus::roleOf(*focus),
+                qPrintable(
+                    QStringLiteral("the keyboard went from %1 to %2").arg(name, describe(focus))));
         }
     }
     QCOMPARE(window.workspace.activeDestination(), destination);

@@ -2,11 +2,11 @@
 #include "ConsoleWorkspace.h"
 #include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
-#include "Design/ConsoleTheme.h"
 #include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleLook.h"
 #include "Design/ConsoleScrollPage.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
+#include "Design/ConsoleTheme.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "Shell/RailItemButton.h"
 #include "WorkspaceView.h"
@@ -22,11 +22,11 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QtTest>
 
 // The whole window as a keyboard user reads it, on a screen of 1024 by 768: every page of every
@@ -69,7 +69,8 @@ QString hiddenPartOf(QWidget& control)
             area && area->viewport() == up)
             view &= QRect(up->mapTo(window, QPoint()), up->size());
         if (const ConsoleBannerArea* tray = ConsoleBannerArea::of(up);
-            tray && tray->parentWidget() == up && tray->isVisible() && !tray->isAncestorOf(&control))
+            tray && tray->parentWidget() == up && tray->isVisible() &&
+            !tray->isAncestorOf(&control))
             view.setBottom(std::min(view.bottom(), tray->mapTo(window, QPoint()).y() - 1));
     }
     if (kept.height() > view.height())
@@ -434,8 +435,9 @@ void tst_WindowKeyboardReach::everyPageReadsToItsEndByKeyboard()
         QWidget* rail = keyboard();
         const bool roundBackwards =
             tabUntil([rail](QWidget& focus) { return &focus == rail; }, true);
-        QVERIFY2(roundBackwards, qPrintable(QStringLiteral("Shift+Tab stays away from the rail, on ") +
-                                            named(keyboard())));
+        QVERIFY2(roundBackwards,
+                 qPrintable(QStringLiteral("Shift+Tab stays away from the rail, on ") +
+                            named(keyboard())));
         press(Qt::Key_Down);
     }
     qInfo().noquote() << "pages read:" << walk.read.join(QStringLiteral("; "));
@@ -479,9 +481,9 @@ void tst_WindowKeyboardReach::aControlMovedByItsOwnPressStaysInView()
     // The row comes at the event loop's next turn, as a screen that follows its model builds it.
     QObject::connect(add, &QPushButton::clicked, content, addRow, Qt::QueuedConnection);
     auto* tray = new ConsoleBannerArea(&screen);
-    auto* banner = new ConsoleBannerBar(QStringLiteral("info.circle.fill"),
-                                        ConsoleTheme::electricBlue(),
-                                        QStringLiteral("The service cannot be reached."));
+    auto* banner =
+        new ConsoleBannerBar(QStringLiteral("info.circle.fill"), ConsoleTheme::electricBlue(),
+                             QStringLiteral("The service cannot be reached."));
     tray->addBanner(banner);
     banner->show();
     screen.show();
