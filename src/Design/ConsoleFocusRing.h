@@ -34,6 +34,9 @@ public:
 
     // The control the ring surrounds while it shows; null while it is hidden.
     QWidget* target() const { return isVisible() ? m_target.data() : nullptr; }
+    // The control the ring goes with while the keyboard is in use, also while the control lies
+    // out of view (and the ring with it); null once a click released it.
+    QWidget* followed() const { return m_target.data(); }
 
     static ConsoleColor color();
 

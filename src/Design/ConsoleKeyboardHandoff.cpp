@@ -351,7 +351,9 @@ private:
             if (!target)
                 target = ConsoleFocus::arrivalControl(*part);
         }
-        if (target && target != QApplication::focusWidget())
+        // The window coming back gives the keyboard to the control that had it, the opener: one
+        // that destroys or sends is left for its neighbour all the same.
+        if (target && (target != QApplication::focusWidget() || ConsoleFocus::roleOf(*target)))
             ConsoleKeyboardHandoff::giveTo(*target);
     }
 

@@ -1,9 +1,12 @@
 #include "Design/ConsoleScrollPage.h"
 
+#include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFocusRing.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -13,6 +16,57 @@ ConsoleScrollPage::ConsoleScrollPage(QWidget* parent) : QScrollArea(parent)
     // The page fills its part of the screen: a ring around it would fall outside the window or
     // over its neighbours.
     ConsoleFocusRing::setDrawnInside(*this);
+    // Landing by any way: Qt scrolls only for Tab within the page, and without the banners.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        m_keyboardControlInView = false;
+        if (now && now != this && isAncestorOf(now))
+            keepInViewLater(*now);
+    });
+    for (const QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this,
+                &ConsoleScrollPage::noteKeyboardControlInView);
+}
+
+void ConsoleScrollPage::noteKeyboardControlInView()
+{
+    const QWidget* control = keyboardControl();
+    const QRect view(viewport()->mapToGlobal(QPoint()), viewport()->size());
+    m_keyboardControlInView =
+        control && view.intersects(QRect(control->mapToGlobal(QPoint()), control->size()));
+}
+
+QWidget* ConsoleScrollPage::keyboardControl() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus == this || !isAncestorOf(focus))
+        return nullptr;
+    const ConsoleFocusRing* ring = ConsoleFocusRing::of(window());
+    return ring && ring->followed() == focus ? focus : nullptr;
+}
+
+void ConsoleScrollPage::keepInViewLater(QWidget& control)
+{
+    // The ring follows the focus from the same event: it is judged once that is done.
+    QMetaObject::invokeMethod(
+        this,
+        [this, kept = QPointer(&control)] {
+            if (kept && kept == keyboardControl()) {
+                // In view from now on, once scrolled there (or where it stands already).
+                m_keyboardControlInView = true;
+                ConsoleBannerArea::keepInViewLater(*kept);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool ConsoleScrollPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // The content is laid out anew (a panel within it laid out its rows first, and moved the
+    // control already): the control with the keyboard, if it lay in view, stays in view.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest && m_keyboardControlInView)
+        if (QWidget* control = keyboardControl())
+            keepInViewLater(*control);
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void ConsoleScrollPage::settleStops(QWidget& window)
@@ -29,7 +83,11 @@ void ConsoleScrollPage::settleStop()
     // A page with the keyboard keeps it; it is settled again once the keyboard leaves.
     if (hasFocus())
         return;
-    setFocusPolicy(ConsoleFocus::firstControl(*this) ? Qt::NoFocus : Qt::TabFocus);
+    // Judged without the page's own stop, which would otherwise count as a control within it
+    // and take itself away at every other settling (Shift+Tab would pass it by).
+    setFocusPolicy(Qt::NoFocus);
+    if (!ConsoleFocus::firstControl(*this))
+        setFocusPolicy(Qt::TabFocus);
 }
 
 bool ConsoleScrollPage::event(QEvent* event)

@@ -75,6 +75,16 @@ void ConsoleSegmentedTabStrip::setTabs(const QList<ConsoleSegmentedTab>& tabs)
 
 void ConsoleSegmentedTabStrip::setSelection(const QString& id)
 {
+    // While the user rests on a choice the strip sends, the screen's own (a reply to a choice
+    // sent before) would undo the one shown: the choice rested on goes next, and the screen
+    // follows it then.
+    if (m_navigation->isResting())
+        return;
+    select(id);
+}
+
+void ConsoleSegmentedTabStrip::select(const QString& id)
+{
     if (id == m_selection)
         return;
     m_selection = id;
@@ -101,7 +111,7 @@ ConsoleSegmentedTabButton* ConsoleSegmentedTabStrip::buttonFor(const QString& id
 void ConsoleSegmentedTabStrip::onTabClicked(const QString& id)
 {
     m_navigation->drop();
-    setSelection(id);
+    select(id);
     emit tabActivated(id);
 }
 
@@ -155,7 +165,7 @@ void ConsoleSegmentedTabStrip::chooseByKey(qsizetype index)
 {
     const QString id = m_tabs.at(index).id;
     if (sendsItsChoice()) {
-        setSelection(id);
+        select(id);
         if (ConsoleSegmentedTabButton* button = buttonFor(id))
             button->setFocus(Qt::TabFocusReason);
         m_navigation->moveTo(id);

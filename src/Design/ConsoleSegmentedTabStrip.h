@@ -63,6 +63,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Selects `id`, whoever chose it.
+    void select(const QString& id);
     void onTabClicked(const QString& id);
     void chooseByKey(qsizetype index);
     bool sendsItsChoice() const;

@@ -2,6 +2,8 @@
 #include "ComparativeValuation/ComparativeValuationViewModel.h"
 #include "Design/ConsoleFieldMessage.h"
 #include "Design/ConsoleFocus.h"
+#include "Design/ConsoleFocusRing.h"
+#include "Design/ConsoleLook.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleSettledChoice.h"
 #include "Identity/ConsoleIdentityStore.h"
@@ -11,6 +13,7 @@
 #include "SavedResearch/SavedResearchStore.h"
 #include "YarvoMacApp.h"
 #include "support/ConsoleTestWindow.h"
+#include "support/IdentityReplies.h"
 #include "support/RecordingBrowserLauncher.h"
 #include "support/VaultWrites.h"
 
@@ -23,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 
@@ -31,24 +35,52 @@
 namespace {
 
 // Where a control of a role stands: its screen, the tabs chosen to show it ("strip:tab", in
-// order), its name and its rank among the controls of its name shown then.
+// order), its name and its rank among the controls of its name shown then; and whether an
+// account is signed in, which shows the account's own controls.
 struct RoleControlAddress
 {
     ConsoleDestination destination;
     QStringList tabs;
     QString name;
     int rank = 0;
+    bool signedIn = false;
 };
 
+// The account signed in, and the service's answers to signing out and deleting it.
+void signInOn(FakeResearchService& service)
+{
+    IdentityReplies::Session session;
+    session.accountId = QStringLiteral("acct_7");
+    session.displayName = QStringLiteral("Ada Lovelace");
+    session.email = QStringLiteral("ada@example.org");
+    service.route("GET", QStringLiteral("/api/auth/session"),
+                  FakeResearchService::Reply::json(session.json()));
+    service.route("POST", QStringLiteral("/api/auth/signout"),
+                  FakeResearchService::Reply::json({}));
+    service.route("POST", QStringLiteral("/api/auth/account/delete"),
+                  FakeResearchService::Reply::json({}));
+}
+
 // The window with lists to remove rows from: three snapshots in the library, two cash dividends
-// in the comparative form, the position's two legs; a question typed for the assistant; and a
-// browser that only records the sign-in pages it is asked to open.
-std::unique_ptr<ConsoleTestWindow> preparedWindow(FakeResearchService& service)
+// in the comparative form, the position's two legs; a question typed for the assistant; a
+// browser that only records the sign-in pages it is asked to open; and, when `signedIn`, an
+// account signed in.
+std::unique_ptr<ConsoleTestWindow> preparedWindow(FakeResearchService& service,
+                                                  bool signedIn = false)
 {
     ConsoleTestWindow::resetService(service);
+    if (signedIn)
+        signInOn(service);
     auto window = std::make_unique<ConsoleTestWindow>(service);
     ConsoleWorkspace& workspace = window->workspace;
     workspace.identityStore().setBrowserLauncher(std::make_shared<RecordingBrowserLauncher>());
+    if (signedIn) {
+        workspace.identityStore().refreshAll();
+        for (int turn = 0; turn < 250 && !workspace.identityStore().session(); ++turn)
+            QTest::qWait(20);
+        if (!workspace.identityStore().session())
+            return nullptr;
+    }
     workspace.setActiveDestination(ConsoleDestination::modeler);
     for (int saves = 0; saves < 3; ++saves) {
         workspace.saveActiveLaboratorySnapshot();
@@ -135,6 +167,14 @@ QString describe(const QWidget* widget)
                                           : widget->objectName();
 }
 
+// The name a row's control shares with its namesakes in the other rows: without the row's
+// number ("comparativeCashRemove_1").
+QString rowlessName(const QString& name)
+{
+    static const QRegularExpression rowNumber(QStringLiteral("_\\d+$"));
+    return QString(name).remove(rowNumber);
+}
+
 // A key pressed as the user's keyboard presses it: to the control with the keyboard.
 void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
@@ -152,7 +192,12 @@ class tst_KeyboardRoles : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(m_service.start()); }
+    void initTestCase()
+    {
+        // The window's look, focus ring included, as the application installs it.
+        ConsoleLook::install();
+        QVERIFY(m_service.start());
+    }
 
     void keyboardNeverLandsOnAnotherControlOfItsRole_data();
     void keyboardNeverLandsOnAnotherControlOfItsRole();
@@ -168,20 +213,43 @@ private slots:
     void aBannerOverTheComposerIsReadBeforeIt();
 
 private:
+    void walkForRoleControls(bool signedIn, QList<RoleControlAddress>& found);
+    void emptyTheList(ConsoleTestWindow& window, ConsoleDestination destination,
+                      const QString& name, QList<QPointer<QWidget>> around);
+
     FakeResearchService m_service;
 };
 
-// Every screen and every tab of its strips, walked: each control of a role shown, once.
+// Every screen and every tab of its strips, signed out and signed in: each control of a role.
 void tst_KeyboardRoles::keyboardNeverLandsOnAnotherControlOfItsRole_data()
 {
     QTest::addColumn<ConsoleDestination>("destination");
     QTest::addColumn<QStringList>("tabs");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("rank");
-    auto window = preparedWindow(m_service);
-    QVERIFY(window);
+    QTest::addColumn<bool>("signedIn");
     QList<RoleControlAddress> found;
-    const auto note = [&found, &window](ConsoleDestination destination, const QStringList& tabs) {
+    // Signed out, then signed in: each control once, under the first session that shows it.
+    for (const bool signedIn : {false, true})
+        walkForRoleControls(signedIn, found);
+    for (const RoleControlAddress& address : std::as_const(found)) {
+        QVERIFY2(!address.name.isEmpty(), "a control of a role has no name");
+        QTest::newRow(qPrintable(ConsoleDestinations::rawValue(address.destination) + u' ' +
+                                 address.tabs.join(u' ') + u' ' + address.name + u' ' +
+                                 QString::number(address.rank) +
+                                 (address.signedIn ? QStringLiteral(" signed in") : QString())))
+            << address.destination << address.tabs << address.name << address.rank
+            << address.signedIn;
+    }
+}
+
+// Every screen and every tab of its strips, walked: each control of a role shown, once.
+void tst_KeyboardRoles::walkForRoleControls(bool signedIn, QList<RoleControlAddress>& found)
+{
+    auto window = preparedWindow(m_service, signedIn);
+    QVERIFY(window);
+    const auto note = [&found, &window, signedIn](ConsoleDestination destination,
+                                                  const QStringList& tabs) {
         QHash<QString, int> ranks;
         for (QWidget* control : roleControls(window->window)) {
             const int rank = ranks[control->objectName()]++;
@@ -191,7 +259,7 @@ void tst_KeyboardRoles::keyboardNeverLandsOnAnotherControlOfItsRole_data()
                            seen.rank == rank;
                 });
             if (!known)
-                found.append({destination, tabs, control->objectName(), rank});
+                found.append({destination, tabs, control->objectName(), rank, signedIn});
         }
     };
     for (const ConsoleDestination destination : ConsoleDestinations::allCases) {
@@ -223,26 +291,22 @@ void tst_KeyboardRoles::keyboardNeverLandsOnAnotherControlOfItsRole_data()
             }
         }
     }
-    for (const RoleControlAddress& address : std::as_const(found)) {
-        QVERIFY2(!address.name.isEmpty(), "a control of a role has no name");
-        QTest::newRow(qPrintable(ConsoleDestinations::rawValue(address.destination) + u' ' +
-                                 address.tabs.join(u' ') + u' ' + address.name + u' ' +
-                                 QString::number(address.rank)))
-            << address.destination << address.tabs << address.name << address.rank;
-    }
 }
 
 // The user comes to each control of a role by Tab and presses it: Space on a button (a row's
 // remove takes its row away), End then Return on a picker. Wherever the keyboard goes then, by
 // a row removed, a sheet or a banner, a request answered, it never goes to another control of a
-// role, where the next Space would destroy or send unasked.
+// role, where the next Space would destroy or send unasked. A control that asks first (a
+// confirmation) has sent nothing while it asks, nor once the question is cancelled by Escape,
+// and the keyboard comes back beside it, on a control of no role, with its ring.
 void tst_KeyboardRoles::keyboardNeverLandsOnAnotherControlOfItsRole()
 {
     QFETCH(ConsoleDestination, destination);
     QFETCH(QStringList, tabs);
     QFETCH(QString, name);
     QFETCH(int, rank);
-    auto window = preparedWindow(m_service);
+    QFETCH(bool, signedIn);
+    auto window = preparedWindow(m_service, signedIn);
     QVERIFY(window);
     window->workspace.setActiveDestination(destination);
     QTest::qWait(0);
@@ -250,8 +314,9 @@ void tst_KeyboardRoles::keyboardNeverLandsOnAnotherControlOfItsRole()
         chooseTab(window->window, tab);
     QWidget* found = nullptr;
     QTRY_VERIFY((found = shownNamesakes(window->window, name).value(rank)));
+    // What the screen asks for when it is shown is answered first.
+    QTest::qWait(50);
     const QPointer<QWidget> pressed = found;
-    const ConsoleFocus::ControlRole role = *ConsoleFocus::roleOf(*found);
     QWidget* stop = found;
     if (auto* strip = qobject_cast<ConsoleSegmentedTabStrip*>(found))
         stop = strip->buttonFor(strip->selection());
@@ -259,6 +324,18 @@ void tst_KeyboardRoles::keyboardNeverLandsOnAnotherControlOfItsRole()
     stop->setFocus(Qt::TabFocusReason);
     QCOMPARE(QApplication::focusWidget(), stop);
 
+    QList<QPointer<QWidget>> pressedAround;
+    for (QWidget* up = found->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+        pressedAround.append(up);
+    const qsizetype requestsBefore = m_service.requests().size();
+    // A request that changes something on the service, sent since the press.
+    const auto changeSent = [this, requestsBefore]() -> QString {
+        const QList<FakeResearchService::Request>& requests = m_service.requests();
+        for (qsizetype index = requestsBefore; index < requests.size(); ++index)
+            if (requests[index].method != "GET")
+                return QString::fromLatin1(requests[index].method) + u' ' + requests[index].path;
+        return {};
+    };
     if (qobject_cast<QComboBox*>(found) || qobject_cast<ConsoleSegmentedTabStrip*>(found)) {
         press(Qt::Key_End);
         press(Qt::Key_Return);
@@ -266,18 +343,97 @@ void tst_KeyboardRoles::keyboardNeverLandsOnAnotherControlOfItsRole()
         press(Qt::Key_Space);
     }
     // Watched while the outcome comes: replies, rows built anew, a sheet closed by Escape.
+    bool asked = false;
     for (int turn = 0; turn < 30; ++turn) {
         QTest::qWait(20);
-        if (QWidget* modal = QApplication::activeModalWidget())
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            // A control that asks first has destroyed or sent nothing while it asks.
+            asked = true;
+            QVERIFY2(changeSent().isEmpty(),
+                     qPrintable(name + QStringLiteral(" sent before it asked: ") + changeSent()));
             QTest::keyClick(modal, Qt::Key_Escape);
+        }
         QWidget* focus = QApplication::focusWidget();
         if (!focus || focus->isWindow())
             continue;
         const bool sameControl = pressed && (focus == pressed || pressed->isAncestorOf(focus));
-        QVERIFY2(sameControl || ConsoleFocus::roleOf(*focus) != role,
+        QVERIFY2(sameControl || !ConsoleFocus::roleOf(*focus),
                  qPrintable(QStringLiteral("the keyboard went from %1 to %2")
                                 .arg(name, describe(controlOf(focus)))));
     }
+    if (!asked) {
+        if (!pressed || !pressed->isVisible())
+            emptyTheList(*window, destination, name, pressedAround);
+        return;
+    }
+    // Cancelled: nothing went, and the keyboard is back beside the control, on one of no role
+    // (a second Space there asks nothing again), with its ring showing.
+    QVERIFY2(changeSent().isEmpty(),
+             qPrintable(name + QStringLiteral(" sent though it was cancelled: ") + changeSent()));
+    // The desktop gives the window back its activation once the sheet over it is gone.
+    window->window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window->window));
+    QTest::qWait(50);
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY2(focus && !focus->isWindow() && !ConsoleFocus::roleOf(*focus),
+             qPrintable(QStringLiteral("cancelled, the keyboard is on ") + describe(focus)));
+    const ConsoleFocusRing* ring = ConsoleFocusRing::of(&window->window);
+    QVERIFY2(ring && ring->target() == focus,
+             qPrintable(QStringLiteral("no ring around ") + describe(focus)));
+}
+
+// A row's remove took its row away: the rest of its list goes the same way, each row's remove
+// reached by Tab and pressed, until none is left (or the list keeps its last row). The keyboard
+// then stands on the list's Add button or its heading: a control of no role near the list (within
+// the part of the screen that held the last row), with its ring showing, never the rail, the
+// screen's header or nothing. `around`: the parts of the screen around the row removed first.
+void tst_KeyboardRoles::emptyTheList(ConsoleTestWindow& window, ConsoleDestination destination,
+                                     const QString& name, QList<QPointer<QWidget>> around)
+{
+    const QString rowless = rowlessName(name);
+    for (int removed = 0; removed < 12; ++removed) {
+        QWidget* next = nullptr;
+        for (QWidget* control : roleControls(window.window))
+            if (rowlessName(control->objectName()) == rowless) {
+                next = control;
+                break;
+            }
+        if (!next)
+            break;
+        around.clear();
+        for (QWidget* up = next->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+            around.append(up);
+        next->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space);
+        for (int turn = 0; turn < 10; ++turn) {
+            QTest::qWait(20);
+            const QWidget* focus = QApplication::focusWidget();
+            QVERIFY2(
+                !focus || focus == next || !ConsoleFocus::roleOf(*focus),
+                qPrintable(
+                    QStringLiteral("the keyboard went from %1 to %2").arg(name, describe(focus))));
+        }
+    }
+    QCOMPARE(window.workspace.activeDestination(), destination);
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY2(focus && !focus->isWindow() && !ConsoleFocus::roleOf(*focus),
+             qPrintable(QStringLiteral("the list emptied, the keyboard is on ") + describe(focus)));
+    const ConsoleFocusRing* ring = ConsoleFocusRing::of(&window.window);
+    QVERIFY2(ring && ring->target() == focus,
+             qPrintable(QStringLiteral("no ring around ") + describe(focus)));
+    // The nearest part still shown around the last row that holds a control the keyboard may
+    // stand on: the list's panel, or the list's screen.
+    const QWidget* part = nullptr;
+    for (const QPointer<QWidget>& up : std::as_const(around))
+        if (up && up->isVisible() && ConsoleFocus::firstControl(*up) &&
+            ConsoleFocus::firstControl(*up) != up) {
+            part = up;
+            break;
+        }
+    QVERIFY(part);
+    QVERIFY2(part->isAncestorOf(focus),
+             qPrintable(QStringLiteral("the list emptied, the keyboard went out of %1 to %2")
+                            .arg(describe(part), describe(focus))));
 }
 
 void tst_KeyboardRoles::navigationMovesAPickerThatSendsAndRestingSendsOnce_data()

@@ -1,7 +1,12 @@
 #include "Architecture/ConsoleDestination.h"
 #include "ConsoleWorkspace.h"
+#include "Design/ConsoleBannerArea.h"
+#include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleFocusRing.h"
 #include "Design/ConsoleLook.h"
+#include "Design/ConsoleScrollPage.h"
 #include "Design/ConsoleSegmentedTabStrip.h"
+#include "Design/ConsoleTheme.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "Shell/RailItemButton.h"
 #include "WorkspaceView.h"
@@ -16,10 +21,12 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QtTest>
 
 // The whole window as a keyboard user reads it, on a screen of 1024 by 768: every page of every
@@ -36,9 +43,76 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     QTest::keyClick(keyboard(), key, modifiers);
 }
 
-// Presses Tab until `arrived` holds for the control with the keyboard; false once Tab has gone
-// round the window without that.
-template <typename Arrived> bool tabUntil(Arrived arrived)
+QString named(const QWidget* widget)
+{
+    if (widget == nullptr)
+        return QStringLiteral("nothing");
+    return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                          : widget->objectName();
+}
+
+// Where the focused control, with its ring, is not wholly in view once the keyboard landed on it:
+// outside the view of a page around it, outside the window, or under a banner tray shown over
+// its screen. Empty when it shows. A control taller than a view around it shows its top.
+QString hiddenPartOf(QWidget& control)
+{
+    // A page that is a stop itself has its ring drawn inside its edges.
+    if (qobject_cast<QAbstractScrollArea*>(&control))
+        return {};
+    constexpr int ringRoom = int(ConsoleFocusRing::ringWidth + ConsoleFocusRing::gap);
+    QWidget* window = control.window();
+    QRect kept(control.mapTo(window, QPoint()), control.size());
+    kept.adjust(-ringRoom, -ringRoom, ringRoom, ringRoom);
+    QRect view = window->rect();
+    for (QWidget* up = control.parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up->parentWidget());
+            area && area->viewport() == up)
+            view &= QRect(up->mapTo(window, QPoint()), up->size());
+        if (const ConsoleBannerArea* tray = ConsoleBannerArea::of(up);
+            tray && tray->parentWidget() == up && tray->isVisible() &&
+            !tray->isAncestorOf(&control))
+            view.setBottom(std::min(view.bottom(), tray->mapTo(window, QPoint()).y() - 1));
+    }
+    if (kept.height() > view.height())
+        kept.setHeight(view.height());
+    if (view.contains(kept))
+        return {};
+    return QStringLiteral("%1 at (%2,%3 %4x%5) out of the view (%6,%7 %8x%9)")
+        .arg(named(&control))
+        .arg(kept.x())
+        .arg(kept.y())
+        .arg(kept.width())
+        .arg(kept.height())
+        .arg(view.x())
+        .arg(view.y())
+        .arg(view.width())
+        .arg(view.height());
+}
+
+// What the keyboard's moves left out of view, as it went: each place once.
+QStringList& hiddenLandings()
+{
+    static QStringList landings;
+    return landings;
+}
+
+// Presses Tab (Shift+Tab) once, lets the pages scroll as the move makes them, and notes where the
+// control it lands on lies out of view.
+void step(bool backward = false)
+{
+    press(Qt::Key_Tab, backward ? Qt::ShiftModifier : Qt::NoModifier);
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::sendPostedEvents();
+    if (QWidget* focus = keyboard(); focus && !focus->isWindow())
+        if (const QString hidden = hiddenPartOf(*focus);
+            !hidden.isEmpty() && !hiddenLandings().contains(hidden))
+            hiddenLandings().append(hidden + (backward ? QStringLiteral(", by Shift+Tab")
+                                                       : QStringLiteral(", by Tab")));
+}
+
+// Presses Tab (or Shift+Tab) until `arrived` holds for the control with the keyboard; false once
+// the keyboard has gone round the window without that.
+template <typename Arrived> bool tabUntil(Arrived arrived, bool backward = false)
 {
     QList<QWidget*> passed;
     for (int presses = 0; presses < 400; ++presses) {
@@ -46,7 +120,7 @@ template <typename Arrived> bool tabUntil(Arrived arrived)
         if (focus == nullptr || passed.contains(focus))
             return false;
         passed.append(focus);
-        press(Qt::Key_Tab);
+        step(backward);
         if (keyboard() && arrived(*keyboard()))
             return true;
     }
@@ -76,12 +150,14 @@ bool usesHomeAndEnd(const QWidget& control)
     return false;
 }
 
-// The pages the screen shows: scroll areas whose content is taller than their view.
+// The pages the screen shows: its scroll pages, and any scroll area whose content is taller than
+// its view.
 QList<QScrollArea*> pagesOn(const QWidget& screen)
 {
     QList<QScrollArea*> pages;
     for (QScrollArea* area : screen.findChildren<QScrollArea*>())
-        if (area->isVisible() && area->widget() && area->verticalScrollBar()->maximum() > 0)
+        if (area->isVisible() && area->widget() &&
+            (qobject_cast<ConsoleScrollPage*>(area) || area->verticalScrollBar()->maximum() > 0))
             pages.append(area);
     return pages;
 }
@@ -117,14 +193,6 @@ bool bottomShows(const QWidget& widget, const QScrollArea& page)
     const QWidget* shown = window->childAt(inWindow);
     return shown == &widget || widget.isAncestorOf(shown) ||
            (shown && shown->isAncestorOf(&widget));
-}
-
-QString named(const QWidget* widget)
-{
-    if (widget == nullptr)
-        return QStringLiteral("nothing");
-    return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
-                                          : widget->objectName();
 }
 
 class PageWalk
@@ -241,7 +309,7 @@ private:
     }
 
     // Tab to the page, or to a control inside that leaves the page keys to it; then End and Page
-    // Down until the page moves no further.
+    // Down until the page moves no further. Then out of the page by Tab and back by Shift+Tab.
     void readPage(QPointer<QScrollArea> page, const QString& where)
     {
         const auto onThePage = [&page](QWidget& focus) {
@@ -253,6 +321,14 @@ private:
             return;
         }
         const QString stop = named(keyboard());
+        if (page->verticalScrollBar()->maximum() > 0 && !readToTheEnd(page, where, stop))
+            return;
+        if (page)
+            backInto(page, where);
+    }
+
+    bool readToTheEnd(const QPointer<QScrollArea>& page, const QString& where, const QString& stop)
+    {
         if (!usesHomeAndEnd(*keyboard()))
             press(Qt::Key_End);
         for (int presses = 0; page && presses < 400; ++presses) {
@@ -264,7 +340,7 @@ private:
         }
         if (!page) {
             faults.append(where + QStringLiteral(": the page went while it was read"));
-            return;
+            return false;
         }
         QScrollBar* bar = page->verticalScrollBar();
         QWidget* last = lastWidgetOf(*page);
@@ -275,9 +351,28 @@ private:
                               .arg(bar->value())
                               .arg(bar->maximum()) +
                           named(last) + QStringLiteral(" out of view"));
-            return;
+            return false;
         }
         read.append(where + QStringLiteral(" from ") + stop);
+        return true;
+    }
+
+    // Tab leaves the page for the next stop after it; one Shift+Tab from there comes back into
+    // it, to its own stop or its last control, as Tab came in.
+    void backInto(const QPointer<QScrollArea>& page, const QString& where)
+    {
+        const auto within = [&page](QWidget& focus) {
+            return page && (&focus == page || page->isAncestorOf(&focus));
+        };
+        if (!tabUntil([&within](QWidget& focus) { return !within(focus); })) {
+            faults.append(where + QStringLiteral(": Tab never leaves the page"));
+            return;
+        }
+        const QString after = named(keyboard());
+        step(true);
+        if (!keyboard() || !within(*keyboard()))
+            faults.append(where + QStringLiteral(": Shift+Tab from %1 passes the page, to %2")
+                                      .arg(after, named(keyboard())));
     }
 
     YarvoMacApp& m_app;
@@ -293,11 +388,13 @@ class tst_WindowKeyboardReach : public QObject
 private slots:
     void initTestCase() { qputenv("XCTestConfigurationFilePath", "yarvo-tests"); }
     void everyPageReadsToItsEndByKeyboard();
+    void aControlMovedByItsOwnPressStaysInView();
 };
 
 // Every page of every screen and tab reads to its end by keyboard alone: Tab reaches it (a stop
-// of its own, or a control inside that leaves it the page keys), and End and Page Down bring its
-// last widget into view.
+// of its own, or a control inside that leaves it the page keys), End and Page Down bring its
+// last widget into view, and Shift+Tab comes back into it from the stop after it. Wherever Tab
+// and Shift+Tab land on the way, the control shows whole, with its ring, above the banners.
 void tst_WindowKeyboardReach::everyPageReadsToItsEndByKeyboard()
 {
     // Every request goes to a loopback service that knows none of them, as an unreachable one.
@@ -329,15 +426,82 @@ void tst_WindowKeyboardReach::everyPageReadsToItsEndByKeyboard()
         walk.walkScreen(ConsoleDestinations::rawValue(item->destination()));
         // Back to the rail, and on to the next destination.
         const bool backInTheRail =
+            qobject_cast<RailItemButton*>(keyboard()) ||
             tabUntil([](QWidget& focus) { return qobject_cast<RailItemButton*>(&focus); });
         QVERIFY2(backInTheRail, qPrintable(QStringLiteral("Tab stays away from the rail, on ") +
                                            named(keyboard()) + QStringLiteral("\n") +
                                            walk.faults.join(QStringLiteral("\n"))));
+        // Round the whole window by Shift+Tab, back to the rail: every control landed on shows.
+        QWidget* rail = keyboard();
+        const bool roundBackwards =
+            tabUntil([rail](QWidget& focus) { return &focus == rail; }, true);
+        QVERIFY2(roundBackwards,
+                 qPrintable(QStringLiteral("Shift+Tab stays away from the rail, on ") +
+                            named(keyboard())));
         press(Qt::Key_Down);
     }
     qInfo().noquote() << "pages read:" << walk.read.join(QStringLiteral("; "));
     QVERIFY2(walk.faults.isEmpty(), qPrintable(walk.faults.join(QStringLiteral("\n"))));
+    QVERIFY2(hiddenLandings().isEmpty(),
+             qPrintable(QStringLiteral("the keyboard landed out of view:\n") +
+                        hiddenLandings().join(QStringLiteral("\n"))));
     QVERIFY2(!walk.read.isEmpty(), "no page scrolls at 1024 by 768");
+}
+
+// A list's Add button under its rows, at the end of a page with a banner over its bottom: each
+// Space adds a row above the button and moves it down, under the banner and out of the page's
+// view, unless the page follows the control with the keyboard.
+void tst_WindowKeyboardReach::aControlMovedByItsOwnPressStaysInView()
+{
+    ConsoleLook::install();
+    QWidget screen;
+    screen.resize(600, 400);
+    auto* page = new ConsoleScrollPage(&screen);
+    page->setGeometry(screen.rect());
+    page->setWidgetResizable(true);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    // The list is a widget of its own inside the page, as a panel is: it lays out its rows (and
+    // moves its button) before the page's content grows for them.
+    auto* list = new QWidget(content);
+    auto* rows = new QVBoxLayout(list);
+    // A row taller than the banner (a field with room for its refusal under it): one more row
+    // moves the button past the page's view, not only under the banner.
+    const auto addRow = [rows, list] {
+        auto* row = new QLineEdit(list);
+        row->setFixedHeight(140);
+        rows->insertWidget(rows->count() - 1, row);
+    };
+    auto* add = new QPushButton(QStringLiteral("Add"), list);
+    rows->addWidget(add);
+    for (int field = 0; field < 4; ++field)
+        addRow();
+    column->addWidget(list);
+    page->setWidget(content);
+    // The row comes at the event loop's next turn, as a screen that follows its model builds it.
+    QObject::connect(add, &QPushButton::clicked, content, addRow, Qt::QueuedConnection);
+    auto* tray = new ConsoleBannerArea(&screen);
+    auto* banner =
+        new ConsoleBannerBar(QStringLiteral("info.circle.fill"), ConsoleTheme::electricBlue(),
+                             QStringLiteral("The service cannot be reached."));
+    tray->addBanner(banner);
+    banner->show();
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    QTRY_VERIFY(tray->isVisible());
+    add->setFocus(Qt::TabFocusReason);
+    QCoreApplication::sendPostedEvents();
+    QTRY_VERIFY2(hiddenPartOf(*add).isEmpty(), qPrintable(hiddenPartOf(*add)));
+    for (int presses = 1; presses <= 6; ++presses) {
+        const int before = rows->count();
+        QTest::keyClick(add, Qt::Key_Space);
+        QTRY_COMPARE(rows->count(), before + 1);
+        // The layouts, then the page following them.
+        for (int turn = 0; turn < 4; ++turn)
+            QCoreApplication::processEvents();
+        QVERIFY2(hiddenPartOf(*add).isEmpty(),
+                 qPrintable(QStringLiteral("press %1: ").arg(presses) + hiddenPartOf(*add)));
+    }
 }
 
 QTEST_MAIN(tst_WindowKeyboardReach)
