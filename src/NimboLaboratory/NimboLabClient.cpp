@@ -1,5 +1,6 @@
 #include "NimboLaboratory/NimboLabClient.h"
 
+#include "Architecture/CommandFailure.h"
 #include "Architecture/ServiceEndpoints.h"
 #include "NimboLaboratory/NimboExportFormatter.h"
 #include "NimboLaboratory/NimboForecastLaboratory.h"
@@ -282,6 +283,7 @@ QCoro::Task<NimboLabAnalysisResult> NimboLabHTTPClient::analyze(NimboLabAnalyzeR
         if (!fallbackAllowed)
             throw;
         fallback.failure = error.description();
+        fallback.gotNoAnswer = CommandFailure::gotNoAnswer(error);
         fallback.details = error.details();
     }
     // The fixture's analysis as the file holds it, digest included: the failure is told beside it

@@ -48,6 +48,8 @@ struct NimboFixtureFallback
     QString resourceName;
     // "Server returned HTTP 500: Internal Server Error", "Could not connect to the server."
     QString failure;
+    // The request got no answer (a time-out, no connection): the laboratory names its command.
+    bool gotNoAnswer = false;
     // What "Show Details" shows of the reply (an HTML error page); empty when there is none.
     QString details;
 

@@ -18,6 +18,8 @@
 namespace {
 
 const QString laboratoryId = QStringLiteral("nimbo_forecast");
+// Every switch, Return and Ctrl+R asks what the Analyze button asks.
+const QString analyzeCommand = QStringLiteral("Analyze");
 constexpr qint64 requestSimulationPaths = 2048;
 constexpr qint64 requestSeed = 249;
 
@@ -281,7 +283,7 @@ QCoro::Task<> NimboLabViewModel::runRefresh(Ticket ticket)
     } catch (const std::exception& error) {
         // Every switch, Return and Ctrl+R asks what the Analyze button asks: a request that got
         // no answer is told as that command's.
-        failure = CommandFailure::describe(QStringLiteral("Analyze"), error);
+        failure = CommandFailure::describe(analyzeCommand, error);
         failureDetails = ConsoleError::detailsOf(error);
     }
     if (!self)
@@ -323,6 +325,10 @@ QCoro::Task<> NimboLabViewModel::runRefresh(Ticket ticket)
     setStatusBanner(std::nullopt);
     NimboLabScreenTexts::AnalysisOrigin origin;
     origin.fixtureFallback = result->fixtureFallback;
+    // A fixture standing in for an answer that never came says so as any other command would.
+    if (origin.fixtureFallback && origin.fixtureFallback->gotNoAnswer)
+        origin.fixtureFallback->failure =
+            CommandFailure::noAnswer(analyzeCommand, origin.fixtureFallback->failure);
     setAnalysisOrigin(origin);
     emit displayReplaced();
 }

@@ -603,19 +603,25 @@ void tst_NimboLabViewModel::aRequestThatGetsNoAnswerNamesItsCommand_data()
     QTest::addColumn<bool>("fixtureFallback");
     QTest::addColumn<Reply>("reply");
     QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("notice"); // how the analysis notice begins; empty: not checked
 
     Reply late = analysisReply(fixture(NimboLabFixtures::spy94Resource), 2s);
     QTest::newRow("live equity timed out")
         << NimboLabMode::liveEquity << true << late
-        << u"Analyze got no answer: the request timed out."_s;
+        << u"Analyze got no answer: the request timed out."_s << QString();
     QTest::newRow("benchmark timed out, no bundled fixture to stand in")
         << NimboLabMode::benchmark << false << late
-        << u"Analyze got no answer: the request timed out."_s;
+        << u"Analyze got no answer: the request timed out."_s << QString();
+    // The fixture stands in for the answer, and the notice beside it names the command.
+    QTest::newRow("benchmark timed out, its bundled fixture stands in")
+        << NimboLabMode::benchmark << true << late << u"(none)"_s
+        << u"Analyze got no answer: the request timed out. Showing the bundled fixture "_s
+           u"nimbo_panel_242.json in place of the research service's answer."_s;
     // A reply that came is a failure of its own, told in its own words.
     QTest::newRow("live equity answered with an error")
         << NimboLabMode::liveEquity << true
         << Reply::json(503, {{u"error"_s, u"Feed closed"_s}})
-        << u"Feed closed"_s;
+        << u"Feed closed"_s << QString();
 }
 
 // A timeout says which command it ended, in the words every laboratory uses: a switch, Return
@@ -626,6 +632,7 @@ void tst_NimboLabViewModel::aRequestThatGetsNoAnswerNamesItsCommand()
     QFETCH(bool, fixtureFallback);
     QFETCH(Reply, reply);
     QFETCH(QString, failure);
+    QFETCH(QString, notice);
 
     m_service.route("POST", analyzeRoute, reply);
     NimboLabHTTPTimeouts impatient;
@@ -642,6 +649,11 @@ void tst_NimboLabViewModel::aRequestThatGetsNoAnswerNamesItsCommand()
     QCOMPARE(model.errorBanner().value_or(u"(none)"_s), failure);
     QCOMPARE(model.analysis(), shown); // what was on screen stays
     QVERIFY(!model.isLoading());
+    if (!notice.isEmpty()) {
+        const auto shownNotice = model.analysisNotice();
+        QVERIFY(shownNotice && shownNotice->warning);
+        QVERIFY2(shownNotice->text.startsWith(notice), qPrintable(shownNotice->text));
+    }
 }
 
 void tst_NimboLabViewModel::fixtureFallbackIsAWarningUntilTheServiceAnswers()
