@@ -50,7 +50,7 @@ Facilities startFacilities()
             "limit, then start the console again.");
         return facilities;
     }
-    ConsoleLook::install();
+    facilities.leftOut.append(ConsoleLook::install());
     return facilities;
 }
 

@@ -364,13 +364,13 @@ void tst_ConsoleLaunch::libraryThatIsNoFileIsRefusedAndQuitEnds()
 
 void tst_ConsoleLaunch::settingsThatAreNoFileLeaveTheConsoleRunning_data()
 {
-    QTest::addColumn<QString>("file"); // in the configuration folder
+    QTest::addColumn<QString>("file"); // in the data folder, "config" the configuration folder
     QTest::addColumn<Planted>("planted");
     QTest::addColumn<QString>("notice"); // empty: none at launch
     // What asking for a file panel came to; "<folder>" stands for the planted file's folder.
     QTest::addColumn<QString>("panel");
 
-    const QString settings = QStringLiteral("YarvoConsole/YarvoConsole.ini");
+    const QString settings = QStringLiteral("config/YarvoConsole/YarvoConsole.ini");
     const auto settingsNotice = [](const QString& file, const QString& kind) {
         return QStringLiteral("could not be used, so they are kept for this session only and "
                               "nothing there was changed: \"%1\" is %2, not a regular file.")
@@ -399,7 +399,7 @@ void tst_ConsoleLaunch::settingsThatAreNoFileLeaveTheConsoleRunning_data()
         << opened;
     // QSettings would also read a file for the organization: the console has none.
     QTest::newRow("organization's settings file: named pipe")
-        << QStringLiteral("YarvoConsole.ini") << Planted::namedPipe << QString() << opened;
+        << QStringLiteral("config/YarvoConsole.ini") << Planted::namedPipe << QString() << opened;
 
     const auto panelRefusal = [](const QString& file, const QString& kind) {
         return QStringLiteral("Import failed: The console did not open the open panel: the panel "
@@ -409,23 +409,40 @@ void tst_ConsoleLaunch::settingsThatAreNoFileLeaveTheConsoleRunning_data()
     };
     const QString dialog = QStringLiteral("QtProject.conf");
     QTest::newRow("file dialog's settings: named pipe")
-        << dialog << Planted::namedPipe << QString()
+        << QStringLiteral("config/") + dialog << Planted::namedPipe << QString()
         << panelRefusal(dialog, QStringLiteral("a named pipe"));
     QTest::newRow("file dialog's settings: link to a device")
-        << dialog << Planted::linkToDevice << QString()
+        << QStringLiteral("config/") + dialog << Planted::linkToDevice << QString()
         << panelRefusal(dialog, QStringLiteral("a device"));
     QTest::newRow("file dialog's settings: folder")
-        << dialog << Planted::folder << QString() << panelRefusal(dialog, QStringLiteral("a folder"));
+        << QStringLiteral("config/") + dialog << Planted::folder << QString() << panelRefusal(dialog, QStringLiteral("a folder"));
     QTest::newRow("file dialog's settings: socket")
-        << dialog << Planted::socket << QString() << panelRefusal(dialog, QStringLiteral("a socket"));
+        << QStringLiteral("config/") + dialog << Planted::socket << QString() << panelRefusal(dialog, QStringLiteral("a socket"));
     QTest::newRow("file dialog's settings lock: named pipe")
-        << dialog + QStringLiteral(".lock") << Planted::namedPipe << QString()
-        << panelRefusal(dialog + QStringLiteral(".lock"), QStringLiteral("a named pipe"));
+        << QStringLiteral("config/") + dialog + QStringLiteral(".lock") << Planted::namedPipe
+        << QString() << panelRefusal(dialog + QStringLiteral(".lock"), QStringLiteral("a named pipe"));
+
+    // The icon loader reads a theme's index and its icon cache whole.
+    const auto iconsNotice = [](const QString& file, const QString& kind) {
+        return QStringLiteral("are left out: in its theme \"breeze\", \"%1\" is %2, not a regular "
+                              "file.")
+            .arg(file, kind);
+    };
+    QTest::newRow("icon theme's index: named pipe")
+        << QStringLiteral("icons/breeze/index.theme") << Planted::namedPipe
+        << iconsNotice(QStringLiteral("index.theme"), QStringLiteral("a named pipe")) << opened;
+    QTest::newRow("icon theme's index: folder")
+        << QStringLiteral("icons/breeze/index.theme") << Planted::folder
+        << iconsNotice(QStringLiteral("index.theme"), QStringLiteral("a folder")) << opened;
+    QTest::newRow("icon theme's cache: link to a device")
+        << QStringLiteral("icons/breeze/icon-theme.cache") << Planted::linkToDevice
+        << iconsNotice(QStringLiteral("icon-theme.cache"), QStringLiteral("a device")) << opened;
 }
 
-// A settings file that is no file, the console's own or the one Qt's file dialog reads, never
-// holds the console: the window shows (the console's own settings then last for the session,
-// and its notice says so), a file panel that would read the dialog's says why it does not
+// A settings file that is no file, the console's own or the one Qt's file dialog reads, or an
+// icon theme's index or cache that is none, never holds the console: the window shows (the
+// console's own settings then last for the session, the icons of that folder are left out, and
+// its notice says so), a file panel that would read the dialog's settings says why it does not
 // open, what stands there is left as it was, and Quit ends the process.
 void tst_ConsoleLaunch::settingsThatAreNoFileLeaveTheConsoleRunning()
 {
@@ -434,8 +451,7 @@ void tst_ConsoleLaunch::settingsThatAreNoFileLeaveTheConsoleRunning()
     QFETCH(QString, notice);
     QFETCH(QString, panel);
     QTemporaryDir dataHome;
-    const QString configHome = QDir(dataHome.path()).filePath(QStringLiteral("config"));
-    const QString path = QDir(configHome).filePath(file);
+    const QString path = QDir(dataHome.path()).filePath(file);
     QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
     QVERIFY(plant(planted, path));
     const QString before = standing(path);
