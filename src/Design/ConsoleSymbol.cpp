@@ -156,7 +156,8 @@ std::optional<QString> themeFileRefusal(const QString& folder)
 {
     const QDir icons(folder);
     for (const QString& theme : icons.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        for (const QString& file : {QStringLiteral("index.theme"), QStringLiteral("icon-theme.cache")})
+        for (const QString& file :
+             {QStringLiteral("index.theme"), QStringLiteral("icon-theme.cache")})
             if (const std::optional<QString> refusal =
                     FileImport::notARegularFile(icons.filePath(theme + u'/' + file)))
                 return QStringLiteral("Icons in \"%1\" are left out: in its theme \"%2\", %3")

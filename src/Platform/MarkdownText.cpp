@@ -43,8 +43,8 @@ QString openingFence(QStringView line)
 bool closesFence(QStringView line, const QString& opening)
 {
     const QString fence = fenceOf(line, 3);
-    return !fence.isEmpty() && fence.front() == opening.front() &&
-           fence.size() >= opening.size() && line.trimmed().size() == fence.size();
+    return !fence.isEmpty() && fence.front() == opening.front() && fence.size() >= opening.size() &&
+           line.trimmed().size() == fence.size();
 }
 
 // A line of Markdown text with its "<" and "&" that HTML would read written as references.

@@ -46,8 +46,7 @@ private slots:
             << u"\u00A0=1+1"_s << u"\"'\u00A0=1+1\""_s;
         QTest::newRow("an ideographic space before a formula")
             << u"\u3000=1+1"_s << u"\"'\u3000=1+1\""_s;
-        QTest::newRow("a line separator before a formula")
-            << u"\u2028=1+1"_s << u"\"' =1+1\""_s;
+        QTest::newRow("a line separator before a formula") << u"\u2028=1+1"_s << u"\"' =1+1\""_s;
         QTest::newRow("a paragraph separator and an em space before a plus")
             << u"\u2029\u2003+1"_s << u"\"' \u2003+1\""_s;
         QTest::newRow("a line feed before a formula") << u"\n=1+1"_s << u"\"' =1+1\""_s;

@@ -1,6 +1,6 @@
 #include "NimboLaboratory/NimboExportFormatter.h"
-#include "Platform/MarkdownText.h"
 #include "NimboLaboratory/NimboLabAnalysisResponse.h"
+#include "Platform/MarkdownText.h"
 #include "PositionAttribution/BundledPresetAttributionClient.h"
 #include "PositionAttribution/PositionRecordRendering.h"
 

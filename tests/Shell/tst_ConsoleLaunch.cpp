@@ -84,8 +84,8 @@ QString askForPanel(SavedResearchStore& vault)
 }
 
 // What a user does once the window is up: looks at Saved Research, saves a snapshot of the
-// modeler with Ctrl+S, opens a file panel, and quits. Each step says what it saw; the exit code is the event loop's,
-// or a step's that could not be done.
+// modeler with Ctrl+S, opens a file panel, and quits. Each step says what it saw; the exit code is
+// the event loop's, or a step's that could not be done.
 int useConsole(YarvoMacApp& console)
 {
     FirstPaint firstPaint;
@@ -383,16 +383,13 @@ void tst_ConsoleLaunch::settingsThatAreNoFileLeaveTheConsoleRunning_data()
         << opened;
     QTest::newRow("settings file: link to a device")
         << settings << Planted::linkToDevice
-        << settingsNotice(QStringLiteral("YarvoConsole.ini"), QStringLiteral("a device"))
-        << opened;
+        << settingsNotice(QStringLiteral("YarvoConsole.ini"), QStringLiteral("a device")) << opened;
     QTest::newRow("settings file: folder")
         << settings << Planted::folder
-        << settingsNotice(QStringLiteral("YarvoConsole.ini"), QStringLiteral("a folder"))
-        << opened;
+        << settingsNotice(QStringLiteral("YarvoConsole.ini"), QStringLiteral("a folder")) << opened;
     QTest::newRow("settings file: socket")
         << settings << Planted::socket
-        << settingsNotice(QStringLiteral("YarvoConsole.ini"), QStringLiteral("a socket"))
-        << opened;
+        << settingsNotice(QStringLiteral("YarvoConsole.ini"), QStringLiteral("a socket")) << opened;
     QTest::newRow("settings lock file: named pipe")
         << settings + QStringLiteral(".lock") << Planted::namedPipe
         << settingsNotice(QStringLiteral("YarvoConsole.ini.lock"), QStringLiteral("a named pipe"))
@@ -415,12 +412,15 @@ void tst_ConsoleLaunch::settingsThatAreNoFileLeaveTheConsoleRunning_data()
         << QStringLiteral("config/") + dialog << Planted::linkToDevice << QString()
         << panelRefusal(dialog, QStringLiteral("a device"));
     QTest::newRow("file dialog's settings: folder")
-        << QStringLiteral("config/") + dialog << Planted::folder << QString() << panelRefusal(dialog, QStringLiteral("a folder"));
+        << QStringLiteral("config/") + dialog << Planted::folder << QString()
+        << panelRefusal(dialog, QStringLiteral("a folder"));
     QTest::newRow("file dialog's settings: socket")
-        << QStringLiteral("config/") + dialog << Planted::socket << QString() << panelRefusal(dialog, QStringLiteral("a socket"));
+        << QStringLiteral("config/") + dialog << Planted::socket << QString()
+        << panelRefusal(dialog, QStringLiteral("a socket"));
     QTest::newRow("file dialog's settings lock: named pipe")
         << QStringLiteral("config/") + dialog + QStringLiteral(".lock") << Planted::namedPipe
-        << QString() << panelRefusal(dialog + QStringLiteral(".lock"), QStringLiteral("a named pipe"));
+        << QString()
+        << panelRefusal(dialog + QStringLiteral(".lock"), QStringLiteral("a named pipe"));
 
     // The icon loader reads a theme's index and its icon cache whole.
     const auto iconsNotice = [](const QString& file, const QString& kind) {

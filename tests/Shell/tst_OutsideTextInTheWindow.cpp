@@ -341,7 +341,8 @@ QStringList fileFaults(const QString& name, const QByteArray& bytes)
                                c.category() == QChar::Separator_Line ||
                                c.category() == QChar::Separator_Paragraph;
                     }))
-                    faults << name + u": \""_s + cell.left(40) + u"\" holds a line break or a tab"_s;
+                    faults << name + u": \""_s + cell.left(40) +
+                                  u"\" holds a line break or a tab"_s;
             }
     if (name.endsWith(u".md"_s))
         for (const QString& line : text.split(u'\n'))
