@@ -4,6 +4,7 @@
 #include "Platform/LaunchFacilities.h"
 #include "Platform/OffThreadWorkers.h"
 #include "Platform/QtGlobalPool.h"
+#include "Platform/SettingsFiles.h"
 
 #include <QCoreApplication>
 
@@ -35,6 +36,9 @@ Facilities startFacilities()
     Facilities facilities;
     nextMessageHandler = qInstallMessageHandler(noteThreadsQtCouldNotStart);
     facilities.leftOut = LaunchFacilities::start();
+    // The workspace keeps its settings for this session only where its file cannot be used.
+    if (std::optional<QString> settings = SettingsFiles::consoleSettingsLeftOut())
+        facilities.leftOut.append(*settings);
     // Qt's platform menus ask the session bus whether the desktop shows menus of its own.
     if (LaunchFacilities::sessionBusLeftOut())
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
@@ -46,7 +50,7 @@ Facilities startFacilities()
             "limit, then start the console again.");
         return facilities;
     }
-    ConsoleLook::install();
+    facilities.leftOut.append(ConsoleLook::install());
     return facilities;
 }
 

@@ -10,7 +10,8 @@ namespace ConsoleLaunch {
 
 struct Facilities
 {
-    // One sentence for each facility left out, for the window's notice.
+    // One sentence for each facility left out (the settings file among them, where what stands
+    // at its path is no regular file), for the window's notice.
     QStringList leftOut;
     // Why the console cannot run at all: Qt paints the window on threads of its pool, and where
     // not one of them could start, the first paint would wait for ever.

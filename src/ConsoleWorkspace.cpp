@@ -11,11 +11,11 @@
 #include "Platform/KeychainConsoleSecretStorage.h"
 #include "Platform/OffThread.h"
 #include "Platform/OutsideText.h"
+#include "Platform/SettingsFiles.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "SavedResearch/SavedResearchStore.h"
 
 #include <QPointer>
-#include <QSettings>
 #include <QUrl>
 
 namespace {
@@ -47,9 +47,7 @@ ConsoleWorkspace::ConsoleWorkspace(Services services, QObject* parent)
     m_savedResearchStore->setFilePanelPresenter(services.filePanels);
     std::shared_ptr<QSettings> defaults = std::move(services.userDefaults);
     if (!defaults)
-        defaults = std::make_shared<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                               QStringLiteral("YarvoConsole"),
-                                               QStringLiteral("YarvoConsole"));
+        defaults = SettingsFiles::openConsoleSettings();
 
     QPointer<ConsoleIdentityStore> identity(m_identityStore.get());
     const LaboratoryContext context{

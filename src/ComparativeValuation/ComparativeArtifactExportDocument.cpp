@@ -2,7 +2,7 @@
 
 #include "Platform/ExportFileName.h"
 #include "Platform/FileExport.h"
-#include "Platform/OutsideText.h"
+#include "Platform/MarkdownText.h"
 
 QString ComparativeArtifactExportDocument::suggestedFileName(const QString& symbol,
                                                              ContentType contentType)
@@ -22,9 +22,9 @@ QCoro::Task<std::optional<QString>>
 ComparativeArtifactExportDocument::write(const QString& path) const
 {
     // The export owns copies of the path and the text: the document may go before it is done.
-    // The report is the service's own text: it reaches the file without control characters,
-    // and no direction control in it reorders more than its own line.
+    // The report is the service's own Markdown: it reaches the file without control characters,
+    // no direction control in it reorders more than its own line, and no viewer reads HTML in it.
     const QString written =
-        contentType == ContentType::plainText ? OutsideText::document(content) : content;
+        contentType == ContentType::plainText ? MarkdownText::document(content) : content;
     return FileExport::write(path, written.toUtf8());
 }

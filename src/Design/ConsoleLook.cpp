@@ -111,14 +111,14 @@ private:
 
 namespace ConsoleLook {
 
-void install()
+QStringList install()
 {
     // The style first: setting a style resets the palette to the style's own.
     if (qobject_cast<ConsoleStyle*>(QApplication::style()) == nullptr)
         QApplication::setStyle(new ConsoleStyle);
     QApplication::setFont(ConsoleFont::system(applicationFontPoints));
     QApplication::setPalette(palette(currentConsoleAppearance()));
-    ConsoleSymbol::installIconTheme();
+    const QStringList iconFoldersLeftOut = ConsoleSymbol::installIconTheme();
     repaintOnPaletteChange();
     ConsoleFocusRing::install();
     QCoreApplication* application = QCoreApplication::instance();
@@ -130,6 +130,7 @@ void install()
         scheme->setObjectName(colorSchemeObjectName);
         QObject::connect(scheme, &DesktopColorScheme::preferenceChanged, scheme, followDesktop);
     }
+    return iconFoldersLeftOut;
 }
 
 void whenDesktopAppearanceKnown(QObject* context, const std::function<void()>& action)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include "Design/ConsoleAppearance.h"
 
 #include <QPalette>
@@ -16,8 +18,9 @@ namespace ConsoleLook {
 
 // Call once, right after the QApplication is constructed. The palette follows later switches
 // of the desktop between light and dark: the light or dark preference of the desktop's settings
-// (asked for without waiting), or else the platform theme's palette.
-void install();
+// (asked for without waiting), or else the platform theme's palette. Returns a sentence for each
+// folder of icons left out (ConsoleSymbol::installIconTheme), for the window's notice.
+QStringList install();
 
 // Runs `action` once the desktop has answered whether it prefers light or dark, or after a
 // short wait at most (at once when it cannot be asked); never when `context` is gone first.

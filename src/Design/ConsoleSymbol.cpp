@@ -2,8 +2,10 @@
 
 #include "Design/ConsoleColor.h"
 #include "Design/ConsoleTintedIconEngine.h"
+#include "Platform/FileImport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QHash>
 #include <QImage>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -147,11 +150,26 @@ QImage maskFilledWith(QImage image, const QColor& tint)
     return image;
 }
 
+// Why the icon loader may not look in `folder`: a theme in it has an index or an icon cache that
+// is no regular file. Qt reads the first index of a theme it finds, and each cache, whole.
+std::optional<QString> themeFileRefusal(const QString& folder)
+{
+    const QDir icons(folder);
+    for (const QString& theme : icons.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const QString& file :
+             {QStringLiteral("index.theme"), QStringLiteral("icon-theme.cache")})
+            if (const std::optional<QString> refusal =
+                    FileImport::notARegularFile(icons.filePath(theme + u'/' + file)))
+                return QStringLiteral("Icons in \"%1\" are left out: in its theme \"%2\", %3")
+                    .arg(QDir::toNativeSeparators(folder), theme, *refusal);
+    return std::nullopt;
+}
+
 } // namespace
 
 namespace ConsoleSymbol {
 
-void installIconTheme()
+QStringList installIconTheme()
 {
     QStringList searchPaths = QIcon::themeSearchPaths();
     const QStringList dataFolders =
@@ -159,6 +177,13 @@ void installIconTheme()
     for (const QString& folder : dataFolders)
         searchPaths.append(folder + QStringLiteral("/icons"));
     searchPaths.removeDuplicates();
+    QStringList leftOut;
+    searchPaths.removeIf([&leftOut](const QString& folder) {
+        const std::optional<QString> refusal = themeFileRefusal(folder);
+        if (refusal)
+            leftOut.append(*refusal);
+        return refusal.has_value();
+    });
     QIcon::setThemeSearchPaths(searchPaths);
     QIcon::setThemeName(themeNameFor(currentConsoleAppearance()));
 
@@ -166,6 +191,7 @@ void installIconTheme()
     if (application != nullptr &&
         application->findChild<QObject*>(followerObjectName, Qt::FindDirectChildrenOnly) == nullptr)
         new IconThemeFollower(application);
+    return leftOut;
 }
 
 QString themeIconName(const QString& symbolName)

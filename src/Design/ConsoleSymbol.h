@@ -18,8 +18,11 @@ namespace ConsoleSymbol {
 
 // Points the icon loader at the XDG data folders (each with "/icons") and selects Breeze, in
 // its dark variant while the application palette is dark; follows later palette changes.
-// Call once after the application object exists.
-void installIconTheme();
+// Call once after the application object exists. A folder of icon themes where a theme's index
+// or icon cache is no regular file is left out (Qt would open it with a blocking read, and a
+// named pipe there would hold the window for ever): one sentence for each is returned, for the
+// window's notice.
+QStringList installIconTheme();
 
 // The theme icon name for a symbol name; empty when the table does not know the name.
 QString themeIconName(const QString& symbolName);

@@ -68,7 +68,10 @@ bool formulaAt(QStringView field, qsizetype at)
 QString text(const QString& value)
 {
     static const QRegularExpression needsQuotes(QStringLiteral("[\",\r\n]"));
-    const QString cleaned = OutsideText::document(value);
+    // A line break or a tab inside a cell is one a reader of the file meets raw (a tab splits the
+    // cell where tabs separate, a break starts a row in a tool that reads line by line): they fold
+    // to a space, as on a line of a brief.
+    const QString cleaned = OutsideText::oneLine(value);
     QString field;
     field.reserve(cleaned.size() + 2);
     bool guarded = formulaAt(cleaned, 0);

@@ -15,8 +15,9 @@
 // - A list separator inside the field (";" where the comma is the decimal mark, ",", a tab) is
 //   where a spreadsheet that splits at it starts a cell, out of reach of the field's quotes: a
 //   formula start after one gets its apostrophe there too ("x;=1+1" is written "x;'=1+1").
-// - Control characters are dropped and direction controls set apart (OutsideText), so a cell
-//   reorders nothing outside itself.
+// - Control characters are dropped, line breaks and tabs become spaces, and direction controls are
+//   set apart (OutsideText::oneLine), so a cell holds one line and reorders nothing outside
+//   itself.
 namespace CsvField {
 
 QString text(const QString& value);

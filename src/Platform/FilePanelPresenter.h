@@ -6,7 +6,8 @@
 #include <optional>
 
 // A panel that could not open safely (the process is at the edge of its open-files limit, where
-// a dialog would map unpainted and hold the window): the description says why.
+// a dialog would map unpainted and hold the window, or the dialog's own settings file is no
+// regular file): the description says why.
 class FilePanelRefused : public ConsoleError
 {
 public:

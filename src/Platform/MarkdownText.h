@@ -17,4 +17,14 @@ QString codeSpan(const QString& text);
 // written "\|", which the table reads as a "|" of the cell's text.
 QString tableCell(const QString& text);
 
+// A whole Markdown document from a service (its report, its summary), written as the service
+// formatted it, but as text only: control characters dropped and each line's direction controls
+// set apart (OutsideText::document), and nothing in it read as HTML. A "<" that would open a tag,
+// a closing tag, a comment or a declaration is written "&lt;", and a "&" that would start a
+// character reference "&amp;", so a viewer loads no picture and draws no markup of the
+// service's (nor a direction control spelt as a reference). Inside a fenced code block that
+// opens at the start of a line, where a renderer reads neither, nothing is changed; every other
+// byte stays as it is.
+QString document(const QString& text);
+
 } // namespace MarkdownText

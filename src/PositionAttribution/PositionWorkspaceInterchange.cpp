@@ -5,8 +5,8 @@
 #include "Platform/ConsoleFormatters.h"
 #include "Platform/CsvDocument.h"
 #include "Platform/JsonBounds.h"
+#include "Platform/MarkdownText.h"
 #include "Platform/OffThread.h"
-#include "Platform/OutsideText.h"
 #include "PositionAttribution/PositionAttributionClientError.h"
 #include "PositionAttribution/PositionAttributionServing.h"
 #include "PositionAttribution/PositionRecordRendering.h"
@@ -294,9 +294,10 @@ QCoro::Task<QByteArray> PositionWorkspaceViewModel::exportPayload(QString format
         if (format == QLatin1String("csv"))
             co_return formulaSafeCSV(bytes);
         // The service's summary is written as text of the console's own briefs is: without
-        // control characters, its direction controls reordering no more than their line.
+        // control characters, its direction controls reordering no more than their line, and
+        // nothing in it read as HTML.
         if (format == QLatin1String("markdown"))
-            co_return OutsideText::document(QString::fromUtf8(bytes)).toUtf8();
+            co_return MarkdownText::document(QString::fromUtf8(bytes)).toUtf8();
         co_return bytes;
     }
     const PresetExhibit* exhibit = exhibitMatchingRequest();

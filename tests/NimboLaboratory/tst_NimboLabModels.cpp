@@ -788,7 +788,7 @@ void tst_NimboLabModels::goldenBriefAndCSV()
     QCOMPARE(brief.split(u'\n'), goldenBrief.split(u'\n'));
     QCOMPARE(csv.split(u'\n'), goldenCSV.split(u'\n'));
     QVERIFY(brief.endsWith(u"`Second limitation.`\n"_s));
-    QVERIFY(!csv.contains(u'\r') || csv.contains(u"\"say"_s)); // no CR line ends
+    QVERIFY(!csv.contains(u'\r')); // no CR line ends, and none inside a cell
 }
 
 void tst_NimboLabModels::briefLines_data()
@@ -944,8 +944,9 @@ void tst_NimboLabModels::placeholderBrief()
              1);
 }
 
-// Every text column of the trace goes through the formula guard, a leading tab or carriage
-// return included (a spreadsheet drops those and reads what follows as a formula).
+// Every text column of the trace goes through the formula guard, behind a leading tab or carriage
+// return too (a spreadsheet drops those and reads what follows as a formula): they become spaces,
+// as a cell holds one line.
 void tst_NimboLabModels::walkForwardCSVGuardsEveryTextColumn()
 {
     NimboLabAnalysisResponse analysis = smallAnalysis();
@@ -956,8 +957,7 @@ void tst_NimboLabModels::walkForwardCSVGuardsEveryTextColumn()
     point.regime = u"@SUM(A1)"_s;
     point.calibrationStatus = u"-2+3"_s;
     const QStringList lines = NimboExportFormatter::walkForwardCSV(analysis).split(u'\n');
-    // The tab is guarded as a formula start, and what follows it as a cell of its own.
-    QVERIFY2(lines.value(1).startsWith(u"\"'\t'=cmd\",\"'\r=1+1\",\"'=NOW()\",\"'@SUM(A1)\","_s),
+    QVERIFY2(lines.value(1).startsWith(u"\"' =cmd\",\"' =1+1\",\"'=NOW()\",\"'@SUM(A1)\","_s),
              qPrintable(lines.value(1)));
     QVERIFY2(lines.value(1).contains(u",\"'-2+3\","_s), qPrintable(lines.value(1)));
 }

@@ -22,15 +22,20 @@ private slots:
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("comma") << u"SPY,X"_s << u"\"SPY,X\""_s;
         QTest::newRow("quote doubled") << u"say \"hi\""_s << u"\"say \"\"hi\"\"\""_s;
-        QTest::newRow("line feed") << u"a\nb"_s << u"\"a\nb\""_s;
-        QTest::newRow("carriage return inside") << u"a\rb"_s << u"\"a\rb\""_s;
+        // A cell holds one line: a line break or a tab inside it becomes a space.
+        QTest::newRow("line feed") << u"a\nb"_s << u"a b"_s;
+        QTest::newRow("carriage return inside") << u"a\rb"_s << u"a b"_s;
+        QTest::newRow("CR LF inside") << u"a\r\nb"_s << u"a b"_s;
+        QTest::newRow("tab inside") << u"a\tb"_s << u"a b"_s;
         QTest::newRow("equals sign") << u"=1+1"_s << u"\"'=1+1\""_s;
         QTest::newRow("plus sign") << u"+1"_s << u"\"'+1\""_s;
         QTest::newRow("minus sign") << u"-SPY"_s << u"\"'-SPY\""_s;
         QTest::newRow("at sign") << u"@SUM(A1)"_s << u"\"'@SUM(A1)\""_s;
-        // A tab also separates cells where text is pasted: what follows it is guarded too.
-        QTest::newRow("leading tab") << u"\t=cmd"_s << u"\"'\t'=cmd\""_s;
-        QTest::newRow("leading carriage return") << u"\r=1+1"_s << u"\"'\r=1+1\""_s;
+        // A break or a tab in front is a blank like any other once folded.
+        QTest::newRow("leading tab") << u"\t=cmd"_s << u"\"' =cmd\""_s;
+        QTest::newRow("leading carriage return") << u"\r=1+1"_s << u"\"' =1+1\""_s;
+        QTest::newRow("leading CR LF") << u"\r\n=1+1"_s << u"\"' =1+1\""_s;
+        QTest::newRow("a tab on each side of a formula") << u"\t=1+1\t"_s << u"\"' =1+1 \""_s;
         QTest::newRow("formula with a quote")
             << u"=HYPERLINK(\"x\")"_s << u"\"'=HYPERLINK(\"\"x\"\")\""_s;
         QTest::newRow("formula with a comma") << u"=A,B"_s << u"\"'=A,B\""_s;
@@ -41,11 +46,10 @@ private slots:
             << u"\u00A0=1+1"_s << u"\"'\u00A0=1+1\""_s;
         QTest::newRow("an ideographic space before a formula")
             << u"\u3000=1+1"_s << u"\"'\u3000=1+1\""_s;
-        QTest::newRow("a line separator before a formula")
-            << u"\u2028=1+1"_s << u"\"'\u2028=1+1\""_s;
+        QTest::newRow("a line separator before a formula") << u"\u2028=1+1"_s << u"\"' =1+1\""_s;
         QTest::newRow("a paragraph separator and an em space before a plus")
-            << u"\u2029\u2003+1"_s << u"\"'\u2029\u2003+1\""_s;
-        QTest::newRow("a line feed before a formula") << u"\n=1+1"_s << u"\"'\n=1+1\""_s;
+            << u"\u2029\u2003+1"_s << u"\"' \u2003+1\""_s;
+        QTest::newRow("a line feed before a formula") << u"\n=1+1"_s << u"\"' =1+1\""_s;
         QTest::newRow("a blank and a mark before a formula")
             << u" \u200B =1"_s << u"\"' \u200B =1\""_s;
         QTest::newRow("blanks alone") << u"  "_s << u"  "_s;
@@ -57,7 +61,7 @@ private slots:
             << u"x;\u00A0@SUM(A1)"_s << u"\"x;'\u00A0@SUM(A1)\""_s;
         QTest::newRow("every semicolon before a formula") << u"=a;=b;c"_s << u"\"'=a;'=b;c\""_s;
         QTest::newRow("a comma before a minus") << u"x,-1"_s << u"\"x,'-1\""_s;
-        QTest::newRow("a tab before a formula") << u"x\t=1"_s << u"\"x\t'=1\""_s;
+        QTest::newRow("a tab before a formula is a space, no separator") << u"x\t=1"_s << u"x =1"_s;
         QTest::newRow("a semicolon before text") << u"a;b"_s << u"a;b"_s;
         QTest::newRow("a semicolon at the end") << u"a;"_s << u"a;"_s;
         // Control characters never reach the file; direction controls reorder only the cell.
@@ -65,7 +69,7 @@ private slots:
         QTest::newRow("a NUL before a formula") << u"\u0000=1"_s << u"\"'=1\""_s;
         QTest::newRow("bell, escape, delete and a C1 control dropped")
             << u"a\u0007\u001B\u007F\u009Bb"_s << u"ab"_s;
-        QTest::newRow("next-line control becomes a line feed") << u"a\u0085b"_s << u"\"a\nb\""_s;
+        QTest::newRow("next-line control becomes a space") << u"a\u0085b"_s << u"a b"_s;
         QTest::newRow("an override closed and set apart")
             << u"report\u202Egnp.exe"_s << u"\u2068report\u202Egnp.exe\u202C\u2069"_s;
         QTest::newRow("an isolate left open is closed")
@@ -121,9 +125,9 @@ private slots:
         QTest::newRow("an unquoted command formula")
             << u"@SUM(1+1)*cmd|' /C calc'!A0,2\r\n"_s << u"\"'@SUM(1+1)*cmd|' /C calc'!A0\",2\r\n"_s
             << QList<QStringList>{{u"'@SUM(1+1)*cmd|' /C calc'!A0"_s, u"2"_s}};
-        QTest::newRow("commas and line breaks inside quotes stay in the field")
-            << u"\"a,b\",\"line\nbreak\"\n"_s << u"\"a,b\",\"line\nbreak\"\n"_s
-            << QList<QStringList>{{u"a,b"_s, u"line\nbreak"_s}};
+        QTest::newRow("commas stay in the quoted field, a line break in it becomes a space")
+            << u"\"a,b\",\"line\nbreak\"\n"_s << u"\"a,b\",line break\n"_s
+            << QList<QStringList>{{u"a,b"_s, u"line break"_s}};
         QTest::newRow("no final line break, an empty field")
             << u"a,,=1"_s << u"a,,\"'=1\""_s << QList<QStringList>{{u"a"_s, QString(), u"'=1"_s}};
         QTest::newRow("a quote inside an unquoted field is text")
@@ -131,16 +135,16 @@ private slots:
             << QList<QStringList>{{u"5\" pipe"_s, u"x"_s}};
         QTest::newRow("empty") << QString() << QString() << QList<QStringList>{};
         QTest::newRow("a number with a line break in its quotes is text")
-            << u"\"-1\n\",\"=2+3\"\n"_s << u"\"'-1\n\",\"'=2+3\"\n"_s
-            << QList<QStringList>{{u"'-1\n"_s, u"'=2+3"_s}};
+            << u"\"-1\n\",\"=2+3\"\n"_s << u"\"'-1 \",\"'=2+3\"\n"_s
+            << QList<QStringList>{{u"'-1 "_s, u"'=2+3"_s}};
         QTest::newRow("a number with CR LF in its quotes, records ended by CR LF")
-            << u"\"12\r\n\",x\r\ny,3\r\n"_s << u"\"12\r\n\",x\r\ny,3\r\n"_s
-            << QList<QStringList>{{u"12\r\n"_s, u"x"_s}, {u"y"_s, u"3"_s}};
+            << u"\"12\r\n\",x\r\ny,3\r\n"_s << u"12 ,x\r\ny,3\r\n"_s
+            << QList<QStringList>{{u"12 "_s, u"x"_s}, {u"y"_s, u"3"_s}};
         QTest::newRow("records ended as the first record ends, not as a quoted cell breaks")
-            << u"\"a\nb\",1\r\nc,2\r\n"_s << u"\"a\nb\",1\r\nc,2\r\n"_s
-            << QList<QStringList>{{u"a\nb"_s, u"1"_s}, {u"c"_s, u"2"_s}};
+            << u"\"a\nb\",1\r\nc,2\r\n"_s << u"a b,1\r\nc,2\r\n"_s
+            << QList<QStringList>{{u"a b"_s, u"1"_s}, {u"c"_s, u"2"_s}};
         QTest::newRow("a line break inside an unclosed quote ends no record")
-            << u"x,\"open\n"_s << u"x,\"open\n\""_s << QList<QStringList>{{u"x"_s, u"open\n"_s}};
+            << u"x,\"open\n"_s << u"x,open "_s << QList<QStringList>{{u"x"_s, u"open "_s}};
         // The text as the decoder hands it: it drops one byte-order mark, the others remain.
         QTest::newRow("a byte-order mark left before a formula")
             << u"\uFEFF=1+1,=2+3\n"_s << u"\"'=1+1\",\"'=2+3\"\n"_s
@@ -185,7 +189,8 @@ private slots:
     }
 
     // Whatever a service's cells hold, the guarded file has the records and cells of the file it
-    // guards, each cell as it was but for the guard's apostrophes. The shape of each text
+    // guards, each cell as it was but for the guard's apostrophes and its line breaks and tabs,
+    // a space each. The shape of each text
     // is counted by hand, not by the reader under test.
     void guardKeepsTheShape_data()
     {
@@ -283,11 +288,19 @@ private slots:
             }
             return kept;
         };
+        const auto folded = [](QString cell) {
+            cell.replace(u"\r\n"_s, u" "_s);
+            for (const QChar blank : {u'\r', u'\n', u'\t'})
+                cell.replace(blank, u' ');
+            return cell;
+        };
         for (qsizetype r = 0; r < before.size(); ++r)
-            for (qsizetype c = 0; c < before[r].size(); ++c)
-                QVERIFY2(withoutAddedApostrophes(after[r][c], before[r][c]) == before[r][c],
+            for (qsizetype c = 0; c < before[r].size(); ++c) {
+                const QString expected = folded(before[r][c]);
+                QVERIFY2(withoutAddedApostrophes(after[r][c], expected) == expected,
                          qPrintable(u"record %1, cell %2: %3 became %4"_s.arg(r).arg(c).arg(
                              before[r][c], after[r][c])));
+            }
     }
 };
 

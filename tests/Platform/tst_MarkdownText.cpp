@@ -1,5 +1,6 @@
 #include "NimboLaboratory/NimboExportFormatter.h"
 #include "NimboLaboratory/NimboLabAnalysisResponse.h"
+#include "Platform/MarkdownText.h"
 #include "PositionAttribution/BundledPresetAttributionClient.h"
 #include "PositionAttribution/PositionRecordRendering.h"
 
@@ -194,6 +195,78 @@ private slots:
         QCOMPARE(position.links, QStringList());
         QVERIFY2(position.blocks.contains(u"Position: "_s + shown + u" ("_s + shown + u')'),
                  qPrintable(positionBrief));
+    }
+
+    // A service's whole Markdown document (its comparative report, its position summary): its
+    // formatting as the service wrote it, but no HTML of it for a viewer to draw or load, and
+    // no byte changed but the "<" and "&" HTML would read, control characters and direction
+    // controls.
+    void serviceDocumentsHoldNoHtml_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("shown"); // a text the reader shows, as text
+
+        QTest::newRow("a picture tag")
+            << u"See <img src=\"/usr/share/pixmaps/debian-logo.png\" width=600 height=300>"_s
+            << u"See &lt;img src=\"/usr/share/pixmaps/debian-logo.png\" width=600 height=300>"_s
+            << u"See <img src=\"/usr/share/pixmaps/debian-logo.png\" width=600 height=300>"_s;
+        QTest::newRow("a tag and its closing tag")
+            << u"<b>BOLD</b> <i>next</i>"_s << u"&lt;b>BOLD&lt;/b> &lt;i>next&lt;/i>"_s
+            << u"<b>BOLD</b> <i>next</i>"_s;
+        QTest::newRow("a tag that opens a block")
+            << u"<div>\n<img src=x>\n</div>\n"_s << u"&lt;div>\n&lt;img src=x>\n&lt;/div>\n"_s
+            << u"<div>"_s;
+        QTest::newRow("a comment, a declaration and an instruction")
+            << u"a <!-- x --> <!DOCTYPE html> <?php x ?>"_s
+            << u"a &lt;!-- x --> &lt;!DOCTYPE html> &lt;?php x ?>"_s
+            << u"a <!-- x --> <!DOCTYPE html> <?php x ?>"_s;
+        QTest::newRow("an autolink is its text")
+            << u"<https://example.com/a>"_s << u"&lt;https://example.com/a>"_s
+            << u"<https://example.com/a>"_s;
+        QTest::newRow("a less-than sign in a sentence is kept")
+            << u"K < S, x<3 and a <= b"_s << u"K < S, x<3 and a <= b"_s
+            << u"K < S, x<3 and a <= b"_s;
+        QTest::newRow("references spell nothing, a bare ampersand is kept")
+            << u"&#x202E;gnp &#8238;exe &lt;b&gt; &amp; AT&T"_s
+            << u"&amp;#x202E;gnp &amp;#8238;exe &amp;lt;b&amp;gt; &amp;amp; AT&T"_s
+            << u"&#x202E;gnp &#8238;exe &lt;b&gt; &amp; AT&T"_s;
+        QTest::newRow("headings, emphasis, lists and tables kept")
+            << u"# Report\n\n- **Engine:** Heston\n\n| a | b |\n|---|---|\n| 1 | 2 |\n"_s
+            << u"# Report\n\n- **Engine:** Heston\n\n| a | b |\n|---|---|\n| 1 | 2 |\n"_s
+            << u"Engine: Heston"_s;
+        QTest::newRow("a fenced code block kept as it is")
+            << u"```html\n<b>x</b> &amp;\n```\n<b>y</b>\n"_s
+            << u"```html\n<b>x</b> &amp;\n```\n&lt;b>y&lt;/b>\n"_s << u"<b>x</b> &amp;"_s;
+        QTest::newRow("a tilde fence closed by a longer one")
+            << u"~~~\n<i>\n~~~~\n<i>"_s << u"~~~\n<i>\n~~~~\n&lt;i>"_s << u"<i>"_s;
+        QTest::newRow("a shorter fence closes nothing")
+            << u"````\n<i>\n```\n<i>\n"_s << u"````\n<i>\n```\n<i>\n"_s << u"<i>"_s;
+        QTest::newRow("an indented fence, as in a list item, opens no code")
+            << u"- item\n  ```\n<img src=x>\n"_s << u"- item\n  ```\n&lt;img src=x>\n"_s
+            << u"<img src=x>"_s;
+        QTest::newRow("a backquote fence with a backquote after it opens no code")
+            << u"``` a`b\n<b>x</b>\n"_s << u"``` a`b\n&lt;b>x&lt;/b>\n"_s << u"<b>x</b>"_s;
+        QTest::newRow("NULs dropped, an override set apart, CR LF kept")
+            << u"a\u0000b\r\n\u202Egnp <b>\r\n"_s
+            << u"ab\r\n\u2068\u202Egnp &lt;b>\u202C\u2069\r\n"_s << u"ab"_s;
+    }
+
+    void serviceDocumentsHoldNoHtml()
+    {
+        QFETCH(QString, service);
+        QFETCH(QString, written);
+        QFETCH(QString, shown);
+        const QString document = MarkdownText::document(service);
+        QCOMPARE(document, written);
+        const MarkdownReading reading = read(document);
+        QCOMPARE(reading.images, 0);
+        QCOMPARE(reading.links, QStringList());
+        QVERIFY2(std::any_of(reading.blocks.cbegin(), reading.blocks.cend(),
+                             [&](const QString& block) { return block.contains(shown); }),
+                 qPrintable(reading.blocks.join(u'\n')));
+        if (service.startsWith(u"# "_s))
+            QCOMPARE(reading.headings, read(service).headings);
     }
 
 private:

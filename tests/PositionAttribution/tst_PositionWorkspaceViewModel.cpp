@@ -2063,8 +2063,8 @@ private slots:
         QCOMPARE(MarkdownText::codeSpan(QStringLiteral("``x")), QStringLiteral("``` ``x ```"));
     }
 
-    // The checkpoint ids and the step labels go through the formula guard, a leading tab or
-    // carriage return included.
+    // The checkpoint ids and the step labels go through the formula guard, behind a leading tab
+    // or carriage return too: they become spaces, as a cell holds one line.
     void csvGuardsEveryTextColumn()
     {
         PositionResearchRecordExport record = coveredCallMissingHistory().exportRecord;
@@ -2077,7 +2077,7 @@ private slots:
         step.endTimestamp = record.report.valuationHistory.first().timestamp;
         record.report.steps.append(step);
         const QStringList lines = PositionRecordRendering::offlineCSV(record).split(u'\n');
-        QVERIFY2(lines.contains(QStringLiteral("checkpoint,\"'\t'=cmd\",") +
+        QVERIFY2(lines.contains(QStringLiteral("checkpoint,\"' =cmd\",") +
                                 AttributionDateCodec::format(
                                     record.report.valuationHistory.first().timestamp) +
                                 QStringLiteral(",,,,,,,,")),
@@ -2086,7 +2086,7 @@ private slots:
             return line.startsWith(QStringLiteral("step,"));
         });
         QVERIFY(stepLine != lines.end());
-        QVERIFY2(stepLine->startsWith(QStringLiteral("step,\"'\r=1+1->t1\",")),
+        QVERIFY2(stepLine->startsWith(QStringLiteral("step,\"' =1+1->t1\",")),
                  qPrintable(*stepLine));
     }
 

@@ -12,12 +12,14 @@
 #include "SavedResearch/ResearchArtifactEnvelope.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "YarvoMacApp.h"
+#include "support/TestCoroutines.h"
 #include "support/VaultWrites.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMainWindow>
 #include <QProcess>
 #include <QSaveFile>
@@ -25,7 +27,10 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -61,9 +66,26 @@ QString shownBanner(QMainWindow& window, const QString& objectName)
     return banner && banner->isVisible() ? banner->text() : QString();
 }
 
+// Asks for the vault's import panel, as its Import does. A panel that opens is cancelled at once,
+// so the launch never waits on a user. "opened", or the refusal the vault shows.
+QString askForPanel(SavedResearchStore& vault)
+{
+    bool opened = false;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&opened] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            opened = true;
+            dialog->reject();
+        }
+    });
+    cancel.start(50);
+    await(vault.importWithOpenPanel());
+    return opened ? QStringLiteral("opened") : vault.lastError().value_or(QString());
+}
+
 // What a user does once the window is up: looks at Saved Research, saves a snapshot of the
-// modeler with Ctrl+S, and quits. Each step says what it saw; the exit code is the event loop's,
-// or a step's that could not be done.
+// modeler with Ctrl+S, opens a file panel, and quits. Each step says what it saw; the exit code is
+// the event loop's, or a step's that could not be done.
 int useConsole(YarvoMacApp& console)
 {
     FirstPaint firstPaint;
@@ -91,6 +113,7 @@ int useConsole(YarvoMacApp& console)
     const auto* modeler = workspace.laboratory<ModelerLaboratory>();
     say(QStringLiteral("save: ") +
         (modeler ? modeler->viewModel().errorBanner().value_or(QString()) : QString()));
+    say(QStringLiteral("panel: ") + askForPanel(vault));
 
     // Quit, as the menu item does, once the event loop runs.
     auto* quit = console.window().findChild<QAction*>(QStringLiteral("quitAction"));
@@ -126,6 +149,7 @@ enum class Planted
     namedPipe,
     linkToDevice,
     folder,
+    socket,
 };
 
 // Plants the thing at `path`; false when it could not be made.
@@ -139,6 +163,20 @@ bool plant(Planted kind, const QString& path)
         return QFile::link(QStringLiteral("/dev/zero"), path);
     case Planted::folder:
         return QDir().mkpath(path);
+    case Planted::socket: {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        if (size_t(native.size()) >= sizeof(address.sun_path))
+            return false;
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool bound =
+            descriptor >= 0 &&
+            ::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        if (descriptor >= 0)
+            ::close(descriptor); // the socket's file stays
+        return bound;
+    }
     }
     return false;
 }
@@ -153,6 +191,8 @@ QString standing(const QString& path)
         return QStringLiteral("link to ") + QFile::symLinkTarget(path);
     if (S_ISFIFO(status.st_mode))
         return QStringLiteral("named pipe");
+    if (S_ISSOCK(status.st_mode))
+        return QStringLiteral("socket");
     if (S_ISDIR(status.st_mode))
         return QStringLiteral("folder of %1 entries")
             .arg(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
@@ -178,13 +218,16 @@ struct Launched
     }
 };
 
-// Launches the console in a process of its own with `dataHome` as its data folder, through
-// `shell` (a line of sh that ends by running "$@"), and waits a generous while for it to end.
+// Launches the console in a process of its own with `dataHome` as its data folder (and its
+// "config" folder as the configuration folder), through `shell` (a line of sh that ends by running
+// "$@"), and waits a generous while for it to end.
 Launched launch(const QString& dataHome, const QString& shell = QStringLiteral("exec \"$@\""))
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       QDir(dataHome).filePath(QStringLiteral("config")));
     // No account request at launch: the launch alone is under test.
     environment.insert(QStringLiteral("XCTestConfigurationFilePath"), QStringLiteral("launch"));
     child.setProcessEnvironment(environment);
@@ -276,6 +319,8 @@ class tst_ConsoleLaunch : public QObject
 private slots:
     void libraryThatIsNoFileIsRefusedAndQuitEnds_data();
     void libraryThatIsNoFileIsRefusedAndQuitEnds();
+    void settingsThatAreNoFileLeaveTheConsoleRunning_data();
+    void settingsThatAreNoFileLeaveTheConsoleRunning();
     void launchUnderLimitsShowsTheWindowOrSaysWhy_data();
     void launchUnderLimitsShowsTheWindowOrSaysWhy();
 };
@@ -314,6 +359,116 @@ void tst_ConsoleLaunch::libraryThatIsNoFileIsRefusedAndQuitEnds()
     QCOMPARE(launched.line(QStringLiteral("save: ")),
              QStringLiteral("Could not save research library: ") + refusal +
                  QStringLiteral(" It was left as it is."));
+    QCOMPARE(standing(path), before);
+}
+
+void tst_ConsoleLaunch::settingsThatAreNoFileLeaveTheConsoleRunning_data()
+{
+    QTest::addColumn<QString>("file"); // in the data folder, "config" the configuration folder
+    QTest::addColumn<Planted>("planted");
+    QTest::addColumn<QString>("notice"); // empty: none at launch
+    // What asking for a file panel came to; "<folder>" stands for the planted file's folder.
+    QTest::addColumn<QString>("panel");
+
+    const QString settings = QStringLiteral("config/YarvoConsole/YarvoConsole.ini");
+    const auto settingsNotice = [](const QString& file, const QString& kind) {
+        return QStringLiteral("could not be used, so they are kept for this session only and "
+                              "nothing there was changed: \"%1\" is %2, not a regular file.")
+            .arg(file, kind);
+    };
+    const QString opened = QStringLiteral("opened");
+    QTest::newRow("settings file: named pipe")
+        << settings << Planted::namedPipe
+        << settingsNotice(QStringLiteral("YarvoConsole.ini"), QStringLiteral("a named pipe"))
+        << opened;
+    QTest::newRow("settings file: link to a device")
+        << settings << Planted::linkToDevice
+        << settingsNotice(QStringLiteral("YarvoConsole.ini"), QStringLiteral("a device")) << opened;
+    QTest::newRow("settings file: folder")
+        << settings << Planted::folder
+        << settingsNotice(QStringLiteral("YarvoConsole.ini"), QStringLiteral("a folder")) << opened;
+    QTest::newRow("settings file: socket")
+        << settings << Planted::socket
+        << settingsNotice(QStringLiteral("YarvoConsole.ini"), QStringLiteral("a socket")) << opened;
+    QTest::newRow("settings lock file: named pipe")
+        << settings + QStringLiteral(".lock") << Planted::namedPipe
+        << settingsNotice(QStringLiteral("YarvoConsole.ini.lock"), QStringLiteral("a named pipe"))
+        << opened;
+    // QSettings would also read a file for the organization: the console has none.
+    QTest::newRow("organization's settings file: named pipe")
+        << QStringLiteral("config/YarvoConsole.ini") << Planted::namedPipe << QString() << opened;
+
+    const auto panelRefusal = [](const QString& file, const QString& kind) {
+        return QStringLiteral("Import failed: The console did not open the open panel: the panel "
+                              "keeps its settings in \"<folder>\", and \"%1\" is %2, not a "
+                              "regular file. Move it aside, then try again.")
+            .arg(file, kind);
+    };
+    const QString dialog = QStringLiteral("QtProject.conf");
+    QTest::newRow("file dialog's settings: named pipe")
+        << QStringLiteral("config/") + dialog << Planted::namedPipe << QString()
+        << panelRefusal(dialog, QStringLiteral("a named pipe"));
+    QTest::newRow("file dialog's settings: link to a device")
+        << QStringLiteral("config/") + dialog << Planted::linkToDevice << QString()
+        << panelRefusal(dialog, QStringLiteral("a device"));
+    QTest::newRow("file dialog's settings: folder")
+        << QStringLiteral("config/") + dialog << Planted::folder << QString()
+        << panelRefusal(dialog, QStringLiteral("a folder"));
+    QTest::newRow("file dialog's settings: socket")
+        << QStringLiteral("config/") + dialog << Planted::socket << QString()
+        << panelRefusal(dialog, QStringLiteral("a socket"));
+    QTest::newRow("file dialog's settings lock: named pipe")
+        << QStringLiteral("config/") + dialog + QStringLiteral(".lock") << Planted::namedPipe
+        << QString()
+        << panelRefusal(dialog + QStringLiteral(".lock"), QStringLiteral("a named pipe"));
+
+    // The icon loader reads a theme's index and its icon cache whole.
+    const auto iconsNotice = [](const QString& file, const QString& kind) {
+        return QStringLiteral("are left out: in its theme \"breeze\", \"%1\" is %2, not a regular "
+                              "file.")
+            .arg(file, kind);
+    };
+    QTest::newRow("icon theme's index: named pipe")
+        << QStringLiteral("icons/breeze/index.theme") << Planted::namedPipe
+        << iconsNotice(QStringLiteral("index.theme"), QStringLiteral("a named pipe")) << opened;
+    QTest::newRow("icon theme's index: folder")
+        << QStringLiteral("icons/breeze/index.theme") << Planted::folder
+        << iconsNotice(QStringLiteral("index.theme"), QStringLiteral("a folder")) << opened;
+    QTest::newRow("icon theme's cache: link to a device")
+        << QStringLiteral("icons/breeze/icon-theme.cache") << Planted::linkToDevice
+        << iconsNotice(QStringLiteral("icon-theme.cache"), QStringLiteral("a device")) << opened;
+}
+
+// A settings file that is no file, the console's own or the one Qt's file dialog reads, or an
+// icon theme's index or cache that is none, never holds the console: the window shows (the
+// console's own settings then last for the session, the icons of that folder are left out, and
+// its notice says so), a file panel that would read the dialog's settings says why it does not
+// open, what stands there is left as it was, and Quit ends the process.
+void tst_ConsoleLaunch::settingsThatAreNoFileLeaveTheConsoleRunning()
+{
+    QFETCH(QString, file);
+    QFETCH(Planted, planted);
+    QFETCH(QString, notice);
+    QFETCH(QString, panel);
+    QTemporaryDir dataHome;
+    const QString path = QDir(dataHome.path()).filePath(file);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QVERIFY(plant(planted, path));
+    const QString before = standing(path);
+
+    const Launched launched = launch(dataHome.path());
+
+    QVERIFY2(launched.ended, "the console did not end after Quit");
+    QCOMPARE(launched.status, QProcess::NormalExit);
+    QVERIFY2(launched.exitCode == 0, qPrintable(launched.errors));
+    QVERIFY(launched.lines.contains(QStringLiteral("shown")));
+    const QString shownNotice = launched.line(QStringLiteral("notice: "));
+    if (notice.isEmpty())
+        QCOMPARE(shownNotice, QString());
+    else
+        QVERIFY2(shownNotice.endsWith(notice), qPrintable(shownNotice));
+    QCOMPARE(launched.line(QStringLiteral("panel: ")),
+             panel.replace(QStringLiteral("<folder>"), QFileInfo(path).absolutePath()));
     QCOMPARE(standing(path), before);
 }
 

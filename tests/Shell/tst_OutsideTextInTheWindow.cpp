@@ -245,7 +245,8 @@ QByteArray hostilePositionCSV()
 
 QByteArray hostilePositionMarkdown()
 {
-    return (u"# Position summary\n\n- Label: "_s + HostileText::wrapped(u"Bull call"_s) + u"\n"_s)
+    return (u"# Position summary\n\n- Label: "_s + HostileText::wrapped(u"Bull call"_s) +
+            u"\n- Note: <!-- hidden --> &#x202E;gnp.exe\n"_s)
         .toUtf8();
 }
 
@@ -272,10 +273,47 @@ std::optional<QString> formulaFault(const QString& cell)
     return std::nullopt;
 }
 
+// The line without its inline code spans (a run of backquotes up to the next run as long), where
+// a Markdown reader reads no HTML.
+QString outsideCodeSpans(const QString& line)
+{
+    static const QRegularExpression run(u"`+"_s);
+    QString kept;
+    qsizetype at = 0;
+    for (;;) {
+        const QRegularExpressionMatch opening = run.match(line, at);
+        if (!opening.hasMatch())
+            break;
+        kept += line.mid(at, opening.capturedStart() - at);
+        qsizetype search = opening.capturedEnd();
+        QRegularExpressionMatch closing;
+        do
+            closing = run.match(line, search), search = closing.capturedEnd();
+        while (closing.hasMatch() && closing.capturedLength() != opening.capturedLength());
+        if (!closing.hasMatch())
+            return kept + line.mid(opening.capturedStart());
+        at = closing.capturedEnd();
+    }
+    return kept + line.mid(at);
+}
+
+// What a Markdown viewer would read as HTML on a line: a tag, a closing tag, a comment or a
+// declaration, or a character reference (which can spell a direction control), outside code.
+std::optional<QString> htmlFault(const QString& line)
+{
+    // "&lt;" and "&amp;" spell the characters that keep a text from being HTML.
+    static const QRegularExpression html(
+        u"<[A-Za-z/!?]|&(?!(lt|amp);)(#[0-9]+|#[xX][0-9A-Fa-f]+|[A-Za-z0-9]+);"_s);
+    const QRegularExpressionMatch found = html.match(outsideCodeSpans(line));
+    if (!found.hasMatch())
+        return std::nullopt;
+    return u"HTML \""_s + found.captured() + u"\" a viewer would read"_s;
+}
+
 // A written file's faults: control characters other than tabs and line ends (a JSON file
 // escapes its own), direction controls not set apart line by line in a text for readers (a
-// JSON record keeps the service's texts exactly, for its digest), and in a CSV a cell a
-// spreadsheet would run.
+// JSON record keeps the service's texts exactly, for its digest), in a CSV a cell a spreadsheet
+// would run or one that holds more than a line, and in Markdown HTML a viewer would read.
 QStringList fileFaults(const QString& name, const QByteArray& bytes)
 {
     QStringList faults;
@@ -295,9 +333,21 @@ QStringList fileFaults(const QString& name, const QByteArray& bytes)
     }
     if (name.endsWith(u".csv"_s))
         for (const QStringList& record : CsvDocument::records(text))
-            for (const QString& cell : record)
+            for (const QString& cell : record) {
                 if (const auto fault = formulaFault(cell))
                     faults << name + u": \""_s + cell.left(40) + u"\" "_s + *fault;
+                if (std::any_of(cell.cbegin(), cell.cend(), [](QChar c) {
+                        return c.category() == QChar::Other_Control ||
+                               c.category() == QChar::Separator_Line ||
+                               c.category() == QChar::Separator_Paragraph;
+                    }))
+                    faults << name + u": \""_s + cell.left(40) +
+                                  u"\" holds a line break or a tab"_s;
+            }
+    if (name.endsWith(u".md"_s))
+        for (const QString& line : text.split(u'\n'))
+            if (const auto fault = htmlFault(line))
+                faults << name + u": "_s + *fault + u" in \""_s + line.left(80) + u'"';
     return faults;
 }
 
