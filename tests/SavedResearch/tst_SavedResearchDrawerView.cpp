@@ -680,9 +680,10 @@ void tst_SavedResearchDrawerView::drawerDoesNotWaitForTheLibrarysRead()
     QCOMPARE(readingMessage, QStringLiteral("Reading the saved research library\u2026"));
 
     QTRY_VERIFY(m_store->isLoaded());
-    // The store says it has read before the drawer's queued rebuild has run.
+    // The store says it has read before the drawer's queued rebuild has run: the filter's
+    // count is the rebuild's mark, also when the list stays empty.
+    QTRY_COMPARE(filterEntries().value(0), QStringLiteral("All Modules (%1)").arg(titles.size()));
     QTRY_COMPARE(cardTitles(), titles);
-    QCOMPARE(filterEntries().value(0), QStringLiteral("All Modules (%1)").arg(titles.size()));
     QCOMPARE(textOf(m_view.get(), QStringLiteral("savedResearchArtifactCount")), count);
     QVERIFY(!shown(QStringLiteral("savedResearchReadingMessage")));
     QVERIFY(!shown(QStringLiteral("savedResearchBusyIndicator")));
