@@ -73,9 +73,15 @@ protected:
         case QEvent::KeyPress: {
             // Widgets join the tab order when they are made: a page built after the banners
             // over it would come after them. The order is mended before Tab moves along it.
-            const int key = static_cast<QKeyEvent*>(event)->key();
+            const auto* press = static_cast<QKeyEvent*>(event);
+            const int key = press->key();
             if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && watched->isWidgetType())
                 ConsoleFocus::settleTabOrder(*static_cast<QWidget*>(watched)->window());
+            // A key pressed on a clicked control (Space on a button clicked a moment ago) puts the
+            // keyboard in use there, as a browser's focus-visible rule does: the ring shows, and
+            // its page keeps the control in view.
+            if (!m_keyboard && watched == QApplication::focusWidget() && isTypedKey(*press))
+                keyboardTakesOver(static_cast<QWidget*>(watched));
             break;
         }
         case QEvent::Shortcut:
@@ -116,6 +122,27 @@ private:
             m_keyboard = *keyboard;
         if (m_ring && m_ring->window() != widget->window())
             m_ring->release();
+        showRingOn(widget);
+    }
+
+    void keyboardTakesOver(QWidget* widget)
+    {
+        m_keyboard = true;
+        showRingOn(widget);
+    }
+
+    // A key of the control's own, not a modifier alone nor a shortcut's chord.
+    static bool isTypedKey(const QKeyEvent& press)
+    {
+        const int key = press.key();
+        if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+            key == Qt::Key_Meta || key == Qt::Key_AltGr || key == Qt::Key_unknown)
+            return false;
+        return !(press.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    }
+
+    void showRingOn(QWidget* widget)
+    {
         // A window that holds the focus itself shows no ring (its focus is parked there).
         if (!m_keyboard || widget->isWindow()) {
             if (m_ring)

@@ -17,10 +17,15 @@ ConsoleScrollPage::ConsoleScrollPage(QWidget* parent) : QScrollArea(parent)
     // over its neighbours.
     ConsoleFocusRing::setDrawnInside(*this);
     // Landing by any way: Qt scrolls only for Tab within the page, and without the banners.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         m_keyboardControlInView = false;
-        if (now && now != this && isAncestorOf(now))
+        if (old)
+            old->removeEventFilter(this);
+        if (now && now != this && isAncestorOf(now)) {
+            // A key pressed on a control that was clicked puts the keyboard in use there.
+            now->installEventFilter(this);
             keepInViewLater(*now);
+        }
     });
     for (const QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
         connect(bar, &QScrollBar::valueChanged, this,
@@ -66,6 +71,11 @@ bool ConsoleScrollPage::eventFilter(QObject* watched, QEvent* event)
     if (watched == widget() && event->type() == QEvent::LayoutRequest && m_keyboardControlInView)
         if (QWidget* control = keyboardControl())
             keepInViewLater(*control);
+    // A key on the control with the focus (Space on an Add button clicked, then pushed out of
+    // view by the row it added): it is brought into view before the key acts, and followed.
+    if (event->type() == QEvent::KeyPress && watched != widget() && watched->isWidgetType() &&
+        watched == QApplication::focusWidget())
+        keepInViewLater(*static_cast<QWidget*>(watched));
     return QScrollArea::eventFilter(watched, event);
 }
 

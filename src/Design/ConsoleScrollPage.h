@@ -15,7 +15,8 @@
 //   above its screen's banners: when the keyboard lands on it, whatever moved it there (Tab,
 //   Shift+Tab, a control handed the keyboard after a row went, a refusal), and when the page's
 //   content moves it (a row added above it, or under it by its own press) while it was in view.
-//   A control the user scrolled out of view, or clicked, is left where it is.
+//   A control the user scrolled out of view, or clicked, is left where it is until a key is
+//   pressed on it.
 class ConsoleScrollPage : public QScrollArea
 {
     Q_OBJECT

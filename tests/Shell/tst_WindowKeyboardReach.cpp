@@ -388,6 +388,7 @@ class tst_WindowKeyboardReach : public QObject
 private slots:
     void initTestCase() { qputenv("XCTestConfigurationFilePath", "yarvo-tests"); }
     void everyPageReadsToItsEndByKeyboard();
+    void aControlMovedByItsOwnPressStaysInView_data();
     void aControlMovedByItsOwnPressStaysInView();
 };
 
@@ -450,9 +451,18 @@ void tst_WindowKeyboardReach::everyPageReadsToItsEndByKeyboard()
 
 // A list's Add button under its rows, at the end of a page with a banner over its bottom: each
 // Space adds a row above the button and moves it down, under the banner and out of the page's
-// view, unless the page follows the control with the keyboard.
+// view, unless the page follows the control with the keyboard. A button clicked first (the
+// click's row pushing it down) is followed from the first key pressed on it.
+void tst_WindowKeyboardReach::aControlMovedByItsOwnPressStaysInView_data()
+{
+    QTest::addColumn<bool>("clickedFirst");
+    QTest::newRow("reached by Tab") << false;
+    QTest::newRow("clicked, then Space") << true;
+}
+
 void tst_WindowKeyboardReach::aControlMovedByItsOwnPressStaysInView()
 {
+    QFETCH(bool, clickedFirst);
     ConsoleLook::install();
     QWidget screen;
     screen.resize(600, 400);
@@ -489,9 +499,17 @@ void tst_WindowKeyboardReach::aControlMovedByItsOwnPressStaysInView()
     screen.show();
     QVERIFY(QTest::qWaitForWindowActive(&screen));
     QTRY_VERIFY(tray->isVisible());
-    add->setFocus(Qt::TabFocusReason);
-    QCoreApplication::sendPostedEvents();
-    QTRY_VERIFY2(hiddenPartOf(*add).isEmpty(), qPrintable(hiddenPartOf(*add)));
+    if (clickedFirst) {
+        // Scrolled to the button's end of the page, as a user scrolls to click it.
+        page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+        QTest::mouseClick(add, Qt::LeftButton);
+        QTRY_COMPARE(rows->count(), 6);
+        QVERIFY(add->hasFocus());
+    } else {
+        add->setFocus(Qt::TabFocusReason);
+        QCoreApplication::sendPostedEvents();
+        QTRY_VERIFY2(hiddenPartOf(*add).isEmpty(), qPrintable(hiddenPartOf(*add)));
+    }
     for (int presses = 1; presses <= 6; ++presses) {
         const int before = rows->count();
         QTest::keyClick(add, Qt::Key_Space);
