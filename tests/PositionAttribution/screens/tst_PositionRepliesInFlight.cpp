@@ -176,6 +176,13 @@ QString fileContent(const QString& path)
 }
 
 // The endpoint sheet on screen, opened with the header's source button.
+// The window manager makes the window under a closed sheet active again.
+void reactivate(ConsoleTestWindow& console)
+{
+    console.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&console.window));
+}
+
 EndpointConfigSheet* openEndpointSheet(ConsoleTestWindow& console)
 {
     click(console.find(QStringLiteral("positionEndpointButton")));
@@ -198,10 +205,12 @@ void typeEndpoint(EndpointConfigSheet* sheet, const QString& text)
 
 void connectTo(ConsoleTestWindow& console, const QString& url)
 {
-    EndpointConfigSheet* sheet = openEndpointSheet(console);
+    const QPointer<EndpointConfigSheet> sheet = openEndpointSheet(console);
     QVERIFY(sheet);
     typeEndpoint(sheet, url);
     click(sheet->findChild<QWidget*>(QStringLiteral("confirmEndpointButton")));
+    if (!sheet || !sheet->isVisible())
+        reactivate(console);
 }
 
 // The service has computed the position on screen: its attribution, then its scenarios.
@@ -688,11 +697,21 @@ private slots:
         if (onItsWay) {
             await(std::move(*onItsWay));
         } else if (request == QLatin1String("export") &&
-                   action == QLatin1String("leave and come back")) {
-            // The screen that asked went while the bytes were on their way: no panel opens when
-            // they come; the laboratory keeps them and its header offers to save them.
+                   (action == QLatin1String("leave and come back") ||
+                    action == QLatin1String("the endpoint field typed"))) {
+            // The screen that asked went, or a sheet stands over it with the keyboard, while the
+            // bytes were on their way: no panel opens when they come; the laboratory keeps them
+            // and its header offers to save them.
             QTRY_COMPARE_WITH_TIMEOUT(lab.readyExports().size(), 1, 5000);
             QVERIFY(panels->suggestedNames.isEmpty());
+            if (auto* sheet =
+                    qobject_cast<EndpointConfigSheet*>(QApplication::activeModalWidget())) {
+                // The sheet stays as the user left it until the user closes it.
+                QCOMPARE(sheet->findChild<QLineEdit*>(QStringLiteral("endpointURLField"))->text(),
+                         QStringLiteral("http://127.0.0.1:9"));
+                sheet->reject();
+                reactivate(console);
+            }
             click(console.find(QStringLiteral("positionSaveReadyExportButton")));
             QTRY_COMPARE_WITH_TIMEOUT(panels->suggestedNames.size(), 1, 5000);
             QTRY_COMPARE_WITH_TIMEOUT(shownOf(request, lab), QStringLiteral("reply"), 5000);
@@ -725,7 +744,8 @@ private slots:
             QVERIFY2(!errorShown.contains(status), qPrintable(errorShown));
         QCOMPARE(console.shownBanner(QStringLiteral("positionBanner")),
                  error.isEmpty() ? status : errorShown);
-        if (action == QLatin1String("the endpoint field typed")) {
+        if (action == QLatin1String("the endpoint field typed") &&
+            request != QLatin1String("export")) {
             // The sheet stays as the user left it; the reply changed nothing in it.
             auto* sheet = console.window.findChild<EndpointConfigSheet*>();
             QVERIFY(sheet && sheet->isVisible());
