@@ -128,8 +128,9 @@ void WorkspaceView::showActiveDestination()
                               shown ? shown->subtitle.toString() : QString(),
                               m_workspace.laboratory(destination) != nullptr);
     // The keyboard was on the screen that goes (or nowhere): it moves to the new screen, never
-    // to no control at all.
-    const bool keyboardOnTheScreen = keyboardIsOnTheScreen();
+    // to no control at all. So does a keyboard on a control of a role that all screens share (the
+    // header's Refresh): the next Space there would act on the new screen unasked.
+    const bool keyboardOnTheScreen = keyboardIsOnTheScreen() || keyboardIsOnASharedRoleControl();
     if (m_screen) {
         if (m_screenDestination)
             m_memories[*m_screenDestination].remember(*m_screen, m_lastControl);
@@ -168,11 +169,20 @@ void WorkspaceView::showActiveDestination()
             this,
             [this, memory, screen = QPointer<QWidget>(m_screen),
              keyboard = QPointer<QWidget>(QApplication::focusWidget())] {
-                QWidget* left = screen && screen == m_screen ? memory.controlLeft(*screen) : nullptr;
+                QWidget* left =
+                    screen && screen == m_screen ? memory.controlLeft(*screen) : nullptr;
                 if (left && QApplication::focusWidget() == keyboard)
                     ConsoleKeyboardHandoff::giveTo(*left);
             },
             Qt::QueuedConnection);
+}
+
+bool WorkspaceView::keyboardIsOnASharedRoleControl() const
+{
+    const QWidget* focused = QApplication::focusWidget();
+    return focused && focused->window() == window() &&
+           !(m_screen && m_screen->isAncestorOf(focused)) &&
+           ConsoleFocus::roleOf(*focused).has_value();
 }
 
 bool WorkspaceView::keyboardIsOnTheScreen() const

@@ -53,6 +53,8 @@ private:
     void showActiveDestination();
     // Whether the keyboard is on the screen shown, or on no control of the active window.
     bool keyboardIsOnTheScreen() const;
+    // Whether the keyboard is on a control outside the screens that sends or destroys.
+    bool keyboardIsOnASharedRoleControl() const;
     void addNoticeBanner();
     void showNotice();
     void updateToolbar();

@@ -4,6 +4,7 @@
 #include "Design/ConsoleSettledChoice.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPointer>
@@ -314,9 +315,12 @@ void setRole(QWidget& control, ControlRole role)
     const bool marked = control.property(roleProperty).toInt() > 0;
     // Stored one above the enumeration's values, so that an unmarked widget reads as none.
     control.setProperty(roleProperty, int(role) + 1);
-    if (auto* picker = qobject_cast<QComboBox*>(&control);
-        picker && role == ControlRole::sends && !marked)
+    if (role != ControlRole::sends || marked)
+        return;
+    if (auto* picker = qobject_cast<QComboBox*>(&control))
         ConsoleSettledChoice::settleNavigationOf(*picker);
+    else if (auto* slider = qobject_cast<QAbstractSlider*>(&control))
+        ConsoleSettledChoice::settleNavigationOf(*slider);
 }
 
 std::optional<ControlRole> roleOf(const QWidget& control)

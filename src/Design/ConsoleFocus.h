@@ -61,8 +61,8 @@ enum class ControlRole
     destroys,
     sends,
 };
-// Marks `control`, or a group of them, with its role where it is made. A picker marked as sending
-// moves its choice with the navigation keys and sends it once the user rests on it
+// Marks `control`, or a group of them, with its role where it is made. A picker or a slider marked
+// as sending moves its choice with the navigation keys and sends it once the user rests on it
 // (ConsoleSettledChoice).
 void setRole(QWidget& control, ControlRole role);
 // The role of `control` or of the group it stands in; none for a control of no such role.

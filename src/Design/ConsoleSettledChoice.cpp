@@ -1,6 +1,7 @@
 #include "Design/ConsoleSettledChoice.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QSignalBlocker>
@@ -110,6 +111,88 @@ private:
     ConsoleSettledChoice* m_choice;
 };
 
+// Keys with which a slider moves its value.
+bool movesTheSlider(const QKeyEvent& key)
+{
+    if (key.modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))
+        return false;
+    switch (key.key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Holds a slider down, as a drag does, while its navigation keys and wheel walk it.
+class SliderNavigationSettler : public QObject
+{
+public:
+    explicit SliderNavigationSettler(QAbstractSlider& slider)
+        : QObject(&slider), m_slider(slider), m_choice(new ConsoleSettledChoice(this))
+    {
+        slider.installEventFilter(this);
+        connect(m_choice, &ConsoleSettledChoice::settled, this, [this] {
+            if (!std::exchange(m_holding, false))
+                return;
+            m_slider.setSliderDown(false);
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != &m_slider)
+            return QObject::eventFilter(watched, event);
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (movesTheSlider(*static_cast<QKeyEvent*>(event)))
+                hold();
+            break;
+        case QEvent::Wheel:
+            hold();
+            break;
+        case QEvent::MouseButtonPress:
+            // The mouse takes over: the walk so far is the user's choice, sent before the press.
+            m_choice->settleNow();
+            break;
+        case QEvent::FocusOut:
+            // At the event loop's next turn, as a picker's: a slider that loses the keyboard as
+            // its screen goes takes its resting value with it, unsent.
+            QMetaObject::invokeMethod(m_choice, &ConsoleSettledChoice::settleNow,
+                                      Qt::QueuedConnection);
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void hold()
+    {
+        // A drag in progress is the mouse's: it ends with the button.
+        if (m_slider.isSliderDown() && !m_holding)
+            return;
+        if (!m_holding) {
+            m_holding = true;
+            m_slider.setSliderDown(true);
+        }
+        m_choice->moveTo(QVariant());
+    }
+
+    QAbstractSlider& m_slider;
+    ConsoleSettledChoice* m_choice;
+    bool m_holding = false;
+};
+
 } // namespace
 
 ConsoleSettledChoice::ConsoleSettledChoice(QObject* parent) : QObject(parent)
@@ -143,4 +226,9 @@ void ConsoleSettledChoice::drop()
 void ConsoleSettledChoice::settleNavigationOf(QComboBox& picker)
 {
     new ComboNavigationSettler(picker);
+}
+
+void ConsoleSettledChoice::settleNavigationOf(QAbstractSlider& slider)
+{
+    new SliderNavigationSettler(slider);
 }

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class QAbstractSlider;
 class QComboBox;
 
 // The choice of a picker whose every choice is sent as a request (the forecast's mode, the
@@ -42,6 +43,11 @@ public:
     // comes once the user rests on the choice. Its popup and Space, Return and a click stay as
     // they are: an item chosen there is activated at once.
     static void settleNavigationOf(QComboBox& picker);
+    // Makes the `slider`'s navigation keys and its wheel move it as a drag does: the slider is
+    // held down while the user walks it, and released once they rest on a value, so whatever
+    // sends its value on release (sliderReleased) sends it once. A drag and a click on the track
+    // stay as they are.
+    static void settleNavigationOf(QAbstractSlider& slider);
 
 signals:
     void settled(const QVariant& choice);

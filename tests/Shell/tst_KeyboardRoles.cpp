@@ -18,6 +18,8 @@
 #include "support/VaultWrites.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -30,7 +32,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -181,6 +186,60 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
 }
 
+// Every screen and every tab of its strips, two levels down, each shown in turn: `visit` is
+// called with the screen and the tabs chosen.
+void walkScreensAndTabs(ConsoleTestWindow& window,
+                        const std::function<void(ConsoleDestination, const QStringList&)>& visit)
+{
+    for (const ConsoleDestination destination : ConsoleDestinations::allCases) {
+        window.workspace.setActiveDestination(destination);
+        QTest::qWait(0);
+        visit(destination, {});
+        QWidget* screen = window.view->activeModuleScreen();
+        for (const QPointer<ConsoleSegmentedTabStrip>& strip : viewStrips(*screen)) {
+            if (!strip)
+                continue;
+            const QString stripName = strip->objectName();
+            for (const ConsoleSegmentedTab& tab : strip->tabs()) {
+                const QString choice = stripName + u':' + tab.id;
+                chooseTab(window.window, choice);
+                visit(destination, {choice});
+                for (const QPointer<ConsoleSegmentedTabStrip>& inner : viewStrips(*screen)) {
+                    if (!inner || inner->objectName() == stripName)
+                        continue;
+                    const QString innerName = inner->objectName();
+                    for (const ConsoleSegmentedTab& innerTab : inner->tabs()) {
+                        const QString innerChoice = innerName + u':' + innerTab.id;
+                        chooseTab(window.window, innerChoice);
+                        visit(destination, {choice, innerChoice});
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A control that steps through values with the navigation keys: a slider or a spin box.
+bool steps(const QWidget& control)
+{
+    return qobject_cast<const QAbstractSlider*>(&control) ||
+           qobject_cast<const QAbstractSpinBox*>(&control);
+}
+
+// What a picker or a stepping control shows as chosen.
+QString choiceShown(const QWidget& control)
+{
+    if (const auto* strip = qobject_cast<const ConsoleSegmentedTabStrip*>(&control))
+        return strip->selection();
+    if (const auto* combo = qobject_cast<const QComboBox*>(&control))
+        return combo->currentText();
+    if (const auto* slider = qobject_cast<const QAbstractSlider*>(&control))
+        return QString::number(slider->value());
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(&control))
+        return spin->text();
+    return QString();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ConsoleDestination)
@@ -201,6 +260,8 @@ private slots:
 
     void keyboardNeverLandsOnAnotherControlOfItsRole_data();
     void keyboardNeverLandsOnAnotherControlOfItsRole();
+    void enteringAScreenNeverLeavesTheKeyboardOnAControlOfARole_data();
+    void enteringAScreenNeverLeavesTheKeyboardOnAControlOfARole();
     void navigationMovesAPickerThatSendsAndRestingSendsOnce_data();
     void navigationMovesAPickerThatSendsAndRestingSendsOnce();
     void aSheetsRefusalPutsTheKeyboardOnTheRefusedField_data();
@@ -336,6 +397,13 @@ void tst_KeyboardRoles::keyboardNeverLandsOnAnotherControlOfItsRole()
                 return QString::fromLatin1(requests[index].method) + u' ' + requests[index].path;
         return {};
     };
+    // A menu opened by the control runs its own loop: it is closed from within, as by Escape.
+    QTimer closingMenus;
+    connect(&closingMenus, &QTimer::timeout, this, [] {
+        if (QWidget* menu = QApplication::activePopupWidget())
+            QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    closingMenus.start(20);
     if (qobject_cast<QComboBox*>(found) || qobject_cast<ConsoleSegmentedTabStrip*>(found)) {
         press(Qt::Key_End);
         press(Qt::Key_Return);
@@ -436,13 +504,73 @@ void tst_KeyboardRoles::emptyTheList(ConsoleTestWindow& window, ConsoleDestinati
                             .arg(describe(part), describe(focus))));
 }
 
+void tst_KeyboardRoles::enteringAScreenNeverLeavesTheKeyboardOnAControlOfARole_data()
+{
+    keyboardNeverLandsOnAnotherControlOfItsRole_data();
+}
+
+// The keyboard on a control of a role, the user goes to every other screen by its shortcut, and
+// back: on no screen is the keyboard left on a control that sends or destroys, whether the
+// control stands on the screen that went or on the header all screens share, or is the one the
+// user left the screen from.
+void tst_KeyboardRoles::enteringAScreenNeverLeavesTheKeyboardOnAControlOfARole()
+{
+    QFETCH(ConsoleDestination, destination);
+    QFETCH(QStringList, tabs);
+    QFETCH(QString, name);
+    QFETCH(int, rank);
+    QFETCH(bool, signedIn);
+    auto window = preparedWindow(m_service, signedIn);
+    QVERIFY(window);
+    window->workspace.setActiveDestination(destination);
+    QTest::qWait(0);
+    for (const QString& tab : std::as_const(tabs))
+        chooseTab(window->window, tab);
+    QWidget* found = nullptr;
+    QTRY_VERIFY((found = shownNamesakes(window->window, name).value(rank)));
+    QWidget* stop = found;
+    if (auto* strip = qobject_cast<ConsoleSegmentedTabStrip*>(found))
+        stop = strip->buttonFor(strip->selection());
+    QVERIFY(stop);
+    stop->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), stop);
+
+    // Every other screen in turn, the control put back under the keyboard while it stands (the
+    // header's), then back to the first screen, where the control left is remembered.
+    QList<ConsoleDestination> entering;
+    for (const ConsoleDestination other : ConsoleDestinations::allCases)
+        if (other != destination)
+            entering.append(other);
+    entering.append(destination);
+    const QPointer<QWidget> control = stop;
+    for (const ConsoleDestination entered : std::as_const(entering)) {
+        if (control && isShownStop(*control))
+            control->setFocus(Qt::TabFocusReason);
+        const QChar digit = ConsoleDestinations::shortcutDigit(entered);
+        window->press(Qt::Key_0 + digit.digitValue());
+        QCOMPARE(window->workspace.activeDestination(), entered);
+        // Watched while the screen settles: tabs shown again, the control left found again.
+        for (int turn = 0; turn < 5; ++turn) {
+            QTest::qWait(10);
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY2(focus && !ConsoleFocus::roleOf(*focus),
+                     qPrintable(QStringLiteral("entering %1 from %2 left the keyboard on %3")
+                                    .arg(ConsoleDestinations::rawValue(entered), name,
+                                         describe(focus ? controlOf(focus) : nullptr))));
+        }
+    }
+}
+
 void tst_KeyboardRoles::navigationMovesAPickerThatSendsAndRestingSendsOnce_data()
 {
     QTest::addColumn<ConsoleDestination>("destination");
-    QTest::addColumn<QString>("tab"); // "strip:tab" that shows the picker; empty when shown at first
+    QTest::addColumn<QStringList>("tabs"); // "strip:tab" that show the picker, in order
     QTest::addColumn<QString>("picker");
+    QTest::addColumn<int>("rank"); // among the shown controls of a role of its name
     QTest::addColumn<QList<int>>("keys");
-    QTest::addColumn<QString>("path"); // where the picker's choice is sent
+    // Between two keys, as a user walking the choices: shorter than the rest after the last.
+    QTest::addColumn<int>("pace");
+    QTest::addColumn<QString>("path"); // where the choice is sent; empty: any request
     const QString analyze = QStringLiteral("/api/nimbo/lab/analyze");
     const QString attribute = QStringLiteral("/api/v1/research/positions/attribute");
     const auto forecast = ConsoleDestination::nimboForecast;
@@ -451,7 +579,8 @@ void tst_KeyboardRoles::navigationMovesAPickerThatSendsAndRestingSendsOnce_data(
     const QString shocks = QStringLiteral("positionTabStrip:Presets & Shocks");
     const auto row = [](const char* name, ConsoleDestination destination, const QString& tab,
                         const char* picker, const QList<int>& keys, const QString& path) {
-        QTest::newRow(name) << destination << tab << QString::fromLatin1(picker) << keys << path;
+        QTest::newRow(name) << destination << (tab.isEmpty() ? QStringList() : QStringList{tab})
+                            << QString::fromLatin1(picker) << 0 << keys << 0 << path;
     };
     // The forecast opens on Benchmark, on the first dataset: every move below ends elsewhere.
     row("forecast mode, End", forecast, shownAtFirst, "nimboModePicker", {Qt::Key_End}, analyze);
@@ -469,6 +598,39 @@ void tst_KeyboardRoles::navigationMovesAPickerThatSendsAndRestingSendsOnce_data(
         attribute);
     row("position engine, End then Up", position, shocks, "pricingEnginePicker",
         {Qt::Key_End, Qt::Key_Up}, attribute);
+
+    // Every stepping control that sends, found over the whole window (the position's shock
+    // sliders), walked from where it rests: whatever it sends is counted.
+    auto window = preparedWindow(m_service);
+    QVERIFY(window);
+    QStringList seen;
+    walkScreensAndTabs(*window, [&seen](ConsoleDestination destination, const QStringList& tabs) {
+        QHash<QString, int> ranks;
+        for (QWidget* control : roleControls(*QApplication::activeWindow())) {
+            const int rank = ranks[control->objectName()]++;
+            const QString where = ConsoleDestinations::rawValue(destination) + u' ' +
+                                  control->objectName() + u' ' + QString::number(rank);
+            if (!steps(*control) ||
+                ConsoleFocus::roleOf(*control) != ConsoleFocus::ControlRole::sends ||
+                seen.contains(where))
+                continue;
+            seen.append(where);
+            const int walkingPace = ConsoleSettledChoice::restMilliseconds * 4 / 9;
+            QTest::newRow(qPrintable(where + u", Right five times at a walking pace"_s))
+                << destination << tabs << control->objectName() << rank
+                << QList<int>(5, Qt::Key_Right) << walkingPace << QString();
+            const QList<std::pair<const char*, QList<int>>> walks = {
+                {"Right five times", QList<int>(5, Qt::Key_Right)},
+                {"End", {Qt::Key_End}},
+                {"Page Up", {Qt::Key_PageUp}},
+                {"Home then Right twice", {Qt::Key_Home, Qt::Key_Right, Qt::Key_Right}}};
+            for (const auto& [keysName, keys] : walks)
+                QTest::newRow(qPrintable(where + u", "_s + QString::fromLatin1(keysName)))
+                    << destination << tabs << control->objectName() << rank << keys << 0
+                    << QString();
+        }
+    });
+    QVERIFY2(!seen.isEmpty(), "no stepping control that sends was found");
 }
 
 // Arrows, Home, End and the page keys move a picker's choice; the request goes once, for the
@@ -476,17 +638,19 @@ void tst_KeyboardRoles::navigationMovesAPickerThatSendsAndRestingSendsOnce_data(
 void tst_KeyboardRoles::navigationMovesAPickerThatSendsAndRestingSendsOnce()
 {
     QFETCH(ConsoleDestination, destination);
-    QFETCH(QString, tab);
+    QFETCH(QStringList, tabs);
     QFETCH(QString, picker);
+    QFETCH(int, rank);
     QFETCH(QList<int>, keys);
+    QFETCH(int, pace);
     QFETCH(QString, path);
     auto window = preparedWindow(m_service);
     QVERIFY(window);
     window->workspace.setActiveDestination(destination);
-    if (!tab.isEmpty())
+    for (const QString& tab : std::as_const(tabs))
         chooseTab(window->window, tab);
     QWidget* found = nullptr;
-    QTRY_VERIFY((found = window->find(picker)) && found->isVisible());
+    QTRY_VERIFY((found = shownNamesakes(window->window, picker).value(rank)));
     QVERIFY2(ConsoleFocus::roleOf(*found) == ConsoleFocus::ControlRole::sends,
              "the picker is marked as sending its choice");
     // What the screen asks for on arrival is answered first.
@@ -494,18 +658,25 @@ void tst_KeyboardRoles::navigationMovesAPickerThatSendsAndRestingSendsOnce()
     m_service.clearRequests();
 
     auto* strip = qobject_cast<ConsoleSegmentedTabStrip*>(found);
-    auto* combo = qobject_cast<QComboBox*>(found);
     QWidget* stop = strip ? strip->buttonFor(strip->selection()) : found;
     stop->setFocus(Qt::TabFocusReason);
-    for (const int key : std::as_const(keys))
-        press(Qt::Key(key));
-    const QString shown = strip ? strip->selection() : combo->currentText();
-    QVERIFY2(m_service.requestCount(path) == 0, "a navigation key sent the choice at once");
-    QTRY_COMPARE(m_service.requestCount(path), 1);
+    const QString before = choiceShown(*found);
+    const auto sent = [this, &path] {
+        return path.isEmpty() ? int(m_service.requests().size()) : m_service.requestCount(path);
+    };
+    for (qsizetype index = 0; index < keys.size(); ++index) {
+        if (index > 0)
+            QTest::qWait(pace);
+        press(Qt::Key(keys.at(index)));
+    }
+    const QString shown = choiceShown(*found);
+    QVERIFY2(shown != before, "the keys moved the choice");
+    QVERIFY2(sent() == 0, "a navigation key sent the choice at once");
+    QTRY_COMPARE(sent(), 1);
     QTest::qWait(2 * ConsoleSettledChoice::restMilliseconds);
-    QCOMPARE(m_service.requestCount(path), 1);
+    QCOMPARE(sent(), 1);
     // The choice sent is the one the picker shows, which stays.
-    QCOMPARE(strip ? strip->selection() : combo->currentText(), shown);
+    QCOMPARE(choiceShown(*found), shown);
     QVERIFY(stop->hasFocus() || (strip && strip->isAncestorOf(QApplication::focusWidget())));
 }
 

@@ -1922,8 +1922,12 @@ void tst_YarvoMacApp::keyboardComesBackWhereTheUserWas_data()
         modelerError, "compareScenariosButton", "Dismiss");
     row("the modeler's error, Dismiss, the default size", ConsoleDestination::modeler, QString(),
         "default", modelerError, "compareScenariosButton", "Dismiss");
-    row("the position's error, Dismiss", position, builder, "1024x768", positionError,
-        "saveCurrentSnapshotButton", "Dismiss");
+    // The last control there, "Save Current Snapshot", asks the service for the record: the
+    // keyboard is not handed back to it but to the control before it.
+    QTest::newRow("the position's error, Dismiss")
+        << position << builder << QStringLiteral("1024x768") << positionError
+        << QStringLiteral("saveCurrentSnapshotButton") << QStringLiteral("Dismiss")
+        << QStringLiteral("addCheckpointButton");
     row("the notice, Dismiss", ConsoleDestination::comparativeValuation, form, "default", notice,
         "loadReferenceExhibitButton", "Dismiss");
     // A snapshot deleted by Space leaves the keyboard in the next row, never on its delete,

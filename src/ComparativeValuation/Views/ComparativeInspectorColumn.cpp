@@ -6,6 +6,7 @@
 #include "ComparativeValuation/Views/ComparativeTones.h"
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsolePanelCard.h"
@@ -337,6 +338,7 @@ ComparativeInspectorColumn::buildArtifactsPanel(const ComparativeValuationRespon
                         QStringLiteral("comparativeSaveSnapshotButton"), area);
     m_replayButton =
         button(QStringLiteral("Replay & Verify"), QStringLiteral("comparativeReplayButton"), area);
+    ConsoleFocus::setRole(*m_replayButton, ConsoleFocus::ControlRole::sends);
     actions->addWidget(save);
     actions->addWidget(m_replayButton);
     actions->addStretch(1);

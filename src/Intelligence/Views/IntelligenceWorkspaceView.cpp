@@ -2,6 +2,7 @@
 
 #include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleBusyIndicator.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleModuleControlBar.h"
@@ -127,6 +128,8 @@ QWidget* IntelligenceWorkspaceView::buildToolbar()
         ConsoleSymbol::tintedIcon(QStringLiteral("plus.bubble"), ConsoleTheme::primaryInk()),
         QStringLiteral("New Session"), bar);
     m_newSession->setObjectName(QStringLiteral("newIntelligenceSessionButton"));
+    // The transcript on screen goes.
+    ConsoleFocus::setRole(*m_newSession, ConsoleFocus::ControlRole::destroys);
     m_newSession->setFont(ConsoleFont::control());
     m_newSession->setToolTip(QStringLiteral("Start a fresh Intelligence research session"));
     connect(m_newSession, &QAbstractButton::clicked, &m_viewModel,

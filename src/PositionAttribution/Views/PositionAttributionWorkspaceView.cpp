@@ -5,6 +5,7 @@
 #include "Design/ConsoleBannerArea.h"
 #include "Design/ConsoleBannerBar.h"
 #include "Design/ConsoleBusyIndicator.h"
+#include "Design/ConsoleFocus.h"
 #include "Design/ConsoleFont.h"
 #include "Design/ConsoleLayouts.h"
 #include "Design/ConsoleModuleControlBar.h"
@@ -14,6 +15,7 @@
 #include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleSymbol.h"
 #include "Design/ConsoleTheme.h"
+#include "Design/ConsoleUnaskedPanel.h"
 #include "Design/SurfaceFill.h"
 #include "Platform/FileExport.h"
 #include "PositionAttribution/PositionAttributionCharts.h"
@@ -76,9 +78,10 @@ QCoro::Task<> exportRecord(QPointer<PositionWorkspaceViewModel> viewModel, QPoin
         co_return;
     ReadyExport file{suggested, std::move(bytes), exported, exportedScenario};
     // A save panel is modal and takes the keyboard, its file name selected: over another
-    // laboratory it would take what the user types there. It opens only over the screen that
-    // asked for it; otherwise the laboratory keeps the file until the user saves it.
-    if (!screen || !screen->isVisible()) {
+    // laboratory, a sheet or a menu it would take what the user types there. It opens only over
+    // the screen that asked for it, with nothing else open; otherwise the laboratory keeps the
+    // file until the user saves it.
+    if (!screen || !ConsoleUnaskedPanel::mayOpenOver(*screen)) {
         viewModel->keepExportReady(std::move(file));
         co_return;
     }
@@ -233,6 +236,9 @@ QToolButton* PositionAttributionWorkspaceView::buildExportMenu(QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(QStringLiteral("exportResearchMenu"));
+    // Every item of its menu asks the service for the record; an action takes no role, its
+    // button does.
+    ConsoleFocus::setRole(*button, ConsoleFocus::ControlRole::sends);
     button->setText(QStringLiteral("Export"));
     button->setIcon(ConsoleSymbol::tintedIcon(QStringLiteral("square.and.arrow.up"),
                                               ConsoleTheme::primaryInk()));

@@ -173,6 +173,8 @@ QWidget* PositionBuilderStage::recordsPanel()
     card->setObjectName(QStringLiteral("savedRecordsPanel"));
     auto* save = new QPushButton(QStringLiteral("Save Current Snapshot"), card->contentArea());
     save->setObjectName(QStringLiteral("saveCurrentSnapshotButton"));
+    // The record is the service's export of the position, asked for anew.
+    ConsoleFocus::setRole(*save, ConsoleFocus::ControlRole::sends);
     connect(save, &QAbstractButton::clicked, &m_viewModel,
             [this] { m_viewModel.saveCurrentRecordToShelf(); });
     QVBoxLayout* column = panelColumn(card, save);

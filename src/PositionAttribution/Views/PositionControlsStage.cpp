@@ -151,6 +151,8 @@ QWidget* PositionControlsStage::buildShocksPanel()
     auto* reset = new ConsoleBorderlessButton(QStringLiteral("Reset Shocks"),
                                               ConsoleFont::control(), content);
     reset->setObjectName(QStringLiteral("resetShocksButton"));
+    // Shocks back at rest are analysed anew.
+    ConsoleFocus::setRole(*reset, ConsoleFocus::ControlRole::sends);
     connect(reset, &QAbstractButton::clicked, &m_viewModel,
             &PositionWorkspaceViewModel::resetShocks);
     auto* resetRow = new QHBoxLayout;
@@ -177,6 +179,8 @@ QWidget* PositionControlsStage::buildShocksPanel()
          {m_rate, &PositionWorkspaceViewModel::setRateShiftBps}};
     for (const auto& [slider, setter] : sliders) {
         column->addWidget(slider);
+        // Its value is sent: the keys walk it and the value rested on goes.
+        ConsoleFocus::setRole(*slider->slider(), ConsoleFocus::ControlRole::sends);
         // The stage is the context: its sliders stop reaching the view model once it is gone.
         connect(slider, &PositionShockSlider::edited, this,
                 [viewModel = &m_viewModel, setter = setter](double value) {

@@ -9,8 +9,9 @@ class QSlider;
 // One shock slider: the title and the value text over a slider that moves in fixed steps over a
 // closed range. Dragging reports every step (`edited`) and the end of the drag
 // (`editingFinished`) when it left the thumb elsewhere than it was pressed; a wheel notch, a key or
-// a click on the track is one edit that also ends at once. A value set by the program moves the
-// thumb without reporting anything.
+// a click on the track is one edit that also ends at once, unless the slider is held down while
+// the keys walk it (a slider whose value is sent, ConsoleSettledChoice): that walk ends as a drag
+// does. A value set by the program moves the thumb without reporting anything.
 class PositionShockSlider : public QWidget
 {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "PositionAttribution/PositionRecordRendering.h"
 #include "PositionAttribution/PositionTestExhibits.h"
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
+#include "PositionAttribution/Views/PositionAttributionWorkspaceView.h"
 #include "PositionAttribution/Views/PositionEditorSheets.h"
 #include "SavedResearch/ResearchArtifactEnvelope.h"
 #include "support/ConsoleTestWindow.h"
@@ -14,8 +15,11 @@
 #include "support/TestCoroutines.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -172,6 +176,13 @@ QString fileContent(const QString& path)
 }
 
 // The endpoint sheet on screen, opened with the header's source button.
+// The window manager makes the window under a closed sheet active again.
+void reactivate(ConsoleTestWindow& console)
+{
+    console.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&console.window));
+}
+
 EndpointConfigSheet* openEndpointSheet(ConsoleTestWindow& console)
 {
     click(console.find(QStringLiteral("positionEndpointButton")));
@@ -194,10 +205,12 @@ void typeEndpoint(EndpointConfigSheet* sheet, const QString& text)
 
 void connectTo(ConsoleTestWindow& console, const QString& url)
 {
-    EndpointConfigSheet* sheet = openEndpointSheet(console);
+    const QPointer<EndpointConfigSheet> sheet = openEndpointSheet(console);
     QVERIFY(sheet);
     typeEndpoint(sheet, url);
     click(sheet->findChild<QWidget*>(QStringLiteral("confirmEndpointButton")));
+    if (!sheet || !sheet->isVisible())
+        reactivate(console);
 }
 
 // The service has computed the position on screen: its attribution, then its scenarios.
@@ -684,11 +697,21 @@ private slots:
         if (onItsWay) {
             await(std::move(*onItsWay));
         } else if (request == QLatin1String("export") &&
-                   action == QLatin1String("leave and come back")) {
-            // The screen that asked went while the bytes were on their way: no panel opens when
-            // they come; the laboratory keeps them and its header offers to save them.
+                   (action == QLatin1String("leave and come back") ||
+                    action == QLatin1String("the endpoint field typed"))) {
+            // The screen that asked went, or a sheet stands over it with the keyboard, while the
+            // bytes were on their way: no panel opens when they come; the laboratory keeps them
+            // and its header offers to save them.
             QTRY_COMPARE_WITH_TIMEOUT(lab.readyExports().size(), 1, 5000);
             QVERIFY(panels->suggestedNames.isEmpty());
+            if (auto* sheet =
+                    qobject_cast<EndpointConfigSheet*>(QApplication::activeModalWidget())) {
+                // The sheet stays as the user left it until the user closes it.
+                QCOMPARE(sheet->findChild<QLineEdit*>(QStringLiteral("endpointURLField"))->text(),
+                         QStringLiteral("http://127.0.0.1:9"));
+                sheet->reject();
+                reactivate(console);
+            }
             click(console.find(QStringLiteral("positionSaveReadyExportButton")));
             QTRY_COMPARE_WITH_TIMEOUT(panels->suggestedNames.size(), 1, 5000);
             QTRY_COMPARE_WITH_TIMEOUT(shownOf(request, lab), QStringLiteral("reply"), 5000);
@@ -721,7 +744,8 @@ private slots:
             QVERIFY2(!errorShown.contains(status), qPrintable(errorShown));
         QCOMPARE(console.shownBanner(QStringLiteral("positionBanner")),
                  error.isEmpty() ? status : errorShown);
-        if (action == QLatin1String("the endpoint field typed")) {
+        if (action == QLatin1String("the endpoint field typed") &&
+            request != QLatin1String("export")) {
             // The sheet stays as the user left it; the reply changed nothing in it.
             auto* sheet = console.window.findChild<EndpointConfigSheet*>();
             QVERIFY(sheet && sheet->isVisible());
@@ -1070,6 +1094,107 @@ private slots:
         QVERIFY(!save->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(lab.statusBanner().value_or(QString()),
                                   u"Exported exported.json"_s, 5000);
+    }
+
+    // An export whose bytes come while something over the laboratory itself holds the keyboard:
+    // one of its sheets, with the keyboard in the sheet's first field, its export menu, or
+    // another window. No save panel opens over it: the user's typing stays where it was, and the
+    // file waits, ready to save, until the user chooses to save it.
+    void exportBytesWaitWhileASheetMenuOrWindowIsOpen_data()
+    {
+        QTest::addColumn<QString>("over"); // a sheet's opener, "menu" or "window"
+        QTest::addColumn<QString>("section"); // the tab that shows the opener
+
+        QTest::newRow("the Add Leg sheet")
+            << u"addLegButton"_s << PositionAttributionWorkspaceView::tabTitle(
+                                        PositionAttributionWorkspaceView::LabTab::records);
+        QTest::newRow("the Add Checkpoint sheet")
+            << u"addCheckpointButton"_s << PositionAttributionWorkspaceView::tabTitle(
+                                               PositionAttributionWorkspaceView::LabTab::records);
+        QTest::newRow("the endpoint sheet") << u"positionEndpointButton"_s << QString();
+        QTest::newRow("the export menu") << u"menu"_s << QString();
+        QTest::newRow("another window active") << u"window"_s << QString();
+    }
+
+    void exportBytesWaitWhileASheetMenuOrWindowIsOpen()
+    {
+        QFETCH(QString, over);
+        QFETCH(QString, section);
+
+        route(QString(), nullptr);
+        const auto gate = std::make_shared<ReplyGate>();
+        const QByteArray bytes = "# Position summary\n";
+        m_service.route("POST", exportPath, held(Reply::text(200, bytes, "text/plain"), gate));
+        QFile::remove(savedPath());
+        auto panels = std::make_shared<ScriptedFilePanelPresenter>();
+        panels->saveAnswer = savedPath();
+        ConsoleTestWindow console(m_service, panels);
+        console.press(Qt::Key_5);
+        settle();
+        PositionWorkspaceViewModel& lab = console.viewModel<PositionAttributionLaboratory>();
+        lab.selectPreset(picked().presetId);
+        triggerExport(console, u"exportMarkdownAction"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service.requestCount(exportPath), 1, 5000);
+        if (!section.isEmpty())
+            for (auto* strip : console.window.findChildren<ConsoleSegmentedTabStrip*>())
+                for (const ConsoleSegmentedTab& tab : strip->tabs())
+                    if (tab.title == section && strip->isVisible())
+                        click(strip->buttonFor(tab.id));
+
+        // Where the user's keys go meanwhile: a sheet's first field, or a field of its own window.
+        QPointer<QLineEdit> typing;
+        QWidget elsewhere;
+        auto* menuButton = console.find<QToolButton>(u"exportResearchMenu"_s);
+        QVERIFY(menuButton);
+        if (over == u"window") {
+            typing = new QLineEdit(&elsewhere);
+            elsewhere.show();
+            elsewhere.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        } else if (over == u"menu") {
+            menuButton->menu()->popup(menuButton->mapToGlobal(menuButton->rect().bottomLeft()));
+            QTRY_VERIFY(QApplication::activePopupWidget() == menuButton->menu());
+        } else {
+            click(console.find(over));
+            QWidget* sheet = nullptr;
+            QTRY_VERIFY((sheet = QApplication::activeModalWidget()) != nullptr);
+            typing = sheet->findChild<QLineEdit*>();
+        }
+        if (over != u"menu") {
+            QVERIFY(typing);
+            typing->setFocus();
+            typing->end(false);
+        }
+        const QString before = typing ? typing->text() : QString();
+
+        gate->release();
+        QTRY_COMPARE_WITH_TIMEOUT(lab.readyExports().size(), 1, 5000);
+        settle();
+        QVERIFY2(panels->suggestedNames.isEmpty(), "a save panel opened over the user's work");
+        if (typing) {
+            QTest::keyClicks(typing, u" X"_s);
+            QCOMPARE(typing->text(), before + u" X"_s);
+        }
+        QVERIFY(panels->suggestedNames.isEmpty());
+        QVERIFY(!QFile::exists(savedPath()));
+
+        // Back over the laboratory, the file waits for the user.
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        if (QWidget* sheet = QApplication::activeModalWidget())
+            QTest::keyClick(sheet, Qt::Key_Escape);
+        elsewhere.hide();
+        console.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&console.window));
+        const QString name = picked().request.position.positionId + u".md"_s;
+        QVERIFY2(console.shownBanner(QStringLiteral("positionBanner"))
+                     .contains(name + u" is ready to save"_s),
+                 qPrintable(console.shownBanner(QStringLiteral("positionBanner"))));
+        auto* save = console.find<QToolButton>(QStringLiteral("positionSaveReadyExportButton"));
+        QVERIFY(save && save->isVisible());
+        click(save);
+        QTRY_COMPARE_WITH_TIMEOUT(fileContent(savedPath()).toUtf8(), bytes, 5000);
+        QCOMPARE(panels->suggestedNames, QStringList{name});
     }
 };
 
