@@ -7,9 +7,10 @@
 QString ComparativeArtifactExportDocument::suggestedFileName(const QString& symbol,
                                                              ContentType contentType)
 {
-    return ExportFileName::safeStem(symbol, ExportFileName::Letters::anyScript) +
-           (contentType == ContentType::json ? QStringLiteral("-comparative-valuation.json")
-                                             : QStringLiteral("-comparative-valuation.md"));
+    const QString stem = ExportFileName::safeStem(symbol, ExportFileName::Letters::anyScript);
+    return (stem.isEmpty() ? QString() : stem + u'-') +
+           (contentType == ContentType::json ? QStringLiteral("comparative-valuation.json")
+                                             : QStringLiteral("comparative-valuation.md"));
 }
 
 QString ComparativeArtifactExportDocument::nameFilter(ContentType contentType)
