@@ -7,10 +7,9 @@
 QString ComparativeArtifactExportDocument::suggestedFileName(const QString& symbol,
                                                              ContentType contentType)
 {
-    const QString stem = ExportFileName::safeStem(symbol, ExportFileName::Letters::anyScript);
-    return (stem.isEmpty() ? QString() : stem + u'-') +
-           (contentType == ContentType::json ? QStringLiteral("comparative-valuation.json")
-                                             : QStringLiteral("comparative-valuation.md"));
+    return ExportFileName::safeStem(symbol, ExportFileName::Letters::anyScript) +
+           (contentType == ContentType::json ? QStringLiteral("-comparative-valuation.json")
+                                             : QStringLiteral("-comparative-valuation.md"));
 }
 
 QString ComparativeArtifactExportDocument::nameFilter(ContentType contentType)
