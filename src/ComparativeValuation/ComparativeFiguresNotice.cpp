@@ -4,6 +4,7 @@
 #include "ComparativeValuation/ComparativeValuationModels.h"
 #include "Platform/LocaleNumberEntry.h"
 #include "Platform/NumberFormat.h"
+#include "Platform/OutsideText.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -103,9 +104,13 @@ public:
     {
         if (!differs)
             return;
+        // A value of the service's may be a page long: quoted short, the sentence goes on to
+        // name what differs.
+        const QString shownValued = OutsideText::quoted(valued);
+        const QString shownOther = OutsideText::quoted(other);
         m_parts.append(m_against == Against::form
-                           ? what + valued + QStringLiteral(", not the form's ") + other
-                           : what + valued + QStringLiteral(", not the ") + other +
+                           ? what + shownValued + QStringLiteral(", not the form's ") + shownOther
+                           : what + shownValued + QStringLiteral(", not the ") + shownOther +
                                  QStringLiteral(" asked"));
     }
 

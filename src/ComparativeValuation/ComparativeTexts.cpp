@@ -2,6 +2,7 @@
 
 #include "ComparativeValuation/ComparativeRequestModels.h"
 #include "Platform/NumberFormat.h"
+#include "Platform/OutsideText.h"
 
 #include <cmath>
 
@@ -40,7 +41,9 @@ QString contractHeading(const ComparativeDomainRequestDTO& request)
     const QString strikeText = !std::isfinite(strike) || strike == std::trunc(strike)
                                    ? NumberFormat::printfFormat(u"%.0f", strike)
                                    : NumberFormat::shortest(strike);
-    return request.symbol + u' ' + strikeText + u' ' + request.optionType.toUpper();
+    // The contract is named in sentences and titles: a symbol a page long is quoted short.
+    return OutsideText::quoted(request.symbol) + u' ' + strikeText + u' ' +
+           OutsideText::quoted(request.optionType.toUpper());
 }
 
 } // namespace ComparativeTexts

@@ -10,6 +10,7 @@
 #include "Platform/NumberFormat.h"
 #include "SavedResearch/ResearchSnapshotSave.h"
 #include "SavedResearch/SavedResearchStore.h"
+#include "Platform/OutsideText.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -856,8 +857,8 @@ QCoro::Task<> ComparativeValuationViewModel::evaluate()
     showValuation(response, otherInputs ? std::nullopt : std::optional(sent));
     setLastReplay(std::nullopt); // a verdict that landed meanwhile was of the figures before
     setIsOfflineReferenceExhibit(false);
-    QString status = QStringLiteral("Evaluated ") + response->artifact.request.symbol +
-                     QStringLiteral(" in ") +
+    QString status = QStringLiteral("Evaluated ") +
+                     OutsideText::quoted(response->artifact.request.symbol) + QStringLiteral(" in ") +
                      NumberFormat::printfFormat(u"%.1f", response->artifact.result.computeTimeMs) +
                      QStringLiteral(" ms");
     status = withSentence(status, otherInputs.value_or(QString()));

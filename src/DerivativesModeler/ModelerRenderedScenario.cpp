@@ -2,6 +2,7 @@
 
 #include "Platform/LocaleNumberEntry.h"
 #include "Platform/NumberFormat.h"
+#include "Platform/OutsideText.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -38,8 +39,8 @@ public:
     void add(bool differs, const QString& what, const QString& rendered, const QString& sent)
     {
         if (differs)
-            m_parts.append(what + rendered + QStringLiteral(", not the ") + sent +
-                           QStringLiteral(" asked"));
+            m_parts.append(what + OutsideText::quoted(rendered) + QStringLiteral(", not the ") +
+                           OutsideText::quoted(sent) + QStringLiteral(" asked"));
     }
     void addFigure(const QString& what, double rendered, double sent, const QString& unit)
     {

@@ -12,6 +12,7 @@
 #include "Platform/NumberFormat.h"
 #include "SavedResearch/ResearchSnapshotSave.h"
 #include "SavedResearch/SavedResearchStore.h"
+#include "Platform/OutsideText.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -563,7 +564,8 @@ QCoro::Task<> NativeModelerViewModel::renderAuthoritativeSurface()
     resetSliceToSpot();
     setSelectedTab(ModelerWorkspaceTab::surface);
     showRenderNotice(withSentences(
-        QStringLiteral("Authoritative server surface rendered: %1.").arg(output.title),
+        QStringLiteral("Authoritative server surface rendered: %1.")
+            .arg(OutsideText::quoted(output.title)),
         {otherScenario.value_or(QString()), followed}));
     emit displayReplaced();
 }
@@ -582,7 +584,8 @@ void NativeModelerViewModel::keepSurfaceInTheUsersView(const ModelerAuthoritativ
         resetSliceToSpot();
     showRenderNotice(
         withSentences(QStringLiteral("Authoritative server surface rendered for %1: %2.")
-                          .arg(ModelerPerspectives::label(output.perspective), output.title),
+                          .arg(ModelerPerspectives::label(output.perspective),
+                               OutsideText::quoted(output.title)),
                       {otherScenario.value_or(QString()), followed}));
     emit displayReplaced();
 }

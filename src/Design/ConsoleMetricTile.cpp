@@ -17,6 +17,8 @@ constexpr int spacing = 5;
 constexpr qreal cornerRadius = 7.0;
 constexpr qreal bevelInset = 1.0;
 constexpr qreal valueMinimumScale = 0.72;
+// No figure a tile shows ("-$1,234,567.89", "35.03 %") is longer.
+constexpr qsizetype longestFigureCharacters = 24;
 // Three lines, so that a detail that says why a figure is missing or stands in for another
 // still reads whole in the smallest window's narrow tiles.
 constexpr int detailMaximumLines = 3;
@@ -31,9 +33,9 @@ ConsoleMetricTile::ConsoleMetricTile(QWidget* parent)
 ConsoleMetricTile::ConsoleMetricTile(const QString& label, const QString& value,
                                      const QString& detail, const ConsoleColor& tint,
                                      QWidget* parent)
-    : QWidget(parent), m_label(new ConsoleTextLabel(label, ConsoleFont::kicker(),
+    : QWidget(parent), m_label(new ConsoleTextLabel(QString(), ConsoleFont::kicker(),
                                                     ConsoleTheme::secondaryInk(), this)),
-      m_value(new ConsoleTextLabel(value, ConsoleFont::metricHero(), tint, this)),
+      m_value(new ConsoleTextLabel(QString(), ConsoleFont::metricHero(), tint, this)),
       m_detail(new ConsoleTextLabel(QString(), ConsoleFont::caption(), ConsoleTheme::tertiaryInk(),
                                     this))
 {
@@ -42,11 +44,11 @@ ConsoleMetricTile::ConsoleMetricTile(const QString& label, const QString& value,
     m_value->setObjectName(QStringLiteral("metricValue"));
     m_value->setMaximumLineCount(1);
     m_value->setMinimumScaleFactor(valueMinimumScale);
-    // A narrow row shrinks the figure, but never cuts it: the tile is at least that wide.
-    m_value->setAllowsTruncation(false);
     m_detail->setObjectName(QStringLiteral("metricDetail"));
     m_detail->setMaximumLineCount(detailMaximumLines);
     m_detail->setBreaksOnlyBetweenWords(true);
+    // A word longer than the tile (a name a service sent) is cut rather than widen the row.
+    m_detail->setElidesLongWords(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(horizontalInset, verticalInset, horizontalInset, verticalInset);
@@ -57,6 +59,8 @@ ConsoleMetricTile::ConsoleMetricTile(const QString& label, const QString& value,
     layout->addStretch();
 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setLabel(label);
+    setValue(value);
     setDetail(detail);
 }
 
@@ -67,7 +71,7 @@ QString ConsoleMetricTile::label() const
 
 void ConsoleMetricTile::setLabel(const QString& label)
 {
-    m_label->setText(label);
+    m_label->setTitleText(label);
 }
 
 QString ConsoleMetricTile::value() const
@@ -77,7 +81,10 @@ QString ConsoleMetricTile::value() const
 
 void ConsoleMetricTile::setValue(const QString& value)
 {
-    m_value->setText(value);
+    m_value->setTitleText(value);
+    // A narrow row shrinks a figure, but never cuts it: the tile is at least that wide. A value
+    // longer than any figure (a name a service sent) is cut instead, whole in its tool tip.
+    m_value->setAllowsTruncation(m_value->text().size() > longestFigureCharacters);
 }
 
 QString ConsoleMetricTile::detail() const

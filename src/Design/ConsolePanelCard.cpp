@@ -26,6 +26,7 @@ constexpr qreal cornerRadius = 8.0;
 constexpr qreal bevelInset = 2.0;
 // The most of the header's width a trailing badge takes before it elides.
 constexpr double largestBadgeShare = 0.4;
+constexpr int maximumTitleLines = 2;
 
 } // namespace
 
@@ -38,8 +39,8 @@ ConsolePanelCard::ConsolePanelCard(const QString& title, const QString& eyebrow,
                                    const QString& trailingBadge, const ConsoleColor& badgeTint,
                                    QWidget* parent)
     : QWidget(parent), m_eyebrow(new ConsoleEyebrow(QString(), ConsoleTheme::secondaryInk(), this)),
-      m_title(
-          new ConsoleTextLabel(title, ConsoleFont::panelTitle(), ConsoleTheme::primaryInk(), this)),
+      m_title(new ConsoleTextLabel(QString(), ConsoleFont::panelTitle(), ConsoleTheme::primaryInk(),
+                                   this)),
       m_badge(new ConsoleBadge(QString(), badgeTint, this)), m_content(new QWidget(this))
 {
     m_eyebrow->setObjectName(QStringLiteral("panelEyebrow"));
@@ -48,6 +49,9 @@ ConsolePanelCard::ConsolePanelCard(const QString& title, const QString& eyebrow,
     // A title word longer than the room (a service's long symbol) is cut, never pushed under
     // the badge or past the card.
     m_title->setElidesLongWords(true);
+    // A title is a title, not a paragraph: one that needs more lines (a service's name as long
+    // as a page) is cut, whole in its tool tip, and leaves the badge beside it its room.
+    m_title->setMaximumLineCount(maximumTitleLines);
     m_badge->setObjectName(QStringLiteral("panelBadge"));
     // A long badge (a service's classification) gives up room before the title does.
     m_badge->setElidesText(true);
@@ -73,6 +77,7 @@ ConsolePanelCard::ConsolePanelCard(const QString& title, const QString& eyebrow,
     layout->addLayout(header);
     layout->addWidget(m_content, 1);
 
+    setTitle(title);
     setEyebrow(eyebrow);
     setTrailingBadge(trailingBadge);
 }
@@ -95,7 +100,8 @@ QString ConsolePanelCard::title() const
 
 void ConsolePanelCard::setTitle(const QString& title)
 {
-    m_title->setText(title);
+    // A panel's title often names what a service sent (a symbol, a strategy, an estimator).
+    m_title->setTitleText(title);
 }
 
 QString ConsolePanelCard::eyebrow() const

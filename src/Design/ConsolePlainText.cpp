@@ -2,6 +2,7 @@
 
 #include "Platform/OutsideText.h"
 
+#include <QAbstractButton>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -31,6 +32,15 @@ void setAccessibleName(QWidget& widget, const QString& text)
 void setAccessibleDescription(QWidget& widget, const QString& text)
 {
     widget.setAccessibleDescription(OutsideText::plain(text));
+}
+
+void setButtonTitle(QAbstractButton& button, const QString& title)
+{
+    const QString shown = OutsideText::title(title);
+    button.setText(QString(shown).replace(u'&', QStringLiteral("&&")));
+    const bool cut = shown != OutsideText::oneLine(title);
+    setToolTip(button, cut ? title : QString());
+    setAccessibleName(button, cut ? OutsideText::oneLine(title) : shown);
 }
 
 void setWindowTitle(QWidget& widget, const QString& text)

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QAbstractButton;
 class QWidget;
 
 // The one way a widget is given text it does not own, from a service, a file or the library: as
@@ -18,6 +19,10 @@ QString toolTip(const QString& text);
 void setToolTip(QWidget& widget, const QString& text);
 void setAccessibleName(QWidget& widget, const QString& text);
 void setAccessibleDescription(QWidget& widget, const QString& text);
+// A button named by outside text (a suggested question, a saved entry): its title on one line and
+// cut to a title's length, never read as a mnemonic ("&" stays), and whole in its tool tip and
+// accessible name when it was cut.
+void setButtonTitle(QAbstractButton& button, const QString& title);
 // A window title is one line.
 void setWindowTitle(QWidget& widget, const QString& text);
 

@@ -6,6 +6,7 @@
 #include "Design/ConsolePlainText.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
+#include "Platform/OutsideText.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -35,13 +36,15 @@ ConsolePresetRow::ConsolePresetRow(const QString& title, const QString& subtitle
     : ConsolePlainButton(parent), m_titleLine(new QHBoxLayout)
 {
     ConsoleFocusRing::setControlRadius(*this, cornerRadius);
-    ConsolePlainText::setAccessibleName(*this, title);
+    ConsolePlainText::setAccessibleName(*this, OutsideText::title(title));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_titleLine->setContentsMargins(0, 0, 0, 0);
-    m_titleLine->addWidget(passiveLabel(title, ConsoleFont::sectionTitle(),
-                                        ConsoleTheme::primaryInk(), titleLines, this),
-                           1);
+    // A preset's title may come from a service: a title, on one line and cut, whatever it holds.
+    ConsoleTextLabel* titleLabel =
+        passiveLabel(QString(), ConsoleFont::sectionTitle(), ConsoleTheme::primaryInk(), titleLines, this);
+    titleLabel->setTitleText(title);
+    m_titleLine->addWidget(titleLabel, 1);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(inset, inset, inset, inset);
     column->setSpacing(titleToSubtitle);

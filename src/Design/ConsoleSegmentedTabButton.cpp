@@ -17,6 +17,10 @@
 namespace {
 
 constexpr qreal symbolToTitle = 6.0;
+// The most average characters a tab's title asks room for, and the fewest it is cut to when a
+// strip has not the room for every title.
+constexpr qreal longestTitleCharacters = 30.0;
+constexpr qreal shortestCutCharacters = 8.0;
 constexpr qreal symbolPoints = 12.0;
 
 struct Metrics
@@ -46,11 +50,15 @@ ConsoleSegmentedTabButton::ConsoleSegmentedTabButton(const QString& title,
 ConsoleSegmentedTabButton::ConsoleSegmentedTabButton(const QString& title,
                                                      const QString& symbolName, Size size,
                                                      QWidget* parent)
-    : ConsolePlainButton(parent), m_title(title), m_symbolName(symbolName), m_size(size)
+    : ConsolePlainButton(parent), m_title(OutsideText::title(title)), m_wholeTitle(title),
+      m_symbolName(symbolName), m_size(size)
 {
     ConsoleFocusRing::setControlRadius(*this, metricsOf(size).cornerRadius);
-    ConsolePlainText::setAccessibleName(*this, title);
+    ConsolePlainText::setAccessibleName(*this, m_title);
     setCheckable(true);
+    // Never wider than its title asks; narrower only where a long title may be cut.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    showWholeTitleWhenCut();
 }
 
 void ConsoleSegmentedTabButton::setSelected(bool selected)
@@ -64,9 +72,22 @@ void ConsoleSegmentedTabButton::setSelected(bool selected)
 
 QSize ConsoleSegmentedTabButton::sizeHint() const
 {
+    return sizeFor(titleWidth());
+}
+
+qreal ConsoleSegmentedTabButton::titleWidth() const
+{
+    const QFontMetricsF metrics(titleFont());
+    // A tab named by a service (a sweep's label) asks no more than a long tab of the console's.
+    return std::min(metrics.horizontalAdvance(m_title),
+                    metrics.averageCharWidth() * longestTitleCharacters);
+}
+
+QSize ConsoleSegmentedTabButton::sizeFor(qreal titleWidth) const
+{
     const Metrics size = metricsOf(m_size);
     const QFontMetricsF metrics(titleFont());
-    qreal width = 2 * size.horizontalInset + metrics.horizontalAdvance(m_title);
+    qreal width = 2 * size.horizontalInset + titleWidth;
     qreal contentHeight = metrics.height();
     if (!m_symbolName.isEmpty()) {
         const QSize symbol = ConsoleSymbol::symbolSize(symbolPoints);
@@ -79,7 +100,29 @@ QSize ConsoleSegmentedTabButton::sizeHint() const
 
 QSize ConsoleSegmentedTabButton::minimumSizeHint() const
 {
-    return sizeHint();
+    // A strip without the room for its long tabs cuts their titles rather than widen its page;
+    // a short title always shows whole.
+    const QFontMetricsF metrics(titleFont());
+    return sizeFor(std::min(titleWidth(), metrics.averageCharWidth() * shortestCutCharacters));
+}
+
+bool ConsoleSegmentedTabButton::isTitleCut() const
+{
+    return m_title != OutsideText::oneLine(m_wholeTitle) ||
+           (testAttribute(Qt::WA_Resized) && width() < sizeFor(QFontMetricsF(titleFont())
+                                                                   .horizontalAdvance(m_title))
+                                                           .width());
+}
+
+void ConsoleSegmentedTabButton::resizeEvent(QResizeEvent* event)
+{
+    ConsolePlainButton::resizeEvent(event);
+    showWholeTitleWhenCut();
+}
+
+void ConsoleSegmentedTabButton::showWholeTitleWhenCut()
+{
+    ConsolePlainText::setToolTip(*this, isTitleCut() ? m_wholeTitle : QString());
 }
 
 void ConsoleSegmentedTabButton::paintEvent(QPaintEvent*)
@@ -103,8 +146,11 @@ void ConsoleSegmentedTabButton::paintEvent(QPaintEvent*)
     }
     painter.setFont(titleFont());
     painter.setPen(ink);
+    const qreal room = bounds.width() - left - size.horizontalInset;
     painter.drawText(QRectF(left, 0.0, bounds.width() - left, bounds.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, OutsideText::oneLine(m_title));
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     OutsideText::isolated(QFontMetricsF(titleFont()).elidedText(
+                         m_title, Qt::ElideRight, std::max<qreal>(room, 0.0))));
 }
 
 void ConsoleSegmentedTabButton::nextCheckState()

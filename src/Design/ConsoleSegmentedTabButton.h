@@ -24,7 +24,10 @@ public:
     ConsoleSegmentedTabButton(const QString& title, const QString& symbolName, Size size,
                               QWidget* parent = nullptr);
 
+    // The title as the tab shows it: on one line and cut to a title's length. A title longer
+    // than the tab's room is cut where it ends, its whole in the tool tip.
     QString title() const { return m_title; }
+    bool isTitleCut() const;
     QString symbolName() const { return m_symbolName; }
 
     bool isSelected() const { return isChecked(); }
@@ -36,13 +39,19 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void nextCheckState() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QFont titleFont() const;
+    // The room the title asks, and the button's size around a title of that width.
+    qreal titleWidth() const;
+    QSize sizeFor(qreal titleWidth) const;
+    void showWholeTitleWhenCut();
 
     // Kept apart from QAbstractButton::text, which would read "&" in "Scenario & Inputs" as a
     // keyboard mnemonic.
     QString m_title;
+    QString m_wholeTitle;
     QString m_symbolName;
     Size m_size = Size::regular;
 };

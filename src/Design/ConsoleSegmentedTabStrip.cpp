@@ -27,7 +27,8 @@ ConsoleSegmentedTabStrip::ConsoleSegmentedTabStrip(QWidget* parent)
             [this](const QVariant& id) { onTabClicked(id.toString()); });
     m_row->setContentsMargins(inset, inset, inset, inset);
     m_row->setSpacing(spacing);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // As wide as its tabs, or narrower where their titles may be cut (see the tab's minimum).
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 ConsoleSegmentedTabStrip::ConsoleSegmentedTabStrip(const QList<ConsoleSegmentedTab>& tabs,

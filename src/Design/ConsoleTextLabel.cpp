@@ -58,10 +58,18 @@ ConsoleTextLabel::ConsoleTextLabel(const QString& text, const QFont& font,
 
 void ConsoleTextLabel::setText(const QString& text)
 {
+    m_wholeTitle.clear();
+    showText(text);
+}
+
+void ConsoleTextLabel::showText(const QString& text)
+{
     // A label shows text from anywhere; what it holds is always fit to show.
     const QString shown = OutsideText::plain(text);
-    if (shown == m_text)
+    if (shown == m_text) {
+        showFullTextWhenTruncated();
         return;
+    }
     // The visible text is the accessible name unless a screen chose another one.
     if (accessibleName().isEmpty() || accessibleName() == m_text)
         ConsolePlainText::setAccessibleName(*this, shown);
@@ -72,11 +80,8 @@ void ConsoleTextLabel::setText(const QString& text)
 void ConsoleTextLabel::setTitleText(const QString& title)
 {
     const QString shown = OutsideText::title(title);
-    setText(shown);
-    if (shown == OutsideText::oneLine(title))
-        return;
-    ConsolePlainText::setToolTip(*this, title);
-    m_toolTipIsFullText = false;
+    m_wholeTitle = shown == OutsideText::oneLine(title) ? QString() : title;
+    showText(shown);
 }
 
 void ConsoleTextLabel::setColor(const ConsoleColor& color)
@@ -341,16 +346,43 @@ void ConsoleTextLabel::resizeEvent(QResizeEvent* event)
     showFullTextWhenTruncated(true);
 }
 
+QWidget& ConsoleTextLabel::toolTipHolder() const
+{
+    // A label that lets the mouse through is never hovered: the widget under it is.
+    QWidget* holder = const_cast<ConsoleTextLabel*>(this);
+    while (holder->testAttribute(Qt::WA_TransparentForMouseEvents) && holder->parentWidget())
+        holder = holder->parentWidget();
+    return *holder;
+}
+
 void ConsoleTextLabel::showFullTextWhenTruncated(bool sized)
 {
-    // A tool tip someone else gave the label stays.
-    if (!toolTip().isEmpty() && !m_toolTipIsFullText)
+    if (!m_wholeTitle.isEmpty()) {
+        m_wholeShown = m_wholeTitle;
+    } else {
+        // Until a layout gives the label its size, a resize event is still to come. Qt clears
+        // the pending mark only after it delivered that event, so the event itself says the size
+        // is in.
+        if (!sized && (testAttribute(Qt::WA_PendingResizeEvent) || !testAttribute(Qt::WA_Resized)))
+            return;
+        m_wholeShown = isTruncated() ? m_text : QString();
+    }
+    QWidget& holder = toolTipHolder();
+    // The tool tip set last from the labels' whole texts; a tool tip someone else gave stays.
+    static constexpr char lentToolTip[] = "consoleLabelsWholeText";
+    if (!holder.toolTip().isEmpty() && holder.toolTip() != holder.property(lentToolTip).toString())
         return;
-    // Until a layout gives the label its size, a resize event is still to come. Qt clears the
-    // pending mark only after it delivered that event, so the event itself says the size is in.
-    if (!sized && (testAttribute(Qt::WA_PendingResizeEvent) || !testAttribute(Qt::WA_Resized)))
-        return;
-    const bool truncated = isTruncated();
-    ConsolePlainText::setToolTip(*this, truncated ? m_text : QString());
-    m_toolTipIsFullText = truncated;
+    // A row may hold several labels cut short (a title and its subtitle): the tool tip holds the
+    // whole of each, in their order.
+    QStringList wholes;
+    const QList<ConsoleTextLabel*> lenders =
+        &holder == this ? QList<ConsoleTextLabel*>{this}
+                        : holder.findChildren<ConsoleTextLabel*>();
+    for (const ConsoleTextLabel* label : lenders)
+        if (!label->m_wholeShown.isEmpty() && &label->toolTipHolder() == &holder)
+            wholes << label->m_wholeShown;
+    const QString wanted = ConsolePlainText::toolTip(wholes.join(QStringLiteral("\n\n")));
+    if (holder.toolTip() != wanted)
+        holder.setToolTip(wanted);
+    holder.setProperty(lentToolTip, wanted);
 }

@@ -27,6 +27,9 @@ public:
     // A title from a service, a file or the library, as a card or a list shows one: on one line
     // and cut to a title's length, its whole text (line breaks and all) in the tool tip when any
     // of it was left out.
+    // A label that cuts its text, to a title's length or at its width, shows the whole as its
+    // tool tip; one that lets the mouse through gives that tool tip to the widget under it,
+    // which is the one the user hovers (unless either was given a tool tip of its own).
     void setTitleText(const QString& title);
 
     ConsoleColor color() const { return m_color; }
@@ -55,8 +58,7 @@ public:
     // Whether the whole text shows at this width within the line limit (perhaps shrunk), none
     // of it cut off with "…".
     bool showsWholeText(int width) const;
-    // The same at the current width. A label that cuts its text shows all of it as its tool tip
-    // (unless it was given one of its own).
+    // The same at the current width.
     bool isTruncated() const { return !showsWholeText(width()); }
 
     Qt::Alignment alignment() const { return m_alignment; }
@@ -86,6 +88,10 @@ private:
     QString elided(const QString& text, const QFontMetricsF& metrics, qreal width) const;
     // `sized`: called for the resize that gives the label its size.
     void showFullTextWhenTruncated(bool sized = false);
+    void showText(const QString& text);
+    // The widget a user hovers to read the label: the label, or the widget under one that lets
+    // the mouse through.
+    QWidget& toolTipHolder() const;
     qreal naturalWidth() const;
     int lineHeight() const;
     void textGeometryChanged();
@@ -101,7 +107,10 @@ private:
     bool m_allowsTruncation = true;
     bool m_breaksOnlyBetweenWords = false;
     bool m_elidesLongWords = false;
-    // The tool tip is the label's own full text, set because the text was cut.
-    bool m_toolTipIsFullText = false;
+    // The whole of a title cut to a title's length; empty when it was not cut.
+    QString m_wholeTitle;
+    // The text this label gives its tool tip because it was cut (its title's whole, or its own
+    // text cut at its width); empty while it shows all of it.
+    QString m_wholeShown;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };

@@ -87,6 +87,12 @@ void ConsoleWrappingRowLayout::addTrailingWidget(QWidget* widget)
     invalidate();
 }
 
+void ConsoleWrappingRowLayout::addShrinkingWidget(QWidget* widget)
+{
+    addWidget(widget);
+    m_shrinking.append(m_leading.last());
+}
+
 void ConsoleWrappingRowLayout::addShrinkingTrailingWidget(QWidget* widget)
 {
     addTrailingWidget(widget);

@@ -9,14 +9,17 @@
 // leading one, still against the right edge; a group wider than the width wraps item by item.
 // Rows are as tall as their tallest item and `spacing` apart; hidden widgets take no room.
 // A shrinking trailing item (text that elides) first gives up width down to its minimum, so the
-// groups share one row as long as they fit with it at that minimum.
+// groups share one row as long as they fit with it at that minimum. A shrinking leading item
+// (a strip whose titles elide) asks no more than its minimum of the row's width either.
 class ConsoleWrappingRowLayout : public QLayout
 {
 public:
     ConsoleWrappingRowLayout(int spacing, int minimumGap, QWidget* parent = nullptr);
     ~ConsoleWrappingRowLayout() override;
 
-    // addWidget() appends to the leading group; these append to the trailing group.
+    // addWidget() and addShrinkingWidget() append to the leading group; the others to the
+    // trailing group.
+    void addShrinkingWidget(QWidget* widget);
     void addTrailingWidget(QWidget* widget);
     void addShrinkingTrailingWidget(QWidget* widget);
 

@@ -1,6 +1,7 @@
 #include "NimboLaboratory/NimboAnalysisEcho.h"
 
 #include "NimboLaboratory/NimboLabScreenTexts.h"
+#include "Platform/OutsideText.h"
 
 namespace NimboAnalysisEcho {
 
@@ -68,7 +69,7 @@ std::optional<QString> mismatch(const NimboLabAnalysisResponse& analysis,
     if (answersSeries(analysis, request))
         return std::nullopt;
     return QStringLiteral("The service answered with the analysis of ") +
-           analysis.subject.identifier + QStringLiteral(" (") +
+           OutsideText::quoted(analysis.subject.identifier) + QStringLiteral(" (") +
            NimboLabModes::displayName(analysis.mode) + QStringLiteral("), not of ") +
            NimboLabScreenTexts::requestedSeries(request) + QStringLiteral(" as asked.");
 }

@@ -4,6 +4,7 @@
 #include "NimboLaboratory/NimboExportFormatter.h"
 #include "NimboLaboratory/NimboLabSelections.h"
 #include "Platform/NumberFormat.h"
+#include "Platform/OutsideText.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -619,8 +620,8 @@ QString regimeSplitScope(const std::optional<TimelineSubject>& subject)
 QStringList meanReversionLines(const MeanReversionSummary& reversion,
                                const NimboPersistenceFigures& fit)
 {
-    const QString heading =
-        QStringLiteral("Conditional Mean-Reversion State (") + reversion.referenceMethod + u')';
+    const QString heading = QStringLiteral("Conditional Mean-Reversion State (") +
+                            OutsideText::quoted(reversion.referenceMethod) + u')';
     // A fit that did not converge gives no figure here: its parameters are where the search
     // stopped, and the spot level and the shock share rest on them.
     if (fit.withheldReason) {

@@ -4,6 +4,7 @@
 #include "NimboLaboratory/NimboLabSelections.h"
 #include "NimboLaboratory/NimboPersistenceFigures.h"
 #include "Platform/NumberFormat.h"
+#include "Platform/OutsideText.h"
 
 namespace NimboLabScreenTexts {
 
@@ -286,12 +287,12 @@ std::optional<AnalysisNotice> analysisNotice(const NimboLabAnalysisResponse& sho
     const auto& onItsWay = origin.seriesOnItsWay;
     if (onItsWay)
         sentences << PreviousResult::staysUntil(
-            QStringLiteral("the analysis of ") + shown.subject.identifier + QStringLiteral(" (") +
-                NimboLabModes::displayName(shown.mode) + u')',
+            QStringLiteral("the analysis of ") + OutsideText::quoted(shown.subject.identifier) +
+                QStringLiteral(" (") + NimboLabModes::displayName(shown.mode) + u')',
             QStringLiteral("the analysis of ") + requestedSeries(*onItsWay));
     // The analysis kept, and, when it is a fixture that stood in for the service, which one: the
     // failure that brought the fixture is old news beside the failure just told.
-    QString kept = shown.subject.identifier;
+    QString kept = OutsideText::quoted(shown.subject.identifier);
     if (origin.fixtureFallback && laterFailure)
         kept += QStringLiteral(", the bundled fixture ") + origin.fixtureFallback->fileName();
     if (origin.failedRequest)

@@ -149,19 +149,34 @@ QString oneLine(const QString& text)
     return isolated(dropControls(text, [](QString& into, const QString&) { into.append(u' '); }));
 }
 
-QString title(const QString& text)
+namespace {
+
+// The text on one line, cut after `characters` with "…" (never inside a character drawn as one).
+QString cutLine(const QString& text, qsizetype characters)
 {
     const QString line =
         dropControls(text, [](QString& into, const QString&) { into.append(u' '); }).trimmed();
-    if (line.size() <= titleCharacters)
+    if (line.size() <= characters)
         return isolated(line);
     // Cut at the last boundary between characters drawn as one at or before the limit.
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
-    graphemes.setPosition(titleCharacters);
+    graphemes.setPosition(characters);
     const qsizetype cut = graphemes.isAtBoundary()
-                              ? titleCharacters
+                              ? characters
                               : std::max<qsizetype>(0, graphemes.toPreviousBoundary());
     return isolated(line.left(cut).trimmed()) + QChar(ellipsis);
+}
+
+} // namespace
+
+QString title(const QString& text)
+{
+    return cutLine(text, titleCharacters);
+}
+
+QString quoted(const QString& value)
+{
+    return cutLine(value, quotedCharacters);
 }
 
 QString document(const QString& text)

@@ -16,6 +16,10 @@ namespace OutsideText {
 // The most characters of a title shown in a card or a list; the tool tip gives the whole.
 inline constexpr qsizetype titleCharacters = 160;
 
+// The most characters of a value quoted inside a sentence (a notice, a heading): the rest of
+// the sentence, which says what the value is, stays on screen.
+inline constexpr qsizetype quotedCharacters = 40;
+
 // Text of any number of lines: each line break ("\r\n", "\r", U+2028, U+2029, U+0085) becomes
 // "\n", a tab a space, and every line is set apart on its own.
 QString plain(const QString& text);
@@ -26,6 +30,11 @@ QString oneLine(const QString& text);
 // A title for a card or a list: on one line, and cut after `titleCharacters` with "…" (never
 // inside a character drawn as one).
 QString title(const QString& text);
+
+// A value from outside quoted inside a sentence of the console's ("valued for <symbol>, not the
+// form's SYNTH"): on one line and cut after `quotedCharacters` with "…", so the sentence goes on
+// readable after it. The whole value is shown apart (the notice's details, a tool tip).
+QString quoted(const QString& value);
 
 // A whole document from outside (a service's Markdown report, a CSV cell): control characters
 // dropped but for tabs and line breaks (U+0085 becomes "\n"), each line's direction controls

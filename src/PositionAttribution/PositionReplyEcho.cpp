@@ -1,6 +1,7 @@
 #include "PositionAttribution/PositionReplyEcho.h"
 
 #include "Platform/NumberFormat.h"
+#include "Platform/OutsideText.h"
 
 namespace PositionReplyEcho {
 
@@ -8,9 +9,10 @@ namespace {
 
 using NumberFormat::sameFigure;
 
+// A value of the service's, quoted so that the sentence naming the difference stays readable.
 QString quoted(const QString& text)
 {
-    return u'"' + text + u'"';
+    return u'"' + OutsideText::quoted(text) + u'"';
 }
 
 bool sameWord(const QString& one, const QString& other)
@@ -56,8 +58,8 @@ public:
 private:
     void add(const char* name, const QString& echoed, const QString& sent)
     {
-        m_differences.append(m_leg + QLatin1String(name) + u' ' + echoed +
-                             QStringLiteral(", not ") + sent);
+        m_differences.append(m_leg + QLatin1String(name) + u' ' + OutsideText::quoted(echoed) +
+                             QStringLiteral(", not ") + OutsideText::quoted(sent));
     }
     QStringList& m_differences;
     QString m_leg;
@@ -105,7 +107,10 @@ QStringList legIds(const QList<PositionLeg>& legs)
 
 QString listed(const QStringList& items)
 {
-    return items.isEmpty() ? QStringLiteral("none") : items.join(QStringLiteral(", "));
+    QStringList shown;
+    for (const QString& item : items)
+        shown.append(OutsideText::quoted(item));
+    return shown.isEmpty() ? QStringLiteral("none") : shown.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -117,8 +122,9 @@ QStringList positionDifferences(const PositionDefinition& sent, const PositionDe
         differences.append(QStringLiteral("position id ") + quoted(echoed.positionId) +
                            QStringLiteral(", not ") + quoted(sent.positionId));
     if (!sameWord(sent.underlyingSymbol, echoed.underlyingSymbol))
-        differences.append(QStringLiteral("underlying ") + echoed.underlyingSymbol +
-                           QStringLiteral(", not ") + sent.underlyingSymbol);
+        differences.append(QStringLiteral("underlying ") +
+                           OutsideText::quoted(echoed.underlyingSymbol) + QStringLiteral(", not ") +
+                           OutsideText::quoted(sent.underlyingSymbol));
     const QStringList sentLegs = legIds(sent.legs);
     const QStringList echoedLegs = legIds(echoed.legs);
     if (sentLegs != echoedLegs) {

@@ -149,6 +149,10 @@ private slots:
                                                      << "BRK.B-1_x-comparative-valuation.json";
         QTest::newRow("empty") << ""
                                << "-comparative-valuation.json";
+        // A symbol a page long would give a name no panel shows whole and no disk takes.
+        QTest::newRow("a page long, over lines, behind markup")
+            << "<b>BOLD</b>\n" + QString(3000, u'S')
+            << "bBOLDbS" + QString(33, u'S') + "-comparative-valuation.json";
     }
 
     void suggestedFileNames()

@@ -2064,6 +2064,7 @@ private slots:
         QTest::addColumn<QString>("notice");   // against the form; empty: none
         QTest::addColumn<QString>("title");    // of the library snapshot
         QTest::addColumn<double>("filedStrike");
+        QTest::addColumn<QString>("evaluated"); // the symbol as the status names it
 
         const auto notice = [](const QString& contract, const QString& differences) {
             return QStringLiteral("These figures were valued for ") + contract +
@@ -2074,20 +2075,32 @@ private slots:
         QTest::newRow("the volatility to 12 digits")
             << "en_US" << QString()
             << EchoChange([](ComparativeDomainRequestDTO& e) { e.volatility = 0.200000000000001; })
-            << QString() << QString() << asked105 << 105.0;
+            << QString() << QString() << asked105 << 105.0 << QStringLiteral("SYNTH");
         QTest::newRow("valued at another hour of the same day")
             << "en_US" << QString() << EchoChange([](ComparativeDomainRequestDTO& e) {
                    e.valuationTimestamp =
                        QDateTime(e.valuationTimestamp.toUTC().date(), QTime(0, 0, 1), Qt::UTC);
                })
-            << QString() << QString() << asked105 << 105.0;
+            << QString() << QString() << asked105 << 105.0 << QStringLiteral("SYNTH");
         QTest::newRow("another strike")
             << "en_US" << QString()
             << EchoChange([](ComparativeDomainRequestDTO& e) { e.strike = 100; })
             << QStringLiteral("The service valued strike $100, not the $105 asked.")
             << notice(QStringLiteral("SYNTH 100 PUT"),
                       QStringLiteral("strike $100, not the form's $105"))
-            << QStringLiteral("SYNTH 100 PUT \u00b7 American") << 100.0;
+            << QStringLiteral("SYNTH 100 PUT \u00b7 American") << 100.0 << QStringLiteral("SYNTH");
+        // A symbol a page long is quoted short, and the sentence still names what differs.
+        const QString pageLongSymbol = QStringLiteral("<b>BOLD</b>") + QString(3000, u'S');
+        const QString quotedSymbol = QStringLiteral("<b>BOLD</b>") + QString(29, u'S') + u'\u2026';
+        QTest::newRow("a symbol a page long")
+            << "en_US" << QString()
+            << EchoChange([pageLongSymbol](ComparativeDomainRequestDTO& e) {
+                   e.symbol = pageLongSymbol;
+               })
+            << QStringLiteral("The service valued symbol %1, not the SYNTH asked.").arg(quotedSymbol)
+            << notice(quotedSymbol + QStringLiteral(" 105 PUT"),
+                      QStringLiteral("symbol %1, not the form's SYNTH").arg(quotedSymbol))
+            << quotedSymbol + QStringLiteral(" 105 PUT \u00b7 American") << 105.0 << quotedSymbol;
         QTest::newRow("valued a day earlier")
             << "en_US" << QString() << EchoChange([](ComparativeDomainRequestDTO& e) {
                    e.valuationTimestamp = e.valuationTimestamp.addDays(-1);
@@ -2095,14 +2108,14 @@ private slots:
                })
             << QStringLiteral("The service valued valuation date 2026-11-15, not the 2026-11-16 "
                               "asked.")
-            << QString() << asked105 << 105.0;
+            << QString() << asked105 << 105.0 << QStringLiteral("SYNTH");
         QTest::newRow("another volatility, in the user's notation")
             << "de_DE" << QStringLiteral("21,3")
             << EchoChange([](ComparativeDomainRequestDTO& e) { e.volatility = 0.205; })
             << QStringLiteral("The service valued volatility 20,5%, not the 21,3% asked.")
             << notice(QStringLiteral("SYNTH 105 PUT"),
                       QStringLiteral("volatility 20,5%, not the form's 21,3%"))
-            << asked105 << 105.0;
+            << asked105 << 105.0 << QStringLiteral("SYNTH");
     }
 
     void aValuationReplySaysWhatItAnswers()
@@ -2114,6 +2127,7 @@ private slots:
         QFETCH(QString, notice);
         QFETCH(QString, title);
         QFETCH(double, filedStrike);
+        QFETCH(QString, evaluated);
         const QLocale before;
         QLocale::setDefault(QLocale(locale));
         const auto restoreLocale = qScopeGuard([&] { QLocale::setDefault(before); });
@@ -2143,7 +2157,7 @@ private slots:
         await(model().evaluate());
         QVERIFY(model().currentResponse() && !model().isOfflineReferenceExhibit());
 
-        const QString ran = QStringLiteral("Evaluated SYNTH in 1352.1 ms");
+        const QString ran = QStringLiteral("Evaluated ") + evaluated + QStringLiteral(" in 1352.1 ms");
         QCOMPARE(bannerText(QStringLiteral("comparativeStatusBanner")),
                  answered.isEmpty() ? ran : ran + QStringLiteral(". ") + answered);
         chooseModule(ComparativeModuleTab::valuation); // where the figures are

@@ -445,8 +445,12 @@ void tst_NimboRequestsInFlight::aReplyIsJudgedByWhatItSaysItAnswers_data()
     QTest::newRow("live AAPL answered with GOOG's analysis")
         << Start::liveAapl << QString() << u"GOOG"_s
         << u"The service answered with the analysis of GOOG (Live Equity), not of AAPL (Live "_s
-           u"Equity) as asked."_s +
-               kept;
+           u"Equity) as asked."_s + kept;
+    // A subject a page long is quoted short: the sentence goes on to say what was asked.
+    QTest::newRow("live AAPL answered with a subject a page long")
+        << Start::liveAapl << QString() << u"<b>BOLD</b>"_s + QString(3000, u'S')
+        << u"The service answered with the analysis of <b>BOLD</b>"_s + QString(29, u'S') +
+               u"\u2026 (Live Equity), not of AAPL (Live Equity) as asked."_s + kept;
     QTest::newRow("live AAPL answered in benchmark mode")
         << Start::liveAapl << u"benchmark"_s << u"AAPL"_s
         << u"The service answered with the analysis of AAPL (242-Origin Benchmark), not of "_s

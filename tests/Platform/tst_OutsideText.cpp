@@ -143,6 +143,23 @@ private slots:
         QCOMPARE(OutsideText::title(text), shown);
     }
 
+    // A value quoted inside a sentence leaves the sentence its room.
+    void quoted_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a symbol unchanged") << u"SYNTH"_s << u"SYNTH"_s;
+        QTest::newRow("a page long over several lines")
+            << u"NVDA\n"_s + QString(3000, u'S') << u"NVDA "_s + QString(35, u'S') + u"\u2026"_s;
+    }
+
+    void quoted()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        QCOMPARE(OutsideText::quoted(value), shown);
+    }
+
     // Labels draw a line cut to their width, which may lose the marks that close it; set apart
     // again, it is closed as if whole.
     void isolatedMendsACutLine()

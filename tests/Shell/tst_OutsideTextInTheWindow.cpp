@@ -9,6 +9,7 @@
 #include "DerivativesModeler/NativeModelerViewModel.h"
 #include "Design/ConsoleBadge.h"
 #include "Design/ConsoleSegmentedTabButton.h"
+#include "Design/ConsoleSegmentedTabStrip.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Identity/AccountReplyDecoding.h"
 #include "Identity/ConsoleIdentityModels.h"
@@ -21,6 +22,8 @@
 #include "NimboLaboratory/NimboLabFixtures.h"
 #include "NimboLaboratory/NimboLabViewModel.h"
 #include "Platform/CsvDocument.h"
+#include "Platform/ExportFileName.h"
+#include "Platform/OutsideText.h"
 #include "PositionAttribution/AttributionDateCodec.h"
 #include "PositionAttribution/BundledPresetAttributionClient.h"
 #include "PositionAttribution/PositionAttributionLaboratory.h"
@@ -44,6 +47,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QPointer>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -366,6 +371,213 @@ QStringList nameFaults(const QString& name)
     return faults;
 }
 
+// Whether a shown text holds text of the hostile replies.
+bool holdsOutsideText(const QString& text)
+{
+    return text.contains(u"BOLD"_s) || text.contains(QString(10, u'S'));
+}
+
+// The text without its invisible marks and with its runs of blanks and line breaks as one space:
+// what is read, whichever way it is laid out.
+QString readText(const QString& text)
+{
+    QString read;
+    for (const QChar c : text)
+        if (c.category() != QChar::Other_Format)
+            read.append(c);
+    return read.simplified();
+}
+
+// The tool tip a user gets hovering the widget: a widget that lets the mouse through shows the
+// tool tip of the one under it, and one without a tool tip that of its nearest parent with one.
+QString toolTipOver(const QWidget& widget)
+{
+    const QWidget* hovered = &widget;
+    while (hovered->testAttribute(Qt::WA_TransparentForMouseEvents) && hovered->parentWidget())
+        hovered = hovered->parentWidget();
+    for (; hovered; hovered = hovered->parentWidget())
+        if (!hovered->toolTip().isEmpty())
+            return shownToolTip(hovered->toolTip());
+    return {};
+}
+
+// A text the user reads as one name or heading: what a button, a picker, a badge or a label in
+// a title's weight shows.
+struct ShownTitle
+{
+    QString where;
+    QString text;
+    // Whether the text is cut short where it shows: at its width or with "…".
+    bool cut = false;
+};
+
+QList<ShownTitle> shownTitles(QWidget& widget)
+{
+    const QString name = QString::fromLatin1(widget.metaObject()->className()) + u" \""_s +
+                         widget.objectName() + u'"';
+    const auto titleWeight = [](const QFont& font) { return font.weight() >= QFont::Medium; };
+    // A text of the console's own made short on purpose (a digest's first figures) is no cut
+    // title; one of outside text is.
+    const auto endsCut = [](const QString& text) {
+        return text.endsWith(QChar(0x2026)) && holdsOutsideText(text);
+    };
+    QList<ShownTitle> titles;
+    if (const auto* label = qobject_cast<ConsoleTextLabel*>(&widget);
+        label && titleWeight(label->font()))
+        titles.append({name, label->text(), label->isTruncated() || endsCut(label->text())});
+    else if (label)
+        titles.append({name, {}, label->isTruncated() || endsCut(label->text())});
+    if (const auto* label = qobject_cast<QLabel*>(&widget); label && titleWeight(label->font()))
+        titles.append({name, label->text(), endsCut(label->text())});
+    if (const auto* badge = qobject_cast<ConsoleBadge*>(&widget))
+        titles.append({name, badge->text(), endsCut(badge->text())});
+    if (const auto* button = qobject_cast<QAbstractButton*>(&widget))
+        titles.append({name, button->text(), endsCut(button->text())});
+    if (const auto* tab = qobject_cast<ConsoleSegmentedTabButton*>(&widget))
+        titles.append({name, tab->title(), tab->isTitleCut()});
+    if (const auto* picker = qobject_cast<QComboBox*>(&widget))
+        for (int i = 0; i < picker->count(); ++i)
+            titles.append({name + u" item"_s, picker->itemText(i), false});
+    return titles;
+}
+
+// A text cut short whose whole the user cannot read: a tool tip shows over it, and over outside
+// text it holds all of the label's text and, of a title cut to a title's length, the whole long
+// word it lost. (Over the console's own text cut short a screen may give a tool tip of its own.)
+std::optional<QString> cutWithoutWhole(const QWidget& widget, const ShownTitle& title)
+{
+    const auto* label = qobject_cast<const ConsoleTextLabel*>(&widget);
+    QString shown = readText(label ? label->text() : title.text);
+    // A tab cut at its width paints only part of the title it holds.
+    if (qobject_cast<const ConsoleSegmentedTabButton*>(&widget) && !shown.endsWith(QChar(0x2026)))
+        shown = shown.left(8);
+    const QString tip = readText(toolTipOver(widget));
+    QString kept = shown;
+    const bool cutToLength = kept.endsWith(QChar(0x2026));
+    if (cutToLength)
+        kept.chop(1);
+    if (!tip.isEmpty() &&
+        (!holdsOutsideText(shown) ||
+         (tip.contains(kept.trimmed()) &&
+          (!cutToLength || !shown.contains(QString(10, u'S')) ||
+           tip.contains(QString(3000, u'S'))))))
+        return std::nullopt;
+    return title.where + u" cuts \""_s + shown.left(80) + u"\" but its tool tip reads \""_s +
+           tip.left(80) + u'"';
+}
+
+// What a page of the window does that lets it grow past its room: content narrower than the
+// page can be never, so the page is cut or scrolls sideways.
+QStringList pagesWiderThanTheirRoom(QWidget& window)
+{
+    QStringList faults;
+    if (window.minimumSizeHint().width() > window.width())
+        faults << u"the window needs %1 pixels, more than its %2"_s.arg(
+                      window.minimumSizeHint().width())
+                      .arg(window.width());
+    for (QScrollArea* page : window.findChildren<QScrollArea*>()) {
+        QWidget* content = page->widget();
+        if (!page->isVisible() || !content || !page->widgetResizable())
+            continue;
+        const int needed = content->minimumSizeHint().width();
+        if (needed > page->width())
+            faults << u"page \""_s + page->objectName() + u"\" needs %1 pixels, more than its %2"_s
+                                                             .arg(needed)
+                                                             .arg(page->width());
+    }
+    return faults;
+}
+
+// Where a text shown as a title or a page's width goes wrong in the window as it stands;
+// `outsideTextsShown` counts the labels of outside text found.
+QStringList outsideTitleFaults(QWidget& window, int& outsideTextsShown)
+{
+    // A composed title ("NVDA · Research Interpretation") may add its own words to the cut one.
+    constexpr qsizetype longestTitle = OutsideText::titleCharacters + 80;
+    QStringList faults = pagesWiderThanTheirRoom(window);
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (const auto* label = qobject_cast<ConsoleTextLabel*>(widget);
+            label && holdsOutsideText(label->text()))
+            ++outsideTextsShown;
+        for (const ShownTitle& title : shownTitles(*widget)) {
+            if (!title.text.isEmpty() && holdsOutsideText(title.text)) {
+                if (title.text.contains(u'\n'))
+                    faults << title.where + u" shows a line break in \""_s + title.text.left(80) +
+                                  u'"';
+                if (title.text.size() > longestTitle)
+                    faults << title.where + u" shows %1 characters of \""_s.arg(title.text.size()) +
+                                  title.text.left(80) + u'"';
+            }
+            // A widget the user cannot see now is read when the walk shows it.
+            if (title.cut && widget->isVisible())
+                if (const std::optional<QString> fault = cutWithoutWhole(*widget, title))
+                    faults << *fault;
+        }
+    }
+    return faults;
+}
+
+// Chooses every tab of every tab strip on the screen, strips inside a tab included, and calls
+// `check` with the window as each choice leaves it (and once as it stands).
+void walkTabs(QWidget& screen, const std::function<void(const QString&)>& check,
+              const QString& where = QString(), QSet<QString>* walked = nullptr)
+{
+    QSet<QString> strips;
+    if (!walked) {
+        walked = &strips;
+        check(u"as loaded"_s);
+    }
+    QList<QPointer<ConsoleSegmentedTabStrip>> shown;
+    for (ConsoleSegmentedTabStrip* strip : screen.findChildren<ConsoleSegmentedTabStrip*>())
+        if (strip->isVisible() && !walked->contains(strip->objectName()))
+            shown.append(strip);
+    for (const QPointer<ConsoleSegmentedTabStrip>& strip : shown) {
+        if (!strip || !strip->isVisible() || walked->contains(strip->objectName()))
+            continue;
+        walked->insert(strip->objectName());
+        for (const ConsoleSegmentedTab& tab : strip->tabs()) {
+            ConsoleSegmentedTabButton* button = strip ? strip->buttonFor(tab.id) : nullptr;
+            if (!button || !button->isVisible())
+                continue;
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            const QString here = where + u" > "_s + readText(tab.title).left(40);
+            check(here);
+            walkTabs(screen, check, here, walked);
+        }
+    }
+}
+
+// The service's position exports, each with hostile text.
+void routePositionExports(FakeResearchService& service)
+{
+    service.routeHandler(
+        "POST", u"/api/v1/research/positions/export"_s,
+        [](const FakeResearchService::Request& request) {
+            const QString format = request.jsonBody().value(u"format"_s).toString();
+            if (format == u"csv"_s)
+                return Reply::text(200, hostilePositionCSV(), "text/csv");
+            if (format == u"markdown"_s)
+                return Reply::text(200, hostilePositionMarkdown(), "text/markdown");
+            return json(
+                AttributionDateCodec::encodePretty(positionExhibits().first().exportRecord));
+        });
+}
+
+// Chooses the tab titled `title` on whichever strip of the window holds it.
+bool chooseTab(QWidget& window, const QString& title)
+{
+    for (ConsoleSegmentedTabStrip* strip : window.findChildren<ConsoleSegmentedTabStrip*>())
+        for (const ConsoleSegmentedTab& tab : strip->tabs())
+            if (tab.title == title && strip->buttonFor(tab.id)) {
+                QTest::mouseClick(strip->buttonFor(tab.id), Qt::LeftButton);
+                QCoreApplication::processEvents();
+                return true;
+            }
+    return false;
+}
+
 enum class Place
 {
     intelligence,
@@ -381,18 +593,31 @@ enum class Place
 
 Q_DECLARE_METATYPE(Place)
 
+// Every laboratory's replies with hostile text in each text field its reader reads.
+struct HostileReplies
+{
+    QByteArray intelligence;
+    QByteArray modeler;
+    QByteArray capabilities;
+    QByteArray valuation;
+    QByteArray analysis;
+    QByteArray attribution;
+    QByteArray account;
+
+    static HostileReplies made(const HostileText::Wrap& wrap);
+    void route(FakeResearchService& service) const;
+};
+
 class tst_OutsideTextInTheWindow : public QObject
 {
     Q_OBJECT
 
     FakeResearchService m_service;
-    QByteArray m_intelligence;
-    QByteArray m_modeler;
-    QByteArray m_capabilities;
-    QByteArray m_valuation;
-    QByteArray m_analysis;
-    QByteArray m_attribution;
-    QByteArray m_account;
+    HostileReplies m_replies;
+    // The same with every text a title as long as a page, over more than one line.
+    HostileReplies m_longReplies;
+    // The replies the test's window is given.
+    const HostileReplies* m_routed = &m_replies;
 
     // Loads the laboratory's hostile replies on its screen and saves its snapshot to the vault.
     void load(ConsoleTestWindow& console, Place place);
@@ -407,56 +632,83 @@ private slots:
     void everyPaintingShowsOutsideTextAsText_data() { everyWidgetShowsOutsideTextAsText_data(); }
     void everyPaintingShowsOutsideTextAsText();
     void everyExportWritesOutsideTextAsText();
+    void everyOutsideTitleFitsItsPlace_data() { everyWidgetShowsOutsideTextAsText_data(); }
+    void everyOutsideTitleFitsItsPlace();
+    void everyExportProposesAShortPlainName_data();
+    void everyExportProposesAShortPlainName();
 };
+
+HostileReplies HostileReplies::made(const HostileText::Wrap& wrap)
+{
+    using HostileText::everyTextField;
+    HostileReplies replies;
+    replies.intelligence = everyTextField(intelligenceReply(), reads([](const QByteArray& bytes) {
+                                              IntelligenceReplyReader::readReplyBody(bytes);
+                                          }),
+                                          wrap);
+    const ModelerInputs requested = ModelerPresets::all().at(1).inputs;
+    replies.modeler = everyTextField(modelerReply(), reads([requested](const QByteArray& bytes) {
+                                         NativeModelerReplyReaders::readAuthoritativeSurface(
+                                             QJsonDocument::fromJson(bytes).object(), requested,
+                                             ModelerPerspective::time);
+                                     }),
+                                     wrap);
+    replies.capabilities =
+        everyTextField(comparativeCapabilities(), reads([](const QByteArray& bytes) {
+                           ComparativeJSONCodec::decode<CapabilitiesResponseDTO>(bytes);
+                       }),
+                       wrap);
+    replies.valuation =
+        everyTextField(ComparativeValuationViewModel::compiledReferenceExhibit(),
+                       reads([](const QByteArray& bytes) {
+                           ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(bytes);
+                       }),
+                       wrap);
+    replies.analysis =
+        everyTextField(NimboLabFixtures::loadResourceData(NimboLabFixtures::spy94Resource),
+                       reads([](const QByteArray& bytes) { NimboLabAnalysis::decode(bytes); }),
+                       wrap);
+    replies.attribution =
+        everyTextField(AttributionDateCodec::encodeCompact(positionExhibits().first().report),
+                       reads([](const QByteArray& bytes) {
+                           AttributionDateCodec::decode<PositionEvolutionReport>(bytes);
+                       }),
+                       wrap);
+    replies.account = everyTextField(accountReply(), reads([](const QByteArray& bytes) {
+                                         decodeAccountReply<ConsoleIdentitySnapshot>(bytes);
+                                     }),
+                                     wrap);
+    return replies;
+}
+
+void HostileReplies::route(FakeResearchService& service) const
+{
+    service.route("POST", u"/api/intelligence/chat"_s, json(intelligence));
+    service.route("POST", u"/api/modeler/generate"_s, json(modeler));
+    service.route("GET", URLSessionComparativeValuationClient::capabilitiesPath,
+                  json(capabilities));
+    service.route("POST", URLSessionComparativeValuationClient::valuationPath, json(valuation));
+    service.route("POST", u"/api/nimbo/lab/analyze"_s, json(analysis));
+    service.route("POST", u"/api/v1/research/positions/attribute"_s, json(attribution));
+}
 
 void tst_OutsideTextInTheWindow::initTestCase()
 {
     QVERIFY(m_service.start());
-    using HostileText::everyTextField;
-    m_intelligence = everyTextField(intelligenceReply(), reads([](const QByteArray& bytes) {
-                                        IntelligenceReplyReader::readReplyBody(bytes);
-                                    }));
-    const ModelerInputs requested = ModelerPresets::all().at(1).inputs;
-    m_modeler = everyTextField(modelerReply(), reads([requested](const QByteArray& bytes) {
-                                   NativeModelerReplyReaders::readAuthoritativeSurface(
-                                       QJsonDocument::fromJson(bytes).object(), requested,
-                                       ModelerPerspective::time);
-                               }));
-    m_capabilities =
-        everyTextField(comparativeCapabilities(), reads([](const QByteArray& bytes) {
-                           ComparativeJSONCodec::decode<CapabilitiesResponseDTO>(bytes);
-                       }));
-    m_valuation =
-        everyTextField(ComparativeValuationViewModel::compiledReferenceExhibit(),
-                       reads([](const QByteArray& bytes) {
-                           ComparativeJSONCodec::decode<ComparativeValuationResponseDTO>(bytes);
-                       }));
-    m_analysis =
-        everyTextField(NimboLabFixtures::loadResourceData(NimboLabFixtures::spy94Resource),
-                       reads([](const QByteArray& bytes) { NimboLabAnalysis::decode(bytes); }));
-    m_attribution =
-        everyTextField(AttributionDateCodec::encodeCompact(positionExhibits().first().report),
-                       reads([](const QByteArray& bytes) {
-                           AttributionDateCodec::decode<PositionEvolutionReport>(bytes);
-                       }));
-    m_account = everyTextField(accountReply(), reads([](const QByteArray& bytes) {
-                                   decodeAccountReply<ConsoleIdentitySnapshot>(bytes);
-                               }));
-    for (const QByteArray* reply : {&m_intelligence, &m_modeler, &m_capabilities, &m_valuation,
-                                    &m_analysis, &m_attribution, &m_account})
-        QVERIFY2(reply->contains(HostileText::marker.toUtf8()), reply->left(200).constData());
+    m_replies = HostileReplies::made(HostileText::wrapped);
+    m_longReplies = HostileReplies::made(HostileText::longWrapped);
+    for (const HostileReplies* replies : {&m_replies, &m_longReplies})
+        for (const QByteArray* reply :
+             {&replies->intelligence, &replies->modeler, &replies->capabilities,
+              &replies->valuation, &replies->analysis, &replies->attribution, &replies->account})
+            QVERIFY2(reply->contains(HostileText::marker.toUtf8()), reply->left(200).constData());
 }
 
 void tst_OutsideTextInTheWindow::init()
 {
     ConsoleTestWindow::resetService(m_service);
-    m_service.route("POST", u"/api/intelligence/chat"_s, json(m_intelligence));
-    m_service.route("POST", u"/api/modeler/generate"_s, json(m_modeler));
-    m_service.route("GET", URLSessionComparativeValuationClient::capabilitiesPath,
-                    json(m_capabilities));
-    m_service.route("POST", URLSessionComparativeValuationClient::valuationPath, json(m_valuation));
-    m_service.route("POST", u"/api/nimbo/lab/analyze"_s, json(m_analysis));
-    m_service.route("POST", u"/api/v1/research/positions/attribute"_s, json(m_attribution));
+    m_routed = &m_replies;
+    m_replies.route(m_service);
 }
 
 void tst_OutsideTextInTheWindow::load(ConsoleTestWindow& console, Place place)
@@ -506,7 +758,7 @@ void tst_OutsideTextInTheWindow::load(ConsoleTestWindow& console, Place place)
     }
     case Place::account: {
         // Signed in with the hostile account: the window's own refresh and the screen's read it.
-        m_service.route("GET", u"/api/auth/session"_s, json(m_account));
+        m_service.route("GET", u"/api/auth/session"_s, json(m_routed->account));
         console.press(Qt::Key_7);
         ConsoleIdentityStore& identity = workspace.identityStore();
         await(identity.refreshAll());
@@ -624,17 +876,7 @@ void tst_OutsideTextInTheWindow::everyPaintingShowsOutsideTextAsText()
 // and every snapshot of the vault.
 void tst_OutsideTextInTheWindow::everyExportWritesOutsideTextAsText()
 {
-    m_service.routeHandler(
-        "POST", u"/api/v1/research/positions/export"_s,
-        [](const FakeResearchService::Request& request) {
-            const QString format = request.jsonBody().value(u"format"_s).toString();
-            if (format == u"csv"_s)
-                return Reply::text(200, hostilePositionCSV(), "text/csv");
-            if (format == u"markdown"_s)
-                return Reply::text(200, hostilePositionMarkdown(), "text/markdown");
-            return json(
-                AttributionDateCodec::encodePretty(positionExhibits().first().exportRecord));
-        });
+    routePositionExports(m_service);
     auto panels = std::make_shared<ScriptedFilePanelPresenter>();
     ConsoleTestWindow console(m_service, panels);
     QTemporaryDir folder;
@@ -709,6 +951,94 @@ void tst_OutsideTextInTheWindow::everyExportWritesOutsideTextAsText()
         faults << nameFaults(name);
     QCOMPARE(written, 3 + 3 + 2 + 5);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 20).join(u"\n"_s)));
+}
+
+// The same walk with every text of the replies a title as long as a page, over more than one
+// line, in a window of 1024 by 768: every text shown as a name or a heading is on one line and
+// of a title's length, every text cut short shows its whole in the tool tip a user gets
+// hovering it, and no page needs more room than the window gives it.
+void tst_OutsideTextInTheWindow::everyOutsideTitleFitsItsPlace()
+{
+    QFETCH(Place, place);
+    m_routed = &m_longReplies;
+    m_longReplies.route(m_service);
+    ConsoleTestWindow console(m_service);
+    console.window.resize(1024, 768);
+    load(console, place);
+    if (QTest::currentTestFailed())
+        return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+
+    // Each fault once, where the walk first met it.
+    QStringList faults;
+    QSet<QString> met;
+    int outsideTextsShown = 0;
+    walkTabs(*console.view->activeModuleScreen(), [&](const QString& where) {
+        for (const QString& fault : outsideTitleFaults(console.window, outsideTextsShown))
+            if (!met.contains(fault)) {
+                met.insert(fault);
+                faults << where + u": "_s + fault;
+            }
+    });
+    for (const QString& fault : std::as_const(faults))
+        qWarning().noquote() << fault;
+    QVERIFY2(faults.isEmpty(), qPrintable(u"%1 faults, the first: "_s.arg(faults.size()) +
+                                           faults.value(0)));
+    QVERIFY2(outsideTextsShown > 0, "no text of the hostile replies reached the window");
+}
+
+void tst_OutsideTextInTheWindow::everyExportProposesAShortPlainName_data()
+{
+    QTest::addColumn<Place>("place");
+    QTest::addColumn<QString>("tab");     // the tab that holds the export, if any
+    QTest::addColumn<QString>("control"); // the export's action or button
+    QTest::newRow("forecast record") << Place::forecast << QString() << u"nimboExport_json"_s;
+    QTest::newRow("forecast brief") << Place::forecast << QString() << u"nimboExport_markdown"_s;
+    QTest::newRow("forecast walk-forward CSV")
+        << Place::forecast << QString() << u"nimboExport_csv"_s;
+    QTest::newRow("position record") << Place::position << QString() << u"exportJSONAction"_s;
+    QTest::newRow("position summary")
+        << Place::position << QString() << u"exportMarkdownAction"_s;
+    QTest::newRow("position CSV") << Place::position << QString() << u"exportCSVAction"_s;
+    QTest::newRow("comparative record")
+        << Place::comparative << u"Greeks, Audit & Replay"_s << u"comparativeExportJSONButton"_s;
+    QTest::newRow("comparative report") << Place::comparative << u"Greeks, Audit & Replay"_s
+                                        << u"comparativeExportMarkdownButton"_s;
+    QTest::newRow("saved research snapshot")
+        << Place::vault << QString() << u"exportArtifactButton"_s;
+}
+
+// Every export's save panel, from replies whose every text is a page long over several lines,
+// proposes a plain name short enough for the panel to show whole and any disk to take.
+void tst_OutsideTextInTheWindow::everyExportProposesAShortPlainName()
+{
+    QFETCH(Place, place);
+    QFETCH(QString, tab);
+    QFETCH(QString, control);
+    m_routed = &m_longReplies;
+    m_longReplies.route(m_service);
+    routePositionExports(m_service);
+    auto panels = std::make_shared<ScriptedFilePanelPresenter>(); // every panel is cancelled
+    ConsoleTestWindow console(m_service, panels);
+    load(console, place);
+    if (QTest::currentTestFailed())
+        return;
+    if (!tab.isEmpty())
+        QVERIFY2(chooseTab(console.window, tab), qPrintable(tab));
+    if (auto* action = console.window.findChild<QAction*>(control))
+        action->trigger();
+    else if (auto* button = console.window.findChild<QAbstractButton*>(control))
+        button->click();
+    else
+        QFAIL(qPrintable(control + u" is nowhere in the window"_s));
+    QTRY_VERIFY(!panels->suggestedNames.isEmpty());
+
+    constexpr qsizetype longestName = 128;
+    const QString name = panels->suggestedNames.last();
+    QVERIFY2(nameFaults(name).isEmpty(), qPrintable(nameFaults(name).join(u'\n')));
+    QVERIFY2(name.size() <= longestName, qPrintable(u"%1 characters: "_s.arg(name.size()) + name));
+    QVERIFY2(!name.contains(QString(ExportFileName::longestStem + 1, u'S')), qPrintable(name));
 }
 
 QTEST_MAIN(tst_OutsideTextInTheWindow)

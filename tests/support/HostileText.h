@@ -22,6 +22,18 @@ inline QString wrapped(const QString& text)
            text + QStringLiteral("\u0007\u202Egnp.exe\u0000\n<i>next</i>\r\nline\u2067 \u200F");
 }
 
+// The hostile text around a title as long as a page: the text, a line break and a word of 3,000
+// letters, as a service may send for a name or a label.
+inline QString longWrapped(const QString& text)
+{
+    return wrapped(text + QStringLiteral("\n") + QString(3000, u'S'));
+}
+
+// What shows that a long hostile text got through whole: a good part of its long word.
+inline const QString longRun(200, u'S');
+
+using Wrap = std::function<QString(const QString&)>;
+
 // What shows that hostile text got through to a place: its markup, as text.
 inline const QString marker = QStringLiteral("<img src=");
 
@@ -44,20 +56,20 @@ inline void collectTextPaths(const QJsonValue& value, const QString& path, QStri
 // The document with every text at one of `paths` wrapped in hostile text. Equal texts stay
 // equal, so a reference from one field to another (an estimator's method) still holds.
 inline QJsonValue poisoned(const QJsonValue& value, const QSet<QString>& paths,
-                           const QString& path = QString())
+                           const QString& path = QString(), const Wrap& wrap = wrapped)
 {
     if (value.isString())
-        return paths.contains(path) ? QJsonValue(wrapped(value.toString())) : value;
+        return paths.contains(path) ? QJsonValue(wrap(value.toString())) : value;
     if (value.isArray()) {
         QJsonArray array;
         for (const QJsonValue& item : value.toArray())
-            array.append(poisoned(item, paths, path + QStringLiteral("[]")));
+            array.append(poisoned(item, paths, path + QStringLiteral("[]"), wrap));
         return array;
     }
     if (value.isObject()) {
         QJsonObject object = value.toObject();
         for (auto it = object.begin(); it != object.end(); ++it)
-            *it = poisoned(*it, paths, path + u'.' + it.key());
+            *it = poisoned(*it, paths, path + u'.' + it.key(), wrap);
         return object;
     }
     return value;
@@ -74,7 +86,8 @@ inline QByteArray bytes(const QJsonValue& value)
 // show. Fields are taken one at a time onto those already taken, so fields that must agree
 // with each other are judged together.
 inline QByteArray everyTextField(const QByteArray& reply,
-                                 const std::function<bool(const QByteArray&)>& reads)
+                                 const std::function<bool(const QByteArray&)>& reads,
+                                 const Wrap& wrap = wrapped)
 {
     const QJsonValue document = QJsonDocument::fromJson(reply).isArray()
                                     ? QJsonValue(QJsonDocument::fromJson(reply).array())
@@ -85,10 +98,10 @@ inline QByteArray everyTextField(const QByteArray& reply,
     for (const QString& path : paths) {
         QSet<QString> trial = taken;
         trial.insert(path);
-        if (reads(bytes(poisoned(document, trial))))
+        if (reads(bytes(poisoned(document, trial, QString(), wrap))))
             taken = trial;
     }
-    return bytes(poisoned(document, taken));
+    return bytes(poisoned(document, taken, QString(), wrap));
 }
 
 } // namespace HostileText

@@ -68,9 +68,10 @@ ConsolePanelCard* panel(const QString& title, const QString& eyebrow, const QStr
     return card;
 }
 
-// A key at the left and its value at the right.
+// A key at the left and its value at the right; a value shown short (a digest's first figures)
+// gives `whole` in its tool tip.
 QWidget* kvLine(const QString& key, const QString& value, bool mono, const QString& name,
-                QWidget* parent)
+                QWidget* parent, const QString& whole = QString())
 {
     auto* row = new QWidget(parent);
     row->setObjectName(name);
@@ -79,9 +80,12 @@ QWidget* kvLine(const QString& key, const QString& value, bool mono, const QStri
     layout->addWidget(
         cell(key, ConsoleFont::secondary(), ConsoleTheme::secondaryInk(), Qt::AlignLeft, row));
     layout->addStretch(1);
-    layout->addWidget(cell(value, mono ? ConsoleFont::technicalID() : ConsoleFont::secondary(),
-                           ConsoleTheme::primaryInk(), Qt::AlignRight, row,
-                           name + QStringLiteral("Value")));
+    ConsoleTextLabel* shown =
+        cell(value, mono ? ConsoleFont::technicalID() : ConsoleFont::secondary(),
+             ConsoleTheme::primaryInk(), Qt::AlignRight, row, name + QStringLiteral("Value"));
+    if (!whole.isEmpty() && whole != value)
+        ConsolePlainText::setToolTip(*shown, whole);
+    layout->addWidget(shown);
     return row;
 }
 
@@ -234,9 +238,12 @@ ComparativeInspectorColumn::buildGreeksPanel(const ComparativeValuationResponseD
     int rowIndex = 2;
     for (const GreekComparisonRowDTO& greek : response.artifact.result.greeksComparison.rows) {
         const QString prefix = QStringLiteral("greekCell_") + greek.greek + u'_';
-        grid->addWidget(cell(greek.label, ConsoleFont::control(), ConsoleTheme::primaryInk(),
-                             Qt::AlignLeft, area, prefix + u'0'),
-                        rowIndex, 0);
+        // The Greek's name is the service's: a title, and the one cell that gives up width.
+        ConsoleTextLabel* name = cell(QString(), ConsoleFont::control(), ConsoleTheme::primaryInk(),
+                                      Qt::AlignLeft, area, prefix + u'0');
+        name->setTitleText(greek.label);
+        name->setAllowsTruncation(true);
+        grid->addWidget(name, rowIndex, 0);
         const QList<std::optional<double>> values{greek.bsmEuropeanV2, greek.crrAmericanV1,
                                                   greek.americanFdV1};
         for (int c = 0; c < values.size(); ++c)
@@ -291,9 +298,12 @@ ComparativeInspectorColumn::buildDisagreementPanel(const ComparativeValuationRes
         const DisagreementDiagnosticDTO& finding = findings[i];
         auto* entry = new QVBoxLayout;
         entry->setSpacing(3);
-        entry->addWidget(text(disagreementHeadline(finding), ConsoleFont::sectionTitle(),
-                              ComparativeTones::color(disagreementTone(finding.severity)), area,
-                              QStringLiteral("disagreementHeadline_%1").arg(i)));
+        ConsoleTextLabel* headline =
+            text(QString(), ConsoleFont::sectionTitle(),
+                 ComparativeTones::color(disagreementTone(finding.severity)), area,
+                 QStringLiteral("disagreementHeadline_%1").arg(i));
+        headline->setTitleText(disagreementHeadline(finding));
+        entry->addWidget(headline);
         entry->addWidget(text(finding.detail, ConsoleFont::secondary(),
                               ConsoleTheme::secondaryInk(), area,
                               QStringLiteral("disagreementDetail_%1").arg(i)));
@@ -321,10 +331,12 @@ ComparativeInspectorColumn::buildArtifactsPanel(const ComparativeValuationRespon
     QWidget* area = card->contentArea();
     content->addWidget(kvLine(QStringLiteral("Input SHA-256"),
                               digestPrefix(response.artifact.inputSha256), true,
-                              QStringLiteral("inputDigestLine"), area));
+                              QStringLiteral("inputDigestLine"), area,
+                              response.artifact.inputSha256));
     content->addWidget(kvLine(QStringLiteral("Output SHA-256"),
                               digestPrefix(response.artifact.outputSha256), true,
-                              QStringLiteral("outputDigestLine"), area));
+                              QStringLiteral("outputDigestLine"), area,
+                              response.artifact.outputSha256));
     if (replay) {
         auto* verdict = new ConsoleBadge(replayBadge(*replay),
                                          ComparativeTones::color(replayBadgeTone(*replay)), area);

@@ -82,7 +82,9 @@ SensitivityExplorerChartView::SensitivityExplorerChartView(
         m_axisStrip->setObjectName(QStringLiteral("sensitivityAxisPicker"));
         ConsoleScreenMemory::keepChoice(*m_axisStrip);
         m_axisStrip->setAccessibleName(QStringLiteral("Swept input"));
-        header->addWidget(m_axisStrip);
+        // The swept inputs are named by the service: their tabs give up width (their titles
+        // cut) rather than widen the page.
+        header->addShrinkingWidget(m_axisStrip);
         connect(m_axisStrip, &ConsoleSegmentedTabStrip::tabActivated, this,
                 &SensitivityExplorerChartView::onAxisActivated);
     }

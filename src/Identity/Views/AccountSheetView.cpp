@@ -469,9 +469,10 @@ void AccountSheetView::showIdentity()
     m_signInButtons->setVisible(!signedIn);
     if (!signedIn)
         return;
-    m_accountIdValue->setText(AccountPresentation::accountIdText(*session));
-    m_emailValue->setText(AccountPresentation::emailText(*session));
-    m_providersValue->setText(AccountPresentation::connectedProvidersText(*session));
+    // Values the service sent: each one item, on one line and cut, whole in its tool tip.
+    m_accountIdValue->setTitleText(AccountPresentation::accountIdText(*session));
+    m_emailValue->setTitleText(AccountPresentation::emailText(*session));
+    m_providersValue->setTitleText(AccountPresentation::connectedProvidersText(*session));
     m_linkAppleButton->setVisible(
         AccountPresentation::offersLink(*session, QStringLiteral("apple")));
     m_linkGoogleButton->setVisible(

@@ -220,11 +220,9 @@ void IntelligenceTurnCard::addFollowups(int from, int to)
     for (int i = from; i < std::min(to, int(followups.size())); ++i) {
         const QString followup = followups[i];
         auto* button = new QPushButton(strip);
-        // The title is set as text, never as a mnemonic: "&" in a question stays visible.
-        button->setText(OutsideText::oneLine(followup).replace(u'&', QStringLiteral("&&")));
+        ConsolePlainText::setButtonTitle(*button, followup);
         button->setObjectName(QStringLiteral("followupButton"));
         ConsoleFocus::setRole(*button, ConsoleFocus::ControlRole::sends);
-        ConsolePlainText::setAccessibleName(*button, followup);
         button->setFont(ConsoleFont::control());
         button->setEnabled(!m_viewModel.isBusy());
         connect(button, &QAbstractButton::clicked, this,

@@ -24,6 +24,24 @@ constexpr qreal swatchGap = 6;
 constexpr qreal entryGap = 16;
 constexpr int cardPadding = 18;
 constexpr int cardSpacing = 14;
+// The most average characters a chip's label or value asks room for: a figure or a short name
+// fits; a longer name (a service's) is cut, whole in the chip's tool tip.
+constexpr qreal chipTextCharacters = 24;
+
+qreal chipTextWidth(const QFont& font, const QString& text)
+{
+    const QFontMetricsF metrics(font);
+    return std::min(metrics.horizontalAdvance(text),
+                    metrics.averageCharWidth() * chipTextCharacters);
+}
+
+bool chipIsCut(const NimboChip& chip)
+{
+    const QFontMetricsF label(ConsoleFont::kicker());
+    const QFontMetricsF value(ConsoleFont::numericReadout());
+    return label.horizontalAdvance(chip.label) > label.averageCharWidth() * chipTextCharacters ||
+           value.horizontalAdvance(chip.value) > value.averageCharWidth() * chipTextCharacters;
+}
 
 } // namespace
 
@@ -66,6 +84,8 @@ NimboMetricChip::NimboMetricChip(const NimboChip& chip, QWidget* parent)
     : QWidget(parent), m_chip(chip)
 {
     ConsolePlainText::setAccessibleName(*this, chip.label + QStringLiteral(": ") + chip.value);
+    ConsolePlainText::setToolTip(*this, chipIsCut(chip) ? chip.label + u'\n' + chip.value
+                                                        : QString());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -75,6 +95,8 @@ void NimboMetricChip::setChip(const NimboChip& chip)
         return;
     m_chip = chip;
     ConsolePlainText::setAccessibleName(*this, chip.label + QStringLiteral(": ") + chip.value);
+    ConsolePlainText::setToolTip(*this, chipIsCut(chip) ? chip.label + u'\n' + chip.value
+                                                        : QString());
     updateGeometry();
     update();
 }
@@ -83,8 +105,8 @@ QSize NimboMetricChip::sizeHint() const
 {
     const QFontMetricsF label(ConsoleFont::kicker());
     const QFontMetricsF value(ConsoleFont::numericReadout());
-    const qreal width =
-        std::max(label.horizontalAdvance(m_chip.label), value.horizontalAdvance(m_chip.value));
+    const qreal width = std::max(chipTextWidth(ConsoleFont::kicker(), m_chip.label),
+                                 chipTextWidth(ConsoleFont::numericReadout(), m_chip.value));
     const qreal height = label.height() + chipLineSpacing + value.height();
     return QSizeF(width + 2 * chipPaddingX + 1, height + 2 * chipPaddingY).toSize();
 }
@@ -105,12 +127,17 @@ void NimboMetricChip::paintEvent(QPaintEvent*)
     painter.setFont(ConsoleFont::kicker());
     painter.setPen(ConsoleTheme::secondaryInk().resolved());
     painter.drawText(QRectF(inner.left(), inner.top(), inner.width(), labelMetrics.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, OutsideText::oneLine(m_chip.label));
+                     Qt::AlignRight | Qt::AlignVCenter,
+                     OutsideText::isolated(labelMetrics.elidedText(
+                         OutsideText::oneLine(m_chip.label), Qt::ElideRight, inner.width())));
     painter.setFont(ConsoleFont::numericReadout());
     painter.setPen(tint);
     painter.drawText(QRectF(inner.left(), inner.top() + labelMetrics.height() + chipLineSpacing,
                             inner.width(), QFontMetricsF(ConsoleFont::numericReadout()).height()),
-                     Qt::AlignRight | Qt::AlignVCenter, OutsideText::oneLine(m_chip.value));
+                     Qt::AlignRight | Qt::AlignVCenter,
+                     OutsideText::isolated(QFontMetricsF(ConsoleFont::numericReadout())
+                                               .elidedText(OutsideText::oneLine(m_chip.value),
+                                                           Qt::ElideRight, inner.width())));
 }
 
 NimboChipRow::NimboChipRow(QWidget* parent) : QWidget(parent), m_row(new QHBoxLayout(this))
@@ -268,7 +295,8 @@ NimboChartCard::NimboChartCard(QWidget* parent)
 
 void NimboChartCard::setTitle(const QString& title)
 {
-    m_title->setText(title);
+    // A chart's title may name a series a service sent.
+    m_title->setTitleText(title);
 }
 
 void NimboChartCard::setSubtitle(const QString& subtitle)

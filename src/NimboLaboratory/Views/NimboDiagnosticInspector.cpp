@@ -13,6 +13,7 @@
 #include "NimboLaboratory/Views/NimboChartKit.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,8 +29,9 @@ ConsolePanelCard* panel(const QString& title, const QString& eyebrow, QVBoxLayou
     return card;
 }
 
-// A label and its value, the value flush right and wrapped when long.
-QWidget* inspectorRow(const QString& label, const QString& value)
+// A label and its value, the value flush right and wrapped when long; a value shown short (a
+// digest's first figures) gives `whole` in its tool tip.
+QWidget* inspectorRow(const QString& label, const QString& value, const QString& whole)
 {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("nimboInspectorRow"));
@@ -40,17 +42,23 @@ QWidget* inspectorRow(const QString& label, const QString& value)
         new ConsoleTextLabel(label, ConsoleFont::secondary(), ConsoleTheme::secondaryInk(), row);
     name->setMaximumLineCount(1);
     name->setAllowsTruncation(false);
-    auto* text = nimboLabel(value, ConsoleFont::numericReadout(), ConsoleTheme::primaryInk(), row);
+    // A value is one item (a source, a method, a figure), however a service wrote it.
+    auto* text = nimboLabel(QString(), ConsoleFont::numericReadout(), ConsoleTheme::primaryInk(), row);
+    text->setTitleText(value);
+    if (!whole.isEmpty() && whole != value)
+        ConsolePlainText::setToolTip(*text, whole);
     text->setAlignment(Qt::AlignRight | Qt::AlignTop);
     layout->addWidget(name, 0, Qt::AlignTop);
     layout->addWidget(text, 1, Qt::AlignTop);
     return row;
 }
 
-void addRows(QVBoxLayout* column, const QList<NimboLabScreenTexts::Row>& rows)
+// `wholes`: the whole of a value shown short, by its row's label.
+void addRows(QVBoxLayout* column, const QList<NimboLabScreenTexts::Row>& rows,
+             const QHash<QString, QString>& wholes = {})
 {
     for (const auto& [label, value] : rows)
-        column->addWidget(inspectorRow(label, value));
+        column->addWidget(inspectorRow(label, value, wholes.value(label)));
 }
 
 } // namespace
@@ -138,7 +146,8 @@ void NimboDiagnosticInspector::rebuild()
         m_sample->addWidget(nimboLabel(note, ConsoleFont::secondary(), ConsoleTheme::violetSoft(),
                                        nullptr, QStringLiteral("nimboSampleNote")));
     ConsoleLayouts::clear(m_reproducibility);
-    addRows(m_reproducibility, NimboLabScreenTexts::reproducibilityRows(analysis));
+    addRows(m_reproducibility, NimboLabScreenTexts::reproducibilityRows(analysis),
+            {{QStringLiteral("SHA-256"), analysis.exportDigestSha256}});
     ConsoleLayouts::clear(m_limitations);
     for (const QString& limitation : analysis.methodologyAndLimitations.limitations) {
         auto* line = new QHBoxLayout;

@@ -4,6 +4,7 @@
 #include "Design/ConsolePlainText.h"
 #include "Design/ConsoleTextLabel.h"
 #include "Design/ConsoleTheme.h"
+#include "Platform/OutsideText.h"
 
 #include <QVBoxLayout>
 
@@ -17,9 +18,11 @@ constexpr qreal cornerRadius = 6.0;
 ConsoleTextLabel* oneLineLabel(const QString& text, const QFont& font, const ConsoleColor& color,
                                QWidget* parent)
 {
-    auto* label = new ConsoleTextLabel(text, font, color, parent);
+    auto* label = new ConsoleTextLabel(QString(), font, color, parent);
     label->setMaximumLineCount(1);
     label->setAllowsTruncation(false);
+    // A snapshot's figures and their names came from a laboratory's replies.
+    label->setTitleText(text);
     return label;
 }
 
@@ -29,7 +32,8 @@ SummaryMetricChip::SummaryMetricChip(const QString& key, const QString& value, Q
     : ConsoleBorderedPlate(ConsoleTheme::surfaceRecessed(), cornerRadius, parent)
 {
     setObjectName(QStringLiteral("artifactMetricChip"));
-    ConsolePlainText::setAccessibleName(*this, key + QStringLiteral(": ") + value);
+    ConsolePlainText::setAccessibleName(*this, OutsideText::title(key) + QStringLiteral(": ") +
+                                                   OutsideText::title(value));
     auto* keyLabel = oneLineLabel(key, ConsoleFont::kicker(), ConsoleTheme::secondaryInk(), this);
     keyLabel->setObjectName(QStringLiteral("artifactMetricKey"));
     auto* valueLabel =

@@ -518,21 +518,28 @@ private slots:
         QTest::addColumn<Parameters>("echo");
         QTest::addColumn<QString>("said"); // after "Authoritative server surface rendered: …."
         QTest::addColumn<bool>("newStructure");
+        QTest::addColumn<QString>("title"); // the service's title of the surface
         QTest::newRow("the scenario sent, to 12 digits")
             << "en_US" << Parameters([](QJsonObject& p) {
                    p.insert(QStringLiteral("underlying_price"), 142.000000000001);
                    p.insert(QStringLiteral("implied_volatility_pct"), 37.999999999999996);
                })
-            << QString() << false;
+            << QString() << false << QStringLiteral("Rendered");
         QTest::newRow("another spot")
             << "en_US"
             << Parameters([](QJsonObject& p) { p.insert(QStringLiteral("underlying_price"), 150); })
-            << "The service rendered spot $150, not the $142 asked." << false;
+            << "The service rendered spot $150, not the $142 asked." << false << QStringLiteral("Rendered");
+        // A title a page long is quoted short: the sentence after it still reads.
+        QTest::newRow("another spot, under a title a page long")
+            << "en_US"
+            << Parameters([](QJsonObject& p) { p.insert(QStringLiteral("underlying_price"), 150); })
+            << "The service rendered spot $150, not the $142 asked." << false
+            << QStringLiteral("<b>BOLD</b>") + QString(3000, u'S');
         QTest::newRow("another volatility, in the user's notation")
             << "de_DE" << Parameters([](QJsonObject& p) {
                    p.insert(QStringLiteral("implied_volatility_pct"), 38.5);
                })
-            << "The service rendered volatility 38,5%, not the 38% asked." << false;
+            << "The service rendered volatility 38,5%, not the 38% asked." << false << QStringLiteral("Rendered");
         QTest::newRow("another structure")
             << "en_US" << Parameters([](QJsonObject& p) {
                    p.insert(QStringLiteral("strategy"), QStringLiteral("long_call"));
@@ -542,7 +549,7 @@ private slots:
             << "The service rendered strategy Long Call, not the Bull Call Spread asked; strikes "
                "$260, not the $140 / $150 asked. Scenario B follows it: the same Long Call $260, "
                "at B's own spot, days, volatility and rate."
-            << true;
+            << true << QStringLiteral("Rendered");
     }
 
     void aRenderSaysWhatItRendered()
@@ -552,6 +559,7 @@ private slots:
         QFETCH(Parameters, echo);
         QFETCH(QString, said);
         QFETCH(bool, newStructure);
+        QFETCH(QString, title);
         userLocale().emplace(locale);
         NativeModelerViewModel& vm = modeler(*m_console);
         m_console->press(Qt::Key_2);
@@ -559,10 +567,16 @@ private slots:
         const ModelerInputs bBefore = vm.comparisonInputs();
         QJsonObject parameters = NativeModelerReplyReaders::parametersDict(sent);
         echo(parameters);
-        m_service.route("POST", pathOf(Request::render), Reply::json(renderedWith(parameters)));
+        QJsonObject reply = renderedWith(parameters);
+        reply.insert(QStringLiteral("didactic"),
+                     QJsonObject{{QStringLiteral("strategy_title"), title}});
+        m_service.route("POST", pathOf(Request::render), Reply::json(reply));
 
         await(vm.renderAuthoritativeSurface());
-        const QString rendered = QStringLiteral("Authoritative server surface rendered: Rendered.");
+        const QString quotedTitle =
+            title.size() > 40 ? title.left(40) + QChar(0x2026) : title; // cut after 40 characters
+        const QString rendered =
+            QStringLiteral("Authoritative server surface rendered: ") + quotedTitle + u'.';
         QCOMPARE(vm.statusBanner(),
                  std::optional(said.isEmpty() ? rendered : rendered + u' ' + said));
         if (said.isEmpty())

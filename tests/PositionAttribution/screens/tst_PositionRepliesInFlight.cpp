@@ -827,6 +827,9 @@ private slots:
         const QString nvdaForSpy =
             u"position id \"nvda-bull-call-spread-2026-11\", not \"spy-cash-secured-put-2026-11\""_s;
         const QString threeOfFour = u"checkpoints t0, t1, t2, not t0, t1, t2, t3"_s;
+        // An id a page long is quoted short: the sentence goes on to name what it differs from.
+        const QString pageLongId = u"position id \"<b>BOLD</b>"_s + QString(29, u'S') +
+                                   u"\u2026\", not \"spy-cash-secured-put-2026-11\""_s;
         for (const char* request : {"recompute", "slider refresh", "import replay"}) {
             const auto row = [request](const char* name, int studied, const char* echo,
                                        const QString& difference) {
@@ -835,6 +838,7 @@ private slots:
             };
             row("the NVDA preset's figures for the SPY put", spy, "other preset", nvdaForSpy);
             row("in the service's own words", spy, "own words", QString());
+            row("another position's id a page long", spy, "page-long id", pageLongId);
             row("a strike a dollar off", spy, "strike moved",
                 u"leg leg_1_put_570 strike 571, not 570"_s);
             if (QByteArray(request) != "slider refresh") // a scenario analysis has no history
@@ -860,6 +864,8 @@ private slots:
                 figures.position = inItsOwnWords(figures.position);
             else if (echo == u"strike moved")
                 figures.position = strikeMoved(figures.position);
+            else if (echo == u"page-long id")
+                figures.position.positionId = u"<b>BOLD</b>"_s + QString(3000, u'S');
             figures.kernelVersion = u"echo"_s;
             return figures;
         };
