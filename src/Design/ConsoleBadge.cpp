@@ -24,6 +24,9 @@ constexpr qreal cornerRadius = 5.0;
 constexpr qreal borderOpacity = 0.32;
 // An eliding badge keeps at least this much of a first word that is longer.
 constexpr int shortestWordCharacters = 12;
+// A badge this short (the console's own: "Live Local Math", "3D Volatility") is never cut: a
+// cut one ("Live…") says nothing, and the title beside it gives up the room instead.
+constexpr qsizetype wholeBadgeCharacters = 16;
 
 } // namespace
 
@@ -90,7 +93,7 @@ QSize ConsoleBadge::sizeHint() const
 
 QSize ConsoleBadge::minimumSizeHint() const
 {
-    if (!m_elidesText)
+    if (!m_elidesText || m_text.size() <= wholeBadgeCharacters)
         return sizeHint();
     const qreal textWidth = QFontMetricsF(font()).horizontalAdvance(
         ConsoleElision::firstWordWithin(m_text, shortestWordCharacters));
