@@ -13,9 +13,11 @@
 #include "support/ReplyGate.h"
 #include "support/ScriptedFilePanelPresenter.h"
 #include "support/TestCoroutines.h"
+#include "support/VaultWrites.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -811,10 +813,11 @@ private slots:
         QCOMPARE(console.shownBanner(QStringLiteral("positionBanner")), status);
     }
 
-    // What a reply says it is for (its position's id, underlying and legs, and the checkpoints of
-    // its history) against what was sent: a service's own words land; another position's figures,
-    // or a history that leaves a checkpoint out, are refused with what differs, and the screen
-    // keeps the figures it showed under the position's name.
+    // What a reply says it is for (its position's id, underlying and legs, the checkpoints of its
+    // history, the engine that valued it and a scenario analysis's anchor) against what was sent:
+    // a service's own words land; another position's figures, a history that leaves a checkpoint
+    // out, another engine's figures or an analysis from another anchor are refused with what
+    // differs, and the screen keeps the figures it showed under the position's name.
     void aReplyIsJudgedByThePositionItSaysItAnswers_data()
     {
         QTest::addColumn<QString>("request");
@@ -825,8 +828,10 @@ private slots:
         const int spy = 1;
         const int tsla = 3;
         const QString nvdaForSpy =
-            u"position id \"nvda-bull-call-spread-2026-11\", not \"spy-cash-secured-put-2026-11\""_s;
-        const QString threeOfFour = u"checkpoints t0, t1, t2, not t0, t1, t2, t3"_s;
+            u"is for another position (position id \"nvda-bull-call-spread-2026-11\", "_s
+            u"not \"spy-cash-secured-put-2026-11\""_s;
+        const QString threeOfFour =
+            u"is for another position (checkpoints t0, t1, t2, not t0, t1, t2, t3)"_s;
         for (const char* request : {"recompute", "slider refresh", "import replay"}) {
             const auto row = [request](const char* name, int studied, const char* echo,
                                        const QString& difference) {
@@ -836,12 +841,19 @@ private slots:
             row("the NVDA preset's figures for the SPY put", spy, "other preset", nvdaForSpy);
             row("in the service's own words", spy, "own words", QString());
             row("a strike a dollar off", spy, "strike moved",
-                u"leg leg_1_put_570 strike 571, not 570"_s);
+                u"is for another position (leg leg_1_put_570 strike 571, not 570)"_s);
+            row("computed with another engine", spy, "other engine",
+                u"was computed with European BSM v2, not the CRR American Lattice v1 asked"_s);
             if (QByteArray(request) != "slider refresh") // a scenario analysis has no history
                 row("three of the TSLA straddle's four checkpoints", tsla, "checkpoint left out",
                     threeOfFour);
-            else
+            else {
                 row("the TSLA straddle in the service's own words", tsla, "own words", QString());
+                // The put's anchor at 585 moved by 5 %, as if the shock had been applied to the
+                // anchor: a report of another anchor, whatever the shocks it was asked for.
+                row("anchored at the shocked spot", spy, "anchor moved",
+                    u"starts from another anchor (anchor underlying price 614.25, not 585)"_s);
+            }
         }
     }
 
@@ -860,16 +872,25 @@ private slots:
                 figures.position = inItsOwnWords(figures.position);
             else if (echo == u"strike moved")
                 figures.position = strikeMoved(figures.position);
+            else if (echo == u"other engine")
+                figures.pricingEngine = AttributionPricingEngine::bsmEuropeanV2;
             figures.kernelVersion = u"echo"_s;
             return figures;
         };
         PositionEvolutionReport report = echoed(exhibit.report, picked().report);
         if (echo == u"checkpoint left out")
             report.valuationHistory.removeLast();
+        ScenarioAnalysisReport analysis = echoed(*exhibit.scenarioReport, *picked().scenarioReport);
+        if (echo == u"own words") { // the anchor at the day's close, its price to 12 digits
+            analysis.anchorTimestamp =
+                QDateTime(analysis.anchorTimestamp.toUTC().date(), QTime(23, 59, 59), Qt::UTC);
+            analysis.anchorUnderlyingPrice *= 1 + 1e-13;
+        } else if (echo == u"anchor moved") {
+            analysis.anchorUnderlyingPrice = 614.25;
+        }
         route(QString(), nullptr);
         m_service.route("POST", attributePath, recordReply(report));
-        m_service.route("POST", scenariosPath,
-                        recordReply(echoed(*exhibit.scenarioReport, *picked().scenarioReport)));
+        m_service.route("POST", scenariosPath, recordReply(analysis));
         m_service.route("POST", replayPath,
                         recordReply(ReplayVerificationResponse{u"1.0"_s, true, true, report}));
 
@@ -906,11 +927,10 @@ private slots:
                              : request == u"slider refresh" ? u"scenario analysis"_s
                                                             : u"replayed report"_s;
         const QString file = request == u"import replay" ? u"\"record.json\": "_s : QString();
-        QVERIFY2(errorShown.startsWith(file + u"The service's "_s + what +
-                                       u" is for another position ("_s),
+        QVERIFY2(errorShown.startsWith(file + u"The service's "_s + what + u' '),
                  qPrintable(errorShown));
         QVERIFY2(errorShown.contains(difference), qPrintable(errorShown));
-        QVERIFY2(errorShown.endsWith(u"); the figures on screen were kept."_s),
+        QVERIFY2(errorShown.endsWith(u"; the figures on screen were kept."_s),
                  qPrintable(errorShown));
         QCOMPARE(console.shownBanner(QStringLiteral("positionBanner")), errorShown);
         // The screen keeps the figures it showed, under the name of the position they are of.
@@ -918,6 +938,69 @@ private slots:
         QCOMPARE(lab.report(), reportBefore);
         QCOMPARE(lab.scenarioReport(), scenariosBefore);
         QCOMPARE(lab.serviceFailure(), std::optional(errorShown.mid(file.size())));
+    }
+
+    // The user picks another engine and the service answers with the figures of the engine it
+    // had: the reply is refused, naming both engines as the picker does, and the figures on
+    // screen stay those of their own engine. A snapshot saved then says in its subtitle and in
+    // its parameters the engine its figures were computed with.
+    void aReplyOfAnotherEngineLeavesTheSnapshotSayingItsFiguresEngine()
+    {
+        const auto engineKept = [](auto figures) {
+            figures.pricingEngine = AttributionPricingEngine::bsmEuropeanV2;
+            figures.kernelVersion = u"kept its engine"_s;
+            return figures;
+        };
+        route(QString(), nullptr);
+        m_service.routeHandler(
+            "POST", attributePath, [engineKept](const FakeResearchService::Request& sent) {
+                return recordReply(engineKept(PositionEchoingReplies::reportFor(
+                    AttributionDateCodec::decode<PositionEvolutionRequest>(sent.body),
+                    picked().report)));
+            });
+        m_service.routeHandler(
+            "POST", scenariosPath, [engineKept](const FakeResearchService::Request& sent) {
+                return recordReply(engineKept(PositionEchoingReplies::scenariosFor(
+                    AttributionDateCodec::decode<ScenarioAnalysisRequest>(sent.body),
+                    *picked().scenarioReport)));
+            });
+
+        ConsoleTestWindow console(m_service);
+        console.press(Qt::Key_5);
+        settle();
+        PositionWorkspaceViewModel& lab = console.viewModel<PositionAttributionLaboratory>();
+        lab.selectPreset(picked().presetId);
+        QCOMPARE(picked().request.pricingEngine, AttributionPricingEngine::bsmEuropeanV2);
+        const auto reportBefore = lab.report();
+        click(console.find<ConsoleSegmentedTabButton>(QStringLiteral("Presets & Shocks")));
+        auto* engine = console.find<QComboBox>(u"pricingEnginePicker"_s);
+        QVERIFY(engine && engine->isVisible());
+        engine->setFocus();
+        QTest::keyClick(engine, Qt::Key_Down);
+        QTest::keyClick(engine, Qt::Key_Return);
+        QCOMPARE(engine->currentText(), u"CRR American Lattice v1"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(lab.errorMessage() && !lab.isLoading(), 10000);
+        settle();
+
+        const QString refused = u"The service's attribution was computed with European BSM v2, "_s
+                                u"not the CRR American Lattice v1 asked; the figures on screen "_s
+                                u"were kept."_s;
+        QCOMPARE(lab.errorMessage(), std::optional(refused));
+        QCOMPARE(console.shownBanner(QStringLiteral("positionBanner")), refused);
+        QCOMPARE(lab.report(), reportBefore);
+
+        console.press(Qt::Key_S);
+        QVERIFY(VaultWrites::settle(console.workspace.savedResearchStore()));
+        const ResearchArtifactEnvelope snapshot =
+            console.workspace.savedResearchStore().artifacts().value(0);
+        const auto parameters = AttributionDateCodec::decode<PositionEvolutionRequest>(
+            snapshot.parametersJSON.toUtf8());
+        const auto figures =
+            AttributionDateCodec::decode<PositionEvolutionReport>(snapshot.responseJSON.toUtf8());
+        QCOMPARE(parameters.pricingEngine, AttributionPricingEngine::bsmEuropeanV2);
+        QCOMPARE(figures.pricingEngine, parameters.pricingEngine);
+        QVERIFY2(snapshot.subtitle.contains(u" \u00b7 bsm_european_v2"_s),
+                 qPrintable(snapshot.subtitle));
     }
 
     // While a shock's scenario analysis waits for the slider's short pause and is on its way,
