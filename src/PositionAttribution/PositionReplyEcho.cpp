@@ -1,5 +1,6 @@
 #include "PositionAttribution/PositionReplyEcho.h"
 
+#include "Platform/LocaleNumberEntry.h"
 #include "Platform/NumberFormat.h"
 
 namespace PositionReplyEcho {
@@ -7,6 +8,12 @@ namespace PositionReplyEcho {
 namespace {
 
 using NumberFormat::sameFigure;
+
+// A figure as the form's fields write it: the user's notation, every digit it holds.
+QString figureText(double value)
+{
+    return LocaleNumberEntry::textOfHeldValue(value, 0);
+}
 
 QString quoted(const QString& text)
 {
@@ -45,7 +52,7 @@ public:
     void figure(const char* name, double sent, double echoed)
     {
         if (!sameFigure(sent, echoed))
-            add(name, NumberFormat::shortest(echoed), NumberFormat::shortest(sent));
+            add(name, figureText(echoed), figureText(sent));
     }
     void day(const char* name, const QDateTime& sent, const QDateTime& echoed)
     {
@@ -183,10 +190,9 @@ Differences scenarioDifferences(const ScenarioAnalysisRequest& sent,
                                   QStringLiteral(", not ") + dayText(anchor.timestamp));
     if (anchor.underlyingPrice &&
         !sameFigure(anchor.underlyingPrice->value, report.anchorUnderlyingPrice))
-        differences.anchor.append(QStringLiteral("anchor underlying price ") +
-                                  NumberFormat::shortest(report.anchorUnderlyingPrice) +
-                                  QStringLiteral(", not ") +
-                                  NumberFormat::shortest(anchor.underlyingPrice->value));
+        differences.anchor.append(
+            QStringLiteral("anchor underlying price ") + figureText(report.anchorUnderlyingPrice) +
+            QStringLiteral(", not ") + figureText(anchor.underlyingPrice->value));
     return differences;
 }
 

@@ -11,7 +11,8 @@
 // from) set against what the console sent. A service writes the position back in its
 // own words: a label in capitals, an expiry at the day's close, a strike to 12 digits. Labels are
 // not compared, an expiry counts by its UTC day, numbers agree to 12 significant digits
-// (NumberFormat::sameFigure), kinds and directions in any case.
+// (NumberFormat::sameFigure), kinds and directions in any case. Figures are written in the user's
+// notation, as the form's fields write them.
 namespace PositionReplyEcho {
 
 // Each value of a reply that differs from what was sent, by what it tells: another position,

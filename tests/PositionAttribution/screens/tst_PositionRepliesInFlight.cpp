@@ -7,9 +7,11 @@
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "PositionAttribution/Views/PositionAttributionWorkspaceView.h"
 #include "PositionAttribution/Views/PositionEditorSheets.h"
+#include "PositionAttribution/Views/PositionShockSlider.h"
 #include "SavedResearch/ResearchArtifactEnvelope.h"
 #include "support/ConsoleTestWindow.h"
 #include "support/FakeResearchService.h"
+#include "support/LocaleEntryRows.h"
 #include "support/ReplyGate.h"
 #include "support/ScriptedFilePanelPresenter.h"
 #include "support/TestCoroutines.h"
@@ -1014,6 +1016,7 @@ private slots:
         QTest::addColumn<bool>("fails");
         QTest::addColumn<QString>("onItsWay"); // the notice while the analysis is coming
         QTest::addColumn<QString>("after");    // the notice once it came or failed; empty: none
+        QTest::addColumn<QString>("locale");   // the user's; the notice writes numbers in it
 
         const auto previous = [](const char* shown, const char* set) {
             return u"Previous result: the scenario analysis with "_s + QString::fromUtf8(shown) +
@@ -1022,21 +1025,27 @@ private slots:
         };
         QTest::newRow("the spot slider keyed")
             << 0.0 << u"spotShockSlider"_s << false
-            << previous("every shock at 0", "Spot Shock +0.5%") << QString();
+            << previous("every shock at 0", "Spot Shock +0.5%") << QString() << u"en_US"_s;
         QTest::newRow("the volatility slider keyed")
             << 0.0 << u"volShiftSlider"_s << false
-            << previous("every shock at 0", "Volatility Shift +0.5 pts") << QString();
+            << previous("every shock at 0", "Volatility Shift +0.5 pts") << QString() << u"en_US"_s;
         QTest::newRow("the elapsed time slider keyed, over a spot shock")
             << 5.0 << u"elapsedDaysSlider"_s << false
-            << previous("Spot Shock +5.0%", "Spot Shock +5.0%, Elapsed Time 1.0 d") << QString();
+            << previous("Spot Shock +5.0%", "Spot Shock +5.0%, Elapsed Time 1.0 d") << QString()
+            << u"en_US"_s;
         QTest::newRow("Reset Shocks")
             << 5.0 << u"resetShocksButton"_s << false
-            << previous("Spot Shock +5.0%", "every shock at 0") << QString();
+            << previous("Spot Shock +5.0%", "every shock at 0") << QString() << u"en_US"_s;
         QTest::newRow("the spot slider keyed, its analysis failing")
             << 0.0 << u"spotShockSlider"_s << true
             << previous("every shock at 0", "Spot Shock +0.5%")
             << u"Shown: the scenario analysis with every shock at 0; the shocks on the sliders "_s
-               u"(Spot Shock +0.5%) have not been analysed yet."_s;
+               u"(Spot Shock +0.5%) have not been analysed yet."_s
+            << u"en_US"_s;
+        // The sliders and the notice write the shocks as the form's fields write numbers.
+        QTest::newRow("the spot slider keyed, under de_DE")
+            << 7.0 << u"spotShockSlider"_s << false
+            << previous("Spot Shock +7,0%", "Spot Shock +7,5%") << QString() << u"de_DE"_s;
     }
 
     void aShockOnItsWayLabelsTheScenariosAsThePreviousResult()
@@ -1046,7 +1055,9 @@ private slots:
         QFETCH(bool, fails);
         QFETCH(QString, onItsWay);
         QFETCH(QString, after);
+        QFETCH(QString, locale);
 
+        const LocaleEntryRows::DefaultLocale userLocale(locale);
         route(QString(), nullptr); // every reply at once, until the one of the row
         ConsoleTestWindow console(m_service);
         console.press(Qt::Key_5);
@@ -1077,6 +1088,11 @@ private slots:
         if (auto* slider = moved->findChild<QSlider*>()) {
             slider->setFocus();
             QTest::keyClick(slider, Qt::Key_Right); // one step, and the slider's pause begins
+            // The slider's own label says the shock as the notice quotes it.
+            const auto* shockSlider = qobject_cast<PositionShockSlider*>(moved);
+            QVERIFY(shockSlider);
+            QVERIFY2(onItsWay.contains(u' ' + shockSlider->valueText() + u' '),
+                     qPrintable(shockSlider->valueText()));
         } else {
             click(moved);
         }
