@@ -42,6 +42,21 @@ QString id(AttributionPricingEngine engine)
     return Json::enumText(engine);
 }
 
+QString title(AttributionPricingEngine engine)
+{
+    switch (engine) {
+    case AttributionPricingEngine::bsmEuropeanV2:
+        return QStringLiteral("European BSM v2");
+    case AttributionPricingEngine::crrAmericanV1:
+        return QStringLiteral("CRR American Lattice v1");
+    case AttributionPricingEngine::americanFdV1:
+        return QStringLiteral("American FD v1 (QuantLib)");
+    case AttributionPricingEngine::bsmV1:
+        return QStringLiteral("Legacy Historical bsm_v1");
+    }
+    return QString();
+}
+
 } // namespace AttributionPricingEngines
 
 const QString& PositionLeg::id() const

@@ -37,6 +37,8 @@ namespace AttributionPricingEngines {
 // Every engine in case order (the engine picker's order).
 QList<AttributionPricingEngine> allCases();
 QString id(AttributionPricingEngine engine);
+// The engine's name in the engine picker ("CRR American Lattice v1").
+QString title(AttributionPricingEngine engine);
 } // namespace AttributionPricingEngines
 
 // The Mendro volatility evidence behind an inferred volatility; written by the service only.

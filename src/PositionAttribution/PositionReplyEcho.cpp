@@ -1,5 +1,6 @@
 #include "PositionAttribution/PositionReplyEcho.h"
 
+#include "Platform/LocaleNumberEntry.h"
 #include "Platform/NumberFormat.h"
 #include "Platform/OutsideText.h"
 
@@ -8,6 +9,12 @@ namespace PositionReplyEcho {
 namespace {
 
 using NumberFormat::sameFigure;
+
+// A figure as the form's fields write it: the user's notation, every digit it holds.
+QString figureText(double value)
+{
+    return LocaleNumberEntry::textOfHeldValue(value, 0);
+}
 
 // A value of the service's, quoted so that the sentence naming the difference stays readable.
 QString quoted(const QString& text)
@@ -47,7 +54,7 @@ public:
     void figure(const char* name, double sent, double echoed)
     {
         if (!sameFigure(sent, echoed))
-            add(name, NumberFormat::shortest(echoed), NumberFormat::shortest(sent));
+            add(name, figureText(echoed), figureText(sent));
     }
     void day(const char* name, const QDateTime& sent, const QDateTime& echoed)
     {
@@ -137,10 +144,33 @@ QStringList positionDifferences(const PositionDefinition& sent, const PositionDe
     return differences;
 }
 
-QStringList reportDifferences(const PositionEvolutionRequest& sent,
+namespace {
+
+std::optional<QString> engineDifference(AttributionPricingEngine sent,
+                                        AttributionPricingEngine echoed)
+{
+    if (sent == echoed)
+        return std::nullopt;
+    return AttributionPricingEngines::title(echoed) + QStringLiteral(", not the ") +
+           AttributionPricingEngines::title(sent) + QStringLiteral(" asked");
+}
+
+// "a", "a and b", "a, b and c".
+QString clauses(const QStringList& parts)
+{
+    if (parts.size() < 2)
+        return parts.value(0);
+    return parts.first(parts.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+           parts.last();
+}
+
+} // namespace
+
+Differences reportDifferences(const PositionEvolutionRequest& sent,
                               const PositionEvolutionReport& report)
 {
-    QStringList differences = positionDifferences(sent.position, report.position);
+    Differences differences;
+    differences.position = positionDifferences(sent.position, report.position);
     QStringList sentCheckpoints;
     for (const MarketObservationCheckpoint& checkpoint : sent.checkpoints)
         sentCheckpoints.append(checkpoint.checkpointId);
@@ -148,16 +178,43 @@ QStringList reportDifferences(const PositionEvolutionRequest& sent,
     for (const ValuationHistoryPoint& point : report.valuationHistory)
         echoedCheckpoints.append(point.checkpointId);
     if (sentCheckpoints != echoedCheckpoints)
-        differences.append(QStringLiteral("checkpoints ") + listed(echoedCheckpoints) +
-                           QStringLiteral(", not ") + listed(sentCheckpoints));
+        differences.position.append(QStringLiteral("checkpoints ") + listed(echoedCheckpoints) +
+                                    QStringLiteral(", not ") + listed(sentCheckpoints));
+    differences.engine = engineDifference(sent.pricingEngine, report.pricingEngine);
     return differences;
 }
 
-QString refusal(const QString& what, const QStringList& differences)
+Differences scenarioDifferences(const ScenarioAnalysisRequest& sent,
+                                const ScenarioAnalysisReport& report)
 {
-    return QStringLiteral("The service's ") + what + QStringLiteral(" is for another position (") +
-           differences.join(QStringLiteral("; ")) +
-           QStringLiteral("); the figures on screen were kept.");
+    Differences differences;
+    differences.position = positionDifferences(sent.position, report.position);
+    differences.engine = engineDifference(sent.pricingEngine, report.pricingEngine);
+    const MarketObservationCheckpoint& anchor = sent.anchorCheckpoint;
+    if (!sameDay(anchor.timestamp, report.anchorTimestamp))
+        differences.anchor.append(QStringLiteral("anchor day ") + dayText(report.anchorTimestamp) +
+                                  QStringLiteral(", not ") + dayText(anchor.timestamp));
+    if (anchor.underlyingPrice &&
+        !sameFigure(anchor.underlyingPrice->value, report.anchorUnderlyingPrice))
+        differences.anchor.append(
+            QStringLiteral("anchor underlying price ") + figureText(report.anchorUnderlyingPrice) +
+            QStringLiteral(", not ") + figureText(anchor.underlyingPrice->value));
+    return differences;
+}
+
+QString refusal(const QString& what, const Differences& differences)
+{
+    QStringList parts;
+    if (!differences.position.isEmpty())
+        parts.append(QStringLiteral("is for another position (") +
+                     differences.position.join(QStringLiteral("; ")) + u')');
+    if (differences.engine)
+        parts.append(QStringLiteral("was computed with ") + *differences.engine);
+    if (!differences.anchor.isEmpty())
+        parts.append(QStringLiteral("starts from another anchor (") +
+                     differences.anchor.join(QStringLiteral("; ")) + u')');
+    return QStringLiteral("The service's ") + what + u' ' + clauses(parts) +
+           QStringLiteral("; the figures on screen were kept.");
 }
 
 } // namespace PositionReplyEcho

@@ -247,24 +247,37 @@ CheckpointDefaults checkpointDefaults(const PositionEvolutionRequest& request,
             percentPrefill(valueOf(&MarketObservationCheckpoint::dividendYield, 0), 2)};
 }
 
+namespace {
+
+// Fixed point in the user's notation with a sign either way, none on a value shown as zero.
+QString signedText(double value, int decimals)
+{
+    const QLocale locale;
+    const QString digits = LocaleNumberEntry::fixedText(value, decimals, locale);
+    const bool shownAsZero = NumberFormat::fixed(value, decimals).toDouble() == 0;
+    return value > 0 && !shownAsZero ? locale.positiveSign() + digits : digits;
+}
+
+} // namespace
+
 QString spotShockText(double pct)
 {
-    return NumberFormat::printfFormat(u"%+.1f%%", pct);
+    return signedText(pct, 1) + u'%';
 }
 
 QString volShiftText(double points)
 {
-    return NumberFormat::printfFormat(u"%+.1f pts", points);
+    return signedText(points, 1) + QStringLiteral(" pts");
 }
 
 QString elapsedDaysText(double days)
 {
-    return NumberFormat::printfFormat(u"%.1f d", days);
+    return LocaleNumberEntry::fixedText(days, 1) + QStringLiteral(" d");
 }
 
 QString rateShiftText(double bps)
 {
-    return NumberFormat::printfFormat(u"%+.0f bps", bps);
+    return signedText(bps, 0) + QStringLiteral(" bps");
 }
 
 } // namespace PositionSheetInput

@@ -117,7 +117,9 @@ struct CheckpointDefaults
 CheckpointDefaults checkpointDefaults(const PositionEvolutionRequest& request,
                                       const QLocale& locale = QLocale());
 
-// The value texts of the four shock sliders: "+2.5%", "-3.0 pts", "12.0 d", "+50 bps".
+// The value texts of the four shock sliders, in the user's notation as the fields write numbers:
+// "+2.5%", "-3.0 pts", "12.0 d", "+50 bps" ("+2,5%" under de_DE). A value that rounds to zero
+// has no sign.
 QString spotShockText(double pct);
 QString volShiftText(double points);
 QString elapsedDaysText(double days);

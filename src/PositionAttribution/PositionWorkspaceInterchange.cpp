@@ -199,7 +199,7 @@ QCoro::Task<> PositionWorkspaceViewModel::importRecord(QByteArray bytes,
         tellListKeptForImport();
         co_return;
     }
-    if (refuseOtherPosition(
+    if (refuseOtherRequest(
             replay->errorsRaisedBefore, QStringLiteral("replayed report"),
             PositionReplyEcho::reportDifferences(record.request, replay->value->report),
             fileName)) {
@@ -244,7 +244,7 @@ QCoro::Task<> PositionWorkspaceViewModel::hydrate(QByteArray bytes, QString kind
         tellListKeptForImport();
         co_return;
     }
-    if (refuseOtherPosition(
+    if (refuseOtherRequest(
             hydrated->errorsRaisedBefore, QStringLiteral("hydrated report"),
             PositionReplyEcho::reportDifferences(hydrated->value->request, hydrated->value->report),
             fileName)) {

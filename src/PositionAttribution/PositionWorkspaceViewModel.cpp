@@ -226,10 +226,9 @@ void PositionWorkspaceViewModel::keepSelectionsWithinReport()
         setSelectedLegId(std::nullopt);
 }
 
-bool PositionWorkspaceViewModel::refuseOtherPosition(quint64 errorsRaisedBefore,
-                                                     const QString& what,
-                                                     const QStringList& differences,
-                                                     const QString& fileName)
+bool PositionWorkspaceViewModel::refuseOtherRequest(
+    quint64 errorsRaisedBefore, const QString& what,
+    const PositionReplyEcho::Differences& differences, const QString& fileName)
 {
     if (differences.isEmpty())
         return false;
@@ -872,8 +871,8 @@ QCoro::Task<> PositionWorkspaceViewModel::evaluatePosition()
         showFailure(*attribution);
         co_return;
     }
-    if (refuseOtherPosition(attribution->errorsRaisedBefore, QStringLiteral("attribution"),
-                            PositionReplyEcho::reportDifferences(sent, *attribution->value)))
+    if (refuseOtherRequest(attribution->errorsRaisedBefore, QStringLiteral("attribution"),
+                           PositionReplyEcho::reportDifferences(sent, *attribution->value)))
         co_return;
     setReport(attribution->value, sent, PositionFiguresSource::liveService);
     setConnectionMode(AttributionConnectionMode::liveBackend(liveBaseURL()));
@@ -892,9 +891,9 @@ QCoro::Task<> PositionWorkspaceViewModel::evaluatePosition()
         co_return;
     if (!analysis->value)
         showFailure(*analysis);
-    else if (!refuseOtherPosition(analysis->errorsRaisedBefore, QStringLiteral("scenario analysis"),
-                                  PositionReplyEcho::positionDifferences(
-                                      scenario->position, analysis->value->position)))
+    else if (!refuseOtherRequest(
+                 analysis->errorsRaisedBefore, QStringLiteral("scenario analysis"),
+                 PositionReplyEcho::scenarioDifferences(*scenario, *analysis->value)))
         setScenarioReport(analysis->value, shocksOf(*scenario));
 }
 
@@ -970,9 +969,8 @@ QCoro::Task<> PositionWorkspaceViewModel::refreshScenarios(QString command)
         showFailure(*analysis);
         co_return;
     }
-    if (refuseOtherPosition(
-            analysis->errorsRaisedBefore, QStringLiteral("scenario analysis"),
-            PositionReplyEcho::positionDifferences(scenario->position, analysis->value->position)))
+    if (refuseOtherRequest(analysis->errorsRaisedBefore, QStringLiteral("scenario analysis"),
+                           PositionReplyEcho::scenarioDifferences(*scenario, *analysis->value)))
         co_return;
     setScenarioReport(analysis->value, shocksOf(*scenario));
     clearErrorFor(*analysis);

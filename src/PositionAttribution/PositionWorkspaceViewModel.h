@@ -20,6 +20,10 @@
 #include <optional>
 #include <utility>
 
+namespace PositionReplyEcho {
+struct Differences;
+}
+
 class PositionAttributionClientError;
 class QTimer;
 class SavedResearchStore;
@@ -341,11 +345,12 @@ private:
     // A step or leg chosen that the report on screen does not hold goes back to the cumulative
     // path or the whole portfolio.
     void keepSelectionsWithinReport();
-    // A reply about another position than the one sent (its differences not empty) is refused:
-    // the error names what differs (after the file's name, for an import) and the figures on
-    // screen stay. False when there is nothing to refuse.
-    bool refuseOtherPosition(quint64 errorsRaisedBefore, const QString& what,
-                             const QStringList& differences, const QString& fileName = QString());
+    // A reply about another position, engine or anchor than the one sent (its differences not
+    // empty) is refused: the error names what differs (after the file's name, for an import) and
+    // the figures on screen stay. False when there is nothing to refuse.
+    bool refuseOtherRequest(quint64 errorsRaisedBefore, const QString& what,
+                            const PositionReplyEcho::Differences& differences,
+                            const QString& fileName = QString());
     // The four shocks at 0, where a new scenario's analysis was computed.
     void setShocksAtRest();
     // The preset list with where its exhibits came from.

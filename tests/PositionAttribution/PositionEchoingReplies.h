@@ -8,15 +8,17 @@
 #include <memory>
 
 // The research service as it answers the position laboratory: a report's or scenario analysis's
-// figures, said to be for the position the console sent (its position, and one history point per
-// checkpoint sent). The console refuses figures that say they are for another position, so a
-// test that answers an edited position with an exhibit's figures answers this way.
+// figures, said to be for what the console sent (its position and engine, one history point per
+// checkpoint sent, and a scenario analysis's anchor). The console refuses figures that say they are
+// for another position, so a test that answers an edited position with an exhibit's figures answers
+// this way.
 namespace PositionEchoingReplies {
 
 inline PositionEvolutionReport reportFor(const PositionEvolutionRequest& sent,
                                          PositionEvolutionReport figures)
 {
     figures.position = sent.position;
+    figures.pricingEngine = sent.pricingEngine;
     QList<ValuationHistoryPoint> history;
     for (qsizetype i = 0; i < sent.checkpoints.size(); ++i) {
         ValuationHistoryPoint point = i < figures.valuationHistory.size()
@@ -32,10 +34,14 @@ inline PositionEvolutionReport reportFor(const PositionEvolutionRequest& sent,
     return figures;
 }
 
-inline ScenarioAnalysisReport scenariosFor(const PositionDefinition& sent,
+inline ScenarioAnalysisReport scenariosFor(const ScenarioAnalysisRequest& sent,
                                            ScenarioAnalysisReport figures)
 {
-    figures.position = sent;
+    figures.position = sent.position;
+    figures.pricingEngine = sent.pricingEngine;
+    figures.anchorTimestamp = sent.anchorCheckpoint.timestamp;
+    if (sent.anchorCheckpoint.underlyingPrice)
+        figures.anchorUnderlyingPrice = sent.anchorCheckpoint.underlyingPrice->value;
     return figures;
 }
 
@@ -79,7 +85,7 @@ inline FakeResearchService::Handler analysing(ScenarioAnalysisReport figures,
 {
     return [figures, delay](const FakeResearchService::Request& asked) {
         return jsonReply(
-            scenariosFor(AttributionDateCodec::decode<ScenarioAnalysisRequest>(asked.body).position,
+            scenariosFor(AttributionDateCodec::decode<ScenarioAnalysisRequest>(asked.body),
                          figures),
             delay);
     };

@@ -5,8 +5,11 @@
 #include "PositionAttribution/PositionSheetInput.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 #include <limits>
+
+using namespace Qt::StringLiterals;
 
 // What the laboratory's screen shows, as data: number texts, the waterfall's bars, colours,
 // focus and clicks, the history and curve series, the matrix cells, the Mendro badge, the
@@ -592,15 +595,53 @@ private slots:
         QCOMPARE(PositionNumberText::everyDecimal(value, fewest), text);
     }
 
+    // The sliders' value texts write their numbers as the form's fields do, in the user's
+    // notation; a value shown as zero has no sign.
+    void shockTexts_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("slider");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+
+        const auto row = [](const char* locale, const char* slider, double value,
+                            const char* text) {
+            QTest::addRow("%s, %s %g", locale, slider, value)
+                << QString::fromUtf8(locale) << QString::fromUtf8(slider) << value
+                << QString::fromUtf8(text);
+        };
+        row("en_US", "spot", 2.5, "+2.5%");
+        row("en_US", "spot", -25, "-25.0%");
+        row("en_US", "spot", 0, "0.0%");
+        row("en_US", "spot", -0.01, "0.0%");
+        row("en_US", "volatility", -3, "-3.0 pts");
+        row("en_US", "elapsed", 12, "12.0 d");
+        row("en_US", "rate", 50, "+50 bps");
+        row("en_US", "rate", 0, "0 bps");
+        row("de_DE", "spot", 7.5, "+7,5%");
+        row("de_DE", "spot", -25, "-25,0%");
+        row("de_DE", "volatility", -7, "-7,0 pts");
+        row("de_DE", "elapsed", 12.5, "12,5 d");
+        row("de_DE", "rate", -25, "-25 bps");
+    }
+
     void shockTexts()
     {
-        QCOMPARE(PositionSheetInput::spotShockText(2.5), QStringLiteral("+2.5%"));
-        QCOMPARE(PositionSheetInput::spotShockText(-25), QStringLiteral("-25.0%"));
-        QCOMPARE(PositionSheetInput::spotShockText(0), QStringLiteral("0.0%"));
-        QCOMPARE(PositionSheetInput::volShiftText(-3), QStringLiteral("-3.0 pts"));
-        QCOMPARE(PositionSheetInput::elapsedDaysText(12), QStringLiteral("12.0 d"));
-        QCOMPARE(PositionSheetInput::rateShiftText(50), QStringLiteral("+50 bps"));
-        QCOMPARE(PositionSheetInput::rateShiftText(0), QStringLiteral("0 bps"));
+        QFETCH(QString, locale);
+        QFETCH(QString, slider);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+
+        // The user's locale for this case only (this test has no widgets for DefaultLocale's).
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+        const QMap<QString, QString (*)(double)> texts{
+            {u"spot"_s, PositionSheetInput::spotShockText},
+            {u"volatility"_s, PositionSheetInput::volShiftText},
+            {u"elapsed"_s, PositionSheetInput::elapsedDaysText},
+            {u"rate"_s, PositionSheetInput::rateShiftText}};
+        QCOMPARE(texts.value(slider)(value), text);
     }
 };
 

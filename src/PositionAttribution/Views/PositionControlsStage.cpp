@@ -28,21 +28,6 @@ constexpr int rightColumnMinimumWidth = 320;
 constexpr int rightColumnMaximumWidth = 440;
 constexpr int presetRowInset = 12;
 
-QString engineLabel(AttributionPricingEngine engine)
-{
-    switch (engine) {
-    case AttributionPricingEngine::bsmEuropeanV2:
-        return QStringLiteral("European BSM v2");
-    case AttributionPricingEngine::crrAmericanV1:
-        return QStringLiteral("CRR American Lattice v1");
-    case AttributionPricingEngine::americanFdV1:
-        return QStringLiteral("American FD v1 (QuantLib)");
-    case AttributionPricingEngine::bsmV1:
-        return QStringLiteral("Legacy Historical bsm_v1");
-    }
-    return QString();
-}
-
 ConsolePanelCard* panel(const QString& title, const QString& eyebrow, QWidget* parent)
 {
     return new ConsolePanelCard(title, eyebrow, QString(), ConsoleTheme::signalCyan(), parent);
@@ -128,7 +113,7 @@ QWidget* PositionControlsStage::buildEnginePanel()
     ConsoleFocus::setRole(*m_engine, ConsoleFocus::ControlRole::sends);
     m_engine->setAccessibleName(QStringLiteral("Engine"));
     for (AttributionPricingEngine engine : AttributionPricingEngines::allCases())
-        m_engine->addItem(engineLabel(engine), int(engine));
+        m_engine->addItem(AttributionPricingEngines::title(engine), int(engine));
     auto* column = new QVBoxLayout(card->contentArea());
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_engine);

@@ -7,15 +7,19 @@
 #include "PositionAttribution/PositionWorkspaceViewModel.h"
 #include "PositionAttribution/Views/PositionAttributionWorkspaceView.h"
 #include "PositionAttribution/Views/PositionEditorSheets.h"
+#include "PositionAttribution/Views/PositionShockSlider.h"
 #include "SavedResearch/ResearchArtifactEnvelope.h"
 #include "support/ConsoleTestWindow.h"
 #include "support/FakeResearchService.h"
+#include "support/LocaleEntryRows.h"
 #include "support/ReplyGate.h"
 #include "support/ScriptedFilePanelPresenter.h"
 #include "support/TestCoroutines.h"
+#include "support/VaultWrites.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -811,10 +815,11 @@ private slots:
         QCOMPARE(console.shownBanner(QStringLiteral("positionBanner")), status);
     }
 
-    // What a reply says it is for (its position's id, underlying and legs, and the checkpoints of
-    // its history) against what was sent: a service's own words land; another position's figures,
-    // or a history that leaves a checkpoint out, are refused with what differs, and the screen
-    // keeps the figures it showed under the position's name.
+    // What a reply says it is for (its position's id, underlying and legs, the checkpoints of its
+    // history, the engine that valued it and a scenario analysis's anchor) against what was sent:
+    // a service's own words land; another position's figures, a history that leaves a checkpoint
+    // out, another engine's figures or an analysis from another anchor are refused with what
+    // differs, and the screen keeps the figures it showed under the position's name.
     void aReplyIsJudgedByThePositionItSaysItAnswers_data()
     {
         QTest::addColumn<QString>("request");
@@ -825,10 +830,13 @@ private slots:
         const int spy = 1;
         const int tsla = 3;
         const QString nvdaForSpy =
-            u"position id \"nvda-bull-call-spread-2026-11\", not \"spy-cash-secured-put-2026-11\""_s;
-        const QString threeOfFour = u"checkpoints t0, t1, t2, not t0, t1, t2, t3"_s;
+            u"is for another position (position id \"nvda-bull-call-spread-2026-11\", "_s
+            u"not \"spy-cash-secured-put-2026-11\""_s;
+        const QString threeOfFour =
+            u"is for another position (checkpoints t0, t1, t2, not t0, t1, t2, t3)"_s;
         // An id a page long is quoted short: the sentence goes on to name what it differs from.
-        const QString pageLongId = u"position id \"<b>BOLD</b>"_s + QString(29, u'S') +
+        const QString pageLongId = u"is for another position (position id \"<b>BOLD</b>"_s +
+                                   QString(29, u'S') +
                                    u"\u2026\", not \"spy-cash-secured-put-2026-11\""_s;
         for (const char* request : {"recompute", "slider refresh", "import replay"}) {
             const auto row = [request](const char* name, int studied, const char* echo,
@@ -840,12 +848,19 @@ private slots:
             row("in the service's own words", spy, "own words", QString());
             row("another position's id a page long", spy, "page-long id", pageLongId);
             row("a strike a dollar off", spy, "strike moved",
-                u"leg leg_1_put_570 strike 571, not 570"_s);
+                u"is for another position (leg leg_1_put_570 strike 571, not 570)"_s);
+            row("computed with another engine", spy, "other engine",
+                u"was computed with European BSM v2, not the CRR American Lattice v1 asked"_s);
             if (QByteArray(request) != "slider refresh") // a scenario analysis has no history
                 row("three of the TSLA straddle's four checkpoints", tsla, "checkpoint left out",
                     threeOfFour);
-            else
+            else {
                 row("the TSLA straddle in the service's own words", tsla, "own words", QString());
+                // The put's anchor at 585 moved by 5 %, as if the shock had been applied to the
+                // anchor: a report of another anchor, whatever the shocks it was asked for.
+                row("anchored at the shocked spot", spy, "anchor moved",
+                    u"starts from another anchor (anchor underlying price 614.25, not 585)"_s);
+            }
         }
     }
 
@@ -866,16 +881,25 @@ private slots:
                 figures.position = strikeMoved(figures.position);
             else if (echo == u"page-long id")
                 figures.position.positionId = u"<b>BOLD</b>"_s + QString(3000, u'S');
+            else if (echo == u"other engine")
+                figures.pricingEngine = AttributionPricingEngine::bsmEuropeanV2;
             figures.kernelVersion = u"echo"_s;
             return figures;
         };
         PositionEvolutionReport report = echoed(exhibit.report, picked().report);
         if (echo == u"checkpoint left out")
             report.valuationHistory.removeLast();
+        ScenarioAnalysisReport analysis = echoed(*exhibit.scenarioReport, *picked().scenarioReport);
+        if (echo == u"own words") { // the anchor at the day's close, its price to 12 digits
+            analysis.anchorTimestamp =
+                QDateTime(analysis.anchorTimestamp.toUTC().date(), QTime(23, 59, 59), Qt::UTC);
+            analysis.anchorUnderlyingPrice *= 1 + 1e-13;
+        } else if (echo == u"anchor moved") {
+            analysis.anchorUnderlyingPrice = 614.25;
+        }
         route(QString(), nullptr);
         m_service.route("POST", attributePath, recordReply(report));
-        m_service.route("POST", scenariosPath,
-                        recordReply(echoed(*exhibit.scenarioReport, *picked().scenarioReport)));
+        m_service.route("POST", scenariosPath, recordReply(analysis));
         m_service.route("POST", replayPath,
                         recordReply(ReplayVerificationResponse{u"1.0"_s, true, true, report}));
 
@@ -912,11 +936,10 @@ private slots:
                              : request == u"slider refresh" ? u"scenario analysis"_s
                                                             : u"replayed report"_s;
         const QString file = request == u"import replay" ? u"\"record.json\": "_s : QString();
-        QVERIFY2(errorShown.startsWith(file + u"The service's "_s + what +
-                                       u" is for another position ("_s),
+        QVERIFY2(errorShown.startsWith(file + u"The service's "_s + what + u' '),
                  qPrintable(errorShown));
         QVERIFY2(errorShown.contains(difference), qPrintable(errorShown));
-        QVERIFY2(errorShown.endsWith(u"); the figures on screen were kept."_s),
+        QVERIFY2(errorShown.endsWith(u"; the figures on screen were kept."_s),
                  qPrintable(errorShown));
         QCOMPARE(console.shownBanner(QStringLiteral("positionBanner")), errorShown);
         // The screen keeps the figures it showed, under the name of the position they are of.
@@ -924,6 +947,69 @@ private slots:
         QCOMPARE(lab.report(), reportBefore);
         QCOMPARE(lab.scenarioReport(), scenariosBefore);
         QCOMPARE(lab.serviceFailure(), std::optional(errorShown.mid(file.size())));
+    }
+
+    // The user picks another engine and the service answers with the figures of the engine it
+    // had: the reply is refused, naming both engines as the picker does, and the figures on
+    // screen stay those of their own engine. A snapshot saved then says in its subtitle and in
+    // its parameters the engine its figures were computed with.
+    void aReplyOfAnotherEngineLeavesTheSnapshotSayingItsFiguresEngine()
+    {
+        const auto engineKept = [](auto figures) {
+            figures.pricingEngine = AttributionPricingEngine::bsmEuropeanV2;
+            figures.kernelVersion = u"kept its engine"_s;
+            return figures;
+        };
+        route(QString(), nullptr);
+        m_service.routeHandler(
+            "POST", attributePath, [engineKept](const FakeResearchService::Request& sent) {
+                return recordReply(engineKept(PositionEchoingReplies::reportFor(
+                    AttributionDateCodec::decode<PositionEvolutionRequest>(sent.body),
+                    picked().report)));
+            });
+        m_service.routeHandler(
+            "POST", scenariosPath, [engineKept](const FakeResearchService::Request& sent) {
+                return recordReply(engineKept(PositionEchoingReplies::scenariosFor(
+                    AttributionDateCodec::decode<ScenarioAnalysisRequest>(sent.body),
+                    *picked().scenarioReport)));
+            });
+
+        ConsoleTestWindow console(m_service);
+        console.press(Qt::Key_5);
+        settle();
+        PositionWorkspaceViewModel& lab = console.viewModel<PositionAttributionLaboratory>();
+        lab.selectPreset(picked().presetId);
+        QCOMPARE(picked().request.pricingEngine, AttributionPricingEngine::bsmEuropeanV2);
+        const auto reportBefore = lab.report();
+        click(console.find<ConsoleSegmentedTabButton>(QStringLiteral("Presets & Shocks")));
+        auto* engine = console.find<QComboBox>(u"pricingEnginePicker"_s);
+        QVERIFY(engine && engine->isVisible());
+        engine->setFocus();
+        QTest::keyClick(engine, Qt::Key_Down);
+        QTest::keyClick(engine, Qt::Key_Return);
+        QCOMPARE(engine->currentText(), u"CRR American Lattice v1"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(lab.errorMessage() && !lab.isLoading(), 10000);
+        settle();
+
+        const QString refused = u"The service's attribution was computed with European BSM v2, "_s
+                                u"not the CRR American Lattice v1 asked; the figures on screen "_s
+                                u"were kept."_s;
+        QCOMPARE(lab.errorMessage(), std::optional(refused));
+        QCOMPARE(console.shownBanner(QStringLiteral("positionBanner")), refused);
+        QCOMPARE(lab.report(), reportBefore);
+
+        console.press(Qt::Key_S);
+        QVERIFY(VaultWrites::settle(console.workspace.savedResearchStore()));
+        const ResearchArtifactEnvelope snapshot =
+            console.workspace.savedResearchStore().artifacts().value(0);
+        const auto parameters = AttributionDateCodec::decode<PositionEvolutionRequest>(
+            snapshot.parametersJSON.toUtf8());
+        const auto figures =
+            AttributionDateCodec::decode<PositionEvolutionReport>(snapshot.responseJSON.toUtf8());
+        QCOMPARE(parameters.pricingEngine, AttributionPricingEngine::bsmEuropeanV2);
+        QCOMPARE(figures.pricingEngine, parameters.pricingEngine);
+        QVERIFY2(snapshot.subtitle.contains(u" \u00b7 bsm_european_v2"_s),
+                 qPrintable(snapshot.subtitle));
     }
 
     // While a shock's scenario analysis waits for the slider's short pause and is on its way,
@@ -937,6 +1023,7 @@ private slots:
         QTest::addColumn<bool>("fails");
         QTest::addColumn<QString>("onItsWay"); // the notice while the analysis is coming
         QTest::addColumn<QString>("after");    // the notice once it came or failed; empty: none
+        QTest::addColumn<QString>("locale");   // the user's; the notice writes numbers in it
 
         const auto previous = [](const char* shown, const char* set) {
             return u"Previous result: the scenario analysis with "_s + QString::fromUtf8(shown) +
@@ -945,21 +1032,27 @@ private slots:
         };
         QTest::newRow("the spot slider keyed")
             << 0.0 << u"spotShockSlider"_s << false
-            << previous("every shock at 0", "Spot Shock +0.5%") << QString();
+            << previous("every shock at 0", "Spot Shock +0.5%") << QString() << u"en_US"_s;
         QTest::newRow("the volatility slider keyed")
             << 0.0 << u"volShiftSlider"_s << false
-            << previous("every shock at 0", "Volatility Shift +0.5 pts") << QString();
+            << previous("every shock at 0", "Volatility Shift +0.5 pts") << QString() << u"en_US"_s;
         QTest::newRow("the elapsed time slider keyed, over a spot shock")
             << 5.0 << u"elapsedDaysSlider"_s << false
-            << previous("Spot Shock +5.0%", "Spot Shock +5.0%, Elapsed Time 1.0 d") << QString();
+            << previous("Spot Shock +5.0%", "Spot Shock +5.0%, Elapsed Time 1.0 d") << QString()
+            << u"en_US"_s;
         QTest::newRow("Reset Shocks")
             << 5.0 << u"resetShocksButton"_s << false
-            << previous("Spot Shock +5.0%", "every shock at 0") << QString();
+            << previous("Spot Shock +5.0%", "every shock at 0") << QString() << u"en_US"_s;
         QTest::newRow("the spot slider keyed, its analysis failing")
             << 0.0 << u"spotShockSlider"_s << true
             << previous("every shock at 0", "Spot Shock +0.5%")
             << u"Shown: the scenario analysis with every shock at 0; the shocks on the sliders "_s
-               u"(Spot Shock +0.5%) have not been analysed yet."_s;
+               u"(Spot Shock +0.5%) have not been analysed yet."_s
+            << u"en_US"_s;
+        // The sliders and the notice write the shocks as the form's fields write numbers.
+        QTest::newRow("the spot slider keyed, under de_DE")
+            << 7.0 << u"spotShockSlider"_s << false
+            << previous("Spot Shock +7,0%", "Spot Shock +7,5%") << QString() << u"de_DE"_s;
     }
 
     void aShockOnItsWayLabelsTheScenariosAsThePreviousResult()
@@ -969,7 +1062,9 @@ private slots:
         QFETCH(bool, fails);
         QFETCH(QString, onItsWay);
         QFETCH(QString, after);
+        QFETCH(QString, locale);
 
+        const LocaleEntryRows::DefaultLocale userLocale(locale);
         route(QString(), nullptr); // every reply at once, until the one of the row
         ConsoleTestWindow console(m_service);
         console.press(Qt::Key_5);
@@ -1000,6 +1095,11 @@ private slots:
         if (auto* slider = moved->findChild<QSlider*>()) {
             slider->setFocus();
             QTest::keyClick(slider, Qt::Key_Right); // one step, and the slider's pause begins
+            // The slider's own label says the shock as the notice quotes it.
+            const auto* shockSlider = qobject_cast<PositionShockSlider*>(moved);
+            QVERIFY(shockSlider);
+            QVERIFY2(onItsWay.contains(u' ' + shockSlider->valueText() + u' '),
+                     qPrintable(shockSlider->valueText()));
         } else {
             click(moved);
         }
