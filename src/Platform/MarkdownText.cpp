@@ -48,6 +48,18 @@ bool closesFence(QStringView line, const QString& opening)
 }
 
 // A line of Markdown text with its "<" and "&" that HTML would read written as references.
+// A line holding a direction control is set apart whole, its isolate first: a heading's, a list
+// item's or a quote's marks are moved in front of the isolate, so the line keeps its block.
+QString blockMarksFirst(const QString& line)
+{
+    static const QRegularExpression isolatedMarks(
+        QStringLiteral("^\\x{2068}((?: {0,3}(?:#{1,6} +|[-*+] +|\\d{1,9}[.)] +|> ?))+)"));
+    const QRegularExpressionMatch marks = isolatedMarks.match(line);
+    if (!marks.hasMatch())
+        return line;
+    return marks.captured(1) + QChar(0x2068) + line.mid(marks.capturedEnd(0));
+}
+
 QString withoutHtml(const QString& line)
 {
     // A tag, a closing tag, a comment, a declaration or a processing instruction.
@@ -74,7 +86,7 @@ QString document(const QString& text)
         }
         openFence = openingFence(line);
         if (openFence.isEmpty())
-            line = withoutHtml(line);
+            line = withoutHtml(blockMarksFirst(line));
     }
     return lines.join(u'\n');
 }

@@ -250,6 +250,10 @@ private slots:
         QTest::newRow("NULs dropped, an override set apart, CR LF kept")
             << u"a\u0000b\r\n\u202Egnp <b>\r\n"_s
             << u"ab\r\n\u2068\u202Egnp &lt;b>\u202C\u2069\r\n"_s << u"ab"_s;
+        QTest::newRow("a heading and a list item with an override keep their marks")
+            << u"# Report \u202Ex\n- item \u202Ey\n"_s
+            << u"# \u2068Report \u202Ex\u202C\u2069\n- \u2068item \u202Ey\u202C\u2069\n"_s
+            << u"item"_s;
     }
 
     void serviceDocumentsHoldNoHtml()
@@ -265,8 +269,17 @@ private slots:
         QVERIFY2(std::any_of(reading.blocks.cbegin(), reading.blocks.cend(),
                              [&](const QString& block) { return block.contains(shown); }),
                  qPrintable(reading.blocks.join(u'\n')));
+        // The headings stay headings, with their text; only direction controls are added.
+        const auto withoutDirectionControls = [](QStringList headings) {
+            static const QRegularExpression controls(
+                u"[\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"_s);
+            for (QString& heading : headings)
+                heading.remove(controls);
+            return headings;
+        };
         if (service.startsWith(u"# "_s))
-            QCOMPARE(reading.headings, read(service).headings);
+            QCOMPARE(withoutDirectionControls(reading.headings),
+                     withoutDirectionControls(read(service).headings));
     }
 
 private:
