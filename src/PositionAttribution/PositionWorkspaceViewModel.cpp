@@ -549,6 +549,15 @@ std::optional<QString> PositionWorkspaceViewModel::staleReportNotice() const
     if (computed != onScreen)
         return QStringLiteral("These figures belong to ") + computed + QStringLiteral(", not to ") +
                onScreen + QStringLiteral(", which has not been computed yet.");
+    // Only the engine differs (chosen since, or refused in a reply): the picker shows the one
+    // asked for, so the figures name their own.
+    PositionEvolutionRequest sameEngine = *m_state->reportRequest;
+    sameEngine.pricingEngine = m_state->request.pricingEngine;
+    if (sameEngine == m_state->request)
+        return QStringLiteral("These figures were computed with ") +
+               AttributionPricingEngines::title(m_state->reportRequest->pricingEngine) +
+               QStringLiteral("; ") + AttributionPricingEngines::title(m_state->request.pricingEngine) +
+               QStringLiteral(", on the Pricing Engine picker, has not been computed yet.");
     return QStringLiteral("These figures belong to ") + computed +
            QStringLiteral(" as it was before its latest edit; the edited position has not been "
                           "computed yet.");

@@ -720,8 +720,15 @@ private slots:
         lab->selectPreset(observedSpread().presetId);
         QVERIFY(!lab->staleReportNotice());
 
-        // An edit of the same position.
+        // An edit of the same position: only its engine, then a leg too.
         await(lab->setPricingEngine(AttributionPricingEngine::crrAmericanV1));
+        QCOMPARE(lab->staleReportNotice(),
+                 std::optional(QStringLiteral(
+                     "These figures were computed with European BSM v2; CRR American Lattice v1, "
+                     "on the Pricing Engine picker, has not been computed yet.")));
+        PositionEvolutionRequest steps = lab->request();
+        steps.crrSteps = 400;
+        lab->setRequest(steps);
         QVERIFY(lab->staleReportNotice()->contains(QStringLiteral("before its latest edit")));
 
         // Live: marked while the service computes, gone once its report has arrived.

@@ -997,6 +997,11 @@ private slots:
         QCOMPARE(lab.errorMessage(), std::optional(refused));
         QCOMPARE(console.shownBanner(QStringLiteral("positionBanner")), refused);
         QCOMPARE(lab.report(), reportBefore);
+        // The picker keeps the engine asked for; the kept figures name their own.
+        QCOMPARE(lab.staleReportNotice(),
+                 std::optional(u"These figures were computed with European BSM v2; CRR American "_s
+                               u"Lattice v1, on the Pricing Engine picker, has not been computed "_s
+                               u"yet."_s));
 
         console.press(Qt::Key_S);
         QVERIFY(VaultWrites::settle(console.workspace.savedResearchStore()));
