@@ -106,22 +106,6 @@ bool plantLibrary(PlantedLibrary planted, const QString& path)
     return false;
 }
 
-// What stands at `path` itself, a link not followed.
-QString standingAt(const QString& path)
-{
-    struct stat status = {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        return QStringLiteral("nothing");
-    if (S_ISLNK(status.st_mode))
-        return QStringLiteral("link to ") + QFile::symLinkTarget(path);
-    if (S_ISFIFO(status.st_mode))
-        return QStringLiteral("named pipe");
-    if (S_ISDIR(status.st_mode))
-        return QStringLiteral("folder of %1 entries")
-            .arg(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
-    return S_ISREG(status.st_mode) ? QStringLiteral("regular file") : QStringLiteral("other");
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(ResearchArtifactEnvelope)
@@ -551,7 +535,7 @@ void tst_SavedResearchStore::libraryThatIsNoRegularFileIsRefusedAndKept()
     QFETCH(QString, kind);
     QVERIFY(QDir().mkpath(folder()));
     QVERIFY(plantLibrary(PlantedLibrary(planted), libraryPath()));
-    const QString before = standingAt(libraryPath());
+    const QString before = HostileFiles::standingAt(libraryPath());
     const QStringList filesBefore = filesIn(folder());
     // Should the read wait on a pipe after all, it is let go, and the test fails instead.
     std::optional<HostileFiles::PipeWatchdog> watchdog;
@@ -571,7 +555,7 @@ void tst_SavedResearchStore::libraryThatIsNoRegularFileIsRefusedAndKept()
     QCOMPARE(written.failure.value_or(QString()),
              u"Could not save research library: "_s + refusal + u" It was left as it is."_s);
     QVERIFY(store.artifacts().isEmpty());
-    QCOMPARE(standingAt(libraryPath()), before);
+    QCOMPARE(HostileFiles::standingAt(libraryPath()), before);
     QCOMPARE(filesIn(folder()), filesBefore); // nothing set aside beside it
     if (watchdog)
         QVERIFY2(!watchdog->stop(), "the library's read waited on the named pipe");

@@ -12,6 +12,7 @@
 #include "SavedResearch/ResearchArtifactEnvelope.h"
 #include "SavedResearch/SavedResearchStore.h"
 #include "YarvoMacApp.h"
+#include "support/HostileFiles.h"
 #include "support/TestCoroutines.h"
 #include "support/VaultWrites.h"
 
@@ -181,26 +182,6 @@ bool plant(Planted kind, const QString& path)
     return false;
 }
 
-// What stands at `path` itself (a link is not followed): its kind, and a link's target.
-QString standing(const QString& path)
-{
-    struct stat status = {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        return QStringLiteral("nothing");
-    if (S_ISLNK(status.st_mode))
-        return QStringLiteral("link to ") + QFile::symLinkTarget(path);
-    if (S_ISFIFO(status.st_mode))
-        return QStringLiteral("named pipe");
-    if (S_ISSOCK(status.st_mode))
-        return QStringLiteral("socket");
-    if (S_ISDIR(status.st_mode))
-        return QStringLiteral("folder of %1 entries")
-            .arg(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
-    if (S_ISREG(status.st_mode))
-        return QStringLiteral("regular file");
-    return QStringLiteral("something else");
-}
-
 struct Launched
 {
     bool ended = false;
@@ -346,7 +327,7 @@ void tst_ConsoleLaunch::libraryThatIsNoFileIsRefusedAndQuitEnds()
     const QString path =
         QDir(libraryFolder(dataHome.path())).filePath(QStringLiteral("library.json"));
     QVERIFY(plant(planted, path));
-    const QString before = standing(path);
+    const QString before = HostileFiles::standingAt(path);
 
     const Launched launched = launch(dataHome.path());
 
@@ -359,7 +340,7 @@ void tst_ConsoleLaunch::libraryThatIsNoFileIsRefusedAndQuitEnds()
     QCOMPARE(launched.line(QStringLiteral("save: ")),
              QStringLiteral("Could not save research library: ") + refusal +
                  QStringLiteral(" It was left as it is."));
-    QCOMPARE(standing(path), before);
+    QCOMPARE(HostileFiles::standingAt(path), before);
 }
 
 void tst_ConsoleLaunch::settingsThatAreNoFileLeaveTheConsoleRunning_data()
@@ -454,7 +435,7 @@ void tst_ConsoleLaunch::settingsThatAreNoFileLeaveTheConsoleRunning()
     const QString path = QDir(dataHome.path()).filePath(file);
     QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
     QVERIFY(plant(planted, path));
-    const QString before = standing(path);
+    const QString before = HostileFiles::standingAt(path);
 
     const Launched launched = launch(dataHome.path());
 
@@ -469,7 +450,7 @@ void tst_ConsoleLaunch::settingsThatAreNoFileLeaveTheConsoleRunning()
         QVERIFY2(shownNotice.endsWith(notice), qPrintable(shownNotice));
     QCOMPARE(launched.line(QStringLiteral("panel: ")),
              panel.replace(QStringLiteral("<folder>"), QFileInfo(path).absolutePath()));
-    QCOMPARE(standing(path), before);
+    QCOMPARE(HostileFiles::standingAt(path), before);
 }
 
 void tst_ConsoleLaunch::launchUnderLimitsShowsTheWindowOrSaysWhy_data()

@@ -217,4 +217,25 @@ inline QByteArray regularFileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// What stands at `path` itself (a link is not followed): its kind, and a link's target. A
+// refusal that writes nothing over it leaves the same.
+inline QString standingAt(const QString& path)
+{
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return QStringLiteral("nothing");
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("link to ") + QFile::symLinkTarget(path);
+    if (S_ISFIFO(status.st_mode))
+        return QStringLiteral("named pipe");
+    if (S_ISSOCK(status.st_mode))
+        return QStringLiteral("socket");
+    if (S_ISDIR(status.st_mode))
+        return QStringLiteral("folder of %1 entries")
+            .arg(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+    if (S_ISREG(status.st_mode))
+        return QStringLiteral("regular file");
+    return QStringLiteral("something else");
+}
+
 } // namespace HostileFiles
